@@ -1,0 +1,22 @@
+# kz_library(<name> [QT_WIDGETS] SOURCES ... DEPS ...)
+# One static library per subsystem; sources are listed explicitly by each subsystem.
+function(kz_library name)
+  cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Code)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(A_WIDGETS)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets)
+    target_precompile_headers(${name} PRIVATE <QtWidgets>)
+  endif()
+endfunction()
+
+# kz_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, one CTest entry.
+function(kz_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
