@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No test may block on a modal box: every box and dialog is recorded and answered by script.
+    setenv("KZ_SCRIPTED_DIALOGS", "1", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,616 @@
+#include "KzWindow.h"
+#include "KzThread.h"
+#include "KzGlobalMem.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimerEvent>
+#include <QAbstractEventDispatcher>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+void KzThreadDispatch(KzThread* t, UINT m, WPARAM w, LPARAM l);
+
+namespace {
+
+struct ThreadCtx;
+
+struct SendReq {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;               // guarded by sender->m
+    std::shared_ptr<ThreadCtx> sender;
+};
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class Dispatcher;
+
+struct ThreadCtx {
+    DWORD id = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<kz::Msg> posted;
+    std::deque<SendReq*> sends;
+    bool alive = true;
+    bool wakePending = false;
+    Dispatcher* dispatcher = nullptr;
+    KzThread* thread = nullptr;       // set for KzThread workers: receives thread messages
+    std::map<int, std::pair<HWND, UINT_PTR>> timers; // Qt timer id -> window timer; owner thread only
+};
+
+struct WinEntry {
+    KzWindow* wnd;
+    std::shared_ptr<ThreadCtx> ctx;
+};
+
+std::mutex g_mutex;
+std::unordered_map<DWORD, std::shared_ptr<ThreadCtx>> g_threads;
+std::unordered_map<std::uintptr_t, WinEntry> g_windows;
+std::uintptr_t g_nextHandle = 0x1000;
+std::atomic<DWORD> g_nextThreadId{1};
+std::atomic<DWORD> g_guiThreadId{0};
+std::atomic<std::size_t> g_postLimit{10000};
+
+std::mutex g_blockMsgMutex;
+std::unordered_set<UINT> g_blockMessages;
+
+bool isBlockMessage(UINT message)
+{
+    std::lock_guard lk(g_blockMsgMutex);
+    return g_blockMessages.count(message) != 0;
+}
+
+void dropMessage(const kz::Msg& msg)
+{
+    // The receiver owns a data block once it is posted; with no receiver left nobody else will free it.
+    if (msg.lParam && isBlockMessage(msg.message)) {
+        auto block = reinterpret_cast<HGLOBAL>(msg.lParam);
+        if (kz::IsLiveBlock(block))
+            kz::GlobalFree(block);
+    }
+}
+
+void processSends(const std::shared_ptr<ThreadCtx>& ctx);
+int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount);
+
+class Dispatcher : public QObject {
+public:
+    explicit Dispatcher(std::weak_ptr<ThreadCtx> ctx) : m_ctx(std::move(ctx)) {}
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kWakeEvent)
+            return QObject::event(e);
+        auto ctx = m_ctx.lock();
+        if (!ctx)
+            return true;
+        {
+            std::lock_guard lk(ctx->m);
+            ctx->wakePending = false;
+        }
+        processSends(ctx);
+        // A bounded batch keeps painting and input flowing under a busy feed.
+        processPosted(ctx, 64);
+        std::lock_guard lk(ctx->m);
+        if (ctx->alive && (!ctx->posted.empty() || !ctx->sends.empty()) && !ctx->wakePending) {
+            ctx->wakePending = true;
+            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+        }
+        return true;
+    }
+
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    std::weak_ptr<ThreadCtx> m_ctx;
+};
+
+void detachCtx(const std::shared_ptr<ThreadCtx>& ctx);
+
+struct CtxHolder {
+    std::shared_ptr<ThreadCtx> ctx;
+    ~CtxHolder()
+    {
+        if (ctx)
+            detachCtx(ctx);
+    }
+};
+thread_local CtxHolder tl_holder;
+
+std::shared_ptr<ThreadCtx> currentCtx()
+{
+    if (tl_holder.ctx)
+        return tl_holder.ctx;
+    auto ctx = std::make_shared<ThreadCtx>();
+    ctx->id = g_nextThreadId.fetch_add(1);
+    ctx->dispatcher = new Dispatcher(ctx);
+    if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
+        g_guiThreadId.store(ctx->id);
+    {
+        std::lock_guard lk(g_mutex);
+        g_threads[ctx->id] = ctx;
+    }
+    tl_holder.ctx = ctx;
+    return ctx;
+}
+
+void completeSend(SendReq* req, LRESULT result)
+{
+    auto sender = req->sender;
+    std::lock_guard lk(sender->m);
+    req->result = result;
+    req->done = true;
+    sender->cv.notify_all();
+}
+
+void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
+{
+    std::deque<kz::Msg> posted;
+    std::deque<SendReq*> sends;
+    {
+        std::lock_guard lk(g_mutex);
+        g_threads.erase(ctx->id);
+        for (auto it = g_windows.begin(); it != g_windows.end();) {
+            if (it->second.ctx == ctx)
+                it = g_windows.erase(it);
+            else
+                ++it;
+        }
+    }
+    Dispatcher* dispatcher = nullptr;
+    {
+        std::lock_guard lk(ctx->m);
+        ctx->alive = false;
+        posted.swap(ctx->posted);
+        sends.swap(ctx->sends);
+        dispatcher = ctx->dispatcher;
+        ctx->dispatcher = nullptr;
+    }
+    for (SendReq* req : sends)
+        completeSend(req, 0);
+    for (const auto& msg : posted)
+        dropMessage(msg);
+    delete dispatcher;
+}
+
+bool lookup(HWND hwnd, WinEntry* out)
+{
+    std::lock_guard lk(g_mutex);
+    auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it == g_windows.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+LRESULT deliver(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, bool* delivered = nullptr)
+{
+    WinEntry e;
+    if (!lookup(msg.hwnd, &e) || e.ctx != ctx) {
+        if (delivered)
+            *delivered = false;
+        return 0;
+    }
+    if (delivered)
+        *delivered = true;
+    return e.wnd->WindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+void processSends(const std::shared_ptr<ThreadCtx>& ctx)
+{
+    for (;;) {
+        SendReq* req = nullptr;
+        {
+            std::lock_guard lk(ctx->m);
+            if (ctx->sends.empty())
+                return;
+            req = ctx->sends.front();
+            ctx->sends.pop_front();
+        }
+        LRESULT r = deliver(ctx, kz::Msg{req->hwnd, req->message, req->wParam, req->lParam});
+        completeSend(req, r);
+    }
+}
+
+int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
+{
+    int handled = 0;
+    while (handled < maxCount) {
+        kz::Msg msg;
+        {
+            std::lock_guard lk(ctx->m);
+            if (ctx->posted.empty())
+                break;
+            msg = ctx->posted.front();
+            ctx->posted.pop_front();
+        }
+        ++handled;
+        if (!msg.hwnd) {
+            if (ctx->thread)
+                KzThreadDispatch(ctx->thread, msg.message, msg.wParam, msg.lParam);
+            continue;
+        }
+        bool delivered = false;
+        deliver(ctx, msg, &delivered);
+        if (!delivered)
+            dropMessage(msg);
+        // Sent messages overtake posted ones, as the program expects.
+        processSends(ctx);
+    }
+    return handled;
+}
+
+bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
+{
+    std::lock_guard lk(ctx->m);
+    if (!ctx->alive || ctx->posted.size() >= g_postLimit.load())
+        return false;
+    ctx->posted.push_back(msg);
+    if (!ctx->wakePending && ctx->dispatcher) {
+        ctx->wakePending = true;
+        QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+    }
+    ctx->cv.notify_all();
+    return true;
+}
+
+void Dispatcher::timerEvent(QTimerEvent* e)
+{
+    auto ctx = m_ctx.lock();
+    if (!ctx)
+        return;
+    auto it = ctx->timers.find(e->timerId());
+    if (it == ctx->timers.end()) {
+        killTimer(e->timerId());
+        return;
+    }
+    auto [hwnd, id] = it->second;
+    WinEntry w;
+    if (!lookup(hwnd, &w) || w.ctx != ctx) {
+        killTimer(e->timerId());
+        ctx->timers.erase(it);
+        return;
+    }
+    w.wnd->WindowProc(WM_TIMER, id, 0);
+}
+
+void killWindowTimers(const std::shared_ptr<ThreadCtx>& ctx, HWND hwnd)
+{
+    for (auto it = ctx->timers.begin(); it != ctx->timers.end();) {
+        if (it->second.first == hwnd) {
+            if (ctx->dispatcher)
+                ctx->dispatcher->killTimer(it->first);
+            it = ctx->timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void platformStartup()
+{
+    // Give the GUI thread its platform id before any worker can ask for it.
+    currentCtx();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(platformStartup)
+
+// Thread messages reach the worker object; KzThread keeps OnThreadMessage protected.
+struct KzThreadAccess {
+    static void dispatch(KzThread* t, UINT m, WPARAM w, LPARAM l) { t->OnThreadMessage(m, w, l); }
+    static void bind(KzThread* t)
+    {
+        auto ctx = currentCtx();
+        ctx->thread = t;
+        t->m_dwThreadId.store(ctx->id);
+    }
+    static void unbind()
+    {
+        if (tl_holder.ctx) {
+            auto ctx = tl_holder.ctx;
+            tl_holder.ctx.reset();
+            detachCtx(ctx);
+        }
+    }
+};
+
+void KzThreadDispatch(KzThread* t, UINT m, WPARAM w, LPARAM l)
+{
+    KzThreadAccess::dispatch(t, m, w, l);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+KzWindow::KzWindow() = default;
+
+KzWindow::~KzWindow()
+{
+    if (!m_hWnd)
+        return;
+    // The derived part is gone: no handler may run now, only the handle is retired.
+    std::lock_guard lk(g_mutex);
+    g_windows.erase(reinterpret_cast<std::uintptr_t>(m_hWnd));
+}
+
+bool KzWindow::CreateEndpoint(const QString& name, int controlId)
+{
+    if (m_hWnd)
+        return false;
+    auto ctx = currentCtx();
+    std::lock_guard lk(g_mutex);
+    m_hWnd = reinterpret_cast<HWND>(g_nextHandle++);
+    m_dwThreadId = ctx->id;
+    m_nControlId = controlId;
+    m_strName = name;
+    g_windows[reinterpret_cast<std::uintptr_t>(m_hWnd)] = WinEntry{this, ctx};
+    return true;
+}
+
+void KzWindow::DestroyWindow()
+{
+    if (!m_hWnd)
+        return;
+    HWND h = m_hWnd;
+    WindowProc(WM_DESTROY, 0, 0);
+    {
+        std::lock_guard lk(g_mutex);
+        g_windows.erase(reinterpret_cast<std::uintptr_t>(h));
+    }
+    if (tl_holder.ctx && tl_holder.ctx->id == m_dwThreadId)
+        killWindowTimers(tl_holder.ctx, h);
+    m_hWnd = nullptr;
+    WindowProc(WM_NCDESTROY, 0, 0);
+}
+
+bool KzWindow::IsWindow() const { return kz::IsWindow(m_hWnd); }
+
+BOOL KzWindow::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kz::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT KzWindow::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kz::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+UINT_PTR KzWindow::SetTimer(UINT_PTR id, UINT milliseconds)
+{
+    auto ctx = currentCtx();
+    if (!m_hWnd || ctx->id != m_dwThreadId || !ctx->dispatcher)
+        return 0;
+    for (auto it = ctx->timers.begin(); it != ctx->timers.end(); ++it) {
+        if (it->second.first == m_hWnd && it->second.second == id) {
+            ctx->dispatcher->killTimer(it->first);
+            ctx->timers.erase(it);
+            break;
+        }
+    }
+    int qtId = ctx->dispatcher->startTimer(static_cast<int>(milliseconds), Qt::PreciseTimer);
+    if (qtId == 0)
+        return 0;
+    ctx->timers[qtId] = {m_hWnd, id};
+    return id;
+}
+
+BOOL KzWindow::KillTimer(UINT_PTR id)
+{
+    auto ctx = currentCtx();
+    for (auto it = ctx->timers.begin(); it != ctx->timers.end(); ++it) {
+        if (it->second.first == m_hWnd && it->second.second == id) {
+            if (ctx->dispatcher)
+                ctx->dispatcher->killTimer(it->first);
+            ctx->timers.erase(it);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+LRESULT KzWindow::WindowProc(UINT, WPARAM, LPARAM) { return 0; }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace kz {
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return FALSE;
+    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam}) ? TRUE : FALSE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return 0;
+    auto self = currentCtx();
+    if (e.ctx == self)
+        return e.wnd->WindowProc(message, wParam, lParam);
+
+    SendReq req{hwnd, message, wParam, lParam, 0, false, self};
+    {
+        std::lock_guard lk(e.ctx->m);
+        if (!e.ctx->alive)
+            return 0;
+        e.ctx->sends.push_back(&req);
+        if (!e.ctx->wakePending && e.ctx->dispatcher) {
+            e.ctx->wakePending = true;
+            QCoreApplication::postEvent(e.ctx->dispatcher, new QEvent(kWakeEvent));
+        }
+        e.ctx->cv.notify_all();
+    }
+    // While waiting, serve sends addressed to this thread so a send back cannot deadlock.
+    std::unique_lock lk(self->m);
+    while (!req.done) {
+        if (!self->sends.empty()) {
+            lk.unlock();
+            processSends(self);
+            lk.lock();
+            continue;
+        }
+        self->cv.wait(lk);
+    }
+    return req.result;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<ThreadCtx> ctx;
+    {
+        std::lock_guard lk(g_mutex);
+        auto it = g_threads.find(threadId);
+        if (it == g_threads.end())
+            return FALSE;
+        ctx = it->second;
+    }
+    return enqueuePost(ctx, Msg{nullptr, message, wParam, lParam}) ? TRUE : FALSE;
+}
+
+bool IsWindow(HWND hwnd)
+{
+    WinEntry e;
+    return hwnd && lookup(hwnd, &e);
+}
+
+KzWindow* FromHandle(HWND hwnd)
+{
+    WinEntry e;
+    return hwnd && lookup(hwnd, &e) ? e.wnd : nullptr;
+}
+
+DWORD WindowThreadId(HWND hwnd)
+{
+    WinEntry e;
+    return hwnd && lookup(hwnd, &e) ? e.ctx->id : 0;
+}
+
+DWORD GetCurrentThreadId() { return currentCtx()->id; }
+
+DWORD GuiThreadId() { return g_guiThreadId.load(); }
+
+bool PeekPostedMessage(HWND hwnd, UINT first, UINT last, Msg* out)
+{
+    auto ctx = currentCtx();
+    std::lock_guard lk(ctx->m);
+    for (const auto& m : ctx->posted) {
+        if (m.hwnd == hwnd && m.message >= first && m.message <= last) {
+            if (out)
+                *out = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+int PumpMessages()
+{
+    auto ctx = currentCtx();
+    processSends(ctx);
+    std::size_t n;
+    {
+        std::lock_guard lk(ctx->m);
+        n = ctx->posted.size();
+    }
+    return processPosted(ctx, static_cast<int>(n));
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto ctx = currentCtx();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool hasLoop = QThread::currentThread()->eventDispatcher() != nullptr;
+    for (;;) {
+        PumpMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (hasLoop) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } else {
+            std::unique_lock lk(ctx->m);
+            ctx->cv.wait_for(lk, std::chrono::milliseconds(5),
+                             [&] { return !ctx->posted.empty() || !ctx->sends.empty(); });
+        }
+    }
+}
+
+void SetPostQueueLimit(std::size_t limit) { g_postLimit.store(limit); }
+std::size_t PostQueueLimit() { return g_postLimit.load(); }
+
+void RegisterBlockMessage(UINT message)
+{
+    std::lock_guard lk(g_blockMsgMutex);
+    g_blockMessages.insert(message);
+}
+
+} // namespace kz
+
+// ---------------------------------------------------------------------------------------------
+
+KzThread::KzThread() = default;
+
+KzThread::~KzThread()
+{
+    if (isRunning()) {
+        quit();
+        wait();
+    }
+}
+
+bool KzThread::CreateThread()
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    m_startMutex = &m;
+    m_startCv = &cv;
+    m_startReady = &ready;
+    start();
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return ready; });
+    m_startMutex = nullptr;
+    m_startCv = nullptr;
+    m_startReady = nullptr;
+    return m_dwThreadId.load() != 0;
+}
+
+void KzThread::EndCurrentThread(int exitCode)
+{
+    if (auto* t = QThread::currentThread())
+        t->exit(exitCode);
+}
+
+void KzThread::run()
+{
+    KzThreadAccess::bind(this);
+    InitInstance();
+    {
+        std::lock_guard lk(*m_startMutex);
+        *m_startReady = true;
+        m_startCv->notify_all();
+    }
+    exec();
+    ExitInstance();
+    KzThreadAccess::unbind();
+}

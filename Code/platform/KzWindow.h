@@ -1,0 +1,98 @@
+#pragma once
+// Message targets with handles, living in one thread each.
+//
+// A KzWindow is what the rest of the program calls a window when it only receives messages:
+// network windows, thread windows, thread handlers. Visible views derive from a QWidget and
+// from KzWindow, so they are reached the same way. Posting queues the message for the owning
+// thread; sending runs the handler at once in the same thread or waits until the owning thread
+// has run it. A thread that waits in a send keeps serving sends addressed to it, so two threads
+// that send to each other never deadlock.
+#include "KzTypes.h"
+#include <QString>
+#include <functional>
+
+namespace kz {
+
+struct Msg {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+} // namespace kz
+
+class KzWindow {
+public:
+    KzWindow();
+    virtual ~KzWindow();
+    KzWindow(const KzWindow&) = delete;
+    KzWindow& operator=(const KzWindow&) = delete;
+
+    // Gives the object a handle owned by the calling thread. Returns false when it already has one.
+    bool CreateEndpoint(const QString& name = QString(), int controlId = 0);
+    // Ends the handle: WM_DESTROY then WM_NCDESTROY reach WindowProc, timers stop, later posts fail.
+    // Must be called in the owning thread (as with the windows this stands in for).
+    void DestroyWindow();
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    bool IsWindow() const;
+    int GetDlgCtrlID() const { return m_nControlId; }
+    const QString& WindowName() const { return m_strName; }
+    // Platform thread id of the owning thread (0 when no handle).
+    DWORD OwnerThreadId() const { return m_dwThreadId; }
+
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Per-window timers, WM_TIMER with wParam = id. Call from the owning thread.
+    UINT_PTR SetTimer(UINT_PTR id, UINT milliseconds);
+    BOOL KillTimer(UINT_PTR id);
+
+    // The handler of every message that reaches this window.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend struct KzWindowAccess;
+    HWND m_hWnd = nullptr;
+    DWORD m_dwThreadId = 0;
+    int m_nControlId = 0;
+    QString m_strName;
+};
+
+namespace kz {
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Posts to a thread (no window): the thread's handler of KzThread::OnThreadMessage receives it.
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+bool IsWindow(HWND hwnd);
+// The object behind a live handle, or null. Only the owning thread may call into it.
+KzWindow* FromHandle(HWND hwnd);
+// Owning thread of a live handle, 0 otherwise.
+DWORD WindowThreadId(HWND hwnd);
+
+// Platform id of the calling thread: a small process-unique number, never 0.
+DWORD GetCurrentThreadId();
+// Id of the GUI thread (the thread that created the QCoreApplication).
+DWORD GuiThreadId();
+
+// Looks at the first posted message of the calling thread's queue for `hwnd` whose number lies
+// in [first, last], without removing it. Returns false when there is none.
+bool PeekPostedMessage(HWND hwnd, UINT first, UINT last, Msg* out);
+
+// Runs every message already queued for the calling thread (posts and sends), then returns the
+// number handled. Tests use it instead of spinning an event loop.
+int PumpMessages();
+// Processes messages of the calling thread until `done()` is true or `timeoutMs` elapsed.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Largest number of posted messages waiting for one thread; further posts are refused.
+void SetPostQueueLimit(std::size_t limit);
+std::size_t PostQueueLimit();
+
+// Messages whose lParam is a data block owned by the receiver: when such a message cannot be
+// delivered (its window died while it was queued, or its thread ended) the block is freed.
+void RegisterBlockMessage(UINT message);
+
+} // namespace kz

@@ -1,0 +1,203 @@
+#include "KzWindow.h"
+#include "KzThread.h"
+#include "KzGlobalMem.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT WM_TEST = WM_USER + 1;
+constexpr UINT WM_TEST_BLOCK = WM_USER + 2;
+constexpr UINT WM_ECHO_BACK = WM_USER + 3;
+
+struct Recorder : KzWindow {
+    std::vector<kz::Msg> got;
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        got.push_back({GetSafeHwnd(), m, w, l});
+        return handler ? handler(m, w, l) : 1;
+    }
+};
+
+// A worker whose window is created inside the worker, as the program's thread windows are.
+struct Worker : KzThread {
+    std::unique_ptr<Recorder> wnd;
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;
+    bool InitInstance() override
+    {
+        wnd = std::make_unique<Recorder>();
+        wnd->handler = handler;
+        wnd->CreateEndpoint("worker");
+        return true;
+    }
+    int ExitInstance() override
+    {
+        wnd.reset();
+        return 0;
+    }
+    void OnThreadMessage(UINT m, WPARAM, LPARAM) override
+    {
+        if (m == WM_USER + 99)
+            KzThread::EndCurrentThread(0);
+    }
+};
+
+TEST(Messages, PostIsQueuedUntilPumpedAndKeepsOrder)
+{
+    Recorder r;
+    r.CreateEndpoint();
+    EXPECT_TRUE(r.PostMessage(WM_TEST, 1, 10));
+    EXPECT_TRUE(r.PostMessage(WM_TEST, 2, 20));
+    EXPECT_TRUE(r.got.empty());
+    kz::Msg peeked;
+    ASSERT_TRUE(kz::PeekPostedMessage(r.GetSafeHwnd(), WM_TEST, WM_TEST, &peeked));
+    EXPECT_EQ(peeked.wParam, 1u);
+    EXPECT_EQ(kz::PumpMessages(), 2);
+    ASSERT_EQ(r.got.size(), 2u);
+    EXPECT_EQ(r.got[0].wParam, 1u);
+    EXPECT_EQ(r.got[1].lParam, 20);
+    EXPECT_FALSE(kz::PeekPostedMessage(r.GetSafeHwnd(), WM_TEST, WM_TEST, nullptr));
+}
+
+TEST(Messages, SendInSameThreadRunsAtOnceAndReturnsResult)
+{
+    Recorder r;
+    r.handler = [](UINT, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w * 2); };
+    r.CreateEndpoint();
+    EXPECT_EQ(r.SendMessage(WM_TEST, 21), 42);
+}
+
+TEST(Messages, DestroyedWindowRefusesPostsAndSends)
+{
+    Recorder r;
+    r.CreateEndpoint();
+    HWND h = r.GetSafeHwnd();
+    r.DestroyWindow();
+    EXPECT_FALSE(kz::IsWindow(h));
+    EXPECT_FALSE(kz::PostMessage(h, WM_TEST));
+    EXPECT_EQ(kz::SendMessage(h, WM_TEST), 0);
+    // WM_DESTROY and WM_NCDESTROY reached the handler, in that order.
+    ASSERT_GE(r.got.size(), 2u);
+    EXPECT_EQ(r.got[r.got.size() - 2].message, WM_DESTROY);
+    EXPECT_EQ(r.got.back().message, WM_NCDESTROY);
+}
+
+TEST(Messages, BlockQueuedForWindowThatDiesIsFreed)
+{
+    kz::RegisterBlockMessage(WM_TEST_BLOCK);
+    const long long before = kz::LiveBlockCount();
+    auto r = std::make_unique<Recorder>();
+    r->CreateEndpoint();
+    HGLOBAL b = kz::GlobalAlloc(16);
+    ASSERT_TRUE(r->PostMessage(WM_TEST_BLOCK, 0, reinterpret_cast<LPARAM>(b)));
+    r.reset();
+    kz::PumpMessages();
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+}
+
+TEST(Messages, PostQueueLimitRefusesFurtherPosts)
+{
+    Recorder r;
+    r.CreateEndpoint();
+    const auto old = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(2);
+    EXPECT_TRUE(r.PostMessage(WM_TEST));
+    EXPECT_TRUE(r.PostMessage(WM_TEST));
+    EXPECT_FALSE(r.PostMessage(WM_TEST));
+    kz::SetPostQueueLimit(old);
+    kz::PumpMessages();
+}
+
+TEST(Messages, CrossThreadSendWaitsForWorkerAndRunsThere)
+{
+    Worker w;
+    std::atomic<DWORD> ranIn{0};
+    w.handler = [&](UINT, WPARAM wp, LPARAM) -> LRESULT {
+        ranIn = kz::GetCurrentThreadId();
+        return static_cast<LRESULT>(wp + 1);
+    };
+    ASSERT_TRUE(w.CreateThread());
+    EXPECT_EQ(kz::SendMessage(w.wnd->GetSafeHwnd(), WM_TEST, 41), 42);
+    EXPECT_EQ(ranIn.load(), w.ThreadId());
+    EXPECT_NE(ranIn.load(), kz::GetCurrentThreadId());
+    kz::PostThreadMessage(w.ThreadId(), WM_USER + 99);
+    ASSERT_TRUE(w.wait(5000));
+}
+
+TEST(Messages, SendFromGuiToWorkerThatSendsBackDoesNotDeadlock)
+{
+    Recorder gui;
+    std::atomic<DWORD> guiHandledIn{0};
+    gui.handler = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+        guiHandledIn = kz::GetCurrentThreadId();
+        return m == WM_ECHO_BACK ? 7 : 0;
+    };
+    gui.CreateEndpoint();
+    HWND guiHwnd = gui.GetSafeHwnd();
+
+    Worker w;
+    w.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        // The GUI thread is blocked in its send to us; this send back must still be served.
+        return kz::SendMessage(guiHwnd, WM_ECHO_BACK) + 100;
+    };
+    ASSERT_TRUE(w.CreateThread());
+    EXPECT_EQ(kz::SendMessage(w.wnd->GetSafeHwnd(), WM_TEST), 107);
+    EXPECT_EQ(guiHandledIn.load(), kz::GetCurrentThreadId());
+    kz::PostThreadMessage(w.ThreadId(), WM_USER + 99);
+    ASSERT_TRUE(w.wait(5000));
+}
+
+TEST(Messages, PostAcrossThreadsIsHandledInOwnerThread)
+{
+    Recorder gui;
+    std::atomic<int> count{0};
+    gui.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT { ++count; return 1; };
+    gui.CreateEndpoint();
+    HWND h = gui.GetSafeHwnd();
+    std::thread t([h] {
+        for (int i = 0; i < 1000; ++i)
+            kz::PostMessage(h, WM_TEST, i);
+    });
+    t.join();
+    ASSERT_TRUE(kz::PumpUntil([&] { return count.load() == 1000; }, 5000));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(gui.got[i].wParam, static_cast<WPARAM>(i));
+}
+
+TEST(Messages, SendToEndedThreadReturnsZero)
+{
+    Worker w;
+    ASSERT_TRUE(w.CreateThread());
+    HWND h = w.wnd->GetSafeHwnd();
+    kz::PostThreadMessage(w.ThreadId(), WM_USER + 99);
+    ASSERT_TRUE(w.wait(5000));
+    EXPECT_EQ(kz::SendMessage(h, WM_TEST, 1), 0);
+    EXPECT_FALSE(kz::PostMessage(h, WM_TEST));
+}
+
+TEST(Messages, TimerFiresInOwnerThreadUntilKilled)
+{
+    Recorder r;
+    int ticks = 0;
+    r.handler = [&](UINT m, WPARAM id, LPARAM) -> LRESULT {
+        if (m == WM_TIMER && id == 5)
+            ++ticks;
+        return 0;
+    };
+    r.CreateEndpoint();
+    ASSERT_EQ(r.SetTimer(5, 10), 5u);
+    ASSERT_TRUE(kz::PumpUntil([&] { return ticks >= 2; }, 5000));
+    EXPECT_TRUE(r.KillTimer(5));
+    const int seen = ticks;
+    kz::PumpUntil([] { return false; }, 60);
+    EXPECT_EQ(ticks, seen);
+}
+
+} // namespace

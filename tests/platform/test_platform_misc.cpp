@@ -1,0 +1,115 @@
+#include "KzGlobalMem.h"
+#include "KzMessageBox.h"
+#include "KzSingleInstance.h"
+#include "KzCrashHandler.h"
+#include "KzWindow.h"
+#include "KzThread.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(GlobalMem, CountsLiveBlocksAndRefusesDoubleFree)
+{
+    const long long before = kz::LiveBlockCount();
+    HGLOBAL b = kz::GlobalAlloc(10);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kz::GlobalSize(b), 16u);
+    EXPECT_EQ(kz::LiveBlockCount(), before + 1);
+    EXPECT_EQ(kz::GlobalFree(b), nullptr);
+    EXPECT_EQ(kz::GlobalFree(b), b);
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+    EXPECT_EQ(kz::GlobalAlloc(-1), nullptr);
+    EXPECT_EQ(kz::GlobalLock(b), nullptr);
+}
+
+TEST(GlobalMem, ZeroSizeBlockExists)
+{
+    HGLOBAL b = kz::GlobalAlloc(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(kz::GlobalLock(b), nullptr);
+    EXPECT_TRUE(kz::GlobalUnlock(b));
+    EXPECT_FALSE(kz::GlobalUnlock(b));
+    EXPECT_EQ(kz::GlobalFree(b), nullptr);
+}
+
+TEST(MessageBoxService, RecordsTextsAndAnswersFromScript)
+{
+    kz::MessageBoxRecorder rec;
+    rec.pushAnswer(IDNO);
+    EXPECT_EQ(kz::MessageBox("Do You Want To Save the Settings", "KOVAZORA", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(kz::MessageBox("second"), IDOK);
+    EXPECT_EQ(kz::MessageBox("third", "KOVAZORA", MB_YESNO), IDYES);
+    ASSERT_EQ(rec.boxes().size(), 3u);
+    EXPECT_EQ(rec.boxes()[0].text, "Do You Want To Save the Settings");
+    EXPECT_EQ(rec.boxes()[0].caption, "KOVAZORA");
+}
+
+TEST(MessageBoxService, WorkerNoticeIsRecordedWithItsThread)
+{
+    kz::MessageBoxRecorder rec;
+    struct T : KzThread {
+        bool InitInstance() override
+        {
+            kz::MessageBox("from worker");
+            return true;
+        }
+    } t;
+    ASSERT_TRUE(t.CreateThread());
+    t.quit();
+    t.wait();
+    ASSERT_EQ(rec.boxes().size(), 1u);
+    EXPECT_EQ(rec.boxes()[0].threadId, t.ThreadId());
+}
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilFirstEnds)
+{
+    QTemporaryDir dir;
+    qputenv("KOVAZORA_LOCK_DIR", dir.path().toLocal8Bit());
+    const QString name = "AROZAVOKKSD";
+    {
+        kz::SingleInstanceLock first(name);
+        ASSERT_TRUE(first.acquired());
+        // flock is per open file description: a child process sees the lock as held.
+        pid_t pid = fork();
+        if (pid == 0) {
+            kz::SingleInstanceLock second(name);
+            _exit(second.acquired() ? 1 : (kz::SingleInstanceLock::isHeldElsewhere(name) ? 0 : 2));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    kz::SingleInstanceLock again(name);
+    EXPECT_TRUE(again.acquired());
+    qunsetenv("KOVAZORA_LOCK_DIR");
+}
+
+TEST(CrashHandler, FatalSignalWritesCrashFile)
+{
+    QTemporaryDir dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+        kz::InstallCrashHandler(dir.path().toStdString(), "KOVAZORACrash");
+        std::raise(SIGFPE);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    QDir d(dir.path());
+    const auto files = d.entryList({"KOVAZORACrash_*.dmp"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(d.filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("KOVAZORA fatal signal 8"));
+}
+
+} // namespace
