@@ -1,0 +1,94 @@
+#pragma once
+// Data blocks between windows and threads, and the request credit of the TCP interactive
+// channels. A block is a private copy of a message; the window that receives it owns it and
+// frees it on every path.
+#include "KzTypes.h"
+#include "KzWindow.h"
+
+#include <atomic>
+
+// Window messages that carry a data block in lParam and its size in the high word of wParam.
+inline constexpr UINT WM_HOST_REQUEST = WM_USER + 200;          // 0x4C8
+inline constexpr UINT WM_DATA_BLOCK = WM_USER + 201;            // 0x4C9
+inline constexpr UINT WM_MESSAGE_LINE = WM_USER + 205;          // 0x4CD
+inline constexpr UINT WM_MW_ADD_RECORD = WM_USER + 225;         // 0x4E1
+inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
+inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
+inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
+inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
+inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
+inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
+inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B
+
+// What a window that sends host requests tells the credit logic. The interactive windows
+// implement it; any other window is charged nothing.
+class ICreditedWindow {
+public:
+    virtual ~ICreditedWindow() = default;
+    virtual int GetMarket() const = 0;
+    virtual bool UsesTcpTransport() const = 0;
+};
+
+class CPendingMsgQ;
+
+class CUtilBlocks {
+public:
+    CUtilBlocks();
+
+    // Copies `size` bytes into a new block and posts it; 1 when posted, 0 when nothing was posted.
+    u32 PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size);
+    u32 PostBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size);
+    // The same, handled before the call returns; 1 when the receiver answered non-zero.
+    u32 SendBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size);
+    u32 SendBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size);
+
+    static u32 LockBlock(HGLOBAL block, void** pointer);
+    static HGLOBAL FreeBlock(HGLOBAL block);
+    static void UnlockBlock(HGLOBAL block);
+
+    // Request credit gate for the TCP interactive channels.
+    u32 QueueOrAllowRequest(const void* request, CPendingMsgQ* queue, i32 length, i32 market, i32 store);
+    u32 DrainPendingRequests(CPendingMsgQ* queue, i32 market);
+
+    // Set by the TCP transport on each invitation (it replaces the count, it does not add).
+    void SetInvitationCredit(int market, i16 credit);
+    i16 GetInvitationCredit(int market) const;
+
+    // Where DrainPendingRequests sends: the market's interactive window. The session installs it.
+    using InteractiveLookup = HWND (*)(int market);
+    static void SetInteractiveWindowLookup(InteractiveLookup lookup);
+
+protected:
+    // Signed 16-bit counters that may go below zero; atomic because the interactive worker sets
+    // them while the requesting windows' threads lower them.
+    std::atomic<i16> m_InvitationCredit[2];
+
+private:
+    HGLOBAL MakeBlock(const void* data, i16 size);
+    void ChargeCredit(HWND window, u16 message);
+};
+
+// A window's own first-in first-out queue of requests held back for lack of credit.
+// Each request is kept whole: a 32-bit length and up to 1,024 bytes.
+class CPendingMsgQ {
+public:
+    static constexpr int kMaxRequest = 1024;
+    ~CPendingMsgQ();
+    // Appends a copy of the request; false (after telling the user) when it cannot be stored.
+    bool AddMessageToPendingList(const void* request, i32 length);
+    // Takes the head into `buffer` (1,024 bytes) and its length; false when empty.
+    bool Pop(void* buffer, i32* length);
+    bool IsEmpty() const;
+    int GetCount() const;
+    void Clear();
+
+private:
+    struct Node;
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    int m_nCount = 0;
+};
+
+// Registers every block-carrying message with the platform, so that a block whose receiver
+// died while it was queued is freed instead of leaking.
+void RegisterDataBlockMessages();
