@@ -1,0 +1,273 @@
+#include "KzSettings.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace kz {
+namespace {
+
+// Marks an existing key. Encoded names never hold a '%' that is not followed by two hex
+// digits, so no value name can collide with it.
+const QString kKeyMarker = QStringLiteral("%%");
+
+QMutex g_mutex;
+QString g_folder;                       // guarded by g_mutex
+Settings::WriteObserver g_observer;     // guarded by g_mutex
+
+// QSettings reads '/' and '\\' as group separators: keep them out of single names.
+QString encodeName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'/')
+            out += QStringLiteral("%2F");
+        else if (c == u'\\')
+            out += QStringLiteral("%5C");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeName(const QString& enc)
+{
+    QString out;
+    out.reserve(enc.size());
+    for (qsizetype i = 0; i < enc.size(); ++i) {
+        if (enc[i] == u'%' && i + 2 < enc.size()) {
+            const QString hex = enc.mid(i + 1, 2);
+            bool ok = false;
+            const int v = hex.toInt(&ok, 16);
+            if (ok) {
+                out += QChar(v);
+                i += 2;
+                continue;
+            }
+        }
+        out += enc[i];
+    }
+    return out;
+}
+
+QStringList segments(const QString& keyPath)
+{
+    return keyPath.split(u'\\', Qt::SkipEmptyParts);
+}
+
+// The QSettings group of a key: encoded segments joined by '/'. Empty for the root.
+QString groupOf(const QStringList& segs)
+{
+    QStringList enc;
+    enc.reserve(segs.size());
+    for (const QString& s : segs)
+        enc << encodeName(s);
+    return enc.join(u'/');
+}
+
+QString entry(const QString& group, const QString& encodedName)
+{
+    return group.isEmpty() ? encodedName : group + u'/' + encodedName;
+}
+
+QString currentFile()
+{
+    QString folder = g_folder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/KOVAZORA");
+    return folder + QStringLiteral("/registry.ini");
+}
+
+bool exists(QSettings& s, const QStringList& segs)
+{
+    return segs.isEmpty() || s.contains(entry(groupOf(segs), kKeyMarker));
+}
+
+bool flush(QSettings& s)
+{
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+void sortRegistryOrder(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+}
+
+} // namespace
+
+void Settings::setStorageFolder(const QString& folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_folder = folder;
+}
+
+QString Settings::storageFile()
+{
+    QMutexLocker lock(&g_mutex);
+    return currentFile();
+}
+
+bool Settings::keyExists(const QString& keyPath)
+{
+    QMutexLocker lock(&g_mutex);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    return exists(s, segments(keyPath));
+}
+
+bool Settings::createKey(const QString& keyPath, bool* created)
+{
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    bool added = false;
+    for (qsizetype n = 1; n <= segs.size(); ++n) {
+        const QString marker = entry(groupOf(segs.mid(0, n)), kKeyMarker);
+        if (!s.contains(marker)) {
+            s.setValue(marker, QString());
+            added = true;
+        }
+    }
+    if (created)
+        *created = added;
+    return !added || flush(s);
+}
+
+bool Settings::deleteKey(const QString& keyPath)
+{
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    if (segs.isEmpty())
+        return false;
+    QSettings s(currentFile(), QSettings::IniFormat);
+    if (!exists(s, segs))
+        return false;
+    s.remove(groupOf(segs));
+    return flush(s);
+}
+
+QString Settings::readValue(const QString& keyPath, const QString& name, bool* found)
+{
+    if (found)
+        *found = false;
+    if (name.isEmpty())
+        return QString();
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    if (!exists(s, segs))
+        return QString();
+    const QString key = entry(groupOf(segs), encodeName(name));
+    if (!s.contains(key))
+        return QString();
+    if (found)
+        *found = true;
+    return s.value(key).toString();
+}
+
+bool Settings::valueExists(const QString& keyPath, const QString& name)
+{
+    bool found = false;
+    readValue(keyPath, name, &found);
+    return found;
+}
+
+bool Settings::writeValue(const QString& keyPath, const QString& name, const QString& value)
+{
+    if (name.isEmpty())
+        return false;
+    WriteObserver observer;
+    {
+        QMutexLocker lock(&g_mutex);
+        const QStringList segs = segments(keyPath);
+        QSettings s(currentFile(), QSettings::IniFormat);
+        if (!exists(s, segs))
+            return false;
+        s.setValue(entry(groupOf(segs), encodeName(name)), value);
+        if (!flush(s))
+            return false;
+        observer = g_observer;
+    }
+    if (observer)
+        observer(keyPath, name, value);
+    return true;
+}
+
+bool Settings::deleteValue(const QString& keyPath, const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    if (!exists(s, segs))
+        return false;
+    const QString key = entry(groupOf(segs), encodeName(name));
+    if (!s.contains(key))
+        return false;
+    s.remove(key);
+    return flush(s);
+}
+
+QStringList Settings::subKeys(const QString& keyPath)
+{
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    QStringList out;
+    if (!exists(s, segs))
+        return out;
+    const QString group = groupOf(segs);
+    if (!group.isEmpty())
+        s.beginGroup(group);
+    for (const QString& g : s.childGroups()) {
+        if (s.contains(g + u'/' + kKeyMarker))
+            out << decodeName(g);
+    }
+    sortRegistryOrder(out);
+    return out;
+}
+
+QStringList Settings::valueNames(const QString& keyPath)
+{
+    QMutexLocker lock(&g_mutex);
+    const QStringList segs = segments(keyPath);
+    QSettings s(currentFile(), QSettings::IniFormat);
+    QStringList out;
+    if (!exists(s, segs))
+        return out;
+    const QString group = groupOf(segs);
+    if (!group.isEmpty())
+        s.beginGroup(group);
+    for (const QString& k : s.childKeys()) {
+        if (k != kKeyMarker)
+            out << decodeName(k);
+    }
+    sortRegistryOrder(out);
+    return out;
+}
+
+void Settings::setWriteObserver(WriteObserver observer)
+{
+    QMutexLocker lock(&g_mutex);
+    g_observer = std::move(observer);
+}
+
+QString Settings::joinKey(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return a + u'\\' + b;
+}
+
+} // namespace kz

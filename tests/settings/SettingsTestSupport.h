@@ -1,0 +1,30 @@
+#pragma once
+// A settings store and drive C in a fresh temporary folder for each test.
+#include "settings/KzPaths.h"
+#include "settings/KzSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        kz::Settings::setStorageFolder(m_tmp.filePath(QStringLiteral("store")));
+        QDir().mkpath(m_tmp.filePath(QStringLiteral("c")));
+        ASSERT_TRUE(kz::Paths::setDriveRoot(u'C', m_tmp.filePath(QStringLiteral("c"))));
+    }
+    void TearDown() override
+    {
+        kz::Settings::setWriteObserver(nullptr);
+        kz::Settings::setStorageFolder(QString());
+    }
+    QString driveC() const { return m_tmp.filePath(QStringLiteral("c")); }
+    QString tmp(const QString& name) const { return m_tmp.filePath(name); }
+
+    QTemporaryDir m_tmp;
+};
