@@ -1,0 +1,286 @@
+#pragma once
+// The program's global state: one object, gApp, reached directly by every subsystem.
+//
+// Above all it holds the window registry: for every window type the list of windows of that
+// type, its limit, the free-for-reuse flags and the thread that owns each window. The registry,
+// the counts, the single-instance table, the thread slots and the window-order lists are used
+// from the GUI thread and the workers, so they are guarded by one mutex (m_RegistryMutex). The
+// mutex is never held while a message is sent or a window is created or destroyed, because
+// those run handlers that come back to the registry. Code outside the session uses the
+// operations below; a caller that must read several members at once takes LockRegistry().
+#include "CMarketSession.h"
+#include "KzTypes.h"
+#include "RoutingTables.h"
+#include "core/CMD5.h"
+#include "settings/CAppSettingsFields.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class KzWindow;
+class QThread;
+class QWidget;
+class QFont;
+class QComboBox;
+class CKovaPlusDB;
+
+inline constexpr int kWindowTypeCount = 68;
+inline constexpr int kThreadSlotCount = 6;
+inline constexpr int kSingleInstanceCount = 45;
+inline constexpr int kNetworkWindowCount = 6;
+
+// One entry of the window registry.
+class TASK_INFO {
+public:
+    KzWindow* pWnd = nullptr; // the registered window (a view, a dialog or a handler window)
+    HWND hWnd = nullptr;      // its handle when registered: what other threads post to
+    u32 layout1[3] = {};      // cleared with the entry, no other use
+    i32 nStdHeight = 0;       // standard height of a standard window (message windows)
+    u32 layout2[2] = {};
+    i32 bFree = 0;            // hidden as a closed task: may be handed out again
+    DWORD dwThreadId = 0;     // thread that created (owns) the window
+    u8 bTheme = 1;            // 0 for hidden service windows that take no colour scheme
+};
+
+// A frame that keeps an order level in m_WndZOrder.
+struct WNDZORDER {
+    QWidget* pFrame = nullptr;
+    i32 nLevel = 0;
+};
+
+// An entry of the single-instance table: the window, a second copy of it, the owning thread
+// (0 or the GUI thread for windows of the GUI thread). Empty when pWnd is null.
+struct SINGLE_INSTANCE {
+    KzWindow* pWnd = nullptr;
+    KzWindow* pObject = nullptr;
+    DWORD dwThreadId = 0;
+};
+
+// Slots of the single-instance table. Every window that may exist once owns its own slot;
+// the others stay empty.
+//   0 security list            3 multiple index data     6 online slip printing settings
+//   7 offline slip printing    8 offline order entry     9 market movement
+//  12 index inquiry           13 index graph            14 limits sheet
+//  15 user and branch limits  19 active securities      21 alert configuration
+//  23 online backup           24 market watch container 28 read by order initiation
+//  29 security-wise user order quantity limits dialog (its own slot: it used to share 13 with
+//     the index graph, so closing one cleared the other and a second graph could be opened)
+//  30 logon status dialog ("Logon in Progress ..", its own slot instead of sharing 24)
+namespace SingleInstanceSlot {
+inline constexpr int SecurityList = 0;
+inline constexpr int MultipleIndex = 3;
+inline constexpr int OnlinePrint = 6;
+inline constexpr int OfflinePrint = 7;
+inline constexpr int OfflineOrderEntry = 8;
+inline constexpr int MarketMovement = 9;
+inline constexpr int IndexInquiry = 12;
+inline constexpr int IndexGraph = 13;
+inline constexpr int LimitsSheet = 14;
+inline constexpr int UserBranchLimits = 15;
+inline constexpr int ActiveSecurities = 19;
+inline constexpr int AlertConfig = 21;
+inline constexpr int OnlineBackup = 23;
+inline constexpr int MarketWatchContainer = 24;
+inline constexpr int OrderInitiation = 28;
+inline constexpr int SUOQLDialog = 29;
+inline constexpr int LogonStatus = 30;
+} // namespace SingleInstanceSlot
+
+// Network window slots of m_NetworkWindows.
+namespace NetworkWindowSlot {
+inline constexpr int InteractiveCM = 0;
+inline constexpr int InteractiveZORA = 1;
+inline constexpr int BroadcastCM = 2;
+inline constexpr int BroadcastZORA = 3;
+} // namespace NetworkWindowSlot
+
+// What the session needs to know of task frames to pass the focus on when one closes. The
+// child frame and the market watch install it; without it the operation only prunes the list.
+struct FrameOrderOps {
+    std::function<int(HWND frame)> visibilityState;  // the frame's four-state visibility byte
+    std::function<bool(HWND frame)> isVisible;
+    std::function<bool(HWND frame)> isLocked;         // focus-mode byte is 1
+    std::function<HWND()> firstMarketWatchFrame;      // frame of type 7 entry 0, or null
+    std::function<void()> focusMarketWatch;
+    std::function<void(HWND frame)> focusActiveView;
+    std::function<int(QWidget* frame)> orderLevel;    // the frame's current order level
+};
+
+class CAppSession : public CAppSettingsFields {
+public:
+    CAppSession();
+    virtual ~CAppSession();
+    CAppSession(const CAppSession&) = delete;
+    CAppSession& operator=(const CAppSession&) = delete;
+
+    // --- Start-up -----------------------------------------------------------------------------
+    void InitScreenFactors();
+    void InitTaskLimits();
+    void BuildRoutingTables();
+    void ClearBroadcastUpFlags();
+    // Puts the registry, counts, flags, tables and slots back to their state after construction
+    // (the object is static; tests start each case from a clean session).
+    void ResetForTest();
+
+    // --- Window registry ----------------------------------------------------------------------
+    std::unique_lock<std::mutex> LockRegistry() const { return std::unique_lock(m_RegistryMutex); }
+    // Registers `window` under `type` in the next entry; the owning thread is the window's (or
+    // the calling thread when it has no handle yet). bFree keeps the value an opener set on the
+    // entry beforehand, unless clearFree (a view added as a tab to an existing frame).
+    // Returns the entry index, -1 when the type is unknown or its list is full.
+    int RegisterWindow(int type, KzWindow* window, bool clearFree = false, u8 theme = 1);
+    // Removes the window's entry, moving the later entries down; false when it is not there.
+    bool RemoveRegisteredWindow(int type, const KzWindow* window);
+    int FindRegisteredWindow(int type, const KzWindow* window) const;
+    // Hands out a free registered window among the first `eligible` entries, clearing its flag.
+    KzWindow* OpenTask(int type, int eligible);
+    // Reuse protocol step 1: marks the entry the next window will take as free; false when the
+    // type is full.
+    bool MarkNextEntryFree(int type);
+    bool SetTaskFree(int type, int index, bool free);
+    int GetTaskCount(int type) const;
+    int GetTaskLimit(int type) const;
+    TASK_INFO GetTaskInfo(int type, int index) const;
+    // Handles of the registered windows of a type, in registry order (what routing posts to).
+    std::vector<HWND> GetRegisteredHandles(int type) const;
+
+    // --- Single-instance table ----------------------------------------------------------------
+    SINGLE_INSTANCE GetSingleInstance(int slot) const;
+    // Takes an empty slot for `window` (both pointer words and the owning thread); false when
+    // the slot is taken or out of range, so two openers cannot both create the window.
+    bool ClaimSingleInstance(int slot, KzWindow* window, DWORD threadId = 0);
+    // Empties the slot when it holds `window` (any window when null); false otherwise.
+    bool ReleaseSingleInstance(int slot, const KzWindow* window = nullptr);
+
+    // --- Thread slots -------------------------------------------------------------------------
+    void SetThreadSlot(int slot, QThread* thread, DWORD threadId);
+    void ClearThreadSlot(int slot);
+    QThread* GetThread(int slot) const;
+    DWORD GetThreadIdOfSlot(int slot) const;
+    // The hidden thread window of a worker (null for slot 0 and for empty slots).
+    void SetThreadWindow(int slot, HWND window);
+    HWND GetThreadWindow(int slot) const;
+    int GetThreadIndex(DWORD threadId) const;
+    int GetThreadSlot(const QThread* thread) const;
+
+    // --- Network windows ----------------------------------------------------------------------
+    void SetNetworkWindow(int slot, KzWindow* window);
+    TASK_INFO GetNetworkWindow(int slot) const;
+
+    // --- Window order -------------------------------------------------------------------------
+    void UpdateWindowOrder(QWidget* frame, u8 level);
+    void RemoveClosedWindow(HWND frame);
+    void AddToFrameOrder(HWND frame);
+    static void SetFrameOrderOps(FrameOrderOps ops);
+
+    // --- Routing ------------------------------------------------------------------------------
+    static int GetRoutingTableIndex(int windowType) { return RoutingTableIndexOf(windowType); }
+    static u32 GetRoutingMask(int windowType) { return RoutingMaskOf(windowType); }
+    // The enabled entry of `code` in table `table`, or null.
+    const ROUTE_ENTRY* LookupRoute(int table, i16 code) const;
+    // Posts a copy of the message (WM_DATA_BLOCK, wParam low word `value`) to every registered
+    // window of every type of `mask` in table `table`. Returns the number of copies posted.
+    int DeliverByMask(int table, u32 mask, u16 value, const void* data, i16 size) const;
+    // Looks the code up in the three tables and delivers; the number of copies posted.
+    int RouteMessage(i16 code, u16 value, const void* data, i16 size) const;
+    // The same, logging "Route faild: TCode - %d, Pckt Count:%u" when nothing was delivered.
+    int RouteMessageLogged(i16 code, u16 value, const void* data, i16 size, u32 packetCount) const;
+
+    // --- Members ------------------------------------------------------------------------------
+    i32 m_bInteractiveClosed = 0;
+    i32 m_bMarketWatchFocused = 0;
+    u16 m_nMessageStreams[2] = {};
+    i32 m_bMultiStream[2] = {};
+    i32 m_bDebarredClientsPresent = 0;
+    QHash<long, double> m_SecurityValues; // values per token kept by the security list
+    i32 m_lUniqueSeqNoCM = 1;
+    i32 m_lUniqueSeqNoZORA = 1;
+    i32 m_nOrderRequestFlag[2] = {1, 1}; // read by the order request of order processing
+    i16 m_nMBPAlternate = 0;             // market-by-price window taken next when both are busy
+    i32 m_bTradeNotification = 0;
+    i32 m_bRoutingHold = 0;
+    i32 m_bReLogonFilter = 0;
+    i32 m_bDisablePrimary = 0;
+    i32 m_bLinkLost = 0;
+    CMD5 m_MD5;
+    float m_fXFactor = 1.0f;
+    float m_fYFactor = 1.0f;
+    i32 m_nOrderDefaultsOn[2] = {};
+    i32 m_nOrderDefaultsOption[2] = {};
+    i32 m_bToolbarWasShown = 0;
+    i32 m_bFocusTopFrame = 0;
+    i32 m_bRestoreFocus = 1;
+    KzWindow* g_pPrintThreadWnd = nullptr;
+    QList<WNDZORDER> m_WndZOrder;
+    QThread* m_Threads[kThreadSlotCount] = {};
+    QList<HWND> m_FrameZOrder;
+    i32 m_bTrackActivation = 0;
+    i32 m_nFullMsgRows = 0;
+    i32 m_bFullMsgWndOpen = 0;
+    i32 m_nColorPageType = 1;
+    i32 m_nColorPageIndex = 0;
+    i32 m_nTaskLimit[kWindowTypeCount] = {};
+    i32 m_nSysConfigPage = 0;
+    i32 m_bMsgDownloadInProgress = 0;
+    i32 m_nMsgWndIndex = 0;
+    i32 m_bMsgWndExpanded = 0;
+    i32 m_bSignOffInProgress = 0;
+    SINGLE_INSTANCE m_SingleInstance[kSingleInstanceCount];
+    SINGLE_INSTANCE (&m_SingleInstanceWindows)[kSingleInstanceCount] = m_SingleInstance;
+    QFont* m_Fonts[16] = {};
+    QFont* m_pDefaultFont = nullptr;
+    KzWindow* m_pMainFrame = nullptr;
+    QWidget* m_pConfigSheet = nullptr;
+    i32 m_ThreadDBOpen[kThreadSlotCount] = {};        // common database open, per thread slot
+    i32 m_ThreadUserDBOpen[kThreadSlotCount][2] = {}; // individual database of market m open
+    i32& m_bCommonDBOpen = m_ThreadDBOpen[0];
+    i32 m_nFirstLogonMarket = 0;
+    unsigned char m_SelectedSecurity[52] = {};
+    std::vector<std::vector<TASK_INFO>> m_WindowRegistry;
+    TASK_INFO m_NetworkWindows[kNetworkWindowCount];
+    i32 m_nTaskCount[kWindowTypeCount] = {};
+    ROUTING_TABLE m_RoutingTables[kRoutingTableCount] = {};
+    i32 m_nRoutingCount[kRoutingTableCount] = {};
+    CKovaPlusDB* m_pDB = nullptr;
+    i32 m_bLogonRequested = 0;
+    i32 m_bConfigFromLogon = 0;
+    i32 m_bMenuShown = 0;
+    CMarketSession m_MarketSession[2];
+    i32 m_bBroadcastUp[2] = {};
+    QComboBox* m_pSymbolList = nullptr;
+    QComboBox* m_pSymbolList2 = nullptr;
+    i32 m_bLogonWaiting = 0;
+    QString m_strLogonTexts[4];
+    char m_szDBPath[256] = {};
+    char m_szTafPath[256] = {};
+    QWidget* g_pPrintView = nullptr;
+    i32 m_nBroadcastCircuits = 0;
+    i32 m_bUserFolderReady = 0;
+    QComboBox* m_pShortDescList = nullptr;
+    u32 m_Rights[2][3] = {};
+    // Read by the main frame's logon completion.
+    i32 m_nLogonCompletionValue1 = -1;
+    i32 m_nLogonCompletionValue2 = 1;
+
+private:
+    void InitMembers();
+    int RegisterLocked(int type, KzWindow* window, DWORD threadId, bool clearFree, u8 theme);
+    bool ValidType(int type) const { return type >= 0 && type < kWindowTypeCount; }
+
+    mutable std::mutex m_RegistryMutex;
+    DWORD m_ThreadIds[kThreadSlotCount] = {};
+    HWND m_ThreadWindows[kThreadSlotCount] = {};
+};
+
+extern CAppSession gApp;
+
+// Where the shell writes its application-log lines; the application points it at appln.log.
+namespace kz::shell {
+void SetLogSink(std::function<void(const QString&)> sink);
+void WriteLog(const QString& line);
+} // namespace kz::shell
