@@ -1,0 +1,59 @@
+#pragma once
+// The transport that a network window owns: TCP or X.25 for the interactive channel, UDP
+// multicast or X.25 for the broadcast channel. The window drives it through the virtual
+// operations; the transport answers through the owner's Dispatch and through window messages.
+#include <cstdint>
+
+#include "platform/KzTypes.h"
+
+// What a transport needs of its network window.
+class CNetworkProtocolOwner
+{
+public:
+    virtual ~CNetworkProtocolOwner() = default;
+    // The window handle that transport events and WM_LINK_LOST are posted to.
+    virtual HWND GetOwnerHwnd() const = 0;
+    // One received host message in internal form, size bytes; streamId -1 for the interactive
+    // channel and X.25 broadcasts.
+    virtual void Dispatch(uint8_t* message, int size, int streamId) = 0;
+    // A status line for the message area ("POSSIBLE BROADCAST MESSAGE LOSS ...").
+    virtual void PostMessageLine(const char* text) = 0;
+    virtual int GetMarket() const = 0;
+    // 0 for the primary connection; non-zero while the report connection is in use.
+    virtual int GetConnectionSelector() const = 0;
+    // Starts (or restarts) the window's idle timer.
+    virtual void StartIdleTimer(unsigned milliseconds) = 0;
+};
+
+class CNetworkProtocol
+{
+public:
+    explicit CNetworkProtocol(CNetworkProtocolOwner* owner) : m_pOwner(owner) {}
+    virtual ~CNetworkProtocol() = default;
+    CNetworkProtocol(const CNetworkProtocol&) = delete;
+    CNetworkProtocol& operator=(const CNetworkProtocol&) = delete;
+
+    virtual int Init() = 0;
+    // The socket (non-zero), 1 for a placed X.25 call, or 0 on failure.
+    virtual intptr_t Open() = 0;
+    virtual void Close() = 0;
+    virtual LRESULT OnSocketEvent(WPARAM wParam, LPARAM lParam) = 0;
+    // Sends one internal host message held in a data block; the transport frees the block.
+    virtual void Send(u16 length, HGLOBAL block);
+    virtual int IsConnected() { return 1; }
+    virtual int IsReady() { return 1; }
+    virtual void SetAddresses(const char* remote, const char* local, const char* callData) {}
+    virtual void SetCallParameters(const char* remote, const char* local, const char* callData,
+                                   const char* serverName) = 0;
+
+    // Splits a broadcast buffer into host messages and hands each to the owner's Dispatch.
+    // A buffer whose counts or lengths lie about what was received is logged; the packets
+    // before the faulty one are delivered.
+    void ProcessBroadcastBuffer(uint8_t* buffer, int length, int streamId);
+
+    // Set for every message handed on; the broadcast window's idle tick reads and clears it.
+    uint8_t m_bDataSeen = 0;
+
+protected:
+    CNetworkProtocolOwner* m_pOwner;
+};

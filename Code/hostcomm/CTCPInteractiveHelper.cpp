@@ -1,0 +1,230 @@
+#include "CTCPInteractiveHelper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "HostCommLog.h"
+#include "HostMessage.h"
+#include "TransactionCodes.h"
+
+using namespace tcpframe;
+
+namespace {
+
+void LogWithError(int error, const char* text)
+{
+    hostcomm::WriteAppLog(std::to_string(error) + " " + text);
+}
+
+} // namespace
+
+CTCPInteractiveHelper::CTCPInteractiveHelper(CTCPFrameLink& link) : m_link(link) {}
+
+void CTCPInteractiveHelper::ResetReader()
+{
+    m_nHave = 0;
+    m_nFrameLength = 0;
+}
+
+int CTCPInteractiveHelper::BuildFrame(const uint8_t* wire, int n)
+{
+    if (!wire || n <= 0 || n > kMaxWireMessage) {
+        hostcomm::ShowNotice("Invalid Packet Length");
+        hostcomm::ShowNotice("Error in Generating Length");
+        return 0;
+    }
+    std::vector<uint8_t> frame(size_t(n + kFrameOverhead), 0);
+    std::memcpy(frame.data() + kOffMessage, wire, size_t(n));
+    if (!m_validator.SetLength(frame.data(), n)) {
+        hostcomm::ShowNotice("Error in Generating Length");
+        return 0;
+    }
+    if (!m_validator.SetChecksum(frame.data())) {
+        hostcomm::ShowNotice("Error in generating checksum");
+        return 0;
+    }
+    // The sequence number is stamped when the frame leaves (CommitFrame), so that frames that
+    // wait for credit, or are dropped while waiting, never make numbers repeat or skip.
+    m_pending.push_back(std::move(frame));
+    if (!FlushPending()) {
+        hostcomm::ShowNotice("Error in sending data");
+        return 0;
+    }
+    if (!m_pending.empty() && !m_bDialogShown) {
+        m_bDialogShown = true;
+        m_link.ShowCreditDialog(true);
+    }
+    return 1;
+}
+
+bool CTCPInteractiveHelper::TakeSendCredit()
+{
+    if (m_nInvitationCount <= 0)
+        return false;
+    --m_nInvitationCount;
+    return true;
+}
+
+int CTCPInteractiveHelper::FlushPending()
+{
+    while (!m_pending.empty() && TakeSendCredit()) {
+        std::vector<uint8_t> frame = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (!CommitFrame(frame))
+            return 0;
+    }
+    if (m_pending.empty() && m_bDialogShown) {
+        m_bDialogShown = false;
+        m_link.ShowCreditDialog(false);
+    }
+    return 1;
+}
+
+int CTCPInteractiveHelper::CommitFrame(std::vector<uint8_t>& frame)
+{
+    if (!m_validator.SetSequence(frame.data())) {
+        hostcomm::ShowNotice("Error in generating sequence no.");
+        return 0;
+    }
+    m_out.insert(m_out.end(), frame.begin(), frame.end());
+    return WriteOut();
+}
+
+int CTCPInteractiveHelper::WriteOut()
+{
+    size_t sent = 0;
+    while (sent < m_out.size()) {
+        const int chunk = int(std::min<size_t>(m_out.size() - sent, 1 << 16));
+        const int r = m_link.SendRaw(m_out.data() + sent, chunk);
+        if (r < 0) {
+            const int error = m_link.LastError();
+            if (error == kWouldBlock)
+                break;
+            hostcomm::ShowNotice(std::to_string(error));
+            m_out.clear();
+            return 0;
+        }
+        sent += size_t(r);
+    }
+    m_out.erase(m_out.begin(), m_out.begin() + std::ptrdiff_t(sent));
+    // The rest leaves in order when the socket has room again.
+    if (m_bWriteWanted != !m_out.empty()) {
+        m_bWriteWanted = !m_out.empty();
+        m_link.WantWriteNotification(m_bWriteWanted);
+    }
+    return 1;
+}
+
+int CTCPInteractiveHelper::OnWritable() { return m_out.empty() ? 1 : WriteOut(); }
+
+void CTCPInteractiveHelper::OnCreditDialogCancelled()
+{
+    m_bDialogShown = false;
+    if (!m_pending.empty())
+        m_pending.pop_front();
+}
+
+int CTCPInteractiveHelper::IsInvitation(const uint8_t* frame)
+{
+    return int16_t(hostmsg::GetU16BE(frame + kOffMessage + hostmsg::kWireLead + hostmsg::kOffTransactionCode)) ==
+                   TC_INVITATION
+               ? 1
+               : 0;
+}
+
+int CTCPInteractiveHelper::ReadFrame(uint8_t* out, uint16_t& frameLength)
+{
+    // The two length bytes, which may arrive one at a time.
+    while (m_nHave < 2) {
+        const int r = m_link.Recv(m_frame + m_nHave, 2 - m_nHave);
+        if (r < 0) {
+            const int error = m_link.LastError();
+            if (error == kWouldBlock)
+                return 2;
+            ResetReader();
+            LogWithError(error, "Receive Block1 Failed");
+            return 0;
+        }
+        if (r == 0) {
+            const bool midFrame = m_nHave > 0;
+            ResetReader();
+            LogWithError(m_link.LastError(), midFrame ? "Receive Block4 Failed" : "Receive Block2 Failed");
+            hostcomm::ShowNotice("Connection closed by host");
+            return 0;
+        }
+        m_nHave += r;
+    }
+    m_nFrameLength = hostmsg::GetU16BE(m_frame);
+    // A frame must hold the two leading bytes and the header of a host message; a shorter one
+    // would make the checks below read behind its data.
+    if (m_nFrameLength < kMinReceivedFrame || m_nFrameLength >= kMaxFrame) {
+        ResetReader();
+        LogWithError(m_link.LastError(), "Receive Block5 Failed");
+        return 0;
+    }
+    // The rest: whatever has arrived is kept, and the next read notification continues here.
+    while (m_nHave < m_nFrameLength) {
+        const int r = m_link.Recv(m_frame + m_nHave, m_nFrameLength - m_nHave);
+        if (r < 0) {
+            const int error = m_link.LastError();
+            if (error == kWouldBlock)
+                return 2;
+            ResetReader();
+            LogWithError(error, "Receive Block3 Failed");
+            return 0;
+        }
+        if (r == 0) {
+            ResetReader();
+            LogWithError(m_link.LastError(), "Receive Block4 Failed");
+            return 0;
+        }
+        m_nHave += r;
+    }
+    frameLength = m_nFrameLength;
+    std::memcpy(out, m_frame + 2, size_t(m_nFrameLength - 2));
+    ResetReader();
+    return 1;
+}
+
+int CTCPInteractiveHelper::ReceiveFrame(uint8_t* out, int& outLength)
+{
+    uint8_t body[kMaxFrame];
+    uint16_t F = 0;
+    const int r = ReadFrame(body, F);
+    if (r != 1)
+        return r;
+    uint8_t frame[kMaxFrame];
+    hostmsg::PutU16BE(frame, F);
+    std::memcpy(frame + 2, body, size_t(F - 2));
+    if (!m_validator.ValidateSequence(frame)) {
+        hostcomm::ShowNotice("Error in Validating Sequence No");
+        return 0;
+    }
+    if (!m_validator.ValidateChecksum(frame)) {
+        hostcomm::ShowNotice("Error in  Validating CheckSum");
+        return 0;
+    }
+    if (IsInvitation(frame)) {
+        if (F < kMinInvitationFrame) {
+            LogWithError(0, "Receive Block5 Failed");
+            return 0;
+        }
+        return HandleInvitation(frame) ? 2 : 0;
+    }
+    outLength = F - kFrameOverhead;
+    std::memcpy(out, frame + kOffMessage, size_t(outLength));
+    return 1;
+}
+
+int CTCPInteractiveHelper::HandleInvitation(const uint8_t* frame)
+{
+    const uint16_t count = hostmsg::GetU16BE(frame + kOffMessage + hostmsg::kWireLead + hostmsg::kOffBody);
+    m_nInvitationCount = int16_t(count);
+    m_link.PublishInvitation(int16_t(count));
+    if (m_bFirstInvitation) {
+        m_bFirstInvitation = false;
+        m_link.SendPendingRequest();
+    }
+    return FlushPending();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Builds, sends, reads and checks the frames of one TCP interactive connection and keeps its
+// send credit. One helper lives per connection; a new connection gets a new helper, so both
+// sequence counters and the credit start again.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "CTCPValidator.h"
+
+// What the helper needs of the connection it serves.
+class CTCPFrameLink
+{
+public:
+    virtual ~CTCPFrameLink() = default;
+    // At most length bytes: the count, 0 when the peer closed, -1 on error (see LastError).
+    virtual int Recv(uint8_t* buffer, int length) = 0;
+    // One send call: the count taken, or -1 on error (see LastError).
+    virtual int SendRaw(const uint8_t* buffer, int length) = 0;
+    // The socket error of the last failed call, Windows Sockets numbering (10035 would block).
+    virtual int LastError() const = 0;
+    // Write notifications are wanted while sent bytes wait for room in the socket.
+    virtual void WantWriteNotification(bool on) = 0;
+    // The request kept while the connection opened may now go out.
+    virtual void SendPendingRequest() = 0;
+    // An invitation granted this credit: publish it for the market and tell a window.
+    virtual void PublishInvitation(int count) = 0;
+    // The "Error While Sending Packet To Host" notice: shown while frames wait for credit.
+    virtual void ShowCreditDialog(bool show) = 0;
+};
+
+class CTCPInteractiveHelper
+{
+public:
+    static constexpr int kWouldBlock = 10035;
+    static constexpr int kNewFrame = 1;
+    static constexpr int kFlush = 2;
+
+    explicit CTCPInteractiveHelper(CTCPFrameLink& link);
+    virtual ~CTCPInteractiveHelper() = default;
+
+    // Frames a wire message of n bytes and sends it, or keeps it until credit allows.
+    // 1 sent or kept, 0 failed (the caller ends the connection).
+    int BuildFrame(const uint8_t* wire, int n);
+
+    // Reads what the socket holds of the next frame. 1: a checked message was taken out
+    // (outLength = its wire length, out holds up to 1,002 bytes); 2: nothing to pass on (an
+    // invitation was handled, or the frame is still incomplete); 0: error, end the connection.
+    int ReceiveFrame(uint8_t* out, int& outLength);
+
+    // Reads towards one whole frame without ever waiting: 1 complete (the frame without its two
+    // length bytes in out, its length in frameLength), 2 incomplete, 0 error.
+    int ReadFrame(uint8_t* out, uint16_t& frameLength);
+
+    // 1 when the framed message carries transaction code 15000.
+    static int IsInvitation(const uint8_t* frame);
+
+    // Sends more of what waits in the socket's way; called on a write notification.
+    int OnWritable();
+
+    // The user cancelled the credit dialog: the oldest waiting frame is dropped.
+    void OnCreditDialogCancelled();
+
+    int16_t InvitationCount() const { return m_nInvitationCount; }
+    size_t PendingFrameCount() const { return m_pending.size(); }
+    bool IsFirstInvitationPending() const { return m_bFirstInvitation; }
+    const CTCPValidator& Validator() const { return m_validator; }
+
+private:
+    // The one place that decides whether a frame may leave now; a frame leaving takes one credit.
+    bool TakeSendCredit();
+    // Sends waiting frames, oldest first, while credit lasts. 0 on a socket error.
+    int FlushPending();
+    // Stamps the next sequence number into a framed message and hands it to the socket.
+    int CommitFrame(std::vector<uint8_t>& frame);
+    int WriteOut();
+    int HandleInvitation(const uint8_t* frame);
+    void ResetReader();
+
+    CTCPFrameLink& m_link;
+    CTCPValidator m_validator;
+
+    // Reader state of the frame in progress.
+    uint8_t m_frame[tcpframe::kMaxFrame] = {};
+    int m_nHave = 0;          // bytes of the frame read so far, length bytes included
+    uint16_t m_nFrameLength = 0;  // 0 until both length bytes are in
+
+    // Send state: bytes handed over but not yet taken by the socket.
+    std::vector<uint8_t> m_out;
+    bool m_bWriteWanted = false;
+
+    // Credit and frames waiting for it (whole frames, sequence stamped when they leave).
+    int16_t m_nInvitationCount = 0;
+    bool m_bFirstInvitation = true;
+    std::deque<std::vector<uint8_t>> m_pending;
+    bool m_bDialogShown = false;
+};

@@ -1,0 +1,136 @@
+#include "CUDP.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "BroadcastBuffer.h"
+#include "HostCommLog.h"
+#include "HostCommMessages.h"
+#include "platform/KzWindow.h"
+
+uint16_t UdpListenPort(const char* configuredPort)
+{
+    const uint16_t configured = uint16_t(std::atoi(configuredPort ? configuredPort : ""));
+    return uint16_t((configured >> 8) | (configured << 8));
+}
+
+CUDP::CUDP(CNetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
+           const char* localAddress)
+    : CNetworkProtocol(owner), m_strGroup(groupAddress ? groupAddress : ""), m_strPort(port ? port : ""),
+      m_strLocalAddress(localAddress ? localAddress : "")
+{
+    if (streamList)
+        for (int i = 0; i < streamList[0]; ++i)
+            m_streamIds.push_back(int8_t(streamList[1 + i]));
+}
+
+CUDP::~CUDP()
+{
+    if (m_socket != INVALID_SOCKET)
+        kz::CloseSocket(m_socket);
+    while (m_nStartups > 0) {
+        kz::WSACleanup();
+        --m_nStartups;
+    }
+}
+
+int CUDP::Init()
+{
+    if (kz::WSAStartup(1) != 0) {
+        hostcomm::ShowNotice("System Error, Unable to Initialize UDP");
+        return 0;
+    }
+    ++m_nStartups;
+    m_hOwner = m_pOwner ? m_pOwner->GetOwnerHwnd() : nullptr;
+    return 1;
+}
+
+intptr_t CUDP::Open()
+{
+    if (m_socket != INVALID_SOCKET) {
+        kz::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return 0;
+    auto fail = [s]() -> intptr_t {
+        kz::CloseSocket(s);
+        return 0;
+    };
+    int on = 1;
+    if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return fail();
+    // A socket bound to a unicast address receives no multicast here: bind the wildcard and
+    // choose the interface through the membership.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(UdpListenPort(m_strPort.c_str()));
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        return fail();
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = inet_addr(m_strGroup.c_str());
+    in_addr_t iface = m_strLocalAddress.empty() ? 0 : inet_addr(m_strLocalAddress.c_str());
+    if (iface == INADDR_NONE)
+        iface = 0;
+    membership.imr_interface.s_addr = iface;
+    if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
+        return fail();
+    if (kz::WSAAsyncSelect(s, m_hOwner, WM_UDP_EVENT, FD_READ) != 0)
+        return fail();
+    int size = 32768;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (m_pOwner)
+        m_pOwner->StartIdleTimer(kIdleMilliseconds);
+    m_socket = s;
+    m_bDataSeen = 0;
+    return intptr_t(s);
+}
+
+void CUDP::Close()
+{
+    if (m_socket != INVALID_SOCKET) {
+        kz::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    if (m_nStartups > 0) {
+        kz::WSACleanup();
+        --m_nStartups;
+    }
+}
+
+LRESULT CUDP::OnSocketEvent(WPARAM, LPARAM lParam)
+{
+    if (lParam == FD_READ)
+        Receive();
+    return 0;
+}
+
+void CUDP::Receive()
+{
+    if (m_socket == INVALID_SOCKET)
+        return;
+    for (int count = 0;;) {
+        uint8_t datagram[broadcast::kMaxDatagram];
+        std::memset(datagram, 0, 4);
+        const int length = kz::WsaRecvFrom(m_socket, datagram, sizeof datagram, 0, nullptr, nullptr);
+        if (length == SOCKET_ERROR || length == 0)
+            return;
+        const int8_t id = int8_t(datagram[0]);
+        for (int8_t accepted : m_streamIds) {
+            if (accepted == id) {
+                ProcessBroadcastBuffer(datagram, length, id);
+                break;
+            }
+        }
+        if (++count == kMaxDatagramsPerEvent) {
+            // The rest is read in a later turn of the message loop.
+            kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);
+            return;
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The broadcast transport of a market whose broadcast circuit is UDP multicast: joins the
+// group on the local interface, accepts the datagrams of its window's stream ids and unpacks
+// them. It never sends and never reports a loss; silence shows as idle ticks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CNetworkProtocol.h"
+#include "platform/KzAsyncSelect.h"
+
+// The port the socket listens on, as numbered on the network, for a configured port text: the
+// configured number goes into the address without conversion to network byte order, so its two
+// bytes arrive exchanged (10281 = 0x2829 listens on 0x2928 = 10536). Configurations in use
+// are written for that, so the rule stays.
+uint16_t UdpListenPort(const char* configuredPort);
+
+class CUDP : public CNetworkProtocol
+{
+public:
+    static constexpr int kMaxDatagramsPerEvent = 8;
+    static constexpr unsigned kIdleMilliseconds = 45000;
+
+    // streamList: {count, id, id ...}, each id one signed byte.
+    CUDP(CNetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
+         const char* localAddress);
+    ~CUDP() override;
+
+    int Init() override;
+    intptr_t Open() override;
+    void Close() override;
+    LRESULT OnSocketEvent(WPARAM wParam, LPARAM lParam) override;
+    int IsConnected() override { return m_socket != INVALID_SOCKET ? 1 : 0; }
+    void SetCallParameters(const char*, const char*, const char*, const char*) override {}
+    void Receive();
+
+    SOCKET Socket() const { return m_socket; }
+
+private:
+    HWND m_hOwner = nullptr;
+    SOCKET m_socket = INVALID_SOCKET;
+    std::string m_strGroup;
+    std::string m_strPort;
+    std::string m_strLocalAddress;
+    std::vector<int8_t> m_streamIds;
+    int m_nStartups = 0;
+};

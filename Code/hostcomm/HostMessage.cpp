@@ -1,0 +1,120 @@
+#include "HostMessage.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <utility>
+
+namespace hostmsg {
+
+namespace {
+
+void Reverse(uint8_t* p, int n)
+{
+    for (int i = 0, j = n - 1; i < j; ++i, --j)
+        std::swap(p[i], p[j]);
+}
+
+int16_t GetI16(const uint8_t* p)
+{
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void PutI16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+
+std::mutex g_clockMutex;
+std::function<ClockParts()> g_clockSource;
+
+ClockParts SystemClockParts()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    ClockParts parts;
+    parts.hour = uint8_t(local.tm_hour);
+    parts.minute = uint8_t(local.tm_min);
+    parts.second = uint8_t(local.tm_sec);
+    parts.hundredths = uint8_t(ms / 10);
+    return parts;
+}
+
+} // namespace
+
+int16_t GetTransactionCode(const uint8_t* message) { return GetI16(message + kOffTransactionCode); }
+int16_t GetMessageLength(const uint8_t* message) { return GetI16(message + kOffMessageLength); }
+int16_t GetErrorCode(const uint8_t* message) { return GetI16(message + kOffErrorCode); }
+void SetTransactionCode(uint8_t* message, int16_t code) { PutI16(message + kOffTransactionCode, code); }
+void SetMessageLength(uint8_t* message, int16_t length) { PutI16(message + kOffMessageLength, length); }
+
+void SwapHeaderBytes(uint8_t* message)
+{
+    Reverse(message + kOffLogTime, 4);
+    Reverse(message + kOffTransactionCode, 2);
+    Reverse(message + kOffErrorCode, 2);
+    Reverse(message + kOffMessageLength, 2);
+}
+
+void SwapBroadcastHeaderBytes(uint8_t* message) { SwapHeaderBytes(message); }
+
+void SetClockPartsSource(std::function<ClockParts()> source)
+{
+    std::lock_guard lock(g_clockMutex);
+    g_clockSource = std::move(source);
+}
+
+void GetLocalClockParts(uint8_t& hour, uint8_t& minute, uint8_t& second, uint8_t& hundredths)
+{
+    ClockParts parts;
+    {
+        std::lock_guard lock(g_clockMutex);
+        parts = g_clockSource ? g_clockSource() : SystemClockParts();
+    }
+    hour = parts.hour;
+    minute = parts.minute;
+    second = parts.second;
+    hundredths = parts.hundredths;
+}
+
+bool PrepareRequestWire(const uint8_t* message, size_t n, uint8_t* wire)
+{
+    if (n < size_t(kHeaderSize))
+        return false;
+    wire[0] = 0;
+    wire[1] = 0;
+    uint8_t* header = wire + kWireLead;
+    std::memcpy(header, message, n);
+    SetMessageLength(header, int16_t(GetMessageLength(header) + 2));
+    SwapHeaderBytes(header);
+    uint8_t hour, minute, second, hundredths;
+    GetLocalClockParts(hour, minute, second, hundredths);
+    std::memset(header + kOffTimeStamp, 0, kOffMessageLength - kOffTimeStamp);
+    header[13] = hour;
+    header[15] = minute;
+    header[17] = second;
+    header[19] = hundredths;
+    return true;
+}
+
+ReplyCheck CheckInteractiveReply(uint8_t* wire, size_t S)
+{
+    ReplyCheck result;
+    if (S < size_t(kMinWireMessage))
+        return result;
+    uint8_t* lengthField = wire + kWireLead + kOffMessageLength;
+    const int L = GetU16BE(lengthField);
+    result.headerLength = L;
+    PutU16BE(lengthField, uint16_t(L - 2));
+    result.transactionCode = int16_t(GetU16BE(wire + kWireLead + kOffTransactionCode));
+    if (size_t(L) != S)
+        return result;
+    SwapHeaderBytes(wire + kWireLead);
+    result.ok = true;
+    return result;
+}
+
+} // namespace hostmsg
