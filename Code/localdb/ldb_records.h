@@ -650,4 +650,69 @@ static_assert(offsetof(ldb_unconford_info, kind) == 138);
 static_assert(offsetof(ldb_unconford_info, seq) == 148);
 static_assert(offsetof(ldb_unconford_info, counter_flag) == 152);
 
+// A 64-bit message sequence number as the records keep it: low half, then high half.
+struct ldb_seq_no
+{
+    uint32_t low;
+    uint32_t high;
+};
+static_assert(sizeof(ldb_seq_no) == 8);
+
+// Net position per client and contract, built from trade rows (120 bytes).
+struct ldb_netpos_row
+{
+    char symbol[11];
+    char series[3];
+    char account[11];
+    char expiry_text[11]; // "DDMMMYYYY"
+    int16_t client_type;
+    char align38[2];
+    double bought_qty;
+    double sold_qty;
+    double net_qty;
+    double bought_value;
+    double sold_value;
+    double avg_buy;
+    double avg_sell;
+    double net_value;
+    char zero[16];
+};
+static_assert(sizeof(ldb_netpos_row) == 120);
+static_assert(offsetof(ldb_netpos_row, client_type) == 36);
+static_assert(offsetof(ldb_netpos_row, bought_qty) == 40);
+static_assert(offsetof(ldb_netpos_row, net_value) == 96);
+
+// Key 8066 value: marker, client type (0 any), account (empty any), then contract parts.
+struct ldb_client_key
+{
+    int16_t marker;
+    int16_t client_type;
+    char account[11];
+    char rest[41];
+};
+static_assert(sizeof(ldb_client_key) == 56);
+
+// Key 8064 value of the previous-trades window.
+struct ldb_trade_list_key
+{
+    char instrument_name[7];
+    char symbol[11];
+    char series[3];
+    char fill1[3];
+    int32_t expiry_date;
+    int32_t strike_price;
+    char option_type[3];
+    char fill2;
+    int16_t contract_qualifier;
+    int16_t book_group;
+    int16_t marker;
+    char fill3[2];
+    int32_t part44;
+    int32_t part48;
+};
+static_assert(sizeof(ldb_trade_list_key) == 52);
+static_assert(offsetof(ldb_trade_list_key, book_group) == 38);
+static_assert(offsetof(ldb_trade_list_key, marker) == 40);
+static_assert(offsetof(ldb_trade_list_key, part44) == 44);
+
 #pragma pack(pop)

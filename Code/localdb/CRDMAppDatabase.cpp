@@ -1,0 +1,344 @@
+#include "CRDMAppDatabase.h"
+
+#include "LdbHooks.h"
+#include "LdbSchemas.h"
+#include "Task.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+using kz::recordstore::Task;
+
+namespace
+{
+std::mutex g_folderMutex;
+std::string g_folder;
+
+int16_t Fold(int status)
+{
+    return status == 0 ? 0 : 1;
+}
+
+Task* TaskOf(DBSLOT* slot)
+{
+    return slot ? slot->task : nullptr;
+}
+} // namespace
+
+const int CRDMAppDatabase::kCommonSet[19] = {10002, 10001, 10003, 10004, 10005, 10006, 10007, 10008, 10010, 10016,
+                                             10000, 10009, 10011, 10012, 10013, 10014, 10015, 10018, 10017};
+const int CRDMAppDatabase::kIdvSet[23] = {10007, 10008, 10006, 10009, 10000, 10021, 10020, 10019,
+                                          10001, 10002, 10003, 10004, 10005, 10010, 10011, 10012,
+                                          10013, 10014, 10015, 10016, 10017, 10018, 10022};
+
+CRDMAppDatabase::CRDMAppDatabase() = default;
+CRDMAppDatabase::~CRDMAppDatabase() = default;
+
+void CRDMAppDatabase::RDMErrHandler(int32_t, const char* text)
+{
+    LdbWriteAppLog(text ? text : "");
+}
+
+int16_t CRDMAppDatabase::TfsInit(const char* folder)
+{
+    // No file server: the folder is only remembered (and made) so that databases opened
+    // without an explicit folder are found there.
+    std::lock_guard lock(g_folderMutex);
+    g_folder = folder ? folder : "";
+    return 0;
+}
+
+int16_t CRDMAppDatabase::TfsTerm()
+{
+    return 0;
+}
+
+std::string CRDMAppDatabase::DatabaseFolder()
+{
+    std::lock_guard lock(g_folderMutex);
+    return g_folder;
+}
+
+int16_t CRDMAppDatabase::OpenTask(DBSLOT* slot)
+{
+    if (!slot)
+        return 1;
+    delete slot->task;
+    slot->task = new Task();
+    slot->task->SetErrorHandler([](int status, const std::string& text) { RDMErrHandler(status, text.c_str()); });
+    return 0;
+}
+
+int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* mode, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || !dbName || !*dbName)
+        return 1;
+    std::string folder = (path && *path) ? path : DatabaseFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string name(dbName);
+    // The common schema serves the common database and its temporary restore copy.
+    const bool common = name.find("ComKovaZoraDB") != std::string::npos;
+    const auto& schema = common ? ldb::CommonSchema() : ldb::IndividualSchema();
+    return Fold(t->Open(folder + name + "/" + name + ".db", &schema));
+}
+
+int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->Close()) : 1;
+}
+
+int16_t CRDMAppDatabase::CloseTask(DBSLOT* slot)
+{
+    if (!slot || !slot->task)
+        return 1;
+    delete slot->task;
+    slot->task = nullptr;
+    return 0;
+}
+
+int16_t CRDMAppDatabase::TrBegin(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    // Atomic: threads sharing this object never repeat a transaction name.
+    const long n = ++m_txnCounter;
+    char name[32];
+    std::snprintf(name, sizeof name, "txn# %ld", n);
+    return t ? Fold(t->TrBegin(name)) : 1;
+}
+
+int16_t CRDMAppDatabase::TrEnd(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->TrEnd()) : 1;
+}
+
+int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->TrAbort()) : 1;
+}
+
+int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || !mode || std::strlen(mode) != 1)
+        return 1;
+    return Fold(t->RecLock(recordType, mode[0]));
+}
+
+int16_t CRDMAppDatabase::RecFree(int recordType, int16_t, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->RecFree(recordType)) : 1;
+}
+
+// The lock-all sets report any refusal (not only the last lock's) and give back what they took.
+int16_t CRDMAppDatabase::LockAllCom(DBSLOT* slot)
+{
+    for (size_t i = 0; i < std::size(kCommonSet); ++i)
+        if (RecLock(kCommonSet[i], 0, "w", slot) != 0)
+        {
+            for (size_t j = 0; j < i; ++j)
+                RecFree(kCommonSet[j], 0, slot);
+            return 1;
+        }
+    return 0;
+}
+
+int16_t CRDMAppDatabase::LockAllIdv(DBSLOT* slot)
+{
+    for (size_t i = 0; i < std::size(kIdvSet); ++i)
+        if (RecLock(kIdvSet[i], 0, "w", slot) != 0)
+        {
+            for (size_t j = 0; j < i; ++j)
+                RecFree(kIdvSet[j], 0, slot);
+            return 1;
+        }
+    return 0;
+}
+
+int16_t CRDMAppDatabase::FreeAllCom(DBSLOT* slot)
+{
+    int16_t r = 0;
+    for (int rt : kCommonSet)
+        r |= RecFree(rt, 0, slot);
+    return r;
+}
+
+int16_t CRDMAppDatabase::FreeAllIdv(DBSLOT* slot)
+{
+    int16_t r = 0;
+    for (int rt : kIdvSet)
+        r |= RecFree(rt, 0, slot);
+    return r;
+}
+
+int16_t CRDMAppDatabase::FillNew(int recordType, int16_t, const void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->FillNew(recordType, buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::RecWrite(int16_t, const void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->RecWrite(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::Delete(int16_t, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->Delete()) : 1;
+}
+
+int16_t CRDMAppDatabase::RecRead(int, int16_t, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->RecRead(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::RecFrstRead(int recordType, int16_t, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->RecFirst(recordType) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::RecNextRead(int16_t, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->RecNext() != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::KeyFind(int16_t, int field, const void* key, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyFind(field, key)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFrst(int16_t, int field, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyFirst(field)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyLast(int16_t, int field, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyLast(field)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyNext(int16_t, int field, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyNext(field)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyPrev(int16_t, int field, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyPrev(field)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFindRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->KeyFind(field, key) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::KeyFindNextRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return 1;
+    int st = t->KeyFind(field, key);
+    if (st == kz::recordstore::S_NOTFOUND)
+        st = t->KeyNext(field);
+    return st == 0 ? Fold(t->RecRead(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFindNextReadGT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return 1;
+    const int st = t->KeyFind(field, key);
+    if (st != 0 && st != kz::recordstore::S_NOTFOUND)
+        return 1;
+    return t->KeyNext(field) == 0 ? Fold(t->RecRead(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFindPrevRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return 1;
+    int st = t->KeyFind(field, key);
+    if (st == kz::recordstore::S_NOTFOUND)
+        st = t->KeyPrev(field);
+    return st == 0 ? Fold(t->RecRead(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFindPrevReadLT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return 1;
+    const int st = t->KeyFind(field, key);
+    if (st != 0 && st != kz::recordstore::S_NOTFOUND)
+        return 1;
+    return t->KeyPrev(field) == 0 ? Fold(t->RecRead(buffer)) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyNextRead(int16_t, int field, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->KeyNext(field) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::KeyPrevRead(int16_t, int field, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->KeyPrev(field) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::KeyFrstRead(int16_t, int field, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->KeyFirst(field) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::KeyLastRead(int16_t, int field, void* buffer, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || t->KeyLast(field) != 0)
+        return 1;
+    return Fold(t->RecRead(buffer));
+}
+
+int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->Initialize()) : 1;
+}
+
+int16_t CRDMAppDatabase::InitFile(int16_t fileNumber, int16_t, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->InitFile(fileNumber)) : 1;
+}

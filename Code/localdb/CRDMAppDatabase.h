@@ -1,0 +1,81 @@
+#pragma once
+// The one gateway to the record store: one method per store call, each folding the store's
+// status into 0 (success) or 1 (anything else), the record-type sets locked together, the
+// numbering of transactions and the error callback that writes the application log.
+#include "CKovaPlusDB.h"
+
+#include <atomic>
+#include <string>
+
+class CRDMAppDatabase
+{
+public:
+    CRDMAppDatabase();
+    virtual ~CRDMAppDatabase();
+
+    // Tasks and databases. OpenTask leaves the new task in *place whatever happens.
+    int16_t OpenTask(DBSLOT* slot);
+    int16_t Open(const char* path, const char* dbName, const char* mode, DBSLOT* slot);
+    int16_t IClose(int16_t dbNumber, DBSLOT* slot);
+    int16_t CloseTask(DBSLOT* slot);
+
+    // Transactions, named "txn# %ld" from a counter shared by the threads using this object.
+    int16_t TrBegin(DBSLOT* slot);
+    int16_t TrEnd(DBSLOT* slot);
+    int16_t TrAbort(DBSLOT* slot);
+    long TransactionCount() const { return m_txnCounter.load(); }
+
+    // Record-type locks: the store waits a bounded time; a refusal is logged and answered 1.
+    int16_t RecLock(int recordType, int16_t dbNumber, const char* mode, DBSLOT* slot);
+    int16_t RecFree(int recordType, int16_t dbNumber, DBSLOT* slot);
+    int16_t LockAllCom(DBSLOT* slot);
+    int16_t LockAllIdv(DBSLOT* slot);
+    int16_t FreeAllCom(DBSLOT* slot);
+    int16_t FreeAllIdv(DBSLOT* slot);
+
+    // Records.
+    int16_t FillNew(int recordType, int16_t dbNumber, const void* buffer, DBSLOT* slot);
+    int16_t RecWrite(int16_t dbNumber, const void* buffer, DBSLOT* slot);
+    int16_t Delete(int16_t dbNumber, DBSLOT* slot);
+    int16_t RecRead(int recordType, int16_t dbNumber, void* buffer, DBSLOT* slot);
+    int16_t RecFrstRead(int recordType, int16_t dbNumber, void* buffer, DBSLOT* slot);
+    int16_t RecNextRead(int16_t dbNumber, void* buffer, DBSLOT* slot);
+
+    // Keys.
+    int16_t KeyFind(int16_t dbNumber, int field, const void* key, DBSLOT* slot);
+    int16_t KeyFrst(int16_t dbNumber, int field, DBSLOT* slot);
+    int16_t KeyLast(int16_t dbNumber, int field, DBSLOT* slot);
+    int16_t KeyNext(int16_t dbNumber, int field, DBSLOT* slot);
+    int16_t KeyPrev(int16_t dbNumber, int field, DBSLOT* slot);
+    int16_t KeyFindRead(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
+    // First key equal to or greater than the value.
+    int16_t KeyFindNextRead(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
+    // The entry after the value's position: the first greater key when the value is absent.
+    int16_t KeyFindNextReadGT(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
+    // Last key equal to or smaller than the value.
+    int16_t KeyFindPrevRead(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
+    // The entry before the value's position.
+    int16_t KeyFindPrevReadLT(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
+    int16_t KeyNextRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
+    int16_t KeyPrevRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
+    int16_t KeyFrstRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
+    int16_t KeyLastRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
+
+    // Files.
+    int16_t Initialize(int16_t dbNumber, DBSLOT* slot);
+    int16_t InitFile(int16_t fileNumber, int16_t dbNumber, DBSLOT* slot);
+
+    // The database folder ("file server"): kept process-wide; no server, no port.
+    static int16_t TfsInit(const char* folder);
+    static int16_t TfsTerm();
+    static std::string DatabaseFolder();
+
+    void Trace(const char*) {}
+    static void RDMErrHandler(int32_t errorNumber, const char* text);
+
+    static const int kCommonSet[19];
+    static const int kIdvSet[23];
+
+private:
+    std::atomic<long> m_txnCounter{0};
+};

@@ -1,0 +1,533 @@
+#include "CRDMDB.h"
+
+#include "CMD5.h"
+#include "LdbHooks.h"
+#include "Task.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace
+{
+constexpr int kIdvDayFiles[] = {9,  53, 54, 55, 56, 57, 58, 59, 60, 61, 0,  23, 24, 25, 26, 27, 28, 29, 3,  34, 6,  40,
+                                7,  41, 42, 8,  43, 44, 45, 46, 47, 51, 48, 50, 49, 52, 10, 62, 63, 64, 65, 66, 11,
+                                67, 68, 69, 70, 12, 71, 72, 73, 13, 74, 75, 17, 79, 18, 80, 81, 19, 82, 20, 83, 21, 84};
+constexpr int kComDayFiles[] = {11, 33, 34, 4, 25, 9, 32, 2, 22, 16, 48};
+
+bool ValidDbIndex(int16_t db)
+{
+    return db >= -1 && db <= 1;
+}
+} // namespace
+
+CRDMDB::CRDMDB() = default;
+
+CRDMDB::~CRDMDB()
+{
+    std::lock_guard lock(m_slotsMutex);
+    for (auto& [id, slots] : m_slots)
+    {
+        for (DBSLOT* s : {&slots->common, &slots->idv[0], &slots->idv[1]})
+        {
+            delete s->task;
+            s->task = nullptr;
+        }
+    }
+}
+
+DBSLOT* CRDMDB::GetDBSlot(int16_t dbIndex)
+{
+    if (!ValidDbIndex(dbIndex))
+        return nullptr;
+    std::lock_guard lock(m_slotsMutex);
+    auto& slots = m_slots[std::this_thread::get_id()];
+    if (!slots)
+    {
+        slots = std::make_unique<ThreadSlots>();
+        std::snprintf(slots->common.name, sizeof slots->common.name, "%s", "ComKovaZoraDB");
+        for (DBSLOT& s : slots->idv)
+            std::snprintf(s.name, sizeof s.name, "%s", "IdvKovaZoraDB");
+    }
+    return dbIndex == -1 ? &slots->common : &slots->idv[dbIndex];
+}
+
+DBSLOT* CRDMDB::OpenSlot(int16_t dbIndex)
+{
+    DBSLOT* slot = GetDBSlot(dbIndex);
+    if (slot && slot->task && slot->task->IsOpen())
+        return slot;
+    return nullptr;
+}
+
+bool CRDMDB::IsDatabaseOpen(int16_t dbIndex)
+{
+    return OpenSlot(dbIndex) != nullptr;
+}
+
+void CRDMDB::CloseThreadDatabases()
+{
+    for (int16_t db : {int16_t(-1), int16_t(0), int16_t(1)})
+        if (DBSLOT* s = GetDBSlot(db); s && s->task)
+            CloseDatabase(db, s);
+    std::lock_guard lock(m_slotsMutex);
+    m_slots.erase(std::this_thread::get_id());
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+int16_t CRDMDB::OpenDatabase(const char* dbdPath, const char*, int16_t dbNumber, const char* dbName, const char*,
+                             const char*, const char*, int16_t dbIndex, DBSLOT* slot)
+{
+    m_db.Trace("OpenDatabase");
+    if (!slot)
+        slot = GetDBSlot(dbIndex);
+    if (!slot)
+        return -2;
+    m_db.OpenTask(slot);
+    const int16_t r = m_db.Open(dbdPath, dbName, "s", slot);
+    std::snprintf(slot->name, sizeof slot->name, "%s", dbName ? dbName : "");
+    slot->dbNumber = dbNumber;
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::CloseDatabase(int16_t dbIndex, DBSLOT* slot)
+{
+    m_db.Trace("CloseDatabase");
+    if (!slot)
+        slot = GetDBSlot(dbIndex);
+    if (!slot)
+        return 1;
+    int16_t r = m_db.IClose(slot->dbNumber, slot);
+    if (slot->task)
+        r = m_db.CloseTask(slot);
+    return r == 0 ? 0 : 1;
+}
+
+int16_t CRDMDB::InitTFS(const char* folder)
+{
+    return CRDMAppDatabase::TfsInit(folder);
+}
+
+int16_t CRDMDB::TermTFS()
+{
+    return CRDMAppDatabase::TfsTerm();
+}
+
+int16_t CRDMDB::BeginTransaction(int16_t dbIndex)
+{
+    return m_db.TrBegin(GetDBSlot(dbIndex));
+}
+
+int16_t CRDMDB::EndTransaction(int16_t dbIndex)
+{
+    return m_db.TrEnd(GetDBSlot(dbIndex));
+}
+
+int16_t CRDMDB::AbortTransaction(int16_t dbIndex)
+{
+    return m_db.TrAbort(GetDBSlot(dbIndex));
+}
+
+int16_t CRDMDB::LDBRecLock(int recordType, const char* mode, int16_t dbIndex)
+{
+    m_db.Trace("LDBRecLock");
+    if (!ValidDbIndex(dbIndex))
+        return -44;
+    return m_db.RecLock(recordType, 0, mode, GetDBSlot(dbIndex));
+}
+
+int16_t CRDMDB::LDBRecFree(int recordType, int16_t dbIndex)
+{
+    m_db.Trace("LDBRecFree");
+    if (!ValidDbIndex(dbIndex))
+        return -44;
+    return m_db.RecFree(recordType, 0, GetDBSlot(dbIndex));
+}
+
+void CRDMDB::DumpTraceToLog()
+{
+    // The trace hook keeps nothing, so there is nothing to write.
+    m_db.Trace("DumpTraceToLog");
+}
+
+void CRDMDB::CopyData(ldb_index_info* record, const unsigned char* message, size_t msgLength, int16_t entry)
+{
+    m_db.Trace("CopyData");
+    if (!record || !message || entry < 0)
+        return;
+    const size_t at = 40 + size_t(entry) * 72;
+    if (at + 72 > msgLength)
+        return; // the entry is not inside the message received
+    const unsigned char* e = message + at;
+    // The name is zero-ended at most; never copy past the record's field.
+    std::memset(record->index_name, 0, sizeof record->index_name);
+    size_t n = 0;
+    while (n < 21 && n < 22 && e[n] != 0)
+        ++n;
+    std::memcpy(record->index_name, e, n);
+    while (n > 0 && record->index_name[n - 1] == ' ')
+        record->index_name[--n] = 0;
+    std::memcpy(reinterpret_cast<unsigned char*>(record) + 4, e + 22, 40);
+    std::memcpy(&record->market_cap, e + 62, 8);
+    record->change_ind = static_cast<char>(e[70]);
+    std::memcpy(&record->update_time, message + 2, 4);
+    record->spare1[0] = record->spare1[1] = 0;
+    std::memset(record->spare2, 0, sizeof record->spare2);
+}
+
+// ---- Initialisation and integrity ---------------------------------------------------------
+
+int16_t CRDMDB::InitializeMktInfo()
+{
+    m_db.Trace("InitializeMktInfo");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || m_db.LockAllCom(s) != 0)
+        return -2;
+    for (int f : {11, 33, 34})
+        m_db.InitFile(f, 0, s);
+    m_db.FreeAllCom(s);
+    return 0;
+}
+
+namespace
+{
+template <class Db>
+int16_t InitInTransaction(Db& db, DBSLOT* s, bool common, std::initializer_list<int> files)
+{
+    if (!s)
+        return -2;
+    db.TrBegin(s);
+    if ((common ? db.LockAllCom(s) : db.LockAllIdv(s)) != 0)
+    {
+        db.TrAbort(s);
+        return -2;
+    }
+    for (int f : files)
+        db.InitFile(static_cast<int16_t>(f), 0, s);
+    return db.TrEnd(s) == 0 ? 0 : -2;
+}
+} // namespace
+
+int16_t CRDMDB::InitializeHighLowInfo()
+{
+    m_db.Trace("InitializeHighLowInfo");
+    return InitInTransaction(m_db, OpenSlot(-1), true, {9, 32});
+}
+
+int16_t CRDMDB::InitializeIndexInfo()
+{
+    m_db.Trace("InitializeIndexInfo");
+    return InitInTransaction(m_db, OpenSlot(-1), true, {13, 45});
+}
+
+int16_t CRDMDB::InitializeIndexData()
+{
+    m_db.Trace("InitializeIndexData");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || m_db.LockAllCom(s) != 0)
+        return 0;
+    for (int f : {12, 35, 36, 37, 38})
+        m_db.InitFile(f, 0, s);
+    return m_db.FreeAllCom(s) == 0 ? 1 : 0;
+}
+
+void CRDMDB::InitializeRptLDB(int16_t)
+{
+    m_db.Trace("InitializeRptLDB");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || m_db.LockAllCom(s) != 0)
+        return;
+    for (int f : {6, 7, 8, 29, 30, 31})
+        m_db.InitFile(f, 0, s);
+    m_db.FreeAllCom(s);
+}
+
+void CRDMDB::InitialiseSpdContractInfo()
+{
+    m_db.Trace("InitialiseSpdContractInfo");
+    InitInTransaction(m_db, OpenSlot(-1), true, {17, 52, 53, 54, 55, 56});
+}
+
+void CRDMDB::InitialiseFiles(int32_t)
+{
+    m_db.Trace("InitialiseFiles");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_STATUS, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return;
+    }
+    unsigned char status[12] = {};
+    bool done = false;
+    if (m_db.RecFrstRead(ldb::LDB_STATUS, 0, status, s) != 0)
+    {
+        std::memset(status, 0, sizeof status);
+        const int16_t one = 1;
+        std::memcpy(status, &one, 2);
+        m_db.FillNew(ldb::LDB_STATUS, 0, status, s);
+    }
+    else
+    {
+        int16_t word;
+        std::memcpy(&word, status, 2);
+        if (word == 0)
+        {
+            word = 1;
+            std::memcpy(status, &word, 2);
+            m_db.RecWrite(0, status, s);
+        }
+        else
+            done = true;
+    }
+    m_db.TrEnd(s);
+    if (done || m_db.LockAllCom(s) != 0)
+        return;
+    for (int f : {11, 33, 34})
+        m_db.InitFile(f, 0, s);
+    m_db.FreeAllCom(s);
+}
+
+void CRDMDB::InitialiseDB(int mode, int market)
+{
+    m_db.Trace("InitialiseDB");
+    if (mode != 1 && mode != 2)
+        return;
+    if (mode == 2)
+    {
+        auto& env = GetLdbEnvironment();
+        const int open = env.openCommonDb ? env.openCommonDb(market) : (IsDatabaseOpen(-1) ? 1 : 0);
+        if (!open)
+            return;
+    }
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return;
+    m_db.TrBegin(s);
+    if (m_db.LockAllCom(s) != 0)
+    {
+        m_db.TrAbort(s);
+        return;
+    }
+    m_db.Initialize(0, s);
+    m_db.TrEnd(s);
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_ONOFF, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return;
+    }
+    const int32_t on = 1;
+    m_db.FillNew(ldb::LDB_ONOFF, 0, &on, s);
+    m_db.TrEnd(s);
+}
+
+int16_t CRDMDB::InitialiseIndexDB(ldb_index_info record)
+{
+    m_db.Trace("InitialiseIndexDB");
+    ldb_index_info built{};
+    built.update_time = record.update_time;
+    built.token = record.token;
+    std::memcpy(built.index_name, record.index_name, sizeof built.index_name);
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -2;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_INDEX_INFO, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    ldb_index_info found{};
+    int16_t r;
+    if (m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &built.token, &found, s) == 0)
+        r = m_db.RecWrite(0, &built, s);
+    else
+        r = m_db.FillNew(ldb::LDB_INDEX_INFO, 0, &built, s);
+    m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::InitializeMessageInfo(int16_t dbIndex)
+{
+    m_db.Trace("InitializeMessageInfo");
+    return InitInTransaction(m_db, OpenSlot(dbIndex), false, {0, 23, 24, 25, 26, 27, 28, 29});
+}
+
+int16_t CRDMDB::InitializeWatchInfo(int16_t dbIndex)
+{
+    m_db.Trace("InitializeWatchInfo");
+    return InitInTransaction(m_db, OpenSlot(dbIndex), false, {6, 40});
+}
+
+int16_t CRDMDB::InitializeTmpOrdInfo(int16_t dbIndex)
+{
+    m_db.Trace("InitializeTmpOrdInfo");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.LockAllIdv(s) != 0)
+        return -2;
+    for (int f : {9, 53, 54, 55, 56, 57, 58, 59, 60, 61})
+        m_db.InitFile(f, 0, s);
+    m_db.FreeAllIdv(s);
+    return 0;
+}
+
+int16_t CRDMDB::InitializeIdvDb(int16_t dbIndex)
+{
+    m_db.Trace("InitializeIdvDb");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.LockAllIdv(s) != 0)
+        return 1;
+    int16_t r = m_db.Initialize(0, s);
+    const int16_t f = m_db.FreeAllIdv(s);
+    return r != 0 ? r : f;
+}
+
+int16_t CRDMDB::InitializeFile(int16_t fileNumber, int, int16_t dbIndex, int lockAll, int recordType)
+{
+    m_db.Trace("InitializeFile");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return 1;
+    m_db.TrBegin(s);
+    const int16_t lock = lockAll ? m_db.LockAllIdv(s) : m_db.RecLock(recordType, 0, "w", s);
+    if (lock != 0)
+    {
+        m_db.TrAbort(s);
+        return lock;
+    }
+    const int16_t r = m_db.InitFile(fileNumber, 0, s);
+    m_db.TrEnd(s);
+    return r;
+}
+
+int16_t CRDMDB::InitializeAtLogon(int16_t dbIndex)
+{
+    m_db.Trace("InitializeAtLogon");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return -2;
+    for (int f : kIdvDayFiles)
+        m_db.InitFile(static_cast<int16_t>(f), 0, s);
+    return 0;
+}
+
+int16_t CRDMDB::InitialiseFilesAndIdvDB(int32_t storedDay, int32_t currentDay, int16_t dbIndex)
+{
+    m_db.Trace("InitialiseFilesAndIdvDB");
+    auto& env = GetLdbEnvironment();
+    DBSLOT* idv = OpenSlot(dbIndex);
+    DBSLOT* com = OpenSlot(-1);
+    USER_RECORD user{};
+    if (com)
+    {
+        m_db.TrBegin(com);
+        const int logged = env.loggedOnMarketCount ? env.loggedOnMarketCount() : 0;
+        if (logged == 0 && m_db.LockAllCom(com) == 0)
+            for (int f : kComDayFiles)
+                m_db.InitFile(static_cast<int16_t>(f), 0, com);
+        m_db.TrEnd(com);
+    }
+    if (currentDay == storedDay)
+        return 0;
+    if (!idv)
+        return -2;
+    m_db.TrBegin(idv);
+    if (m_db.LockAllIdv(idv) != 0)
+    {
+        // Nothing was emptied: not a prepared new day, so say so instead of 1.
+        m_db.TrAbort(idv);
+        return -3;
+    }
+    InitializeAtLogon(dbIndex);
+    if (env.writeSetting)
+        env.writeSetting(dbIndex, "SwitchOver Flag", "False");
+    if (env.clearSwitchOver)
+        env.clearSwitchOver();
+    user.status = 'Y';
+    user.day_value = currentDay;
+    user.in_use = 1;
+    m_db.TrEnd(idv);
+
+    m_db.TrBegin(idv);
+    if (m_db.RecLock(ldb::LDB_USER, 0, "w", idv) != 0)
+        m_db.TrAbort(idv);
+    else
+    {
+        m_db.FillNew(ldb::LDB_USER, 0, &user, idv);
+        m_db.TrEnd(idv);
+    }
+
+    const std::string batch = env.readSetting ? env.readSetting(dbIndex, "Batch1EndTime") : std::string();
+    const long batchValue = std::strtol(batch.c_str(), nullptr, 10);
+    if (batchValue != currentDay)
+    {
+        m_db.TrBegin(idv);
+        if (m_db.LockAllIdv(idv) != 0)
+            m_db.TrAbort(idv);
+        else
+        {
+            for (int f : {22, 85, 86, 87})
+                m_db.InitFile(static_cast<int16_t>(f), 0, idv);
+            m_db.TrEnd(idv);
+        }
+    }
+    return 1;
+}
+
+int16_t CRDMDB::CheckDatabaseIntegrity(int16_t dbIndex)
+{
+    m_db.Trace("CheckDatabaseIntegrity");
+    auto& env = GetLdbEnvironment();
+    USER_RECORD user{};
+    const int opened = env.openIndividualDb ? env.openIndividualDb(dbIndex) : (IsDatabaseOpen(dbIndex) ? 1 : 0);
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!opened || !s)
+    {
+        LdbMessageBox("Error while opening  Individual database", "KovaZora");
+        return 1;
+    }
+    m_db.TrBegin(s);
+    if (m_db.LockAllIdv(s) != 0)
+        m_db.TrAbort(s);
+    else if (m_db.RecFrstRead(ldb::LDB_USER, 0, &user, s) != 0)
+    {
+        user = USER_RECORD{};
+        user.in_use = 1;
+        m_db.FillNew(ldb::LDB_USER, 0, &user, s);
+        m_db.TrEnd(s);
+    }
+    else if (user.in_use == 1)
+    {
+        // The previous run did not end cleanly: the day's files go; the download rebuilds them.
+        InitializeAtLogon(dbIndex);
+        m_db.TrEnd(s);
+        user.reserved1 = user.reserved2 = 0;
+        user.status = 0;
+        user.day_value = 0;
+        user.spare2 = 0;
+        user.in_use = 1;
+        m_db.TrBegin(s);
+        if (m_db.RecLock(ldb::LDB_USER, 0, "w", s) != 0)
+            m_db.TrAbort(s);
+        else
+        {
+            m_db.FillNew(ldb::LDB_USER, 0, &user, s);
+            m_db.TrEnd(s);
+        }
+    }
+    else
+    {
+        user.in_use = 1;
+        m_db.RecWrite(0, &user, s);
+        m_db.TrEnd(s);
+    }
+    if (env.closeIndividualDb)
+        env.closeIndividualDb(dbIndex);
+    if (env.openIndividualDb)
+        env.openIndividualDb(dbIndex);
+    return 1;
+}

@@ -1,0 +1,471 @@
+// Message lines and sequence numbers.
+#include "CRDMDB.h"
+
+#include "LdbHooks.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+bool MultiStream(int16_t db)
+{
+    auto& env = GetLdbEnvironment();
+    return env.multiStream ? env.multiStream(db) : false;
+}
+
+int OrderKey(int16_t db)
+{
+    return MultiStream(db) ? ldb::KEY_MSG_SEQ : ldb::KEY_MSG_LOG_TIME;
+}
+
+int LineCount(const MESSAGE_LINE_RECORD& r)
+{
+    return r.line_count < 0 ? 0 : (r.line_count > 4 ? 4 : r.line_count);
+}
+
+std::string Line(const MESSAGE_LINE_RECORD& r, int i)
+{
+    return std::string(r.lines[i], strnlen(r.lines[i], sizeof r.lines[i]));
+}
+
+bool OfflineAccepts(const MESSAGE_LINE_RECORD& r)
+{
+    auto& env = GetLdbEnvironment();
+    return env.offlineFilterAccepts ? env.offlineFilterAccepts(r) : true;
+}
+
+struct SeqKey
+{
+    uint32_t high;
+    uint32_t low;
+};
+
+uint32_t BigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+} // namespace
+
+int16_t CRDMDB::AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex)
+{
+    return AddMessageToLDB(record, dbIndex, 1);
+}
+
+int16_t CRDMDB::AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex, int16_t lockFlag)
+{
+    m_db.Trace("AddMessageToLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !record)
+        return -2;
+    MESSAGE_LINE_RECORD buf{};
+    std::memcpy(&buf, record, sizeof buf);
+    buf.market = dbIndex;
+    if (lockFlag)
+    {
+        m_db.TrBegin(s);
+        if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "w", s) != 0)
+        {
+            m_db.TrAbort(s);
+            return -3;
+        }
+    }
+    const int16_t r = m_db.FillNew(ldb::LDB_MESSAGE_LINE, 0, &buf, s);
+    if (lockFlag)
+        m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::IsMsgRecordPresent(const unsigned char* sequence8, int16_t dbIndex)
+{
+    return IsMsgRecordPresent(sequence8, dbIndex, 1);
+}
+
+// The header carries the sequence number as 8 binary bytes, most significant first: it is
+// compared as that number (key 27), never read as decimal text.
+int16_t CRDMDB::IsMsgRecordPresent(const unsigned char* sequence8, int16_t dbIndex, int16_t lockFlag)
+{
+    m_db.Trace("IsMsgRecordPresent");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !sequence8)
+        return -2;
+    const SeqKey key{BigEndian32(sequence8), BigEndian32(sequence8 + 4)};
+    if (key.high == kNone && key.low == kNone)
+        return 1; // a message without a number cannot be a repeat by number
+    if (lockFlag && m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return -2;
+    const int16_t r = m_db.KeyFind(0, ldb::KEY_MSG_SEQ, &key, s);
+    if (lockFlag)
+        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r == 0 ? 0 : 1;
+}
+
+int16_t CRDMDB::IsPacketDuplicate(const unsigned char* sequence8, int16_t stream, int16_t dbIndex, int16_t checkFlag)
+{
+    m_db.Trace("IsPacketDuplicate");
+    if (!checkFlag || !sequence8)
+        return 0;
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return 0;
+    struct
+    {
+        uint32_t high;
+        uint32_t low;
+        int16_t stream;
+        char fill[2];
+    } key{BigEndian32(sequence8), BigEndian32(sequence8 + 4), stream, {}};
+    if (key.high == kNone && key.low == kNone)
+        return 0;
+    MESSAGE_LINE_RECORD rec{};
+    if (m_db.KeyFindRead(0, ldb::KEY_MSG_SEQ_STREAM, &key, &rec, s) != 0)
+        return 0;
+    if (rec.symbol[0] != 0)
+        return 1;
+    while (m_db.KeyNextRead(0, ldb::KEY_MSG_SEQ_STREAM, &rec, s) == 0)
+    {
+        if (rec.stream != key.stream || rec.seq_high != key.high || rec.seq_low != key.low)
+            return 0;
+        if (rec.symbol[0] != 0)
+            return 1;
+    }
+    return 0;
+}
+
+int16_t CRDMDB::AnyNewMessage(uint32_t logTime, int16_t dbIndex)
+{
+    m_db.Trace("AnyNewMessage");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 0;
+    MESSAGE_LINE_RECORD rec{};
+    int16_t r = 0;
+    if (m_db.KeyFindRead(0, ldb::KEY_MSG_LOG_TIME, &logTime, &rec, s) == 0)
+        r = m_db.KeyNextRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s) == 0 ? 1 : 0;
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::AnyNewMessage(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex)
+{
+    m_db.Trace("AnyNewMessage");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 0;
+    const SeqKey key{seqHigh, seqLow};
+    MESSAGE_LINE_RECORD rec{};
+    int16_t r = 0;
+    if (m_db.KeyFindRead(0, ldb::KEY_MSG_SEQ, &key, &rec, s) == 0)
+        r = m_db.KeyNextRead(0, ldb::KEY_MSG_SEQ, &rec, s) == 0 ? 1 : 0;
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::GetFirstLDBMessageTime(uint32_t* time, int16_t dbIndex)
+{
+    m_db.Trace("GetFirstLDBMessageTime");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !time)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return -3;
+    MESSAGE_LINE_RECORD rec{};
+    const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
+    if (r == 0)
+        *time = rec.log_time;
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::GetLastLDBMessageTime(uint32_t* time, int16_t dbIndex)
+{
+    m_db.Trace("GetLastLDBMessageTime");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !time)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return -3;
+    MESSAGE_LINE_RECORD rec{};
+    const int16_t r = m_db.KeyLastRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
+    if (r == 0)
+        *time = rec.log_time;
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLastSeqNo");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 1;
+    MESSAGE_LINE_RECORD rec{};
+    int16_t r = -2;
+    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_MSG_SEQ, &rec, s); st == 0;
+         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_SEQ, &rec, s))
+        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
+        {
+            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
+            r = 0;
+            break;
+        }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+// When nothing is found the output says "none" (all ones) and the result says so too, so a
+// download request is never built from whatever the caller's buffer held.
+int16_t CRDMDB::GetLastSeqNoForDwnloadReq(ldb_seq_no* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLastSeqNoForDwnloadReq");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return -2;
+    *out = ldb_seq_no{kNone, kNone};
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 1;
+    MESSAGE_LINE_RECORD rec{};
+    int16_t r = -2;
+    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_MSG_SEQ, &rec, s); st == 0;
+         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_SEQ, &rec, s))
+        if (!(rec.seq_low == kNone && rec.seq_high == kNone) && rec.market == dbIndex && rec.stream != -1)
+        {
+            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
+            r = 0;
+            break;
+        }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
+{
+    m_db.Trace("GetLastSeqNo");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return -2;
+    *out = ldb_seq_no{kNone, kNone};
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 1;
+    struct
+    {
+        int16_t stream;
+        char fill[2];
+        uint32_t high;
+        uint32_t low;
+    } key{stream, {}, kNone, kNone};
+    MESSAGE_LINE_RECORD rec{};
+    int16_t r = -2;
+    for (int16_t st = m_db.KeyFindPrevRead(0, ldb::KEY_MSG_STREAM_SEQ, &key, &rec, s); st == 0;
+         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_STREAM_SEQ, &rec, s))
+    {
+        if (rec.market != dbIndex)
+            continue;
+        if (rec.stream != stream)
+            break;
+        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
+        {
+            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
+            r = 0;
+            break;
+        }
+    }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::GetLastIntSeqNo(ldb_seq_no* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLastIntSeqNo");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out || m_db.RecLock(ldb::LDB_INT_SEQ, 0, "r", s) != 0)
+        return -2;
+    INT_SEQ_RECORD rec{};
+    int16_t r = -2;
+    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_INT_SEQ, &rec, s); st == 0;
+         st = m_db.KeyPrevRead(0, ldb::KEY_INT_SEQ, &rec, s))
+        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
+        {
+            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
+            r = 0;
+            break;
+        }
+    m_db.RecFree(ldb::LDB_INT_SEQ, 0, s);
+    return r;
+}
+
+int16_t CRDMDB::SetIntSeq(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex)
+{
+    return SetIntSeq(seqLow, seqHigh, dbIndex, 1);
+}
+
+int16_t CRDMDB::SetIntSeq(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex, int16_t lockFlag)
+{
+    m_db.Trace("SetIntSeq");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return -2;
+    if (lockFlag)
+    {
+        m_db.TrBegin(s);
+        if (m_db.RecLock(ldb::LDB_INT_SEQ, 0, "w", s) != 0)
+        {
+            m_db.TrAbort(s);
+            return -3;
+        }
+    }
+    INT_SEQ_RECORD rec{};
+    const INT_SEQ_RECORD value{seqLow, seqHigh};
+    const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_INT_SEQ, &rec, s) == 0 ? m_db.RecWrite(0, &value, s)
+                                                                          : m_db.FillNew(ldb::LDB_INT_SEQ, 0, &value, s);
+    if (lockFlag)
+        m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
+int CRDMDB::ReadLDBMessages(uint32_t logTime, int wanted, std::vector<MessageData>& out, int* topReached,
+                            uint32_t seqLow, uint32_t seqHigh, int mode, int16_t dbIndex)
+{
+    m_db.Trace("ReadLDBMessages");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || mode < 1 || mode > 4 || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return 0;
+    const bool multi = MultiStream(dbIndex);
+    const int key = multi ? ldb::KEY_MSG_SEQ : ldb::KEY_MSG_LOG_TIME;
+    MESSAGE_LINE_RECORD rec{};
+    int16_t st;
+    if (mode == 1 || mode == 2)
+    {
+        const SeqKey seq{seqHigh, seqLow};
+        st = multi ? m_db.KeyFindRead(0, key, &seq, &rec, s) : m_db.KeyFindRead(0, key, &logTime, &rec, s);
+        // Messages of one second share the time key: find the one with this number.
+        while (st == 0 && !multi && !(rec.seq_low == seqLow && rec.seq_high == seqHigh))
+            st = m_db.KeyNextRead(0, key, &rec, s);
+    }
+    else
+        st = mode == 3 ? m_db.KeyFrstRead(0, key, &rec, s) : m_db.KeyLastRead(0, key, &rec, s);
+    if (st != 0)
+    {
+        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+        return 0;
+    }
+    const bool backwards = mode == 1 || mode == 4;
+    int delivered = 0;
+    bool full = false;
+    while (st == 0 && !full && wanted > 0)
+    {
+        if (OfflineAccepts(rec))
+        {
+            MessageData d;
+            d.logTime = rec.log_time;
+            d.seqLow = rec.seq_low;
+            d.seqHigh = rec.seq_high;
+            d.lineCount = LineCount(rec);
+            for (int i = 0; i < d.lineCount; ++i)
+            {
+                d.lines[i] = Line(rec, i);
+                if (++delivered == wanted && !full)
+                {
+                    d.mark = i;
+                    full = true;
+                }
+            }
+            out.push_back(std::move(d));
+        }
+        if (!full)
+            st = backwards ? m_db.KeyPrevRead(0, key, &rec, s) : m_db.KeyNextRead(0, key, &rec, s);
+    }
+    if (mode == 1 && topReached)
+    {
+        if (delivered < wanted)
+            *topReached = 1;
+        else if (m_db.KeyPrevRead(0, key, &rec, s) != 0)
+            *topReached = 1;
+    }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return delivered;
+}
+
+int16_t CRDMDB::GetLatestLDBMessages(std::vector<std::string>& first, std::vector<std::string>& second, int wanted,
+                                     int16_t dbIndex)
+{
+    m_db.Trace("GetLatestLDBMessages");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return -3;
+    auto& env = GetLdbEnvironment();
+    const int key = OrderKey(dbIndex);
+    MESSAGE_LINE_RECORD rec{};
+    int16_t st = m_db.KeyLastRead(0, key, &rec, s);
+    const size_t n = wanted < 0 ? 0 : size_t(wanted);
+    while (st == 0 && (first.size() < n || second.size() < n))
+    {
+        const bool shown = env.onlineFilterShows ? env.onlineFilterShows(rec, dbIndex) : false;
+        auto& target = shown ? second : first;
+        for (int i = LineCount(rec) - 1; i >= 0 && target.size() < n; --i)
+            target.push_back(Line(rec, i));
+        st = m_db.KeyPrevRead(0, key, &rec, s);
+    }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return st;
+}
+
+int CRDMDB::GetAllFilteredMsgLines(std::vector<std::string>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetAllFilteredMsgLines");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return 0;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return 0;
+    }
+    const int key = OrderKey(dbIndex);
+    MESSAGE_LINE_RECORD rec{};
+    int added = 0;
+    for (int16_t st = m_db.KeyFrstRead(0, key, &rec, s); st == 0; st = m_db.KeyNextRead(0, key, &rec, s))
+        if (OfflineAccepts(rec))
+            for (int i = 0; i < LineCount(rec); ++i, ++added)
+                out.push_back(Line(rec, i));
+    m_db.TrEnd(s);
+    return added;
+}
+
+int16_t CRDMDB::ReadNewLDBMessageCodes(std::map<std::string, int>& codes, int16_t txnCode, int16_t dbIndex,
+                                       std::vector<std::string>& added)
+{
+    m_db.Trace("ReadNewLDBMessageCodes");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return -1;
+    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+        return -3;
+    MESSAGE_LINE_RECORD rec{};
+    int16_t st = m_db.KeyFindRead(0, ldb::KEY_MSG_TXN_CODE, &txnCode, &rec, s);
+    if (st != 0)
+    {
+        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+        return -1;
+    }
+    int next = static_cast<int>(codes.size());
+    for (; st == 0; st = m_db.KeyNextRead(0, ldb::KEY_MSG_TXN_CODE, &rec, s))
+    {
+        if (rec.market != dbIndex)
+            continue;
+        const std::string category(rec.category, strnlen(rec.category, sizeof rec.category));
+        if (codes.emplace(category, next).second)
+        {
+            ++next;
+            added.push_back(category);
+        }
+    }
+    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
+    return st;
+}

@@ -1,0 +1,1138 @@
+// Order and trade rows: inserts, look-ups, lists and totals.
+#include "CRDMDB.h"
+
+#include "LdbHooks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+namespace
+{
+constexpr int RT = ldb::LDB_ORDER_TRADE;
+enum How
+{
+    kExact,
+    kAtOrAfter,
+    kAfter,
+    kAtOrBefore,
+    kBefore,
+    kNext,
+    kPrev
+};
+
+bool IsOpenState(int16_t s)
+{
+    return s == 1 || s == 2 || s == 3;
+}
+
+int32_t ClosedPriceOrder(int16_t side)
+{
+    return side == 1 ? -2147483647 : 0;
+}
+
+// Order numbers compared by their "%0.7f" texts, as the price comparison of the core does.
+bool SameNumber(double a, double b)
+{
+    char x[64], y[64];
+    std::snprintf(x, sizeof x, "%0.7f", a);
+    std::snprintf(y, sizeof y, "%0.7f", b);
+    return std::strcmp(x, y) == 0;
+}
+
+void OutstandingLockMessage()
+{
+    LdbMessageBox("Error while locking record in Outstanding Orders", "KovaZora");
+}
+
+// Bound on filter restarts of one page: a filter that keeps asking to restart cannot loop.
+constexpr int kMaxRestarts = 1000;
+
+// Host time (seconds from 1 Jan 1980) as "DDMMMYYYY".
+void ExpiryText(int32_t hostTime, char* out, size_t size)
+{
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const std::time_t t = static_cast<std::time_t>(hostTime) + 315532800;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::snprintf(out, size, "%02d%s%04d", tm.tm_mday, months[tm.tm_mon % 12], tm.tm_year + 1900);
+}
+} // namespace
+
+int16_t CRDMDB::OrderWalkRead(int16_t dbIndex, int field, const void* key, ldb_order_info* out, int how, bool lock,
+                              int16_t lockRefused, int16_t notFound)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return notFound;
+    if (lock && m_db.RecLock(RT, 0, "r", s) != 0)
+        return lockRefused;
+    ldb_order_info row{};
+    int16_t r = 1;
+    switch (how)
+    {
+    case kExact: r = m_db.KeyFindRead(0, field, key, &row, s); break;
+    case kAtOrAfter: r = m_db.KeyFindNextRead(0, field, key, &row, s); break;
+    case kAfter: r = m_db.KeyFindNextReadGT(0, field, key, &row, s); break;
+    case kAtOrBefore: r = m_db.KeyFindPrevRead(0, field, key, &row, s); break;
+    case kBefore: r = m_db.KeyFindPrevReadLT(0, field, key, &row, s); break;
+    case kNext: r = m_db.KeyNextRead(0, field, &row, s); break;
+    case kPrev: r = m_db.KeyPrevRead(0, field, &row, s); break;
+    }
+    if (lock)
+        m_db.RecFree(RT, 0, s);
+    if (r != 0)
+        return notFound;
+    *out = row;
+    return 0;
+}
+
+// ---- Inserts --------------------------------------------------------------------------------
+
+int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex)
+{
+    m_db.Trace("AddOrdConOutLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row)
+        return -4;
+    const ldb_order_info copy = *row;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    const int16_t r = m_db.FillNew(RT, 0, &copy, s);
+    m_db.TrEnd(s);
+    return r == 0 ? 0 : -4;
+}
+
+int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int16_t ownTransaction)
+{
+    m_db.Trace("AddOrdConOutLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row)
+        return 1;
+    const ldb_order_info copy = *row;
+    if (ownTransaction)
+    {
+        m_db.TrBegin(s);
+        if (m_db.RecLock(RT, 0, "w", s) != 0)
+        {
+            m_db.TrAbort(s);
+            return -4;
+        }
+    }
+    const int16_t r = m_db.FillNew(RT, 0, &copy, s);
+    if (ownTransaction)
+        m_db.TrEnd(s);
+    return r;
+}
+
+// A demoted current row must never be committed without its successor: any failure after the
+// lock aborts the whole write.
+int16_t CRDMDB::AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, int32_t errorCode, int16_t dbIndex)
+{
+    m_db.Trace("AddOrdErrOutLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row)
+        return -4;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    ldb_order_info current{};
+    if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) == 0)
+    {
+        const bool hostError = (errorCode == 16535 && dbIndex == 0) || (errorCode == 16677 && dbIndex == 1);
+        bool rewrite = false;
+        if (hostError && (current.state == 1 || current.state == 3))
+        {
+            current.state = 6;
+            current.marker = 0;
+            rewrite = true;
+        }
+        else if (current.state == 1)
+        {
+            current.marker = 0;
+            rewrite = true;
+        }
+        if (rewrite && m_db.RecWrite(0, &current, s) != 0)
+        {
+            m_db.TrAbort(s);
+            return -4;
+        }
+    }
+    if (m_db.FillNew(RT, 0, row, s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}
+
+int16_t CRDMDB::AddAucCnclConfLDB(const ldb_order_info* row, const ldb_order_info* change, ldb_order_key key,
+                                  int16_t changeFlag, int16_t dbIndex)
+{
+    m_db.Trace("AddAucCnclConfLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row || !change)
+        return -4;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    ldb_order_info current{};
+    if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) != 0)
+    {
+        m_db.TrEnd(s);
+        return -4;
+    }
+    current.marker = change->marker;
+    if (changeFlag)
+    {
+        current.total_qty = change->total_qty;
+        current.state = change->state;
+        current.marker = change->marker;
+        current.price_order_value = change->price_order_value;
+    }
+    if (m_db.RecWrite(0, &current, s) != 0 || m_db.FillNew(RT, 0, row, s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}
+
+int16_t CRDMDB::AddAucCnclRejLDB(const ldb_order_info* row, const ldb_order_info* change, ldb_order_key key,
+                                 int16_t changeFlag, int16_t dbIndex)
+{
+    m_db.Trace("AddAucCnclRejLDB");
+    return AddAucCnclConfLDB(row, change, key, changeFlag, dbIndex);
+}
+
+int16_t CRDMDB::AddOrderInfoLDB(int16_t dbIndex, int32_t, int32_t, const ldb_order_info* row)
+{
+    m_db.Trace("AddOrderInfoLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row)
+        return 1;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return 1;
+    }
+    const int16_t r = m_db.FillNew(RT, 0, row, s);
+    m_db.TrEnd(s);
+    return r;
+}
+
+int16_t CRDMDB::ReadTrdInfoOnPcptMod(int16_t dbIndex, ldb_trade_key key, const char* borrowing, const char* lending)
+{
+    m_db.Trace("ReadTrdInfoOnPcptMod");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !borrowing || !lending)
+        return -2;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    auto changed = [&](ldb_order_info r) {
+        std::memset(r.borrowing_participant, 0, sizeof r.borrowing_participant);
+        std::memset(r.lending_participant, 0, sizeof r.lending_participant);
+        std::memcpy(r.borrowing_participant, borrowing, strnlen(borrowing, 12));
+        std::memcpy(r.lending_participant, lending, strnlen(lending, 12));
+        r.marker = 2;
+        r.state = 12;
+        r.price_order_value = ClosedPriceOrder(r.side);
+        std::memcpy(r.row_tag, "TM", 3);
+        return r;
+    };
+    ldb_order_info a{};
+    if (m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &a, s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    bool ok = true;
+    const ldb_order_info aNew = changed(a);
+    a.marker = 0;
+    ok = m_db.RecWrite(0, &a, s) == 0;
+    ldb_order_info b{};
+    while (ok && m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &b, s) == 0)
+    {
+        if (b.trade_no == a.trade_no && b.side != a.side && b.marker == 2)
+        {
+            const ldb_order_info bNew = changed(b);
+            b.marker = 0;
+            ok = m_db.RecWrite(0, &b, s) == 0 && m_db.FillNew(RT, 0, &bNew, s) == 0;
+            break;
+        }
+    }
+    ok = ok && m_db.FillNew(RT, 0, &aNew, s) == 0;
+    if (!ok)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}
+
+int16_t CRDMDB::RewriteOrdTrdLDB(const ldb_order_key* key, const ldb_order_info* row, int16_t dbIndex)
+{
+    m_db.Trace("RewriteOrdTrdLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !key || !row)
+        return -2;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(RT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    ldb_order_info current{};
+    int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, key, &current, s);
+    if (r == 0)
+        r = m_db.RecWrite(0, row, s);
+    m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::RewriteOrdTrdLDB_Ptr_sIndexB(const ldb_order_key* key, const ldb_order_info* row, int16_t dbIndex,
+                                             int16_t ownTransaction)
+{
+    m_db.Trace("RewriteOrdTrdLDB_Ptr_sIndexB");
+    if (ownTransaction)
+        return RewriteOrdTrdLDB(key, row, dbIndex);
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !row)
+        return -2;
+    return m_db.RecWrite(0, row, s) == 0 ? 0 : -2;
+}
+
+// ---- Look-ups -------------------------------------------------------------------------------
+
+int16_t CRDMDB::ReadOrderTradeIndexB(const ldb_order_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeIndexB");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, key, out, kExact, true, -3, -2);
+}
+
+int16_t CRDMDB::ReadOrderTradeIndexB(const ldb_order_key* key, ldb_order_info* out, int16_t dbIndex, int16_t lockFlag)
+{
+    m_db.Trace("ReadOrderTradeIndexB");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, key, out, kExact, lockFlag != 0, -3, -2);
+}
+
+int16_t CRDMDB::GetOrderInfo(ldb_order_key key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetOrderInfo");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, &key, out, kExact, true, -3, -2);
+}
+
+int16_t CRDMDB::GetOrderInfo(const unsigned char (&key)[44], ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetOrderInfo");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_8065, key, out, kAtOrBefore, true, -3, -2);
+}
+
+int16_t CRDMDB::GetGEOrder(ldb_order_key key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetGEOrder");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, &key, out, kAtOrAfter, true, -3, -2);
+}
+
+int16_t CRDMDB::GetGTOrder(ldb_order_key key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetGTOrder");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, &key, out, kAfter, true, -3, -2);
+}
+
+// A refused lock is not a row found: the output is cleared and the refusal returned.
+int16_t CRDMDB::GetLDBOrderStatusInfo(const ldb_order_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLDBOrderStatusInfo");
+    const int16_t r = OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, key, out, kExact, true, -3, -1);
+    if (r == -3 && out)
+        *out = ldb_order_info{};
+    return r;
+}
+
+int16_t CRDMDB::GetLDBOrderStatusData(const ldb_order_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLDBOrderStatusData");
+    const int16_t r = OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, key, out, kAfter, true, -3, -1);
+    if (r == -3 && out)
+        *out = ldb_order_info{};
+    return r;
+}
+
+int16_t CRDMDB::ReadTrdInfoLE(ldb_order_key key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadTrdInfoLE");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_ORDER, &key, out, kAtOrBefore, true, 1, -2);
+}
+
+int16_t CRDMDB::ReadOrderTradeIndexG(const unsigned char* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeIndexG");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_8065, key, out, kExact, false, -3, -2);
+}
+
+int16_t CRDMDB::ReadOrderTradeNxtIndexG(const unsigned char*, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeNxtIndexG");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_8065, nullptr, out, kNext, false, -3, -2);
+}
+
+int16_t CRDMDB::GetLTOrder(const unsigned char (&key)[64], ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetLTOrder");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_CONTRACT, key, out, kBefore, false, -3, -2);
+}
+
+int16_t CRDMDB::GetTradeGT(const ldb_trade_list_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetTradeGT");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_TRADES, key, out, kAfter, true, -2, -2);
+}
+
+int16_t CRDMDB::GetTradeLT(const ldb_trade_list_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetTradeLT");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_TRADES, key, out, kBefore, true, -2, -2);
+}
+
+int16_t CRDMDB::GetTradeNext(const ldb_trade_list_key*, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetTradeNext");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_TRADES, nullptr, out, kNext, true, -2, -2);
+}
+
+int16_t CRDMDB::GetTradePrev(const ldb_trade_list_key*, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("GetTradePrev");
+    return OrderWalkRead(dbIndex, ldb::KEY_OT_TRADES, nullptr, out, kPrev, true, -2, -2);
+}
+
+int16_t CRDMDB::ReadOrderTradeIndexZ(const ldb_trade_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeIndexZ");
+    const int16_t r = OrderWalkRead(dbIndex, ldb::KEY_OT_TRADE_NO, key, out, kExact, true, -3, 1);
+    if (r == -3 && out)
+        *out = ldb_order_info{};
+    return r;
+}
+
+int16_t CRDMDB::ReadOrderTradeIndexL(const ldb_trade_side_key* key, ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeIndexL");
+    const int16_t r = OrderWalkRead(dbIndex, ldb::KEY_OT_TRADE_SIDE, key, out, kExact, true, -3, 1);
+    if (r == -3 && out)
+        *out = ldb_order_info{};
+    return r;
+}
+
+int16_t CRDMDB::ReadOrderTrade(ldb_order_info* out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTrade");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return -2;
+    m_db.TrBegin(s);
+    ldb_order_info row{};
+    if (m_db.RecLock(RT, 0, "w", s) != 0 || m_db.RecRead(RT, 0, &row, s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    m_db.TrEnd(s);
+    *out = row;
+    return 0;
+}
+
+int16_t CRDMDB::CheckForDuplicateTrade(ldb_trade_side_key key, int16_t dbIndex)
+{
+    m_db.Trace("CheckForDuplicateTrade");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+        return -3;
+    const int16_t r = m_db.KeyFind(0, ldb::KEY_OT_TRADE_SIDE, &key, s);
+    m_db.RecFree(RT, 0, s);
+    if (r != 0)
+        return 0;
+    LdbWriteAppLog("Error# 2222");
+    return 1;
+}
+
+int16_t CRDMDB::ReadOrderTradeIndexForRTO(const ldb_order_key* key, LdbList<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("ReadOrderTradeIndexForRTO");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !key || m_db.RecLock(RT, 0, "r", s) != 0)
+        return 0;
+    ldb_order_info row{};
+    for (int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_ORDER, key, &row, s); st == 0;
+         st = m_db.KeyNextRead(0, ldb::KEY_OT_ORDER, &row, s))
+        if (row.marker == 1 && IsOpenState(row.state))
+        {
+            auto copy = std::make_unique<ldb_order_info>();
+            copy->order_no = row.order_no;
+            copy->state = row.state;
+            out.push_back(std::move(copy));
+        }
+    m_db.RecFree(RT, 0, s);
+    return 0;
+}
+
+int16_t CRDMDB::ReadTradeIndexB(int16_t dbIndex, ldb_order_key key, ldb_order_info* out)
+{
+    m_db.Trace("ReadTradeIndexB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !out)
+        return 1;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+        return 1;
+    ldb_order_info row{};
+    if (m_db.KeyFindPrevRead(0, ldb::KEY_OT_ORDER, &key, &row, s) != 0)
+    {
+        m_db.RecFree(RT, 0, s);
+        return -2;
+    }
+    *out = row;
+    auto matches = [&] {
+        return row.trade_no == key.trade_no && row.marker == key.marker && SameNumber(row.order_no, key.order_no);
+    };
+    bool matched = matches();
+    while (!matched && m_db.KeyPrevRead(0, ldb::KEY_OT_ORDER, &row, s) == 0)
+    {
+        *out = row;
+        matched = matches();
+    }
+    m_db.RecFree(RT, 0, s);
+    return matched ? 0 : 1;
+}
+
+int16_t CRDMDB::ReadTrdIdxFillNo(int16_t dbIndex, int32_t tradeNo, ldb_order_info* rowA, ldb_order_info* rowB,
+                                 int16_t* found)
+{
+    m_db.Trace("ReadTrdIdxFillNo");
+    if (found)
+        *found = 0;
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !rowA || !rowB)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+        return -3;
+    const ldb_trade_key key{tradeNo, 2, {}, 0};
+    ldb_order_info a{};
+    if (m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &a, s) != 0)
+    {
+        m_db.RecFree(RT, 0, s);
+        return -2;
+    }
+    *rowA = a;
+    ldb_order_info b{};
+    while (m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &b, s) == 0)
+        if (b.trade_no == a.trade_no && b.marker == a.marker && b.side != a.side)
+        {
+            *rowB = b;
+            if (found)
+                *found = 1;
+            break;
+        }
+    m_db.RecFree(RT, 0, s);
+    return 0;
+}
+
+int16_t CRDMDB::GetOSInd(ldb_order_key key, std::string* modified, std::string* cancelled, std::string*,
+                         std::string* rejected, int16_t dbIndex)
+{
+    m_db.Trace("GetOSInd");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+        return -2;
+    ldb_order_info row{};
+    int16_t st = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &row, s);
+    while (st == 0 && SameNumber(row.order_no, key.order_no))
+    {
+        const int32_t lastTime = row.trade_time;
+        st = m_db.KeyNextRead(0, ldb::KEY_OT_ORDER, &row, s);
+        if (st != 0 || row.trade_time < lastTime || !SameNumber(row.order_no, key.order_no))
+            break;
+        if (row.state == 2)
+        {
+            if (modified)
+                *modified = "MOD";
+            break;
+        }
+        if (row.state == 5)
+        {
+            if (cancelled)
+                *cancelled = "CXL";
+            break;
+        }
+        if (row.state == 6)
+        {
+            if (rejected)
+                *rejected = "REJ";
+            break;
+        }
+    }
+    m_db.RecFree(RT, 0, s);
+    return st == 0 ? 0 : -2;
+}
+
+// ---- Lists and totals -----------------------------------------------------------------------
+
+int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::vector<OSOrderDisplayRow>& rows,
+                                       int pageSize, int side, IOutstandingOrdersFilter* filter,
+                                       ldb_order_info (&firstRows)[2], ldb_order_info (&lastRows)[2])
+{
+    m_db.Trace("GetAllZORALDBOORecords");
+    // A scan mode that does not move would never end the walk.
+    if (mode < 1 || mode > 5 || !key || !filter || side < 1 || side > 2)
+        return -2;
+    DBSLOT* s = OpenSlot(1);
+    if (!s)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    {
+        OutstandingLockMessage();
+        return -3;
+    }
+    const bool forwards = mode <= 3;
+    ldb_price_order_key restartKey = *key;
+    ldb_price_order_key working = *key;
+    int accepted = 0;
+    int restart = 1;
+    int restarts = 0;
+    int16_t st = 0;
+    ldb_order_info row{};
+    while (st == 0 && accepted < pageSize)
+    {
+        if (restart)
+        {
+            if (++restarts > kMaxRestarts)
+            {
+                LdbWriteAppLog("Outstanding orders: page walk stopped after too many restarts");
+                break;
+            }
+            working = restartKey;
+            st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &working, &row, s)
+                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_PRICE_ORDER, &working, &row, s);
+        }
+        else
+            st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s)
+                          : m_db.KeyPrevRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s);
+        if (st != 0)
+            break;
+        restart = 0;
+        int stop = 0;
+        if (filter->MatchOrderByFilter(&restartKey, row, side, &restart, &stop, mode) == 1)
+        {
+            filter->AddOrderRow(row, side, rows);
+            if (accepted == 0)
+                firstRows[side - 1] = row;
+            lastRows[side - 1] = row;
+            ++accepted;
+        }
+        if (stop)
+            break;
+    }
+    *key = restartKey;
+    m_db.RecFree(RT, 0, s);
+    return 0;
+}
+
+int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)[2], IOutstandingOrdersFilter* filter)
+{
+    m_db.Trace("GetZORAOOTotals");
+    DBSLOT* s = OpenSlot(1);
+    if (!s || !key || !filter)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    {
+        OutstandingLockMessage();
+        return -3;
+    }
+    ldb_order_info row{};
+    for (int16_t st = m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, key, &row, s); st == 0;
+         st = m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s))
+    {
+        int stop = 0;
+        if (filter->AddToTotals(*key, row, &stop) == 1)
+        {
+            if (row.side == 1)
+                totals[0] += row.qty_remaining;
+            else if (row.side == 2)
+                totals[1] += row.qty_remaining;
+        }
+        else if (stop)
+            break;
+    }
+    m_db.RecFree(RT, 0, s);
+    return 0;
+}
+
+int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_security_descriptor* out,
+                                   int* messageId, IOutstandingOrdersFilter* filter)
+{
+    m_db.Trace("GetNewSecurityZORA");
+    DBSLOT* s = OpenSlot(1);
+    if (!s || !out || !messageId || !filter || direction < 1 || direction > 3)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    {
+        OutstandingLockMessage();
+        return -3;
+    }
+    const bool forwards = direction != 2;
+    ldb_order_info row{};
+    int16_t st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s)
+                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s);
+    while (st == 0 && filter->IsOrderExcluded(key, row) != 0)
+        st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s)
+                      : m_db.KeyPrevRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s);
+    m_db.RecFree(RT, 0, s);
+    if (st != 0)
+    {
+        *messageId = direction == 1 ? 65090 : (direction == 2 ? 65088 : 61235);
+        return -1;
+    }
+    std::memset(out->bytes, 0, sizeof out->bytes);
+    std::memcpy(out->bytes + 6, row.instrument_name, sizeof row.instrument_name);
+    std::memcpy(out->bytes + 13, row.symbol, sizeof row.symbol);
+    std::memcpy(out->bytes + 24, row.series, sizeof row.series);
+    ExpiryText(row.expiry_date, out->bytes + 27, 12);
+    return 0;
+}
+
+namespace
+{
+template <class Db>
+int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_order_info* out)
+{
+    if (!s || !key || !out)
+        return -2;
+    if (db.RecLock(RT, 0, "r", s) != 0)
+    {
+        OutstandingLockMessage();
+        return -3;
+    }
+    ldb_order_info row{};
+    int16_t st = 1;
+    if (mode >= 1 && mode <= 3)
+        st = db.KeyFindNextReadGT(0, field, key, &row, s);
+    else if (mode == 4 || mode == 5)
+        st = db.KeyFindPrevReadLT(0, field, key, &row, s);
+    db.RecFree(RT, 0, s);
+    *out = st == 0 ? row : ldb_order_info{};
+    return st == 0 ? 0 : -2;
+}
+} // namespace
+
+int16_t CRDMDB::GetCMLDBOORecords(int mode, const ldb_price_order_key* key, ldb_order_info* out)
+{
+    m_db.Trace("GetCMLDBOORecords");
+    return SingleScan(m_db, OpenSlot(0), mode, ldb::KEY_OT_PRICE_ORDER, key, out);
+}
+
+int16_t CRDMDB::GetFOLDBOORecords(int mode, const unsigned char (&key)[56], ldb_order_info* out)
+{
+    m_db.Trace("GetFOLDBOORecords");
+    return SingleScan(m_db, OpenSlot(1), mode, ldb::KEY_OT_8061, key, out);
+}
+
+int16_t CRDMDB::GetFOLDBOORecords(int mode, const unsigned char (&key)[72], ldb_order_info* out)
+{
+    m_db.Trace("GetFOLDBOORecords");
+    return SingleScan(m_db, OpenSlot(1), mode, ldb::KEY_OT_STOPLOSS, key, out);
+}
+
+int16_t CRDMDB::GetActivityRecord(const unsigned char (&key)[64], int direction, int16_t dbIndex,
+                                  IActivityRowFilter* filter)
+{
+    m_db.Trace("GetActivityRecord");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !filter)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    {
+        filter->SetRowCount(0);
+        return -2;
+    }
+    const bool forwards = direction != 0;
+    ldb_order_info row{};
+    int accepted = 0;
+    int16_t st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_CONTRACT, key, &row, s)
+                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_CONTRACT, key, &row, s);
+    while (st == 0 && accepted < 4)
+    {
+        const int r = filter->TestRow(row, key);
+        if (r == 1)
+        {
+            filter->MovePosition(forwards ? 1 : -1);
+            ++accepted;
+        }
+        else if (r == 2)
+            break;
+        if (accepted >= 4)
+            break;
+        st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_CONTRACT, &row, s)
+                      : m_db.KeyPrevRead(0, ldb::KEY_OT_CONTRACT, &row, s);
+    }
+    filter->SetRowCount(accepted);
+    m_db.RecFree(RT, 0, s);
+    return 0;
+}
+
+void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTradesDisplay* display, int16_t dbIndex)
+{
+    m_db.Trace("GetDisplayRecordsFromDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !buffer || !display || mode < 0 || mode > 5 || m_db.RecLock(RT, 0, "r", s) != 0)
+        return;
+    bool forwards = mode == 0 || mode == 2 || mode == 3 || (mode == 5 && display->Direction() != 0);
+    bool position = true;
+    int restarts = 0;
+    int16_t st = 0;
+    while (st == 0 && display->RowCount() < 4)
+    {
+        if (position)
+            st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_TRADES, &display->Key(), buffer, s)
+                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_TRADES, &display->Key(), buffer, s);
+        else
+            st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_TRADES, buffer, s)
+                          : m_db.KeyPrevRead(0, ldb::KEY_OT_TRADES, buffer, s);
+        position = false;
+        const int r = st == 0 ? display->OnRow(*buffer, mode) : display->OnEnd(mode, *buffer);
+        if (r == 1)
+            break;
+        if (r == 3)
+        {
+            if (++restarts > kMaxRestarts)
+                break;
+            position = true;
+            st = 0;
+        }
+    }
+    m_db.RecFree(RT, 0, s);
+}
+
+void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_info* buffer, ITradeTotals* totals,
+                                   int16_t dbIndex)
+{
+    m_db.Trace("GetTotalRecordsFromDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !buffer || !totals || m_db.RecLock(RT, 0, "r", s) != 0)
+        return;
+    for (int16_t st = m_db.KeyFindRead(0, ldb::KEY_OT_8065, key, buffer, s); st == 0;
+         st = m_db.KeyNextRead(0, ldb::KEY_OT_8065, buffer, s))
+    {
+        if (!totals->Accept(key, *buffer))
+            continue;
+        const double value = double(buffer->trade_qty) * buffer->trade_price / 100.0;
+        if (buffer->side == 1)
+        {
+            totals->buyQty += buffer->trade_qty;
+            totals->buyValue += value;
+            totals->buyAverage = totals->buyQty ? totals->buyValue / totals->buyQty : 0;
+            ++totals->buyCount;
+        }
+        else if (buffer->side == 2)
+        {
+            totals->sellQty += buffer->trade_qty;
+            totals->sellValue += value;
+            totals->sellAverage = totals->sellQty ? totals->sellValue / totals->sellQty : 0;
+            ++totals->sellCount;
+        }
+    }
+    m_db.RecFree(RT, 0, s);
+}
+
+namespace
+{
+bool ClientMatches(const ldb_client_key& key, const ldb_order_info& row)
+{
+    if (row.marker != key.marker)
+        return false;
+    if (key.client_type != 0 && row.client_type != key.client_type)
+        return false;
+    const std::string account(key.account, strnlen(key.account, sizeof key.account));
+    const std::string rowAccount(row.account, strnlen(row.account, sizeof row.account));
+    return account.empty() || strcasecmp(account.c_str(), rowAccount.c_str()) == 0;
+}
+
+bool OpensPosition(const ldb_order_info& row)
+{
+    return (row.state == 11 || row.state == 12) && row.book_type != 7;
+}
+
+void AddTrade(const ldb_order_info& row, ldb_netpos_row& pos, double (&totals)[5])
+{
+    if (!OpensPosition(row))
+        return;
+    const double qty = row.trade_qty;
+    const double value = qty * row.trade_price / 100.0;
+    if (row.side == 1)
+    {
+        pos.bought_qty += qty;
+        pos.bought_value += value;
+        if (pos.bought_qty != 0)
+            pos.avg_buy = pos.bought_value / pos.bought_qty;
+        totals[0] += qty;
+        totals[2] += value;
+    }
+    else if (row.side == 2)
+    {
+        pos.sold_qty += qty;
+        pos.sold_value += value;
+        if (pos.sold_qty != 0)
+            pos.avg_sell = pos.sold_value / pos.sold_qty;
+        totals[1] += qty;
+        totals[3] += value;
+    }
+    pos.net_value = pos.sold_value - pos.bought_value;
+    pos.net_qty = pos.bought_qty - pos.sold_qty;
+    totals[4] = totals[3] - totals[2];
+}
+
+std::unique_ptr<ldb_netpos_row> OpenPosition(const ldb_order_info& row, double (&totals)[5])
+{
+    if (!OpensPosition(row))
+        return nullptr;
+    auto pos = std::make_unique<ldb_netpos_row>();
+    std::memcpy(pos->symbol, row.symbol, sizeof pos->symbol);
+    std::memcpy(pos->series, row.series, sizeof pos->series);
+    std::memcpy(pos->account, row.account, sizeof pos->account);
+    ExpiryText(row.expiry_date, pos->expiry_text, sizeof pos->expiry_text);
+    pos->client_type = row.client_type;
+    AddTrade(row, *pos, totals);
+    return pos;
+}
+
+bool SamePosition(const ldb_netpos_row& pos, const ldb_order_info& row)
+{
+    return strncmp(pos.symbol, row.symbol, sizeof pos.symbol) == 0 &&
+           strncmp(pos.series, row.series, sizeof pos.series) == 0 &&
+           strncmp(pos.account, row.account, sizeof pos.account) == 0;
+}
+} // namespace
+
+int16_t CRDMDB::GetClientWiseNetPosDetails(const ldb_client_key* key, LdbList<ldb_netpos_row>& out,
+                                           double (&totals)[5], int16_t dbIndex)
+{
+    m_db.Trace("GetClientWiseNetPosDetails");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || !key)
+        return -2;
+    if (m_db.RecLock(RT, 0, "r", s) != 0)
+        return -3;
+    ldb_order_info row{};
+    if (m_db.KeyFindNextRead(0, ldb::KEY_OT_CLIENT, key, &row, s) != 0 || !ClientMatches(*key, row))
+    {
+        m_db.RecFree(RT, 0, s);
+        return 8;
+    }
+    std::unique_ptr<ldb_netpos_row> open = OpenPosition(row, totals);
+    int16_t result = -2;
+    while (true)
+    {
+        if (m_db.KeyNextRead(0, ldb::KEY_OT_CLIENT, &row, s) != 0)
+            break;
+        if (!ClientMatches(*key, row))
+        {
+            result = 0;
+            break;
+        }
+        if (!open || !SamePosition(*open, row))
+        {
+            if (open)
+                out.push_back(std::move(open));
+            open = OpenPosition(row, totals);
+        }
+        else
+            AddTrade(row, *open, totals);
+    }
+    if (open)
+        out.push_back(std::move(open));
+    m_db.RecFree(RT, 0, s);
+    return result;
+}
+
+namespace
+{
+template <class Db>
+int16_t CopyWalk(Db& db, DBSLOT* s, int field, const void* key, int how, std::vector<ldb_order_info>& out,
+                 int16_t lockRefused)
+{
+    if (!s)
+        return -2;
+    if (db.RecLock(RT, 0, "r", s) != 0)
+        return lockRefused;
+    ldb_order_info row{};
+    int16_t st = 1;
+    if (how == kExact)
+        st = db.KeyFindRead(0, field, key, &row, s);
+    else if (how == kAfter)
+        st = db.KeyFindNextReadGT(0, field, key, &row, s);
+    else if (how == kAtOrAfter)
+        st = db.KeyFindNextRead(0, field, key, &row, s);
+    else
+        st = db.KeyNextRead(0, field, &row, s);
+    const bool any = st == 0;
+    for (; st == 0; st = db.KeyNextRead(0, field, &row, s))
+        out.push_back(row);
+    db.RecFree(RT, 0, s);
+    return any ? -2 : 8;
+}
+} // namespace
+
+int16_t CRDMDB::GetNetPosDetails(const unsigned char (&key)[44], std::vector<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetNetPosDetails");
+    return CopyWalk(m_db, OpenSlot(dbIndex), ldb::KEY_OT_8065, key, kAfter, out, -3);
+}
+
+int16_t CRDMDB::GetMultipleOrdInfo(const unsigned char (&key)[44], std::vector<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetMultipleOrdInfo");
+    return CopyWalk(m_db, OpenSlot(dbIndex), ldb::KEY_OT_8065, key, kExact, out, -3);
+}
+
+int16_t CRDMDB::GetMultipleOrderTradeStatus(std::vector<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetMultipleOrderTradeStatus");
+    const int16_t r = CopyWalk(m_db, OpenSlot(dbIndex), ldb::KEY_OT_8065, nullptr, kNext, out, -3);
+    return r == -3 ? -3 : 8;
+}
+
+int16_t CRDMDB::GetAllTrdInfo(const ldb_trade_key* key, std::vector<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetAllTrdInfo");
+    if (dbIndex != 0)
+        return dbIndex;
+    const size_t before = out.size();
+    const int16_t r = CopyWalk(m_db, OpenSlot(dbIndex), ldb::KEY_OT_TRADE_NO, key, kAtOrAfter, out, -2);
+    return r == -3 || out.size() == before ? -2 : 0;
+}
+
+int16_t CRDMDB::GetAllOrderTradeNum(std::vector<double>& out, int kind, int16_t dbIndex)
+{
+    m_db.Trace("GetAllOrderTradeNum");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || (kind != 1 && kind != 2) || m_db.RecLock(RT, 0, "r", s) != 0)
+        return -2;
+    const size_t before = out.size();
+    ldb_order_info row{};
+    if (kind == 1)
+    {
+        for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_OT_ORDER, &row, s); st == 0;
+             st = m_db.KeyNextRead(0, ldb::KEY_OT_ORDER, &row, s))
+            if (row.marker == 1)
+                out.push_back(row.order_no);
+    }
+    else
+    {
+        const ldb_trade_key key{1, 2, {}, 0};
+        bool any = false;
+        int32_t last = 0;
+        for (int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &row, s); st == 0;
+             st = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &row, s))
+            if (!any || row.trade_no != last)
+            {
+                out.push_back(row.trade_no);
+                last = row.trade_no;
+                any = true;
+            }
+    }
+    m_db.RecFree(RT, 0, s);
+    return out.size() > before ? 0 : -2;
+}
+
+int16_t CRDMDB::GetOrderTradeInfo(LdbList<ldb_order_info>& out, int16_t dbIndex)
+{
+    m_db.Trace("GetOrderTradeInfo");
+    out.clear();
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+        return -2;
+    ldb_order_info row{};
+    for (int16_t st = m_db.RecFrstRead(RT, 0, &row, s); st == 0; st = m_db.RecNextRead(0, &row, s))
+        out.push_back(std::make_unique<ldb_order_info>(row));
+    m_db.RecFree(RT, 0, s);
+    return out.empty() ? -2 : 0;
+}
+
+int16_t CRDMDB::ReadOfflnPrintOrderTrade(LdbList<ldb_order_info>& out, int confirmation, int modification,
+                                         int cancellation, int rejection, int kind, int16_t dbIndex, double lowest,
+                                         double highest)
+{
+    m_db.Trace("ReadOfflnPrintOrderTrade");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+        return -2;
+    const size_t before = out.size();
+    const int flags[4] = {confirmation, modification, cancellation, rejection};
+    ldb_order_info row{};
+    for (int16_t st = m_db.RecFrstRead(RT, 0, &row, s); st == 0; st = m_db.RecNextRead(0, &row, s))
+    {
+        const double number = kind == 1 ? row.order_no : row.trade_no;
+        if (number < lowest || number > highest)
+            continue;
+        if ((row.marker == 1 && kind != 1) || (row.marker == 2 && kind != 2))
+            continue;
+        const int16_t* states = nullptr;
+        static const int16_t orderStates[4] = {1, 2, 5, 6};
+        static const int16_t tradeStates[4] = {11, 12, 13, 14};
+        states = kind == 1 ? orderStates : tradeStates;
+        int which = -1;
+        for (int i = 0; i < 4; ++i)
+            if (row.state == states[i])
+                which = i;
+        if (which < 0 || !flags[which])
+            continue;
+        out.push_back(std::make_unique<ldb_order_info>(row));
+    }
+    m_db.RecFree(RT, 0, s);
+    return out.size() > before ? 0 : -2;
+}
+
+int16_t CRDMDB::GetOrderNoForSymSer(ldb_price_order_key key, std::map<double, double>& orders)
+{
+    m_db.Trace("GetOrderNoForSymSer");
+    DBSLOT* s = OpenSlot(0);
+    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+        return 1;
+    ldb_order_info row{};
+    int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s);
+    if (st != 0)
+    {
+        m_db.RecFree(RT, 0, s);
+        return -2;
+    }
+    for (; st == 0; st = m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s))
+    {
+        if (strncmp(row.symbol, key.symbol, sizeof key.symbol) != 0 || strncmp(row.series, key.series, sizeof key.series) != 0)
+            break;
+        if ((row.state == 11 || row.state == 12) && row.marker == 2)
+            orders[row.order_no] = 1.0;
+    }
+    m_db.RecFree(RT, 0, s);
+    return 1;
+}

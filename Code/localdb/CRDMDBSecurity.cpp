@@ -1,0 +1,298 @@
+// Security record: loading from master entries and the look-ups the lower layers need.
+#include "CRDMDB.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+void ParseSecurityMasterLine(std::string_view line, SecurityMasterEntry& entry, int fieldCount)
+{
+    for (auto& f : entry.field)
+        f.clear();
+    int n = 1;
+    size_t start = 0;
+    while (n <= fieldCount && n <= SecurityMasterEntry::kMaxFields)
+    {
+        const size_t bar = line.find('|', start);
+        entry.field[n] = std::string(line.substr(start, bar == std::string_view::npos ? line.npos : bar - start));
+        ++n;
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+}
+
+namespace
+{
+long long Number(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10); // skips leading blanks; 0 when no number
+}
+
+int32_t N32(const std::string& text)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(Number(text)));
+}
+
+int16_t N16(const std::string& text)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(Number(text)));
+}
+
+int32_t Whole(const std::string& text)
+{
+    const double d = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(d) || d >= 2147483648.0 || d <= -2147483649.0)
+        return 0;
+    return static_cast<int32_t>(std::trunc(d));
+}
+
+// Copied at the field's full width into the zeroed field, then trailing blanks cut; the last
+// byte always stays a terminator.
+void CopyTrim(char* dst, size_t width, const std::string& src)
+{
+    std::memset(dst, 0, width);
+    const size_t n = std::min(src.size(), width - 1);
+    std::memcpy(dst, src.data(), n);
+    for (size_t i = n; i > 0 && dst[i - 1] == ' '; --i)
+        dst[i - 1] = 0;
+}
+
+void CopyNoBlanks(char* dst, size_t width, const std::string& src)
+{
+    std::memset(dst, 0, width);
+    size_t k = 0;
+    for (char c : src)
+        if (c != ' ' && k + 1 < width)
+            dst[k++] = c;
+}
+
+void SetInstrument(ldb_security_info* r, const std::string& code, int market)
+{
+    const char* name;
+    switch (Number(code))
+    {
+    case 0:
+        name = market == 0 ? "EQUITY" : (market == 1 ? "ZORINS" : "");
+        break;
+    case 1:
+        name = "PREFSH";
+        break;
+    case 2:
+        name = "DEBNTR";
+        break;
+    case 3:
+        name = "WARRNT";
+        break;
+    case 4:
+        name = "MISC";
+        break;
+    default:
+        name = "XXXX";
+    }
+    std::memset(r->instrument_name, 0, sizeof r->instrument_name);
+    std::strncpy(r->instrument_name, name, sizeof r->instrument_name - 1);
+}
+
+void SetCode(char& code, const std::string& first, const std::string& second)
+{
+    const char a = first.empty() ? 0 : first[0];
+    const char b = second.empty() ? 0 : second[0];
+    if ((a == '0' || a == '1') && (b == '0' || b == '1'))
+        code = static_cast<char>('0' + (a == '1') + 2 * (b == '1'));
+}
+
+struct FieldMap
+{
+    int rate, lot, tick, company, extra, ip, maturity, wholeA, listing, periodStart, periodEnd, ex, record, ndStart,
+        ndEnd, wholeB, bcStart, bcEnd, remarks, update, face, isin;
+    int caA1, caA2, id1, id2, rb1, rb2, caB1, caB2;
+    size_t dprBytes;
+};
+
+constexpr FieldMap kCM{23, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 38, 39, 40, 50, 51, 53, 54,
+                       46, 45, 44, 41, 42, 43, 37, 36, 20};
+constexpr FieldMap kZora{19, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 34, 35, 36, 43, 44, 46, 47,
+                         42, 41, 40, 37, 38, 39, 33, 32, 18};
+
+void LoadCommon(ldb_security_info* r, const SecurityMasterEntry& e, const FieldMap& m, int market)
+{
+    r->token = N32(e.F(1));
+    r->asset_token = 0;
+    SetInstrument(r, e.F(4), market);
+    CopyTrim(r->symbol, sizeof r->symbol, e.F(2));
+    CopyTrim(r->series, sizeof r->series, e.F(3));
+    std::memset(r->reserved29, 0, sizeof r->reserved29);
+    r->strike_price = -1;
+    std::memcpy(r->option_type, "XX", 3);
+    r->reserved43 = ' ';
+    r->contract_qualifier = 0;
+    std::memset(r->reserved46, 0, sizeof r->reserved46);
+    r->value1 = N16(e.F(6));
+    r->rate = N16(e.F(m.rate));
+    for (int i = 0; i < 4; ++i)
+    {
+        r->market[i].status = N16(e.F(8 + 2 * i));
+        const std::string& elig = e.F(9 + 2 * i);
+        r->market[i].eligibility = elig.empty() ? 0 : elig[0];
+        r->market[i].reserved = 0;
+    }
+    r->extra_date = N32(e.F(m.extra));
+    r->ip_date = N32(e.F(m.ip));
+    r->initial_margin = 0;
+    r->value2 = 0;
+    r->regular_lot = N32(e.F(m.lot));
+    r->tick_size = N32(e.F(m.tick));
+    r->amount = std::strtod(e.F(5).c_str(), nullptr);
+    r->whole_a = Whole(e.F(m.wholeA));
+    r->whole_b = Whole(e.F(m.wholeB));
+    r->listing_date = static_cast<uint32_t>(N32(e.F(m.listing)));
+    r->period_start = N32(e.F(m.periodStart));
+    r->period_end = N32(e.F(m.periodEnd));
+    r->ex_date = N32(e.F(m.ex));
+    r->record_date = N32(e.F(m.record));
+    r->nd_start = N32(e.F(m.ndStart));
+    r->nd_end = N32(e.F(m.ndEnd));
+    r->value3 = r->value4 = 0;
+    r->bc_start = N32(e.F(m.bcStart));
+    r->bc_end = N32(e.F(m.bcEnd));
+    r->update_time = static_cast<uint32_t>(N32(e.F(m.update)));
+    r->value5 = r->value6 = 0;
+    r->ticker_selection = 15;
+    r->value7 = 0;
+    // The DPR text fills its field; the record keeps no terminator only when the master's
+    // text is that long, so readers bound it by the field width.
+    std::memset(r->dpr, 0, sizeof r->dpr);
+    std::memcpy(r->dpr, e.F(7).data(), std::min(e.F(7).size(), m.dprBytes));
+    CopyNoBlanks(r->company_name, sizeof r->company_name, e.F(m.company));
+    SetCode(r->ca_code_a, e.F(m.caA1), e.F(m.caA2));
+    SetCode(r->int_div_code, e.F(m.id1), e.F(m.id2));
+    SetCode(r->rights_bonus_code, e.F(m.rb1), e.F(m.rb2));
+    SetCode(r->ca_code_b, e.F(m.caB1), e.F(m.caB2));
+    CopyNoBlanks(r->remarks, sizeof r->remarks, e.F(m.remarks));
+    std::memset(r->six_flags, ' ', sizeof r->six_flags);
+    std::memset(r->reserved258, 0, sizeof r->reserved258);
+    std::memset(r->reserved269, 0, sizeof r->reserved269);
+    r->face_value = N32(e.F(m.face));
+    CopyTrim(r->isin, sizeof r->isin, e.F(m.isin));
+}
+} // namespace
+
+void CRDMDB::LoadDBObjectSecurity(ldb_security_info* out, const ZoraSecurityEntry* entry, int market)
+{
+    m_db.Trace("LoadDBObjectSecurity");
+    if (!out || !entry)
+        return;
+    LoadCommon(out, *entry, kZora, market);
+    if (market == 0)
+    {
+        out->expiry_date = -1;
+        out->maturity_date = 0;
+        out->recall_allowed = out->repay_allowed = ' ';
+    }
+    else if (market == 1)
+    {
+        out->expiry_date = N32(entry->F(22));
+        out->maturity_date = N32(entry->F(22));
+        const std::string& rc = entry->F(48);
+        const std::string& rp = entry->F(49);
+        if (!rc.empty() && (rc[0] == '0' || rc[0] == '1'))
+            out->recall_allowed = rc[0];
+        if (!rp.empty() && (rp[0] == '0' || rp[0] == '1'))
+            out->repay_allowed = rp[0];
+    }
+    else
+        out->recall_allowed = out->repay_allowed = ' ';
+}
+
+void CRDMDB::LoadDBObjectSecurity(ldb_security_info* out, const CMSecurityEntry* entry, int market)
+{
+    m_db.Trace("LoadDBObjectSecurity");
+    if (!out || !entry)
+        return;
+    LoadCommon(out, *entry, kCM, market);
+    out->expiry_date = -1;
+    out->maturity_date = N32(entry->F(26));
+}
+
+int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
+{
+    m_db.Trace("GetInstrument");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !instrumentName)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    ldb_security_info rec{};
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    if (r != 0)
+        return -2;
+    std::memcpy(instrumentName, rec.instrument_name, sizeof rec.instrument_name);
+    instrumentName[sizeof rec.instrument_name - 1] = 0;
+    return 0;
+}
+
+int16_t CRDMDB::GetSecurityInfo(int32_t token, ldb_security_info* out)
+{
+    m_db.Trace("GetSecurityInfo");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !out)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, out, s);
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
+{
+    m_db.Trace("GetSecurityAssetToken");
+    return GetSecurityInfo(token, out);
+}
+
+int16_t CRDMDB::SecurityExists()
+{
+    m_db.Trace("SecurityExists");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -2;
+    ldb_security_info rec{};
+    const int16_t r = m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &rec, s);
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
+{
+    m_db.Trace("UpdtSecInLDB");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -2;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    ldb_security_info stored{};
+    const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
+    int16_t r = 0;
+    if (deleteFlag)
+        r = found ? m_db.Delete(0, s) : 0;
+    else if (found)
+        r = m_db.RecWrite(0, &record, s);
+    else
+    {
+        record.ticker_selection = 15;
+        r = m_db.FillNew(ldb::LDB_SECURITY, 0, &record, s);
+    }
+    if (r != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}

@@ -1,0 +1,667 @@
+#include "Task.h"
+
+#include "LockManager.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace kz::recordstore
+{
+
+namespace
+{
+std::atomic<long long> g_lockWaitMs{5000};
+
+std::string Table(int type)
+{
+    return "r" + std::to_string(type);
+}
+
+std::string Column(int field)
+{
+    return "k" + std::to_string(field);
+}
+
+// Resets a cached statement when the scope ends, so no read snapshot outlives a call.
+struct StmtScope
+{
+    sqlite3_stmt* s;
+    ~StmtScope()
+    {
+        if (s)
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    }
+};
+} // namespace
+
+Task::Task() = default;
+
+Task::~Task()
+{
+    Close();
+}
+
+void Task::SetLockWait(std::chrono::milliseconds wait)
+{
+    g_lockWaitMs = wait.count();
+}
+
+std::chrono::milliseconds Task::LockWait()
+{
+    return std::chrono::milliseconds(g_lockWaitMs.load());
+}
+
+int Task::Fail(int status, const std::string& text)
+{
+    if (m_onError)
+        m_onError(status, text);
+    return status;
+}
+
+int Task::StorageError(const std::string& what)
+{
+    std::string text = what;
+    if (m_db)
+        text += ": " + std::string(sqlite3_errmsg(m_db));
+    return Fail(S_ERROR, text);
+}
+
+sqlite3_stmt* Task::Prepare(const std::string& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+    {
+        StorageError("prepare " + sql);
+        return nullptr;
+    }
+    m_statements.emplace(sql, stmt);
+    return stmt;
+}
+
+int Task::Exec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+    {
+        std::string text = std::string(sql) + ": " + (err ? err : "");
+        sqlite3_free(err);
+        return Fail(S_ERROR, text);
+    }
+    return S_OKAY;
+}
+
+int Task::Open(const std::string& path, const Schema* schema)
+{
+    if (m_db)
+        Close();
+    if (!schema)
+        return Fail(S_BADARG, "open " + path + ": no schema");
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path(), ec);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+    {
+        std::string text = "open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return Fail(S_ERROR, text);
+    }
+    m_db = db;
+    m_schema = schema;
+    m_path = path;
+    m_lockName = std::filesystem::weakly_canonical(p, ec).string();
+    if (ec)
+        m_lockName = path;
+    sqlite3_busy_timeout(m_db, static_cast<int>(LockWait().count()));
+    // WAL: readers never block the writer; a killed writer leaves a log that the next open
+    // replays or discards, so the file always opens in its last committed state.
+    if (Exec("PRAGMA journal_mode=WAL") != S_OKAY || Exec("PRAGMA synchronous=NORMAL") != S_OKAY ||
+        CreateTables() != S_OKAY)
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_schema = nullptr;
+        return S_ERROR;
+    }
+    return S_OKAY;
+}
+
+int Task::CreateTables()
+{
+    if (Exec("BEGIN IMMEDIATE") != S_OKAY)
+        return S_ERROR;
+    for (const RecordDef& r : m_schema->records)
+    {
+        std::string sql = "CREATE TABLE IF NOT EXISTS " + Table(r.type) + "(id INTEGER PRIMARY KEY, img BLOB NOT NULL";
+        for (const KeyDef& k : r.keys)
+            sql += ", " + Column(k.field) + " BLOB NOT NULL";
+        sql += ")";
+        if (Exec(sql.c_str()) != S_OKAY)
+            return Exec("ROLLBACK"), S_ERROR;
+        for (const KeyDef& k : r.keys)
+        {
+            // Unique keys refuse a second entry; the others order equal keys by insertion.
+            const std::string idx = k.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS i" + std::to_string(k.field) +
+                                                   " ON " + Table(r.type) + "(" + Column(k.field) + ")"
+                                             : "CREATE INDEX IF NOT EXISTS i" + std::to_string(k.field) + " ON " +
+                                                   Table(r.type) + "(" + Column(k.field) + ", id)";
+            if (Exec(idx.c_str()) != S_OKAY)
+                return Exec("ROLLBACK"), S_ERROR;
+        }
+    }
+    return Exec("COMMIT");
+}
+
+int Task::Close()
+{
+    if (!m_db)
+        return S_OKAY;
+    if (m_storageTxn)
+        Exec("ROLLBACK");
+    m_storageTxn = false;
+    m_txnOpen = false;
+    FreeAllLocks();
+    for (auto& [sql, stmt] : m_statements)
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+    const int rc = sqlite3_close(m_db);
+    m_db = nullptr;
+    m_schema = nullptr;
+    m_positions.clear();
+    m_current = Current{};
+    return rc == SQLITE_OK ? S_OKAY : S_ERROR;
+}
+
+// ---- Transactions ---------------------------------------------------------------------------
+
+int Task::TrBegin(const std::string& name)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (m_txnOpen)
+        return Fail(S_TRACTIVE, "transaction " + name + " begun inside " + m_txnName);
+    m_txnOpen = true;
+    m_storageTxn = false;
+    m_txnName = name;
+    m_txnLocks.clear();
+    return S_OKAY;
+}
+
+int Task::EnsureStorageTxn()
+{
+    if (!m_txnOpen || m_storageTxn)
+        return S_OKAY;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return StorageError("begin " + m_txnName);
+    m_storageTxn = true;
+    return S_OKAY;
+}
+
+void Task::ReleaseTxnLocks()
+{
+    for (int rt : m_txnLocks)
+    {
+        LockManager::Instance().Release(m_lockName, rt, this);
+        m_locks.erase(rt);
+    }
+    m_txnLocks.clear();
+}
+
+int Task::TrEnd()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_txnOpen)
+        return Fail(S_TRNOTACT, "end without a transaction");
+    int status = S_OKAY;
+    if (m_storageTxn && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        status = StorageError("commit " + m_txnName);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_storageTxn = false;
+    m_txnOpen = false;
+    ReleaseTxnLocks();
+    return status;
+}
+
+int Task::TrAbort()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_txnOpen)
+        return Fail(S_TRNOTACT, "abort without a transaction");
+    int status = S_OKAY;
+    if (m_storageTxn && sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        status = StorageError("abort " + m_txnName);
+    m_storageTxn = false;
+    m_txnOpen = false;
+    ReleaseTxnLocks();
+    // Cached images may describe rows that the abort took back.
+    m_current.cached = false;
+    return status;
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+int Task::RecLock(int recordType, char mode)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if ((mode != 'r' && mode != 'w' && mode != 'x') || !m_schema->record(recordType))
+        return Fail(S_BADARG, "lock of record type " + std::to_string(recordType) + " in mode " + std::string(1, mode));
+    auto held = m_locks.find(recordType);
+    if (held != m_locks.end() && (held->second != 'r' || mode == 'r'))
+        return S_OKAY;
+    if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
+    {
+        return Fail(S_UNAVAIL, "Lock (" + std::string(1, mode) + ") on record type " + std::to_string(recordType) +
+                                   " of " + m_path + " refused after " + std::to_string(LockWait().count()) + " ms");
+    }
+    m_locks[recordType] = mode;
+    if (m_txnOpen)
+        m_txnLocks.insert(recordType);
+    return S_OKAY;
+}
+
+int Task::RecFree(int recordType)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_schema->record(recordType))
+        return Fail(S_BADARG, "free of record type " + std::to_string(recordType));
+    LockManager::Instance().Release(m_lockName, recordType, this);
+    m_locks.erase(recordType);
+    m_txnLocks.erase(recordType);
+    return S_OKAY;
+}
+
+void Task::FreeAllLocks()
+{
+    LockManager::Instance().ReleaseAll(this);
+    m_locks.clear();
+    m_txnLocks.clear();
+}
+
+// ---- Records --------------------------------------------------------------------------------
+
+int Task::FillNew(int recordType, const void* record)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const RecordDef* rec = m_schema->record(recordType);
+    if (!rec || !record)
+        return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
+    std::string values = "?";
+    for (const KeyDef& k : rec->keys)
+    {
+        sql += "," + Column(k.field);
+        values += ",?";
+    }
+    sql += ") VALUES(" + values + ")";
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+    std::vector<std::string> keys;
+    keys.reserve(rec->keys.size());
+    int i = 2;
+    for (const KeyDef& k : rec->keys)
+    {
+        keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
+        sqlite3_bind_blob(s, i++, keys.back().data(), static_cast<int>(keys.back().size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError("insert into " + Table(rec->type));
+    m_current = Current{rec->type, sqlite3_last_insert_rowid(m_db), true, true};
+    m_image.assign(static_cast<const char*>(record), rec->size);
+    return S_OKAY;
+}
+
+int Task::RecWrite(const void* record)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_current.valid)
+        return S_NOCR;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (!rec || !record)
+        return Fail(S_BADARG, "write of the current record");
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
+    int i = 2;
+    for (const KeyDef& k : rec->keys)
+        sql += "," + Column(k.field) + "=?" + std::to_string(i++);
+    sql += " WHERE id=?" + std::to_string(i);
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+    std::vector<std::string> keys;
+    keys.reserve(rec->keys.size());
+    i = 2;
+    for (const KeyDef& k : rec->keys)
+    {
+        keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
+        sqlite3_bind_blob(s, i++, keys.back().data(), static_cast<int>(keys.back().size()), SQLITE_STATIC);
+    }
+    sqlite3_bind_int64(s, i, m_current.rowid);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError("update of " + Table(rec->type));
+    if (sqlite3_changes(m_db) == 0)
+    {
+        m_current.valid = false;
+        return S_NOCR;
+    }
+    m_image.assign(static_cast<const char*>(record), rec->size);
+    m_current.cached = true;
+    return S_OKAY;
+}
+
+int Task::Delete()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_current.valid)
+        return S_NOCR;
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Prepare("DELETE FROM " + Table(m_current.type) + " WHERE id=?1");
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_int64(s, 1, m_current.rowid);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        return StorageError("delete from " + Table(m_current.type));
+    m_current.valid = false;
+    m_current.cached = false;
+    return S_OKAY;
+}
+
+int Task::RecRead(void* record)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_current.valid)
+        return S_NOCR;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (!rec || !record)
+        return Fail(S_BADARG, "read of the current record");
+    if (!m_current.cached)
+    {
+        if (EnsureStorageTxn() != S_OKAY)
+            return S_ERROR;
+        sqlite3_stmt* s = Prepare("SELECT img FROM " + Table(rec->type) + " WHERE id=?1");
+        if (!s)
+            return S_ERROR;
+        StmtScope scope{s};
+        sqlite3_bind_int64(s, 1, m_current.rowid);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+        {
+            m_current.valid = false;
+            return S_NOCR;
+        }
+        if (rc != SQLITE_ROW)
+            return StorageError("read of " + Table(rec->type));
+        m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+        m_current.cached = true;
+    }
+    // A stored image of another size (a damaged row) is cut or zero-filled to the record size.
+    std::memset(record, 0, rec->size);
+    std::memcpy(record, m_image.data(), std::min<size_t>(m_image.size(), rec->size));
+    return S_OKAY;
+}
+
+int Task::RecFirst(int recordType)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const RecordDef* rec = m_schema->record(recordType);
+    if (!rec)
+        return Fail(S_BADARG, "first of record type " + std::to_string(recordType));
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " ORDER BY id LIMIT 1");
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return S_NOTFOUND;
+    if (rc != SQLITE_ROW)
+        return StorageError("walk of " + Table(rec->type));
+    m_current = Current{rec->type, sqlite3_column_int64(s, 0), true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    return S_OKAY;
+}
+
+int Task::RecNext()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (m_current.type == 0)
+        return S_NOCR;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " WHERE id>?1 ORDER BY id LIMIT 1");
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_int64(s, 1, m_current.rowid);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return S_NOTFOUND;
+    if (rc != SQLITE_ROW)
+        return StorageError("walk of " + Table(rec->type));
+    m_current = Current{rec->type, sqlite3_column_int64(s, 0), true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    return S_OKAY;
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+const RecordDef* Task::RecordOfKey(int field, const KeyDef** key)
+{
+    const RecordDef* rec = m_schema->recordOfKey(field, key);
+    if (!rec)
+        Fail(S_BADARG, "unknown key field " + std::to_string(field));
+    return rec;
+}
+
+int Task::Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
+                   int64_t rowid)
+{
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    if (k)
+    {
+        sqlite3_bind_blob(s, 1, k->data(), static_cast<int>(k->size()), SQLITE_STATIC);
+        if (sqlite3_bind_parameter_count(s) >= 2)
+            sqlite3_bind_int64(s, 2, rowid);
+    }
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return S_NOTFOUND;
+    if (rc != SQLITE_ROW)
+        return StorageError("key walk of " + Table(rec.type));
+    Position& pos = m_positions[key.field];
+    pos.rowid = sqlite3_column_int64(s, 0);
+    pos.key.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    pos.set = true;
+    m_current = Current{rec.type, pos.rowid, true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
+    return S_OKAY;
+}
+
+int Task::KeyFind(int field, const void* keyValue)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec || !keyValue)
+        return S_BADARG;
+    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    const std::string c = Column(field);
+    const int st = Navigate(*rec, *key,
+                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 ORDER BY " + c +
+                                ",id LIMIT 1",
+                            &k, 0);
+    if (st == S_NOTFOUND)
+    {
+        // Between keys: the next step lands on the first greater key, the previous one on the
+        // last smaller key.
+        Position& pos = m_positions[field];
+        pos.key = k;
+        pos.rowid = INT64_MIN;
+        pos.set = true;
+    }
+    return st;
+}
+
+int Task::KeyFirst(int field)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    const std::string c = Column(field);
+    return Navigate(*rec, *key,
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + ",id LIMIT 1", nullptr, 0);
+}
+
+int Task::KeyLast(int field)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    const std::string c = Column(field);
+    return Navigate(*rec, *key,
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + " DESC,id DESC LIMIT 1",
+                    nullptr, 0);
+}
+
+int Task::KeyNext(int field)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    auto it = m_positions.find(field);
+    if (it == m_positions.end() || !it->second.set)
+        return KeyFirst(field);
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    const std::string c = Column(field);
+    const std::string k = it->second.key; // Navigate rewrites the position
+    return Navigate(*rec, *key,
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE (" + c + ",id)>(?1,?2) ORDER BY " + c +
+                        ",id LIMIT 1",
+                    &k, it->second.rowid);
+}
+
+int Task::KeyPrev(int field)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    auto it = m_positions.find(field);
+    if (it == m_positions.end() || !it->second.set)
+        return KeyLast(field);
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    const std::string c = Column(field);
+    const std::string k = it->second.key;
+    return Navigate(*rec, *key,
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE (" + c + ",id)<(?1,?2) ORDER BY " + c +
+                        " DESC,id DESC LIMIT 1",
+                    &k, it->second.rowid);
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+int Task::InitFile(int fileNumber)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (fileNumber < 0 || fileNumber >= m_schema->fileCount)
+        return Fail(S_BADARG, "initialise of file " + std::to_string(fileNumber));
+    auto it = m_schema->dataFiles.find(fileNumber);
+    if (it == m_schema->dataFiles.end())
+        return S_OKAY; // a key file: emptied with its data file
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
+        return S_ERROR;
+    if (m_current.type == it->second)
+        m_current.valid = false;
+    return S_OKAY;
+}
+
+int Task::Initialize()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (EnsureStorageTxn() != S_OKAY)
+        return S_ERROR;
+    for (const RecordDef& r : m_schema->records)
+        if (Exec(("DELETE FROM " + Table(r.type)).c_str()) != S_OKAY)
+            return S_ERROR;
+    m_current.valid = false;
+    return S_OKAY;
+}
+
+std::string Task::IntegrityCheck()
+{
+    if (!m_db)
+        return "not open";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(m_db);
+    std::string result = "no answer";
+    if (sqlite3_step(s) == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return result;
+}
+
+} // namespace kz::recordstore

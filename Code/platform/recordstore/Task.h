@@ -1,0 +1,143 @@
+#pragma once
+// A task: one connection of one thread to one database, with the navigation state that the
+// database classes rely on between calls: the current record, a position on every key, and
+// the transaction and record-type locks of this task.
+//
+// Storage: one SQLite file per database; each record type a table holding the record image
+// and one column per key field (order-preserving bytes), indexed on (key, rowid) so that equal
+// keys walk in insertion order; rowid order is file order.
+#include "RecordSchema.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kz::recordstore
+{
+
+// Statuses. 0 is success; positive values are the ordinary answers of navigation and locking;
+// negative values are errors that also reach the task's error handler.
+enum Status : int
+{
+    S_OKAY = 0,
+    S_NOTFOUND = 2, // no key equal to the value, or the end of a walk
+    S_UNAVAIL = 5, // record-type lock not granted within the wait
+    S_DUPLICATE = 6, // a unique key already holds the value
+    S_NOCR = 7, // no current record
+    S_ERROR = -1, // storage error
+    S_NOTOPEN = -2,
+    S_BADARG = -3, // unknown record type, key field, lock mode or file
+    S_TRACTIVE = -4, // a transaction is already active
+    S_TRNOTACT = -5, // no transaction is active
+};
+
+using ErrorHandler = std::function<void(int status, const std::string& text)>;
+
+class Task
+{
+public:
+    Task();
+    ~Task();
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    // How long a record-type lock request (and a wait for the storage's write lock) may wait.
+    static void SetLockWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds LockWait();
+
+    void SetErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
+
+    // Opens (creating when absent) the database file with the schema's tables.
+    int Open(const std::string& path, const Schema* schema);
+    int Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    const std::string& Path() const { return m_path; }
+    const Schema* GetSchema() const { return m_schema; }
+
+    // Transactions. The storage transaction starts with the first statement after TrBegin, so
+    // that a task waiting for a record-type lock never holds the storage's write lock.
+    int TrBegin(const std::string& name);
+    int TrEnd();
+    int TrAbort();
+    bool InTransaction() const { return m_txnOpen; }
+    const std::string& TransactionName() const { return m_txnName; }
+
+    int RecLock(int recordType, char mode);
+    int RecFree(int recordType);
+    void FreeAllLocks();
+
+    // Records.
+    int FillNew(int recordType, const void* record);
+    int RecWrite(const void* record);
+    int Delete();
+    int RecRead(void* record);
+    int RecFirst(int recordType);
+    int RecNext();
+    int CurrentType() const { return m_current.type; }
+
+    // Keys. Each sets the key's position and, when it lands on an entry, the current record.
+    int KeyFind(int field, const void* keyValue);
+    int KeyFirst(int field);
+    int KeyLast(int field);
+    int KeyNext(int field);
+    int KeyPrev(int field);
+
+    // Files.
+    int InitFile(int fileNumber);
+    int Initialize();
+
+    // Storage integrity ("ok" or the first problem found).
+    std::string IntegrityCheck();
+
+private:
+    struct Position
+    {
+        std::string key;
+        int64_t rowid = 0;
+        bool set = false;
+    };
+    struct Current
+    {
+        int type = 0;
+        int64_t rowid = 0;
+        bool valid = false; // false: none, or deleted (a file walk may still go on from it)
+        bool cached = false; // m_image holds the image read by the navigation just made
+    };
+
+    sqlite3_stmt* Prepare(const std::string& sql);
+    int Exec(const char* sql);
+    int EnsureStorageTxn();
+    int Fail(int status, const std::string& text);
+    int StorageError(const std::string& what);
+    int CreateTables();
+    int Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
+                 int64_t rowid);
+    const RecordDef* RecordOfKey(int field, const KeyDef** key);
+    void ReleaseTxnLocks();
+
+    sqlite3* m_db = nullptr;
+    const Schema* m_schema = nullptr;
+    std::string m_path;
+    std::string m_lockName; // identity of the database for the lock manager
+    ErrorHandler m_onError;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+
+    bool m_txnOpen = false;
+    bool m_storageTxn = false;
+    std::string m_txnName;
+    std::map<int, char> m_locks;
+    std::set<int> m_txnLocks;
+
+    Current m_current;
+    std::string m_image;
+    std::map<int, Position> m_positions;
+};
+
+} // namespace kz::recordstore
