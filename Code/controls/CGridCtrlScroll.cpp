@@ -1,0 +1,666 @@
+// CGridCtrl: scrolling by whole rows and columns, the scroll bars, the header's position and
+// frozen columns. The scroll bars only mirror the top row and left column in pixels.
+#include "CGridCtrl.h"
+
+#include <QHeaderView>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+using namespace kz::controls;
+
+namespace {
+constexpr UINT kWM_HSCROLL = 0x0114;
+}
+
+int CGridCtrl::LastVisibleRowPos() const
+{
+    if (m_nRows == 0)
+        return -1;
+    const int ch = ClientHeight();
+    const int extra = HBarRoom();
+    int y = GetHeaderHeight();
+    int p = m_nTopRow;
+    while (p < int(m_nRows) && y + RowStep(p) + extra <= ch) {
+        y += RowStep(p);
+        ++p;
+    }
+    return std::max(m_nTopRow, std::min(int(m_nRows) - 1, p - 1));
+}
+
+int CGridCtrl::LastVisibleColPos() const
+{
+    if (m_nCols == 0)
+        return -1;
+    const int cw = ClientWidth();
+    const int extra = VBarRoom();
+    int x = 0;
+    int q = m_nLeftCol;
+    while (q < int(m_nCols) && x + ColStep(q) + extra <= cw) {
+        x += ColStep(q);
+        ++q;
+    }
+    return std::max(m_nLeftCol, std::min(int(m_nCols) - 1, q - 1));
+}
+
+void CGridCtrl::ShowScrollBars(int bar, int show)
+{
+    if (bar == 1 || bar == 3) {
+        setVerticalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_nScrollBarState = show ? (m_nScrollBarState | 1) : (m_nScrollBarState & ~1);
+    }
+    if (bar == 0 || bar == 3) {
+        setHorizontalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_nScrollBarState = show ? (m_nScrollBarState | 2) : (m_nScrollBarState & ~2);
+    }
+}
+
+void CGridCtrl::UpdateScrollBars()
+{
+    if (!m_bCreated)
+        return;
+    int cw = ClientWidth() + VBarRoom();
+    int ch = ClientHeight() + HBarRoom() - GetHeaderHeight();
+    if (cw <= 0 || ch <= 0 || !Opt(GC_SCROLLING)) {
+        ShowScrollBars(3, 0);
+        m_nVScrollMax = m_nHScrollMax = 0;
+        return;
+    }
+    const int vbar = verticalScrollBar()->sizeHint().width() + 1;
+    const int hbar = horizontalScrollBar()->sizeHint().height() + 1;
+    int viewW = cw - m_nFrozenWidth;
+    int viewH = ch;
+    const int contentW = m_nTotalWidth - m_nFrozenWidth;
+    const int contentH = m_nTotalHeight;
+    if (contentH > viewH)
+        viewW -= vbar;
+    if (contentW > viewW)
+        viewH -= hbar;
+    if (contentH <= viewH) {
+        ShowScrollBars(1, 0);
+        m_nVScrollMax = 0;
+    } else {
+        ShowScrollBars(1, 1);
+        m_nVScrollMax = contentH - 1;
+    }
+    bool skipH = false;
+    if (contentW <= viewW) {
+        if (m_nFirstScrollCol)
+            skipH = true;
+        else {
+            ShowScrollBars(0, 0);
+            m_nHScrollMax = 0;
+        }
+    } else {
+        ShowScrollBars(0, 1);
+        m_nHScrollMax = contentW - 1;
+    }
+    if (!m_bOwnHScroll) {
+        ShowScrollBars(0, 0);
+        horizontalScrollBar()->setEnabled(false);
+    }
+    if (!skipH) {
+        int hmax = m_nHScrollMax;
+        if (m_nFirstScrollCol) {
+            int all = 0;
+            for (unsigned c = 0; c < m_nCols; ++c) {
+                const int w = m_SavedWidths[c] >= 0 ? m_SavedWidths[c] : m_ColWidths[c];
+                all += w + VL();
+            }
+            hmax = std::max(all, viewW);
+        }
+        const int page = (hmax < 1 && !m_nFirstScrollCol) ? 0 : viewW;
+        QScrollBar* hb = horizontalScrollBar();
+        hb->blockSignals(true);
+        hb->setRange(m_nFirstScrollCol ? m_nFrozenWidth : 0, std::max(0, hmax - page + 1));
+        hb->setPageStep(std::max(1, page));
+        hb->setSingleStep(1);
+        hb->setValue(m_nHScrollPos);
+        hb->blockSignals(false);
+    }
+    QScrollBar* vb = verticalScrollBar();
+    const int vpage = m_nVScrollMax < 1 ? 0 : viewH;
+    vb->blockSignals(true);
+    vb->setRange(0, std::max(0, m_nVScrollMax - vpage + 1));
+    vb->setPageStep(std::max(1, vpage));
+    vb->setSingleStep(1);
+    vb->setValue(m_nVScrollPos);
+    vb->blockSignals(false);
+}
+
+void CGridCtrl::PositionHeader()
+{
+    if (!m_pHeader)
+        return;
+    int offset = 0;
+    for (int p = 0; p < m_nLeftCol && p < int(m_nCols); ++p)
+        offset += ColStep(p);
+    const int h = m_pHeader->height();
+    if (m_bHeaderFitsColumns)
+        m_pHeader->setGeometry(0, 0, std::max(0, m_nTotalWidth - offset), h);
+    else
+        m_pHeader->setGeometry(0, 0, std::max(ClientWidth(), m_nTotalWidth - offset), h);
+    m_pHeader->setOffset(offset);
+}
+
+int CGridCtrl::ShowHeader(int show)
+{
+    if (!m_pHeader)
+        return 0;
+    const int prev = m_pHeader->isHidden() ? 0 : 1;
+    m_pHeader->setVisible(show != 0);
+    if (show)
+        m_nOptions |= GC_HEADER;
+    else
+        m_nOptions &= ~GC_HEADER;
+    UpdateScrollBars();
+    AfterChange();
+    return prev;
+}
+
+void CGridCtrl::ScrollTopRow(int delta)
+{
+    if (delta < 0 && m_nTopRow == 0)
+        return;
+    m_nTopRow += delta;
+}
+
+void CGridCtrl::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CGridCtrl::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    EndEditNoSave();
+    UpdateScrollBars();
+    PositionHeader();
+}
+
+void CGridCtrl::wheelEvent(QWheelEvent* e)
+{
+    if (!Opt(GC_SCROLLING)) {
+        e->ignore();
+        return;
+    }
+    const int n = e->angleDelta().y() * m_nWheelLines / 120;
+    const int req = n >= 1 ? SB_LINEUP : SB_LINEDOWN;
+    for (int i = 0; i < std::abs(n); ++i)
+        QMetaObject::invokeMethod(this, [this, req] { OnVScroll(req, 0); }, Qt::QueuedConnection);
+    e->accept();
+}
+
+void CGridCtrl::MakePendingCurrent()
+{
+    if (!m_bPendingDone && unsigned(m_nPendingRow) < m_nRows)
+        SetCurrentRow(m_nPendingRow, 1);
+    m_bPendingDone = 1;
+}
+
+void CGridCtrl::OnPendingTimer()
+{
+    MakePendingCurrent();
+}
+
+void CGridCtrl::OnVScroll(int request, int thumbPos)
+{
+    if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
+        return;
+    if (m_bScrollNotify && !Notify(21, m_nCurRow, m_nCurCol, 1, 0))
+        return;
+    if (request == SB_ENDSCROLL || m_nRows == 0)
+        return;
+    const int ch = ClientHeight();
+    const int hh = GetHeaderHeight();
+    const int extra = HBarRoom();
+    const bool rowMarked = m_nMarking == 1;
+    const bool curValid = unsigned(m_nCurRow) < m_nRows;
+    const int curPos = curValid ? m_RowPosOf[size_t(m_nCurRow)] : -1;
+    int pending = m_nCurRow;
+    // First position from `top` that does not fit, or rows when all fit.
+    auto firstNotFitting = [&](int top) {
+        int y = hh, p = top;
+        while (p < int(m_nRows) && y + RowStep(p) + extra < ch) {
+            y += RowStep(p);
+            ++p;
+        }
+        return p;
+    };
+    const int lastVisible = LastVisibleRowPos();
+    bool immediate = false;
+    switch (request) {
+    case SB_LINEUP:
+        if (m_nVScrollPos == 0)
+            return;
+        if (m_bScrolledDown && !m_bPendingDone)
+            MakePendingCurrent();
+        m_bScrolledUp = 1;
+        m_bScrolledDown = 0;
+        if (m_nTopRow > 0) {
+            --m_nTopRow;
+            m_nVScrollPos = std::max(0, m_nVScrollPos - RowStep(m_nTopRow));
+        }
+        if (rowMarked && curValid && curPos > LastVisibleRowPos())
+            pending = m_RowOrder[size_t(LastVisibleRowPos())];
+        break;
+    case SB_LINEDOWN: {
+        if (m_bScrolledUp && !m_bPendingDone)
+            MakePendingCurrent();
+        m_bScrolledDown = 1;
+        m_bScrolledUp = 0;
+        if (m_nVScrollPos >= m_nVScrollMax)
+            return;
+        const int p = firstNotFitting(m_nTopRow);
+        if (p < int(m_nRows) && m_nTopRow < int(m_nRows) - 1) {
+            ++m_nTopRow;
+            m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + RowStep(m_nTopRow));
+        }
+        if (rowMarked && curValid && curPos < m_nTopRow)
+            pending = m_RowOrder[size_t(m_nTopRow)];
+        break;
+    }
+    case SB_PAGEUP: {
+        if (m_nTopRow <= 0)
+            return;
+        const int offset = curValid ? curPos - m_nTopRow : -1;
+        int y = hh, p = m_nTopRow;
+        while (p > 0 && y + RowStep(p - 1) + extra < ch) {
+            y += RowStep(p - 1);
+            --p;
+        }
+        m_nTopRow = p;
+        m_nVScrollPos = m_nTopRow == 0 ? 0 : std::max(0, m_nVScrollPos - ch);
+        if (curValid && offset >= 0)
+            pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
+        immediate = true;
+        break;
+    }
+    case SB_PAGEDOWN: {
+        if (m_nVScrollPos >= m_nVScrollMax)
+            return;
+        const int offset = curValid ? curPos - m_nTopRow : -1;
+        const int P = firstNotFitting(m_nTopRow);
+        if (P < int(m_nRows) && int(m_nRows) - P >= P - m_nTopRow) {
+            m_nTopRow = P;
+            m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + ch);
+        } else {
+            m_nTopRow = std::max(0, int(m_nRows) - (P - m_nTopRow));
+            m_nVScrollPos = m_nVScrollMax;
+        }
+        if (curValid && offset >= 0)
+            pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
+        immediate = true;
+        break;
+    }
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+        int sum = 0, p = 0;
+        while (p < int(m_nRows) - 1 && sum + RowStep(p) <= thumbPos) {
+            sum += RowStep(p);
+            ++p;
+        }
+        m_nTopRow = p;
+        m_nVScrollPos = thumbPos;
+        if (rowMarked && curValid) {
+            if (curPos < m_nTopRow)
+                pending = m_RowOrder[size_t(m_nTopRow)];
+            else if (curPos >= LastVisibleRowPos() && LastVisibleRowPos() > m_nTopRow)
+                pending = m_RowOrder[size_t(LastVisibleRowPos() - 1)];
+        }
+        break;
+    }
+    case SB_TOP: {
+        if (m_nVScrollPos <= 0 && m_nTopRow == 0)
+            return;
+        m_nTopRow = 0;
+        m_nVScrollPos = 0;
+        const int p = firstNotFitting(0);
+        if (rowMarked && curValid && curPos > p && p < int(m_nRows))
+            pending = m_RowOrder[size_t(p)];
+        immediate = true;
+        break;
+    }
+    case SB_BOTTOM: {
+        if (m_nVScrollPos >= m_nVScrollMax)
+            return;
+        int y = hh, p = int(m_nRows);
+        while (p > 0 && y + RowStep(p - 1) + extra < ch) {
+            y += RowStep(p - 1);
+            --p;
+        }
+        m_nTopRow = std::min(p, int(m_nRows) - 1);
+        m_nVScrollPos = m_nVScrollMax;
+        if (rowMarked && curValid && curPos < m_nTopRow)
+            pending = m_RowOrder[size_t(m_nTopRow)];
+        immediate = true;
+        break;
+    }
+    default: return;
+    }
+    (void)lastVisible;
+    if (immediate && curValid && pending != m_nCurRow && unsigned(pending) < m_nRows) {
+        SetCurrentRow(pending, 1);
+        m_bPendingDone = 1;
+    }
+    m_nPendingRow = pending;
+    m_bPendingDone = (pending == m_nCurRow) ? 1 : 0;
+    m_PendingTimer.start();
+    verticalScrollBar()->blockSignals(true);
+    verticalScrollBar()->setValue(m_nVScrollPos);
+    verticalScrollBar()->blockSignals(false);
+    AfterChange();
+}
+
+void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
+{
+    if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
+        return;
+    if (m_bScrollNotify && !Notify(21, m_nCurRow, m_nCurCol, 2, 0))
+        return;
+    if (request == SB_ENDSCROLL || m_nCols == 0)
+        return;
+    if (m_nFirstScrollCol) {
+        HScrollFrozen(request, thumbPos);
+    } else {
+        const int cw = ClientWidth();
+        const int extra = VBarRoom();
+        const bool colMarked = m_nMarking == 2;
+        auto firstNotFitting = [&](int left) {
+            int x = 0, q = left;
+            while (q < int(m_nCols) && x + ColStep(q) + extra < cw) {
+                x += ColStep(q);
+                ++q;
+            }
+            return q;
+        };
+        const int oldLeft = m_nLeftCol;
+        switch (request) {
+        case SB_LINELEFT:
+            if (m_nLeftCol > 0) {
+                --m_nLeftCol;
+                m_nHScrollPos = m_nLeftCol == 0 ? 0 : std::max(0, m_nHScrollPos - ColStep(m_nLeftCol));
+            }
+            break;
+        case SB_LINERIGHT: {
+            if (m_nHScrollPos >= m_nHScrollMax && m_nHScrollMax > 0)
+                break;
+            const int q = firstNotFitting(m_nLeftCol);
+            if (q < int(m_nCols)) {
+                m_nLeftCol = std::min(int(m_nCols) - 1, m_nLeftCol + 1);
+                m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + ColStep(m_nLeftCol));
+            } else {
+                m_nHScrollPos = m_nHScrollMax;
+            }
+            break;
+        }
+        case SB_PAGELEFT: {
+            if (m_nLeftCol <= 0)
+                break;
+            int x = 0, q = m_nLeftCol;
+            while (q > 0 && x + ColStep(q - 1) + extra < cw) {
+                x += ColStep(q - 1);
+                --q;
+            }
+            m_nLeftCol = q;
+            m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos - cw);
+            break;
+        }
+        case SB_PAGERIGHT: {
+            if (m_nHScrollPos >= m_nHScrollMax)
+                break;
+            const int q = firstNotFitting(m_nLeftCol);
+            if (q >= int(m_nCols))
+                m_nHScrollPos = m_nHScrollMax;
+            else {
+                m_nLeftCol = std::max(m_nLeftCol + (q == m_nLeftCol ? 1 : 0), q);
+                m_nLeftCol = std::min(m_nLeftCol, int(m_nCols) - 1);
+                m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + cw);
+            }
+            break;
+        }
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: {
+            int sum = 0, q = 0;
+            while (q < int(m_nCols) - 1 && sum + ColStep(q) <= thumbPos) {
+                sum += ColStep(q);
+                ++q;
+            }
+            m_nLeftCol = q;
+            m_nHScrollPos = thumbPos;
+            break;
+        }
+        case SB_LEFT:
+            m_nLeftCol = 0;
+            m_nHScrollPos = 0;
+            break;
+        case SB_RIGHT: {
+            if (m_nHScrollPos >= m_nHScrollMax)
+                break;
+            int x = 0, q = int(m_nCols);
+            while (q > 0 && x + ColStep(q - 1) + extra < cw) {
+                x += ColStep(q - 1);
+                --q;
+            }
+            m_nLeftCol = std::min(q, int(m_nCols) - 1);
+            m_nHScrollPos = m_nHScrollMax;
+            break;
+        }
+        default: return;
+        }
+        if (colMarked && unsigned(m_nCurCol) < m_nCols) {
+            const int cq = m_ColPosOf[size_t(m_nCurCol)];
+            const int lastVis = LastVisibleColPos();
+            if (cq < m_nLeftCol)
+                m_nCurCol = m_ColOrder[size_t(m_nLeftCol)];
+            else if (cq > lastVis && (request == SB_LINELEFT || request == SB_LEFT || request >= SB_THUMBPOSITION))
+                m_nCurCol = m_ColOrder[size_t(lastVis)];
+            else if (request == SB_PAGELEFT && cq > oldLeft)
+                m_nCurCol = m_ColOrder[size_t(oldLeft)];
+        }
+        PositionHeader();
+    }
+    if (m_nMarking == 2 && unsigned(m_nCurCol) < m_nCols)
+        SetCurrentColumn(m_nCurCol, 1);
+    horizontalScrollBar()->blockSignals(true);
+    horizontalScrollBar()->setValue(m_nHScrollPos);
+    horizontalScrollBar()->blockSignals(false);
+    AfterChange();
+    if (fromGrid && !m_bOwnHScroll) {
+        PostOwnerMessage(parentWidget(), kWM_HSCROLL, WPARAM(request & 0xFFFF) | (WPARAM(thumbPos & 0xFFFF) << 16), 0);
+        emit parentHScroll(request, thumbPos);
+    }
+}
+
+// ---- frozen columns -----------------------------------------------------------------------
+
+int CGridCtrl::GetSavedWidth(int col) const { return unsigned(col) < m_nCols ? m_SavedWidths[size_t(col)] : -1; }
+
+void CGridCtrl::FreezeColumns(int lastFrozen)
+{
+    if (unsigned(lastFrozen) + 1 >= m_nCols)
+        return;
+    const int vl = VL();
+    m_nLeftCol = 0;
+    m_nFirstScrollCol = m_ColOrder[size_t(lastFrozen + 1)];
+    for (unsigned p = 0; p < m_nCols; ++p)
+        m_SavedWidths[size_t(m_ColOrder[p])] = std::int16_t(int(p) <= lastFrozen ? -(vl + 1) : -(vl + 2));
+    RecomputeFrozenWidth();
+    m_nHScrollPos = 0;
+    UpdateScrollBars();
+    PositionHeader();
+    AfterChange();
+}
+
+void CGridCtrl::UnfreezeColumns()
+{
+    const int vl = VL();
+    if (m_nFirstScrollCol) {
+        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+        for (int p = 0; p < fpos; ++p) {
+            const int c = m_ColOrder[size_t(p)];
+            const int saved = m_SavedWidths[size_t(c)];
+            if (saved == -(vl + 1))
+                continue; // frozen: left alone
+            SetColumnWidth(c, saved <= -vl ? -vl : saved, 1);
+        }
+    }
+    m_nFirstScrollCol = 0;
+    m_nFrozenWidth = 0;
+    m_nHScrollPos = 0;
+    UpdateScrollBars();
+    PositionHeader();
+    AfterChange();
+}
+
+int CGridCtrl::CanToggleColumn(int position) const
+{
+    if (!m_nFirstScrollCol)
+        return 1;
+    if (unsigned(position) >= m_nCols)
+        return 0;
+    const int c = m_ColOrder[size_t(position)];
+    if (m_SavedWidths[size_t(c)] == -(VL() + 1))
+        return 1;
+    return position >= m_ColPosOf[size_t(m_nFirstScrollCol)] ? 1 : 0;
+}
+
+int CGridCtrl::CanMoveColumn(int from, int to) const
+{
+    if (!m_nFirstScrollCol)
+        return 1;
+    const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+    return ((from < fpos && to < fpos) || (from >= fpos && to >= fpos)) ? 1 : 0;
+}
+
+void CGridCtrl::HScrollFrozen(int request, int thumbPos)
+{
+    const int vl = VL();
+    const int cw = ClientWidth() - m_nFrozenWidth;
+    const int extra = VBarRoom();
+    auto lineRight = [&]() -> int {
+        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+        if (fpos >= int(m_nCols) - 1)
+            return 0;
+        int x = 0;
+        bool allFit = true;
+        for (int p = fpos; p < int(m_nCols); ++p) {
+            x += ColStep(p);
+            if (x + extra >= cw) {
+                allFit = false;
+                break;
+            }
+        }
+        if (allFit)
+            return 0;
+        int p = fpos;
+        while (p < int(m_nCols) - 1 && m_ColWidths[size_t(m_ColOrder[size_t(p)])] == -vl) {
+            m_SavedWidths[size_t(m_ColOrder[size_t(p)])] = std::int16_t(-vl);
+            ++p;
+        }
+        if (p >= int(m_nCols) - 1)
+            return 0;
+        const int c = m_ColOrder[size_t(p)];
+        const int w = m_ColWidths[size_t(c)];
+        m_SavedWidths[size_t(c)] = std::int16_t(w);
+        SetColumnWidth(c, -vl, 1);
+        m_nHScrollPos += w + vl;
+        m_nFirstScrollCol = m_ColOrder[size_t(p + 1)];
+        RecomputeFrozenWidth();
+        return w + vl;
+    };
+    auto lineLeft = [&]() -> int {
+        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+        int p = fpos - 1;
+        while (p >= 0 && m_SavedWidths[size_t(m_ColOrder[size_t(p)])] == -vl)
+            --p;
+        if (p < 0)
+            return 0;
+        const int c = m_ColOrder[size_t(p)];
+        const int saved = m_SavedWidths[size_t(c)];
+        if (saved < 0)
+            return 0; // reached the frozen part
+        SetColumnWidth(c, std::max(saved, -vl), 1);
+        m_SavedWidths[size_t(c)] = std::int16_t(-(vl + 2));
+        m_nFirstScrollCol = c;
+        RecomputeFrozenWidth();
+        const bool nextToFrozen = p == 0 || m_SavedWidths[size_t(m_ColOrder[size_t(p - 1)])] == -(vl + 1);
+        m_nHScrollPos = nextToFrozen ? 0 : std::max(0, m_nHScrollPos - (saved + vl));
+        return saved + vl;
+    };
+    m_bFrozenScroll = 1;
+    switch (request) {
+    case SB_LINERIGHT: lineRight(); break;
+    case SB_LINELEFT: lineLeft(); break;
+    case SB_PAGERIGHT: {
+        int passed = 0;
+        while (passed < cw) {
+            const int w = lineRight();
+            if (w <= 0)
+                break;
+            passed += w;
+        }
+        break;
+    }
+    case SB_PAGELEFT: {
+        int restored = 0;
+        while (restored < cw) {
+            const int w = lineLeft();
+            if (w <= 0)
+                break;
+            restored += w;
+        }
+        break;
+    }
+    case SB_LEFT:
+        while (lineLeft() > 0) {
+        }
+        m_nHScrollPos = 0;
+        break;
+    case SB_RIGHT:
+        while (lineRight() > 0) {
+        }
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+        // The column whose start reaches the thumb becomes the first scrollable one.
+        int start = 0, target = -1;
+        for (unsigned p = 0; p < m_nCols; ++p) {
+            const int c = m_ColOrder[p];
+            const int saved = m_SavedWidths[size_t(c)];
+            const int w = saved >= 0 ? saved : m_ColWidths[size_t(c)];
+            if (saved != -(vl + 1) && start >= thumbPos) {
+                target = int(p);
+                break;
+            }
+            start += std::max(0, w) + vl;
+        }
+        if (target < 0)
+            break;
+        for (int guard = 0; guard < int(m_nCols); ++guard) {
+            const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+            if (fpos < target) {
+                if (lineRight() <= 0)
+                    break;
+            } else if (fpos > target) {
+                if (lineLeft() <= 0)
+                    break;
+            } else {
+                break;
+            }
+        }
+        m_nHScrollPos = thumbPos;
+        break;
+    }
+    default: break;
+    }
+    m_bFrozenScroll = 0;
+    if (m_nMarking == 2 && unsigned(m_nCurCol) < m_nCols)
+        SetCurrentColumn(m_nCurCol, 1);
+    else if (m_nMarking == 1 && unsigned(m_nCurRow) < m_nRows)
+        SetCurrentRow(m_nCurRow, 1);
+    UpdateScrollBars();
+    PositionHeader();
+}

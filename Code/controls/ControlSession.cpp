@@ -1,0 +1,61 @@
+#include "ControlSession.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <map>
+
+namespace kz::controls {
+
+namespace {
+struct State {
+    std::vector<QDate> expiry;
+    QPointer<QComboBox> symbols[2];
+    std::map<int, QFont*> fonts;
+    CControlSession::InstrumentReader instruments;
+};
+State& S()
+{
+    static State s;
+    return s;
+}
+} // namespace
+
+const QString& MonthName(int m)
+{
+    static const QString names[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    static const QString none;
+    return (m >= 1 && m <= 12) ? names[m - 1] : none;
+}
+
+QString FormatExpiryText(const QDate& d)
+{
+    if (!d.isValid())
+        return QString();
+    QString day = d.day() < 10 ? QString("0%1").arg(d.day()) : QString::number(d.day());
+    return day + MonthName(d.month()) + QString::number(d.year());
+}
+
+std::vector<QDate>& CControlSession::ExpiryDates() { return S().expiry; }
+void CControlSession::SetSymbolList(int which, QComboBox* c)
+{
+    if (which == 0 || which == 1)
+        S().symbols[which] = c;
+}
+QComboBox* CControlSession::SymbolList(int which) { return (which == 0 || which == 1) ? S().symbols[which].data() : nullptr; }
+void CControlSession::SetFont(int index, QFont* f) { S().fonts[index] = f; }
+QFont* CControlSession::Font(int index)
+{
+    auto it = S().fonts.find(index);
+    return it == S().fonts.end() ? nullptr : it->second;
+}
+void CControlSession::SetInstrumentReader(InstrumentReader r) { S().instruments = std::move(r); }
+
+int CControlSession::ReadMultipleInstrument(std::vector<Instrument>& out)
+{
+    if (!S().instruments)
+        return 0;
+    return S().instruments(out);
+}
+
+} // namespace kz::controls
