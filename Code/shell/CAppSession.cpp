@@ -13,9 +13,6 @@ CAppSession gApp;
 
 namespace {
 
-std::mutex g_logMutex;
-std::function<void(const QString&)> g_logSink;
-
 std::mutex g_frameOpsMutex;
 FrameOrderOps g_frameOps;
 
@@ -36,27 +33,6 @@ void clearEntry(TASK_INFO& e)
 }
 
 } // namespace
-
-namespace kz::shell {
-
-void SetLogSink(std::function<void(const QString&)> sink)
-{
-    std::lock_guard lk(g_logMutex);
-    g_logSink = std::move(sink);
-}
-
-void WriteLog(const QString& line)
-{
-    std::function<void(const QString&)> sink;
-    {
-        std::lock_guard lk(g_logMutex);
-        sink = g_logSink;
-    }
-    if (sink)
-        sink(line);
-}
-
-} // namespace kz::shell
 
 CAppSession::CAppSession()
 {
@@ -97,6 +73,7 @@ void CAppSession::InitMembers()
     m_WndZOrder.clear();
     m_FrameZOrder.clear();
     m_nBroadcastCircuits = 0;
+    m_bBroadcastConfigError = 0;
     m_nBroadcastStreamId[0] = 4;
     m_nBroadcastStreamId[1] = 7;
     m_nColorPageType = 1;

@@ -260,6 +260,9 @@ public:
     char m_szTafPath[256] = {};
     QWidget* g_pPrintView = nullptr;
     i32 m_nBroadcastCircuits = 0;
+    // Set when the broadcast protocols of the active profile name no usable circuit, so that
+    // no broadcast link will ever come up: the frame then opens the logon window at once.
+    i32 m_bBroadcastConfigError = 0;
     i32 m_bUserFolderReady = 0;
     QComboBox* m_pShortDescList = nullptr;
     u32 m_Rights[2][3] = {};
@@ -278,9 +281,3 @@ private:
 };
 
 extern CAppSession gApp;
-
-// Where the shell writes its application-log lines; the application points it at appln.log.
-namespace kz::shell {
-void SetLogSink(std::function<void(const QString&)> sink);
-void WriteLog(const QString& line);
-} // namespace kz::shell

@@ -2,6 +2,7 @@
 
 #include "CAppSession.h"
 #include "CUtilBlocks.h"
+#include "settings/CUtilLog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -212,7 +213,7 @@ int CAppSession::RouteMessageLogged(i16 code, u16 value, const void* data, i16 s
 {
     const int posted = RouteMessage(code, value, data, size);
     if (posted == 0)
-        kz::shell::WriteLog(QString::asprintf("Route faild: TCode - %d, Pckt Count:%u", static_cast<int>(code),
+        CUtilLog::WriteAppLog(QString::asprintf("Route faild: TCode - %d, Pckt Count:%u", static_cast<int>(code),
                                               static_cast<unsigned>(packetCount)));
     return posted;
 }

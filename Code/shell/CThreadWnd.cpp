@@ -1,0 +1,438 @@
+#include "CThreadWnd.h"
+
+#include "CAppSession.h"
+#include "CKPlusThread.h"
+#include "CUtilBlocks.h"
+#include "KzMessageBox.h"
+#include "KzThread.h"
+#include "ShellMessages.h"
+#include "settings/CUtilLog.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Hooks {
+    CThreadWnd::BroadcastCreator broadcast;
+    CThreadWnd::InteractiveCreator interactive;
+    std::map<int, CThreadWnd::HandlerCreator> handlers;
+    CThreadWnd::ViewCreator view;
+    ThreadDatabaseOps db;
+};
+
+std::mutex g_hooksMutex;
+Hooks g_hooks;
+
+Hooks hooks()
+{
+    std::lock_guard lk(g_hooksMutex);
+    return g_hooks;
+}
+
+const QString kThreadsFailed =
+    QStringLiteral("Couldn't initialize application threads!\n\nApplication may terminate abnormally.");
+
+// Without a creation hook a plain endpoint stands in for the window of another subsystem, so
+// that the registry and the routing work before (and without) that subsystem.
+CreatedWindow StandIn()
+{
+    return CreatedWindow{new KzWindow, nullptr, true};
+}
+
+int marketOnCircuit(const CAppSession& s, char circuit)
+{
+    for (int m = 0; m < 2; ++m)
+        if (s.m_cMarketRole[m] == circuit)
+            return m;
+    // The settings reader puts market 0 on P and market 1 on S.
+    return circuit == 'S' ? 1 : 0;
+}
+
+int streamIdOf(CAppSession& s, int market)
+{
+    CUtilLog util;
+    util.SetSettingsFields(&s);
+    const int id = util.GetStreamId(market, 0);
+    s.m_nBroadcastStreamId[market] = id;
+    return id;
+}
+
+} // namespace
+
+CThreadWnd::~CThreadWnd() = default;
+
+// --- Hooks ---------------------------------------------------------------------------------
+
+void CThreadWnd::SetBroadcastCreator(BroadcastCreator creator)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.broadcast = std::move(creator);
+}
+
+void CThreadWnd::SetInteractiveCreator(InteractiveCreator creator)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.interactive = std::move(creator);
+}
+
+void CThreadWnd::SetHandlerCreator(int type, HandlerCreator creator)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.handlers[type] = std::move(creator);
+}
+
+void CThreadWnd::SetViewCreator(ViewCreator creator)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.view = std::move(creator);
+}
+
+void CThreadWnd::SetDatabaseOps(ThreadDatabaseOps ops)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.db = std::move(ops);
+}
+
+void CThreadWnd::ClearCreators()
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks = Hooks{};
+}
+
+// --- Ownership -----------------------------------------------------------------------------
+
+KzWindow* CThreadWnd::Adopt(const CreatedWindow& created, const QString& name, int controlId)
+{
+    KzWindow* w = created.window;
+    bool owned = created.ownedByThread;
+    if (!w)
+        return nullptr;
+    if (!w->GetSafeHwnd())
+        w->CreateEndpoint(name, controlId);
+    if (owned)
+        m_Owned.push_back(w);
+    return w;
+}
+
+bool CThreadWnd::Owns(const KzWindow* window) const
+{
+    return std::find(m_Owned.begin(), m_Owned.end(), window) != m_Owned.end();
+}
+
+void CThreadWnd::DestroyOwned(KzWindow* window)
+{
+    auto it = std::find(m_Owned.begin(), m_Owned.end(), window);
+    if (it == m_Owned.end())
+        return;
+    m_Owned.erase(it);
+    // Whatever still points at the window lets go before it goes.
+    for (int type = 0; type < kWindowTypeCount; ++type)
+        gApp.RemoveRegisteredWindow(type, window);
+    for (int slot = 0; slot < kNetworkWindowCount; ++slot)
+        if (gApp.GetNetworkWindow(slot).pWnd == window)
+            gApp.SetNetworkWindow(slot, nullptr);
+    for (int slot = 0; slot < kSingleInstanceCount; ++slot)
+        gApp.ReleaseSingleInstance(slot, window);
+    {
+        auto lk = gApp.LockRegistry();
+        if (gApp.g_pPrintThreadWnd == window)
+            gApp.g_pPrintThreadWnd = nullptr;
+    }
+    if (window->GetSafeHwnd() && window->OwnerThreadId() != kz::GetCurrentThreadId()) {
+        // A window of another thread can only be ended there; leave it to its owner.
+        CUtilLog::WriteAppLog(QStringLiteral("Thread window %1: window \"%2\" belongs to another thread")
+                                  .arg(m_nThreadIndex)
+                                  .arg(window->WindowName()));
+        return;
+    }
+    window->DestroyWindow();
+    delete window;
+}
+
+void CThreadWnd::DestroyAllOwned()
+{
+    while (!m_Owned.empty())
+        DestroyOwned(m_Owned.back());
+}
+
+// --- Requests ------------------------------------------------------------------------------
+
+LRESULT CThreadWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_THREAD_START_BROADCAST:
+        CreateBroadcastWindows();
+        return 1;
+    case WM_THREAD_START_INTERACTIVE:
+        CreateInteractiveWindows();
+        return 1;
+    case WM_THREAD_CREATE_HANDLER:
+        CreateHandlerWindow(static_cast<int>(wParam));
+        return 0;
+    case WM_THREAD_DESTROY_WINDOW:
+        DestroyRegisteredWindow(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    case WM_THREAD_CREATE_VIEW:
+        CreateViewInThread(reinterpret_cast<TASK_CREATE_INFO*>(lParam));
+        return 0;
+    case WM_THREAD_OPEN_COMMON_DB: {
+        const int slot = m_nThreadIndex;
+        const auto ops = hooks().db;
+        if (slot >= 0 && slot < kThreadSlotCount && wParam <= 1) {
+            bool open;
+            {
+                auto lk = gApp.LockRegistry();
+                open = gApp.m_ThreadDBOpen[slot] != 0;
+            }
+            if (!open && ops.openCommon && ops.openCommon(static_cast<int>(wParam))) {
+                auto lk = gApp.LockRegistry();
+                gApp.m_ThreadDBOpen[slot] = 1;
+            }
+        }
+        return 1;
+    }
+    case WM_THREAD_OPEN_USER_DB: {
+        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
+        const auto ops = hooks().db;
+        if (slot >= 0 && wParam <= 1) {
+            bool open;
+            {
+                auto lk = gApp.LockRegistry();
+                open = gApp.m_ThreadUserDBOpen[slot][wParam] != 0;
+            }
+            if (!open && ops.openUser && ops.openUser(static_cast<int>(wParam))) {
+                auto lk = gApp.LockRegistry();
+                gApp.m_ThreadUserDBOpen[slot][wParam] = 1;
+            }
+        }
+        return 1;
+    }
+    case WM_THREAD_CLOSE_COMMON_DB: {
+        const auto ops = hooks().db;
+        if (ops.closeCommon)
+            ops.closeCommon();
+        return 1;
+    }
+    case WM_THREAD_CLOSE_USER_DB: {
+        const auto ops = hooks().db;
+        if (ops.closeUser && wParam <= 1)
+            ops.closeUser(static_cast<int>(wParam));
+        return 1;
+    }
+    case WM_THREAD_QUIT:
+        DestroyWindow();
+        return 1;
+    case WM_SUOQL_REPLY: {
+        const int slot = static_cast<int>(wParam);
+        const SINGLE_INSTANCE entry = gApp.GetSingleInstance(slot);
+        KzWindow* w = entry.pWnd ? entry.pWnd : entry.pObject;
+        if (!w)
+            return 0;
+        if (Owns(w)) {
+            DestroyOwned(w);
+        } else if (w->OwnerThreadId() == kz::GetCurrentThreadId() || !w->GetSafeHwnd()) {
+            w->DestroyWindow();
+            // A window that deletes itself on destruction empties its slot first.
+            const SINGLE_INSTANCE after = gApp.GetSingleInstance(slot);
+            if (after.pObject == w || after.pWnd == w) {
+                gApp.ReleaseSingleInstance(slot, w);
+                delete w;
+            }
+        }
+        gApp.ReleaseSingleInstance(slot, w);
+        return 0;
+    }
+    case WM_DESTROY:
+        DestroyAllOwned();
+        return 0;
+    case WM_NCDESTROY:
+        CKPlusThread::OnThreadWindowGone(m_nThreadIndex);
+        // Only a worker ends with its thread window; the GUI thread's loop is not ours to stop.
+        if (kz::GetCurrentThreadId() != kz::GuiThreadId())
+            KzThread::EndCurrentThread(0);
+        return 0;
+    default:
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+}
+
+int CThreadWnd::ChooseBroadcastCircuits(int market, BROADCAST_CIRCUITS* record)
+{
+    return ChooseBroadcastCircuits(gApp, market, record);
+}
+
+int CThreadWnd::ChooseBroadcastCircuits(CAppSession& s, int market, BROADCAST_CIRCUITS* record)
+{
+    if (market != 0 && market != 1)
+        return 0;
+    BROADCAST_CIRCUITS scratch;
+    if (!record)
+        record = &scratch;
+    *record = BROADCAST_CIRCUITS{};
+
+    CONNECTION_SETTINGS rec{};
+    if (s.m_ConnectionProfile == 0 || s.m_ConnectionProfile == 1)
+        rec = s.m_Config[s.m_ConnectionProfile].m_ConnectionSettings;
+    const QString primary = RecordField(rec.PrimaryMarketProtocol);
+    const QString secondary = RecordField(rec.SecondaryMarketProtocol);
+    const QString udp = QStringLiteral("UDP");
+
+    if (primary == secondary) {
+        if (primary == QLatin1String("X25"))
+            return 2;
+        if (primary != udp) {
+            // Nothing would ever report a broadcast link up, and the logon window waits for
+            // that: say so instead of leaving the terminal without a logon for ever.
+            const QString text =
+                QStringLiteral("Broadcast configuration error: both market protocols are \"%1\"; "
+                               "each must be \"UDP\" or \"X25\". No broadcast connection is opened.")
+                    .arg(primary);
+            s.m_bBroadcastConfigError = 1;
+            CUtilLog::WriteAppLog(text);
+            kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
+            return 0;
+        }
+        if (RecordField(rec.PrimaryMarketCallDataUDP) != RecordField(rec.SecondaryMarketCallDataUDP)) {
+            record->nStreams = 1;
+            record->streamIds[0] = static_cast<u8>(streamIdOf(s, market));
+            return 2;
+        }
+        record->nStreams = 2;
+        record->streamIds[0] = static_cast<u8>(streamIdOf(s, 0));
+        record->streamIds[1] = static_cast<u8>(streamIdOf(s, 1));
+        return 1;
+    }
+
+    record->nStreams = 1;
+    if (primary == udp)
+        record->streamIds[0] = static_cast<u8>(streamIdOf(s, marketOnCircuit(s, 'P')));
+    if (secondary == udp)
+        record->streamIds[0] = static_cast<u8>(streamIdOf(s, marketOnCircuit(s, 'S')));
+    return 2;
+}
+
+void CThreadWnd::CreateBroadcastWindows()
+{
+    const auto h = hooks();
+    BROADCAST_CIRCUITS circuits;
+    const int count = ChooseBroadcastCircuits(0, &circuits);
+    {
+        auto lk = gApp.LockRegistry();
+        gApp.m_nBroadcastCircuits = count;
+    }
+    if (count >= 1) {
+        const CreatedWindow made = h.broadcast ? h.broadcast(0, circuits) : StandIn();
+        gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastCM,
+                              Adopt(made, QStringLiteral("KOVAPLUS CM Broadcast"), 2));
+    }
+    BROADCAST_CIRCUITS second;
+    if (ChooseBroadcastCircuits(1, &second) >= 2) {
+        const CreatedWindow made = h.broadcast ? h.broadcast(1, second) : StandIn();
+        gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastZORA,
+                              Adopt(made, QStringLiteral("KOVAPLUS ZORA Broadcast"), 3));
+    }
+}
+
+void CThreadWnd::CreateInteractiveWindows()
+{
+    const auto h = hooks();
+    // Market 1 first, as the connection order of the two markets has always been.
+    const CreatedWindow zora = h.interactive ? h.interactive(1) : StandIn();
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA,
+                          Adopt(zora, QStringLiteral("KOVAPLUS ZORA Interactive"), 1));
+    const CreatedWindow cm = h.interactive ? h.interactive(0) : StandIn();
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, Adopt(cm, QStringLiteral("KOVAPLUS CM Interactive"), 0));
+}
+
+void CThreadWnd::CreateHandlerWindow(int type)
+{
+    const auto h = hooks();
+    auto it = h.handlers.find(type);
+    const CreatedWindow made = it != h.handlers.end() && it->second ? it->second() : StandIn();
+
+    switch (type) {
+    case 8: {
+        KzWindow* sheet = Adopt(made, QStringLiteral("Offline Order Entry"), 0);
+        if (!sheet)
+            return;
+        KzWindow* page = made.registerAs ? made.registerAs : sheet;
+        DWORD owner = sheet->OwnerThreadId() ? sheet->OwnerThreadId() : kz::GetCurrentThreadId();
+        gApp.ClaimSingleInstance(SingleInstanceSlot::OfflineOrderEntry, sheet, owner);
+        gApp.RegisterWindow(26, page, true);
+        return;
+    }
+    case 24:
+    case 27:
+    case 43:
+    case 61: {
+        KzWindow* w = Adopt(made, QStringLiteral("Thread Handler"), type);
+        if (!w)
+            return; // these handlers are not checked: the program goes on without one
+        gApp.RegisterWindow(type, made.registerAs ? made.registerAs : w, false, 0);
+        return;
+    }
+    case 58: {
+        KzWindow* w = Adopt(made, QStringLiteral("Ticker Thread Handler"), 58);
+        if (w && w->IsWindow())
+            gApp.RegisterWindow(58, made.registerAs ? made.registerAs : w);
+        else
+            kz::MessageBox(kThreadsFailed, QStringLiteral("KOVAZORA"), MB_OK);
+        return;
+    }
+    case 1001: {
+        KzWindow* w = Adopt(made, QStringLiteral("Thread Handler"), 1001);
+        {
+            auto lk = gApp.LockRegistry();
+            gApp.g_pPrintThreadWnd = w;
+        }
+        if (!w || !w->IsWindow())
+            kz::MessageBox(kThreadsFailed, QStringLiteral("KOVAZORA"), MB_OK);
+        return;
+    }
+    default:
+        // Only the types above are ever requested; anything else creates nothing.
+        if (made.window && made.ownedByThread && !made.window->GetSafeHwnd())
+            delete made.window;
+        return;
+    }
+}
+
+void CThreadWnd::CreateViewInThread(TASK_CREATE_INFO* info)
+{
+    const auto h = hooks();
+    int type = -1;
+    const CreatedWindow made = h.view ? h.view(info, &type) : CreatedWindow{};
+    if (type < 0 || type >= kWindowTypeCount) {
+        if (made.window && made.ownedByThread && !made.window->GetSafeHwnd())
+            delete made.window;
+        return;
+    }
+    KzWindow* w = Adopt(made, QString(), 0xE900);
+    if (!w)
+        return;
+    if (gApp.RegisterWindow(type, made.registerAs ? made.registerAs : w) < 0 && Owns(w))
+        DestroyOwned(w); // the type is full: a view nobody can reach would only leak
+}
+
+void CThreadWnd::DestroyRegisteredWindow(int type, int index)
+{
+    const TASK_INFO entry = gApp.GetTaskInfo(type, index);
+    KzWindow* w = entry.pWnd;
+    if (!w || index >= gApp.GetTaskCount(type))
+        return;
+    if (Owns(w)) {
+        DestroyOwned(w);
+        return;
+    }
+    if (w->GetSafeHwnd() && w->OwnerThreadId() != kz::GetCurrentThreadId())
+        return; // not ours to end
+    w->DestroyWindow();
+    // A window that removed its own entry while it was destroyed is gone with it; only an entry
+    // that still holds the object is cleared here, so the count is lowered once.
+    if (gApp.FindRegisteredWindow(type, w) >= 0) {
+        gApp.RemoveRegisteredWindow(type, w);
+        delete w;
+    }
+}

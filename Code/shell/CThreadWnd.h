@@ -1,0 +1,92 @@
+#pragma once
+// The hidden window of a worker thread. Other threads never create windows for a worker: they
+// send its thread window a request (ShellMessages.h) and wait, and the window is made inside
+// the worker so that its messages are served there.
+//
+// The windows a worker holds belong to other subsystems (network windows, handler windows,
+// database handler views). The application installs creation hooks for them; without a hook
+// a plain message endpoint stands in, so that the registry and the routing work on their own.
+#include "KzWindow.h"
+
+#include <functional>
+#include <vector>
+
+struct TASK_CREATE_INFO;
+class CAppSession;
+
+// The circuit record handed to a broadcast window: the number of streams (1 or 2) and their
+// ids. Left at 0 streams when both markets use X.25.
+#pragma pack(push, 1)
+struct BROADCAST_CIRCUITS {
+    u8 nStreams = 0;
+    u8 streamIds[2] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(BROADCAST_CIRCUITS) == 3);
+
+// What a creation hook hands back. `registerAs` is the object entered in the registry when it
+// is not the window itself (the offline order sheet registers its first page). Objects owned
+// by the thread are destroyed and deleted by it when it ends or is asked to destroy them.
+// A hook that hands back no window reports that the window could not be created.
+struct CreatedWindow {
+    KzWindow* window = nullptr;
+    KzWindow* registerAs = nullptr;
+    bool ownedByThread = true;
+};
+
+// The per-thread database operations of the session (open/close for the calling thread).
+struct ThreadDatabaseOps {
+    std::function<bool(int market)> openCommon;
+    std::function<bool(int market)> openUser;
+    std::function<bool()> closeCommon;
+    std::function<bool(int market)> closeUser;
+};
+
+class CThreadWnd : public KzWindow {
+public:
+    CThreadWnd() = default;
+    ~CThreadWnd() override;
+
+    int m_nThreadIndex = 0;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void CreateBroadcastWindows();
+    void CreateInteractiveWindows();
+    void CreateHandlerWindow(int type);
+    void CreateViewInThread(TASK_CREATE_INFO* info);
+    void DestroyRegisteredWindow(int type, int index);
+
+    // Chooses the broadcast circuits for `market` from the active connection profile and fills
+    // the record; returns the number of broadcast windows to create (0, 1 or 2).
+    static int ChooseBroadcastCircuits(int market, BROADCAST_CIRCUITS* record);
+    static int ChooseBroadcastCircuits(CAppSession& session, int market, BROADCAST_CIRCUITS* record);
+
+    // --- Creation hooks (installed by the application, read in the workers) ----------------
+    using BroadcastCreator = std::function<CreatedWindow(int market, const BROADCAST_CIRCUITS& circuits)>;
+    using InteractiveCreator = std::function<CreatedWindow(int market)>;
+    using HandlerCreator = std::function<CreatedWindow()>;
+    // Creates the view of a child frame's creation record; stores the record's window type.
+    using ViewCreator = std::function<CreatedWindow(TASK_CREATE_INFO* info, int* windowType)>;
+
+    static void SetBroadcastCreator(BroadcastCreator creator);
+    static void SetInteractiveCreator(InteractiveCreator creator);
+    // Types 8, 24, 27, 43, 58, 61 and 1001.
+    static void SetHandlerCreator(int type, HandlerCreator creator);
+    static void SetViewCreator(ViewCreator creator);
+    static void SetDatabaseOps(ThreadDatabaseOps ops);
+    // Removes every hook (tests).
+    static void ClearCreators();
+
+    // Objects this thread window created and still owns.
+    const std::vector<KzWindow*>& OwnedWindows() const { return m_Owned; }
+
+private:
+    // Gives the window its endpoint in this thread when the hook did not, and takes ownership.
+    KzWindow* Adopt(const CreatedWindow& created, const QString& name, int controlId);
+    void DestroyOwned(KzWindow* window);
+    void DestroyAllOwned();
+    bool Owns(const KzWindow* window) const;
+
+    std::vector<KzWindow*> m_Owned;
+};
