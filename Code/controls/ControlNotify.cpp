@@ -61,6 +61,22 @@ void PostOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lPara
         Qt::QueuedConnection);
 }
 
+LRESULT SendOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!target)
+        return 0;
+    if (auto* r = dynamic_cast<CMessageReceiver*>(target)) {
+        r->OnControlMessage(message, wParam, lParam);
+        return 0;
+    }
+    if (auto* w = dynamic_cast<KzWindow*>(target)) {
+        if (w->GetSafeHwnd())
+            return kz::SendMessage(w->GetSafeHwnd(), message, wParam, lParam);
+        return w->WindowProc(message, wParam, lParam);
+    }
+    return 0;
+}
+
 int VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)

@@ -71,6 +71,8 @@ public:
     virtual void OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 void PostOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lParam);
+// Sent plain message (runs at once); 0 when the target takes no such messages.
+LRESULT SendOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Windows virtual-key code of a Qt key event (0 for keys without one).
 int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);

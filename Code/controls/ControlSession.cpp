@@ -1,5 +1,7 @@
 #include "ControlSession.h"
 
+#include "localdb/CKovaPlusDB.h"
+
 #include <QComboBox>
 #include <QPointer>
 #include <map>
@@ -43,6 +45,28 @@ void CControlSession::SetSymbolList(int which, QComboBox* c)
         S().symbols[which] = c;
 }
 QComboBox* CControlSession::SymbolList(int which) { return (which == 0 || which == 1) ? S().symbols[which].data() : nullptr; }
+int CControlSession::LoadSymbolListsFromDB(CKovaPlusDB* db)
+{
+    if (!db)
+        return -2;
+    LdbTextMap cm, lending;
+    const int r = db->PrepareSearchData(cm, lending, 150001);
+    for (int which = 0; which < 2; ++which) {
+        QComboBox* c = S().symbols[which];
+        if (!c) {
+            // Hidden lookup lists that live as long as the program.
+            c = new QComboBox;
+            c->setObjectName(which == 0 ? "SymbolListCM" : "SymbolListZORA");
+            S().symbols[which] = c;
+        }
+        c->clear();
+        const LdbTextMap& m = which == 0 ? cm : lending;
+        for (const auto& kv : m) // the map keeps the symbols sorted
+            c->addItem(QString::fromLatin1(kv.first.c_str()));
+    }
+    return r;
+}
+
 void CControlSession::SetFont(int index, QFont* f) { S().fonts[index] = f; }
 QFont* CControlSession::Font(int index)
 {

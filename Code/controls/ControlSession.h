@@ -13,6 +13,8 @@
 
 class QComboBox;
 
+class CKovaPlusDB;
+
 namespace kz::controls {
 
 // Month abbreviations of the string table (61244 to 61255).
@@ -27,6 +29,10 @@ public:
     // The two hidden symbol lists: 0 for instrument types below 51, 1 for the others.
     static void SetSymbolList(int which, QComboBox* combo);
     static QComboBox* SymbolList(int which);
+    // Builds both symbol lists (hidden, sorted) from the security records of the local
+    // database: capital-market symbols first, lending-market symbols (tokens from 150001)
+    // second. Returns the database's result (0 done, -2 no securities).
+    static int LoadSymbolListsFromDB(CKovaPlusDB* db);
     // The session's font table; the same index always yields the same font object.
     static void SetFont(int index, QFont* font);
     static QFont* Font(int index);

@@ -1,0 +1,51 @@
+#pragma once
+// Drag and drop of security rows between the program's windows. The drag data is text holding
+// a decimal number whose bits say what kind of rows are dragged; a target takes the data when
+// every bit of its accept mask is set in the number.
+#include "ControlNotify.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QMimeData;
+class QDrag;
+
+inline constexpr UINT WM_ADD_SELECTED_SECURITIES = 0x0400 + 223;
+
+enum DROPEFFECT : std::uint32_t { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2 };
+inline constexpr long DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102L;
+
+class CKPOleDropSource {
+public:
+    virtual ~CKPOleDropSource() = default;
+    virtual long GiveFeedback(std::uint32_t dropEffect);
+    // Runs the drag of `kindNumber` (as text) from a window; the effect the drop reported.
+    std::uint32_t DoDragDrop(QWidget* source, int kindNumber, const QPixmap* image);
+
+private:
+    std::int32_t m_nUnused = 0;
+};
+
+class CKPOleDropTarget : public QObject {
+    Q_OBJECT
+public:
+    CKPOleDropTarget() = default;
+
+    // Makes a window a drop window of this target.
+    bool Register(QWidget* window);
+    QWidget* m_pTargetWnd = nullptr;
+    std::uint32_t m_nAcceptMask = 0;
+
+    // Data is acceptable only when it carries the kind number as text and that number has every
+    // bit of the mask; data without text is refused.
+    bool IsAcceptable(const QMimeData* data) const;
+    virtual std::uint32_t OnDragOver(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys,
+                                     const QPoint& globalPos);
+    virtual std::uint32_t OnDrop(QWidget* window, const QMimeData* data, std::uint32_t effect, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QPointer<QWidget> m_pWindow;
+};
