@@ -27,8 +27,8 @@ public:
     // Fills an index-info record from entry i of an index broadcast message of msgLength bytes.
     void CopyData(ldb_index_info* record, const unsigned char* message, size_t msgLength, int16_t entry);
 
-    int16_t OpenDatabase(const char* dbdPath, const char* dbfPath, int16_t dbNumber, const char* dbName, const char* openMode, const char* userId, const char* tafPath, int16_t dbIndex, DBSLOT* slot) override;
-    int16_t CloseDatabase(int16_t dbIndex, DBSLOT* slot) override;
+    int16_t OpenDatabase(const char* dbdPath, const char* dbfPath, int16_t dbNumber, const char* dbName, const char* openMode, const char* userId, const char* tafPath, int16_t dbIndex, DBSLOT* slot = nullptr) override;
+    int16_t CloseDatabase(int16_t dbIndex, DBSLOT* slot = nullptr) override;
     int16_t InitTFS(const char* folder) override;
     int16_t TermTFS() override;
     int16_t BeginTransaction(int16_t dbIndex) override;

@@ -17,6 +17,17 @@ namespace kz::recordstore
 namespace
 {
 std::atomic<long long> g_lockWaitMs{5000};
+std::atomic<int> g_failWriteAfter{0};
+
+// True when the injected failure is due on this write.
+bool InjectedFailure()
+{
+    int n = g_failWriteAfter.load();
+    while (n > 0)
+        if (g_failWriteAfter.compare_exchange_weak(n, n - 1))
+            return n == 1;
+    return false;
+}
 
 std::string Table(int type)
 {
@@ -53,6 +64,11 @@ Task::~Task()
 void Task::SetLockWait(std::chrono::milliseconds wait)
 {
     g_lockWaitMs = wait.count();
+}
+
+void Task::FailWriteAfter(int n)
+{
+    g_failWriteAfter = n;
 }
 
 std::chrono::milliseconds Task::LockWait()
@@ -304,6 +320,8 @@ int Task::FillNew(int recordType, const void* record)
 {
     if (!m_db)
         return S_NOTOPEN;
+    if (InjectedFailure())
+        return Fail(S_ERROR, "injected write failure");
     const RecordDef* rec = m_schema->record(recordType);
     if (!rec || !record)
         return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
@@ -344,6 +362,8 @@ int Task::RecWrite(const void* record)
 {
     if (!m_db)
         return S_NOTOPEN;
+    if (InjectedFailure())
+        return Fail(S_ERROR, "injected write failure");
     if (!m_current.valid)
         return S_NOCR;
     const RecordDef* rec = m_schema->record(m_current.type);
@@ -389,6 +409,8 @@ int Task::Delete()
 {
     if (!m_db)
         return S_NOTOPEN;
+    if (InjectedFailure())
+        return Fail(S_ERROR, "injected write failure");
     if (!m_current.valid)
         return S_NOCR;
     if (EnsureStorageTxn() != S_OKAY)

@@ -52,6 +52,10 @@ public:
     static void SetLockWait(std::chrono::milliseconds wait);
     static std::chrono::milliseconds LockWait();
 
+    // Fault injection for tests: the n-th record write from now (insert, rewrite or delete, by
+    // any task) fails with S_ERROR; 0 switches it off.
+    static void FailWriteAfter(int n);
+
     void SetErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
 
     // Opens (creating when absent) the database file with the schema's tables.

@@ -1,0 +1,215 @@
+// Day change, recovery after an unclean end, and the one-time clearing of market pictures.
+#include "LdbFixture.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+ldb_order_info Order(double number)
+{
+    ldb_order_info r{};
+    r.order_no = number;
+    r.state = 1;
+    r.marker = 1;
+    return r;
+}
+
+MESSAGE_LINE_RECORD Message(uint32_t time, uint32_t seq)
+{
+    MESSAGE_LINE_RECORD m{};
+    m.log_time = time;
+    m.seq_low = seq;
+    m.seq_high = 0;
+    m.line_count = 1;
+    m.stream = 1;
+    SET_TEXT(m.lines[0], "line");
+    return m;
+}
+
+int CountRows(kz::recordstore::Task* t, int type)
+{
+    int n = 0;
+    for (int st = t->RecFirst(type); st == 0; st = t->RecNext())
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(LdbTest, SameDayKeepsTheDayFilesAndNewDayEmptiesThem)
+{
+    auto* idv = db.GetDBSlot(0)->task;
+    auto* com = db.GetDBSlot(-1)->task;
+    ldb_market_info pic{};
+    pic.token = 3;
+    ASSERT_EQ(com->FillNew(ldb::LDB_MARKET_INFO, &pic), 0);
+    ldb_order_info o = Order(1);
+    ASSERT_EQ(db.AddOrdConOutLDB(&o, 0), 0);
+    ldb_unconford_info unc{};
+    unc.seq = -4;
+    ASSERT_EQ(db.UpdateLDBUnconfOrder(unc, 0), 0);
+
+    EXPECT_EQ(db.InitialiseFilesAndIdvDB(20240105, 20240105, 0), 0);
+    EXPECT_EQ(CountRows(com, ldb::LDB_MARKET_INFO), 0); // no market logged on: common day tables go
+    EXPECT_EQ(CountRows(idv, ldb::LDB_ORDER_TRADE), 1);
+
+    batch1 = "20240106";
+    EXPECT_EQ(db.InitialiseFilesAndIdvDB(20240105, 20240106, 0), 1);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_ORDER_TRADE), 0);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_UNCONF_ORDER), 1); // Batch1EndTime equals the new day
+    USER_RECORD u{};
+    ASSERT_EQ(idv->RecFirst(ldb::LDB_USER), 0);
+    idv->RecRead(&u);
+    EXPECT_EQ(u.status, 'Y');
+    EXPECT_EQ(u.day_value, 20240106);
+    EXPECT_EQ(u.in_use, 1);
+    EXPECT_EQ(settings, (std::vector<std::string>{"0:SwitchOver Flag=False"}));
+
+    batch1 = "1530";
+    EXPECT_EQ(db.InitialiseFilesAndIdvDB(20240106, 20240107, 0), 1);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_UNCONF_ORDER), 0);
+}
+
+TEST_F(LdbTest, DayChangeWhoseLockIsRefusedDoesNotReportANewDay)
+{
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        OpenIdv(0);
+        db.LDBRecLock(ldb::LDB_WATCH_INFO, "r", 0);
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        db.CloseThreadDatabases();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ldb_order_info o = Order(1);
+    ASSERT_EQ(db.AddOrdConOutLDB(&o, 0), 0);
+    EXPECT_EQ(db.InitialiseFilesAndIdvDB(1, 2, 0), -3);
+    done = true;
+    holder.join();
+    EXPECT_EQ(CountRows(db.GetDBSlot(0)->task, ldb::LDB_ORDER_TRADE), 1);
+}
+
+TEST_F(LdbTest, IntegrityCheckCreatesOrMarksTheUserRecord)
+{
+    auto idv = [&] { return db.GetDBSlot(0)->task; };
+    EXPECT_EQ(db.CheckDatabaseIntegrity(0), 1);
+    USER_RECORD u{};
+    ASSERT_EQ(idv()->RecFirst(ldb::LDB_USER), 0);
+    idv()->RecRead(&u);
+    EXPECT_EQ(u.in_use, 1);
+
+    // A clean end sets the flag back; the next check only marks the row again.
+    ldb_order_info o = Order(9);
+    ASSERT_EQ(db.AddOrdConOutLDB(&o, 0), 0);
+    ASSERT_EQ(db.SetUserStatus(0, 0), 0);
+    EXPECT_EQ(db.CheckDatabaseIntegrity(0), 1);
+    EXPECT_EQ(CountRows(idv(), ldb::LDB_ORDER_TRADE), 1);
+    EXPECT_EQ(CountRows(idv(), ldb::LDB_USER), 1);
+}
+
+TEST_F(LdbTest, InitialiseFilesClearsMarketPicturesOnlyOnce)
+{
+    auto* com = db.GetDBSlot(-1)->task;
+    ldb_market_info pic{};
+    pic.token = 1;
+    com->FillNew(ldb::LDB_MARKET_INFO, &pic);
+    db.InitialiseFiles(0);
+    EXPECT_EQ(CountRows(com, ldb::LDB_MARKET_INFO), 0);
+    com->FillNew(ldb::LDB_MARKET_INFO, &pic);
+    db.InitialiseFiles(0);
+    EXPECT_EQ(CountRows(com, ldb::LDB_MARKET_INFO), 1);
+}
+
+TEST_F(LdbTest, InitialiseIndexDBResetsValuesButKeepsNameAndTime)
+{
+    ldb_index_info rec{};
+    rec.token = 26000;
+    rec.update_time = 50;
+    rec.current_index = 123;
+    SET_TEXT(rec.index_name, "IDX ONE");
+    ASSERT_EQ(db.InitialiseIndexDB(rec), 0);
+    rec.update_time = 60;
+    ASSERT_EQ(db.InitialiseIndexDB(rec), 0);
+    auto* com = db.GetDBSlot(-1)->task;
+    EXPECT_EQ(CountRows(com, ldb::LDB_INDEX_INFO), 1);
+    ldb_index_info out{};
+    com->RecFirst(ldb::LDB_INDEX_INFO);
+    com->RecRead(&out);
+    EXPECT_EQ(out.update_time, 60u);
+    EXPECT_EQ(out.current_index, 0);
+    EXPECT_STREQ(out.index_name, "IDX ONE");
+}
+
+// A writer killed in the middle of its writes leaves a database that opens in its last
+// committed state; the integrity check then empties the day's files by design.
+TEST_F(LdbTest, DatabaseOpensAfterWriterKilledMidWritesAndCheckEmptiesTheDay)
+{
+    ASSERT_EQ(db.AddPWDToLDB("secret", 0), 0);
+    ASSERT_EQ(db.SetUserStatus(1, 0), 0);
+    ldb_unconford_info unc{};
+    unc.seq = -1;
+    ASSERT_EQ(db.UpdateLDBUnconfOrder(unc, 0), 0);
+    db.CloseThreadDatabases();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        CRDMDB writer;
+        if (writer.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User101", "s", "w", folder.c_str(), 0) != 0)
+            _exit(2);
+        for (uint32_t i = 1;; ++i)
+        {
+            ldb_order_info o = Order(i);
+            writer.AddOrdConOutLDB(&o, 0);
+            MESSAGE_LINE_RECORD m = Message(i, i);
+            writer.BeginTransaction(0);
+            writer.LDBRecLock(ldb::LDB_MESSAGE_LINE, "w", 0);
+            writer.AddMessageToLDB(&m, 0, 0);
+            writer.AddMessageToLDB(&m, 0, 0);
+            writer.EndTransaction(0);
+        }
+    }
+    // Let the writer get well into its work, then kill it without warning.
+    ASSERT_EQ(OpenIdv(0), 0);
+    auto* idv = db.GetDBSlot(0)->task;
+    for (int i = 0; i < 500 && CountRows(idv, ldb::LDB_ORDER_TRADE) < 50; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    db.CloseThreadDatabases();
+
+    ASSERT_EQ(OpenIdv(0), 0);
+    ASSERT_EQ(OpenCommon(), 0);
+    idv = db.GetDBSlot(0)->task;
+    EXPECT_EQ(idv->IntegrityCheck(), "ok");
+    EXPECT_GT(CountRows(idv, ldb::LDB_ORDER_TRADE), 0);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_MESSAGE_LINE) % 2, 0); // both lines of a transaction or neither
+
+    EXPECT_EQ(db.CheckDatabaseIntegrity(0), 1);
+    idv = db.GetDBSlot(0)->task;
+    EXPECT_EQ(CountRows(idv, ldb::LDB_ORDER_TRADE), 0);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_MESSAGE_LINE), 0);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_UNCONF_ORDER), 1);
+    USER_RECORD u{};
+    ASSERT_EQ(idv->RecFirst(ldb::LDB_USER), 0);
+    idv->RecRead(&u);
+    EXPECT_EQ(u.in_use, 1);
+    EXPECT_EQ(u.day_value, 0);
+    EXPECT_EQ(CountRows(idv, ldb::LDB_USER), 1);
+    EXPECT_EQ(db.CheckPWDInLDB("secret", 0), 0); // the password digest survives
+}
+
+TEST_F(LdbTest, IntegrityCheckReportsAnIndividualDatabaseThatWillNotOpen)
+{
+    auto env = GetLdbEnvironment();
+    env.openIndividualDb = [](int) { return 0; };
+    SetLdbEnvironment(env);
+    EXPECT_EQ(db.CheckDatabaseIntegrity(0), 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error while opening  Individual database"}));
+}

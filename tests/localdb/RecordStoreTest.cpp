@@ -1,0 +1,266 @@
+// The record store under the database classes: key order, positions, locks, transactions.
+#include "LockManager.h"
+#include "Task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+using namespace kz::recordstore;
+
+namespace
+{
+#pragma pack(push, 1)
+struct Row
+{
+    int32_t group;
+    char name[8];
+    double price;
+    int32_t serial; // tells duplicates apart; not a key part
+};
+struct GroupNameKey
+{
+    int32_t group;
+    char name[8];
+};
+#pragma pack(pop)
+
+const Schema& TestSchema()
+{
+    static const Schema s = [] {
+        Schema sc;
+        sc.name = "test";
+        RecordDef r;
+        r.type = 10001;
+        r.size = sizeof(Row);
+        KeyDef k1;
+        k1.field = 1001;
+        k1.keySize = sizeof(GroupNameKey);
+        k1.parts = {{PartType::I32, 0, 0, 4}, {PartType::Text, 4, 4, 8}};
+        KeyDef k2;
+        k2.field = 1002;
+        k2.keySize = 8;
+        k2.parts = {{PartType::F64, 12, 0, 8}};
+        r.keys = {k1, k2};
+        sc.records = {r};
+        sc.dataFiles = {{0, 10001}};
+        sc.fileCount = 3;
+        return sc;
+    }();
+    return s;
+}
+
+class RecordStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kz_rs_XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/t.db";
+        Task::SetLockWait(std::chrono::milliseconds(150));
+        task.SetErrorHandler([this](int st, const std::string& t) { errors.push_back(std::to_string(st) + " " + t); });
+        ASSERT_EQ(task.Open(path, &TestSchema()), S_OKAY);
+    }
+    void TearDown() override
+    {
+        task.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    void Add(int32_t group, const char* name, double price, int32_t serial)
+    {
+        Row r{};
+        r.group = group;
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.price = price;
+        r.serial = serial;
+        ASSERT_EQ(task.FillNew(10001, &r), S_OKAY);
+    }
+
+    int32_t Serial()
+    {
+        Row r{};
+        EXPECT_EQ(task.RecRead(&r), S_OKAY);
+        return r.serial;
+    }
+
+    std::string dir, path;
+    Task task;
+    std::vector<std::string> errors;
+};
+} // namespace
+
+TEST_F(RecordStoreTest, CompoundKeysWalkInOrderWithDuplicatesInInsertionOrder)
+{
+    Add(2, "B", 1.0, 1);
+    Add(-5, "Z", 2.0, 2);
+    Add(2, "AB", 3.0, 3);
+    Add(2, "B", 4.0, 4); // duplicate of serial 1
+    Add(2, "A", 5.0, 5);
+    Add(10, "", 6.0, 6);
+
+    std::vector<int32_t> forward;
+    for (int st = task.KeyFirst(1001); st == S_OKAY; st = task.KeyNext(1001))
+        forward.push_back(Serial());
+    EXPECT_EQ(forward, (std::vector<int32_t>{2, 5, 3, 1, 4, 6}));
+
+    std::vector<int32_t> backward;
+    for (int st = task.KeyLast(1001); st == S_OKAY; st = task.KeyPrev(1001))
+        backward.push_back(Serial());
+    EXPECT_EQ(backward, (std::vector<int32_t>{6, 4, 1, 3, 5, 2}));
+}
+
+TEST_F(RecordStoreTest, FindsAtOrAfterStrictlyAfterAndAtOrBefore)
+{
+    Add(1, "A", 0, 1);
+    Add(1, "C", 0, 2);
+    Add(1, "C", 0, 3);
+    Add(1, "E", 0, 4);
+
+    struct Case
+    {
+        const char* name;
+        int find; // expected KeyFind status
+        int next; // serial after KeyNext, 0 for end
+        int prev; // serial after KeyPrev from the find, 0 for none
+    };
+    const Case cases[] = {
+        {"C", S_OKAY, 3, 1},     // equal: positioned on the first duplicate
+        {"B", S_NOTFOUND, 2, 1}, // between keys: next is the greater, previous the smaller
+        {"F", S_NOTFOUND, 0, 4}, // above the last key
+        {"0", S_NOTFOUND, 1, 0}, // below the first key
+    };
+    for (const Case& c : cases)
+    {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, c.name, sizeof k.name - 1);
+        EXPECT_EQ(task.KeyFind(1001, &k), c.find) << c.name;
+        const int n = task.KeyNext(1001);
+        EXPECT_EQ(n == S_OKAY ? Serial() : 0, c.next) << c.name;
+        task.KeyFind(1001, &k);
+        const int p = task.KeyPrev(1001);
+        EXPECT_EQ(p == S_OKAY ? Serial() : 0, c.prev) << c.name;
+    }
+}
+
+TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
+{
+    const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};
+    for (int i = 0; i < 6; ++i)
+        Add(0, "X", prices[i], i);
+    std::vector<double> seen;
+    for (int st = task.KeyFirst(1002); st == S_OKAY; st = task.KeyNext(1002))
+    {
+        Row r{};
+        task.RecRead(&r);
+        const double price = r.price;
+        seen.push_back(price);
+    }
+    EXPECT_EQ(seen, (std::vector<double>{-1e9, -2.25, -0.0, 0.5, 3.0, 1e9}));
+}
+
+TEST_F(RecordStoreTest, KeyPositionAndCurrentRecordSurviveOtherCalls)
+{
+    Add(1, "A", 9.0, 1);
+    Add(1, "B", 8.0, 2);
+    Add(1, "C", 7.0, 3);
+    GroupNameKey k{1, "A"};
+    ASSERT_EQ(task.KeyFind(1001, &k), S_OKAY);
+    EXPECT_EQ(Serial(), 1);
+    EXPECT_EQ(Serial(), 1); // reading again keeps the same record current
+    // Navigating another key moves the current record but not this key's position.
+    ASSERT_EQ(task.KeyFirst(1002), S_OKAY);
+    EXPECT_EQ(Serial(), 3);
+    ASSERT_EQ(task.KeyNext(1001), S_OKAY);
+    EXPECT_EQ(Serial(), 2);
+    // A rewrite of the current record changes its keys in place.
+    Row r{};
+    task.RecRead(&r);
+    std::strcpy(r.name, "Z");
+    ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    ASSERT_EQ(task.KeyLast(1001), S_OKAY);
+    EXPECT_EQ(Serial(), 2);
+}
+
+TEST_F(RecordStoreTest, FileOrderIsInsertionOrder)
+{
+    Add(3, "C", 0, 1);
+    Add(1, "A", 0, 2);
+    Add(2, "B", 0, 3);
+    std::vector<int32_t> seen;
+    for (int st = task.RecFirst(10001); st == S_OKAY; st = task.RecNext())
+        seen.push_back(Serial());
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(RecordStoreTest, AbortDropsAndEndKeepsChanges)
+{
+    ASSERT_EQ(task.TrBegin("txn# 1"), S_OKAY);
+    Add(1, "A", 0, 1);
+    ASSERT_EQ(task.TrAbort(), S_OKAY);
+    EXPECT_EQ(task.RecFirst(10001), S_NOTFOUND);
+
+    ASSERT_EQ(task.TrBegin("txn# 2"), S_OKAY);
+    Add(1, "A", 0, 2);
+    ASSERT_EQ(task.TrEnd(), S_OKAY);
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    ASSERT_EQ(other.RecFirst(10001), S_OKAY);
+    Row r{};
+    other.RecRead(&r);
+    EXPECT_EQ(r.serial, 2);
+}
+
+TEST_F(RecordStoreTest, InitFileEmptiesDataFilesOnly)
+{
+    Add(1, "A", 0, 1);
+    EXPECT_EQ(task.InitFile(1), S_OKAY); // a key file: nothing to do alone
+    EXPECT_EQ(task.RecFirst(10001), S_OKAY);
+    EXPECT_EQ(task.InitFile(0), S_OKAY);
+    EXPECT_EQ(task.RecFirst(10001), S_NOTFOUND);
+    EXPECT_EQ(task.InitFile(99), S_BADARG);
+}
+
+TEST_F(RecordStoreTest, LockHeldByAnotherThreadIsRefusedWithinTheBoundAndLogged)
+{
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        Task t;
+        ASSERT_EQ(t.Open(path, &TestSchema()), S_OKAY);
+        ASSERT_EQ(t.RecLock(10001, 'x'), S_OKAY);
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        t.RecFree(10001);
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(task.RecLock(10001, 'r'), S_UNAVAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("refused"), std::string::npos);
+    done = true;
+    holder.join();
+    EXPECT_EQ(task.RecLock(10001, 'w'), S_OKAY);
+}
+
+TEST_F(RecordStoreTest, ReadersShareWritersExclude)
+{
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    ASSERT_EQ(task.RecLock(10001, 'r'), S_OKAY);
+    EXPECT_EQ(other.RecLock(10001, 'r'), S_OKAY);
+    EXPECT_EQ(other.RecLock(10001, 'w'), S_UNAVAIL); // another reader holds it
+    task.RecFree(10001);
+    EXPECT_EQ(other.RecLock(10001, 'w'), S_OKAY); // upgrade once it is the only reader
+    EXPECT_EQ(task.RecLock(10001, 'r'), S_UNAVAIL);
+    other.Close(); // closing a task gives its locks back
+    EXPECT_EQ(task.RecLock(10001, 'r'), S_OKAY);
+    EXPECT_EQ(task.RecLock(10001, 'q'), S_BADARG);
+}
