@@ -1,0 +1,82 @@
+#include "CKOVAPLUSApp.h"
+
+#include "CAppSession.h"
+#include "CKOVAMain.h"
+#include "KzCrashHandler.h"
+#include "KzMessageBox.h"
+#include "KzSingleInstance.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettings.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+CKOVAPLUSApp* g_pTheApp = nullptr;
+
+CKOVAPLUSApp::CKOVAPLUSApp() { g_pTheApp = this; }
+
+CKOVAPLUSApp::~CKOVAPLUSApp()
+{
+    // The frame stops and joins the workers before the session's objects can go away.
+    m_pMainFrame.reset();
+    if (g_pTheApp == this)
+        g_pTheApp = nullptr;
+}
+
+QString CKOVAPLUSApp::GetCrashDumpFolder()
+{
+    const QString app = CAppRegistry::AppSettingsKey();
+    bool found = false;
+    const QString profile = kz::Settings::readValue(app, QStringLiteral("ZORADefault"), &found);
+    if (!found || profile.isEmpty())
+        return QStringLiteral("./");
+    const QString drive = kz::Settings::readValue(kz::Settings::joinKey(app, profile), QStringLiteral("LogDrive"), &found);
+    if (!found || drive.isEmpty() || kz::Paths::isNoDrive(drive))
+        return QStringLiteral("./");
+    return kz::Paths::join(kz::Paths::driveRoot(drive), QString::fromLatin1(kz::Paths::kDbFolder)) + QLatin1Char('/');
+}
+
+void CKOVAPLUSApp::ShowSystemConfiguration()
+{
+    QDialog sheet;
+    sheet.setWindowTitle(QStringLiteral("System Configuration"));
+    gApp.m_pConfigSheet = &sheet;
+    kz::ExecDialog(&sheet, QStringLiteral("System Configuration"));
+    gApp.m_pConfigSheet = nullptr;
+}
+
+bool CKOVAPLUSApp::InitInstance()
+{
+    kz::InstallCrashHandler(GetCrashDumpFolder().toStdString(), "KOVAZORACrash");
+
+    m_pLock = std::make_unique<kz::SingleInstanceLock>(SingleInstanceName());
+    if (!m_pLock->acquired()) {
+        kz::MessageBox(QStringLiteral("APPLICATION ALREADY RUNNING"), QCoreApplication::applicationName(), MB_OK);
+        return false;
+    }
+
+    m_pMainFrame = std::make_unique<CKOVAMain>();
+
+    CAppRegistry registry(gApp);
+    if (!registry.LoadApplicationSettings()) {
+        registry.WriteDefaultSettings();
+        gApp.m_bFirstStart = 1;
+        ShowSystemConfiguration();
+        return false;
+    }
+
+    gApp.InitScreenFactors();
+    if (!m_pMainFrame->Create())
+        return false;
+    m_pMainFrame->SetAcceleratorTable(143);
+    m_pMainFrame->showMaximized();
+    return true;
+}
+
+int CKOVAPLUSApp::ExitInstance()
+{
+    m_pMainFrame.reset();
+    m_pLock.reset();
+    return 0;
+}
