@@ -1,0 +1,163 @@
+// The UDP multicast receiver against datagrams of the test host on loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "CUDP.h"
+#include "LogCapture.h"
+#include "TestHost.h"
+#include "TestOwner.h"
+#include "TransactionCodes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testhost::BroadcastPacket;
+using testhost::TestHost;
+
+constexpr const char* kGroup = "239.255.77.7";
+
+// A free UDP port for this run, as numbered on the network.
+uint16_t FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+Bytes Message(int16_t code, int length, uint8_t fill)
+{
+    Bytes m = TestHost::MakeMessage(code, length);
+    for (size_t i = 38; i < m.size(); ++i)
+        m[i] = fill;
+    return m;
+}
+
+class UdpTransportTest : public ::testing::Test
+{
+protected:
+    LogCapture capture;
+    TestHost host{1};
+    TestOwner owner;
+    std::unique_ptr<CUDP> udp;
+    uint16_t port = 0;
+
+    void Open(std::initializer_list<uint8_t> streams)
+    {
+        ASSERT_TRUE(host.Start());
+        host.SetBroadcastGroup(kGroup);
+        port = FreeUdpPort();
+        // The configured text is the listening port with its bytes exchanged.
+        const std::string configured = std::to_string(UdpListenPort(std::to_string(port).c_str()));
+        ASSERT_EQ(UdpListenPort(configured.c_str()), port);
+        Bytes list = {uint8_t(streams.size())};
+        list.insert(list.end(), streams.begin(), streams.end());
+        udp = std::make_unique<CUDP>(&owner, kGroup, configured.c_str(), list.data(), "127.0.0.1");
+        owner.protocol = udp.get();
+        ASSERT_EQ(udp->Init(), 1);
+        ASSERT_NE(udp->Open(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (udp)
+            udp->Close();
+        udp.reset();
+        owner.protocol = nullptr;
+        kz::PumpMessages();
+        EXPECT_EQ(kz::AsyncSelectCount(), 0);
+    }
+};
+
+TEST_F(UdpTransportTest, DatagramsOfTheWindowsStreamsAreUnpackedAndDeliveredWithTheirStreamId)
+{
+    Open({4, 7});
+    EXPECT_EQ(owner.idleTimerStarts, 1);
+    EXPECT_EQ(owner.idleMilliseconds, 45000u);
+    EXPECT_EQ(udp->m_bDataSeen, 0);
+    ASSERT_TRUE(host.SendDatagram(
+        TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 200, 1), true},
+                                    {Message(TC_BCAST_INDICES, 60, 2), false}}),
+        port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(9, {{Message(TC_BCAST_7211, 60, 3), false}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{Message(TC_BCAST_ONLY_MBP, 300, 4), true}}), port));
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 3; }, 3000));
+    kz::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(owner.delivered.size(), 3u) << "the foreign stream 9 is ignored";
+    EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
+    EXPECT_EQ(owner.delivered[0].streamId, 4);
+    EXPECT_EQ(owner.delivered[0].size, 200);
+    EXPECT_EQ(owner.delivered[1].code(), TC_BCAST_INDICES);
+    EXPECT_EQ(owner.delivered[2].code(), TC_BCAST_ONLY_MBP);
+    EXPECT_EQ(owner.delivered[2].streamId, 7);
+    EXPECT_EQ(owner.delivered[2].message[100], 4);
+    EXPECT_EQ(udp->m_bDataSeen, 1);
+}
+
+TEST_F(UdpTransportTest, ForeignStreamDoesNotCountAsData)
+{
+    Open({4});
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{Message(TC_BCAST_7211, 60, 3), false}}), port));
+    kz::PumpUntil([&] { return owner.events > 0; }, 2000);
+    kz::PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(owner.delivered.empty());
+    EXPECT_EQ(udp->m_bDataSeen, 0);
+}
+
+TEST_F(UdpTransportTest, EightDatagramsPerNotificationThenTheRestInALaterTurn)
+{
+    Open({4});
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), false}}),
+                                      port));
+    // Let all ten arrive before the receiver looks.
+    usleep(100 * 1000);
+    udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
+    EXPECT_EQ(owner.delivered.size(), 8u);
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 10; }, 2000));
+    EXPECT_GE(owner.udpReposts, 1);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i));
+}
+
+TEST_F(UdpTransportTest, LyingDatagramIsLoggedAndTheNextOneIsReadNormally)
+{
+    Open({4});
+    testhost::DatagramLie lie;
+    lie.lyingPacket = 1;
+    lie.lengthDelta = 700;
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4,
+                                                          {{Message(TC_BCAST_MW_UPDATE, 60, 1), false},
+                                                           {Message(TC_BCAST_INDICES, 300, 2), true},
+                                                           {Message(TC_BCAST_ONLY_MBP, 60, 3), false}},
+                                                          lie),
+                                  port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_7211, 60, 4), false}}), port));
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 2; }, 3000));
+    EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
+    EXPECT_EQ(owner.delivered[1].code(), TC_BCAST_7211);
+    EXPECT_TRUE(capture.LoggedContaining("Broadcast buffer dropped"));
+}
+
+TEST_F(UdpTransportTest, SilentGroupDeliversNothing)
+{
+    Open({4});
+    host.SetBroadcastSilent(true);
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 60, 1), false}}), port));
+    kz::PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(owner.delivered.empty());
+    EXPECT_EQ(udp->m_bDataSeen, 0);
+}
+
+} // namespace
