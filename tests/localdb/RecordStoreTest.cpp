@@ -264,3 +264,19 @@ TEST_F(RecordStoreTest, ReadersShareWritersExclude)
     EXPECT_EQ(task.RecLock(10001, 'r'), S_OKAY);
     EXPECT_EQ(task.RecLock(10001, 'q'), S_BADARG);
 }
+
+TEST_F(RecordStoreTest, KeyAddedLaterIsFilledForStoredRows)
+{
+    Add(1, "A", 2.5, 1);
+    task.Close();
+    Schema grown = TestSchema();
+    KeyDef serial;
+    serial.field = 1003;
+    serial.keySize = 4;
+    serial.parts = {{PartType::I32, 20, 0, 4}};
+    grown.records[0].keys.push_back(serial);
+    ASSERT_EQ(task.Open(path, &grown), S_OKAY);
+    const int32_t one = 1;
+    EXPECT_EQ(task.KeyFind(1003, &one), S_OKAY);
+    task.Close();
+}

@@ -167,7 +167,7 @@ int Task::CreateTables()
         for (const KeyDef& k : r.keys)
             sql += ", " + Column(k.field) + " BLOB NOT NULL";
         sql += ")";
-        if (Exec(sql.c_str()) != S_OKAY)
+        if (Exec(sql.c_str()) != S_OKAY || AddMissingKeyColumns(r) != S_OKAY)
             return Exec("ROLLBACK"), S_ERROR;
         for (const KeyDef& k : r.keys)
         {
@@ -181,6 +181,50 @@ int Task::CreateTables()
         }
     }
     return Exec("COMMIT");
+}
+
+// A key added to a record type after its table was made: add the column and fill it from the
+// stored images, so the kept record types carry over.
+int Task::AddMissingKeyColumns(const RecordDef& r)
+{
+    std::set<std::string> columns;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(m_db, ("PRAGMA table_info(" + Table(r.type) + ")").c_str(), -1, &info, nullptr) != SQLITE_OK)
+        return StorageError("table info of " + Table(r.type));
+    while (sqlite3_step(info) == SQLITE_ROW)
+        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+    sqlite3_finalize(info);
+    for (const KeyDef& k : r.keys)
+    {
+        if (columns.count(Column(k.field)))
+            continue;
+        const std::string add =
+            "ALTER TABLE " + Table(r.type) + " ADD COLUMN " + Column(k.field) + " BLOB NOT NULL DEFAULT x''";
+        if (Exec(add.c_str()) != S_OKAY)
+            return S_ERROR;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_stmt* set = nullptr;
+        sqlite3_prepare_v2(m_db, ("SELECT id,img FROM " + Table(r.type)).c_str(), -1, &rows, nullptr);
+        sqlite3_prepare_v2(m_db, ("UPDATE " + Table(r.type) + " SET " + Column(k.field) + "=?1 WHERE id=?2").c_str(), -1,
+                           &set, nullptr);
+        int status = (rows && set) ? S_OKAY : S_ERROR;
+        while (status == S_OKAY && sqlite3_step(rows) == SQLITE_ROW)
+        {
+            std::string img(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
+            img.resize(r.size, '\0');
+            const std::string key = EncodeKeyFromRecord(k, img.data(), img.size());
+            sqlite3_bind_blob(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(set, 2, sqlite3_column_int64(rows, 0));
+            if (sqlite3_step(set) != SQLITE_DONE)
+                status = StorageError("filling " + Column(k.field));
+            sqlite3_reset(set);
+        }
+        sqlite3_finalize(rows);
+        sqlite3_finalize(set);
+        if (status != S_OKAY)
+            return status;
+    }
+    return S_OKAY;
 }
 
 int Task::Close()

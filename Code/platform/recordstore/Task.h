@@ -121,6 +121,7 @@ private:
     int Fail(int status, const std::string& text);
     int StorageError(const std::string& what);
     int CreateTables();
+    int AddMissingKeyColumns(const RecordDef& r);
     int Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
                  int64_t rowid);
     const RecordDef* RecordOfKey(int field, const KeyDef** key);
