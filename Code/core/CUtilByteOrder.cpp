@@ -1,0 +1,83 @@
+#include "CUtilByteOrder.h"
+
+#include "CUtilText.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+T Swapped(T value)
+{
+    CUtilByteOrder::SwapBytes(&value, sizeof value);
+    return value;
+}
+
+unsigned char* At(void* message, int offset)
+{
+    return static_cast<unsigned char*>(message) + offset;
+}
+
+} // namespace
+
+void CUtilByteOrder::SwapBytes(void* field, int16_t count)
+{
+    if (count < 1 || count > 8)
+        return;
+    unsigned char copy[8];
+    auto* bytes = static_cast<unsigned char*>(field);
+    std::memcpy(copy, bytes, count);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = copy[count - 1 - i];
+}
+
+void CUtilByteOrder::SwapHeaderBytes(void* message)
+{
+    SwapBytes(At(message, 8), 2);
+    SwapBytes(At(message, 10), 2);
+    SwapBytes(At(message, 36), 2);
+    SwapBytes(At(message, 2), 4);
+}
+
+void CUtilByteOrder::SwapBroadcastHeaderBytes(void* message)
+{
+    SwapBytes(At(message, 8), 2);
+    SwapBytes(At(message, 36), 2);
+    SwapBytes(At(message, 10), 2);
+    SwapBytes(At(message, 2), 4);
+}
+
+void CUtilByteOrder::AppendAmountField(char* line, double hostField)
+{
+    const double value = Swapped(hostField);
+    std::sprintf(line + std::strlen(line), "%.0f  ", value);
+}
+
+void CUtilByteOrder::AppendSwappedLongField(char* line, int32_t hostField)
+{
+    std::sprintf(line + std::strlen(line), "%ld  ", static_cast<long>(Swapped(hostField)));
+}
+
+void CUtilByteOrder::AppendSwappedShortField(char* line, int16_t hostField)
+{
+    std::sprintf(line + std::strlen(line), "%d  ", Swapped(hostField));
+}
+
+void CUtilByteOrder::AppendQuantityField(uint32_t hostField, int32_t /*width*/, char* line, int32_t noLeadingBlank)
+{
+    const auto quantity = static_cast<int32_t>(Swapped(hostField));
+    char text[12] = {};
+    char scratch[16];
+    // The formatted quantity may take 11 characters; the column keeps the first 11 at most.
+    CUtilText::FormatQuantityInt(quantity, scratch);
+    std::strncpy(text, scratch, sizeof text - 1);
+    text[11] = '\0';
+    size_t blanks = 0;
+    while (text[blanks] == ' ')
+        ++blanks;
+    if (noLeadingBlank == 0)
+        std::strcat(line, " ");
+    const size_t keep = blanks < 10 ? 10 - blanks : 0;
+    std::strncat(line, text + blanks, keep);
+}

@@ -1,0 +1,407 @@
+#include "CCoreSessionView.h"
+#include "CUtilText.h"
+#include "CUtilTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Trimmed(const char* in, int16_t* len = nullptr)
+{
+    char buf[64];
+    std::strcpy(buf, in);
+    const int16_t n = CUtilText::TrimRight(buf);
+    if (len)
+        *len = n;
+    return buf;
+}
+
+TEST(Text, Trims)
+{
+    int16_t n = -1;
+    EXPECT_EQ(Trimmed("    ", &n), "");
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(Trimmed(" ab c  ", &n), " ab c");
+    EXPECT_EQ(n, 5);
+
+    char buf[32] = "   lead";
+    CUtilText::TrimLeft(buf);
+    EXPECT_STREQ(buf, "lead");
+
+    std::string s = "abc   ";
+    CUtilText::TrimRightCString(s);
+    EXPECT_EQ(s, "abc");
+    s = "   ";
+    CUtilText::TrimRightCString(s);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(CUtilText::IsBlankCString("  "), 1);
+    EXPECT_EQ(CUtilText::IsBlankCString(" a "), 0);
+}
+
+TEST(Text, PadOrCutText)
+{
+    struct Case { const char* in; int n; const char* out; };
+    const Case cases[] = {
+        {"ab     ", 2, "ab  "},
+        {"ab ", 2, "ab "},
+        {"ab", 3, "ab   "},
+        {"", 2, "  "},
+        {" ", 1, "  "}, // the first character never counts as trailing
+    };
+    for (const Case& c : cases) {
+        char buf[32];
+        std::strcpy(buf, c.in);
+        CUtilText::PadOrCutText(buf, c.n);
+        EXPECT_STREQ(buf, c.out) << '"' << c.in << '"';
+    }
+}
+
+TEST(Text, SmallFieldOperations)
+{
+    std::string s = "x";
+    CUtilText::PrependBlanksCString(s, 2);
+    EXPECT_EQ(s, "  x");
+    CUtilText::PrependBlanksCString(s, -3);
+    EXPECT_EQ(s, "  x");
+    CUtilText::AppendBlanks(s, 3);
+    EXPECT_EQ(s, "  x   ");
+
+    char buf[32] = "AB CD";
+    CUtilText::CutAtFirstBlank(buf, 2);
+    EXPECT_STREQ(buf, "AB CD");
+    CUtilText::CutAtFirstBlank(buf, 5);
+    EXPECT_STREQ(buf, "AB");
+
+    EXPECT_EQ(CUtilText::IsBlankText("   x", 3), 1);
+    EXPECT_EQ(CUtilText::IsBlankText("   x", 4), 0);
+    EXPECT_EQ(CUtilText::IsBlankText("x", 0), 1);
+
+    for (auto [in, out] : {std::pair{"1234", "12.34"}, {"12", ".12"}, {"5", ".05"}}) {
+        char d[16];
+        std::strcpy(d, in);
+        CUtilText::InsertDecimalPoint(d);
+        EXPECT_STREQ(d, out);
+    }
+
+    std::string target;
+    CUtilText::DoubleAmpersands("A&B&&C", target);
+    EXPECT_EQ(target, "A&&B&&&&C");
+
+    char key[20];
+    CUtilText::FormatSecurityKey("RELIANCE  EQ", key);
+    EXPECT_STREQ(key, "RELIANCE EQ  ");
+    CUtilText::FormatSecurityKey("ABCDEFGHIJBE", key);
+    EXPECT_STREQ(key, "ABCDEFGHIJ BE");
+    EXPECT_EQ(std::strlen(key), 13u);
+
+    char contract[24];
+    CUtilText::FormatContractKey("FUTIDXNIFTY     ", contract);
+    EXPECT_STREQ(contract, "FUTIDX NIFTY     ");
+}
+
+TEST(Text, CharacterClasses)
+{
+    for (uint32_t c = 0; c < 256; ++c) {
+        EXPECT_EQ(CUtilText::IsDigit(c), c >= '0' && c <= '9') << c;
+        EXPECT_EQ(CUtilText::IsAlpha(c), (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << c;
+        EXPECT_EQ(CUtilText::IsUpper(c), c >= 'A' && c <= 'Z') << c;
+        EXPECT_EQ(CUtilText::IsGraphic(c), c >= 33 && c <= 126) << c;
+        EXPECT_EQ(CUtilText::IsSpace(c), (c >= 9 && c <= 13) || c == 32) << c;
+    }
+    EXPECT_EQ(CUtilText::IsNumericText("123456789"), 1);
+    EXPECT_EQ(CUtilText::IsNumericText("1234567890"), 0);
+    EXPECT_EQ(CUtilText::IsNumericText(""), 0);
+    EXPECT_EQ(CUtilText::IsNumericText("12a"), 0);
+    EXPECT_EQ(CUtilText::IsNameLetter('-', -1), 1);
+    EXPECT_EQ(CUtilText::IsNameLetter('-', 0), 0);
+    EXPECT_EQ(CUtilText::IsNameCharacter('7', 0), 1);
+}
+
+TEST(Text, CheckTextCharacters)
+{
+    struct Case { const char* text; int result; };
+    const Case cases[] = {
+        {"  +0012.50  ", 1}, {" 1.1", 1}, {"1.234", 0}, {"12 3", 0}, {"1-", 0},
+        {".", 0},            {"   ", 0},  {"", 0},      {"123456", 0}, {"000012345", 1},
+        {"1.2000", 1},       {"1.2001", 0}, {"--1", 0}, {"1.2.3", 0}, {"1e5", 0},
+        {"\t5\t", 1},        {"5\n", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUtilText::CheckTextCharacters(c.text, 5, 2), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(CUtilText::CheckTextCharacters("123456789.12345", 0, 0), 1);
+}
+
+TEST(Text, CheckNumericField)
+{
+    struct Case { const char* text; int result; };
+    const Case cases[] = {
+        {" 123 ", 1}, {"-0001234", 1}, {"12345", 0}, {"1 2", 0}, {"1.0", 0}, {"", 0}, {"+", 0}, {"1+", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CUtilText::CheckNumericField(c.text, 4), c.result) << '"' << c.text << '"';
+}
+
+TEST(Text, CheckAmountField)
+{
+    struct Case { const char* in; int minus; int point; const char* out; int result; };
+    const Case cases[] = {
+        {"12a3.456", 1, 1, "123.45", 0},
+        {"-1.5", 1, 1, "-1.5", 1},
+        {"1-5", 1, 1, "15", 0},
+        {"-1", 0, 1, "1", 0},
+        {"1.5", 1, 0, "15", 0},
+        {"", 1, 1, "", 1},
+        {"1234", 1, 1, "123", 0},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(CUtilText::CheckAmountField(s, 3, 2, c.minus, c.point), c.result) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST(Text, CheckDecimalTextValue)
+{
+    struct Case { const char* in; int caret; const char* out; int changed; };
+    const Case cases[] = {
+        {"12a", 3, "12", 1},      // a letter before the caret goes
+        {"12.345", 6, "12.34", 1}, // a third decimal goes
+        {"12.3.", 5, "12.3", 1},   // a second point goes
+        {"12345", 5, "1234", 1},   // one digit too many in the integer part
+        {"12.34", 5, "12.34", 0},
+        {"123456", 3, "", 1},      // far too long: emptied
+        {"", 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        int caret = -1;
+        EXPECT_EQ(CUtilText::CheckDecimalTextValue(s, c.caret, 4, 2, caret), c.changed) << c.in;
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST(Text, ComparePrices)
+{
+    EXPECT_EQ(CUtilText::ComparePrices(-1.5, 1.0), -1);
+    EXPECT_EQ(CUtilText::ComparePrices(10.0, 9.5), 1);
+    EXPECT_EQ(CUtilText::ComparePrices(-2.0, -1.0), -1);
+    EXPECT_EQ(CUtilText::ComparePrices(-1.0, -2.0), 1);
+    EXPECT_EQ(CUtilText::ComparePrices(1.00000001, 1.0), 0); // beyond seven decimals
+    EXPECT_EQ(CUtilText::ComparePrices(1.0000001, 1.0), 1);
+    EXPECT_EQ(CUtilText::ComparePrices(100.25, 100.25), 0);
+}
+
+TEST(Text, PriceTexts)
+{
+    struct Case { const char* in; const char* out; };
+    const Case prices[] = {{"7", "700"}, {"7.5", "750"}, {"7.05", "705"}, {"12.", "1200"}, {"7.125", "7.125"}, {"", ""}};
+    for (const Case& c : prices) {
+        char buf[16];
+        std::strcpy(buf, c.in);
+        CUtilText::PriceTextToHundredths(buf, 0);
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    const Case cuts[] = {{"12.3456", "12.34"}, {"12.3", "12.3"}, {"12.", "12."}, {"12", "12"}};
+    for (const Case& c : cuts) {
+        char buf[16];
+        std::strcpy(buf, c.in);
+        CUtilText::CutAfterTwoDecimals(buf);
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    EXPECT_EQ(CUtilText::ParseNumberText("15,x"), 15);
+    EXPECT_EQ(CUtilText::ParseNumberText(" 0,x"), -1);
+    EXPECT_EQ(CUtilText::ParseNumberText("15"), 0);
+    EXPECT_EQ(CUtilText::ParseNumberText("1a,x"), 0);
+}
+
+TEST(Text, NumberFormats)
+{
+    char out[64];
+    CUtilText::FormatAmount(99999999, out, 0);
+    EXPECT_STREQ(out, " 999999.99");
+    CUtilText::FormatAmount(100000000, out, 1);
+    EXPECT_STREQ(out, "***");
+    std::strcpy(out, "keep");
+    EXPECT_EQ(CUtilText::FormatAmount(1234, out, 2), 2);
+    EXPECT_STREQ(out, "keep");
+    CUtilText::FormatAmountInt(-1250, out, 0);
+    EXPECT_STREQ(out, "    -12.50");
+
+    CUtilText::FormatPrice8(1250, out);
+    EXPECT_STREQ(out, "   12.50");
+    std::memset(out, 'Z', sizeof out);
+    CUtilText::FormatPrice8(100000000, out);
+    EXPECT_STREQ(out, "***"); // terminated even in a buffer that was not zero-filled
+
+    CUtilText::FormatQuantity(999999999, out);
+    EXPECT_STREQ(out, "999999999");
+    CUtilText::FormatQuantity(1000000000, out);
+    EXPECT_STREQ(out, "***");
+    CUtilText::FormatQuantityInt(42, out);
+    EXPECT_STREQ(out, "       42");
+    CUtilText::FormatQuantityAlt(1e12, out);
+    EXPECT_STREQ(out, "1000000000000");
+    CUtilText::FormatQuantityFromPair(0xFFFFFFFFu, 0xFFFFFFFFu, out);
+    EXPECT_STREQ(out, "***");
+    CUtilText::FormatQuantityFromPair(5, 1, out);
+    EXPECT_STREQ(out, "4294967301");
+}
+
+TEST(Text, RoundAmountInSixtyFourBits)
+{
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(2.03125), 2.0313);
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(-2.03125), -2.0313);
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1.23444), 1.2344);
+    // Beyond 214,748.3648 a 32-bit intermediate would wrap; these must round like small ones.
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1234567.12345), 1234567.1235);
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(-98765432.10004), -98765432.1);
+    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1e300), 1e300);
+}
+
+TEST(Text, StringArrays)
+{
+    const std::string in[3] = {"ab", "", "cde"};
+    EXPECT_EQ(CUtilText::GetStringArraySize(in, 3), 8);
+    char buf[16];
+    EXPECT_EQ(CUtilText::PackStrings(in, buf, 3), 8);
+    std::string out[3];
+    EXPECT_EQ(CUtilText::UnpackStrings(out, buf, 3, 8), 8);
+    EXPECT_EQ(out[0], "ab");
+    EXPECT_EQ(out[1], "");
+    EXPECT_EQ(out[2], "cde");
+
+    // A short buffer is never read past its end.
+    const char partial[4] = {'a', '\0', 'b', 'c'};
+    std::string three[3] = {"x", "x", "x"};
+    EXPECT_EQ(CUtilText::UnpackStrings(three, partial, 3, sizeof partial), 4);
+    EXPECT_EQ(three[0], "a");
+    EXPECT_EQ(three[1], "bc");
+    EXPECT_EQ(three[2], "");
+
+    std::string joined = "old";
+    CUtilText::JoinWithCommas(joined, {"a", "b", "c"});
+    EXPECT_EQ(joined, "a,b,c");
+    CUtilText::JoinWithCommas(joined, {});
+    EXPECT_EQ(joined, "");
+}
+
+TEST(Text, SplitSettingsText)
+{
+    struct Case { const char* text; int k; int result; const char* field; };
+    const Case cases[] = {
+        {"a,b,c,", 0, 1, "a"}, {"a,b,c,", 1, 1, "b"}, {"a,b,c,", 2, 1, "c"}, {"a,b,c,", 3, 0, ""},
+        {"a,b,c", 2, 0, ""},   {"x,,z,", 2, 0, ""},   {"x,,z,", 1, 0, ""},   {"", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string target = "junk";
+        EXPECT_EQ(CUtilText::SplitSettingsText(c.k, c.text, target, ","), c.result) << c.text << ' ' << c.k;
+        EXPECT_EQ(target, c.field) << c.text << ' ' << c.k;
+    }
+    std::string target;
+    EXPECT_EQ(CUtilText::SplitSettingsText(1, "1|1|", target, "|"), 1);
+    EXPECT_EQ(target, "1");
+}
+
+TEST(Text, NormaliseToStringResource)
+{
+    std::string s = "normal";
+    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 1);
+    EXPECT_EQ(s, "NORMAL");
+    s = "odd";
+    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 0);
+    EXPECT_EQ(s, "ODD");
+    s = "";
+    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 1);
+}
+
+// Black-Scholes call price with the same approximation of N.
+double CallPrice(double S, double K, double r, double T, double sigma)
+{
+    auto n = [](double x) { return std::exp(-x * x / 2) / std::sqrt(6.283185308); };
+    auto N = [&](double x) {
+        const double t = 1 / (1 + 0.2316419 * std::fabs(x));
+        const double p = t * (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+        const double v = 1 - n(x) * p;
+        return x < 0 ? 1 - v : v;
+    };
+    const double d1 = (std::log(S / K) + (sigma * sigma / 2 + r) * T) / (sigma * std::sqrt(T));
+    const double d2 = d1 - sigma * std::sqrt(T);
+    return S * N(d1) - K * std::exp(-r * T) * N(d2);
+}
+
+TEST(Text, ImpliedVolatility)
+{
+    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(0, 8, 100, 10000, 0.5, "CE"), 0);
+    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(5, 8, 100, 10000, 0, "CE"), 0);
+    const double premium = CallPrice(100, 105, 0.08, 0.5, 0.3);
+    const double sigma = CUtilText::ComputeImpliedVolatility(premium, 8, 100, 10500, 0.5, "CE");
+    EXPECT_NEAR(sigma, 0.3, 1e-4);
+    EXPECT_LT(std::fabs(CallPrice(100, 105, 0.08, 0.5, sigma) - premium), 0.00001);
+    // A premium no volatility can give finds nothing.
+    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(500, 8, 100, 10500, 0.5, "CE"), 0);
+}
+
+TEST(Text, LogRatioRate)
+{
+    EXPECT_NEAR(CUtilText::ComputeLogRatioRate(100, 200, 110, 1.0), std::log(1.1) * 10000, 1e-9);
+    EXPECT_EQ(CUtilText::ComputeLogRatioRate(200, 200, 110, 1.0), 0); // no spread: no rate, no NaN
+    EXPECT_EQ(CUtilText::ComputeLogRatioRate(300, 200, 110, 1.0), 0);
+}
+
+struct RateSession : CCoreSessionView {
+    bool loggedOn = false;
+    int32_t DefaultInterestRate() const override { return 725; }
+    bool IsMarketLoggedOn(int16_t market) const override { return market == 1 && loggedOn; }
+};
+
+TEST(Text, InterestRateFromSession)
+{
+    RateSession session;
+    CCoreSessionView::Install(&session);
+    EXPECT_DOUBLE_EQ(CUtilText::GetDefaultInterestRate(), 7.25);
+    EXPECT_EQ(CUtilText::GetInterestRateOrDefault(), 1000);
+    session.loggedOn = true;
+    EXPECT_EQ(CUtilText::GetInterestRateOrDefault(), 725);
+    CCoreSessionView::Install(nullptr);
+}
+
+TEST(Text, FormatCurrentTimeUsesExchangeClock)
+{
+    CUtilTime::SetWallClock([] { return int64_t(1700000000) * 1000; }); // 2023-11-14 22:13:20 UTC
+    std::string s;
+    EXPECT_EQ(CUtilText::FormatCurrentTime(s, "%H:%M:%S %d/%m/%Y"), 19);
+    EXPECT_EQ(s, "03:43:20 15/11/2023");
+    EXPECT_EQ(CUtilText::FormatCurrentTime(s, nullptr), 0);
+    EXPECT_EQ(s, "");
+    CUtilTime::SetWallClock(nullptr);
+}
+
+TEST(Text, FurtherServices)
+{
+    EXPECT_EQ(CUtilText::CompareTrimmedCodes("AB  ", "AB"), 0);
+    EXPECT_LT(CUtilText::CompareTrimmedCodes("AA", "AB"), 0);
+    EXPECT_EQ(CUtilText::IsDecimalNumberText("12.5"), 1);
+    EXPECT_EQ(CUtilText::IsDecimalNumberText("1.2.5"), 0);
+    EXPECT_EQ(CUtilText::IsDecimalNumberText(""), 1);
+    std::string j;
+    CUtilText::JoinNumbers(12, -3, j);
+    EXPECT_EQ(j, "12-3");
+    const unsigned char be[8] = {0, 0, 0, 0, 0, 0, 1, 2};
+    EXPECT_EQ(CUtilText::BytesToDouble(be), 258.0);
+    uint32_t table[256];
+    CUtilText::BuildCrc32Table(table);
+    const char* check = "123456789";
+    EXPECT_EQ(~CUtilText::UpdateCrc32(9, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(check), table),
+              0xCBF43926u);
+    EXPECT_EQ(CUtilText::LeastCommonMultiple(4, 6), 12);
+    char b[16] = "AB CD";
+    EXPECT_EQ(CUtilText::ClearFromFirstBlank(b, 5), 5);
+    EXPECT_STREQ(b, "AB");
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+#include "CCoreSessionView.h"
+#include "CSysTime.h"
+#include "CUtilTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Unix seconds of an exchange (UTC+05:30) wall-clock moment.
+int64_t IstUnix(int y, int mo, int d, int h, int mi, int s)
+{
+    return CUtilTime::CalendarSeconds(y, mo, d, h * 3600 + mi * 60 + s) - 330 * 60;
+}
+
+// Every test runs under two machine time zones; the results must not move.
+class HostTime : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("TZ");
+        m_hadTz = old != nullptr;
+        if (old)
+            m_oldTz = old;
+        setenv("TZ", GetParam(), 1);
+        tzset();
+        CUtilTime::SetExchangeUtcOffsetMinutes(CUtilTime::kDefaultExchangeUtcOffsetMinutes);
+    }
+    void TearDown() override
+    {
+        CUtilTime::SetWallClock(nullptr);
+        CUtilTime::SetExchangeUtcOffsetMinutes(CUtilTime::kDefaultExchangeUtcOffsetMinutes);
+        CCoreSessionView::Install(nullptr);
+        if (m_hadTz)
+            setenv("TZ", m_oldTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    static void FixNow(int64_t unixSeconds, int millis = 0)
+    {
+        CUtilTime::SetWallClock([=] { return unixSeconds * 1000 + millis; });
+    }
+
+private:
+    bool m_hadTz = false;
+    std::string m_oldTz;
+};
+
+INSTANTIATE_TEST_SUITE_P(MachineZones, HostTime, ::testing::Values("UTC", "America/New_York", "Asia/Kolkata"));
+
+TEST_P(HostTime, FormatsDatesAndTimes)
+{
+    struct Case { uint32_t host; const char* date; const char* spaced; const char* time; };
+    const Case cases[] = {
+        {0, "01JAN1980", "01 JAN 1980", "00:00:00"},
+        {631151999, "31DEC1999", "31 DEC 1999", "23:59:59"},
+        {631152000, "01JAN2000", "01 JAN 2000", "00:00:00"},
+        {1010226600, "05JAN2012", "05 JAN 2012", "10:30:00"},
+        // 2038 and later: no 32-bit wrap, and the year is written as it is.
+        {1831970648, "19JAN2038", "19 JAN 2038", "08:44:08"},
+        {2147483648u, "19JAN2048", "19 JAN 2048", "03:14:08"},
+        {3786912000u, "01JAN2100", "01 JAN 2100", "00:00:00"},
+        {4294967295u, "07FEB2116", "07 FEB 2116", "06:28:15"},
+    };
+    for (const Case& c : cases) {
+        char date[32];
+        char time[32];
+        CUtilTime::FormatHostDateTime(c.host, date, time);
+        EXPECT_STREQ(date, c.date) << c.host;
+        EXPECT_STREQ(time, c.time) << c.host;
+        CUtilTime::FormatHostDateTimeSpaced(c.host, date, nullptr, 1);
+        EXPECT_STREQ(date, c.spaced) << c.host;
+        if (c.host != 0) {
+            CUtilTime::FormatHostDate(c.host, date);
+            EXPECT_STREQ(date, c.date) << c.host;
+            CUtilTime::FormatHostTime(c.host, time);
+            EXPECT_STREQ(time, c.time) << c.host;
+        }
+        // Parsing the texts gives the host time back.
+        uint16_t d[3] = {};
+        uint16_t t[3] = {};
+        EXPECT_EQ(CUtilTime::ParseHostDateTime(d, c.date, t, c.time), int64_t(c.host)) << c.host;
+    }
+    char date[32];
+    char time[32];
+    CUtilTime::FormatHostDateTimeShort(1010226600, date, time, 0);
+    EXPECT_STREQ(date, "05 JAN 2012");
+    EXPECT_STREQ(time, "10:30");
+    CUtilTime::FormatHostDateTimeShort(1010226645, nullptr, time, 1);
+    EXPECT_STREQ(time, "10:30:45");
+}
+
+TEST_P(HostTime, SplitHostTime)
+{
+    uint16_t year;
+    uint16_t date[3];
+    uint16_t time[4];
+    CUtilTime::SplitHostTime(3786912000LL + 3723, &year, date, time);
+    EXPECT_EQ(year, 2100);
+    EXPECT_EQ(date[0], 0);
+    EXPECT_EQ(date[1], 1);
+    EXPECT_EQ(date[2], 1);
+    EXPECT_EQ(time[0], 1);
+    EXPECT_EQ(time[1], 2);
+    EXPECT_EQ(time[2], 3);
+    EXPECT_EQ(time[3], 0);
+    CUtilTime::SplitHostTime(-5, &year, date, time);
+    EXPECT_EQ(year, 1980);
+}
+
+TEST_P(HostTime, ParseHostDateTime)
+{
+    uint16_t d[3] = {};
+    uint16_t t[3] = {};
+    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30"), 1010226600);
+    EXPECT_EQ(t[0], 10);
+    EXPECT_EQ(t[1], 30);
+    EXPECT_EQ(t[2], 0);
+    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30:00"), 1010226600);
+    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, nullptr), 1010188800);
+    EXPECT_EQ(d[0], 2012);
+    EXPECT_EQ(d[1], 1);
+    EXPECT_EQ(d[2], 5);
+    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "29FEB2000", t, " "), 636249600);
+    // A blank date keeps the caller's parts.
+    uint16_t given[3] = {1980, 1, 2};
+    EXPECT_EQ(CUtilTime::ParseHostDateTime(given, " ", t, "00:00:01"), 86401);
+    // Short and garbled texts are read only as far as they go.
+    uint16_t g[3] = {};
+    CUtilTime::ParseHostDateTime(g, "05XYZ2012", t, nullptr);
+    CUtilTime::ParseHostDateTime(g, "05", t, "1");
+    EXPECT_EQ(CUtilTime::ParseHostDateText("05JAN2012"), 1010188800);
+}
+
+TEST_P(HostTime, MonthTextToNumber)
+{
+    char text[16] = "FEB2012";
+    CUtilTime::MonthTextToNumber(text);
+    EXPECT_STREQ(text, "02");
+    char lower[16] = "feb";
+    CUtilTime::MonthTextToNumber(lower);
+    EXPECT_STREQ(lower, "feb");
+}
+
+TEST_P(HostTime, NormaliseDateText)
+{
+    struct Case { const char* in; int check; const char* out; };
+    const Case cases[] = {
+        {"5 JAN 2012", 0, "05JAN2012"}, {"5JAN2012", 0, "05JAN2012"}, {"  05-DEC-1999", 0, "05DEC1999"},
+        {"5 JAN2012", 0, nullptr},      {"5JAN 2012", 0, nullptr},    {"29FEB2100", 0, nullptr},
+        {"29FEB2000", 0, "29FEB2000"},  {"29FEB2012", 1, "29FEB2012"}, {"01JAN2037", 1, nullptr},
+        {"01JAN1981", 1, nullptr},      {"01JAN2037", 0, "01JAN2037"}, {"31APR2012", 0, nullptr},
+        {"00JAN2012", 0, nullptr},      {"5jan2012", 0, nullptr},     {"JAN2012", 0, nullptr},
+        {"5", 0, nullptr},              {"5 JA", 0, nullptr},         {"5JAN201", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "";
+        EXPECT_EQ(CUtilTime::NormaliseDateText(c.in, out, c.check), c.out ? 1 : 0) << c.in;
+        if (c.out) {
+            EXPECT_STREQ(out, c.out) << c.in;
+        }
+    }
+}
+
+TEST_P(HostTime, NormaliseTimeText)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"9.5", "09:05:00"},   {"123045", "12:30:00"}, {"24:00", nullptr},   {"23:59:59", "23:59:59"},
+        {" 7:8:9", "07:08:09"}, {"10:60", nullptr},     {"10:30:61", nullptr}, {"10:", nullptr},
+        {"", nullptr},         {"10", nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "";
+        EXPECT_EQ(CUtilTime::NormaliseTimeText(c.in, out), c.out ? 1 : 0) << c.in;
+        if (c.out) {
+            EXPECT_STREQ(out, c.out) << c.in;
+        }
+    }
+}
+
+TEST_P(HostTime, MinutesAndClockTexts)
+{
+    char out[32];
+    CUtilTime::FormatMinutesAsTime(75, out);
+    EXPECT_STREQ(out, "01:15");
+    CUtilTime::FormatMinutesAsTime(555, out);
+    EXPECT_STREQ(out, "09:15");
+    EXPECT_EQ(CUtilTime::ParseMinutesText("09:15"), 555);
+    EXPECT_EQ(CUtilTime::ParseMinutesText("9"), 540);
+
+    std::strcpy(out, "none");
+    CUtilTime::FormatClockTime(0, out);
+    EXPECT_STREQ(out, "none");
+    CUtilTime::FormatClockTime(static_cast<int32_t>(IstUnix(2012, 1, 5, 9, 15, 0)), out);
+    EXPECT_STREQ(out, "09:15:00");
+
+    std::string date = "05JAN2012";
+    CUtilTime::ExpandDateText(date);
+    EXPECT_EQ(date, "05 January 2012");
+    date = "05XYZ2012";
+    CUtilTime::ExpandDateText(date);
+    EXPECT_EQ(date, "05XYZ2012");
+}
+
+TEST_P(HostTime, CurrentMomentFollowsTheInjectedClock)
+{
+    FixNow(IstUnix(2012, 1, 5, 23, 59, 58), 456);
+    char date[32];
+    EXPECT_EQ(CUtilTime::FormatHostDate(0, date), 1);
+    EXPECT_STREQ(date, "05JAN2012");
+    EXPECT_EQ(CUtilTime::GetTodayText(), "01/05/12");
+
+    uint8_t h, m, s, hs;
+    CUtilTime::GetLocalClockParts(&h, &m, &s, &hs);
+    EXPECT_EQ(h, 23);
+    EXPECT_EQ(m, 59);
+    EXPECT_EQ(s, 58);
+    EXPECT_EQ(hs, 45);
+
+    // Host clock 90 seconds ahead of the workstation.
+    EXPECT_EQ(CUtilTime::GetHostClockOffset(1010188800u + 86399 + 90 - 1), 90);
+
+    EXPECT_NEAR(CUtilTime::GetYearsUntil("05JAN2013"), 366.0 / 365.0, 1e-12);
+    EXPECT_EQ(CUtilTime::TodayAtTime("14:30:00"), 1010188800 + 14 * 3600 + 30 * 60 - 52200);
+}
+
+struct MarketSession : CCoreSessionView {
+    int16_t FirstLogonMarket() const override { return 1; }
+    int64_t HostClockOffset(int16_t market) const override { return market == 1 ? 3 : -100000; }
+};
+
+TEST_P(HostTime, NowUsesTheDisplayedMarketsOffset)
+{
+    MarketSession session;
+    CCoreSessionView::Install(&session);
+    FixNow(IstUnix(2012, 1, 5, 23, 59, 58));
+    char date[32];
+    CUtilTime::FormatHostDate(0, date);
+    EXPECT_STREQ(date, "06JAN2012"); // three seconds ahead crosses midnight
+}
+
+TEST_P(HostTime, ExchangeOffsetSetting)
+{
+    // The host epoch is midnight on the exchange's own clock, whatever that clock's offset.
+    CUtilTime::SetExchangeUtcOffsetMinutes(0);
+    EXPECT_EQ(CUtilTime::HostToUnix(0), 315532800);
+    FixNow(315532800 + 3600);
+    char time[32];
+    CUtilTime::FormatClockTime(315532800 + 3600, time);
+    EXPECT_STREQ(time, "01:00:00");
+    CUtilTime::SetExchangeUtcOffsetMinutes(330);
+    EXPECT_EQ(CUtilTime::HostToUnix(0), 315513000);
+    CUtilTime::FormatClockTime(315532800 + 3600, time);
+    EXPECT_STREQ(time, "06:30:00");
+}
+
+// ----------------------------------------------------------------------------------------------
+// The clock
+
+class Clock : public HostTime {};
+INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", "America/New_York"));
+
+TEST_P(Clock, FollowsTheHostTimeEverySecond)
+{
+    int64_t now = IstUnix(2012, 1, 5, 9, 15, 0);
+    CUtilTime::SetWallClock([&now] { return now * 1000; });
+    CSysTime clock;
+    std::vector<std::string> captions;
+    clock.SetCaptionSink([&](const std::string& c) { captions.push_back(c); });
+
+    // Before the first logon: the workstation's time.
+    clock.OnTimer();
+    EXPECT_EQ(clock.GetTimeText(), "09:15:00");
+    EXPECT_EQ(clock.GetHostTime(), now);
+    EXPECT_EQ(clock.GetSecondsOfDay(), 9 * 3600 + 15 * 60);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0], "            05 Jan 2012    09:15:00");
+
+    // A second tick within the same second changes nothing.
+    clock.OnTimer();
+    EXPECT_EQ(captions.size(), 1u);
+
+    // The sign-on reply says the host is 10 seconds ahead.
+    const uint32_t hostNow = static_cast<uint32_t>(CUtilTime::UnixToHost(now + 10));
+    clock.SetHostTime(hostNow);
+    EXPECT_EQ(clock.GetCurrentHostTime(), now + 10);
+    clock.OnTimer();
+    EXPECT_EQ(clock.GetTimeText(), "09:15:10");
+    EXPECT_EQ(captions.size(), 2u);
+
+    now += 1;
+    CSysTime::TimerProc(); // no timer target yet: nothing happens
+    EXPECT_EQ(clock.GetTimeText(), "09:15:10");
+    clock.MakeTimerTarget();
+    CSysTime::TimerProc();
+    EXPECT_EQ(clock.GetTimeText(), "09:15:11");
+    EXPECT_EQ(clock.GetHostTime(), now + 10);
+    EXPECT_EQ(captions.size(), 3u);
+
+    // FormatHostTime(0) reads the clock's text.
+    struct ClockSession : CCoreSessionView {
+        CSysTime* clock;
+        CSysTime* HostClock() const override { return clock; }
+    } session;
+    session.clock = &clock;
+    CCoreSessionView::Install(&session);
+    char text[16];
+    CUtilTime::FormatHostTime(0, text);
+    EXPECT_STREQ(text, "09:15:11");
+}
+
+TEST_P(Clock, IsDifferentDay)
+{
+    CSysTime clock;
+    const int64_t evening = IstUnix(2012, 1, 5, 23, 59, 59);
+    EXPECT_EQ(clock.IsDifferentDay(evening, evening - 3600), 0);
+    EXPECT_EQ(clock.IsDifferentDay(evening, evening + 1), 1);
+    EXPECT_EQ(clock.IsDifferentDay(evening, IstUnix(2013, 1, 5, 12, 0, 0)), 1);
+    CUtilTime::SetWallClock([=] { return evening * 1000; });
+    EXPECT_EQ(clock.IsDifferentDay(evening - 60, -1), 0);
+}
+
+} // namespace
