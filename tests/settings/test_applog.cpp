@@ -1,1 +1,142 @@
 #include "SettingsTestSupport.h"
+
+#include "platform/KzMessageBox.h"
+#include "settings/CAppSettingsFields.h"
+#include "settings/CUtilLog.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <thread>
+#include <vector>
+
+class AppLogTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        CUtilLog::SetAppLogFile(tmp(QStringLiteral("appln.log")));
+    }
+    void TearDown() override
+    {
+        CUtilLog::SetAppLogFile(QString());
+        SettingsTest::TearDown();
+    }
+    QByteArray logBytes() const
+    {
+        QFile f(tmp(QStringLiteral("appln.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(AppLogTest, EntryFormat)
+{
+    EXPECT_EQ(CUtilLog::FormatAppLogEntry(9, 5, 3, 7, 3, 2012, "T"),
+              QStringLiteral("\n ERROR: Time:  9: 5: 3  Date:  7/ 3/2012 \n T"));
+    EXPECT_EQ(CUtilLog::FormatAppLogEntry(23, 59, 59, 31, 12, 1999, "Route faild: TCode - 2, Pckt Count:7"),
+              QStringLiteral("\n ERROR: Time: 23:59:59  Date: 31/12/1999 \n Route faild: TCode - 2, Pckt Count:7"));
+    EXPECT_EQ(CUtilLog::FormatAppLogEntry(0, 0, 0, 1, 1, 2024, nullptr), QStringLiteral("\n ERROR: Time:  0: 0: 0  Date:  1/ 1/2024 \n "));
+    // A long text is written whole.
+    const std::string big(5000, 'q');
+    EXPECT_TRUE(CUtilLog::FormatAppLogEntry(1, 2, 3, 4, 5, 2006, big.c_str()).endsWith(QString::fromStdString(big)));
+}
+
+TEST_F(AppLogTest, EntriesAppendToTheFile)
+{
+    CUtilLog::WriteAppLog("first");
+    CUtilLog::WriteAppLog(QStringLiteral("second"));
+    const QByteArray log = logBytes();
+    const QRegularExpression entry(
+        QStringLiteral("^\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n first\\n"
+                       "\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n second\\n$"));
+    EXPECT_TRUE(entry.match(QString::fromLocal8Bit(log)).hasMatch()) << log.toStdString();
+}
+
+TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEntries = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEntries; ++i) {
+                // Long texts make a torn write likely if entries could interleave.
+                const std::string text = "thread " + std::to_string(t) + " entry " + std::to_string(i) + " "
+                                         + std::string(300 + (i % 7) * 50, char('a' + t));
+                CUtilLog::WriteAppLog(text.c_str());
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+
+    const QString log = QString::fromLocal8Bit(logBytes());
+    const QRegularExpression entry(QStringLiteral(
+        "\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n thread (\\d) entry (\\d+) ([a-z]+)\\n"));
+    int count = 0;
+    qsizetype at = 0;
+    std::vector<std::vector<bool>> seen(kThreads, std::vector<bool>(kEntries, false));
+    for (auto it = entry.globalMatch(log); it.hasNext();) {
+        const auto m = it.next();
+        ASSERT_EQ(m.capturedStart(), at) << "bytes between entries at " << at;
+        at = m.capturedEnd();
+        const int t = m.captured(1).toInt();
+        const int i = m.captured(2).toInt();
+        const QString body = m.captured(3);
+        ASSERT_EQ(body, QString(300 + (i % 7) * 50, QChar(u'a' + t)));
+        seen[t][i] = true;
+        ++count;
+    }
+    EXPECT_EQ(at, log.size());
+    EXPECT_EQ(count, kThreads * kEntries);
+    for (const auto& s : seen)
+        for (bool b : s)
+            EXPECT_TRUE(b);
+}
+
+TEST_F(AppLogTest, UnopenableLogIsShown)
+{
+    kz::MessageBoxRecorder boxes;
+    CUtilLog::SetAppLogFile(tmp(QStringLiteral("no/such/folder/appln.log")));
+    CUtilLog::WriteAppLog("lost");
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Error opening Application Log File.")}));
+}
+
+TEST(StreamIdTest, FromTheActiveProfileAndBack)
+{
+    CAppSettingsFields fields;
+    CUtilLog util;
+    EXPECT_EQ(util.GetStreamId(0, 0), -1);   // no session
+    util.SetSettingsFields(&fields);
+    fields.m_ConnectionProfile = 0;
+    CONNECTION_SETTINGS& rec = fields.m_Config[0].m_ConnectionSettings;
+    struct Case {
+        const char* primary;
+        const char* secondary;
+        int market0;
+        int market1;
+    };
+    const Case cases[] = {
+        {"", "", 4, 7},
+        {"4000012", "40000x9", 12, 0},
+        {"5", "1234567890", 5, 90},
+        {"ab", "x3", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetRecordField(rec.PrimaryMarketAddressX25, QLatin1String(c.primary));
+        SetRecordField(rec.SecondaryMarketAddressX25, QLatin1String(c.secondary));
+        EXPECT_EQ(util.GetStreamId(0, 0), c.market0) << c.primary;
+        EXPECT_EQ(util.GetStreamId(1, 0), c.market1) << c.secondary;
+    }
+    EXPECT_EQ(util.GetStreamId(2, 0), -1);
+    // Without an active profile the built-in ids apply.
+    fields.m_ConnectionProfile = -1;
+    EXPECT_EQ(util.GetStreamId(0, 0), 4);
+
+    fields.m_nBroadcastStreamId[0] = 12;
+    fields.m_nBroadcastStreamId[1] = 7;
+    EXPECT_EQ(util.GetStreamId(12, 1), 0);
+    EXPECT_EQ(util.GetStreamId(7, 1), 1);
+    EXPECT_EQ(util.GetStreamId(4, 1), -1);
+    EXPECT_EQ(util.GetStreamId(12, 2), -1);
+}

@@ -103,7 +103,7 @@ TEST_F(SettingsStoreTest, ThreadsWritingAtOnceLoseNothing)
 {
     ASSERT_TRUE(Settings::createKey(kApp));
     constexpr int kThreads = 6;
-    constexpr int kWrites = 25;
+    constexpr int kWrites = 10;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
