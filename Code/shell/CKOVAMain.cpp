@@ -60,8 +60,13 @@ bool CKOVAMain::OnCreate()
     }
     gApp.RegisterWindow(0, this);
     gApp.m_pMainFrame = this;
-    // Thread messages are queued per thread from the moment the worker started, so these are not lost.
-    kz::PostThreadMessage(gApp.GetThreadIdOfSlot(1), WM_THREAD_START_BROADCAST, 0, 0);
+    // The broadcast windows are asked for synchronously so the frame knows how many links to
+    // wait for. With none possible (a protocol that is neither "UDP" nor "X25" on both circuits,
+    // already reported to the user) no link would ever report up: open the logon window anyway.
+    kz::SendMessage(gApp.GetThreadWindow(1), WM_THREAD_START_BROADCAST, 0, 0);
+    if (gApp.m_nBroadcastCircuits == 0 && gApp.m_bBroadcastConfigError)
+        PostMessage(WM_BROADCAST_UP, 0, 0);
+    // Thread messages are queued per thread from the moment the worker started, so this is not lost.
     kz::PostThreadMessage(gApp.GetThreadIdOfSlot(2), WM_THREAD_START_INTERACTIVE, 0, 0);
     return true;
 }
