@@ -4,6 +4,7 @@
 #include "CUtilTime.h"
 #include "CoreStrings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "CUtilText.h"
 #include "CoreStrings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
