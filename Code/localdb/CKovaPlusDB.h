@@ -21,6 +21,45 @@ namespace kz::recordstore
 class Task;
 }
 
+// Record images whose layouts are declared with the operations that use them (later work adds
+// them to ldb_records.h); the interface names them by pointer only.
+struct ldb_participant_info;
+struct ldb_client_info;
+struct ldb_debarredcli_info;
+struct ldb_portf_info;
+struct ldb_watch_composition;
+struct ldb_watch_info;
+struct ldb_oi_info;
+struct ldb_year_high_low_info;
+struct ldb_spread_market_info;
+struct ldb_bcastmap_info;
+struct ldb_industry_info;
+struct ldb_sector_info;
+struct ldb_subsector_info;
+struct ldb_buyback_info;
+struct ldb_cm_market_info;
+struct ldb_spd_order_info;
+struct ldb_expl_info;
+struct ldb_gvup_info;
+struct ldb_netpos_info;
+struct ldb_ord_ent_lim;
+struct ldb_ord_prc_lim;
+struct ldb_int_div_info;
+struct SUOQL_RECORD;
+struct SUOQL_SUMMARY;
+struct INDEX_DATA;
+struct ContractMasterEntry;
+struct ParticipantEntry;
+struct SecurityStatusEntry;
+class CLogFile; // the upload's log file
+
+using CM_SECURITY_ENTRY = CMSecurityEntry;
+using ZORA_SECURITY_ENTRY = ZoraSecurityEntry;
+
+// Body of an operation whose implementation comes later: it changes nothing and fails.
+#define KZ_LDB_LATER { return ldb::kNotImplemented; }
+#define KZ_LDB_LATER_VOID {}
+
 // One open database of one thread.
 struct DBSLOT
 {
@@ -257,6 +296,285 @@ public:
     // Key: account text from byte 0, broker id from byte 11, zero-filled (17 bytes).
     virtual int16_t IsClientAccNoInDB(const char* clientKey17) { return ldb::kNotImplemented; }
     virtual int16_t IsDebCliDBEmpty(uint16_t market) { return ldb::kNotImplemented; }
+
+    // ==== Declared here, implemented with the records they use ============================
+    // Security status, validation and indicators.
+    virtual int16_t ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* orderKey44, int32_t price, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ChangeFOSecurityStatus(int32_t token, ldb_security_key contract, int32_t keyParts, int32_t price, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t MakeAllLDBSecStat(int16_t status, int32_t market) KZ_LDB_LATER
+    virtual int16_t CheckSecurity(const ldb_security_key* contract, const ldb_security_info* record) KZ_LDB_LATER
+    virtual int16_t LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecurityStatus(const ldb_security_key* contract, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecurityForNetPos(ldb_security_key contract, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecurityIndicator(int32_t token, char* indicator4) KZ_LDB_LATER
+    virtual int16_t GetAllSecurityIndicator(int32_t token, char* indicator8) KZ_LDB_LATER
+    // Security look-ups and lists.
+    virtual int16_t GetContractInfo(int32_t token, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecInfo(int32_t token, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecInfobLock(int32_t token, ldb_security_info* out, int32_t lockFlag) KZ_LDB_LATER
+    virtual int16_t GetSecInfoTok(int32_t token, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecurityData(int32_t token, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetAssetTokenWithStrike(int32_t token, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetAssetTokenWithLTP(int32_t token, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t IsSecurityValid(int32_t token) KZ_LDB_LATER
+    virtual int16_t IsSecurityValid(int32_t token, int32_t mode) KZ_LDB_LATER
+    virtual int32_t GetTickerSelection(int32_t token) KZ_LDB_LATER
+    virtual int16_t ReadNextSecurityInfoByToken(ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t ReadSecurityInfoByInstru(const ldb_security_key* contract, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetSecurityToken(ldb_security_key contract, int32_t* token) KZ_LDB_LATER
+    virtual int16_t GetSecurityMaturityDate(ldb_security_key contract, int32_t* date) KZ_LDB_LATER
+    virtual int16_t GetCMSecurityInfo(ldb_symbol_series_key key, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) KZ_LDB_LATER
+    virtual int16_t CheckSymbolInLDB(ldb_symbol_series_key key) KZ_LDB_LATER
+    virtual int16_t GetFutureSameAssetTokenExpDate(int32_t assetToken, int32_t expiry, int32_t unused, int32_t* token) KZ_LDB_LATER
+    virtual uint32_t GetSecUpdateTime(int32_t market) { return 0; }
+    virtual int16_t GetMultipleSecurity(const char* namePrefix, LdbList<ldb_security_info>& out) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecurity(ldb_security_key unused, LdbList<ldb_security_info>& out) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecBySelection(const char* namePrefix, ldb_security_key selection, LdbList<ldb_security_info>& out) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecRecord(ldb_security_key unused, LdbList<ldb_security_info>& out, int32_t* stop) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_security_info>& out, int32_t expiryFlag, int32_t strikeFlag) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_security_info>& out, const char* portfolioName, std::vector<const ldb_portf_info*>& entries, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetSecListedToday(uint32_t listingDate, LdbList<ldb_security_info>& out) KZ_LDB_LATER
+    virtual int16_t GetISIN(const char* isin16, LdbList<ldb_security_info>& out) KZ_LDB_LATER
+    virtual void LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry) KZ_LDB_LATER_VOID
+    virtual void LoadDBObjectContract(ldb_spread_contract_info* out, const ContractMasterEntry* entry) KZ_LDB_LATER_VOID
+    // Instruments.
+    virtual int16_t InstrumentExists() KZ_LDB_LATER
+    virtual uint32_t GetInstrUpdateTime() { return 0; }
+    virtual int16_t GetAllInstruments(LdbList<ldb_instrument_info>& out) KZ_LDB_LATER
+    virtual int16_t ReadMultipleInstrument(LdbList<ldb_instrument_info>& out) KZ_LDB_LATER
+    virtual int16_t ValidateInstrument(const char* instrumentName8, ldb_instrument_info* out) KZ_LDB_LATER
+    virtual int16_t UpdtInstrLDB(int16_t instrumentId, uint32_t updateTime, const char* name, const char* description, int32_t deleteFlag) KZ_LDB_LATER
+    // Market pictures.
+    virtual int16_t GetMktInfoTok(int32_t token, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetMktInfoTokBook(ldb_market_key key, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t MktInfoExistingInLDB(ldb_market_key key, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetMBOInfo(ldb_market_key key, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetPrvTrdStatusInfo(const ldb_market_key* key, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetBestTraderid(ldb_market_key key, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetSpotFromMarket(int32_t token, int32_t* price) KZ_LDB_LATER
+    virtual int16_t GetSpotFromMktInfo(int32_t token, ldb_market_info* out) KZ_LDB_LATER
+    virtual int16_t GetMBPInfoCM(ldb_market_key key, unsigned char* message, size_t size) KZ_LDB_LATER
+    virtual int16_t GetMBPInfoZORA(ldb_market_key key, unsigned char* message, size_t size) KZ_LDB_LATER
+    virtual int16_t GetMBPInfoFO(ldb_market_key key, unsigned char* message, size_t size) KZ_LDB_LATER
+    virtual int16_t GetFullMarketInfo(LdbList<ldb_market_info>& out, const std::vector<ldb_market_key>& selection, int32_t useSelection) KZ_LDB_LATER
+    virtual int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* source, int32_t ownTransaction) KZ_LDB_LATER
+    virtual int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* source) KZ_LDB_LATER
+    virtual int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* source) KZ_LDB_LATER
+    virtual int16_t UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char* message, size_t length) KZ_LDB_LATER
+    virtual int16_t UpdateMarketInfo(const unsigned char* message, size_t length) KZ_LDB_LATER
+    virtual int16_t UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_info* source) KZ_LDB_LATER
+    virtual int16_t YearHighLowExistingInLDB(uint32_t token, ldb_year_high_low_info* out) KZ_LDB_LATER
+    virtual int16_t UpdateSpdMktInfo(uint32_t leg1, uint32_t leg2, const ldb_spread_market_info* source) KZ_LDB_LATER
+    virtual int16_t GetSpdMktInfo(int32_t leg1, int32_t leg2, ldb_spread_market_info* out) KZ_LDB_LATER
+    virtual int16_t UpdateStatusInfo(uint16_t status) KZ_LDB_LATER
+    virtual int16_t ReadCMMktInfoByToken(const int32_t* token, ldb_cm_market_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadCMMktInfoByToken(int32_t token, ldb_cm_market_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddCMMktInfoRecord(const ldb_cm_market_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateCMMktInfo(const ldb_cm_market_info* record, int16_t dbIndex) KZ_LDB_LATER
+    // Indices and the broadcast map.
+    virtual int16_t GetIndexInfo(int32_t token, ldb_index_info* out) KZ_LDB_LATER
+    virtual int16_t GetSpotFromIndexInfo(int32_t token, ldb_index_info* out) KZ_LDB_LATER
+    virtual int16_t IndexExists() KZ_LDB_LATER
+    virtual int16_t IsIndexInfoConsistent() KZ_LDB_LATER
+    virtual uint32_t GetIndexUpdateTime() { return 0; }
+    virtual int16_t GetAllIndex(std::map<std::string, int32_t>& out, int16_t* count) KZ_LDB_LATER
+    virtual int16_t GetAllIndexTokens(std::vector<std::pair<std::string, int32_t>>& out) KZ_LDB_LATER
+    virtual int16_t ReadAllIndexInfo(std::vector<ldb_index_info>& out) KZ_LDB_LATER
+    virtual int16_t ReadIndexInfo(const char* indexName24, LdbList<ldb_index_info>& out) KZ_LDB_LATER
+    virtual int16_t ReadIndexInfo() KZ_LDB_LATER
+    virtual int16_t GetFullIndexInfo(LdbList<ldb_index_info>& out, const std::vector<int32_t>& selection, int32_t useSelection) KZ_LDB_LATER
+    virtual int16_t DeleteInvalidIndexInfoData(std::vector<INDEX_DATA*>& rows) KZ_LDB_LATER
+    virtual int16_t AddIndexValuesToLDB(ldb_index_value_info record) KZ_LDB_LATER
+    virtual int16_t GetIndexData(const char* indexName28, std::vector<std::pair<float, int64_t>>& points, int* count) KZ_LDB_LATER
+    virtual int16_t GetLastIndexData(ldb_index_value_info* out) KZ_LDB_LATER
+    virtual int16_t UpdtIndexOnBcast(const unsigned char* message, size_t length) KZ_LDB_LATER
+    virtual int16_t UpdtIndexOnBcastIndices(ldb_index_info record) KZ_LDB_LATER
+    virtual int16_t UpdateIndexInfoTable() KZ_LDB_LATER
+    virtual int16_t BcastRecExists() KZ_LDB_LATER
+    virtual int16_t IsBcastMapExists(const char* unused12, ldb_bcastmap_info* out) KZ_LDB_LATER
+    virtual int16_t ReadBcastMapInfo(const char* indexName28, ldb_bcastmap_info* out) KZ_LDB_LATER
+    virtual int16_t ReadBcastMapInfoByBcastName(const char* bcastName12, ldb_bcastmap_info* out) KZ_LDB_LATER
+    virtual int16_t ReadBcastMapInfo1(const char* indexName28, ldb_bcastmap_info* out) KZ_LDB_LATER
+    virtual int16_t UpdateBcastMapTable(const ldb_bcastmap_info* record) KZ_LDB_LATER
+    // Spreads.
+    virtual int16_t GetSpdContractInfo(const unsigned char* description36, ldb_spread_contract_info* out) KZ_LDB_LATER
+    virtual int16_t GetSpreadBySelection(const unsigned char* selection28, LdbList<ldb_spread_contract_info>& out) KZ_LDB_LATER
+    virtual int16_t GetAllSpreadBySelection(const unsigned char* selection28, LdbList<ldb_spread_contract_info>& out) KZ_LDB_LATER
+    virtual int16_t CheckForSpdMstrUpdate(ldb_security_info first, ldb_security_info second, int32_t deleteFlag) KZ_LDB_LATER
+    virtual int16_t UpdtSpdInLDB(ldb_spread_contract_info record, int32_t deleteFlag) KZ_LDB_LATER
+    virtual int16_t RewriteSpdContractInfo(ldb_spread_contract_info record) KZ_LDB_LATER
+    virtual int16_t UpdateContractData(int32_t token, const ContractMasterEntry* entry, int16_t lookup, CLogFile* log) KZ_LDB_LATER
+    virtual int16_t UpdateContractData(const ldb_spread_contract_info* record) KZ_LDB_LATER
+    // Clients and debarred clients.
+    virtual int16_t AddClient(const ldb_client_info* record) KZ_LDB_LATER
+    virtual int16_t ModifyClientDB(const ldb_client_info* record) KZ_LDB_LATER
+    virtual int16_t DeleteClient(const ldb_client_info* record) KZ_LDB_LATER
+    virtual int16_t GetClientAccInfo(const char* clientKey17, std::vector<const ldb_client_info*>& out, int32_t market) KZ_LDB_LATER
+    virtual int16_t ReadClientInfo(const char* clientKey17, std::vector<const ldb_client_info*>& out, int32_t market) KZ_LDB_LATER
+    virtual int16_t ReadAllCliAcc(std::vector<const ldb_client_info*>& out) KZ_LDB_LATER
+    virtual int16_t ReadMultipleClient(std::vector<const ldb_client_info*>& out) KZ_LDB_LATER
+    virtual int16_t SearchClientDB(const std::string& participantFilter, const unsigned char* searchKey, std::vector<const ldb_client_info*>& out, int32_t market, const std::string& pan) KZ_LDB_LATER
+    virtual int16_t AddDebClient(const ldb_debarredcli_info* record) KZ_LDB_LATER
+    virtual int16_t ModifyDebClientDB(const ldb_debarredcli_info* record) KZ_LDB_LATER
+    virtual int16_t DeleteDebClient(const ldb_debarredcli_info* record) KZ_LDB_LATER
+    virtual int16_t IsClientAccNoInDebCliDB(const char* clientKey17) KZ_LDB_LATER
+    virtual int16_t GetClientInfo(const char* clientKey17, ldb_debarredcli_info* out) KZ_LDB_LATER
+    virtual int16_t SearchClientiDebCliDB(const std::string& participantFilter, const unsigned char* searchKey, std::vector<const ldb_debarredcli_info*>& out, int32_t market, const std::string& pan) KZ_LDB_LATER
+    virtual int16_t RestoreClients(const std::vector<const ldb_client_info*>& records) KZ_LDB_LATER
+    virtual int16_t RestoreDebClients(const std::vector<const ldb_debarredcli_info*>& records) KZ_LDB_LATER
+    virtual int16_t RestoreOldClientMasterFromFile(int32_t market) KZ_LDB_LATER
+    // Portfolios and short descriptors.
+    virtual int16_t AddPortfRecord(const ldb_portf_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t DeleteLDBPortfRecord(const char* name, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t OnPortfResponce(int32_t count, const unsigned char* entries, size_t length, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t PortfolioExists(const char* name, ldb_portf_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t PortfExists(int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetPortfUpdateTime(uint32_t* time, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetTotalPortfSecurities(const char* name, std::vector<const ldb_portf_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadMultiplePortfName(const char* unused, std::vector<std::string>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReLoadPortfList(const char* name, std::vector<std::string>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadMultiplePortf(const char* name, std::vector<const ldb_portf_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadAllExchPortfsFull(const char* unused12, std::vector<const ldb_portf_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadPortFolioRecord(const unsigned char* key2006, ldb_portf_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetPortfolioInfo(ldb_portf_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadPortfolioInfo(ldb_portf_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadPortfolioInfo1(ldb_portf_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultiplePortf(const char* unused12, std::vector<const ldb_portf_info*>& out, int16_t startStatus, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadMultiplePortfAndSec() { return -2; }
+    virtual int16_t UpdtPortInfoInLDB(int32_t token, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestorePortf(const std::vector<const ldb_portf_info*>& records, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestoreOldPortfFromFile(int32_t market) KZ_LDB_LATER
+    virtual int16_t GetShortInfoShort(const char* description16, ldb_shortdescriptor_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetShortInfoTok(uint32_t token, ldb_shortdescriptor_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetShortInfoRec(int16_t qualifier, uint32_t token, ldb_shortdescriptor_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetSDInfo(const char* description16, LdbList<ldb_shortdescriptor_info>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultipleSDName(const std::vector<const ldb_security_info*>& securities, std::vector<std::string>& out, int16_t qualifier, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetAllSD(LdbList<ldb_security_info>& securities, LdbList<ldb_shortdescriptor_info>& descriptors, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddOrRewriteSecDes(int16_t qualifier, uint32_t token, const std::string& description, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t DeleteLDBSecDes(int16_t qualifier, uint32_t token, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ShortDescExists(const char* description16, uint32_t token, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateShortDescriptorRecord(int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestoreShortDesc(const std::vector<const ldb_shortdescriptor_info*>& records, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestoreOldSDFromFile(int32_t market) KZ_LDB_LATER
+    // Market-watch composition and watch records.
+    virtual int16_t GetCompInfo(int16_t pane, int16_t row, ldb_watch_composition* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetCompInfoPane(int16_t pane, std::vector<const ldb_watch_composition*>& out, int16_t dbIndex, int16_t rowLimit) KZ_LDB_LATER
+    virtual int16_t IsCompEmpty(ldb_watch_composition* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetWatchInfo(uint32_t token, int16_t marketType, uint32_t token2, ldb_watch_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateMktWatchDBOnInitiate(uint32_t position, const ldb_watch_composition* record, int16_t* status, int16_t dbIndex, int32_t insertFlag) KZ_LDB_LATER
+    virtual int16_t WriteFoMktWatchCompDB(const ldb_watch_composition* record, int16_t dbIndex, int32_t insertFlag) KZ_LDB_LATER
+    virtual int16_t UpdateWatchInfo(uint32_t token, int16_t marketType, uint32_t token2, const ldb_watch_info* record, int16_t dbIndex, int32_t insertFlag) KZ_LDB_LATER
+    virtual int16_t WriteFoMktWatchDB(int32_t unused, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateFOMktWatchDBWatchInfo(uint32_t token, int16_t marketType, uint32_t token2, int16_t dbIndex, int32_t insertFlag) KZ_LDB_LATER
+    virtual int16_t UpdateFOMktWatchDB(uint32_t token, const ldb_oi_info* source, int32_t flag) KZ_LDB_LATER
+    virtual int16_t UpdateFOMktWatchDB(uint32_t token, const ldb_oi_info* source, int16_t* status) KZ_LDB_LATER
+    virtual int16_t GetOIInfo(uint32_t token, ldb_oi_info* out) KZ_LDB_LATER
+    virtual int16_t IsInfoInLDB(uint32_t token, ldb_oi_info* out) KZ_LDB_LATER
+    // Order and trade updates.
+    virtual int16_t RewriteOrdTrdLDB(ldb_order_key key, const ldb_order_info* row, int16_t dbIndex, int32_t ownTransaction) KZ_LDB_LATER
+    virtual int16_t RewriteOrdTrdLDB(ldb_order_key key, const ldb_order_info* row, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RewriteOrderInfoLDB(int16_t dbIndex, double orderNo, const ldb_order_info* row) KZ_LDB_LATER
+    virtual int16_t UpdateLDBIndexBRec(const ldb_order_key* key, int32_t txnCode, int32_t value, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateOnStopNotfnLDB(ldb_order_key key, int32_t market, int32_t deleteFlag, uint16_t bookType, uint32_t modifiedTime, int32_t price, uint32_t activityTime) KZ_LDB_LATER
+    virtual int16_t UpdateTrdIdxFillNoLastTrdStatus(uint32_t tradeNo, int16_t* status, ldb_order_info* row, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ValidateNextPrevTradeRecordIndexZ(uint32_t tradeNo, int16_t* status, ldb_order_info* row, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateOrderLDBForPostClose(const unsigned char* message, size_t length) KZ_LDB_LATER
+    virtual int16_t UpdateTmpOrdInfo(int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddSpdOrdTrdLDB(const ldb_spd_order_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddSpdOrdTrdLDB(const ldb_spd_order_info* record, int16_t dbIndex, int16_t ownTransaction) KZ_LDB_LATER
+    virtual int16_t RewriteSpdOrdTrdLDB(const unsigned char* key16, const ldb_spd_order_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RewriteSpdOrdTrdLDB(const unsigned char* key16, const ldb_spd_order_info* record, int16_t dbIndex, int16_t ownTransaction) KZ_LDB_LATER
+    virtual int16_t ReadSpdOrderTradeIndexB(const unsigned char* key16, ldb_spd_order_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadSpdOrderTradeIndexB(const unsigned char* key16, ldb_spd_order_info* out, int16_t dbIndex, int16_t lockFlag) KZ_LDB_LATER
+    virtual int16_t GetOrderInfo_SPD(const unsigned char* key16, ldb_spd_order_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetSpreadInfo(std::vector<const ldb_spd_order_info*>& out) KZ_LDB_LATER
+    virtual int16_t GetSpdActivityLog(const unsigned char* key64, std::vector<const ldb_spd_order_info*>& out) KZ_LDB_LATER
+    virtual int16_t ReadOfflnPrintSpdOrder(std::vector<const ldb_spd_order_info*>& out, int confirmation, int modification, int cancellation, int rejection, int16_t dbIndex, double lowest, double highest) KZ_LDB_LATER
+    // Unconfirmed orders (the other writers).
+    virtual int16_t UpdateConfRespLDB(int32_t seqNo, double orderNo, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateCxlModConfRespLDB(const unsigned char* reply, size_t length, int32_t txnCode, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestoreUncOrd(const std::vector<const ldb_unconford_info*>& rows, int16_t dbIndex) KZ_LDB_LATER
+    // User record (the other writers).
+    virtual int16_t UpdateUserStatus(USER_RECORD record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t WritePWDToLDB(const std::string& password, int16_t dbIndex) KZ_LDB_LATER
+    // Order-entry defaults and limits, price limits.
+    virtual int16_t GetOrdEntLim(const unsigned char* contractKey32, ldb_ord_ent_lim* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOrdEntLmts(const unsigned char* contractKey32, ldb_ord_ent_lim* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOrdEntLim(const unsigned char* filter96, std::vector<const ldb_ord_ent_lim*>& out) KZ_LDB_LATER
+    virtual int16_t FetchEntryLimit(ldb_ord_prc_lim* out, const char* instrumentSide8) KZ_LDB_LATER
+    virtual int16_t InitOrderPriceLimits(ldb_ord_prc_lim* out) KZ_LDB_LATER
+    virtual int16_t UpdateOrderPriceLimit(const ldb_ord_prc_lim* record) KZ_LDB_LATER
+    virtual int16_t UpdtLDBUserPriceLimits() KZ_LDB_LATER
+    virtual int16_t RestoreOED(const ldb_ord_ent_def* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RestoreOldOEDFromFile(int32_t market) KZ_LDB_LATER
+    // Quantity limits (SUOQL).
+    virtual int16_t GetSUOQLInfo(const char* symbol12, SUOQL_RECORD* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetSUOQLInfo(SUOQL_SUMMARY* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t CheckSymbolInSUOQLLDB(const char* symbol, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadSUOQLFirstRecord(SUOQL_RECORD* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadSUOQLRecordEQ(const char* symbol, SUOQL_RECORD* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t ReadSUOQLRecordGT(const char* symbol, SUOQL_RECORD* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddOrdConOutSUOQLLDB(const char* symbol12, int32_t buyChange, int32_t sellChange, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateSUOQLDB(const unsigned char* message, size_t length, uint16_t market) KZ_LDB_LATER
+    virtual int16_t UpdateSUOQLDB(const unsigned char* message, size_t length, uint16_t market, int32_t flag) KZ_LDB_LATER
+    virtual int16_t UpdateSUOQLLDBOnResponse(const SUOQL_RECORD* record, const char* symbol12, const unsigned char* reply, size_t length, uint16_t market) KZ_LDB_LATER
+    virtual int16_t RewriteSUOQLLDB(uint16_t dbIndex, const char* symbol12, const SUOQL_RECORD* record) KZ_LDB_LATER
+    // Net positions, exercise/position, give-ups, interest and dividend.
+    virtual int16_t GetOpNpInfo(int32_t securityNo, const char* symbol12, ldb_netpos_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOpNpDetails(int32_t securityNo, const char* symbol12, std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOpNpProDetails(const unsigned char* key36, std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t AddExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RewriteExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetAllExPlNum(std::vector<double>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetExPLOnExplNo(const int32_t* requestNo, ldb_expl_info* out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetExPlInfo(std::vector<const ldb_expl_info*>& out) KZ_LDB_LATER
+    virtual int16_t AddGiveUpInfoLDB(int16_t dbIndex, const ldb_gvup_info* record) KZ_LDB_LATER
+    virtual int16_t ReadGiveUpInfo(int16_t dbIndex, double orderNo, int32_t tradeNo, char qualifier, ldb_gvup_info* out) KZ_LDB_LATER
+    virtual int16_t GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier, ldb_gvup_info* out, double matchOrder, int32_t matchTrade, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultipleGvUpInfo(int16_t dbIndex, const unsigned char* unusedKey16, std::vector<const ldb_gvup_info*>& out) KZ_LDB_LATER
+    virtual int16_t ReadMultipleGvUpInfo(std::vector<const ldb_gvup_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetGvUpInfo(std::vector<const ldb_gvup_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t RewriteGiveUpInfoLDB(int16_t dbIndex, const unsigned char* key13, const ldb_gvup_info* record) KZ_LDB_LATER
+    virtual int16_t GetDivIrate(int32_t token, ldb_int_div_info* image, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t StoreInterestDividendInLDB(int32_t token, int32_t first, int32_t second, int16_t dbIndex) KZ_LDB_LATER
+    // Participants, on/off, open interest, buy-back, industry tables.
+    virtual int16_t GetParticpantInfo(const unsigned char* key20, ldb_participant_info* out) KZ_LDB_LATER
+    virtual uint32_t GetParUpdateTime(int32_t market) { return 0; }
+    virtual int16_t ParticipantExists() KZ_LDB_LATER
+    virtual int16_t OnoffExists() KZ_LDB_LATER
+    virtual int16_t UpdateParLDB(const unsigned char* key20, const ldb_participant_info* record, int32_t deleteFlag) KZ_LDB_LATER
+    virtual int16_t UpdateParticipantData(const unsigned char* key20, const ParticipantEntry* entry, int16_t lookup, CLogFile* log) KZ_LDB_LATER
+    virtual int16_t GetAllBuyBackRecs(std::vector<const ldb_buyback_info*>& out) KZ_LDB_LATER
+    virtual int16_t UpdateBuyBackLDB(const ldb_buyback_info* record) KZ_LDB_LATER
+    virtual int16_t AddSubSectorIndexToLDB(const ldb_subsector_info* record, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadIndustryIndexFirstRecord(ldb_industry_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadIndustryRecordGE(const char* name, ldb_industry_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadIndustryRecordGT(const char* name, ldb_industry_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadSectorRecordGE(const unsigned char* key5003, ldb_sector_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadSectorRecordGT(const unsigned char* key5003, ldb_sector_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadSubSectorRecordGE(const unsigned char* key6004, ldb_subsector_info* out, int16_t unused) KZ_LDB_LATER
+    virtual int16_t ReadSubSectorRecordGT(const unsigned char* key6004, ldb_subsector_info* out, int16_t unused) KZ_LDB_LATER
+    // Security master writers (uploads and downloads).
+    virtual int16_t UpdateSecurityData(int32_t token, const CM_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log) KZ_LDB_LATER
+    virtual int16_t UpdateZORASecurityData(int32_t token, const ZORA_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log) KZ_LDB_LATER
+    virtual int16_t UpdateSecStatus(int16_t status, int32_t market, int32_t firstToken, int32_t endToken) KZ_LDB_LATER
+    virtual int16_t UpdateSecStatusLDB(uint32_t token, ldb_security_info record) KZ_LDB_LATER
+    virtual int16_t WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries) KZ_LDB_LATER
+    virtual int16_t WriteSecInfo(uint32_t token, const void* unused, const unsigned char* tickerItem) KZ_LDB_LATER
+    virtual int16_t SecInfoExists(const ldb_security_info* record) KZ_LDB_LATER
+    virtual int16_t UpdateSecurityInfo(const ldb_security_info* record) KZ_LDB_LATER
+    // Other restores and stubs.
+    virtual int16_t ReservedOperationA() { return -1; }
+    virtual int16_t ReservedOperationB() { return 1; }
+    virtual int16_t ReservedOperationC() { return 1; }
+    virtual int16_t ReservedOperationD() { return 1; }
+    virtual int16_t ReservedOperationE() { return 1; }
+    virtual int16_t ReservedOperationF() { return 1; }
 };
 
 // The one shared instance (the session object's m_pDB is the same pointer).

@@ -21,6 +21,8 @@ public:
     bool IsDatabaseOpen(int16_t dbIndex);
     // Closes every database of the calling thread (a thread that ends gives its tasks back).
     void CloseThreadDatabases();
+    using CKovaPlusDB::RewriteOrdTrdLDB;
+
     // The wrapper, for its transaction count.
     const CRDMAppDatabase& Wrapper() const { return m_db; }
 

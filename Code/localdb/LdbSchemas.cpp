@@ -120,8 +120,8 @@ Schema MakeCommon()
             {Key(18006, 40, {Txt(0, 0, 11), Txt(11, 11, 26)}), Key(18007, 20, {Txt(0, 0, 11), Txt(50, 11, 6)})}),
     };
     // Data files by number. The numbers the initialisations use are fixed; the rest follow.
-    s.dataFiles = {{0, LDB_INSTRUMENT},   {1, LDB_SECURITY},        {2, LDB_OI},        {3, LDB_PARTICIPANT},
-                   {4, LDB_SPREAD_MARKET}, {5, LDB_ONOFF},          {6, LDB_INDUSTRY},  {7, LDB_SECTOR},
+    s.dataFiles = {{0, LDB_INSTRUMENT},   {1, LDB_SECURITY},        {2, LDB_OI},        {3, LDB_ONOFF},
+                   {4, LDB_SPREAD_MARKET}, {5, LDB_PARTICIPANT},          {6, LDB_INDUSTRY},  {7, LDB_SECTOR},
                    {8, LDB_SUBSECTOR},    {9, LDB_YEAR_HILO},       {10, LDB_BCASTMAP}, {11, LDB_MARKET_INFO},
                    {12, LDB_INDEX_INFO},  {13, LDB_INDEX_VALUE},    {14, LDB_STATUS},   {15, LDB_CLIENT},
                    {16, LDB_BUYBACK},     {17, LDB_SPREAD_CONTRACT}, {18, LDB_DEBARRED_CLIENT}};
