@@ -1,6 +1,7 @@
 #include "CAppSession.h"
 
 #include "KzWindow.h"
+#include "settings/CUtilLog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -532,3 +533,12 @@ void CAppSession::RemoveClosedWindow(HWND h)
     if (foundH)
         m_FrameZOrder.removeAll(h);
 }
+
+namespace kz::shell {
+
+void WriteLog(const QString& line)
+{
+    CUtilLog::WriteAppLog(line);
+}
+
+} // namespace kz::shell

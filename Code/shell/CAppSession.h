@@ -281,3 +281,8 @@ private:
 };
 
 extern CAppSession gApp;
+
+// The shell's application-log line: appln.log through CUtilLog.
+namespace kz::shell {
+void WriteLog(const QString& line);
+} // namespace kz::shell
