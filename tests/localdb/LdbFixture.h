@@ -85,7 +85,7 @@ protected:
 inline void SetText(char* dst, size_t n, const char* src)
 {
     std::memset(dst, 0, n);
-    std::strncpy(dst, src, n - 1);
+    std::memcpy(dst, src, strnlen(src, n - 1));
 }
 
 #define SET_TEXT(field, text) SetText(field, sizeof(field), text)
