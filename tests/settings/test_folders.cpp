@@ -206,15 +206,20 @@ TEST_F(FoldersTest, RefusedFolderShowsThePath)
     EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("KOVAZORA"));
     EXPECT_EQ(boxes.boxes()[0].style, MB_OK | MB_ICONEXCLAMATION);
 
-    // Refused user folder that holds files: warning and 0; another failure: 1.
+    // The user folder is not a plain folder (a link to one that holds files) and cannot be
+    // made: refused access shows the path and gives 0, any other failure gives 1.
     boxes.clear();
-    touch(c("KOVAZORADB-DSK/User42/x"));
+    touch(tmp(QStringLiteral("elsewhere/file")));
+    ASSERT_TRUE(QDir().mkpath(c("KOVAZORADB-DSK")));
+    ASSERT_EQ(::symlink(QFile::encodeName(tmp(QStringLiteral("elsewhere"))).constData(),
+                        QFile::encodeName(c("KOVAZORADB-DSK/User42")).constData()),
+              0);
     m_util.failSuffix = QStringLiteral("User42");
-    QDir(c("KOVAZORADB-DSK/User42")).removeRecursively();
-    QDir().mkpath(c("KOVAZORADB-DSK/User42"));
-    touch(c("KOVAZORADB-DSK/User42/.hidden"));
-    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyExisting);   // holds an entry already
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyRefused);
+    EXPECT_EQ(boxes.texts(), (std::vector<QString>{c("KOVAZORADB-DSK/User42")}));
+    m_util.failWith = EEXIST;
+    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyExisting);
+    EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 TEST_F(FoldersTest, CommonBackupIsWholeOrNothing)
