@@ -2,6 +2,7 @@
 
 #include "CUtilText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -67,17 +68,17 @@ void CUtilByteOrder::AppendSwappedShortField(char* line, int16_t hostField)
 void CUtilByteOrder::AppendQuantityField(uint32_t hostField, int32_t /*width*/, char* line, int32_t noLeadingBlank)
 {
     const auto quantity = static_cast<int32_t>(Swapped(hostField));
-    char text[12] = {};
-    char scratch[16];
-    // The formatted quantity may take 11 characters; the column keeps the first 11 at most.
-    CUtilText::FormatQuantityInt(quantity, scratch);
-    std::strncpy(text, scratch, sizeof text - 1);
-    text[11] = '\0';
+    char text[16] = {};
+    CUtilText::FormatQuantityInt(quantity, text);
+    text[11] = '\0'; // the column keeps at most 11 characters of the format
     size_t blanks = 0;
     while (text[blanks] == ' ')
         ++blanks;
     if (noLeadingBlank == 0)
         std::strcat(line, " ");
     const size_t keep = blanks < 10 ? 10 - blanks : 0;
-    std::strncat(line, text + blanks, keep);
+    const size_t length = std::min(std::strlen(text + blanks), keep);
+    char* end = line + std::strlen(line);
+    std::memcpy(end, text + blanks, length);
+    end[length] = '\0';
 }

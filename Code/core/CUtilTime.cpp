@@ -499,7 +499,7 @@ int32_t CUtilTime::ParseMinutesText(const char* text)
 std::string CUtilTime::GetTodayText()
 {
     const std::tm t = ExchangeLocalTime(WorkstationNow());
-    char buffer[16];
+    char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
     return buffer;
 }
