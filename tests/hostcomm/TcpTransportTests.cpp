@@ -178,8 +178,9 @@ TEST_P(TcpFaultTest, FaultyReplyEndsTheConnectionAndReportsTheLoss)
     kz::PumpUntil([] { return false; }, 100);
     EXPECT_EQ(owner.linkLost, 1) << f.what;
     EXPECT_TRUE(owner.delivered.empty()) << f.what;
-    if (f.notice)
+    if (f.notice) {
         EXPECT_TRUE(capture.Noticed(f.notice)) << f.what;
+    }
     EXPECT_EQ(tcp->IsConnected(), 0);
 }
 

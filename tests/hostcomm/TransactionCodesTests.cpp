@@ -18,8 +18,9 @@ TEST(TransactionCodes, TableIsCompleteSortedAndUnique)
         EXPECT_LE(all[i].code, 18724);
         EXPECT_EQ(std::strncmp(all[i].name, "TC_", 3), 0) << all[i].name;
         EXPECT_TRUE(names.insert(all[i].name).second) << all[i].name;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(all[i - 1].code, all[i].code);
+        }
     }
 }
 
