@@ -12,16 +12,6 @@
 class AppLogTest : public SettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        CUtilLog::SetAppLogFile(tmp(QStringLiteral("appln.log")));
-    }
-    void TearDown() override
-    {
-        CUtilLog::SetAppLogFile(QString());
-        SettingsTest::TearDown();
-    }
     QByteArray logBytes() const
     {
         QFile f(tmp(QStringLiteral("appln.log")));

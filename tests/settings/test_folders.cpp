@@ -247,6 +247,11 @@ TEST_F(FoldersTest, CommonBackupIsWholeOrNothing)
     EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupFailed);
     EXPECT_EQ(countRows(backup), 4);
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".part")));
+    {
+        QFile log(tmp(QStringLiteral("appln.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains(" \n Backup of the common database failed: "));
+    }
     // Missing source: failure too.
     QFile::remove(common);
     EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupFailed);
