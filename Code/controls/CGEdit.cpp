@@ -110,6 +110,8 @@ QString CGEdit::EntryText(const QString& entry)
     return nl < 0 ? entry : entry.left(nl);
 }
 
+QComboBox* CGEdit::LookupSource() const { return m_pLookup.data(); }
+
 QWidget* CGEdit::NotifyTarget() const { return m_pOwner ? m_pOwner.data() : parentWidget(); }
 
 CGEdit* CGEdit::SetKind(int kind)
@@ -227,6 +229,21 @@ void CGEdit::SetDecimalDigits(int i, int f)
 {
     m_nIntDigits = i;
     m_nFracDigits = f;
+}
+
+void CGEdit::SetTextLimit(int n)
+{
+    n = n > 0 ? n : 32767;
+    if (maxLength() == n)
+        return;
+    // Changing the limit resets the selection; the character being typed needs it kept.
+    const bool sel = hasSelectedText();
+    const int start = selectionStart(), len = selectedText().size(), cur = cursorPosition();
+    setMaxLength(n);
+    if (sel)
+        setSelection(start, len);
+    else
+        setCursorPosition(cur);
 }
 
 int CGEdit::SelStart() const

@@ -15,11 +15,6 @@ class QComboBox;
 inline constexpr UINT ES_UPPERCASE = 0x0008;
 inline constexpr UINT ES_AUTOHSCROLL = 0x0080;
 inline constexpr UINT ES_READONLY = 0x0800;
-inline constexpr UINT WS_VISIBLE = 0x10000000;
-inline constexpr UINT WS_DISABLED = 0x08000000;
-inline constexpr UINT WS_TABSTOP = 0x00010000;
-inline constexpr UINT WS_BORDER = 0x00800000;
-inline constexpr UINT WS_CHILD = 0x40000000;
 
 class CGEdit : public QLineEdit {
     Q_OBJECT
@@ -69,6 +64,7 @@ public:
     QStringList CompletionList() const { return m_List; }
     int CurrentEntry() const { return m_nCurrent; }
     int LookupPosition() const { return m_nLookupPos; }
+    QComboBox* LookupSource() const;
 
     // Calendar notifications (also sent by the field to itself while stepping).
     void OnCalendarSelChange(const QDate& d);
@@ -109,7 +105,7 @@ private:
     int SelStart() const;
     int SelEnd() const;
     int TextLimit() const { return maxLength(); }
-    void SetTextLimit(int n) { setMaxLength(n > 0 ? n : 32767); }
+    void SetTextLimit(int n);
     static QString EntryText(const QString& entry);
 
     UINT m_nStyle = 0;

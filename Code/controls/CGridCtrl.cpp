@@ -110,6 +110,9 @@ int CGridCtrl::Create(const QRect& rect, QWidget* parent, UINT id, UINT style)
         QWidget::setFont(*m_pFont);
 
     m_pHeaderModel = new QStandardItemModel(0, int(m_nCols), this);
+    // Headings start empty (the model would otherwise show section numbers).
+    for (unsigned c = 0; c < m_nCols; ++c)
+        m_pHeaderModel->setHeaderData(int(c), Qt::Horizontal, QString());
     m_pHeader = new QHeaderView(Qt::Horizontal, viewport());
     m_pHeader->setObjectName(QString::number(GRID_HEADER_ID));
     m_pHeader->setModel(m_pHeaderModel);

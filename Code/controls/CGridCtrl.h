@@ -533,6 +533,7 @@ private:
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
     bool m_bHeaderReentry = false;
+    bool m_bInScrollUpdate = false;
     bool m_bCreated = false;
     int m_nTrackColumn = -1;
 };

@@ -494,6 +494,9 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
         answer = Notify(7, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
     if (!answer)
         return;
+    // The grid's keys are handled here alone: the scroll area's own arrow and page handling
+    // would scroll a second time.
+    e->accept();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     const bool wrap = Opt(GC_WRAPNAV);
@@ -560,9 +563,10 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
             AfterChange();
         }
         break;
-    default: break;
+    default:
+        QWidget::keyPressEvent(e);
+        break;
     }
-    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void CGridCtrl::keyReleaseEvent(QKeyEvent* e)

@@ -220,6 +220,7 @@ void CGridCtrl::DecrementHighlights()
                     DrawOutCellQueue();
                 m_CellQueue.push_back({int(r), int(c)});
             } else {
+                ++m_nCellDraws;
                 viewport()->update(rect);
             }
             expired = true;

@@ -59,13 +59,17 @@ void CGridCtrl::ShowScrollBars(int bar, int show)
 
 void CGridCtrl::UpdateScrollBars()
 {
-    if (!m_bCreated)
+    if (!m_bCreated || m_bInScrollUpdate)
         return;
-    int cw = ClientWidth() + VBarRoom();
-    int ch = ClientHeight() + HBarRoom() - GetHeaderHeight();
+    // Showing or hiding a bar resizes the viewport, which asks for this again: decide both bars
+    // first, apply them once, and ignore the nested request.
+    m_bInScrollUpdate = true;
+    const int cw = ClientWidth() + VBarRoom();
+    const int ch = ClientHeight() + HBarRoom() - GetHeaderHeight();
     if (cw <= 0 || ch <= 0 || !Opt(GC_SCROLLING)) {
         ShowScrollBars(3, 0);
         m_nVScrollMax = m_nHScrollMax = 0;
+        m_bInScrollUpdate = false;
         return;
     }
     const int vbar = verticalScrollBar()->sizeHint().width() + 1;
@@ -78,29 +82,29 @@ void CGridCtrl::UpdateScrollBars()
         viewW -= vbar;
     if (contentW > viewW)
         viewH -= hbar;
-    if (contentH <= viewH) {
-        ShowScrollBars(1, 0);
-        m_nVScrollMax = 0;
-    } else {
-        ShowScrollBars(1, 1);
-        m_nVScrollMax = contentH - 1;
-    }
+    const bool wantV = contentH > viewH;
+    m_nVScrollMax = wantV ? contentH - 1 : 0;
+    bool wantH = IsHorzScrollBarShown();
     bool skipH = false;
     if (contentW <= viewW) {
         if (m_nFirstScrollCol)
             skipH = true;
         else {
-            ShowScrollBars(0, 0);
+            wantH = false;
             m_nHScrollMax = 0;
         }
     } else {
-        ShowScrollBars(0, 1);
+        wantH = true;
         m_nHScrollMax = contentW - 1;
     }
     if (!m_bOwnHScroll) {
-        ShowScrollBars(0, 0);
+        wantH = false;
         horizontalScrollBar()->setEnabled(false);
     }
+    if (wantV != bool(IsVertScrollBarShown()))
+        ShowScrollBars(1, wantV);
+    if (wantH != bool(IsHorzScrollBarShown()))
+        ShowScrollBars(0, wantH);
     if (!skipH) {
         int hmax = m_nHScrollMax;
         if (m_nFirstScrollCol) {
@@ -128,6 +132,7 @@ void CGridCtrl::UpdateScrollBars()
     vb->setSingleStep(1);
     vb->setValue(m_nVScrollPos);
     vb->blockSignals(false);
+    m_bInScrollUpdate = false;
 }
 
 void CGridCtrl::PositionHeader()

@@ -123,6 +123,7 @@ void CKPTabCtrl::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         m_PressPoint = e->position().toPoint();
+        m_bLeftDown = true;
         m_HoverTimer.start();
     }
     QTabBar::mousePressEvent(e);
@@ -130,7 +131,7 @@ void CKPTabCtrl::mousePressEvent(QMouseEvent* e)
 
 void CKPTabCtrl::OnMouseHover(const QPoint& pt)
 {
-    if (!m_bDragAllowed || m_bDragging || !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (!m_bDragAllowed || m_bDragging || !m_bLeftDown)
         return;
     if (HitTest(pt) != currentIndex() || currentIndex() < 0)
         return;
@@ -143,7 +144,7 @@ void CKPTabCtrl::OnMouseHover(const QPoint& pt)
 
 void CKPTabCtrl::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_bDragging && (e->buttons() & Qt::LeftButton)) {
+    if (m_bDragging && m_bLeftDown) {
         m_DragPoint = e->position().toPoint();
         update();
     }
@@ -153,6 +154,8 @@ void CKPTabCtrl::mouseMoveEvent(QMouseEvent* e)
 void CKPTabCtrl::mouseReleaseEvent(QMouseEvent* e)
 {
     m_HoverTimer.stop();
+    if (e->button() == Qt::LeftButton)
+        m_bLeftDown = false;
     if (m_bDragging) {
         m_bDragging = 0;
         unsetCursor();

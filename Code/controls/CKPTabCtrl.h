@@ -52,4 +52,5 @@ private:
     int m_bDragAllowed = 1;
     QTimer m_HoverTimer;
     QPoint m_PressPoint;
+    bool m_bLeftDown = false;
 };

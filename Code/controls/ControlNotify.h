@@ -16,6 +16,13 @@
 
 using COLORREF = std::uint32_t;
 
+// Window styles the owners pass when they create controls.
+inline constexpr UINT WS_VISIBLE = 0x10000000;
+inline constexpr UINT WS_DISABLED = 0x08000000;
+inline constexpr UINT WS_TABSTOP = 0x00010000;
+inline constexpr UINT WS_BORDER = 0x00800000;
+inline constexpr UINT WS_CHILD = 0x40000000;
+
 // Notification header. hwndFrom names the sending control; it may be gone by the time a posted
 // copy arrives, so receivers compare it but never call through it blindly.
 struct NMHDR {

@@ -1,0 +1,143 @@
+#include "TestOwner.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+const QColor kWhite(255, 255, 255), kGreen(0, 255, 0), kLine(0x80, 0x80, 0x80), kSelBk(0, 0, 0x80);
+
+struct PaintFixture : ::testing::Test {
+    TestOwner owner;
+    CGridCtrl* Make(unsigned rows, unsigned cols, std::uint32_t options)
+    {
+        auto* g = new CGridCtrl(QRect(0, 0, 400, 200), &owner, 100, WS_VISIBLE, rows, cols, nullptr, 0x000000,
+                                0xFFFFFF, 0x0000FF, 0x00FF00, "", options);
+        g->SetGridLineColor(0x808080, 0);
+        g->SetSelectionBkColor(0x800000);
+        g->SetSelectionTextColor(0xFFFFFF);
+        owner.show();
+        return g;
+    }
+    static QImage Shot(CGridCtrl* g) { return g->viewport()->grab().toImage(); }
+    static QPoint Mid(int row, int col) { return QPoint(col * 73 + 36, row * 17 + 8); }
+};
+} // namespace
+
+TEST_F(PaintFixture, HighlightOutranksSelectionAndFadesBackToIt)
+{
+    CGridCtrl* g = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES | GC_SELECTION);
+    g->SelectRange(-1, -1, -1, -1);
+    g->SetCellText(1, 1, "", 1);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 1)), kGreen);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(0, 0)), kSelBk);
+    g->DecrementHighlights();
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 1)), kSelBk);
+    g->ClearSelection();
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 1)), kWhite);
+}
+
+TEST_F(PaintFixture, HighlightOfDurationThreeEndsAfterThirdStep)
+{
+    CGridCtrl* g = Make(2, 2, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    g->SetHighlightDuration(3);
+    g->SetCellText(0, 1, "", 1);
+    const long long before = g->CellDrawCount();
+    g->DecrementHighlights();
+    g->DecrementHighlights();
+    EXPECT_EQ(g->CellDrawCount(), before) << "no redraw while the highlight runs";
+    EXPECT_EQ(Shot(g).pixelColor(Mid(0, 1)), kGreen);
+    g->DecrementHighlights();
+    EXPECT_EQ(g->CellDrawCount(), before + 1);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(0, 1)), kWhite);
+}
+
+TEST_F(PaintFixture, BatchQueueDrawsOutAtItsLimitAndWhenSwitchedOff)
+{
+    CGridCtrl* g = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    EXPECT_EQ(g->SetBatchRedraw(1, 2), 0);
+    const long long base = g->CellDrawCount();
+    g->SetCellText(0, 0, "a", 0);
+    g->SetCellText(0, 1, "b", 0);
+    EXPECT_EQ(g->CellDrawCount(), base);
+    g->SetCellText(0, 2, "c", 0);
+    EXPECT_EQ(g->CellDrawCount(), base + 2) << "the first two are drawn when the third is queued";
+    EXPECT_EQ(g->SetBatchRedraw(0, 0), 1);
+    EXPECT_EQ(g->CellDrawCount(), base + 3);
+    EXPECT_EQ(g->GetBatchLimit(), 200);
+    g->SetBatchRedraw(1, 500);
+    EXPECT_EQ(g->GetBatchLimit(), 200) << "a limit outside 0 to 200 becomes 200";
+}
+
+TEST_F(PaintFixture, CellsOutOfViewAreNeitherDrawnNorQueued)
+{
+    CGridCtrl* g = Make(50, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    const long long base = g->CellDrawCount();
+    g->SetCellText(40, 0, "far", 0);
+    EXPECT_EQ(g->CellDrawCount(), base);
+    g->SetCellText(1, 0, "near", 0);
+    EXPECT_EQ(g->CellDrawCount(), base + 1);
+    g->SetAutoRedraw(0);
+    g->SetCellText(2, 0, "quiet", 0);
+    EXPECT_EQ(g->CellDrawCount(), base + 1) << "without auto redraw a setter draws nothing";
+}
+
+TEST_F(PaintFixture, LinesAndBackgroundRightOfTheColumns)
+{
+    CGridCtrl* g = Make(2, 2, GC_VERTLINES | GC_HORZLINES);
+    QImage img = Shot(g);
+    EXPECT_EQ(img.pixelColor(72, 5), kLine) << "vertical line after column 0";
+    EXPECT_EQ(img.pixelColor(30, 16), kLine) << "horizontal line under row 0";
+    EXPECT_EQ(img.pixelColor(300, 5), kWhite) << "background right of the last column";
+    EXPECT_EQ(img.pixelColor(300, 16), kWhite) << "horizontal lines stop at the last column";
+    g->SetVertGridLines(0);
+    img = Shot(g);
+    EXPECT_EQ(img.pixelColor(72, 5), kWhite) << "columns edge to edge without vertical lines";
+    EXPECT_EQ(g->GetTotalWidth(), 144);
+}
+
+TEST_F(PaintFixture, CurrentRowIsFramedAndColoured)
+{
+    CGridCtrl* g = Make(3, 2, GC_VERTLINES | GC_HORZLINES | GC_CURRENTFRAME | GC_CURRENTCOLOURS | GC_SCROLLING);
+    g->SetCurrentRow(1, 1);
+    const QImage img = Shot(g);
+    EXPECT_EQ(img.pixelColor(Mid(1, 0)), QColor(0xFA, 0, 0)) << "current-row background 0x0000FA";
+    EXPECT_EQ(img.pixelColor(Mid(0, 0)), kWhite);
+    EXPECT_EQ(img.pixelColor(10, 16), QColor(0xFA, 0, 0)) << "the frame covers the line above the row";
+    g->SetShowCurrentRow(0);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 0)), kWhite);
+}
+
+TEST_F(PaintFixture, SpannedRowIsOneCellWithOneLineAtItsEnd)
+{
+    CGridCtrl* g = Make(2, 5, GC_VERTLINES | GC_HORZLINES);
+    g->SetRowSpanColumn(0, 2);
+    g->SetCellText(0, 2, "A long text across the span", 0);
+    const QImage img = Shot(g);
+    EXPECT_NE(img.pixelColor(3 * 73 - 1, 5), kLine) << "no line inside the span";
+    EXPECT_EQ(img.pixelColor(3 * 73 - 1, 17 + 5), kLine) << "the next row keeps its lines";
+    EXPECT_EQ(img.pixelColor(5 * 73 - 1, 5), kLine) << "one line at the span's right end";
+}
+
+TEST_F(PaintFixture, TextIsPlacedByAlignment)
+{
+    CGridCtrl* g = Make(1, 1, GC_VERTLINES | GC_HORZLINES);
+    g->SetCellText(0, 0, "8", 0);
+    auto darkColumns = [&](const QImage& img) {
+        std::vector<int> xs;
+        for (int x = 0; x < 72; ++x)
+            for (int y = 0; y < 16; ++y)
+                if (img.pixelColor(x, y).lightness() < 128) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    auto left = darkColumns(Shot(g));
+    ASSERT_FALSE(left.empty());
+    EXPECT_LT(left.front(), 12);
+    g->SetCellAlignment(0, 0, 2);
+    auto right = darkColumns(Shot(g));
+    ASSERT_FALSE(right.empty());
+    EXPECT_GT(right.back(), 58);
+    EXPECT_LE(right.back(), 70) << "the right margin of 2 pixels is kept";
+}

@@ -1,0 +1,143 @@
+#include "TestOwner.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct ScrollFixture : ::testing::Test {
+    TestOwner owner;
+    CGridCtrl* Make(unsigned rows, unsigned cols, int width, int height, std::uint32_t options)
+    {
+        auto* g = new CGridCtrl(QRect(0, 0, width, height), &owner, 100, WS_VISIBLE, rows, cols, nullptr, 0, 0xFFFFFF,
+                                0, 0, "", options | GC_VERTLINES | GC_HORZLINES | GC_SCROLLING);
+        owner.show();
+        return g;
+    }
+};
+} // namespace
+
+TEST_F(ScrollFixture, LineDownMovesOneRowAndThePendingRowFollowsAfterTheTimer)
+{
+    CGridCtrl* g = Make(100, 2, 300, 180, GC_N_ROWCHANGE);
+    g->SetHorzLineWidth(2);
+    ASSERT_TRUE(g->IsVertScrollBarShown());
+    EXPECT_FALSE(g->IsHorzScrollBarShown());
+    g->SetCurrentRow(0, 1);
+    owner.notes.clear();
+    g->OnVScroll(SB_LINEDOWN, 0);
+    EXPECT_EQ(g->GetTopRow(), 1);
+    EXPECT_EQ(g->GetVertScrollPos(), 18);
+    EXPECT_EQ(g->GetCurrentRow(), 0) << "made current only 100 ms after the last request";
+    g->OnVScroll(SB_LINEDOWN, 0);
+    EXPECT_EQ(g->GetTopRow(), 2);
+    QTest::qWait(250);
+    EXPECT_EQ(g->GetCurrentRow(), 2);
+    EXPECT_EQ(owner.Count(18), 1) << "two quick requests make a current row once";
+}
+
+TEST_F(ScrollFixture, AllRowsFitMeansNoBarAndWheelChangesNothing)
+{
+    CGridCtrl* g = Make(3, 2, 300, 200, 0);
+    EXPECT_FALSE(g->IsVertScrollBarShown());
+    EXPECT_EQ(g->GetVertScrollMax(), 0);
+    QWheelEvent wheel(QPointF(10, 10), g->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &wheel);
+    Pump();
+    EXPECT_EQ(g->GetTopRow(), 0);
+}
+
+TEST_F(ScrollFixture, WheelPostsThreeLinesPerNotch)
+{
+    CGridCtrl* g = Make(100, 2, 300, 180, 0);
+    QWheelEvent wheel(QPointF(10, 10), g->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &wheel);
+    EXPECT_EQ(g->GetTopRow(), 0) << "posted, not handled at once";
+    Pump();
+    EXPECT_EQ(g->GetTopRow(), 3);
+}
+
+TEST_F(ScrollFixture, ScrollRequestsAreOfferedToTheOwner)
+{
+    CGridCtrl* g = Make(100, 2, 300, 180, 0);
+    g->EnableScrollNotify(1);
+    owner.answers[21] = 0;
+    g->OnVScroll(SB_LINEDOWN, 0);
+    EXPECT_EQ(g->GetTopRow(), 0);
+    EXPECT_EQ(owner.Last(21)->grid.value, 1);
+}
+
+TEST_F(ScrollFixture, FrozenColumnsStayWhileTheOthersScroll)
+{
+    CGridCtrl* g = Make(3, 8, 300, 150, GC_HEADER);
+    g->FreezeColumns(1);
+    EXPECT_TRUE(g->HasFrozenColumns());
+    EXPECT_EQ(g->GetFirstScrollableColumn(), 2);
+    EXPECT_EQ(g->GetFrozenWidth(), 146);
+    g->OnHScroll(SB_LINERIGHT, 0);
+    EXPECT_EQ(g->GetColumnWidth(2), -1) << "column 2 is hidden";
+    EXPECT_EQ(g->GetSavedWidth(2), 72) << "and its width remembered";
+    EXPECT_EQ(g->GetFirstScrollableColumn(), 3);
+    EXPECT_EQ(g->GetColumnWidth(0), 72);
+    EXPECT_EQ(g->GetColumnWidth(1), 72);
+    QString layout;
+    g->GetColumnLayout(layout);
+    EXPECT_TRUE(layout.startsWith("0:72,1:72,2:72,")) << "a scrolled-away column is written with its saved width";
+    EXPECT_EQ(g->CanToggleColumn(2), 0);
+    EXPECT_EQ(g->CanToggleColumn(0), 1);
+    EXPECT_EQ(g->CanMoveColumn(4, 0), 0);
+    EXPECT_EQ(g->CanMoveColumn(4, 5), 1);
+    g->OnHScroll(SB_LINELEFT, 0);
+    EXPECT_EQ(g->GetColumnWidth(2), 72);
+    EXPECT_EQ(g->GetFirstScrollableColumn(), 2);
+    g->OnHScroll(SB_LINERIGHT, 0);
+    g->OnHScroll(SB_LINERIGHT, 0);
+    g->UnfreezeColumns();
+    EXPECT_FALSE(g->HasFrozenColumns());
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(g->GetColumnWidth(c), 72) << c;
+}
+
+TEST_F(ScrollFixture, HeaderDragIntoTheFrozenPartIsPutBack)
+{
+    CGridCtrl* g = Make(2, 6, 300, 150, GC_HEADER | GC_HEADERENABLED | GC_HEADERDRAG);
+    g->FreezeColumns(1);
+    QHeaderView* h = g->GetHeaderCtrl();
+    h->moveSection(4, 0); // as a user drag would
+    EXPECT_EQ(g->GetColumnOrderArray(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(h->logicalIndex(0), 0);
+    h->moveSection(5, 3);
+    EXPECT_EQ(g->GetColumnOrderArray(), (std::vector<int>{0, 1, 2, 5, 3, 4}));
+}
+
+TEST_F(ScrollFixture, WithoutOwnHorizontalScrollingKeysScrollAndReachTheOwner)
+{
+    CGridCtrl* g = Make(2, 10, 300, 150, 0);
+    g->SetDividerPostFlag(0);
+    EXPECT_FALSE(g->IsHorzScrollBarShown());
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Right);
+    EXPECT_EQ(g->GetLeftColumn(), 1);
+    Pump();
+    ASSERT_FALSE(owner.messages.empty());
+    EXPECT_EQ(std::get<0>(owner.messages.back()), 0x0114u);
+    EXPECT_EQ(std::get<1>(owner.messages.back()) & 0xFFFF, WPARAM(SB_LINERIGHT));
+    EXPECT_FALSE(g->IsHorzScrollBarShown());
+}
+
+TEST_F(ScrollFixture, SetCurrentRowScrollsItIntoView)
+{
+    CGridCtrl* g = Make(100, 2, 300, 180, 0);
+    g->SetCurrentRow(50, 1);
+    EXPECT_TRUE(g->IsRowVisible(50));
+    EXPECT_GT(g->GetTopRow(), 30);
+    g->SetCurrentRow(5, 1);
+    EXPECT_EQ(g->GetTopRow(), 5);
+    g->OnVScroll(SB_TOP, 0);
+    EXPECT_EQ(g->GetTopRow(), 0);
+    g->OnVScroll(SB_BOTTOM, 0);
+    EXPECT_TRUE(g->IsRowVisible(99));
+}
