@@ -327,8 +327,10 @@ void CThreadWnd::CreateBroadcastWindows()
         gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastCM,
                               Adopt(made, QStringLiteral("KOVAPLUS CM Broadcast"), 2));
     }
+    // With no circuit for market 0 the configuration has none for market 1 either; asking
+    // again would only report the same error twice.
     BROADCAST_CIRCUITS second;
-    if (ChooseBroadcastCircuits(1, &second) >= 2) {
+    if (count >= 1 && ChooseBroadcastCircuits(1, &second) >= 2) {
         const CreatedWindow made = h.broadcast ? h.broadcast(1, second) : StandIn();
         gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastZORA,
                               Adopt(made, QStringLiteral("KOVAPLUS ZORA Broadcast"), 3));
