@@ -209,16 +209,23 @@ LRESULT CThreadWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 1;
     }
+    // A flag is cleared only by a close that succeeded, so a later close retries.
     case WM_THREAD_CLOSE_COMMON_DB: {
+        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
         const auto ops = hooks().db;
-        if (ops.closeCommon)
-            ops.closeCommon();
+        if (slot >= 0 && ops.closeCommon && ops.closeCommon()) {
+            auto lk = gApp.LockRegistry();
+            gApp.m_ThreadDBOpen[slot] = 0;
+        }
         return 1;
     }
     case WM_THREAD_CLOSE_USER_DB: {
+        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
         const auto ops = hooks().db;
-        if (ops.closeUser && wParam <= 1)
-            ops.closeUser(static_cast<int>(wParam));
+        if (slot >= 0 && wParam <= 1 && ops.closeUser && ops.closeUser(static_cast<int>(wParam))) {
+            auto lk = gApp.LockRegistry();
+            gApp.m_ThreadUserDBOpen[slot][wParam] = 0;
+        }
         return 1;
     }
     case WM_THREAD_QUIT:

@@ -366,6 +366,8 @@ TEST_F(Workers, DatabaseRequestsOpenOncePerThread)
     EXPECT_EQ(ask(3, WM_THREAD_CLOSE_COMMON_DB), 1);
     EXPECT_EQ(ask(3, WM_THREAD_CLOSE_USER_DB, 1), 1);
     EXPECT_EQ(closes.load(), 2);
+    EXPECT_EQ(gApp.m_ThreadDBOpen[3], 0);
+    EXPECT_EQ(gApp.m_ThreadUserDBOpen[3][1], 0);
 }
 
 TEST_F(Workers, QuitEndsTheWorkerAndItsWindowsAndWorkerFourStartsAgain)
