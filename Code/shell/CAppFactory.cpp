@@ -1,0 +1,479 @@
+#include "CAppFactory.h"
+
+#include "CAppSession.h"
+#include "CMDIChild.h"
+#include "CMDIChildView.h"
+#include "CPosition.h"
+#include "CUtilPanes.h"
+#include "MdiHost.h"
+#include "ShellMessages.h"
+#include "StubViews.h"
+
+#include <QMdiArea>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<int, CViewClass>& ViewClasses()
+{
+    static std::map<int, CViewClass> classes;
+    return classes;
+}
+
+enum class Rect { Zero, Fixed, ClientFull, Width, WidthLess, MarketWatch, FullMessage, ClientWide };
+enum Style : u32 {
+    kVisible = kzws::Child | kzws::Visible,
+    kHidden = kzws::Child,
+};
+
+// The frame of the newest registered window of a type.
+CMDIChild* NewestFrame(int type)
+{
+    const int count = gApp.GetTaskCount(type);
+    if (count <= 0)
+        return nullptr;
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, count - 1).pWnd);
+    return view ? view->GetParentFrame() : nullptr;
+}
+
+CMDIChildView* ViewAt(int type, int index)
+{
+    return dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, index).pWnd);
+}
+
+void SetEntryField(int type, int index, void (*set)(TASK_INFO&))
+{
+    auto lock = gApp.LockRegistry();
+    if (type < 0 || type >= int(gApp.m_WindowRegistry.size()))
+        return;
+    auto& list = gApp.m_WindowRegistry[std::size_t(type)];
+    if (index >= 0 && index < int(list.size()))
+        set(list[std::size_t(index)]);
+}
+
+} // namespace
+
+void RegisterViewClass(int windowType, const char* className, CMDIChildView* (*create)())
+{
+    ViewClasses()[windowType] = CViewClass{className, create};
+}
+
+void RegisterDefaultViewClass(int windowType, const char* className, CMDIChildView* (*create)())
+{
+    ViewClasses().try_emplace(windowType, CViewClass{className, create});
+}
+
+const CViewClass* GetViewClass(int windowType)
+{
+    RegisterStubViews();
+    auto it = ViewClasses().find(windowType);
+    return it == ViewClasses().end() ? nullptr : &it->second;
+}
+
+// One row of the creation table.
+struct CAppFactory::Row {
+    int type;
+    ViewBrush brush;
+    QColor colour;
+    Rect rect;
+    int x, y, cx, cy;        // Fixed; for Width: cx is ignored (screen width), WidthLess: W - cx
+    u32 style;
+    bool thickUnlessNew;
+    int thread;
+};
+
+CAppFactory::~CAppFactory() = default;
+
+CMDIChild* CAppFactory::CreateMDIChild(TASK_CREATE_INFO* pInfo)
+{
+    CMdiHost* host = CMdiHost::Get();
+    QMdiArea* area = host ? host->GetMdiArea() : nullptr;
+    if (!pInfo)
+        return nullptr;
+    if (!area) {
+        delete pInfo;
+        return nullptr;
+    }
+    auto* frame = new CMDIChild(pInfo);
+    if (!frame->LoadFrame(area)) {
+        frame->DestroyWindow();
+        return nullptr;
+    }
+    frame->setWindowTitle(QString());
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateTask(const Row& row)
+{
+    auto info = std::make_unique<TASK_CREATE_INFO>();
+    info->pViewClass = GetViewClass(row.type);
+    info->nBrush = row.brush;
+    info->crBackground = row.colour;
+    info->nKind = row.type;
+    info->nThread = row.thread;
+    const ScreenMetrics& sm = ScreenMetrics::Get();
+    CMdiHost* host = CMdiHost::Get();
+    const QRect client = host ? host->GetClientRect() : QRect();
+    const int W = sm.cxScreen;
+    TASK_CREATESTRUCT& cs = info->cs;
+    switch (row.rect) {
+    case Rect::Zero:
+        break;
+    case Rect::Fixed:
+        cs.x = row.x, cs.y = row.y, cs.cx = row.cx, cs.cy = row.cy;
+        break;
+    case Rect::Width:
+        cs.x = row.x, cs.y = row.y, cs.cx = W, cs.cy = row.cy;
+        break;
+    case Rect::WidthLess:
+        cs.x = row.x, cs.y = row.y, cs.cx = W - row.cx, cs.cy = row.cy;
+        break;
+    case Rect::ClientFull:
+        // The record's fields take the client rectangle's left, top, right and bottom.
+        cs.x = client.left(), cs.y = client.top(), cs.cx = client.right() + 1, cs.cy = client.bottom() + 1;
+        break;
+    case Rect::MarketWatch:
+        cs.x = client.left();
+        cs.y = client.top() + 73 - (host ? host->GetToolbarHeight() : 0);
+        cs.cx = client.right() + 1;
+        cs.cy = 455;
+        break;
+    case Rect::FullMessage:
+        cs.x = 0, cs.y = 0, cs.cx = client.right() + 1, cs.cy = sm.cyScreen - sm.cyCaption - 36;
+        break;
+    case Rect::ClientWide:
+        cs.x = client.left(), cs.y = row.y, cs.cx = client.right() + 1, cs.cy = row.cy;
+        break;
+    }
+    cs.style = row.style;
+    if (row.thickUnlessNew && !gApp.m_bOsMajor6)
+        cs.style |= kzws::ThickFrame;
+    const int before = gApp.GetTaskCount(row.type);
+    if (!CreateMDIChild(info.release()))
+        return nullptr;
+    if (gApp.GetTaskCount(row.type) <= before)
+        return nullptr;
+    return NewestFrame(row.type);
+}
+
+namespace {
+
+const QColor kTicker(0, 79, 79);
+const QColor kGrey(192, 192, 192);
+const QColor kGreen(100, 150, 0);
+
+} // namespace
+
+CMDIChild* CAppFactory::CreateLogonWindow(BOOL bCreate)
+{
+    if (!bCreate || gApp.GetTaskCount(1) > 0)
+        return nullptr;
+    CMDIChild* frame = CreateTask({1, ViewBrush::Solid, QColor(0, 0, 0), Rect::ClientFull, 0, 0, 0, 0, kVisible, false, 0});
+    if (frame && frame->GetCurrentView()) {
+        // No border, and the view one pixel wider on every side inside the frame.
+        frame->GetCurrentView()->setGeometry(frame->GetClientRect().adjusted(-1, -1, 1, 1));
+    }
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateCMTickerWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({2, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kVisible, true, 0});
+    CPosition().Place(2);
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateZORATickerWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({3, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kHidden, true, 0});
+    CPosition().Place(3);
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateMessageWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({4, ViewBrush::Solid, kGrey, Rect::Fixed, 0, 740, 1020, 36, kVisible, false, 0});
+    if (!frame)
+        return nullptr;
+    SetEntryField(4, 0, [](TASK_INFO& e) { e.nStdHeight = 36; });
+    frame->SetVerticalTabs(TRUE);
+    frame->ShowTabs();
+    frame->AddView(FALSE);
+    if (frame->GetCurrentView())
+        frame->GetCurrentView()->GetDefaultPlacement();
+    for (int i = 0; i < 2; ++i)
+        if (auto* view = dynamic_cast<IMessageLines*>(ViewAt(4, i)))
+            view->RefreshMessageLines(TRUE);
+    return NewestFrame(4) ? frame : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateMBPWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({5, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 410, 203, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateIndexWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    Row row{6, ViewBrush::Solid, QColor(0, 255, 255), Rect::Fixed, 565, 20, 217, 20, kHidden, false, 0};
+    row.style |= gApp.m_bOsMajor6 ? kzws::DlgFrame : kzws::ThickFrame;
+    return CreateTask(row);
+}
+
+CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
+{
+    if (gApp.GetTaskCount(14) == 0) {
+        CAppFactory factory;
+        if (!factory.CreateMktWatchDBHandler(TRUE))
+            return nullptr;
+        if (auto* view = ViewAt(14, 0); view && view->GetParentFrame())
+            view->GetParentFrame()->hide();
+    }
+    if (gApp.GetTaskCount(24) == 0)
+        RequestHandler(5, 24);
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({7, ViewBrush::None, QColor(), Rect::MarketWatch, 0, 0, 0, 0,
+                                   kVisible | kzws::ThickFrame, false, 0});
+    if (!frame)
+        return nullptr;
+    const int first = gApp.GetTaskCount(7) - 1;
+    std::vector<int> ids;
+    const int n = CUtilPanes().GetPaneIds(ids);
+    if (n > 0) {
+        frame->SetHasScrollBar(TRUE);
+        frame->ShowTabs();
+    }
+    for (int k = 0; k + 1 < n; ++k) {
+        frame->AddView(FALSE);
+        if (CMDIChildView* view = ViewAt(7, first + k + 1))
+            view->GetDefaultPlacement();
+    }
+    auto* view = ViewAt(7, first);
+    return view ? view->GetParentFrame() : frame;
+}
+
+CMDIChild* CAppFactory::CreateInquiryWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({9, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158, kHidden, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateFullMessageWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({10, ViewBrush::None, QColor(), Rect::FullMessage, 0, 0, 0, 0,
+                                   kVisible | kzws::ThickFrame, false, 0});
+    if (!frame)
+        return nullptr;
+    SetEntryField(10, 0, [](TASK_INFO& e) { e.nStdHeight = 459; });
+    // Placed while hidden: a shown full message window is not moved.
+    frame->hide();
+    CPosition().Place(10);
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateMktInqWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({11, ViewBrush::Solid, QColor(200, 200, 200), Rect::Width, 0, 300, 0, 195, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateMBOWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({12, ViewBrush::Solid, QColor(150, 0, 155), Rect::Width, 0, 150, 0, 203, kVisible, true, 0});
+    if (frame && gApp.GetTaskCount(43) == 0)
+        RequestHandler(3, 43);
+    return frame;
+}
+
+namespace {
+
+// A hidden service window: its frame is hidden and it takes no colour scheme.
+CMDIChild* HideServiceFrame(CMDIChild* frame, int type)
+{
+    if (!frame)
+        return nullptr;
+    frame->hide();
+    SetEntryField(type, gApp.GetTaskCount(type) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
+    return frame;
+}
+
+} // namespace
+
+CMDIChild* CAppFactory::CreateMktWatchDBHandler(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    return HideServiceFrame(CreateTask({14, ViewBrush::Solid, kGreen, Rect::Zero, 0, 0, 0, 0,
+                                        kzws::Child | kzws::Caption, false, 4}), 14);
+}
+
+CMDIChild* CAppFactory::CreateIndexDBHandler(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    return HideServiceFrame(CreateTask({15, ViewBrush::Solid, QColor(200, 100, 50), Rect::Width, 0, 355, 0, 158,
+                                        kzws::Child | kzws::Caption, false, 3}), 15);
+}
+
+CMDIChild* CAppFactory::CreateInqDBHandler(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    return HideServiceFrame(CreateTask({16, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158,
+                                        kzws::Child | kzws::Caption, false, 4}), 16);
+}
+
+CMDIChild* CAppFactory::CreateSecurityDescriptorWindow(int, BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = CreateTask({18, ViewBrush::Solid, QColor(200, 100, 50), Rect::ClientWide, 0, 300, 0, 62, kVisible, false, 0});
+    if (frame)
+        SetEntryField(18, gApp.GetTaskCount(18) - 1, [](TASK_INFO& e) { e.bFree = 0; });
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateMessageServer(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    CMDIChild* frame = HideServiceFrame(CreateTask({19, ViewBrush::Solid, kGrey, Rect::Zero, 0, 0, 0, 0, kzws::Child, false, 0}), 19);
+    if (frame && gApp.GetTaskCount(27) == 0)
+        RequestHandler(3, 27);
+    return frame;
+}
+
+CMDIChild* CAppFactory::CreateOrderWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({20, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kHidden, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateTradeWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({22, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateOutstandingOrdersWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({28, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateSnapQuoteWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({30, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 20, 16, kHidden, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreatePreviousTradesWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({33, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateActivityLogWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({37, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateOrderStatusWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({40, ViewBrush::Solid, QColor(244, 164, 211), Rect::Width, 0, 150, 0, 125, kHidden, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateReportWindow(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    return HideServiceFrame(CreateTask({42, ViewBrush::Solid, QColor(0, 0, 255), Rect::Width, 0, 355, 0, 158,
+                                        kzws::Child | kzws::Caption, false, 0}), 42);
+}
+
+CMDIChild* CAppFactory::CreateAucInquiryWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({47, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateAucInqDetailsWindow(BOOL bCreate)
+{
+    return bCreate ? CreateTask({48, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+}
+
+CMDIChild* CAppFactory::CreateMktBroadCastHelper(BOOL bCreate)
+{
+    if (!bCreate)
+        return nullptr;
+    if (!CreateTask({62, ViewBrush::None, QColor(), Rect::Zero, 0, 0, 0, 0, kzws::Child | kzws::ThickFrame, false, 0}))
+        return nullptr;
+    SetEntryField(62, gApp.GetTaskCount(62) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
+    auto* view = ViewAt(62, 0);
+    return view ? view->GetParentFrame() : nullptr;
+}
+
+bool CAppFactory::RequestHandler(int worker, int handlerType)
+{
+    HWND threadWindow = gApp.GetThreadWindow(worker);
+    if (!threadWindow || !kz::IsWindow(threadWindow))
+        return false;
+    kz::SendMessage(threadWindow, WM_THREAD_CREATE_HANDLER, WPARAM(handlerType), 0);
+    return true;
+}
+
+BOOL CAppFactory::CreatePrintThreadHandler()
+{
+    RequestHandler(3, 1001);
+    KzWindow* handler = gApp.g_pPrintThreadWnd;
+    return handler && handler->GetSafeHwnd() && kz::IsWindow(handler->GetSafeHwnd()) ? TRUE : FALSE;
+}
+
+BOOL CAppFactory::CreateTickerThreadHandler()
+{
+    RequestHandler(5, 58);
+    const int count = gApp.GetTaskCount(58);
+    if (count <= 0)
+        return FALSE;
+    const TASK_INFO info = gApp.GetTaskInfo(58, count - 1);
+    return info.hWnd && kz::IsWindow(info.hWnd) ? TRUE : FALSE;
+}
+
+CMDIChild* CAppFactory::CreateByType(int type, BOOL bCreate)
+{
+    switch (type) {
+    case 1: return CreateLogonWindow(bCreate);
+    case 2: return CreateCMTickerWindow(bCreate);
+    case 3: return CreateZORATickerWindow(bCreate);
+    case 4: return CreateMessageWindow(bCreate);
+    case 5: return CreateMBPWindow(bCreate);
+    case 6: return CreateIndexWindow(bCreate);
+    case 7: return CreateMarketWatchWindow(bCreate);
+    case 9: return CreateInquiryWindow(bCreate);
+    case 10: return CreateFullMessageWindow(bCreate);
+    case 11: return CreateMktInqWindow(bCreate);
+    case 12: return CreateMBOWindow(bCreate);
+    case 14: return CreateMktWatchDBHandler(bCreate);
+    case 15: return CreateIndexDBHandler(bCreate);
+    case 16: return CreateInqDBHandler(bCreate);
+    case 18: return CreateSecurityDescriptorWindow(0, bCreate);
+    case 19: return CreateMessageServer(bCreate);
+    case 20: return CreateOrderWindow(bCreate);
+    case 22: return CreateTradeWindow(bCreate);
+    case 28: return CreateOutstandingOrdersWindow(bCreate);
+    case 30: return CreateSnapQuoteWindow(bCreate);
+    case 33: return CreatePreviousTradesWindow(bCreate);
+    case 37: return CreateActivityLogWindow(bCreate);
+    case 40: return CreateOrderStatusWindow(bCreate);
+    case 42: return CreateReportWindow(bCreate);
+    case 47: return CreateAucInquiryWindow(bCreate);
+    case 48: return CreateAucInqDetailsWindow(bCreate);
+    case 62: return CreateMktBroadCastHelper(bCreate);
+    default: return nullptr;
+    }
+}

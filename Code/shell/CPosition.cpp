@@ -1,0 +1,127 @@
+#include "CPosition.h"
+
+#include "CAppSession.h"
+#include "CMDIChild.h"
+#include "CMDIChildView.h"
+#include "MdiHost.h"
+
+#include <QMdiArea>
+
+namespace {
+
+CMDIChildView* ViewAt(int type, int index)
+{
+    return dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, index).pWnd);
+}
+
+bool IsShown(const CMDIChildView* view)
+{
+    return view && view->GetParentFrame() && view->GetParentFrame()->isVisible();
+}
+
+// Moves a frame in the MDI client's coordinates.
+void MoveFrame(CMDIChild* frame, int x, int y, int width, int height)
+{
+    frame->setGeometry(x, y, width, height);
+    frame->update();
+}
+
+} // namespace
+
+int CPosition::IsTickerVisible(short nMarket) const
+{
+    if (nMarket != 0 && nMarket != 1)
+        return 0;
+    return IsShown(ViewAt(nMarket == 0 ? 2 : 3, 0)) ? 1 : 0;
+}
+
+int CPosition::IsToolbarDocked() const
+{
+    CMdiHost* host = CMdiHost::Get();
+    return host && host->ToolbarExists() && host->IsToolbarVisible() && !host->IsToolbarFloating() ? 1 : 0;
+}
+
+int CPosition::IsMenuShown() const
+{
+    return gApp.m_bMenuShown;
+}
+
+void CPosition::Place(int nType)
+{
+    CMdiHost* host = CMdiHost::Get();
+    if (!host || !host->GetMdiArea())
+        return;
+    switch (nType) {
+    case 2:
+        PlaceTicker(2, 3);
+        break;
+    case 3:
+        PlaceTicker(3, 2);
+        break;
+    case 4:
+        PlaceMessageWindow();
+        break;
+    case 10:
+        PlaceFullMessageWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPosition::PlaceTicker(int type, int otherType)
+{
+    CMDIChildView* view = ViewAt(type, 0);
+    if (!IsShown(view))
+        return;
+    const QRect client = CMdiHost::Get()->GetClientRect();
+    const int y = IsShown(ViewAt(otherType, 0)) ? kTickerHeight : 0;
+    MoveFrame(view->GetParentFrame(), client.left(), y, client.right() + 1, kTickerHeight);
+}
+
+void CPosition::PlaceMessageWindow()
+{
+    const int toolbar = IsToolbarDocked() ? CMdiHost::Get()->GetToolbarHeight() : 0;
+    const int index = gApp.m_nMsgWndIndex;
+    if (index < 0 || index >= gApp.GetTaskLimit(4))
+        return;
+    const TASK_INFO info = gApp.GetTaskInfo(4, index);
+    auto* view = dynamic_cast<CMDIChildView*>(info.pWnd);
+    if (!IsShown(view))
+        return;
+    const QRect client = CMdiHost::Get()->GetClientRect();
+    const int h = info.nStdHeight;
+    MoveFrame(view->GetParentFrame(), client.left(), client.bottom() + 1 - h - toolbar, client.right() + 1, h);
+}
+
+void CPosition::PlaceFullMessageWindow()
+{
+    CMDIChildView* full = ViewAt(10, 0);
+    if (!full || !full->GetParentFrame() || full->GetParentFrame()->isVisible())
+        return;
+    CMDIChildView* cm = ViewAt(2, 0);
+    CMDIChildView* zora = ViewAt(3, 0);
+    if (!cm || !zora)
+        return;
+    const ScreenMetrics& sm = ScreenMetrics::Get();
+    const int available = sm.cyScreen - sm.cyCaption - 36;
+    int used = 0;
+    int top = 0;
+    if (IsToolbarDocked())
+        used += CMdiHost::Get()->GetToolbarHeight();
+    if (IsMenuShown())
+        used += sm.cyMenu;
+    for (CMDIChildView* ticker : {cm, zora})
+        if (IsShown(ticker)) {
+            used += kTickerHeight;
+            top += kTickerHeight;
+        }
+    const int height = available - used;
+    const int rows = height / kFullMsgLineHeight;
+    gApp.m_nFullMsgRows = rows;
+    const QRect client = CMdiHost::Get()->GetClientRect();
+    MoveFrame(full->GetParentFrame(), client.left(), top, client.right() + 1, height);
+    // The message list of the full message window follows the lines it can show.
+    if (QWidget* list = full->findChild<QWidget*>(QStringLiteral("FullMessageList")))
+        list->setGeometry(0, 0, int(double(client.right() + 1) - kFullMsgListMargin), rows * kFullMsgLineHeight);
+}

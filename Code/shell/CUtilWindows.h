@@ -1,0 +1,54 @@
+#pragma once
+// Window look-ups and small window chores shared by the views. Windows find each other through
+// the session's window registry, never by holding pointers to each other.
+#include "KzTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+class CMDIChildView;
+class KzWindow;
+class QWidget;
+
+class CUtilWindows {
+public:
+    // --- Look-ups ------------------------------------------------------------------------------
+    int FindWindowIndex(int type, const KzWindow* window) const;
+    CMDIChildView* GetTopWindowOfType(int type) const;
+    CMDIChildView* GetTopDepthWindow() const;
+    CMDIChildView* GetTopFrameView() const;
+    CMDIChildView* GetTopVisibleFrameView() const;
+    CMDIChildView* GetFirstMarketWatch() const;
+    int FindMarketWatchById(int watchId) const;
+    int FindVisibleMarketWatch() const;
+    int IsValidWindow(const KzWindow* window) const;
+
+    // --- Actions -------------------------------------------------------------------------------
+    int FocusMarketWatch();
+    void CloseWindowsOfType(int type);
+    void ShowLogonWindow();
+    void SetWindowOpacity(QWidget* window, int alpha);
+    LRESULT SendNotify(CMDIChildView* view, UINT code, QWidget* sender);
+    LRESULT SendEscapeNotify(CMDIChildView* view, QWidget* sender);
+    CMDIChildView* NotifyTopView(UINT code, QWidget* sender);
+    void EnableDlgItems(QWidget* dialog, int firstId, int lastId, bool enable);
+    void SetCursorShape(int cursorShape);
+    void Beep();
+    void ClearSessionArray();
+
+    // Asks every task view of the GUI thread to save its settings for a log-off in `mode`.
+    // A view that refuses is reported (log line and one message box naming them) and the walk
+    // goes on, so that one window can never hold up the log-off. Returns the number of refusals.
+    int SaveTaskSettings(int mode, QStringList* failed = nullptr);
+
+    // --- Rectangles (left, top, right, bottom) ---------------------------------------------------
+    void PlaceAboveFirstWindow(int type, i32 rect[4]) const;
+    void GetDefaultWindowRect(i32 rect[4]) const;
+    int ScaleRectToScreen(i32 rect[4], float xFactor, float yFactor) const;
+    int ParseRectText(const QString& text, i32 rect[4]) const;
+    void RedrawChildFrame(CMDIChildView* view);
+    int GetTopBarsHeight() const;
+
+    // The window-id property by which dialog items are found (EnableDlgItems).
+    static constexpr const char* kDlgIdProperty = "dlgId";
+};

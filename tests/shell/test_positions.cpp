@@ -1,0 +1,232 @@
+// Standard places of the tickers and message windows, the window look-ups and the rectangle
+// helpers.
+#include "test_frames_fixture.h"
+
+#include "CPosition.h"
+#include "CUtilWindows.h"
+
+namespace {
+
+class PositionTest : public FrameTest {
+protected:
+    void UseScreen(int width, int height)
+    {
+        SetScreen(width, height, 26);
+        m_area.setGeometry(0, 0, width, height - 100);
+        gApp.m_fXFactor = float(width) / 800.0f;
+        gApp.m_fYFactor = float(height) / 600.0f;
+    }
+    int ClientWidth() const { return m_host.GetClientRect().width(); }
+    int ClientHeight() const { return m_host.GetClientRect().height(); }
+    CMDIChild* FrameOf(int type, int index = 0) { return ViewAt(type, index)->GetParentFrame(); }
+};
+
+} // namespace
+
+TEST_F(PositionTest, TickersStackAsStrips)
+{
+    for (QSize screen : {QSize(800, 600), QSize(1920, 1080)}) {
+        UseScreen(screen.width(), screen.height());
+        CAppFactory factory;
+        CMDIChild* cm = factory.CreateCMTickerWindow(TRUE);
+        CMDIChild* zora = factory.CreateZORATickerWindow(TRUE);
+        ASSERT_TRUE(cm && zora);
+        EXPECT_EQ(cm->geometry(), QRect(0, 0, ClientWidth(), 23));
+        EXPECT_FALSE(zora->isVisible());
+        // The ticker placed while the other one shows goes to the second strip.
+        zora->show();
+        CPosition().Place(3);
+        EXPECT_EQ(zora->geometry(), QRect(0, 23, ClientWidth(), 23));
+        EXPECT_EQ(cm->geometry(), QRect(0, 0, ClientWidth(), 23));
+        EXPECT_EQ(CPosition().IsTickerVisible(0), 1);
+        EXPECT_EQ(CPosition().IsTickerVisible(1), 1);
+        EXPECT_EQ(CPosition().IsTickerVisible(2), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PositionTest, MessageWindowSitsAtTheBottom)
+{
+    for (QSize screen : {QSize(800, 600), QSize(1920, 1080)}) {
+        UseScreen(screen.width(), screen.height());
+        m_host.m_bToolbar = true;
+        m_host.m_bToolbarFloating = false;
+        m_host.m_nToolbarHeight = 26;
+        CMDIChild* frame = CAppFactory().CreateMessageWindow(TRUE);
+        ASSERT_NE(frame, nullptr);
+        CPosition().Place(4);
+        EXPECT_EQ(frame->geometry(), QRect(0, ClientHeight() - 36 - 26, ClientWidth(), 36));
+        // A floating toolbar takes no room at the bottom.
+        m_host.m_bToolbarFloating = true;
+        CPosition().Place(4);
+        EXPECT_EQ(frame->geometry(), QRect(0, ClientHeight() - 36, ClientWidth(), 36));
+        // An index without a registered window is not placed.
+        gApp.m_nMsgWndIndex = 5;
+        frame->setGeometry(1, 1, 50, 50);
+        CPosition().Place(4);
+        EXPECT_EQ(frame->geometry(), QRect(1, 1, 50, 50));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PositionTest, FullMessageWindowFillsTheHeightBetween)
+{
+    struct Case { int width, height; };
+    for (const Case& c : {Case{800, 600}, Case{1920, 1080}, Case{1024, 768}}) {
+        UseScreen(c.width, c.height);
+        m_host.m_bToolbar = true;
+        m_host.m_nToolbarHeight = 26;
+        gApp.m_bMenuShown = 1;
+        CAppFactory factory;
+        factory.CreateCMTickerWindow(TRUE);
+        factory.CreateZORATickerWindow(TRUE)->show();
+        CMDIChild* full = factory.CreateFullMessageWindow(TRUE);
+        ASSERT_NE(full, nullptr);
+        EXPECT_FALSE(full->isVisible());
+        const int height = c.height - 26 - 36 - 26 - ScreenMetrics::Get().cyMenu - 46;
+        EXPECT_EQ(full->geometry(), QRect(0, 46, ClientWidth(), height)) << c.width;
+        EXPECT_EQ(gApp.m_nFullMsgRows, height / 17);
+        EXPECT_EQ(gApp.GetTaskInfo(10, 0).nStdHeight, 459);
+        QWidget* list = full->GetCurrentView()->findChild<QWidget*>(QStringLiteral("FullMessageList"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->geometry(), QRect(0, 0, int(ClientWidth() - 52.5), (height / 17) * 17));
+
+        // Shown, it is not moved.
+        full->show();
+        full->setGeometry(5, 5, 100, 100);
+        CPosition().Place(10);
+        EXPECT_EQ(full->geometry(), QRect(5, 5, 100, 100));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PositionTest, OtherTypesAndNoMainFrameChangeNothing)
+{
+    CMDIChild* frame = CAppFactory().CreateCMTickerWindow(TRUE);
+    frame->setGeometry(3, 3, 40, 40);
+    for (int type : {0, 1, 5, 7, 11, 99})
+        CPosition().Place(type);
+    EXPECT_EQ(frame->geometry(), QRect(3, 3, 40, 40));
+    CMdiHost::Set(nullptr);
+    CPosition().Place(2);
+    EXPECT_EQ(frame->geometry(), QRect(3, 3, 40, 40));
+}
+
+TEST_F(PositionTest, TopWindowOfTypeWithoutActivationList)
+{
+    CUtilWindows util;
+    CAppFactory().CreateMarketWatchWindow(TRUE);
+    EXPECT_EQ(util.GetTopWindowOfType(7), nullptr) << "slot 0 is never looked at";
+    CAppFactory().CreateMarketWatchWindow(TRUE);
+    EXPECT_EQ(util.GetTopWindowOfType(7), ViewAt(7, 1));
+    EXPECT_EQ(util.GetFirstMarketWatch(), ViewAt(7, 0));
+    EXPECT_EQ(util.FindWindowIndex(7, ViewAt(7, 1)), 1);
+    EXPECT_EQ(util.FindWindowIndex(7, nullptr), 2) << "the first empty slot";
+    EXPECT_EQ(util.FocusMarketWatch(), 1);
+}
+
+TEST_F(PositionTest, TopWindowOfTypeFollowsActivation)
+{
+    CUtilWindows util;
+    gApp.m_bTrackActivation = 1;
+    CMDIChild* a = CAppFactory().CreateMBPWindow(TRUE);
+    CMDIChild* b = CAppFactory().CreateMBPWindow(TRUE);
+    gApp.AddToFrameOrder(b->GetSafeHwnd());
+    gApp.AddToFrameOrder(a->GetSafeHwnd());
+    EXPECT_EQ(util.GetTopWindowOfType(5), a->GetCurrentView());
+    a->hide();
+    EXPECT_EQ(util.GetTopWindowOfType(5), b->GetCurrentView());
+    EXPECT_EQ(util.GetTopWindowOfType(12), nullptr);
+}
+
+TEST_F(PositionTest, TopDepthWindowLooksPastOrderWindows)
+{
+    CUtilWindows util;
+    CMDIChild* mbp = CAppFactory().CreateMBPWindow(TRUE);
+    CMDIChild* order = CAppFactory().CreateOrderWindow(TRUE);
+    CMDIChild* trades = CAppFactory().CreateTradeWindow(TRUE);
+    order->show();
+    auto setOrder = [](std::initializer_list<CMDIChild*> frames) {
+        auto lock = gApp.LockRegistry();
+        gApp.m_FrameZOrder.clear();
+        for (CMDIChild* f : frames)
+            gApp.m_FrameZOrder.append(f->GetSafeHwnd());
+    };
+    setOrder({});
+    EXPECT_EQ(util.GetTopDepthWindow(), nullptr) << "empty list";
+    setOrder({mbp, order});
+    EXPECT_EQ(util.GetTopDepthWindow(), mbp->GetCurrentView());
+    mbp->hide();
+    setOrder({mbp, order});
+    EXPECT_EQ(util.GetTopDepthWindow(), nullptr) << "a hidden depth window below the order window";
+    mbp->show();
+    // Any other window on top ends the walk.
+    setOrder({mbp, order, trades});
+    EXPECT_EQ(util.GetTopDepthWindow(), nullptr);
+    setOrder({order});
+    EXPECT_EQ(util.GetTopDepthWindow(), nullptr) << "only order windows";
+}
+
+TEST_F(PositionTest, ClosingATypeDestroysASharedFrameOnce)
+{
+    CMDIChild* frame = CAppFactory().CreateMessageWindow(TRUE);
+    QPointer<CMDIChild> guard(frame);
+    ASSERT_EQ(gApp.GetTaskCount(4), 2);
+    CUtilWindows().CloseWindowsOfType(4);
+    EXPECT_EQ(gApp.GetTaskCount(4), 0);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).pWnd, nullptr);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 1).pWnd, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(PositionTest, ScaleRectToScreen)
+{
+    CUtilWindows util;
+    gApp.m_fThemeXFactor = 2.0f;
+    gApp.m_fThemeYFactor = 1.5f;
+    struct Case { i32 in[4]; float fx, fy; int result; i32 out[4]; };
+    const Case cases[] = {
+        {{10, 20, 110, 70}, -1.0f, -1.0f, 1, {10, 20, 110, 70}},
+        {{10, 20, 110, 70}, 0.0f, 0.0f, 1, {10, 20, 220, 105}},
+        {{10, 20, 110, 70}, 0.0f, 1000.0f, 1, {10, 30, 220, 80}},
+        {{10, 20, 110, 70}, 0.5f, -1.0f, 1, {10, 20, 55, 70}},
+        {{10, 20, 10, 70}, 0.0f, 0.0f, 0, {10, 20, 10, 70}},
+        {{0, 0, 0, 0}, 0.0f, 0.0f, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        i32 r[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        EXPECT_EQ(util.ScaleRectToScreen(r, c.fx, c.fy), c.result);
+        EXPECT_EQ(std::vector<i32>(r, r + 4), std::vector<i32>(c.out, c.out + 4));
+    }
+}
+
+TEST_F(PositionTest, ParseRectText)
+{
+    CUtilWindows util;
+    struct Case { const char* text; int result; };
+    for (const Case& c : {Case{"0,0,0,0", 0}, Case{"10,10,5,5", 0}, Case{"0,0,800,600", 1}, Case{"1,2,3", 0},
+                          Case{"", 0}, Case{" 5, 6 ,50,60", 1}}) {
+        i32 r[4] = {9, 9, 9, 9};
+        EXPECT_EQ(util.ParseRectText(QString::fromLatin1(c.text), r), c.result) << c.text;
+    }
+    i32 r[4];
+    util.ParseRectText(QStringLiteral("0,0,800,600"), r);
+    EXPECT_EQ(std::vector<i32>(r, r + 4), (std::vector<i32>{0, 0, 800, 600}));
+}
+
+TEST_F(PositionTest, DefaultWindowRectAndBars)
+{
+    SetScreen(1024, 768);
+    CUtilWindows util;
+    i32 r[4] = {5, 100, 300, 160};
+    util.GetDefaultWindowRect(r);
+    EXPECT_EQ(r[3], 665);
+    EXPECT_EQ(r[1], 605);
+    m_host.m_bToolbar = true;
+    m_host.m_nToolbarHeight = 24;
+    EXPECT_EQ(util.GetTopBarsHeight(), 24 + ScreenMetrics::Get().cyMenu + 26 + 1);
+}
