@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -510,10 +511,25 @@ void CGridCtrl::OnMenuCommand(int command)
             Customizer()(this, false);
         break;
     case 72:
-        if (m_nFirstScrollCol)
+        if (m_nFirstScrollCol) {
             UnfreezeColumns();
-        else if (Customizer())
+        } else if (Customizer()) {
             Customizer()(this, true);
+        } else if (m_nCols > 1) {
+            // Until the customisation dialog is installed: ask only for the last frozen column.
+            QInputDialog dlg(this);
+            dlg.setWindowTitle("Customize");
+            dlg.setLabelText("Freeze columns up to:");
+            QStringList names;
+            for (unsigned p = 0; p + 1 < m_nCols; ++p)
+                names << QString("%1 %2").arg(p + 1).arg(GetColumnHeading(m_ColOrder[p]));
+            dlg.setComboBoxItems(names);
+            dlg.setComboBoxEditable(false);
+            if (kz::ExecDialog(&dlg, "Customize") == QDialog::Accepted) {
+                const int p = int(names.indexOf(dlg.textValue()));
+                FreezeColumns(p < 0 ? 0 : p);
+            }
+        }
         break;
     default: break;
     }

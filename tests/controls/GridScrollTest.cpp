@@ -1,6 +1,8 @@
 #include "TestOwner.h"
+#include "platform/KzMessageBox.h"
 
 #include <QHeaderView>
+#include <QDialog>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -140,4 +142,19 @@ TEST_F(ScrollFixture, SetCurrentRowScrollsItIntoView)
     EXPECT_EQ(g->GetTopRow(), 0);
     g->OnVScroll(SB_BOTTOM, 0);
     EXPECT_TRUE(g->IsRowVisible(99));
+}
+
+TEST_F(ScrollFixture, FreezeMenuCommandFreezesAndUnfreezes)
+{
+    kz::MessageBoxRecorder rec;
+    CGridCtrl* g = Make(2, 5, 300, 150, GC_HEADER);
+    g->EnableFreezeMenu(1);
+    rec.pushAnswer(QDialog::Accepted);
+    g->OnMenuCommand(72);
+    ASSERT_EQ(rec.boxes().size(), 1u);
+    EXPECT_TRUE(rec.boxes()[0].dialog);
+    EXPECT_TRUE(g->HasFrozenColumns());
+    EXPECT_EQ(g->GetFirstScrollableColumn(), 1);
+    g->OnMenuCommand(72);
+    EXPECT_FALSE(g->HasFrozenColumns());
 }
