@@ -382,8 +382,24 @@ void CGridCtrl::FocusNextEditor(int col)
 
 // ---- mouse --------------------------------------------------------------------------------
 
+namespace {
+// With Ctrl and Shift both held the grid is transparent to the mouse: the window under it
+// (the owner) gets the event.
+bool PassThrough(QMouseEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if ((m & Qt::ControlModifier) && (m & Qt::ShiftModifier)) {
+        e->ignore();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 void CGridCtrl::mousePressEvent(QMouseEvent* e)
 {
+    if (PassThrough(e))
+        return;
     const QPoint pt = e->position().toPoint();
     const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
     int row = -1, col = -1;
@@ -414,6 +430,8 @@ void CGridCtrl::mousePressEvent(QMouseEvent* e)
 
 void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (PassThrough(e))
+        return;
     const QPoint pt = e->position().toPoint();
     const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
     int row = -1, col = -1;
@@ -445,6 +463,8 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
 
 void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (PassThrough(e))
+        return;
     const QPoint pt = e->position().toPoint();
     const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
     int row = -1, col = -1;
@@ -466,6 +486,8 @@ void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 {
+    if (PassThrough(e))
+        return;
     const QPoint pt = e->position().toPoint();
     int row = -1, col = -1;
     HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);

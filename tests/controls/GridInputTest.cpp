@@ -47,6 +47,15 @@ TEST_F(InputFixture, ClickMakesRowCurrentUnlessTheOwnerVetoes)
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(g, 4, 0));
 }
 
+TEST_F(InputFixture, CtrlShiftMakesTheGridTransparentToTheMouse)
+{
+    CGridCtrl* g = Make(5, 2, GC_N_LBUTTONDOWN);
+    g->SetCurrentRow(0, 1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, Cell(g, 3, 0));
+    EXPECT_EQ(g->GetCurrentRow(), 0);
+    EXPECT_EQ(owner.Count(1), 0);
+}
+
 TEST_F(InputFixture, ClickBelowLastRowKeepsRowThenButtonUpTakesNearest)
 {
     CGridCtrl* g = Make(3, 2, GC_KEEPROWONEMPTY | GC_CURRENTFRAME);
