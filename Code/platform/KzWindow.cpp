@@ -66,12 +66,18 @@ std::atomic<DWORD> g_guiThreadId{0};
 std::atomic<std::size_t> g_postLimit{10000};
 
 std::mutex g_blockMsgMutex;
-std::unordered_set<UINT> g_blockMessages;
+
+// Built on first use: static objects of other files register their messages during start-up.
+std::unordered_set<UINT>& blockMessages()
+{
+    static std::unordered_set<UINT> set;
+    return set;
+}
 
 bool isBlockMessage(UINT message)
 {
     std::lock_guard lk(g_blockMsgMutex);
-    return g_blockMessages.count(message) != 0;
+    return blockMessages().count(message) != 0;
 }
 
 void dropMessage(const kz::Msg& msg)
@@ -561,7 +567,7 @@ std::size_t PostQueueLimit() { return g_postLimit.load(); }
 void RegisterBlockMessage(UINT message)
 {
     std::lock_guard lk(g_blockMsgMutex);
-    g_blockMessages.insert(message);
+    blockMessages().insert(message);
 }
 
 } // namespace kz

@@ -1,4 +1,5 @@
 #include "CAppSession.h"
+#include "CUtility.h"
 
 #include "KzWindow.h"
 #include "settings/CUtilLog.h"
@@ -35,7 +36,16 @@ void clearEntry(TASK_INFO& e)
 
 } // namespace
 
+namespace {
+CUtility& UtilityInstance()
+{
+    static CUtility utility;
+    return utility;
+}
+} // namespace
+
 CAppSession::CAppSession()
+    : m_Utility(UtilityInstance())
 {
     InitMembers();
 }

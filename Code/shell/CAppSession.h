@@ -28,6 +28,7 @@ class QWidget;
 class QFont;
 class QComboBox;
 class CKovaPlusDB;
+class CUtility;
 
 inline constexpr int kWindowTypeCount = 68;
 inline constexpr int kThreadSlotCount = 6;
@@ -247,6 +248,8 @@ public:
     ROUTING_TABLE m_RoutingTables[kRoutingTableCount] = {};
     i32 m_nRoutingCount[kRoutingTableCount] = {};
     CKovaPlusDB* m_pDB = nullptr;
+    // The shared services object; lives as long as the process, like the session.
+    CUtility& m_Utility;
     i32 m_bLogonRequested = 0;
     i32 m_bConfigFromLogon = 0;
     i32 m_bMenuShown = 0;
