@@ -22,15 +22,19 @@ constexpr uint8_t Mul(uint8_t a, uint8_t b)
 
 constexpr std::array<uint8_t, 256> MakeSBox()
 {
+    // Inverses through powers of the generator 3: a few hundred steps, so every compiler's
+    // constant-evaluation limit is far away.
+    std::array<uint8_t, 256> exp{};
+    std::array<uint8_t, 256> log{};
+    uint8_t g = 1;
+    for (int i = 0; i < 255; ++i) {
+        exp[i] = g;
+        log[g] = static_cast<uint8_t>(i);
+        g = static_cast<uint8_t>(g ^ XTime(g));
+    }
     std::array<uint8_t, 256> s{};
     for (int x = 0; x < 256; ++x) {
-        uint8_t inv = 0;
-        if (x)
-            for (int y = 1; y < 256; ++y)
-                if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-                    inv = static_cast<uint8_t>(y);
-                    break;
-                }
+        const uint8_t inv = x ? exp[(255 - log[x]) % 255] : 0;
         uint8_t b = inv;
         uint8_t r = b;
         for (int i = 1; i <= 4; ++i)
