@@ -3,6 +3,7 @@
 // families, each a base class of its own, so that `CUtility::FormatHostDate`,
 // `CUtility::PostBlockToWindow` and the rest are all reached through this one type.
 #include "CUtilBlocks.h"
+#include "CUtilControlText.h"
 #include "CUtilPanes.h"
 #include "CUtilWindows.h"
 #include "core/CUtilByteOrder.h"
@@ -26,7 +27,8 @@ class CUtility : public CUtilBlocks,
                  public CUtilFolders,
                  public CUtilLog,
                  public CUtilWindows,
-                 public CUtilPanes {
+                 public CUtilPanes,
+                 public CUtilControlText {
 public:
     CUtility() = default;
     ~CUtility() override = default;
