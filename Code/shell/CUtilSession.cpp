@@ -196,6 +196,12 @@ void CUtilSession::SetSessionServices(SessionServices s)
 
 // ---- message boxes ----
 
+QString CUtilSession::FormatWithValue(const char* format, const MsgValue& value)
+{
+    const std::string text = format ? formatWithOneValue(format, value) : std::string();
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 QString CUtilSession::FormatMessageText(u16 stringId, const MsgValue& value, const char* suffix)
 {
     const char* format = stringId ? LoadResString(stringId) : nullptr;

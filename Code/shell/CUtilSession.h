@@ -95,6 +95,9 @@ public:
                     const char* suffix = nullptr) const;
     // The text ShowMessage shows, cut to kMessageTextMax characters.
     static QString FormatMessageText(u16 stringId, const MsgValue& value, const char* suffix);
+    // A printf-style format with at most one conversion (d i u x X o c s) filled from the
+    // value; a second conversion shows nothing and an unknown one is shown as written.
+    static QString FormatWithValue(const char* format, const MsgValue& value);
     int MatchesStringResource(u32 stringId, const QString& text, i32 ignoreCase) const;
 
     // --- Host replies ------------------------------------------------------------------------
