@@ -5,6 +5,7 @@
 #include "CUtilBlocks.h"
 #include "CUtilControlText.h"
 #include "CUtilPanes.h"
+#include "CUtilSession.h"
 #include "CUtilWindows.h"
 #include "core/CUtilByteOrder.h"
 #include "core/CUtilOrderRecord.h"
@@ -28,7 +29,8 @@ class CUtility : public CUtilBlocks,
                  public CUtilLog,
                  public CUtilWindows,
                  public CUtilPanes,
-                 public CUtilControlText {
+                 public CUtilControlText,
+                 public CUtilSession {
 public:
     CUtility() = default;
     ~CUtility() override = default;
