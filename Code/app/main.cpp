@@ -2,6 +2,7 @@
 #include "CAppSession.h"
 #include "CKOVAPLUSApp.h"
 #include "KzMessageBox.h"
+#include "SessionDatabase.h"
 #include "core/CUtilTime.h"
 #include "settings/CUtilLog.h"
 #include "settings/KzSettings.h"
@@ -60,6 +61,13 @@ int main(int argc, char** argv)
     CRDMDB database;
     gApp.m_pDB = &database;
     SetKovaPlusDB(&database);
+    // Every thread opens its own handles through the session; the database reopens through it too.
+    const SessionDatabaseCallbacks dbCallbacks = InstallThreadDatabaseOps();
+    LdbEnvironment env = GetLdbEnvironment();
+    env.openCommonDb = dbCallbacks.openCommonDb;
+    env.openIndividualDb = dbCallbacks.openIndividualDb;
+    env.closeIndividualDb = dbCallbacks.closeIndividualDb;
+    SetLdbEnvironment(env);
 
     CKOVAPLUSApp theApp;
     if (!theApp.InitInstance())

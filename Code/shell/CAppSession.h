@@ -192,6 +192,23 @@ public:
     // The same, logging "Route faild: TCode - %d, Pckt Count:%u" when nothing was delivered.
     int RouteMessageLogged(i16 code, u16 value, const void* data, i16 size, u32 packetCount) const;
 
+    // --- Per-thread database handles (CAppSessionDB.cpp) ---------------------------------------
+    // Each runs in the thread whose handles it concerns; the slot is the calling thread's. A
+    // thread that holds no slot opens nothing (0) and has nothing to close (1).
+    int OpenCommonDB(int market);
+    int OpenIndividualDB(int market);
+    // From the GUI thread: slot 0 here, every worker through its thread window, in slot order.
+    int OpenCommonDBInAllThreads(int market);
+    int OpenIndividualDBInAllThreads(int market);
+    int CloseCommonDBForThread();
+    int CloseIndividualDBForThread(int market);
+    int CloseCommonDBInThreads();
+    int CloseAllDatabases(int market);
+    // Another user's individual database of the market, for the online backup.
+    int OpenUserDBForThread(int market, long long userId);
+    // Rebuilds the hidden symbol lists and the short-description list (GUI thread).
+    int CheckSecurityTable();
+
     // --- Members ------------------------------------------------------------------------------
     i32 m_bInteractiveClosed = 0;
     i32 m_bMarketWatchFocused = 0;

@@ -120,10 +120,12 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
 
 LRESULT CKOVAMain::OnCloseUserDB(WPARAM index)
 {
-    // The main thread's database handles are closed by the database layer once it is wired in;
-    // until then there is nothing open to close.
-    Q_UNUSED(index);
-    return 1;
+    // The frame holds the GUI thread's handles (thread slot 0).
+    if (gApp.CloseIndividualDBForThread(static_cast<int>(index)) == 1)
+        return 1;
+    kz::MessageBox(QStringLiteral("Error while closing individual database for thread %1").arg(0),
+                   QStringLiteral("KOVAZORA"), MB_OK);
+    return 0;
 }
 
 bool CKOVAMain::OnCloseFrame()
