@@ -2,6 +2,7 @@
 #include "CAppSession.h"
 #include "CKOVAPLUSApp.h"
 #include "KzMessageBox.h"
+#include "resources/StringTable.h"
 #include "SessionDatabase.h"
 #include "core/CUtilTime.h"
 #include "settings/CUtilLog.h"
@@ -34,6 +35,7 @@ int ExchangeOffsetMinutes()
 void WireSubsystems()
 {
     CUtilTime::SetExchangeUtcOffsetMinutes(ExchangeOffsetMinutes());
+    InstallStringTable();
     hostcomm::SetAppLogHook([](const std::string& text) { CUtilLog::WriteAppLog(text.c_str()); });
     hostcomm::SetNoticeHook([](const std::string& text) {
         const QString t = QString::fromStdString(text);

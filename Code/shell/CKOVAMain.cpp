@@ -3,7 +3,9 @@
 #include "CAppSession.h"
 #include "CKPlusThread.h"
 #include "CThreadWnd.h"
+#include "SessionCoreView.h"
 #include "ShellMessages.h"
+#include "core/CSysTime.h"
 #include "KzMessageBox.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
@@ -16,6 +18,7 @@
 
 namespace {
 std::function<bool()> g_logonCreator;
+constexpr UINT_PTR kClockTimer = 1;
 }
 
 void CKOVAMain::SetLogonWindowCreator(std::function<bool()> creator) { g_logonCreator = std::move(creator); }
@@ -60,6 +63,10 @@ bool CKOVAMain::OnCreate()
     }
     gApp.RegisterWindow(0, this);
     gApp.m_pMainFrame = this;
+    // The host clock follows the host time once a second.
+    InstallSessionCoreView();
+    HostClock().OnTimer();
+    SetTimer(kClockTimer, 1000);
     // The broadcast windows are asked for synchronously so the frame knows how many links to
     // wait for. With none possible (a protocol that is neither "UDP" nor "X25" on both circuits,
     // already reported to the user) no link would ever report up: open the logon window anyway.
@@ -172,6 +179,10 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnCloseUserDB(wParam);
     case WM_CLOSE:
         close();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kClockTimer)
+            HostClock().OnTimer();
         return 0;
     default:
         return KzWindow::WindowProc(message, wParam, lParam);

@@ -5,6 +5,7 @@
 #include "KzCrashHandler.h"
 #include "KzMessageBox.h"
 #include "KzSingleInstance.h"
+#include "localdb/CKovaPlusDB.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
@@ -66,6 +67,12 @@ bool CKOVAPLUSApp::InitInstance()
         return false;
     }
 
+    // The database folder of the lending market's profile; the file server of the original
+    // design becomes a check that the folder can be prepared.
+    if (gApp.m_pDB) {
+        const QString folder = GetCrashDumpFolder();
+        gApp.m_pDB->InitTFS(folder.toLocal8Bit().constData());
+    }
     gApp.InitScreenFactors();
     if (!m_pMainFrame->Create())
         return false;

@@ -1,4 +1,5 @@
 #include "CThreadWnd.h"
+#include "SessionDatabase.h"
 
 #include "CAppSession.h"
 #include "CKPlusThread.h"
@@ -229,6 +230,9 @@ LRESULT CThreadWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     case WM_THREAD_QUIT:
+        // Give back this thread's connections and locks while it still holds its slot, so a
+        // worker started again in the slot begins with clear flags.
+        CloseDatabasesOfEndingThread();
         DestroyWindow();
         return 1;
     case WM_SUOQL_REPLY: {

@@ -4,6 +4,8 @@
 #include "KzMessageBox.h"
 #include "KzSingleInstance.h"
 #include "KzWindow.h"
+#include "SessionCoreView.h"
+#include "core/CSysTime.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 
@@ -121,6 +123,22 @@ TEST_F(AppStartup, UnknownBroadcastProtocolStillOpensTheLogonWindow)
     CKOVAMain* frame = app.MainFrame();
     ASSERT_TRUE(kz::PumpUntil([&] { return frame->LogonWindowRequested(); }, 5000));
     EXPECT_EQ(gApp.m_nBroadcastCircuits, 0);
+    app.ExitInstance();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppStartup, HostClockTicksWhileTheFrameIsUp)
+{
+    configure("X25", "X25");
+    CKOVAPLUSApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const std::string first = HostClock().GetTimeText();
+    EXPECT_EQ(first.size(), 8u);
+    // The frame's one-second timer moves the clock on without anybody calling it.
+    EXPECT_TRUE(kz::PumpUntil([&] { return HostClock().GetTimeText() != first; }, 3000));
     app.ExitInstance();
 }
 
