@@ -55,14 +55,22 @@ void CUtilBlocks::ChargeCredit(HWND window, u16 message)
         m_InvitationCredit[market].fetch_sub(1); // no floor; not given back if the post fails
 }
 
+HGLOBAL CUtilBlocks::PrepareBlock(HWND window, u16 message, const void* data, i16 size)
+{
+    // Nothing is allocated and no credit is charged for a window that is gone.
+    if (!kz::IsWindow(window))
+        return nullptr;
+    HGLOBAL block = MakeBlock(data, size);
+    if (block)
+        ChargeCredit(window, message);
+    return block;
+}
+
 u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
-    if (!kz::IsWindow(window))
-        return 0;
-    HGLOBAL block = MakeBlock(data, size);
+    HGLOBAL block = PrepareBlock(window, message, data, size);
     if (!block)
         return 0;
-    ChargeCredit(window, message);
     const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
     if (kz::PostMessage(window, message, wp, reinterpret_cast<LPARAM>(block)))
         return 1;
@@ -77,12 +85,9 @@ u32 CUtilBlocks::PostBlockToWindow(KzWindow* window, u16 message, u16 value, con
 
 u32 CUtilBlocks::SendBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
-    if (!kz::IsWindow(window))
-        return 0;
-    HGLOBAL block = MakeBlock(data, size);
+    HGLOBAL block = PrepareBlock(window, message, data, size);
     if (!block)
         return 0;
-    ChargeCredit(window, message);
     const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
     if (kz::SendMessage(window, message, wp, reinterpret_cast<LPARAM>(block)))
         return 1;

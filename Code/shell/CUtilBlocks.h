@@ -65,6 +65,7 @@ protected:
 
 private:
     HGLOBAL MakeBlock(const void* data, i16 size);
+    HGLOBAL PrepareBlock(HWND window, u16 message, const void* data, i16 size);
     void ChargeCredit(HWND window, u16 message);
 };
 
