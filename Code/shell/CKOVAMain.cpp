@@ -1,6 +1,13 @@
 #include "CKOVAMain.h"
 
+#include "CAboutDlg.h"
+#include "CAppCommands.h"
 #include "CAppSession.h"
+#include "CKOVAPLUSApp.h"
+#include "CMDIChild.h"
+#include "CMDIChildView.h"
+#include "resources/Accelerators.h"
+#include "resources/Menus.h"
 #include "CKPlusThread.h"
 #include "CThreadWnd.h"
 #include "SessionCoreView.h"
@@ -10,7 +17,14 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -19,17 +33,46 @@
 namespace {
 std::function<bool()> g_logonCreator;
 constexpr UINT_PTR kClockTimer = 1;
+
+u32 TickCount()
+{
+    static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
+    return static_cast<u32>(timer.elapsed());
+}
+
+bool IsTaskKey(int id)
+{
+    // Editing keys and the logon window's keys belong to the active task window.
+    return (id >= 57634 && id <= 57643) || (id >= 32773 && id <= 32777) || id == 32785;
+}
+
+bool FrameVisible(int type)
+{
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
+    CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+    return frame && frame->isVisible();
+}
 }
 
 void CKOVAMain::SetLogonWindowCreator(std::function<bool()> creator) { g_logonCreator = std::move(creator); }
 
-CKOVAMain::CKOVAMain()
+CKOVAMain::CKOVAMain() : m_AutoLock([this] {
+    // The frame locks itself: the sign-off dialog opens in its temporary sign-off state.
+    Chrome::RunSignOffDialog(this);
+})
 {
     setWindowTitle(QStringLiteral("KOVAZORA"));
+    m_pMainMenu = BuildMainMenuBar(nullptr, [this](int id) { OnCommand(id); });
+    for (QMenu* menu : m_pMainMenu->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
 }
 
 CKOVAMain::~CKOVAMain()
 {
+    qApp->removeEventFilter(this);
+    HostClock().SetCaptionSink(nullptr);
+    if (!m_pMainMenu->parent())
+        delete m_pMainMenu;
     StopWorkerThreads();
     if (gApp.m_pMainFrame == this)
         gApp.m_pMainFrame = nullptr;
@@ -54,8 +97,10 @@ bool CKOVAMain::OnCreate()
 {
     CreateEndpoint(QStringLiteral("KOVAZORA"), 0);
     // The frame runs without a menu bar until a logon completes with the user's Menu flag set.
-    setMenuBar(nullptr);
-    gApp.m_bMenuShown = 0;
+    ShowMainMenu(false);
+    SetAcceleratorTable(kAccelTableLogon);
+    CreateToolBar();
+    qApp->installEventFilter(this);
     if (!StartWorkerThreads()) {
         kz::MessageBox(QStringLiteral("Sorry. Application shutting down due to system failure."),
                        QStringLiteral("KOVAZORA"), MB_OK);
@@ -65,7 +110,9 @@ bool CKOVAMain::OnCreate()
     gApp.m_pMainFrame = this;
     // The host clock follows the host time once a second.
     InstallSessionCoreView();
+    HostClock().SetCaptionSink([this](const std::string&) { SetCaptionText(); });
     HostClock().OnTimer();
+    SetCaptionText();
     SetTimer(kClockTimer, 1000);
     // The broadcast windows are asked for synchronously so the frame knows how many links to
     // wait for. With none possible (a protocol that is neither "UDP" nor "X25" on both circuits,
@@ -181,10 +228,186 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         close();
         return 0;
     case WM_TIMER:
-        if (wParam == kClockTimer)
+        if (wParam == kClockTimer) {
             HostClock().OnTimer();
+            // The lock is also checked while nothing else happens.
+            m_AutoLock.Check(Chrome::InputKind::Other, TickCount());
+        }
         return 0;
     default:
         return KzWindow::WindowProc(message, wParam, lParam);
     }
+}
+
+void CKOVAMain::SetAcceleratorTable(int id)
+{
+    m_nAcceleratorTable = id;
+    for (QAction* action : m_Accelerators)
+        delete action;
+    m_Accelerators.clear();
+    for (const AccelEntry& entry : AcceleratorTable(id)) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(entry.key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setData(entry.id);
+        const int command = entry.id;
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        addAction(action);
+        m_Accelerators.push_back(action);
+    }
+}
+
+QAction* CKOVAMain::MenuAction(int id) const
+{
+    for (QAction* action : m_pMainMenu->findChildren<QAction*>())
+        if (!action->menu() && action->data().toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void CKOVAMain::ShowMainMenu(bool show)
+{
+    if (show) {
+        setMenuBar(m_pMainMenu); // the frame takes the menu object
+        m_pMainMenu->show();
+    } else if (m_pMainMenu->parent() == this) {
+        m_pMainMenu->hide();
+        m_pMainMenu->setParent(nullptr);
+        setMenuWidget(nullptr);
+    }
+    gApp.m_bMenuShown = show ? 1 : 0;
+}
+
+int CKOVAMain::CreateToolBar()
+{
+    if (m_pToolBar)
+        return 1;
+    m_pToolBar = Chrome::CreateToolBar(this, [this](int id) { OnCommand(id); });
+    if (!m_pToolBar)
+        return -1;
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    m_pToolBar->hide();
+    return 1;
+}
+
+void CKOVAMain::ApplyLogonToolbar(short market)
+{
+    if (CreateToolBar() < 0)
+        return;
+    CAppRegistry reg(gApp);
+    Chrome::ApplyLogonLayout(m_pToolBar, reg.LoadToolbarLayout(market, static_cast<int>(Chrome::ToolbarItems().size())));
+    m_pToolBar->show();
+}
+
+void CKOVAMain::SetCaptionText() { setWindowTitle(Chrome::CaptionText()); }
+
+void CKOVAMain::UpdateCommandUI()
+{
+    const CMarketSession* m = gApp.m_MarketSession;
+    auto set = [this](int id, bool enabled, int checked = -1) {
+        if (QAction* a = MenuAction(id)) {
+            a->setEnabled(enabled);
+            if (checked >= 0) {
+                a->setCheckable(true);
+                a->setChecked(checked != 0);
+            }
+        }
+    };
+    set(32854, true, gApp.m_bTradeNotification != 0);
+    set(32850, true, gApp.m_bDisablePrimary != 0);
+    set(32803, m[0].m_bLoggedOn || m[1].m_bLoggedOn);
+    set(32782, true, FrameVisible(3));
+    set(32781, true, FrameVisible(2));
+    set(32780, true, menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden());
+    set(32827, true, FrameVisible(6));
+    set(32787, true, FrameVisible(10));
+    for (int id : {32835, 32848, 32833, 32872, 32880})
+        set(id, CAppCommands::IsCommandAllowed(id));
+    if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(4, 0).pWnd))
+        set(32791, true, view->GetParentFrame() && view->GetParentFrame()->height() == 196);
+    // Keys reach the same commands: their actions follow the menu.
+    for (QAction* key : m_Accelerators) {
+        const int id = key->data().toInt();
+        if (id == 32835 || id == 32848 || id == 32833 || id == 32872 || id == 32880)
+            key->setEnabled(CAppCommands::IsCommandAllowed(id));
+    }
+}
+
+void CKOVAMain::OnCommand(int id)
+{
+    QMdiSubWindow* active = m_pMdiArea ? m_pMdiArea->activeSubWindow() : nullptr;
+    if (IsTaskKey(id)) {
+        if (auto* frame = dynamic_cast<CMDIChild*>(active))
+            if (CMDIChildView* view = frame->GetCurrentView())
+                view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return;
+    }
+    switch (id) {
+    case 32803:
+        PostMessage(WM_CLOSE, 0, 0);
+        return;
+    case 32798: {
+        CAboutDlg about(this);
+        kz::ExecDialog(&about, QStringLiteral("About KOVAZORA"));
+        return;
+    }
+    case 59392:
+        if (m_pToolBar)
+            m_pToolBar->setVisible(!m_pToolBar->isVisible());
+        return;
+    case 32804:
+        if (active) {
+            if (!FrameVisible(10) && m_pToolBar)
+                m_pToolBar->setVisible(!m_pToolBar->isVisible());
+        } else {
+            gApp.m_nSysConfigPage = 2;
+            if (g_pTheApp)
+                g_pTheApp->ShowSystemConfiguration();
+        }
+        return;
+    case 32780:
+        // Not while the full message window or the logon window is in front.
+        if (FrameVisible(10) || !gApp.GetTaskInfo(1, 0).pWnd || FrameVisible(1))
+            return;
+        ShowMainMenu(!(menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden()));
+        return;
+    case 32820:
+        CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
+        return;
+    case 32833: {
+        const CMarketSession& zora = gApp.m_MarketSession[1];
+        if (!CAppCommands::IsCommandAllowed(id))
+            return;
+        if (zora.m_bLoggedOn && zora.m_nUserType == 3) {
+            kz::MessageBox(QStringLiteral("This functionality is not available since a user with restricted "
+                                          "functionalities is logged on in either market ! Logging out the restricted "
+                                          "user will help."));
+            return;
+        }
+        CAppCommands::ShowNotAvailable(QStringLiteral("SUOQL"));
+        return;
+    }
+    default:
+        CAppCommands::OnCommand(id);
+        return;
+    }
+}
+
+bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        m_AutoLock.Check(Chrome::InputKind::Key, TickCount());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        m_AutoLock.Check(Chrome::InputKind::MouseButton, TickCount());
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

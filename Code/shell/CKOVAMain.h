@@ -4,10 +4,17 @@
 // markets off and stops the workers.
 #include "KzWindow.h"
 
+#include "CMainFrameChrome.h"
+
 #include <QMainWindow>
 #include <functional>
+#include <memory>
+#include <vector>
 
+class QAction;
 class QMdiArea;
+class QMenuBar;
+class QToolBar;
 class CKPlusThread;
 
 inline constexpr UINT WM_LOGON_COMPLETE = WM_USER + 202;     // 0x4CA, wParam market
@@ -38,7 +45,28 @@ public:
 
     // The accelerator table in use: 143 before logon, 128 while logged on.
     int GetAcceleratorTable() const { return m_nAcceleratorTable; }
-    void SetAcceleratorTable(int id) { m_nAcceleratorTable = id; }
+    // Puts the keys of table `id` in force (the previous table's keys stop working).
+    void SetAcceleratorTable(int id);
+    // The key actions in force (one per table entry).
+    const std::vector<QAction*>& AcceleratorActions() const { return m_Accelerators; }
+
+    // A command from a menu entry, a key or a toolbar button: the frame's own commands, then
+    // the application's; with an active task window, editing and logon-window keys go to it.
+    void OnCommand(int id);
+    // Enabled and checked state of the menu entries and toolbar buttons, by the session.
+    void UpdateCommandUI();
+    // The main menu: shown after a logon when the user wants it, toggled by Menu Bar.
+    void ShowMainMenu(bool show);
+    QMenuBar* MainMenuBar() const { return m_pMainMenu; }
+    QAction* MenuAction(int id) const;
+    // Creates the toolbar (hidden until a logon); 1, or -1 when it could not be made.
+    int CreateToolBar();
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    // After a logon: user buttons only, then the user's saved layout; the toolbar is shown.
+    void ApplyLogonToolbar(short market);
+    // The window text with the users and the host clock.
+    void SetCaptionText();
+    Chrome::AutoLock& AutoLockState() { return m_AutoLock; }
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     CKPlusThread* Worker(int index) const;
 
@@ -51,6 +79,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool OnCreate();
@@ -59,4 +88,8 @@ private:
     int m_nAcceleratorTable = 143;
     bool m_bLogonWindowRequested = false;
     bool m_bClosing = false;
+    std::vector<QAction*> m_Accelerators;
+    QMenuBar* m_pMainMenu = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    Chrome::AutoLock m_AutoLock;
 };

@@ -1,0 +1,229 @@
+#include "CAppCommands.h"
+
+#include "CAppFactory.h"
+#include "CAppSession.h"
+#include "CKOVAMain.h"
+#include "CKOVAPLUSApp.h"
+#include "CMDIChild.h"
+#include "CMDIChildView.h"
+#include "CUtilBlocks.h"
+#include "KzMessageBox.h"
+#include "KzWindow.h"
+#include "resources/Menus.h"
+
+#include <QMdiArea>
+
+int g_bSwitchOver = 0;
+
+namespace CAppCommands {
+namespace {
+
+const QString kRestrictedText = QStringLiteral(
+    "This functionality is not available since a user with restricted functionalities is logged on in either market ! "
+    "Logging out the restricted user will help.");
+
+enum HideMode { NoHide = 0, HideTask = 1, PlainHide = 2 };
+
+constexpr int kNotYet[] = {
+    // order actions: need the order initiator
+    7008, 7009, 32852, 7010, 7011, 32822, 32813, 7013,
+    // single-instance windows and sheets
+    7019, 7017, 32815, 32816, 32835, 32793, 32817, 7003, 32819, 7021,
+    // modal dialogs and sheets
+    7016, 32834, 32786, 32808, 32809, 32857, 32828, 32872, 32880, 32848, 7026,
+    // market watch, tickers, message windows, filters, focus, return to logon
+    7007, 32805, 32806, 32781, 32782, 32791, 32787, 32790, 32836, 32841, 32778,
+};
+
+// Rights function checked before a not-yet-available command answers.
+int RightsOf(int id)
+{
+    switch (id) {
+    case 7008: case 7009: case 32852: case 7010: case 7011: case 32822: return 20;
+    case 32813: return 22;
+    case 7013: return 40;
+    case 7016: return 17;
+    case 32834: return 52;
+    case 32817: return 26;
+    default: return -1;
+    }
+}
+
+QString MenuName(int id)
+{
+    if (id == 32852)
+        id = 7009;
+    for (const MenuPopup& popup : MainMenu())
+        for (const MenuEntry& entry : popup.entries)
+            if (entry.id == id) {
+                QString text = QString::fromLatin1(entry.text);
+                text = text.left(text.indexOf(QLatin1Char('\t')));
+                return text.remove(QLatin1Char('&')).trimmed();
+            }
+    if (id == 32841)
+        return QStringLiteral("Focus Outstanding Orders");
+    return id == 32778 ? QStringLiteral("Back To Logon") : QStringLiteral("Function");
+}
+
+bool EitherMarketHasType(std::initializer_list<int> types)
+{
+    for (const CMarketSession& m : gApp.m_MarketSession)
+        for (int t : types)
+            if (m.m_nUserType == t)
+                return true;
+    return false;
+}
+
+CMDIChild* FrameOf(KzWindow* window)
+{
+    auto* view = dynamic_cast<CMDIChildView*>(window);
+    return view ? view->GetParentFrame() : nullptr;
+}
+
+void ToggleFlag(i32& flag, const char* whenCleared, const char* whenSet)
+{
+    if (flag) {
+        flag = 0;
+        if (whenCleared)
+            kz::MessageBox(QString::fromLatin1(whenCleared));
+    } else {
+        flag = 1;
+        if (whenSet)
+            kz::MessageBox(QString::fromLatin1(whenSet));
+    }
+}
+
+} // namespace
+
+bool IsFunctionRefused(const unsigned (&row)[3], int function)
+{
+    // Three words of 30 functions each; numbers outside them name no bit.
+    if (function < 0 || function >= 90)
+        return false;
+    const int word = function / 30;
+    const int bit = function - word * 30 + 1;
+    return (row[word] >> bit) & 1u;
+}
+
+int CheckUserRights(int function)
+{
+    // Every market with a restricted user counts: a function refused to either of them stays
+    // refused, whichever market logged on first.
+    bool refused = false;
+    for (int market = 0; market < 2; ++market) {
+        const CMarketSession& session = gApp.m_MarketSession[market];
+        if (session.m_bLoggedOn && session.m_nUserType == 3 && IsFunctionRefused(gApp.m_Rights[market], function))
+            refused = true;
+    }
+    if (!refused)
+        return 1;
+    kz::MessageBox(kRestrictedText);
+    return 0;
+}
+
+void ShowNotAvailable(const QString& name) { kz::MessageBox(name + QStringLiteral(" not available!")); }
+
+bool IsCommandAllowed(int id)
+{
+    const CMarketSession& zora = gApp.m_MarketSession[1];
+    switch (id) {
+    case 32835:
+    case 32848:
+        return EitherMarketHasType({4, 5});
+    case 32833:
+        return zora.m_bLoggedOn != 0;
+    case 32872:
+        return zora.m_bLoggedOn && zora.m_nUserType == 4;
+    case 32880:
+        if (zora.m_bLoggedOn && zora.m_nUserType == 3)
+            return false;
+        return zora.m_nUserType == 4;
+    default:
+        return true;
+    }
+}
+
+std::span<const int> CommandsNotYetAvailable() { return kNotYet; }
+
+void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int code)
+{
+    if (rightsFunction >= 0 && !CheckUserRights(rightsFunction))
+        return;
+    if (create) {
+        while (gApp.GetTaskCount(type) < gApp.GetTaskLimit(type)) {
+            const int before = gApp.GetTaskCount(type);
+            gApp.MarkNextEntryFree(type);
+            if (!CAppFactory().CreateByType(type, TRUE) || gApp.GetTaskCount(type) == before)
+                return;
+        }
+    }
+    KzWindow* first = gApp.GetTaskInfo(type, 0).pWnd;
+    if (!first)
+        return; // nothing of the type exists (no session in front): nothing to open
+    if (!gApp.OpenTask(type, 1)) {
+        CMDIChild* frame = FrameOf(first);
+        if (!frame || !frame->isVisible()) {
+            kz::MessageBox(QStringLiteral("Error in Opening a new Task"));
+            return;
+        }
+        if (hideMode == HideTask) {
+            frame->SetTaskVisible(0);
+            gApp.SetTaskFree(type, 0, true);
+        } else if (hideMode == PlainHide) {
+            frame->hide();
+            gApp.SetTaskFree(type, 0, true);
+        }
+    }
+    if (type == 30)
+        if (auto* view = dynamic_cast<QWidget*>(first))
+            view->setFocus();
+    first->PostMessage(WM_OPEN_TASK, static_cast<WPARAM>(code), 0);
+}
+
+bool OnCommand(int id)
+{
+    switch (id) {
+    case 7006: OpenTaskWindow(-1, 30, true, PlainHide, 10); return true;
+    case 7014: OpenTaskWindow(38, 37, true, HideTask, 99); return true;
+    case 7002: OpenTaskWindow(-1, 9, false, HideTask, 1); return true;
+    case 7004: OpenTaskWindow(-1, 9, false, HideTask, 2); return true;
+    case 7012: OpenTaskWindow(29, 28, false, NoHide, 4); return true;
+    case 7015: OpenTaskWindow(34, 33, false, NoHide, 6); return true;
+    case 32850:
+        ToggleFlag(gApp.m_bDisablePrimary, "Inquiry Window will be visible on defaulting",
+                   "Inquiry Window will be disabled on defaulting");
+        return true;
+    case 32854: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
+    case 32843: ShowNotAvailable(QStringLiteral("Function")); return true;
+    case 32771:
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        return true;
+    case 32827: {
+        if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(6, 0).pWnd))
+            frame->SetTaskVisible(frame->isVisible() ? 0 : 5);
+        return true;
+    }
+    default: break;
+    }
+    for (int pending : kNotYet) {
+        if (pending != id)
+            continue;
+        // Commands guarded by the user types are refused here too: a key reaches them even
+        // when their menu entry is disabled.
+        if (!IsCommandAllowed(id))
+            return true;
+        if (id == 7016 && g_bSwitchOver) {
+            kz::MessageBox(QStringLiteral("Net Position functionality is not available due to switchover to DR site"));
+            return true;
+        }
+        const int rights = RightsOf(id);
+        if (rights >= 0 && !CheckUserRights(rights))
+            return true;
+        ShowNotAvailable(MenuName(id));
+        return true;
+    }
+    return false;
+}
+
+} // namespace CAppCommands

@@ -1,0 +1,36 @@
+#pragma once
+// The application's commands: what the menu entries and keys do, and the rights check that
+// guards the trading, inquiry, limit and position commands.
+#include <QString>
+#include <span>
+
+// Set when a logon completes from the user's switch-over flag: the terminal runs on the
+// disaster-recovery site, where net positions are not offered.
+extern int g_bSwitchOver;
+
+namespace CAppCommands {
+
+// 1 when the function may run; 0 when a logged-on restricted user (type 3) of either market
+// has it refused (the restricted-user message is shown then).
+int CheckUserRights(int function);
+// True when the row of rights marks `function` as refused; false for numbers outside the rows.
+bool IsFunctionRefused(const unsigned (&row)[3], int function);
+
+// "<name> not available!"
+void ShowNotAvailable(const QString& name);
+
+// Whether a command guarded by the logged-on user types may run now (user and branch limits,
+// reset user, reset password, unlock user, SUOQL); true for every other id.
+bool IsCommandAllowed(int id);
+
+// Runs the application's handler of `id`. False when the application has no handler for it.
+bool OnCommand(int id);
+
+// Commands whose windows are built by other parts of the terminal and are not present yet:
+// they answer with ShowNotAvailable and their menu name.
+std::span<const int> CommandsNotYetAvailable();
+
+// Task window commands, exposed for the frame and the tests.
+void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int code);
+
+} // namespace CAppCommands

@@ -1,0 +1,206 @@
+#include "CMainFrameChrome.h"
+
+#include "CAppSession.h"
+#include "CMDIChild.h"
+#include "CMDIChildView.h"
+#include "KzMessageBox.h"
+#include "SessionCoreView.h"
+#include "core/CSysTime.h"
+#include "resources/Menus.h"
+#include "resources/StringTable.h"
+#include "settings/CAppRegistry.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// The menu and key tables live with the other resources; they are built with the frame.
+#include "resources/Accelerators.cpp"
+#include "resources/Menus.cpp"
+
+namespace Chrome {
+namespace {
+
+constexpr int kToolbarItems[] = {7001, 7002, 7003, 7004, 7005, 7006, 7007, 0,    7008, 7009, 7010,
+                                 7011, 0,    7012, 7013, 7014, 7015, 0,    7016, 7017, 7018, 7019,
+                                 7020, 7021, 7022, 0,    7023, 0,    7024, 7025, 0,    32807, 7026};
+constexpr int kUserButtons[] = {7002, 7003, 7004, 7007, 7008, 7009, 7010, 7011, 7012,
+                                7013, 7014, 7015, 7016, 7017, 7019, 7020, 7026};
+
+QString Trimmed(const char* text, std::size_t size)
+{
+    QString s = QString::fromLatin1(text, static_cast<int>(strnlen(text, size)));
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+QString Name(int m) { return Trimmed(gApp.m_MarketSession[m].m_szTraderName, sizeof gApp.m_MarketSession[m].m_szTraderName); }
+QString Broker(int m) { return QString::fromLatin1(gApp.m_MarketSession[m].m_szBrokerId, static_cast<int>(strnlen(gApp.m_MarketSession[m].m_szBrokerId, sizeof gApp.m_MarketSession[m].m_szBrokerId))); }
+
+bool AnyLoggedOn() { return gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn; }
+
+} // namespace
+
+QString UserTypeText(int type)
+{
+    static const char* const names[] = {"DEALER", "CONTROL0", "CONTROL1", "INQUIRY", "CORP MGR", "BR MGR"};
+    if (type < 0 || type > 5)
+        return {};
+    return QStringLiteral(" [") + QLatin1String(names[type]) + QStringLiteral("] ");
+}
+
+QString UserDetails(const QString& lead)
+{
+    const int d = (gApp.m_nFirstLogonMarket == 1) ? 1 : 0;
+    const int c = (gApp.m_nCurrentMarket == 1) ? 1 : 0;
+    QString text = lead;
+    const CMarketSession& first = gApp.m_MarketSession[d];
+    if (first.m_bLoggedOn) {
+        text += Name(d);
+        text += QStringLiteral(" [") + Broker(d) + QStringLiteral("] ");
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        text += d == 0 ? QStringLiteral(" CM-") : QStringLiteral(" ZORA-");
+        text += QString::number(first.m_lUserId) + UserTypeText(first.m_nUserType);
+    }
+    if (gApp.m_MarketSession[0].m_bLoggedOn && gApp.m_MarketSession[1].m_bLoggedOn) {
+        const CMarketSession& other = gApp.m_MarketSession[c];
+        text += QLatin1Char('/');
+        if (Broker(d) != Broker(c))
+            text += Name(c);
+        text += c != 1 ? QStringLiteral(" CM-") : QStringLiteral(" ZORA-");
+        text += QString::number(other.m_lUserId) + UserTypeText(other.m_nUserType);
+    }
+    return text;
+}
+
+QString CaptionText()
+{
+    QString text = QStringLiteral("KOVAZORA");
+    text += AnyLoggedOn() ? UserDetails(QStringLiteral(" - ")) : QStringLiteral(" - Version 1. 3. 3");
+    return text + QString::fromStdString(HostClock().GetCaptionText());
+}
+
+std::span<const int> ToolbarItems() { return kToolbarItems; }
+
+u32 ToolbarButtonData(int id)
+{
+    for (int user : kUserButtons)
+        if (user == id)
+            return kUserButton;
+    return 0;
+}
+
+QString ToolbarTooltip(int id)
+{
+    // The text after the line break of the button's string; the menu entry's name and key
+    // stand in for a button whose string the table does not hold.
+    if (const char* text = LoadResString(static_cast<u32>(id))) {
+        const QString s = QString::fromLatin1(text);
+        const int nl = s.indexOf(QLatin1Char('\n'));
+        return nl >= 0 ? s.mid(nl + 1) : s;
+    }
+    for (const MenuPopup& popup : MainMenu())
+        for (const MenuEntry& entry : popup.entries)
+            if (entry.id == id) {
+                QString s = QString::fromLatin1(entry.text);
+                const int tab = s.indexOf(QLatin1Char('\t'));
+                QString name = s.left(tab).remove(QLatin1Char('&')).trimmed();
+                return tab >= 0 ? name + QStringLiteral(" (") + s.mid(tab + 1).trimmed() + QLatin1Char(')') : name;
+            }
+    return {};
+}
+
+QToolBar* CreateToolBar(QWidget* parent, std::function<void(int)> onCommand)
+{
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(QStringLiteral("toolbar128"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    for (int id : kToolbarItems) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QString tip = ToolbarTooltip(id);
+        QAction* action = bar->addAction(tip.isEmpty() ? QString::number(id) : tip.section(QLatin1Char(' '), 0, 0));
+        action->setToolTip(tip);
+        action->setData(id);
+        action->setProperty("kzData", static_cast<uint>(ToolbarButtonData(id)));
+        QObject::connect(action, &QAction::triggered, bar, [onCommand, id] {
+            if (onCommand)
+                onCommand(id);
+        });
+    }
+    return bar;
+}
+
+void ApplyLogonLayout(QToolBar* toolbar, const ToolbarLayout& layout)
+{
+    if (!toolbar)
+        return;
+    for (QAction* action : toolbar->actions())
+        if (!action->isSeparator() && !(action->property("kzData").toUInt() & kUserButton))
+            action->setVisible(false);
+    for (int entry : layout.buttons) {
+        if (entry == 0)
+            continue;
+        const int id = entry < 0 ? -entry : entry;
+        for (QAction* action : toolbar->actions())
+            if (!action->isSeparator() && action->data().toInt() == id)
+                action->setVisible(entry > 0 && (action->property("kzData").toUInt() & kUserButton));
+    }
+}
+
+int AutoLock::Period()
+{
+    const int market = gApp.m_nFirstLogonMarket == 1 ? 1 : 0;
+    return gApp.m_MarketSession[market].m_nAutoLockPeriod;
+}
+
+bool AutoLock::IsArmed()
+{
+    auto* logon = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(1, 0).pWnd);
+    if (!logon)
+        return false;
+    CMDIChild* frame = logon->GetParentFrame();
+    const bool logonHidden = frame ? !frame->isVisible() : !logon->isVisible();
+    return logonHidden && AnyLoggedOn() && !gApp.m_bSignOffInProgress && Period() != 0;
+}
+
+void AutoLock::Check(InputKind kind, u32 now)
+{
+    const u32 span = static_cast<u32>(Period()) * 1000u;
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_nDeadline = now + span;
+    }
+    if (!IsArmed() || kind == InputKind::Key || kind == InputKind::MouseButton) {
+        m_nDeadline = now + span;
+        return;
+    }
+    if (m_nDeadline < now) {
+        if (!m_bOpen) {
+            m_bOpen = true;
+            if (m_runSignOff)
+                m_runSignOff();
+            m_bOpen = false;
+        }
+        m_nDeadline = now + static_cast<u32>(Period()) * 1000u;
+    }
+}
+
+void RunSignOffDialog(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Sign Off"));
+    dialog.setProperty("kzLocked", true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Terminal locked"), &dialog));
+    kz::ExecDialog(&dialog, QStringLiteral("Sign Off"));
+}
+
+} // namespace Chrome

@@ -1,0 +1,260 @@
+#include "CAppSession.h"
+#include "CKOVAMain.h"
+#include "CMainFrameChrome.h"
+#include "KzMessageBox.h"
+#include "SessionCoreView.h"
+#include "core/CSysTime.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettings.h"
+#include "test_frames_fixture.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void SetUser(int market, const char* name, const char* broker, u32 id, int type)
+{
+    CMarketSession& m = gApp.m_MarketSession[market];
+    m.m_bLoggedOn = 1;
+    std::memset(m.m_szTraderName, ' ', 25);
+    std::memcpy(m.m_szTraderName, name, std::strlen(name));
+    m.m_szTraderName[25] = 0;
+    std::strncpy(m.m_szBrokerId, broker, sizeof m.m_szBrokerId - 1);
+    m.m_lUserId = id;
+    m.m_nUserType = type;
+}
+
+class Chrome_ : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        kz::Settings::setStorageFolder(dir.path());
+        Clean();
+    }
+    void TearDown() override
+    {
+        Clean();
+        kz::Settings::setStorageFolder(QString());
+        FrameTest::TearDown();
+    }
+    // Session members that outlive the session's test reset.
+    static void Clean()
+    {
+        gApp.m_nFirstLogonMarket = 0;
+        gApp.m_nCurrentMarket = 0;
+        gApp.m_bDisablePrimary = 0;
+        gApp.m_bTradeNotification = 0;
+        gApp.m_bSignOffInProgress = 0;
+    }
+    QTemporaryDir dir;
+    kz::MessageBoxRecorder boxes;
+};
+
+TEST_F(Chrome_, CaptionNamesTheUsersOrTheVersion)
+{
+    const QString clock = QString::fromStdString(HostClock().GetCaptionText());
+    EXPECT_EQ(Chrome::CaptionText(), "KOVAZORA - Version 1. 3. 3" + clock);
+
+    struct Row { int second; const char* broker2; int type1; int first; const char* details; };
+    const Row rows[] = {
+        {-1, "", 0, 0, " - ASHA RAO [B1] CM-12 [DEALER] "},
+        {-1, "", 9, 0, " - ASHA RAO [B1] CM-12"},          // no text for unknown types
+        {1, "B1", 0, 0, " - ASHA RAO [B1] CM-12 [DEALER] / ZORA-7 [INQUIRY] "},   // same broker: name once
+        {1, "B2", 4, 0, " - ASHA RAO [B1] CM-12 [CORP MGR] /VIK ZORA-7 [INQUIRY] "},
+    };
+    for (const Row& row : rows) {
+        gApp.m_MarketSession[1].m_bLoggedOn = 0;
+        SetUser(0, "ASHA RAO", "B1", 12, row.type1);
+        if (row.second >= 0)
+            SetUser(1, "VIK", row.broker2, 7, 3);
+        gApp.m_nFirstLogonMarket = row.first;
+        gApp.m_nCurrentMarket = 1;
+        EXPECT_EQ(Chrome::UserDetails(" - "), QString::fromLatin1(row.details));
+        EXPECT_EQ(Chrome::CaptionText(), "KOVAZORA" + QString::fromLatin1(row.details) + clock);
+    }
+    // ZORA first: its user is named first, the CM user after the slash.
+    gApp.m_nFirstLogonMarket = 1;
+    gApp.m_nCurrentMarket = 0;
+    EXPECT_EQ(Chrome::UserDetails(" "), " VIK [B2] ZORA-7 [INQUIRY] /ASHA RAO CM-12 [CORP MGR] ");
+}
+
+TEST_F(Chrome_, ToolbarButtonsCarryTheirDataAndLogonKeepsUserButtons)
+{
+    const auto items = Chrome::ToolbarItems();
+    ASSERT_EQ(items.size(), 33u);
+    EXPECT_EQ(std::count(items.begin(), items.end(), 0), 6);
+    int userButtons = 0;
+    for (int id : items)
+        userButtons += Chrome::ToolbarButtonData(id) == Chrome::kUserButton;
+    EXPECT_EQ(userButtons, 17);
+    EXPECT_EQ(Chrome::ToolbarButtonData(7001), 0u);
+    EXPECT_EQ(Chrome::ToolbarTooltip(7002), "Market By Price (F6)");
+
+    QWidget parent;
+    std::vector<int> run;
+    QToolBar* bar = Chrome::CreateToolBar(&parent, [&](int id) { run.push_back(id); });
+    ASSERT_EQ(bar->actions().size(), 33);
+    ToolbarLayout layout;
+    layout.buttons = {7002, -7003, 0, 7001};
+    Chrome::ApplyLogonLayout(bar, layout);
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        const int id = a->data().toInt();
+        const bool expected = Chrome::ToolbarButtonData(id) && id != 7003;
+        EXPECT_EQ(a->isVisible(), expected) << id;
+    }
+    bar->actions()[1]->trigger();
+    EXPECT_EQ(run, std::vector<int>{7002});
+}
+
+class AutoLockTest : public Chrome_ {
+protected:
+    void SetUp() override
+    {
+        Chrome_::SetUp();
+        logon = CAppFactory().CreateByType(1, TRUE);
+        ASSERT_NE(logon, nullptr);
+        logon->hide();
+        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        gApp.m_MarketSession[0].m_nAutoLockPeriod = 5;
+    }
+    CMDIChild* logon = nullptr;
+};
+
+TEST_F(AutoLockTest, LocksAfterThePeriodWithoutKeysOrClicks)
+{
+    int opened = 0;
+    Chrome::AutoLock lock([&] { ++opened; });
+    lock.Check(Chrome::InputKind::Other, 1000);
+    EXPECT_EQ(lock.Deadline(), 6000u);
+    lock.Check(Chrome::InputKind::MouseMove, 5000);  // a move is no activity
+    lock.Check(Chrome::InputKind::Key, 5500);        // a key is
+    EXPECT_EQ(lock.Deadline(), 10500u);
+    lock.Check(Chrome::InputKind::MouseMove, 10400);
+    EXPECT_EQ(opened, 0);
+    lock.Check(Chrome::InputKind::MouseMove, 10600);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(lock.Deadline(), 15600u);
+    lock.Check(Chrome::InputKind::MouseButton, 20000);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(AutoLockTest, NotArmedWithoutPeriodOrWhileTheLogonWindowShows)
+{
+    int opened = 0;
+    Chrome::AutoLock lock([&] { ++opened; });
+    gApp.m_MarketSession[0].m_nAutoLockPeriod = 0;
+    lock.Check(Chrome::InputKind::Other, 1000);
+    lock.Check(Chrome::InputKind::Other, 900000);
+    gApp.m_MarketSession[0].m_nAutoLockPeriod = 5;
+    logon->show();
+    lock.Check(Chrome::InputKind::Other, 1900000);
+    EXPECT_EQ(lock.Deadline(), 1905000u); // re-armed while not armed
+    logon->hide();
+    gApp.m_bSignOffInProgress = 1;
+    lock.Check(Chrome::InputKind::Other, 2900000);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(AutoLockTest, AnOpenSignOffIsNotOpenedTwice)
+{
+    int opened = 0;
+    Chrome::AutoLock* self = nullptr;
+    Chrome::AutoLock lock([&] {
+        ++opened;
+        self->Check(Chrome::InputKind::Other, 100000); // expired again while the dialog runs
+        EXPECT_TRUE(self->SignOffOpen());
+    });
+    self = &lock;
+    lock.Check(Chrome::InputKind::Other, 1000);
+    lock.Check(Chrome::InputKind::Other, 7000);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(lock.SignOffOpen());
+    EXPECT_EQ(lock.Deadline(), 12000u);
+}
+
+TEST_F(AutoLockTest, FrameRunsTheSignOffDialogWhenIdle)
+{
+    CKOVAMain frame;
+    frame.AutoLockState().Check(Chrome::InputKind::Other, 1000);
+    frame.AutoLockState().Check(Chrome::InputKind::Other, 6001);
+    const auto recorded = boxes.boxes();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_TRUE(recorded[0].dialog);
+    EXPECT_EQ(recorded[0].text, "Sign Off");
+}
+
+TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
+{
+    CKOVAMain frame;
+    frame.SetAcceleratorTable(128);
+    EXPECT_EQ(frame.AcceleratorActions().size(), 82u);
+    frame.SetAcceleratorTable(143);
+    EXPECT_EQ(frame.AcceleratorActions().size(), 17u);
+    EXPECT_EQ(frame.actions().size(), 17);
+
+    EXPECT_EQ(frame.menuWidget(), nullptr);
+    frame.ShowMainMenu(true);
+    EXPECT_EQ(frame.menuWidget(), frame.MainMenuBar());
+    EXPECT_EQ(gApp.m_bMenuShown, 1);
+    frame.ShowMainMenu(false);
+    EXPECT_EQ(frame.menuWidget(), nullptr);
+    EXPECT_EQ(gApp.m_bMenuShown, 0);
+
+    ASSERT_NE(frame.MenuAction(32850), nullptr);
+    EXPECT_EQ(frame.MenuAction(32843), nullptr); // keys only
+    frame.MenuAction(32850)->trigger();
+    EXPECT_EQ(gApp.m_bDisablePrimary, 1);
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.MenuAction(32850)->isChecked());
+    EXPECT_FALSE(frame.MenuAction(32835)->isEnabled());
+    EXPECT_FALSE(frame.MenuAction(32803)->isEnabled());
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_nUserType = 5;
+    frame.SetAcceleratorTable(128);
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.MenuAction(32835)->isEnabled());
+    EXPECT_TRUE(frame.MenuAction(32803)->isEnabled());
+    for (QAction* key : frame.AcceleratorActions())
+        if (key->data().toInt() == 32872)
+            EXPECT_FALSE(key->isEnabled()); // reset password: ZORA corporate manager only
+    // Restricted ZORA user: SUOQL is refused.
+    gApp.m_MarketSession[1].m_nUserType = 3;
+    boxes.clear();
+    frame.OnCommand(32833);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("This functionality is not available"));
+}
+
+// The frame as a logged-on user sees it; KZ_FRAME_SHOT names a PNG file to keep the picture.
+TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
+{
+    SetUser(0, "ASHA RAO", "B1", 12, 0);
+    CKOVAMain frame;
+    frame.resize(1024, 600);
+    ASSERT_EQ(frame.CreateToolBar(), 1);
+    frame.ApplyLogonToolbar(0);
+    frame.ShowMainMenu(true);
+    frame.SetCaptionText();
+    frame.show();
+    EXPECT_TRUE(frame.windowTitle().startsWith("KOVAZORA - ASHA RAO [B1] CM-12 [DEALER] "));
+    EXPECT_TRUE(frame.ToolBar()->isVisible());
+    EXPECT_TRUE(frame.MainMenuBar()->isVisible());
+    const QPixmap shot = frame.grab();
+    EXPECT_FALSE(shot.isNull());
+    const QString path = qEnvironmentVariable("KZ_FRAME_SHOT");
+    if (!path.isEmpty())
+        EXPECT_TRUE(shot.save(path, "PNG"));
+}
+
+} // namespace
