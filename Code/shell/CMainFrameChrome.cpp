@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -119,14 +120,23 @@ QToolBar* CreateToolBar(QWidget* parent, std::function<void(int)> onCommand)
     auto* bar = new QToolBar(parent);
     bar->setObjectName(QStringLiteral("toolbar128"));
     bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     for (int id : kToolbarItems) {
         if (id == 0) {
             bar->addSeparator();
             continue;
         }
-        QString tip = ToolbarTooltip(id);
-        QAction* action = bar->addAction(tip.isEmpty() ? QString::number(id) : tip.section(QLatin1Char(' '), 0, 0));
+        // No images yet: a button shows its command's name, or its key when the menu has no
+        // entry for it.
+        const QString tip = ToolbarTooltip(id);
+        QString label = tip.section(QStringLiteral(" ("), 0, 0);
+        if (label.isEmpty()) {
+            for (const AccelEntry& key : AcceleratorTable(kAccelTableSession))
+                if (key.id == id)
+                    label = QKeySequence(key.key).toString(QKeySequence::NativeText);
+        }
+        QAction* action = bar->addAction(label.isEmpty() ? QString::number(id) : label);
         action->setToolTip(tip);
         action->setData(id);
         action->setProperty("kzData", static_cast<uint>(ToolbarButtonData(id)));

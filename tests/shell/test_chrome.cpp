@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -250,11 +251,23 @@ TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
     EXPECT_TRUE(frame.windowTitle().startsWith("KOVAZORA - ASHA RAO [B1] CM-12 [DEALER] "));
     EXPECT_TRUE(frame.ToolBar()->isVisible());
     EXPECT_TRUE(frame.MainMenuBar()->isVisible());
-    const QPixmap shot = frame.grab();
-    EXPECT_FALSE(shot.isNull());
+    const QPixmap client = frame.grab();
+    ASSERT_FALSE(client.isNull());
     const QString path = qEnvironmentVariable("KZ_FRAME_SHOT");
-    if (!path.isEmpty())
-        EXPECT_TRUE(shot.save(path, "PNG"));
+    if (path.isEmpty())
+        return;
+    // The window system draws the caption; the picture gets a plain one with the frame's text.
+    QPixmap shot(client.width(), client.height() + 24);
+    shot.fill(QColor(10, 36, 106));
+    QPainter painter(&shot);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 0, shot.width() - 16, 24), Qt::AlignVCenter | Qt::AlignLeft, frame.windowTitle());
+    painter.drawPixmap(0, 24, client);
+    painter.end();
+    EXPECT_TRUE(shot.save(path, "PNG"));
 }
 
 } // namespace
