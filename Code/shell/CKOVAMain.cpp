@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
@@ -101,6 +102,8 @@ bool CKOVAMain::OnCreate()
     SetAcceleratorTable(kAccelTableLogon);
     CreateToolBar();
     qApp->installEventFilter(this);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, [this](const QRect& r) { OnDisplayChange(r.width()); });
     if (!StartWorkerThreads()) {
         kz::MessageBox(QStringLiteral("Sorry. Application shutting down due to system failure."),
                        QStringLiteral("KOVAZORA"), MB_OK);
@@ -286,6 +289,10 @@ int CKOVAMain::CreateToolBar()
     if (!m_pToolBar)
         return -1;
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    m_pToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pToolBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        OnToolbarRightClick(m_pToolBar->mapToGlobal(pos), QGuiApplication::keyboardModifiers());
+    });
     m_pToolBar->hide();
     return 1;
 }
@@ -374,6 +381,18 @@ void CKOVAMain::OnCommand(int id)
     case 32820:
         CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
         return;
+    case 7027:
+        // Flat buttons rise under the mouse; the 3D look keeps them raised.
+        m_bToolbarFlat = !m_bToolbarFlat;
+        if (m_pToolBar) {
+            for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>())
+                button->setAutoRaise(m_bToolbarFlat);
+            m_pToolBar->update();
+        }
+        return;
+    case 7028:
+        CAppCommands::ShowNotAvailable(QStringLiteral("Customize Toolbar"));
+        return;
     case 32833: {
         const CMarketSession& zora = gApp.m_MarketSession[1];
         if (!CAppCommands::IsCommandAllowed(id))
@@ -410,4 +429,41 @@ bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CKOVAMain::OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_pToolBar)
+        return;
+    if (modifiers & Qt::ControlModifier) {
+        delete m_pLookMenu;
+        m_pLookMenu = new QMenu(this);
+        QAction* customize = m_pLookMenu->addAction(QStringLiteral("Customize..."));
+        customize->setData(7028);
+        QAction* look = m_pLookMenu->addAction(m_bToolbarFlat ? QStringLiteral("3D Look") : QStringLiteral("Flat Look"));
+        look->setData(7027);
+        connect(m_pLookMenu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
+        m_pLookMenu->popup(globalPos);
+        return;
+    }
+    if (modifiers & Qt::ShiftModifier)
+        return;
+    for (QAction* action : m_pToolBar->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        QWidget* button = m_pToolBar->widgetForAction(action);
+        if (button && button->isVisible() && QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).contains(globalPos)) {
+            OnCommand(action->data().toInt());
+            return;
+        }
+    }
+}
+
+void CKOVAMain::OnDisplayChange(int screenWidth)
+{
+    if (screenWidth == gApp.m_nScreenWidth)
+        return;
+    kz::MessageBox(QStringLiteral("KovaZora has detected a resolution change! Settings will take effect on reinvoking the application."),
+                   QStringLiteral("KOVAZORA"), MB_OK);
+    gApp.m_nScreenWidth = screenWidth;
 }

@@ -13,6 +13,7 @@
 
 class QAction;
 class QMdiArea;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 class CKPlusThread;
@@ -67,6 +68,13 @@ public:
     // The window text with the users and the host clock.
     void SetCaptionText();
     Chrome::AutoLock& AutoLockState() { return m_AutoLock; }
+    // A right click on the toolbar at `globalPos`: with Ctrl the look menu, with Shift nothing,
+    // otherwise the button under the point runs as if clicked.
+    void OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modifiers);
+    QMenu* ToolbarLookMenu() const { return m_pLookMenu; }
+    bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    // The screen width changed: reported once per change, the layout waits for the next start.
+    void OnDisplayChange(int screenWidth);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     CKPlusThread* Worker(int index) const;
 
@@ -91,5 +99,7 @@ private:
     std::vector<QAction*> m_Accelerators;
     QMenuBar* m_pMainMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
+    QMenu* m_pLookMenu = nullptr;
+    bool m_bToolbarFlat = true;
     Chrome::AutoLock m_AutoLock;
 };

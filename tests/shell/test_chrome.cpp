@@ -9,6 +9,7 @@
 #include "test_frames_fixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -268,6 +269,79 @@ TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
     painter.drawPixmap(0, 24, client);
     painter.end();
     EXPECT_TRUE(shot.save(path, "PNG"));
+}
+
+TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
+{
+    CKOVAMain frame;
+    frame.resize(1600, 400);
+    ASSERT_EQ(frame.CreateToolBar(), 1);
+    frame.ToolBar()->show();
+    frame.show();
+    QApplication::processEvents(); // lays the buttons out
+    QAction* net = nullptr;
+    for (QAction* a : frame.ToolBar()->actions())
+        if (a->data().toInt() == 7008)
+            net = a;
+    ASSERT_NE(net, nullptr);
+    QWidget* button = frame.ToolBar()->widgetForAction(net);
+    ASSERT_NE(button, nullptr);
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+
+    frame.OnToolbarRightClick(centre, Qt::NoModifier); // runs like a left click
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Buy Order Entry not available!"});
+    boxes.clear();
+    frame.OnToolbarRightClick(centre, Qt::ShiftModifier);
+    frame.OnToolbarRightClick(QPoint(-500, -500), Qt::NoModifier); // outside every button
+    EXPECT_TRUE(boxes.texts().empty());
+
+    frame.OnToolbarRightClick(centre, Qt::ControlModifier);
+    ASSERT_NE(frame.ToolbarLookMenu(), nullptr);
+    auto texts = [&] {
+        QStringList t;
+        for (QAction* a : frame.ToolbarLookMenu()->actions())
+            t << a->text();
+        return t;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Customize...", "3D Look"}));
+    EXPECT_TRUE(boxes.texts().empty()); // the button did not run
+    frame.ToolbarLookMenu()->actions()[1]->trigger();
+    EXPECT_FALSE(frame.IsToolbarFlat());
+    frame.OnToolbarRightClick(centre, Qt::ControlModifier);
+    EXPECT_EQ(texts(), (QStringList{"Customize...", "Flat Look"}));
+    frame.ToolbarLookMenu()->hide();
+}
+
+TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)
+{
+    CKOVAMain frame;
+    ASSERT_EQ(frame.CreateToolBar(), 1);
+    // Without a logon window nothing toggles the menu.
+    frame.OnCommand(32780);
+    EXPECT_EQ(frame.menuWidget(), nullptr);
+    CMDIChild* logon = CAppFactory().CreateByType(1, TRUE);
+    ASSERT_NE(logon, nullptr);
+    logon->show();
+    frame.OnCommand(32780);
+    EXPECT_EQ(frame.menuWidget(), nullptr); // the logon window is in front
+    logon->hide();
+    frame.OnCommand(32780);
+    EXPECT_EQ(frame.menuWidget(), frame.MainMenuBar());
+    frame.OnCommand(32780);
+    EXPECT_EQ(frame.menuWidget(), nullptr);
+
+    const bool before = frame.ToolBar()->isHidden();
+    frame.OnCommand(59392);
+    EXPECT_NE(frame.ToolBar()->isHidden(), before);
+
+    gApp.m_nScreenWidth = 1024;
+    frame.OnDisplayChange(1024);
+    EXPECT_TRUE(boxes.texts().empty());
+    frame.OnDisplayChange(1280);
+    frame.OnDisplayChange(1280);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"KovaZora has detected a resolution change! Settings will take "
+                                                  "effect on reinvoking the application."});
+    EXPECT_EQ(gApp.m_nScreenWidth, 1280);
 }
 
 } // namespace
