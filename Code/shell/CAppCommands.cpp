@@ -6,6 +6,7 @@
 #include "CKOVAPLUSApp.h"
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
+#include "CPosition.h"
 #include "CUtilBlocks.h"
 #include "KzMessageBox.h"
 #include "KzWindow.h"
@@ -32,7 +33,7 @@ constexpr int kNotYet[] = {
     // modal dialogs and sheets
     7016, 32834, 32786, 32808, 32809, 32857, 32828, 32872, 32880, 32848, 7026,
     // market watch, tickers, message windows, filters, focus, return to logon
-    7007, 32805, 32806, 32781, 32782, 32791, 32787, 32790, 32836, 32841, 32778,
+    7007, 32805, 32806, 32781, 32782, 32790, 32836, 32841, 32778,
 };
 
 // Rights function checked before a not-yet-available command answers.
@@ -91,6 +92,61 @@ void ToggleFlag(i32& flag, const char* whenCleared, const char* whenSet)
         if (whenSet)
             kz::MessageBox(QString::fromLatin1(whenSet));
     }
+}
+
+void SetStdHeight(int type, int index, int height)
+{
+    auto lock = gApp.LockRegistry();
+    if (type < static_cast<int>(gApp.m_WindowRegistry.size()) && index >= 0
+        && index < static_cast<int>(gApp.m_WindowRegistry[type].size()))
+        gApp.m_WindowRegistry[type][index].nStdHeight = height;
+}
+
+bool FrameVisible(int type)
+{
+    CMDIChild* frame = FrameOf(gApp.GetTaskInfo(type, 0).pWnd);
+    return frame && frame->isVisible();
+}
+
+void OnMessageWindow()
+{
+    if (gApp.m_bMsgDownloadInProgress)
+        return;
+    int index = 0;
+    if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(4, 0).pWnd)) {
+        const int found = gApp.FindRegisteredWindow(4, frame->GetCurrentView());
+        index = found > 0 ? found : 0;
+    }
+    gApp.m_nMsgWndIndex = index;
+    if (FrameVisible(10))
+        return;
+    gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
+    SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
+    CPosition().Place(4);
+}
+
+void OnFullMessageWindow()
+{
+    if (gApp.m_bMsgDownloadInProgress)
+        return;
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(10, 0).pWnd);
+    CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+    if (!frame)
+        return;
+    if (frame->isVisible()) {
+        view->CloseTask();
+        return;
+    }
+    gApp.m_bFullMsgWndOpen = 1;
+    if (gApp.GetTaskInfo(4, 0).nStdHeight == 196) {
+        SetStdHeight(4, 0, 36);
+        CPosition().Place(4);
+    }
+    CPosition().Place(10);
+    frame->SetTaskVisible(5);
+    frame->raise();
+    view->setFocus();
+    view->PostMessage(WM_OPEN_TASK, 0, 0);
 }
 
 } // namespace
@@ -195,6 +251,8 @@ bool OnCommand(int id)
         return true;
     case 32854: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
     case 32843: ShowNotAvailable(QStringLiteral("Function")); return true;
+    case 32791: OnMessageWindow(); return true;
+    case 32787: OnFullMessageWindow(); return true;
     case 32771:
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();

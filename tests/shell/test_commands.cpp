@@ -312,4 +312,37 @@ TEST_F(Commands, UserTypeGuardsHoldForKeysToo)
     }
 }
 
+TEST_F(Commands, MessageWindowResizesAndFullMessageWindowTakesItsPlace)
+{
+    ASSERT_NE(CAppFactory().CreateByType(4, TRUE), nullptr);
+    ASSERT_NE(CAppFactory().CreateByType(10, TRUE), nullptr);
+    CMDIChild* full = ViewAt(10, 0)->GetParentFrame();
+    ASSERT_FALSE(full->isVisible());
+    gApp.m_bMsgDownloadInProgress = 1;
+    CAppCommands::OnCommand(32791);
+    CAppCommands::OnCommand(32787);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    EXPECT_FALSE(full->isVisible());
+    gApp.m_bMsgDownloadInProgress = 0;
+
+    CAppCommands::OnCommand(32791);
+    EXPECT_EQ(gApp.m_bMsgWndExpanded, 1);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 196);
+    CAppCommands::OnCommand(32791);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    CAppCommands::OnCommand(32791);
+    ASSERT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 196);
+
+    // The full message window collapses the expanded message window first.
+    CAppCommands::OnCommand(32787);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(gApp.m_bFullMsgWndOpen, 1);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    // While it is visible F10 changes nothing.
+    CAppCommands::OnCommand(32791);
+    EXPECT_EQ(gApp.m_bMsgWndExpanded, 1);
+    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 } // namespace
