@@ -6,6 +6,7 @@
 #include "CKOVAPLUSApp.h"
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
+#include "MdiHost.h"
 #include "resources/Accelerators.h"
 #include "resources/Menus.h"
 #include "CKPlusThread.h"
@@ -342,13 +343,16 @@ void CKOVAMain::UpdateCommandUI()
 
 void CKOVAMain::OnCommand(int id)
 {
-    QMdiSubWindow* active = m_pMdiArea ? m_pMdiArea->activeSubWindow() : nullptr;
-    if (IsTaskKey(id)) {
-        if (auto* frame = dynamic_cast<CMDIChild*>(active))
-            if (CMDIChildView* view = frame->GetCurrentView())
-                view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+    QMdiArea* area = m_pMdiArea;
+    if (!area && CMdiHost::Get())
+        area = CMdiHost::Get()->GetMdiArea();
+    QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+    // The active task window sees a command first (its view, then its frame).
+    if (auto* frame = dynamic_cast<CMDIChild*>(active))
+        if (frame->OnCmdMsg(static_cast<UINT>(id)))
+            return;
+    if (IsTaskKey(id))
         return;
-    }
     switch (id) {
     case 32803:
         PostMessage(WM_CLOSE, 0, 0);

@@ -9,6 +9,7 @@
 #include "test_frames_fixture.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -342,6 +343,38 @@ TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"KovaZora has detected a resolution change! Settings will take "
                                                   "effect on reinvoking the application."});
     EXPECT_EQ(gApp.m_nScreenWidth, 1280);
+}
+
+class TakingView : public CMDIChildView {
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        seen.push_back(static_cast<int>(wParam));
+        return wParam == 57634 || wParam == 32843 ? TRUE : CMDIChildView::OnCommand(wParam, lParam);
+    }
+    std::vector<int> seen;
+};
+
+CMDIChildView* MakeTakingView() { return new TakingView; }
+
+TEST_F(Chrome_, ActiveTaskWindowSeesCommandsFirst)
+{
+    CKOVAMain frame; // not created: its commands find the task windows through the MDI host
+    ScopedViewClass cls(37, "TakingView", MakeTakingView);
+    CMDIChild* child = CAppFactory().CreateByType(37, TRUE);
+    ASSERT_NE(child, nullptr);
+    child->show();
+    m_area.setActiveSubWindow(child);
+    ASSERT_EQ(m_area.activeSubWindow(), child);
+    auto* view = dynamic_cast<TakingView*>(child->GetCurrentView());
+    ASSERT_NE(view, nullptr);
+
+    frame.OnCommand(32843); // the view takes it: no box
+    frame.OnCommand(57634); // copy goes to the view only
+    frame.OnCommand(32854); // not the view's: the application's
+    EXPECT_EQ(view->seen, (std::vector<int>{32843, 57634, 32854}));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(gApp.m_bTradeNotification, 1);
 }
 
 } // namespace
