@@ -333,7 +333,7 @@ public:
     virtual int16_t GetMultipleSecBySelection(const char* namePrefix, ldb_security_key selection, LdbList<ldb_security_info>& out) KZ_LDB_LATER
     virtual int16_t GetMultipleSecRecord(ldb_security_key unused, LdbList<ldb_security_info>& out, int32_t* stop) KZ_LDB_LATER
     virtual int16_t GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_security_info>& out, int32_t expiryFlag, int32_t strikeFlag) KZ_LDB_LATER
-    virtual int16_t GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_security_info>& out, const char* portfolioName, std::vector<const ldb_portf_info*>& entries, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_security_info>& out, const char* portfolioName, LdbList<ldb_portf_info>& entries, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t GetSecListedToday(uint32_t listingDate, LdbList<ldb_security_info>& out) KZ_LDB_LATER
     virtual int16_t GetISIN(const char* isin16, LdbList<ldb_security_info>& out) KZ_LDB_LATER
     virtual void LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry) KZ_LDB_LATER_VOID

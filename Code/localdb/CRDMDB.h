@@ -9,6 +9,18 @@
 #include <mutex>
 #include <thread>
 
+// One expiry date of the search lists, from its calendar parts.
+struct ExpiryDate
+{
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    auto operator<=>(const ExpiryDate&) const = default;
+};
+
+// The distinct positive host dates, ascending, as calendar dates.
+std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& hostDates);
+
 class CRDMDB : public CKovaPlusDB
 {
 public:
@@ -22,6 +34,9 @@ public:
     // Closes every database of the calling thread (a thread that ends gives its tasks back).
     void CloseThreadDatabases();
     using CKovaPlusDB::RewriteOrdTrdLDB;
+
+    // The lending market's expiry dates the last PrepareSearchData found.
+    std::vector<ExpiryDate> ExpiryDates();
 
     // The wrapper, for its transaction count.
     const CRDMAppDatabase& Wrapper() const { return m_db; }
@@ -82,6 +97,51 @@ public:
     int16_t GetSecurityInfo(int32_t token, ldb_security_info* out) override;
     int16_t SecurityExists() override;
     int16_t UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag) override;
+
+    // Security status, validation and indicators.
+    int16_t ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* orderKey44, int32_t price, int16_t dbIndex) override;
+    int16_t ChangeFOSecurityStatus(int32_t token, ldb_security_key contract, int32_t keyParts, int32_t price, int16_t dbIndex) override;
+    int16_t MakeAllLDBSecStat(int16_t status, int32_t market) override;
+    int16_t CheckSecurity(const ldb_security_key* contract, const ldb_security_info* record) override;
+    int16_t IsValidSecurity(ldb_security_key key, ldb_security_info* out) override;
+    int16_t LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_security_info* out) override;
+    int16_t GetSecurityStatus(const ldb_security_key* contract, ldb_security_info* out) override;
+    int16_t GetSecurityForNetPos(ldb_security_key contract, ldb_security_info* out) override;
+    int16_t GetSecurityIndicator(int32_t token, char* indicator4) override;
+    int16_t GetAllSecurityIndicator(int32_t token, char* indicator8) override;
+    // Security look-ups.
+    int16_t GetContractInfo(int32_t token, ldb_security_info* out) override;
+    int16_t GetSecInfo(int32_t token, ldb_security_info* out) override;
+    int16_t GetSecInfobLock(int32_t token, ldb_security_info* out, int32_t lockFlag) override;
+    int16_t GetSecInfoTok(int32_t token, ldb_security_info* out) override;
+    int16_t GetSecurityData(int32_t token, ldb_security_info* out) override;
+    int16_t GetAssetTokenWithStrike(int32_t token, ldb_security_info* out) override;
+    int16_t GetAssetTokenWithLTP(int32_t token, ldb_market_info* out) override;
+    int16_t IsSecurityValid(int32_t token) override;
+    int16_t IsSecurityValid(int32_t token, int32_t mode) override;
+    int32_t GetTickerSelection(int32_t token) override;
+    int16_t ReadNextSecurityInfoByToken(ldb_security_info* out) override;
+    int16_t ReadSecurityInfoByInstru(const ldb_security_key* contract, ldb_security_info* out) override;
+    int16_t GetSecurityToken(ldb_security_key contract, int32_t* token) override;
+    int16_t GetSecurityMaturityDate(ldb_security_key contract, int32_t* date) override;
+    int16_t GetCMSecurityInfo(ldb_symbol_series_key key, ldb_security_info* out) override;
+    int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override;
+    int16_t CheckSymbolInLDB(ldb_symbol_series_key key) override;
+    int16_t GetFutureSameAssetTokenExpDate(int32_t assetToken, int32_t expiry, int32_t unused, int32_t* token) override;
+    uint32_t GetSecUpdateTime(int32_t market) override;
+    int16_t GetMarketInfo(int32_t token, ldb_market_info* out) override;
+    int16_t GetSpotFromToken(int32_t token, ldb_index_info* out) override;
+    // Security lists and search data.
+    int16_t GetMultipleSecurity(const char* namePrefix, LdbList<ldb_security_info>& out) override;
+    int16_t GetMultipleSecurity(ldb_security_key unused, LdbList<ldb_security_info>& out) override;
+    int16_t GetMultipleSecBySelection(ldb_security_key key, LdbList<ldb_security_info>& out) override;
+    int16_t GetMultipleSecBySelection(const char* namePrefix, ldb_security_key selection, LdbList<ldb_security_info>& out) override;
+    int16_t GetMultipleSecRecord(ldb_security_key unused, LdbList<ldb_security_info>& out, int32_t* stop) override;
+    int16_t GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_security_info>& out, int32_t expiryFlag, int32_t strikeFlag) override;
+    int16_t GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_security_info>& out, const char* portfolioName, LdbList<ldb_portf_info>& entries, int16_t dbIndex) override;
+    int16_t GetSecListedToday(uint32_t listingDate, LdbList<ldb_security_info>& out) override;
+    int16_t GetISIN(const char* isin16, LdbList<ldb_security_info>& out) override;
+    int16_t PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t tokenLimit) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int16_t ownTransaction) override;
     int16_t AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, int32_t errorCode, int16_t dbIndex) override;
@@ -154,10 +214,18 @@ private:
     };
 
     DBSLOT* OpenSlot(int16_t dbIndex);
+    int16_t ChangeSecurityStatus(const ldb_security_key* contract, const int32_t* token, const unsigned char* orderKey,
+                                 int32_t price, int16_t dbIndex, bool bySeries, int32_t keyParts = 0);
+    int16_t ReadIndicatorRecord(int32_t token, ldb_security_info* rec);
+    int16_t ReadSecurityBy(int field, const void* key, ldb_security_info* out, bool lock);
+    int16_t WalkByName(const char* namePrefix, const ldb_security_key* selection, LdbList<ldb_security_info>& out);
+    int16_t WalkEqual(int field, const void* key, size_t keySize, size_t offset, LdbList<ldb_security_info>& out);
     int16_t OrderWalkRead(int16_t dbIndex, int field, const void* key, ldb_order_info* out, int how,
                           bool lock, int16_t lockRefused, int16_t notFound);
 
     CRDMAppDatabase m_db;
     std::mutex m_slotsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadSlots>> m_slots;
+    std::mutex m_expiryMutex;
+    std::vector<ExpiryDate> m_expiryDates;
 };

@@ -715,4 +715,17 @@ static_assert(offsetof(ldb_trade_list_key, book_group) == 38);
 static_assert(offsetof(ldb_trade_list_key, marker) == 40);
 static_assert(offsetof(ldb_trade_list_key, part44) == 44);
 
+struct ldb_portf_info // 10002 of the individual database, 24 bytes
+{
+    char name[11]; // key 2007; key 2006 (name, token)
+    char type; // 'E' exchange portfolio, 'U' the user's own
+    uint32_t token;
+    int16_t market_type;
+    char reserved18[2];
+    uint32_t update_time; // key 2008
+};
+static_assert(sizeof(ldb_portf_info) == 24);
+static_assert(offsetof(ldb_portf_info, token) == 12);
+static_assert(offsetof(ldb_portf_info, update_time) == 20);
+
 #pragma pack(pop)

@@ -1,0 +1,310 @@
+// Security status changes, contract validation and the corporate-action indicators.
+#include "CRDMDB.h"
+
+#include "CUtilTime.h"
+#include "CUtilVocab.h"
+
+#include <cstring>
+
+namespace
+{
+bool SameText(const char* a, const char* b, size_t width)
+{
+    return std::strncmp(a, b, width) == 0;
+}
+
+// Host seconds of today's 00:00 on the exchange clock.
+int32_t HostToday()
+{
+    char date[16] = {};
+    CUtilTime::FormatHostDate(0, date);
+    return static_cast<int32_t>(CUtilTime::ParseHostDateText(date));
+}
+
+// 'C' before the ex-date, 'X' on it, 0 when no indicator is shown.
+char CumOrEx(int32_t exDate)
+{
+    if (exDate == 0)
+        return 0;
+    const int32_t today = HostToday();
+    if (today < exDate)
+        return 'C';
+    if (today == exDate)
+        return 'X';
+    return 0;
+}
+} // namespace
+
+int16_t CRDMDB::CheckSecurity(const ldb_security_key* contract, const ldb_security_info* record)
+{
+    m_db.Trace("CheckSecurity");
+    if (!contract || !record)
+        return 0;
+    return SameText(record->instrument_name, contract->instrument_name, sizeof contract->instrument_name) &&
+                   SameText(record->symbol, contract->symbol, sizeof contract->symbol) &&
+                   SameText(record->series, contract->series, sizeof contract->series) &&
+                   SameText(record->option_type, contract->option_type, sizeof contract->option_type) &&
+                   record->expiry_date == contract->expiry_date && record->strike_price == contract->strike_price
+               ? 1
+               : 0;
+}
+
+int16_t CRDMDB::IsValidSecurity(ldb_security_key key, ldb_security_info* out)
+{
+    m_db.Trace("IsValidSecurity");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !out)
+        return -2;
+    // The greatest qualifier not above the one asked for answers.
+    if (key.contract_qualifier < 0 || key.contract_qualifier > 99)
+        key.contract_qualifier = 99;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    ldb_security_info rec{};
+    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &key, &rec, s) == 0;
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    if (!found || CheckSecurity(&key, &rec) != 1)
+        return -2;
+    *out = rec;
+    return 0;
+}
+
+int16_t CRDMDB::LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_security_info* out)
+{
+    m_db.Trace("LDBSecurityStatusInfo");
+    if (!out)
+        return -2;
+    std::memset(out, 0, sizeof *out);
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !contract)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    ldb_security_info rec{};
+    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) == 0;
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    if (!found || CheckSecurity(contract, &rec) != 1)
+        return -2;
+    *out = rec;
+    return 0;
+}
+
+int16_t CRDMDB::GetSecurityStatus(const ldb_security_key* contract, ldb_security_info* out)
+{
+    m_db.Trace("GetSecurityStatus");
+    return contract ? GetSecurityForNetPos(*contract, out) : -2;
+}
+
+int16_t CRDMDB::GetSecurityForNetPos(ldb_security_key contract, ldb_security_info* out)
+{
+    m_db.Trace("GetSecurityForNetPos");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !out)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    ldb_security_info rec{};
+    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &contract, &rec, s) == 0;
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    if (!found)
+        return -2;
+    *out = rec;
+    return 0;
+}
+
+int16_t CRDMDB::ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* orderKey44, int32_t price,
+                                       int16_t dbIndex)
+{
+    m_db.Trace("ChangeCMSecurityStatus");
+    if (!orderKey44)
+        return 1;
+    unsigned char orderKey[44];
+    std::memcpy(orderKey, orderKey44, sizeof orderKey);
+    return ChangeSecurityStatus(&contract, nullptr, orderKey, price, dbIndex, true);
+}
+
+int16_t CRDMDB::ChangeFOSecurityStatus(int32_t token, ldb_security_key, int32_t keyParts, int32_t price,
+                                       int16_t dbIndex)
+{
+    m_db.Trace("ChangeFOSecurityStatus");
+    return ChangeSecurityStatus(nullptr, &token, nullptr, price, dbIndex, false, keyParts);
+}
+
+// Both status changers: the security's normal market opens, and the user's at-the-open rows of
+// that contract become limit rows at the given price. Locks are taken common first, then
+// individual, the one order every operation that holds both keeps.
+int16_t CRDMDB::ChangeSecurityStatus(const ldb_security_key* contract, const int32_t* token,
+                                     const unsigned char* orderKey, int32_t price, int16_t dbIndex, bool bySeries,
+                                     int32_t keyParts)
+{
+    DBSLOT* idv = OpenSlot(dbIndex);
+    DBSLOT* com = OpenSlot(-1);
+    if (!idv || !com || dbIndex == -1)
+        return 1;
+    m_db.TrBegin(com);
+    m_db.TrBegin(idv);
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", com) != 0 || m_db.RecLock(ldb::LDB_ORDER_TRADE, 0, "w", idv) != 0)
+    {
+        m_db.TrAbort(idv);
+        m_db.TrAbort(com);
+        return -3;
+    }
+    ldb_security_info sec{};
+    int16_t r = token ? m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, token, &sec, com)
+                      : m_db.KeyFindRead(0, ldb::KEY_SEC_CONTRACT, contract, &sec, com);
+    if (r == 0)
+    {
+        sec.market[0].status = 2;
+        m_db.RecWrite(0, &sec, com);
+        unsigned char key[44] = {};
+        if (orderKey)
+            std::memcpy(key, orderKey, sizeof key);
+        else
+        {
+            // The order key of the contract found: symbol, series, then the caller's parts.
+            std::memcpy(key, sec.symbol, sizeof sec.symbol);
+            std::memcpy(key + 11, sec.series, sizeof sec.series);
+            const int16_t high = static_cast<int16_t>(static_cast<uint32_t>(keyParts) >> 16);
+            const int16_t low = static_cast<int16_t>(keyParts & 0xFFFF);
+            std::memcpy(key + 38, &high, 2);
+            std::memcpy(key + 40, &low, 2);
+        }
+        char symbol[12] = {}, series[4] = {};
+        std::memcpy(symbol, key, 11);
+        std::memcpy(series, key + 11, 3);
+        ldb_order_info row{};
+        r = m_db.KeyFindRead(0, 8065, key, &row, idv);
+        while (r == 0)
+        {
+            const bool same = (row.marker == 0 || row.marker == 1) && (row.book_group == 0 || row.book_group == 1) &&
+                              SameText(row.symbol, symbol, sizeof row.symbol) &&
+                              (!bySeries || SameText(row.series, series, sizeof row.series));
+            if (!same)
+                break;
+            if (row.price_kind == '1')
+            {
+                row.price_kind = '0';
+                row.price = row.side == 1 ? -price : price;
+                m_db.RecWrite(0, &row, idv);
+            }
+            r = m_db.KeyNextRead(0, 8065, &row, idv);
+        }
+    }
+    m_db.TrEnd(com);
+    m_db.TrEnd(idv);
+    return r == 0 ? 0 : 1;
+}
+
+int16_t CRDMDB::MakeAllLDBSecStat(int16_t status, int32_t market)
+{
+    m_db.Trace("MakeAllLDBSecStat");
+    if (market != 0 && market != 1)
+        return 1;
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return 1;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return 1;
+    }
+    // Only the market's own tokens: the lending market from its first token, the capital market
+    // its own ranges (which include 750001 to 999999, above the lending market's first token).
+    const int32_t start = market == 1 ? 150001 : 0;
+    ldb_security_info rec{};
+    int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_TOKEN, &start, &rec, s);
+    while (r == 0)
+    {
+        const bool cm = CUtilVocab::IsSecurityToken(rec.token) != 0;
+        const bool own = market == 1 ? CUtilVocab::IsUpperRangeToken(rec.token) != 0 && !cm : cm;
+        if (own)
+        {
+            rec.market[0].status = status;
+            m_db.RecWrite(0, &rec, s);
+        }
+        r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
+    }
+    m_db.TrEnd(s);
+    return 1;
+}
+
+int16_t CRDMDB::ReadIndicatorRecord(int32_t token, ldb_security_info* rec)
+{
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -2;
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, rec, s);
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::GetSecurityIndicator(int32_t token, char* indicator4)
+{
+    m_db.Trace("GetSecurityIndicator");
+    if (!indicator4)
+        return -2;
+    ldb_security_info rec{};
+    const int16_t r = ReadIndicatorRecord(token, &rec);
+    if (r != 0)
+        return r;
+    std::memset(indicator4, ' ', 4);
+    const char ce = CumOrEx(rec.ex_date);
+    if (!ce)
+        return 0;
+    switch (rec.int_div_code)
+    {
+    case '1':
+        indicator4[0] = ce, indicator4[1] = 'I';
+        break;
+    case '2':
+        indicator4[0] = ce, indicator4[1] = 'D';
+        break;
+    case '3':
+        indicator4[0] = ce, indicator4[1] = '*';
+        break;
+    default:
+        break;
+    }
+    switch (rec.rights_bonus_code)
+    {
+    case '1':
+        indicator4[0] = ce, indicator4[1] = indicator4[1] == ' ' ? 'R' : '*';
+        break;
+    case '2':
+        indicator4[0] = ce, indicator4[1] = indicator4[1] == ' ' ? 'B' : '*';
+        break;
+    case '3':
+        indicator4[0] = ce, indicator4[1] = '*';
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int16_t CRDMDB::GetAllSecurityIndicator(int32_t token, char* indicator8)
+{
+    m_db.Trace("GetAllSecurityIndicator");
+    if (!indicator8)
+        return -2;
+    ldb_security_info rec{};
+    const int16_t r = ReadIndicatorRecord(token, &rec);
+    if (r != 0)
+        return r;
+    // The whole eight-character area is blanked, so no earlier security's indicator stays.
+    std::memset(indicator8, ' ', 8);
+    const char ce = CumOrEx(rec.ex_date);
+    if (!ce)
+        return 0;
+    const char id = rec.int_div_code == '1' ? 'I' : rec.int_div_code == '2' ? 'D' : rec.int_div_code == '3' ? '*' : 0;
+    if (id)
+        indicator8[0] = ce, indicator8[1] = id;
+    if (rec.rights_bonus_code == '1' || rec.rights_bonus_code == '3')
+        indicator8[3] = ce, indicator8[4] = 'R';
+    if (rec.rights_bonus_code == '2' || rec.rights_bonus_code == '3')
+        indicator8[6] = ce, indicator8[7] = 'B';
+    return 0;
+}
