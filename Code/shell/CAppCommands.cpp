@@ -33,7 +33,7 @@ constexpr int kNotYet[] = {
     // modal dialogs and sheets
     7016, 32834, 32786, 32808, 32809, 32857, 32828, 32872, 32880, 32848, 7026,
     // market watch, tickers, message windows, filters, focus, return to logon
-    7007, 32805, 32806, 32781, 32782, 32790, 32836, 32841, 32778,
+    32781, 32782, 32790, 32841, 32778,
 };
 
 // Rights function checked before a not-yet-available command answers.
@@ -252,6 +252,25 @@ bool OnCommand(int id)
     case 32854: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
     case 32843: ShowNotAvailable(QStringLiteral("Function")); return true;
     case 32791: OnMessageWindow(); return true;
+    case 32836: {
+        // The full message window's own offline filter, shown first when it is hidden.
+        auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(10, 0).pWnd);
+        if (!view)
+            return true;
+        if (!FrameVisible(10))
+            OnFullMessageWindow();
+        view->PostMessage(WM_COMMAND, 7, 0);
+        return true;
+    }
+    case 7007:
+    case 32805:
+    case 32806:
+        // The first market watch handles these itself.
+        if (KzWindow* watch = gApp.GetTaskInfo(7, 0).pWnd)
+            watch->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        else
+            ShowNotAvailable(MenuName(id));
+        return true;
     case 32787: OnFullMessageWindow(); return true;
     case 32771:
         if (g_pTheApp)

@@ -345,4 +345,57 @@ TEST_F(Commands, MessageWindowResizesAndFullMessageWindowTakesItsPlace)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+class CommandView : public CMDIChildView {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND || message == WM_OPEN_TASK)
+            seen.push_back({message, static_cast<int>(wParam)});
+        return CMDIChildView::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<UINT, int>> seen;
+};
+
+CMDIChildView* MakeCommandView() { return new CommandView; }
+
+TEST_F(Commands, MarketWatchKeysGoToTheFirstMarketWatch)
+{
+    CAppCommands::OnCommand(7007);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Market Watch not available!"});
+    ScopedViewClass cls(7, "CommandView", MakeCommandView);
+    ASSERT_NE(MakeFrame(7), nullptr);
+    auto* view = dynamic_cast<CommandView*>(ViewAt(7, 0));
+    ASSERT_NE(view, nullptr);
+    for (int id : {7007, 32805, 32806})
+        CAppCommands::OnCommand(id);
+    EXPECT_EQ(view->seen, (std::vector<std::pair<UINT, int>>{{WM_COMMAND, 7007}, {WM_COMMAND, 32805}, {WM_COMMAND, 32806}}));
+}
+
+TEST_F(Commands, OfflineFilterShowsTheFullMessageWindowFirst)
+{
+    CAppCommands::OnCommand(32836); // no full message window: nothing
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_NE(CAppFactory().CreateByType(4, TRUE), nullptr);
+    ASSERT_NE(CAppFactory().CreateByType(10, TRUE), nullptr);
+    CMDIChild* full = ViewAt(10, 0)->GetParentFrame();
+    ASSERT_FALSE(full->isVisible());
+    CAppCommands::OnCommand(32836);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(gApp.m_bFullMsgWndOpen, 1);
+    CAppCommands::OnCommand(32836); // already shown: stays
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(Commands, IndexWindowToggles)
+{
+    CMDIChild* frame = MakeFrame(6);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    CAppCommands::OnCommand(32827);
+    EXPECT_FALSE(frame->isVisible());
+    CAppCommands::OnCommand(32827);
+    EXPECT_TRUE(frame->isVisible());
+}
+
 } // namespace
