@@ -236,6 +236,7 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             HostClock().OnTimer();
             // The lock is also checked while nothing else happens.
             m_AutoLock.Check(Chrome::InputKind::Other, TickCount());
+            UpdateCommandUI();
         }
         return 0;
     default:
@@ -259,6 +260,8 @@ void CKOVAMain::SetAcceleratorTable(int id)
         addAction(action);
         m_Accelerators.push_back(action);
     }
+    // The guarded keys start in the state of their menu entries.
+    UpdateCommandUI();
 }
 
 QAction* CKOVAMain::MenuAction(int id) const
