@@ -398,4 +398,33 @@ TEST_F(Commands, IndexWindowToggles)
     EXPECT_TRUE(frame->isVisible());
 }
 
+TEST_F(Commands, SnapQuoteAndInquiryReuseTheirWindow)
+{
+    ScopedViewClass cls(30, "RecordingView", MakeRecordingView);
+    CAppCommands::OnCommand(7006);
+    ASSERT_EQ(gApp.GetTaskCount(30), 1);
+    auto* snap = dynamic_cast<RecordingView*>(ViewAt(30, 0));
+    ASSERT_NE(snap, nullptr);
+    snap->GetParentFrame()->show();
+    CAppCommands::OnCommand(7006); // in use and shown: hidden, freed and told again
+    EXPECT_FALSE(snap->GetParentFrame()->isVisible());
+    EXPECT_TRUE(kz::PumpUntil([&] { return snap->codes.size() == 2; }, 2000));
+    EXPECT_EQ(snap->codes, (std::vector<int>{10, 10}));
+    EXPECT_EQ(gApp.GetTaskCount(30), 1);
+
+    // The inquiry window is never created by its commands.
+    CAppCommands::OnCommand(7002);
+    EXPECT_EQ(gApp.GetTaskCount(9), 0);
+    ScopedViewClass inq(9, "RecordingView", MakeRecordingView);
+    CMDIChild* frame = MakeFrame(9);
+    ASSERT_NE(frame, nullptr);
+    gApp.SetTaskFree(9, 0, true);
+    CAppCommands::OnCommand(7004);
+    auto* view = dynamic_cast<RecordingView*>(ViewAt(9, 0));
+    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
+    EXPECT_EQ(view->codes, std::vector<int>{2});
+    EXPECT_EQ(gApp.GetTaskInfo(9, 0).bFree, 0);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 } // namespace
