@@ -142,6 +142,20 @@ public:
     int16_t GetSecListedToday(uint32_t listingDate, LdbList<ldb_security_info>& out) override;
     int16_t GetISIN(const char* isin16, LdbList<ldb_security_info>& out) override;
     int16_t PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t tokenLimit) override;
+    // Instruments.
+    int16_t GetInstrumentInfo(int16_t instrumentId, ldb_instrument_info* out) override;
+    int16_t GetInstrumentInfo(const char* instrumentName, ldb_instrument_info* out) override;
+    int16_t InstrumentExists() override;
+    uint32_t GetInstrUpdateTime() override;
+    int16_t GetAllInstruments(LdbList<ldb_instrument_info>& out) override;
+    int16_t ReadMultipleInstrument(LdbList<ldb_instrument_info>& out) override;
+    // Year high-low, status and CM market information.
+    int16_t UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_info* source) override;
+    int16_t YearHighLowExistingInLDB(uint32_t token, ldb_year_high_low_info* out) override;
+    int16_t UpdateStatusInfo(uint16_t status) override;
+    int16_t ReadCMMktInfoByToken(const int32_t* token, ldb_cm_market_info* out, int16_t dbIndex) override;
+    int16_t ReadCMMktInfoByToken(int32_t token, ldb_cm_market_info* out, int16_t dbIndex) override;
+    int16_t AddCMMktInfoRecord(const ldb_cm_market_info* record, int16_t dbIndex) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int16_t ownTransaction) override;
     int16_t AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, int32_t errorCode, int16_t dbIndex) override;

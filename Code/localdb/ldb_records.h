@@ -728,4 +728,29 @@ static_assert(sizeof(ldb_portf_info) == 24);
 static_assert(offsetof(ldb_portf_info, token) == 12);
 static_assert(offsetof(ldb_portf_info, update_time) == 20);
 
+struct ldb_year_high_low_info // 10007, 16 bytes
+{
+    int32_t token; // key 7004
+    int32_t spare;
+    int32_t year_high;
+    int32_t year_low;
+};
+static_assert(sizeof(ldb_year_high_low_info) == 16);
+
+struct ldb_status_info // 10014, 12 bytes; one record at most
+{
+    int16_t status; // 1 the three common files have been re-created
+    int16_t filler;
+    int32_t spare1;
+    int32_t spare2;
+};
+static_assert(sizeof(ldb_status_info) == 12);
+
+struct ldb_cm_market_info // 10017 of an individual database, 44 bytes
+{
+    int32_t token; // key
+    unsigned char data[40];
+};
+static_assert(sizeof(ldb_cm_market_info) == 44);
+
 #pragma pack(pop)
