@@ -156,6 +156,9 @@ public:
     int16_t ReadCMMktInfoByToken(const int32_t* token, ldb_cm_market_info* out, int16_t dbIndex) override;
     int16_t ReadCMMktInfoByToken(int32_t token, ldb_cm_market_info* out, int16_t dbIndex) override;
     int16_t AddCMMktInfoRecord(const ldb_cm_market_info* record, int16_t dbIndex) override;
+    // Participants.
+    int16_t GetParticpantInfo(const unsigned char* key20, ldb_participant_info* out) override;
+    uint32_t GetParUpdateTime(int32_t market) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex) override;
     int16_t AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int16_t ownTransaction) override;
     int16_t AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, int32_t errorCode, int16_t dbIndex) override;

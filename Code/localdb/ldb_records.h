@@ -753,4 +753,17 @@ struct ldb_cm_market_info // 10017 of an individual database, 44 bytes
 };
 static_assert(sizeof(ldb_cm_market_info) == 44);
 
+struct ldb_participant_info // 10003, 52 bytes
+{
+    char id[13]; // key 3006 (market, id), unique
+    char name[26];
+    char status; // 'S' suspended
+    uint32_t update_time; // key 3007 (market, update time)
+    int32_t spare;
+    int32_t market;
+};
+static_assert(sizeof(ldb_participant_info) == 52);
+static_assert(offsetof(ldb_participant_info, status) == 39);
+static_assert(offsetof(ldb_participant_info, market) == 48);
+
 #pragma pack(pop)
