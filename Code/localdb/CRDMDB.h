@@ -223,6 +223,12 @@ public:
     int16_t SetUserStatus(int16_t inUse, int16_t dbIndex) override;
     int16_t WriteUserRecord(int32_t dayValue, int16_t dbIndex) override;
 
+    // Operation groups declared in their own files, one per group of records.
+#include "CRDMDB_MarketData.inc"
+#include "CRDMDB_Clients.inc"
+#include "CRDMDB_OrdersLimits.inc"
+#include "CRDMDB_MasterUpdates.inc"
+
 private:
     struct ThreadSlots
     {

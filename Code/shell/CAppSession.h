@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The program's global state: one object, gApp, reached directly by every subsystem.
 //
 // Above all it holds the window registry: for every window type the list of windows of that
@@ -210,10 +211,11 @@ public:
     int CheckSecurityTable();
 
     // --- Members ------------------------------------------------------------------------------
-    i32 m_bInteractiveClosed = 0;
+    // Flags read and written by several threads: atomic.
+    std::atomic<i32> m_bInteractiveClosed{0};
     i32 m_bMarketWatchFocused = 0;
-    u16 m_nMessageStreams[2] = {};
-    i32 m_bMultiStream[2] = {};
+    std::atomic<u16> m_nMessageStreams[2] = {};
+    std::atomic<i32> m_bMultiStream[2] = {};
     i32 m_bDebarredClientsPresent = 0;
     QHash<long, double> m_SecurityValues; // values per token kept by the security list
     i32 m_lUniqueSeqNoCM = 1;
@@ -221,10 +223,10 @@ public:
     i32 m_nOrderRequestFlag[2] = {1, 1}; // read by the order request of order processing
     i16 m_nMBPAlternate = 0;             // market-by-price window taken next when both are busy
     i32 m_bTradeNotification = 0;
-    i32 m_bRoutingHold = 0;
-    i32 m_bReLogonFilter = 0;
+    std::atomic<i32> m_bRoutingHold{0};
+    std::atomic<i32> m_bReLogonFilter{0};
     i32 m_bDisablePrimary = 0;
-    i32 m_bLinkLost = 0;
+    std::atomic<i32> m_bLinkLost{0};
     CMD5 m_MD5;
     float m_fXFactor = 1.0f;
     float m_fYFactor = 1.0f;
@@ -244,7 +246,12 @@ public:
     i32 m_nColorPageIndex = 0;
     i32 m_nTaskLimit[kWindowTypeCount] = {};
     i32 m_nSysConfigPage = 0;
-    i32 m_bMsgDownloadInProgress = 0;
+    std::atomic<i32> m_bMsgDownloadInProgress{0};
+    std::atomic<u16> m_wMessageMarket{0}; // the market whose messages the full message window shows
+    std::atomic<i32> m_bTerminalLocked{0};
+    std::atomic<i32> m_bPwdDigestValid{0};
+    std::atomic<i32> m_bLogonWindowActive{0};
+    std::atomic<i32> m_nBroadcastNotReady{0};
     i32 m_nMsgWndIndex = 0;
     i32 m_bMsgWndExpanded = 0;
     i32 m_bSignOffInProgress = 0;
@@ -267,8 +274,8 @@ public:
     CKovaPlusDB* m_pDB = nullptr;
     // The shared services object; lives as long as the process, like the session.
     CUtility& m_Utility;
-    i32 m_bLogonRequested = 0;
-    i32 m_bConfigFromLogon = 0;
+    std::atomic<i32> m_bLogonRequested{0};
+    std::atomic<i32> m_bConfigFromLogon{0};
     i32 m_bMenuShown = 0;
     CMarketSession m_MarketSession[2];
     i32 m_bBroadcastUp[2] = {};

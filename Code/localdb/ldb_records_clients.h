@@ -1,0 +1,8 @@
+#pragma once
+// Record images of the client and watch records (packed, machine byte order).
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+#pragma pack(pop)
