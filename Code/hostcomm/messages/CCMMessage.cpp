@@ -1,0 +1,700 @@
+#include "CCMMessage.h"
+
+#include "CMessageSession.h"
+#include "HostCommLog.h"
+#include "core/CUtilText.h"
+#include "localdb/CKovaPlusDB.h"
+#include "shell/CAppSession.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kMarket = 0;
+
+// Body offsets read below.
+constexpr size_t kStateSymbol = 38, kStateSeries = 48, kStateMarketType = 50, kStateFlags = 52, kStateTextLen = 54,
+                 kStateText = 56;
+constexpr size_t kSysBranch = 38, kSysBroker = 40, kSysGroup = 45, kSysFlags = 52, kSysTextLen = 54, kSysText = 56;
+constexpr size_t kAucSymbol = 38, kAucSeries = 48, kAucGroup = 53, kAucFlags = 56, kAucTextLen = 58, kAucText = 60;
+constexpr size_t kNccUser = 38, kNccReason = 48, kNccSymbol = 50, kNccSeries = 60;
+
+CMarketSession& Session() { return gApp.m_MarketSession[kMarket]; }
+
+i16 CodeOf(const unsigned char* message)
+{
+    i16 code = 0;
+    std::memcpy(&code, message + 8, sizeof code);
+    return code;
+}
+
+// A message too short for the fields its code carries, or whose count or length field claims
+// more bytes than arrived: logged and dropped, and the terminal goes on.
+void DropMalformed(const unsigned char* message, size_t length, u16* disposition, const char* what)
+{
+    *disposition = 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(CodeOf(message)),
+                  length, what);
+    hostcomm::WriteAppLog(text);
+}
+
+void SetGroup(MESSAGE_RECORD* record, const char* group)
+{
+    std::memset(record->category, 0, sizeof record->category);
+    std::strncpy(record->category, group, sizeof record->category - 1);
+}
+
+void SetSysRecord(MESSAGE_RECORD* record, const unsigned char* message, int lines)
+{
+    SetGroup(record, "SYS");
+    record->line_count = static_cast<i16>(lines);
+    record->log_time = CMessage::HeaderLogTime(message);
+}
+
+void SetSymbolSeries(MESSAGE_RECORD* record, const unsigned char* symbol, const unsigned char* series)
+{
+    CMessage::CopyTrimmed(record->symbol, symbol, 10);
+    CMessage::CopyTrimmed(record->series, series, 2);
+}
+
+// Reads a free text's declared length at `lenOffset` and checks it against what arrived at
+// `textOffset`; the wrap takes at most kMaxFreeText characters.
+bool FreeTextLength(const unsigned char* message, size_t length, size_t lenOffset, size_t textOffset, int* out)
+{
+    u16 declared = 0;
+    if (!CMessage::ReadU16(message, length, lenOffset, &declared))
+        return false;
+    if (!CMessage::Has(length, textOffset, declared))
+        return false;
+    *out = std::min<int>(declared, CMessage::kMaxFreeText);
+    return true;
+}
+
+void AppendLakhs(char* line, double limit, const char* format)
+{
+    if (limit == -1.0) {
+        CMessage::AppendText(line, "Unlimited.");
+        return;
+    }
+    CMessage::AppendText(line, "Rs.");
+    CMessage::AppendBlanks(line, 2);
+    char number[64];
+    std::snprintf(number, sizeof number, format, limit / 10000000.0);
+    CMessage::AppendText(line, number);
+    CMessage::AppendBlanks(line, 1);
+    CMessage::AppendText(line, "lakhs.");
+}
+
+void AppendInt(char* line, long long value)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%lld", value);
+    CMessage::AppendText(line, number);
+}
+
+} // namespace
+
+CCMMsgAssociator* CCMMessage::GetAssociator()
+{
+    static CCMMsgAssociator* associator = new CCMMsgAssociator();
+    return associator;
+}
+
+CCMMessage::CCMMessage(COnLineFilter** filters)
+{
+    m_nMarket = kMarket;
+    m_bDownloadMode = 0;
+    m_pOnLineFilters = filters;
+    GetAssociator()->SetMessage(this);
+    RegisterHandler(6583, &CMessage::OnMarketStateMessage);
+    RegisterHandler(6584, &CMessage::OnMarketStateMessage);
+    RegisterHandler(5722, static_cast<MessageHandler>(&CCMMessage::OnOrderLimitsSet));
+    RegisterHandler(2101, static_cast<MessageHandler>(&CCMMessage::OnCode2101));
+    RegisterHandler(2104, static_cast<MessageHandler>(&CCMMessage::OnCode2101));
+    RegisterHandler(5733, static_cast<MessageHandler>(&CCMMessage::OnLimitTradingSet));
+    RegisterHandler(5439, static_cast<MessageHandler>(&CCMMessage::OnTradeModNotice));
+    RegisterHandler(5570, static_cast<MessageHandler>(&CCMMessage::OnTradeModNotice));
+    RegisterHandler(5731, static_cast<MessageHandler>(&CCMMessage::OnSuoqlLimitsSet));
+    RegisterHandler(5720, &CMessage::OnUserLimitsSet);
+    InitErrorTextsCM();
+}
+
+CCMMessage::~CCMMessage()
+{
+    if (GetAssociator()->GetMessage() == this)
+        GetAssociator()->SetMessage(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display operations (message server's thread)
+
+void CCMMessage::ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
+{
+    DoProcessMessage(message, length, block);
+}
+
+void CCMMessage::ProcessStatusText(const char* text, u16 source, int length) { DoProcessStatusText(text, source, length); }
+
+void CCMMessage::ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char*)
+{
+    DoProcessMessageList(disposition, record);
+}
+
+void CCMMessage::ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market)
+{
+    DoProcessMessageRecord(disposition, record, logTime, market);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Market, system and member messages
+
+void CCMMessage::OnUnknownCode(unsigned char*, size_t, MESSAGE_RECORD*, u16* d) { *d = 0; }
+
+void CCMMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    int textLength = 0;
+    u16 marketType = 0;
+    if (!Has(n, kStateSymbol, kStateText - kStateSymbol) || !ReadU16(m, n, kStateMarketType, &marketType) ||
+        !FreeTextLength(m, n, kStateTextLen, kStateText, &textLength)) {
+        DropMalformed(m, n, d, "market state message shorter than its fields");
+        return;
+    }
+    SetSymbolSeries(r, m + kStateSymbol, m + kStateSeries);
+    SetSysRecord(r, m, 1);
+    *d = MsgDisposition::All;
+    if ((m[kStateFlags] & 0x80) == 0) {
+        *d = 0;
+        return;
+    }
+    AppendBroadcastPrefix(r->lines[0], m, m_bDownloadMode != 0);
+    WrapMessageText(reinterpret_cast<const char*>(m + kStateText), r, 0, textLength, 0, 0);
+
+    CMarketSession& session = Session();
+    if (!session.m_bDownloadDone)
+        return;
+    CKovaPlusDB* db = gApp.m_pDB;
+    const i16 code = CodeOf(m);
+    switch (code) {
+    case 6511:
+        if (marketType == 1) {
+            msgsession::SetMarketStatus(session, 0, 1);
+            if (db)
+                db->MakeAllLDBSecStat(2, kMarket);
+        } else if (marketType >= 2 && marketType <= 4) {
+            msgsession::SetMarketStatus(session, marketType - 1, 1);
+        } else if (marketType == 5) {
+            for (int i = 0; i < 4; ++i)
+                msgsession::SetMarketStatus(session, i, 1);
+            if (db)
+                db->MakeAllLDBSecStat(2, kMarket);
+        }
+        msgsession::Beep();
+        break;
+    case 6521:
+        if (marketType >= 1 && marketType <= 4) {
+            msgsession::SetMarketStatus(session, marketType - 1, 2);
+        } else if (marketType == 5) {
+            for (int i = 0; i < 4; ++i)
+                msgsession::SetMarketStatus(session, i, 2);
+        }
+        msgsession::Beep();
+        break;
+    case 6531:
+        if (db)
+            db->MakeAllLDBSecStat(1, kMarket);
+        msgsession::SetMarketStatus(session, 0, 0);
+        break;
+    case 6571:
+        msgsession::SetMarketStatus(session, 0, 3);
+        if (db)
+            db->InitialiseFiles(kMarket);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCMMessage::OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    int textLength = 0;
+    i16 branch = 0;
+    if (!Has(n, kSysBranch, kSysText - kSysBranch) || !ReadI16(m, n, kSysBranch, &branch) ||
+        !FreeTextLength(m, n, kSysTextLen, kSysText, &textLength)) {
+        DropMalformed(m, n, d, "system message shorter than its fields");
+        return;
+    }
+    CopyTrimmed(r->spare1, m + kSysBroker, 5);
+    CopyTrimmed(r->category, m + kSysGroup, 3);
+    r->txn_code = 6501;
+    r->line_count = 1;
+    r->log_time = HeaderLogTime(m);
+    *d = MsgDisposition::All;
+
+    const CMarketSession& session = Session();
+    char broker[8] = {};
+    CopyTrimmed(broker, m + kSysBroker, 5);
+    char own[sizeof session.m_szBrokerId + 1] = {};
+    std::memcpy(own, session.m_szBrokerId, sizeof session.m_szBrokerId);
+    CUtilText::TrimRight(own);
+    const bool flagged = (m[kSysFlags] & 0x80) != 0;
+    const bool forMember = m[kSysBroker] == ' ' || std::strcmp(broker, own) == 0;
+    const bool forBranch = branch == 0 || branch == msgsession::BranchId(session);
+    if (!flagged || !forMember || !forBranch) {
+        *d = 0;
+        return;
+    }
+    AppendBroadcastPrefix(r->lines[0], m, m_bDownloadMode != 0);
+    WrapMessageText(reinterpret_cast<const char*>(m + kSysText), r, 0, textLength, 0, 0);
+}
+
+void CCMMessage::OnAuctionStatus(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    int textLength = 0;
+    if (!Has(n, kAucSymbol, kAucText - kAucSymbol) || !FreeTextLength(m, n, kAucTextLen, kAucText, &textLength)) {
+        DropMalformed(m, n, d, "auction status shorter than its fields");
+        return;
+    }
+    SetSymbolSeries(r, m + kAucSymbol, m + kAucSeries);
+    CopyTrimmed(r->category, m + kAucGroup, 3);
+    r->line_count = 1;
+    *d = MsgDisposition::All;
+    if ((m[kAucFlags] & 0x80) == 0) {
+        *d = 0;
+        return;
+    }
+    AppendBroadcastPrefix(r->lines[0], m, m_bDownloadMode != 0);
+    if (gApp.m_pDB)
+        gApp.m_pDB->UpdateMarketInfo(m, n);
+    WrapMessageText(reinterpret_cast<const char*>(m + kAucText), r, 0, textLength, 0, 0);
+}
+
+void CCMMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    u16 reason = 0;
+    if (!Has(n, kNccUser, kNccSeries + 2 - kNccUser) || !ReadU16(m, n, kNccReason, &reason)) {
+        DropMalformed(m, n, d, "member notice shorter than its fields");
+        return;
+    }
+    const i16 code = CodeOf(m);
+    SetGroup(r, "NCC");
+    r->log_time = HeaderLogTime(m);
+    r->txn_code = code;
+    r->line_count = 1;
+    SetSymbolSeries(r, m + kNccSymbol, m + kNccSeries);
+    *d = MsgDisposition::All;
+    AppendNccPrefix(r->lines[0], m);
+
+    // The user number is a decimal text in a 10-character field.
+    char digits[11] = {};
+    std::memcpy(digits, m + kNccUser, 10);
+    char* end = nullptr;
+    const long long user = std::strtoll(digits, &end, 10);
+    CMarketSession& session = Session();
+    if (end == digits || user != static_cast<long long>(msgsession::SignOnUserId(session))) {
+        *d = 0;
+        return;
+    }
+    AppendChars(r->lines[0], reinterpret_cast<const char*>(m + kNccUser), 5);
+    if (code == 9011) {
+        AppendText(r->lines[0], " has been reactivated");
+        msgsession::SetBrokerStatus(session, 'A');
+    } else if (reason == 1) {
+        AppendText(r->lines[0], "Turnover Warning Limit has been exceeded");
+    } else if (reason == 2) {
+        AppendText(r->lines[0], " is deactivated - Turnover Limit exceeded");
+        msgsession::SetBrokerStatus(session, 'D');
+    }
+}
+
+void CCMMessage::OnCode6013(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
+{
+    *d = 0;
+    if (!Has(n, 38, 20)) {
+        DropMalformed(m, n, d, "security status shorter than its fields");
+        return;
+    }
+    UpdateSecurityStatus(m, n);
+}
+
+void CCMMessage::UpdateSecurityStatus(unsigned char* m, size_t n)
+{
+    u32 status = 0;
+    if (!ReadU32(m, n, 54, &status) || gApp.m_pDB == nullptr)
+        return;
+    ldb_security_key key{};
+    CopyTrimmed(key.symbol, m + 38, 10);
+    CopyTrimmed(key.series, m + 48, 2);
+    // The order contract key: symbol and series, and its two flag words set to 1.
+    unsigned char flaggedImage[44] = {};
+    std::memcpy(flaggedImage, key.symbol, sizeof key.symbol);
+    std::memcpy(flaggedImage + 11, key.series, sizeof key.series);
+    const i16 one = 1;
+    std::memcpy(flaggedImage + 38, &one, sizeof one);
+    std::memcpy(flaggedImage + 40, &one, sizeof one);
+    gApp.m_pDB->ChangeCMSecurityStatus(key, flaggedImage, static_cast<i32>(status), kMarket);
+}
+
+void CCMMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
+{
+    *d = 0;
+    u16 count = 0;
+    if (!ReadU16(m, n, 38, &count) || !Has(n, 40, size_t(count) * 12)) {
+        DropMalformed(m, n, d, "security status list count beyond the message");
+        return;
+    }
+    msgsession::WriteSecurityStatusList(m, count);
+}
+
+void CCMMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    const i16 code = CodeOf(m);
+    // The reply echoes what the sign-on carried, passwords included: nothing after this point
+    // (message server, database, logs) may see them.
+    const size_t wipeEnd = code == 2301 ? 58 : 48;
+    if (n > 40)
+        std::memset(m + 40, 0, std::min(n, wipeEnd) - 40);
+
+    SetGroup(r, "OTH");
+    r->line_count = 1;
+    *d = MsgDisposition::All;
+    AppendPrefix(r->lines[0], m);
+    const CMarketSession& session = Session();
+    char name[27] = {};
+    msgsession::CopyUserName(session, name, 26);
+    CUtilText::TrimRight(name);
+    if (code == 2311) {
+        AppendText(r->lines[0], "CONTROL SIGNED ON FOR ");
+        AppendText(r->lines[0], name);
+    } else {
+        AppendText(r->lines[0], name);
+        AppendText(r->lines[0], code == 2301 ? " SIGNED ON." : " SIGNED OFF.");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits
+
+void CCMMessage::OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (HeaderErrorCode(m) != 0)
+        return;
+    i16 branch = 0;
+    double buy = 0, sell = 0;
+    if (!ReadI16(m, n, 68, &branch) || !ReadF64(m, n, 70, &buy) || !ReadF64(m, n, 86, &sell)) {
+        DropMalformed(m, n, d, "branch limits shorter than its fields");
+        return;
+    }
+    SetSysRecord(r, m, 2);
+    *d = MsgDisposition::All;
+    char* line = r->lines[0];
+    AppendPrefix(line, m);
+    AppendText(line, "Today's branch buy value limit for branch No.");
+    AppendBlanks(line, 2);
+    AppendInt(line, branch);
+    AppendBlanks(line, 1);
+    AppendText(line, "has been set to");
+    AppendBlanks(line, 1);
+    AppendLakhs(line, buy, "%10.2f");
+    AppendTab(line);
+    line = r->lines[1];
+    AppendTab(line);
+    AppendTab(line);
+    AppendBlanks(line, 6);
+    AppendText(line, "Today's branch sell value limit for branch No.");
+    AppendBlanks(line, 2);
+    AppendInt(line, branch);
+    AppendBlanks(line, 1);
+    AppendText(line, "has been set to");
+    AppendBlanks(line, 1);
+    AppendLakhs(line, sell, "%10.2f");
+}
+
+void CCMMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (HeaderErrorCode(m) != 0)
+        return;
+    u32 user = 0;
+    double buy = 0, sell = 0;
+    if (!ReadU32(m, n, 72, &user) || !ReadF64(m, n, 92, &buy) || !ReadF64(m, n, 124, &sell)) {
+        DropMalformed(m, n, d, "user limits shorter than its fields");
+        return;
+    }
+    SetSysRecord(r, m, 2);
+    *d = MsgDisposition::All;
+    char* line = r->lines[0];
+    AppendPrefix(line, m);
+    AppendText(line, "User Order buy value limit for user No.");
+    AppendBlanks(line, 2);
+    AppendInt(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    AppendText(line, "has been set to");
+    AppendBlanks(line, 1);
+    AppendLakhs(line, buy, "%10.2f");
+    line = r->lines[1];
+    AppendTab(line);
+    AppendTab(line);
+    AppendBlanks(line, 6);
+    AppendText(line, "User Order sell value limit for user No.");
+    AppendBlanks(line, 2);
+    AppendInt(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    AppendText(line, "has been set to");
+    AppendBlanks(line, 1);
+    AppendLakhs(line, sell, "%10.2f");
+    AppendTab(line);
+}
+
+void CCMMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (HeaderErrorCode(m) != 0)
+        return;
+    double quantity = 0, value = 0;
+    if (!ReadF64(m, n, 48, &quantity) || !ReadF64(m, n, 56, &value)) {
+        DropMalformed(m, n, d, "order limits shorter than its fields");
+        return;
+    }
+    SetSysRecord(r, m, 1);
+    *d = MsgDisposition::All;
+    char* line = r->lines[0];
+    AppendPrefix(line, m);
+    AppendText(line, "Max Value/Qty for one order set to ");
+    AppendBlanks(line, 2);
+    if (quantity == -1.0 || value == -1.0) {
+        AppendText(line, "Unlimited.");
+    } else {
+        AppendText(line, "Rs.");
+        AppendBlanks(line, 2);
+        char number[64];
+        std::snprintf(number, sizeof number, "%8.2f", value / 10000000.0);
+        AppendText(line, number);
+        AppendBlanks(line, 1);
+        AppendText(line, "lakhs.");
+        AppendBlanks(line, 1);
+        AppendText(line, "/");
+        std::snprintf(number, sizeof number, "%9.0f", quantity);
+        AppendText(line, number);
+        AppendBlanks(line, 1);
+    }
+    AppendTab(line);
+}
+
+void CCMMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (HeaderErrorCode(m) != 0)
+        return;
+    u32 user = 0;
+    if (!ReadU32(m, n, 38, &user) || !Has(n, 42, 3)) {
+        DropMalformed(m, n, d, "limit trading reply shorter than its fields");
+        return;
+    }
+    SetSysRecord(r, m, 1);
+    *d = MsgDisposition::All;
+    const char limitFlag = static_cast<char>(m[42]);
+    const char indexFlag = static_cast<char>(m[43]);
+    CMarketSession& session = Session();
+    if (user == session.m_lUserId)
+        msgsession::SetLimitFlags(session, indexFlag != 'N' ? 1u : 0u, limitFlag == 'Y' ? 1u : 0u);
+    // The setter is a one-character text: "C" alone names the corporate manager.
+    const bool byCorporate = m[44] == 'C' && (n <= 45 || m[45] == '\0');
+    char* line = r->lines[0];
+    AppendPrefix(line, m);
+    AppendText(line, limitFlag == 'Y' ? "Limit Trading set," : "Limit Trading not set,");
+    AppendBlanks(line, 1);
+    AppendText(line, indexFlag == 'Y' ? "Index orders allowed" : "Index orders not allowed");
+    AppendBlanks(line, 1);
+    AppendText(line, "for Usr");
+    AppendBlanks(line, 1);
+    AppendInt(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    AppendText(line, "by");
+    AppendBlanks(line, 1);
+    AppendText(line, byCorporate ? "CM" : "BM");
+    AppendTab(line);
+}
+
+void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (HeaderErrorCode(m) != 0)
+        return;
+    u32 user = 0, buy = 0, sell = 0;
+    if (!ReadU32(m, n, 38, &user) || !ReadU32(m, n, 60, &buy) || !ReadU32(m, n, 68, &sell) || !Has(n, 72, 5)) {
+        DropMalformed(m, n, d, "quantity limit reply shorter than its fields");
+        return;
+    }
+    SetSysRecord(r, m, 1);
+    CopyTrimmed(r->symbol, m + 49, 10);
+    *d = MsgDisposition::All;
+    if (!m_bDownloadMode && user == Session().m_lUserId)
+        UpdateSuoqlFromReply(m, n);
+
+    const char action = static_cast<char>(m[47]);
+    char symbol[11] = {};
+    std::memcpy(symbol, m + 49, 10);
+    CUtilText::CutAtFirstBlank(symbol, 10);
+    char* line = r->lines[0];
+    AppendPrefix(line, m);
+    AppendText(line, "Order Qty Lmt for");
+    AppendBlanks(line, 1);
+    AppendText(line, symbol);
+    AppendBlanks(line, 1);
+    if (action == 'D') {
+        AppendText(line, "removed for");
+        AppendBlanks(line, 1);
+    }
+    AppendText(line, "User ");
+    AppendBlanks(line, 1);
+    AppendInt(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    if (action != 'D') {
+        if (action == 'M')
+            AppendText(line, "reset to Buy");
+        else if (action == 'A')
+            AppendText(line, "set to Buy");
+        AppendBlanks(line, 1);
+        if (buy == 0xFFFFFFFFu)
+            AppendText(line, "Unlimited.");
+        else
+            AppendInt(line, static_cast<i32>(buy));
+        AppendBlanks(line, 1);
+        AppendText(line, "Sell");
+        AppendBlanks(line, 1);
+        if (sell == 0xFFFFFFFFu)
+            AppendText(line, "unlimited");
+        else
+            AppendInt(line, static_cast<i32>(sell));
+        AppendBlanks(line, 1);
+    }
+    AppendText(line, "by");
+    AppendBlanks(line, 1);
+    AppendText(line, m[76] == 'C' ? "CM" : "BM");
+    AppendTab(line);
+}
+
+void CCMMessage::UpdateSuoqlFromReply(unsigned char* m, size_t n) { msgsession::UpdateSuoqlFromReply(m, n, kMarket); }
+
+void CCMMessage::OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    int textLength = 0;
+    if (!Has(n, 42, 3) || !FreeTextLength(m, n, 46, 48, &textLength)) {
+        DropMalformed(m, n, d, "host text shorter than its fields");
+        return;
+    }
+    CopyTrimmed(r->category, m + 42, 3);
+    r->txn_code = CodeOf(m);
+    r->line_count = 1;
+    *d = MsgDisposition::All;
+    AppendPrefix(r->lines[0], m);
+    WrapMessageText(reinterpret_cast<const char*>(m + 48), r, 0, textLength, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order and trade replies: the capital market has no order-and-trade helper.
+
+void CCMMessage::OnCode2008(unsigned char* m, size_t, MESSAGE_RECORD* r, u16* d)
+{
+    AppendPrefix(r->lines[0], m);
+    r->line_count = 1;
+    *d = MsgDisposition::All;
+}
+
+void CCMMessage::OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD*, u16*)
+{
+    msgsession::SetCsvExtraLines();
+    OnCode2012Line(m, n);
+}
+
+void CCMMessage::OnCode2012Line(unsigned char* m, size_t n)
+{
+    double orderNumber = 0;
+    u32 quantity = 0;
+    if (!ReadF64(m, n, 72, &orderNumber) || !ReadU32(m, n, 114, &quantity)) {
+        u16 ignored = 0;
+        DropMalformed(m, n, &ignored, "order quantity notice shorter than its fields");
+        return;
+    }
+    if (gApp.m_pDB == nullptr)
+        return;
+    ldb_order_key key{};
+    key.order_no = orderNumber;
+    key.marker = 1;
+    gApp.m_pDB->UpdateLDBIndexBRec(&key, 2012, static_cast<i32>(quantity), kMarket);
+}
+
+void CCMMessage::OnCode2009(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::ReservedHandler1(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnOrderLine2212(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnQuantityFreeze(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnCode2061(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnTradeResponse(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnTradeModification(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::ReservedHandler2(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnCode2222(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnOrderResponse(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnAllOrdersCancelled(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnCode2101(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+void CCMMessage::OnTradeModNotice(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Error texts of the capital market
+
+void CCMMessage::InitErrorTextsCM()
+{
+    static const std::pair<int, const char*> kTexts[] = {
+        {16052, "Function Not Available"},
+        {16070, "Limits not changed."},
+        {16179, "Order Price out of range."},
+        {16264, "Symbol already deleted."},
+        {16265, "Order quantity limit already set for the selected Symbol."},
+        {16280, "The Security has matured."},
+        {16281, "The Security has been expelled."},
+        {16369, "Security is in Pre Open."},
+        {16387, "Security not allowed to trade in"},
+        {16389, "Trade cancellation request rejected as trade is already cancelled"},
+        {16404, "The Order has been cancelled due to admin suspension of security."},
+        {16431, "Invalid Account in the Account field."},
+        {16432, "Participant code for Warehouse Orders cannot be modified to 'O' or 'C' or 'NCIT'."},
+        {16435, "Participant code for Warehouse Orders cannot be modified to  broker code "},
+        {16450, "Account no must be Entered."},
+        {16456, "Invalid Participant."},
+        {16457, "Invalid Competitor Period."},
+        {16458, "Invalid Soliciitor Period"},
+        {16459, "Invalid Security Suspended Indicator"},
+        {16460, "Invalid Disclosed Quantity"},
+        {16461, "Invalid Total Volume Remaining"},
+        {16462, "Invalid Volume"},
+        {16463, "Invalid Minimum Fill Volume"},
+        {16464, "Invalid Settlement Period"},
+        {16465, "GTC / GTD Orders are not allowed"},
+        {16468, "Index Basket value less than Minimum."},
+        {16469, "Index Basket value  greater than Maximum."},
+        {16470, "Function not available for Normal and RETDEBT market."},
+        {16473, "Only Regular Lot Market Orders allowed in Closing Session."},
+        {16480, "Mod price freeze rejected Original order cancelled."},
+        {16481, "Mod qty freeze rejected Original order cancelled."},
+        {16482, "Order Cancelled due to Security Suspension."},
+        {16483, "Order Cancelled due to Participant Suspension."},
+        {16486, "No order quantity limit exists for the symbol."},
+        {16487, "Set limit exceeds maximum allowed set limit."},
+        {16488, "Bulk Update not allowed."},
+        {16489, "Set Limit cannot be less than Used Limit."},
+        {16490, "Symbol wise Order quantity limit not set for the User."},
+        {16492, "Limit Trading can be set only if SUOQL record exists for the User."},
+        {16493, "Limits cannot be set for Inquiry User."},
+        {16503, "Order Mod rejected due to quantity freeze."},
+        {16530, "Used Limit cannot exceed the user order value limit in buy."},
+        {16531, "Used Limit cannot exceed the user order value limit in sell."},
+        {16532, "Branch Buy Order Limit has been exceeded."},
+        {16533, "Branch Sell Order Limit has been exceeded."},
+        {16567, "Price out of operating range."},
+        {16568, "Close out order entry not allowed."},
+        {16569, "Close out order rejected by the system."},
+        {16571, "Trade mod-rejected due to Broker Closeout. "},
+    };
+    for (const auto& [code, text] : kTexts)
+        m_ErrorTexts[code] = text;
+}

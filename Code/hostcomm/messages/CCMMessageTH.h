@@ -1,0 +1,43 @@
+#pragma once
+// The thread side of the capital market's message handling (worker thread 3): builds each
+// message's line record through the capital-market message class, stores it in the individual
+// database, posts it to the message server, and carries the message-area download (7011 header,
+// 7021 data, 7031 trailer).
+#include "CMessage.h"
+
+class CCMMessage;
+
+class CCMMessageTH {
+public:
+    // Takes the capital-market message class of the first message server (window type 19);
+    // `message` overrides the look-up (tests, or a server that hands it over itself).
+    explicit CCMMessageTH(CCMMessage* message = nullptr);
+    virtual ~CCMMessageTH();
+
+    virtual void SetSource(u8 source) { m_nSource = source; }
+    virtual bool IsBroadcast() const { return m_nSource >= 2; }
+
+    // One capital-market host message of `length` bytes received (header in processor order).
+    void OnHostMessage(unsigned char* message, size_t length);
+    void StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code, i16 stream);
+    void FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record);
+
+    // The ten market-control broadcasts (system, market state, auction status, member notices).
+    static bool IsControlBroadcast(i16 code);
+
+    CCMMessage* GetMessageClass() const { return m_pMessage; }
+    i32 GetSource() const { return m_nSource; }
+
+private:
+    void OnDownloadHeader();
+    void OnDownloadData(unsigned char* message, size_t length, int depth);
+    void OnDownloadTrailer(u16* flags);
+    void HandleMessage(unsigned char* message, size_t length, int depth);
+
+    CCMMessage* m_pMessage = nullptr;
+    i32 m_nSource = 0;
+    // Whether this thread holds the exclusive locks of the download (each insert locks itself
+    // when it does not).
+    bool m_bHoldsMsgLock = false;
+    bool m_bHoldsSeqLock = false;
+};

@@ -1,0 +1,211 @@
+#pragma once
+// Base of the per-market host message classes. A market class turns each host message that
+// reaches the message store into a message-line record (and whatever side effects the message
+// calls for) through a table of handlers by transaction code; back in the message server's
+// thread it hands the record's lines to the two message windows, turns the terminal's own
+// status texts into stored and shown lines, and ends a message-area download on screen.
+//
+// Received bytes are untrusted: every handler gets the number of bytes actually received and
+// reads fields only through the bounded readers below, so a truncated message or one whose
+// count or length field lies is dropped instead of being read past its end.
+#include "localdb/ldb_records.h"
+#include "platform/KzTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class COnLineFilter;
+class COTHostHelper;
+class KzWindow;
+
+// The message-line record (692 bytes) the individual database stores.
+using MESSAGE_RECORD = MESSAGE_LINE_RECORD;
+
+// The heap block a message store posts to the message server beside the message itself.
+struct MESSAGE_SERVER_BLOCK {
+    u32 market;
+    MESSAGE_RECORD record;
+};
+static_assert(sizeof(MESSAGE_SERVER_BLOCK) == 696);
+
+// Bits of the disposition word a handler leaves for its caller.
+namespace MsgDisposition {
+inline constexpr u16 Store = 0x0001;   // store the record in the individual database
+inline constexpr u16 Forward = 0x0002; // forward message and record to the message server
+inline constexpr u16 All = 0x0007;     // what a handler sets when the line is to be kept
+} // namespace MsgDisposition
+
+// Texts of the line prefix and the maps.
+namespace MsgText {
+inline constexpr const char* kMachinePrefix = "M/C :";
+}
+
+// What the message classes need of the message windows and the on-line filter, which live in
+// the message-window library. That library (or the program's start-up) installs these; where
+// one is missing the class falls back to the first message window and leaves rings alone.
+struct MessageWindowHooks {
+    // 1 when the filter shows the record's group for the market (the second window takes it).
+    std::function<int(COnLineFilter* filter, const MESSAGE_RECORD& record, int market)> isLineShown;
+    // Replaces the window's ring of 12 lines with `oldestFirst` (all lines of `market`); the
+    // rest of the ring is emptied (market -1), line count = size, next slot = size % 12.
+    std::function<void(KzWindow* window, const std::vector<std::string>& oldestFirst, int market)> loadRing;
+    // Clears the window's grid and redraws it from its ring at once (end of a download).
+    std::function<void(KzWindow* window)> clearAndRedraw;
+};
+
+class CMessage;
+
+// A handler: (message, bytes received, record, disposition word).
+using MessageHandler = void (CMessage::*)(unsigned char* message, size_t length, MESSAGE_RECORD* record,
+                                          u16* disposition);
+
+struct MESSAGE_HANDLER_ENTRY {
+    i16 code = 0;
+    MessageHandler handler = nullptr;
+};
+
+class CMessage {
+public:
+    static constexpr int kHandlerCapacity = 107;
+    static constexpr int kLineWidth = 150;   // characters of one line, NUL excluded
+    static constexpr int kMaxLines = 4;
+    static constexpr int kWrapWidth = 70;    // characters of one wrapped piece
+    static constexpr int kMaxFreeText = 239; // a host free text is cut to this before wrapping
+    static constexpr int kLineBufferSize = 1000;
+    static constexpr int kBaseEntryCount = 66;
+
+    CMessage();
+    virtual ~CMessage();
+    CMessage(const CMessage&) = delete;
+    CMessage& operator=(const CMessage&) = delete;
+
+    // --- Virtual operations ---------------------------------------------------------------
+    // Message server's entry (its thread): a 7031 ends the download on screen, anything else
+    // shows the record's lines. The caller keeps and frees both blocks.
+    virtual void ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block) = 0;
+    // A status text of the terminal (second byte of `source` = 1, low byte = market).
+    virtual void ProcessStatusText(const char* text, u16 source, int length) = 0;
+    virtual void SetStreamCount(i32 value) { m_nStreamCount = value; }
+    virtual bool HasSeveralStreams() const { return m_nStreamCount >= 2; }
+    virtual void ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char* message) = 0;
+    virtual void ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market) = 0;
+    virtual void OnUnknownCode(unsigned char* message, size_t length, MESSAGE_RECORD* record, u16* disposition) = 0;
+
+    virtual void OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnAuctionStatus(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode6013(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2009(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2008(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void ReservedHandler1(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnOrderLine2212(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2012Line(unsigned char* m, size_t n) = 0;
+    virtual void OnQuantityFreeze(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2061(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnTradeResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void ReservedHandler2(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode2222(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    virtual void OnAllOrdersCancelled(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+
+    // --- Non-virtual operations -----------------------------------------------------------
+    // Walks the table for `code` unless *handled is already 1; a code without entry goes to
+    // OnUnknownCode. A message shorter than a header is dropped (disposition left as is).
+    void DispatchByCode(int* handled, unsigned char* message, size_t length, i16 code, MESSAGE_RECORD* record,
+                        u16* disposition);
+    // Sends the line buffer (m_nLinesToSend lines) to the window the record belongs in.
+    void SendLines(const MESSAGE_RECORD* record, int market);
+    // End of a download: reloads both windows' rings from the database.
+    void RefreshMessageWindows();
+    void InitErrorTexts();
+    void InitKeyTypeNames();
+    // Length up to and including the last printable non-blank character; 0 when none.
+    static int TrimmedLength(const char* text, int length);
+    // Wraps a host free text into the record from line index `line` on; `used` lines are
+    // already taken. Mode 0: continuation lines start with two TABs; mode 1: every piece with
+    // one. Returns the index of the line after the last one filled.
+    int WrapMessageText(const char* text, MESSAGE_RECORD* record, int line, int length, int used, int mode);
+
+    // --- Read access ----------------------------------------------------------------------
+    int GetMarket() const { return static_cast<int>(m_nMarket); }
+    i32 GetStreamCount() const { return m_nStreamCount; }
+    int GetHandlerCount() const { return static_cast<int>(m_nHandlerCount); }
+    const MESSAGE_HANDLER_ENTRY& GetHandlerEntry(int index) const { return m_Handlers[index]; }
+    // The handler registered first for `code`, null when none.
+    MessageHandler FindHandler(i16 code) const;
+    const std::map<int, std::string>& GetErrorTexts() const { return m_ErrorTexts; }
+    const std::map<int, std::string>& GetKeyTypeNames() const { return m_KeyTypeNames; }
+    // The explanation of a host error number; empty when there is none.
+    std::string GetErrorText(int code) const;
+    const char* GetLineBuffer() const { return m_pLineBuffer; }
+    u32 GetLinesToSend() const { return m_nLinesToSend; }
+
+    static void SetMessageWindowHooks(MessageWindowHooks hooks);
+    static const MessageWindowHooks& GetMessageWindowHooks();
+
+    // --- Line building (bounded to kLineWidth characters) ----------------------------------
+    static void AppendText(char* line, const char* text);
+    static void AppendChars(char* line, const char* text, size_t count);
+    static void AppendBlanks(char* line, int count);
+    static void AppendTab(char* line);
+    // Log time as HH:MM:SS, two blanks, "M/C :", the stream digit (signed byte at 35 % 10), two
+    // blanks.
+    static void AppendPrefix(char* line, const unsigned char* message);
+    // The broadcast variant: while not in download mode the character at header offset 28.
+    static void AppendBroadcastPrefix(char* line, const unsigned char* message, bool downloadMode);
+    // The member-notice variant: the unsigned byte at header offset 19 % 10.
+    static void AppendNccPrefix(char* line, const unsigned char* message);
+    // Copies up to `width` characters of a fixed-width field into `out` (size width + 1),
+    // NUL-terminated and blank-trimmed at the end.
+    static void CopyTrimmed(char* out, const unsigned char* field, size_t width);
+
+    // --- Bounded readers of a received message (big-endian numbers) ------------------------
+    // Each returns false, leaving `out` untouched, when the field does not lie wholly inside
+    // the `length` bytes received.
+    static bool ReadU16(const unsigned char* message, size_t length, size_t offset, u16* out);
+    static bool ReadI16(const unsigned char* message, size_t length, size_t offset, i16* out);
+    static bool ReadU32(const unsigned char* message, size_t length, size_t offset, u32* out);
+    static bool ReadF64(const unsigned char* message, size_t length, size_t offset, double* out);
+    static bool Has(size_t length, size_t offset, size_t width) { return offset <= length && width <= length - offset; }
+    // Header fields of an internal message (processor order); 0 for a message too short.
+    static u32 HeaderLogTime(const unsigned char* message);
+    static i16 HeaderErrorCode(const unsigned char* message);
+
+protected:
+    void RegisterHandler(i16 code, MessageHandler handler);
+    // The shared part of ProcessMessage, ProcessMessageList, ProcessMessageRecord and
+    // ProcessStatusText, for the class's market.
+    void DoProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block);
+    void DoProcessMessageList(u16* disposition, MESSAGE_RECORD* record);
+    void DoProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market);
+    void DoProcessStatusText(const char* text, u16 source, int length);
+    // Stores a status record (sequence = last stored + 1) for the market, or for every
+    // logged-on market when the class has several streams.
+    void StoreStatusRecord(MESSAGE_RECORD* record, u32 logTime);
+    void SendOneLine(const char* line, int market);
+
+    u32 m_nMarket = 0;
+    u32 m_nHandlerCount = 0;
+    COnLineFilter** m_pOnLineFilters = nullptr; // the message server's filter pair
+    std::map<int, std::string> m_ErrorTexts;
+    std::map<int, std::string> m_KeyTypeNames;
+    KzWindow* m_pMessageWindows[2] = {};
+    HWND m_hMessageWindows[2] = {};
+    MESSAGE_HANDLER_ENTRY m_Handlers[kHandlerCapacity];
+    i32 m_nStreamCount = -1;
+    COTHostHelper* m_pHostHelpers[2] = {};
+    u32 m_nLinesToSend = 0;
+    char* m_pLineBuffer = nullptr;
+};

@@ -1,0 +1,147 @@
+#include "CMessageSession.h"
+
+#include "localdb/CKovaPlusDB.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtility.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+u16 BE16(const unsigned char* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
+u32 BE32(const unsigned char* p)
+{
+    return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
+}
+
+template <class S> u32 SignOnUserIdOf(const S& s)
+{
+    if constexpr (requires { s.m_lSignOnUserId; })
+        return s.m_lSignOnUserId;
+    else
+        return s.m_lUserId;
+}
+
+template <class S> i16 BranchIdOf(const S& s)
+{
+    if constexpr (requires { s.m_nBranchId; })
+        return s.m_nBranchId;
+    else
+        return 0;
+}
+
+template <class S> void CopyUserNameOf(const S& s, char* out, size_t width)
+{
+    if constexpr (requires { s.m_szUserName; }) {
+        const size_t n = std::min(width, sizeof s.m_szUserName);
+        std::memcpy(out, s.m_szUserName, n);
+        out[n] = '\0';
+    } else {
+        out[0] = '\0';
+    }
+}
+
+template <class S> void SetBrokerStatusOf(S& s, char status)
+{
+    if constexpr (requires { s.m_chBrokerStatus; })
+        s.m_chBrokerStatus = status;
+}
+
+template <class S> void SetMarketStatusOf(S& s, int index, i16 value)
+{
+    if constexpr (requires { s.m_nMarketStatus[0]; })
+        s.m_nMarketStatus[index] = value;
+}
+
+template <class S> i16 GetMarketStatusOf(const S& s, int index)
+{
+    if constexpr (requires { s.m_nMarketStatus[0]; })
+        return s.m_nMarketStatus[index];
+    else
+        return 0;
+}
+
+template <class S> void SetLimitFlagsOf(S& s, u32 indexOrders, u32 limitTrading)
+{
+    if constexpr (requires { s.m_dReply5134.nFlag1; }) {
+        s.m_dReply5134.nFlag1 = indexOrders;
+        s.m_dReply5134.nFlag2 = limitTrading;
+    }
+}
+
+template <class S> u16 StreamsOf(const S& s)
+{
+    if constexpr (requires { s.m_nStreams; })
+        return s.m_nStreams;
+    else
+        return 1;
+}
+
+template <class S> void MsgAreaStartOf(const S& s, unsigned char out[8])
+{
+    if constexpr (requires { s.m_llMsgAreaStart; }) {
+        // Kept as one 8-byte quantity in processor order; the header carries it most
+        // significant byte first.
+        const u64 value = static_cast<u64>(s.m_llMsgAreaStart);
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
+    } else {
+        std::memset(out, 0, 8);
+    }
+}
+
+msgsession::OrderProcessingHooks& Hooks()
+{
+    static msgsession::OrderProcessingHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+namespace msgsession {
+
+u32 SignOnUserId(const CMarketSession& session) { return SignOnUserIdOf(session); }
+i16 BranchId(const CMarketSession& session) { return BranchIdOf(session); }
+void CopyUserName(const CMarketSession& session, char* out, size_t width) { CopyUserNameOf(session, out, width); }
+void SetBrokerStatus(CMarketSession& session, char status) { SetBrokerStatusOf(session, status); }
+void SetMarketStatus(CMarketSession& session, int index, i16 value)
+{
+    if (index >= 0 && index < 4)
+        SetMarketStatusOf(session, index, value);
+}
+i16 GetMarketStatus(const CMarketSession& session, int index)
+{
+    return index >= 0 && index < 4 ? GetMarketStatusOf(session, index) : 0;
+}
+void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading)
+{
+    SetLimitFlagsOf(session, indexOrders, limitTrading);
+}
+u16 Streams(const CMarketSession& session) { return StreamsOf(session); }
+void MsgAreaStart(const CMarketSession& session, unsigned char out[8]) { MsgAreaStartOf(session, out); }
+
+void Beep() { gApp.m_Utility.Beep(); }
+
+void WriteSecurityStatusList(const unsigned char*, u16) {}
+
+void UpdateSuoqlFromReply(const unsigned char*, size_t, int) {}
+
+void SetOrderProcessingHooks(OrderProcessingHooks hooks) { Hooks() = std::move(hooks); }
+void SetCsvExtraLines()
+{
+    if (Hooks().setCsvExtraLines)
+        Hooks().setCsvExtraLines();
+}
+void SuspendOnlinePrint()
+{
+    if (Hooks().suspendOnlinePrint)
+        Hooks().suspendOnlinePrint();
+}
+void ReloadOnlinePrint()
+{
+    if (Hooks().reloadOnlinePrint)
+        Hooks().reloadOnlinePrint();
+}
+
+} // namespace msgsession
