@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMoveEvent>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -293,6 +295,11 @@ int CKOVAMain::CreateToolBar()
     if (!m_pToolBar)
         return -1;
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    // Buttons are watched one by one for the Shift-drag (the toolbar makes a new button
+    // widget whenever an action is put back).
+    m_pToolBar->installEventFilter(this);
+    for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>())
+        button->installEventFilter(this);
     m_pToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pToolBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         OnToolbarRightClick(m_pToolBar->mapToGlobal(pos), QGuiApplication::keyboardModifiers());
@@ -360,6 +367,13 @@ void CKOVAMain::OnCommand(int id)
     case 32803:
         PostMessage(WM_CLOSE, 0, 0);
         return;
+    case 32783:
+        // The frame's own entry for the return to the logon window.
+        CAppCommands::OnCommand(32778);
+        return;
+    case 0xE107:
+        CAppCommands::ShowNotAvailable(QStringLiteral("Print"));
+        return;
     case 32798: {
         CAboutDlg about(this);
         kz::ExecDialog(&about, QStringLiteral("About KOVAZORA"));
@@ -421,6 +435,8 @@ void CKOVAMain::OnCommand(int id)
 
 bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ToolbarDragEvent(watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -464,6 +480,101 @@ void CKOVAMain::OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modi
             return;
         }
     }
+}
+
+bool CKOVAMain::ToolbarDragEvent(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded && m_pToolBar && watched == m_pToolBar) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    }
+    if (!m_pToolBar || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
+        return false;
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (!button || button->parentWidget() != m_pToolBar)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier))
+            return false;
+        m_pToolbarDrag = button->defaultAction();
+        return m_pToolbarDrag != nullptr; // a drag does not run the button
+    }
+    if (!m_pToolbarDrag || mouse->button() != Qt::LeftButton)
+        return false;
+    QAction* dragged = m_pToolbarDrag;
+    m_pToolbarDrag = nullptr;
+    const QList<QAction*> actions = m_pToolBar->actions();
+    const int from = static_cast<int>(actions.indexOf(dragged));
+    if (from < 0)
+        return true;
+    const QPoint onBar = m_pToolBar->mapFromGlobal(button->mapToGlobal(mouse->position().toPoint()));
+    if (m_pToolBar->rect().contains(onBar)) {
+        QAction* target = m_pToolBar->actionAt(onBar);
+        if (target && target != dragged && OnToolbarQueryInsert()) {
+            m_pToolBar->removeAction(dragged);
+            m_pToolBar->insertAction(target, dragged);
+            OnToolbarChange();
+        }
+    } else if (OnToolbarQueryDelete(from)) {
+        m_nmToolbarDeleted.action = dragged;
+        m_pToolBar->removeAction(dragged);
+        OnToolbarChange();
+    }
+    return true;
+}
+
+bool CKOVAMain::OnToolbarQueryDelete(int index)
+{
+    const QList<QAction*> actions = m_pToolBar ? m_pToolBar->actions() : QList<QAction*>();
+    m_nmToolbarDeleted.index = index;
+    m_nmToolbarDeleted.action = index >= 0 && index < actions.size() ? actions[index] : nullptr;
+    m_bToolbarDeleted = true;
+    return true;
+}
+
+bool CKOVAMain::OnToolbarQueryInsert()
+{
+    m_bToolbarDeleted = false;
+    return true;
+}
+
+void CKOVAMain::OnToolbarChange()
+{
+    // A button dragged off the toolbar comes back at its place; the deletion stays pending
+    // until the next insert query, as every later change would put it back again.
+    if (!m_bToolbarDeleted || !m_pToolBar || !m_nmToolbarDeleted.action)
+        return;
+    QAction* action = m_nmToolbarDeleted.action;
+    const QList<QAction*> actions = m_pToolBar->actions();
+    if (actions.contains(action))
+        return;
+    if (m_nmToolbarDeleted.index >= 0 && m_nmToolbarDeleted.index < actions.size())
+        m_pToolBar->insertAction(actions[m_nmToolbarDeleted.index], action);
+    else
+        m_pToolBar->addAction(action);
+}
+
+ToolbarState CKOVAMain::CurrentToolbarState() const
+{
+    ToolbarState state;
+    if (!m_pToolBar)
+        return state;
+    for (QAction* action : m_pToolBar->actions())
+        state.buttons.append({action->isSeparator() ? 0 : action->data().toInt(), !action->isVisible()});
+    state.windowRect = QRect(m_pToolBar->mapToGlobal(QPoint(0, 0)), m_pToolBar->size());
+    state.docked = !m_pToolBar->isFloating();
+    return state;
+}
+
+void CKOVAMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && pos() != screen->geometry().topLeft())
+        setGeometry(screen->geometry());
 }
 
 void CKOVAMain::OnDisplayChange(int screenWidth)

@@ -5,6 +5,7 @@
 #include "KzWindow.h"
 
 #include "CMainFrameChrome.h"
+#include "settings/CAppRegistry.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -73,6 +74,14 @@ public:
     void OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modifiers);
     QMenu* ToolbarLookMenu() const { return m_pLookMenu; }
     bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    // Toolbar customisation by dragging with Shift held: a button may move along the toolbar;
+    // one dragged off it is put back where it was.
+    bool OnToolbarQueryDelete(int index);
+    bool OnToolbarQueryInsert();
+    void OnToolbarChange();
+    bool ToolbarDeletePending() const { return m_bToolbarDeleted; }
+    // The toolbar as the log-off save stores it (buttons in order, hidden ones, position).
+    ToolbarState CurrentToolbarState() const;
     // The screen width changed: reported once per change, the layout waits for the next start.
     void OnDisplayChange(int screenWidth);
     QMdiArea* MdiArea() const { return m_pMdiArea; }
@@ -87,6 +96,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The frame covers the screen and cannot be moved.
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -101,5 +112,13 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pLookMenu = nullptr;
     bool m_bToolbarFlat = true;
+    // The last delete query: the button and where it stood; pending until an insert query.
+    struct ToolbarDeletion {
+        int index = -1;
+        QAction* action = nullptr;
+    } m_nmToolbarDeleted;
+    bool m_bToolbarDeleted = false;
+    QAction* m_pToolbarDrag = nullptr; // the button a Shift-drag started on
+    bool ToolbarDragEvent(QObject* watched, QEvent* event);
     Chrome::AutoLock m_AutoLock;
 };

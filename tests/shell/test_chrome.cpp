@@ -9,6 +9,10 @@
 #include "test_frames_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -311,6 +315,83 @@ TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
     frame.OnToolbarRightClick(centre, Qt::ControlModifier);
     EXPECT_EQ(texts(), (QStringList{"Customize...", "Flat Look"}));
     frame.ToolbarLookMenu()->hide();
+}
+
+TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
+{
+    CKOVAMain frame;
+    frame.resize(1600, 400);
+    ASSERT_EQ(frame.CreateToolBar(), 1);
+    QToolBar* bar = frame.ToolBar();
+    bar->show();
+    frame.show();
+    QApplication::processEvents();
+    auto ids = [&] {
+        QList<int> out;
+        for (QAction* a : bar->actions())
+            out << (a->isSeparator() ? 0 : a->data().toInt());
+        return out;
+    };
+    auto buttonOf = [&](int id) -> QWidget* {
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->data().toInt() == id)
+                return bar->widgetForAction(a);
+        return nullptr;
+    };
+    const QList<int> before = ids();
+    QWidget* buy = buttonOf(7008);
+    ASSERT_NE(buy, nullptr);
+
+    // Dropped below the toolbar: the button is deleted and put back at once, and nothing runs.
+    QTest::mousePress(buy, Qt::LeftButton, Qt::ShiftModifier, buy->rect().center());
+    QTest::mouseRelease(buy, Qt::LeftButton, Qt::ShiftModifier, buy->rect().center() + QPoint(0, 300));
+    EXPECT_EQ(ids(), before);
+    EXPECT_TRUE(frame.ToolbarDeletePending());
+    EXPECT_TRUE(boxes.texts().empty());
+    // While the deletion is pending, any later change puts the button back again.
+    bar->removeAction(bar->actions()[before.indexOf(7008)]);
+    frame.OnToolbarChange();
+    EXPECT_EQ(ids(), before);
+
+    // Dropped on another button: it moves there, and the insert query ends the pending deletion.
+    // (a button removed from the toolbar loses its widget: look the widgets up again)
+    QApplication::processEvents();
+    QWidget* sell = buttonOf(7009);
+    QWidget* first = buttonOf(7001);
+    ASSERT_NE(sell, nullptr);
+    ASSERT_NE(first, nullptr);
+    const QPoint onFirst = first->mapToGlobal(first->rect().center());
+    QTest::mousePress(sell, Qt::LeftButton, Qt::ShiftModifier, sell->rect().center());
+    QTest::mouseRelease(sell, Qt::LeftButton, Qt::ShiftModifier, sell->mapFromGlobal(onFirst));
+    EXPECT_FALSE(frame.ToolbarDeletePending());
+    EXPECT_EQ(ids().indexOf(7009), 0);
+    EXPECT_EQ(ids().size(), before.size());
+
+    // The log-off save sees the order and the hidden buttons.
+    bar->actions()[1]->setVisible(false);
+    const ToolbarState state = frame.CurrentToolbarState();
+    ASSERT_EQ(state.buttons.size(), before.size());
+    EXPECT_EQ(state.buttons[0].commandId, 7009);
+    EXPECT_TRUE(state.buttons[1].hidden);
+    EXPECT_TRUE(state.docked);
+
+    // A plain click still runs the button.
+    QTest::mouseClick(buttonOf(7008), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Buy Order Entry not available!"});
+}
+
+TEST_F(Chrome_, FrameCannotBeMovedAndPrintWaitsForItsView)
+{
+    CKOVAMain frame;
+    frame.show();
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    frame.move(120, 80);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.pos(), screen.topLeft());
+
+    frame.OnCommand(0xE107);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Print not available!"});
 }
 
 TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)
