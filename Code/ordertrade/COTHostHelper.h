@@ -1,0 +1,81 @@
+#pragma once
+// The order-and-trade helper as the lending market's message class sees it: one operation per
+// host reply on an order or a trade. Each turns the reply into the message-line record (group,
+// symbol, series, the text after the line prefix that the caller already wrote into the first
+// line) and into the local-database update the reply calls for.
+//
+// Every operation is given the received length with the message and reads nothing beyond it.
+#include "OrderTradeTypes.h"
+
+class COTHostHelper {
+public:
+    virtual ~COTHostHelper() = default;
+
+    // Stop-loss order triggered (2212): updates the stored order; the caller builds the line.
+    virtual int HandleStopNotification(const OTHostMessage& msg) = 0;
+
+    // Acknowledgments and confirmations: (message, record, first line).
+    virtual int HandleOrderRequested2001(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2003(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2005(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2007(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2011(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2021(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderRequested2081(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleCFORequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleAuctionCancelRequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleCancelRequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderModified(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleAuctionCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderCancelledBySystem(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleNTBookOrder(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleOrderSentToRegularLot(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleReply2076(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleReply2172(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleQuickCancelNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleAllOrdersCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+
+    // Rejections explained with the error texts: (message, record, error texts, key names, first line).
+    virtual int HandleOrderModRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                                       const OTTextMap& keyNames, char* line) = 0;
+    virtual int HandleOrderEntryRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                                         const OTTextMap& keyNames, char* line) = 0;
+    virtual int HandleOrderCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                                     const OTTextMap& keyNames, char* line) = 0;
+    // (message, record, first line, error texts, key names).
+    virtual int HandleAuctionCancelPending(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                           const OTTextMap& errors, const OTTextMap& keyNames) = 0;
+    virtual int HandleOrderErrorReply(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                      const OTTextMap& errors, const OTTextMap& keyNames) = 0;
+    virtual int HandleOrderNotice2292(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                      const OTTextMap& errors, const OTTextMap& keyNames) = 0;
+
+    // Quantity freeze: (message, key names, record, first line).
+    virtual int HandleQtyFreezeAwaiting(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                        char* line) = 0;
+    virtual int HandleQtyFreezeApproved(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                        char* line) = 0;
+    virtual int HandleQtyFreezeRejected(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                        char* line) = 0;
+
+    // Trades.
+    virtual int HandleTradeCancelRequested5441(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeCancelRequested5442(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeModRequested5446(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeModRequested5447(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeModified(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    virtual int HandleTradeModNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+    // (message, record, first line, error texts).
+    virtual int HandleTradeCancelledByExchange(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                               const OTTextMap& errors) = 0;
+    virtual int HandleTradeCancelRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                          const OTTextMap& errors) = 0;
+    virtual int HandleTradeModifiedByExchange(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                              const OTTextMap& errors) = 0;
+    virtual int HandleTradeModRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                       const OTTextMap& errors) = 0;
+    // Writes the whole trade line itself; 0 when the trade is not to be shown.
+    virtual int HandleTradeConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// The lending market's order-and-trade helper, in the form the message class needs today: each
+// reply operation names the order or trade in the message line and updates what the local
+// database already offers for it (stop-loss triggers, quantity-freeze confirmations). Storing
+// whole orders and trades from replies comes with the order-entry work.
+#include "COTHostHelper.h"
+
+#include <atomic>
+
+// Process-wide flags of order and trade processing. Plain words in the original design; atomic
+// here because the message-server thread writes what window threads read.
+// Set while an order reply's line builder added order attribute texts; cleared before each call.
+extern std::atomic<i32> g_bOrderAttrText;
+// The next row the order and trade CSV writers write is followed by two empty lines.
+extern std::atomic<i32> g_bCsvExtraLines;
+// Set while the offline (basket) order entry runs: log-off is refused meanwhile.
+extern std::atomic<i32> m_bOfflineEntryActive;
+
+class COTHostHelperZORA : public COTHostHelper {
+public:
+    COTHostHelperZORA() = default;
+    ~COTHostHelperZORA() override = default;
+
+    int HandleStopNotification(const OTHostMessage& msg) override;
+
+    int HandleOrderRequested2001(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2003(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2005(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2007(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2011(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2021(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderRequested2081(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleCFORequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleAuctionCancelRequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleCancelRequested(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderModified(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleAuctionCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderCancelledBySystem(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleNTBookOrder(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleOrderSentToRegularLot(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleReply2076(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleReply2172(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleQuickCancelNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleAllOrdersCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+
+    int HandleOrderModRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                               const OTTextMap& keyNames, char* line) override;
+    int HandleOrderEntryRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                                 const OTTextMap& keyNames, char* line) override;
+    int HandleOrderCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors,
+                             const OTTextMap& keyNames, char* line) override;
+    int HandleAuctionCancelPending(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                   const OTTextMap& errors, const OTTextMap& keyNames) override;
+    int HandleOrderErrorReply(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const OTTextMap& errors,
+                              const OTTextMap& keyNames) override;
+    int HandleOrderNotice2292(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const OTTextMap& errors,
+                              const OTTextMap& keyNames) override;
+
+    int HandleQtyFreezeAwaiting(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                char* line) override;
+    int HandleQtyFreezeApproved(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                char* line) override;
+    int HandleQtyFreezeRejected(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec,
+                                char* line) override;
+
+    int HandleTradeCancelRequested5441(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeCancelRequested5442(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeModRequested5446(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeModRequested5447(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeCancelled(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeModified(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeModNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+    int HandleTradeCancelledByExchange(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                       const OTTextMap& errors) override;
+    int HandleTradeCancelRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                  const OTTextMap& errors) override;
+    int HandleTradeModifiedByExchange(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                                      const OTTextMap& errors) override;
+    int HandleTradeModRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line,
+                               const OTTextMap& errors) override;
+    int HandleTradeConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
+
+    // Appends text to a message line, never beyond its 150 characters.
+    static void AppendToLine(char* line, const char* text);
+
+private:
+    // Order replies: group, symbol and series into the record; "ORDER <number>  <key> <word>"
+    // onto the line, and the host's explanation when `errors` is given and the reply has one.
+    int OrderLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word,
+                  const OTTextMap* errors);
+    int TradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word,
+                  const OTTextMap* errors);
+    int QtyFreeze(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word);
+};
+
+// The process-wide helper of the lending market, created on first use.
+COTHostHelper* GetHostHelperZORA();

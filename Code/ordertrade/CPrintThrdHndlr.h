@@ -1,0 +1,45 @@
+#pragma once
+// The hand-over of confirmation slips to the print thread. Until the print thread's window
+// exists, slips wait in a process-wide queue in arrival order; the print thread takes them from
+// there when it starts.
+#include "KzTypes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+// The online-print flags: print slips as replies arrive (cleared while a message-area download
+// runs), and the slip format choice.
+extern std::atomic<i32> g_bOnlinePrint;
+extern std::atomic<i32> g_nOnlineSlipFormat;
+
+struct QueuedSlip {
+    enum Kind { Order, Trade, TradeMod };
+    Kind kind = Order;
+    int market = 1;
+    std::vector<u8> bytes;
+};
+
+class CPrintThrdHndlr {
+public:
+    static constexpr std::size_t kOrderSlipSize = 212;
+    static constexpr std::size_t kTradeSlipSize = 152;
+    static constexpr std::size_t kTradeModSlipSize = 130;
+
+    // Each queues its own copy of the slip's bytes unless online printing is off; 1 when queued,
+    // 0 when not. The caller keeps and frees its own copy.
+    static int PostOrderSlip(const u8* message212, int market);
+    static int PostTradeSlip(const u8* message152, int market);
+    static int PostTradeModSlip(const u8* message130, int market);
+
+    // Takes every queued slip, oldest first (the print thread; tests).
+    static std::vector<QueuedSlip> TakeQueuedSlips();
+    static std::size_t QueuedSlipCount();
+};
+
+class COTOnlinePrint {
+public:
+    // Reads the user setting "Online Print" ("<on-arrival>|<format>", each "0" or "1") of the
+    // lending market into the online-print flags; a missing value counts as "1|1".
+    static void LoadOnlinePrintSetting();
+};
