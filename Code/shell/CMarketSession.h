@@ -1,50 +1,151 @@
 #pragma once
-// The per-market session record: who is logged on to a market and how. The logon conversation
-// fills it; the shell reads it. Fields the shell itself does not use are added by their owners.
+// The per-market session record: who signed on to a market, with which rights, what the host
+// told us about the market during logon, and how far the logon has got. Two live for the whole
+// run inside the session object (index 0 CM, 1 ZORA). The logon conversation fills it, every
+// subsystem reads it, and a log-off or a lost connection clears it with Reset().
+//
+// Any thread reads the fields without a lock. The three progress flags are written by more than
+// one thread (the logon window, the message store, the network windows' link-loss handling), so
+// they are atomic; every other field is written by one party at a time during the logon.
 #include "KzTypes.h"
 
+#include <atomic>
 #include <cstring>
 
 class CMarketSession {
 public:
-    CMarketSession() { Reset(); }
+    CMarketSession()
+    {
+        ClearLogonFields();
+        std::memset(m_byPwdDigest, 0, sizeof m_byPwdDigest);
+        std::memset(m_wSpareWords, 0, sizeof m_wSpareWords);
+        m_wMWRefreshMs = 0;
+        m_bLimitsFlag = 1;
+        m_bBulkUploadSelected = 1;
+        m_dMPPPercent = 5.0;
+        // Orders are confirmed with the user until the user's own setting has been read.
+        m_bOrderConfirmation = 1;
+        m_lDefaultInterestRate = 0;
+    }
     virtual ~CMarketSession() = default;
+    CMarketSession(const CMarketSession&) = delete;
+    CMarketSession& operator=(const CMarketSession&) = delete;
 
-    // Clears the record for a new logon or after a log-off. The host clock offset survives:
-    // the logon window clears it itself when it is built.
+    // Prepares the record for a new logon. The password digest and the order confirmation
+    // switch survive; the spare words and the market watch period read "unset" (0xFFFF).
     void Reset()
     {
-        m_lUserId = 0;
-        m_lActingUserId = 0;
-        m_nManagerType = 0;
-        m_bLoggedOn = 0;
-        m_bSignOnSent = 0;
-        m_nUserType = 0;
-        std::memset(m_szTraderName, 0, sizeof m_szTraderName);
-        std::memset(m_szBrokerId, 0, sizeof m_szBrokerId);
-        m_nAutoLockPeriod = 0;
+        ClearLogonFields();
+        for (i16& w : m_wSpareWords)
+            w = static_cast<i16>(0xFFFF);
+        m_wMWRefreshMs = 0xFFFF;
         m_dMPPPercent = 0.0;
-        m_bDownloadDone = 0;
-        m_bOrderConfirmation = 1;
-        m_lBatch1EndTime = 0;
-        std::memset(m_byPwdDigest, 0, sizeof m_byPwdDigest);
         m_lDefaultInterestRate = 0;
     }
 
-    u32 m_lUserId = 0;
-    u32 m_lActingUserId = 0;      // the user for whom a manager acts
-    i16 m_nManagerType = 0;       // 1 or 2: settings are read under m_lActingUserId
-    u32 m_bLoggedOn = 0;
-    u32 m_bSignOnSent = 0;
-    i32 m_nUserType = 0;          // 0 DEALER, 1 CONTROL0, 2 CONTROL1, 3 INQUIRY, 4 CORP MGR, 5 BR MGR
-    char m_szTraderName[26] = {}; // 25 characters, blank-padded
-    char m_szBrokerId[16] = {};
-    i16 m_nAutoLockPeriod = 0;    // seconds; 0 = no auto-lock
-    double m_dMPPPercent = 0.0;
-    u32 m_bDownloadDone = 0;
-    i64 m_llHostClockOffset = 0;  // host time minus workstation time, seconds
-    u32 m_bOrderConfirmation = 1;
-    i32 m_lBatch1EndTime = 0;
-    unsigned char m_byPwdDigest[16] = {};
-    i32 m_lDefaultInterestRate = 0; // lending market only: hundredths of a per cent
+    // --- Sign-on reply (2301, or 2311 after a dealer sign-on) ---------------------------------
+    i16 m_wMarketTypeAllowed[4];   // 1 when orders may be entered in market type 1..4
+    char m_chBrokerStatus;         // 'A' active, 'C', 'D' deactivated ...
+    i16 m_wSpare;                  // never set by the host; always 0
+    u32 m_lSignOnTime;             // log time of the sign-on reply
+    u32 m_lUserId;                 // the session's user (the acting dealer for a manager)
+    u32 m_lSignOnUserId;           // the user as signed on
+    i16 m_nBranchId;
+    u32 m_lBatch1EndTime;
+    char m_chIndexInquiryAllowed;  // 'Y' when the index inquiry may open
+    u64 m_llMsgAreaStart;          // message sequence at which the host's message area starts
+    char m_szUserName[26];         // host text, blank-padded
+    i16 m_nUserType;               // 0 DEALER, 1 CONTROL0, 2 CONTROL1, 3 INQUIRY, 4 CORP MGR, 5 BR MGR, 6 admin
+    u8 m_byPwdDigest[16];          // MD5 of the password that logged on
+
+    // --- Order limits of the user (5134) ------------------------------------------------------
+    struct Reply5134 {
+        double dMaxQuantity;       // -1.0: no limit
+        double dMaxValue;          // hundredths of the currency unit; -1.0: no limit
+        u32 nFlag1;
+        u32 nFlag2;
+    } m_dReply5134;
+
+    char m_szBrokerId[6];          // five characters and a zero
+    u32 m_bLimitsFlag;
+    u32 m_bBulkUploadSelected;
+    u16 m_wLimitsValue;
+    u32 m_bDealerSignOn;
+    // 25 characters of host text; one more byte so that readers may end it with a zero.
+    char m_szTraderName[26];
+
+    // --- System information (1601, 7206, 7321, 6585) ------------------------------------------
+    u16 m_wInfo80;
+    i16 m_nMarketStatus[4];
+    u32 m_lInfo46;
+    u16 m_wSystemParams[9];
+    u16 m_nAutoLockPeriod;         // seconds; 0 = no auto-lock
+    u32 m_lInfo68;
+    u32 m_lInfo72;
+    u16 m_wInfo76;
+    u16 m_wInfoFlag20;
+    u32 m_wSpare2;                 // never set; always 0
+    char m_chInfoCode;             // '0'..'3'
+    u16 m_nStreams;                // message streams of the market
+
+    i64 m_llHostClockOffset;       // seconds to add to the local clock to get the host clock
+
+    // --- Logon progress: written by several threads ------------------------------------------
+    std::atomic<u32> m_bLoggedOn;
+    std::atomic<u32> m_bSignOnSent;
+    std::atomic<u32> m_bDownloadDone; // the message-area download has finished
+
+    i16 m_nManagerType;            // 1 or 2 when a manager signed on, else 0
+    u32 m_lActingUserId;           // the dealer a manager acts for
+    char m_szMemberId[10];         // as typed in the logon form, zero-terminated
+    i16 m_wSpareWords[4];
+    u16 m_wMWRefreshMs;            // market watch refresh period
+    double m_dMPPPercent;          // market price protection percentage
+    u32 m_bOrderConfirmation;      // the user's "OrderConfirmation" setting (1 ON, 0 OFF)
+
+    // Lending market only: the default interest rate in hundredths of a per cent.
+    i32 m_lDefaultInterestRate;
+
+private:
+    void ClearLogonFields()
+    {
+        std::memset(m_wMarketTypeAllowed, 0, sizeof m_wMarketTypeAllowed);
+        m_chBrokerStatus = 0;
+        m_wSpare = 0;
+        m_lSignOnTime = 0;
+        m_lUserId = 0;
+        m_lSignOnUserId = 0;
+        m_nBranchId = 0;
+        m_lBatch1EndTime = 0;
+        m_chIndexInquiryAllowed = 0;
+        m_llMsgAreaStart = 0;
+        std::memset(m_szUserName, 0, sizeof m_szUserName);
+        m_nUserType = 0;
+        m_dReply5134 = Reply5134{0.0, 0.0, 0, 0};
+        std::memset(m_szBrokerId, 0, sizeof m_szBrokerId);
+        m_bLimitsFlag = 0;
+        m_bBulkUploadSelected = 0;
+        m_wLimitsValue = 0;
+        m_bDealerSignOn = 0;
+        std::memset(m_szTraderName, 0, sizeof m_szTraderName);
+        m_wInfo80 = 0;
+        std::memset(m_nMarketStatus, 0, sizeof m_nMarketStatus);
+        m_lInfo46 = 0;
+        std::memset(m_wSystemParams, 0, sizeof m_wSystemParams);
+        m_nAutoLockPeriod = 0;
+        m_lInfo68 = 0;
+        m_lInfo72 = 0;
+        m_wInfo76 = 0;
+        m_wInfoFlag20 = 0;
+        m_wSpare2 = 0;
+        m_chInfoCode = 0;
+        m_nStreams = 0;
+        m_llHostClockOffset = 0;
+        m_bLoggedOn = 0;
+        m_bSignOnSent = 0;
+        m_bDownloadDone = 0;
+        m_nManagerType = 0;
+        m_lActingUserId = 0;
+        std::memset(m_szMemberId, 0, sizeof m_szMemberId);
+    }
 };

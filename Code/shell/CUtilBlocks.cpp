@@ -2,6 +2,7 @@
 #include "KzGlobalMem.h"
 #include "KzMessageBox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -164,59 +165,112 @@ u32 CUtilBlocks::DrainPendingRequests(CPendingMsgQ* queue, i32 market)
 
 // ---------------------------------------------------------------------------------------------
 
-struct CPendingMsgQ::Node {
-    i32 length;
-    unsigned char data[kMaxRequest];
-    Node* next;
-};
+namespace {
 
-CPendingMsgQ::~CPendingMsgQ() { Clear(); }
+// The block behind a queue handle, or null after telling the user what is wrong with it.
+PENDING_REQUEST_BLOCK* lockPending(HGLOBAL block, const char* where)
+{
+    const std::size_t size = kz::GlobalSize(block);
+    if (size < static_cast<std::size_t>(CPendingMsgQ::kBlockSize)) {
+        kz::MessageBox(QStringLiteral("Error in GlobalSize (%1) %2").arg(QLatin1String(where)).arg(size));
+        return nullptr;
+    }
+    auto* p = static_cast<PENDING_REQUEST_BLOCK*>(kz::GlobalLock(block));
+    if (!p)
+        kz::MessageBox(QStringLiteral("Error in GlobalLock (%1)").arg(QLatin1String(where)));
+    return p;
+}
+
+} // namespace
+
+CPendingMsgQ::~CPendingMsgQ()
+{
+    if (m_nCount != 0 || m_hHead)
+        DeleteList();
+}
 
 bool CPendingMsgQ::AddMessageToPendingList(const void* request, i32 length)
 {
     // A request that does not fit whole would reach the host cut: refuse it rather than send it.
     if (length < 0 || length > kMaxRequest || (!request && length > 0))
         return false;
-    auto* n = new (std::nothrow) Node{};
-    if (!n) {
+    PENDING_REQUEST record;
+    record.length = static_cast<u32>(length);
+    if (length)
+        std::memcpy(record.request, request, static_cast<std::size_t>(length));
+    return AddMessageToPendingList(record);
+}
+
+bool CPendingMsgQ::AddMessageToPendingList(const PENDING_REQUEST& record)
+{
+    if (record.length > static_cast<u32>(kMaxRequest))
+        return false;
+    HGLOBAL block = kz::GlobalAlloc(kBlockSize);
+    if (!block) {
         kz::MessageBox(QStringLiteral("Error in allocating memory in AddMessageToPendingList "));
         return false;
     }
-    n->length = length;
-    if (length)
-        std::memcpy(n->data, request, static_cast<std::size_t>(length));
-    (m_pTail ? m_pTail->next : m_pHead) = n;
-    m_pTail = n;
+    auto* p = static_cast<PENDING_REQUEST_BLOCK*>(kz::GlobalLock(block));
+    std::memset(static_cast<void*>(p), 0, kBlockSize);
+    std::memcpy(&p->record, &record, sizeof record);
+    p->next = nullptr;
+    kz::GlobalUnlock(block);
+
+    if (m_hTail) {
+        auto* tail = static_cast<PENDING_REQUEST_BLOCK*>(kz::GlobalLock(m_hTail));
+        if (!tail) {
+            kz::GlobalFree(block);
+            kz::MessageBox(QStringLiteral("Error in GlobalLock (AddMessageToPendingList)"));
+            return false;
+        }
+        tail->next = block;
+        kz::GlobalUnlock(m_hTail);
+    } else {
+        m_hHead = block;
+    }
+    m_hTail = block;
     ++m_nCount;
     return true;
 }
 
 bool CPendingMsgQ::Pop(void* buffer, i32* length)
 {
-    Node* n = m_pHead;
-    if (!n)
+    if (!m_hHead) {
+        m_nCount = 0;
         return false;
-    m_pHead = n->next;
-    if (!m_pHead)
-        m_pTail = nullptr;
-    --m_nCount;
-    std::memcpy(buffer, n->data, kMaxRequest);
+    }
+    HGLOBAL block = m_hHead;
+    PENDING_REQUEST_BLOCK* p = lockPending(block, "GetMessageFromList");
+    if (!p)
+        return false;
+    m_hHead = p->next;
+    if (!m_hHead)
+        m_hTail = nullptr;
+    const u32 n = std::min<u32>(p->record.length, kMaxRequest);
+    if (buffer)
+        std::memcpy(buffer, p->record.request, kMaxRequest);
     if (length)
-        *length = n->length;
-    delete n;
+        *length = static_cast<i32>(n);
+    kz::GlobalUnlock(block);
+    kz::GlobalFree(block);
+    if (m_nCount > 0)
+        --m_nCount;
     return true;
 }
 
-bool CPendingMsgQ::IsEmpty() const { return m_pHead == nullptr; }
-int CPendingMsgQ::GetCount() const { return m_nCount; }
-
-void CPendingMsgQ::Clear()
+void CPendingMsgQ::DeleteList()
 {
-    while (m_pHead) {
-        Node* n = m_pHead;
-        m_pHead = n->next;
-        delete n;
+    while (m_hHead) {
+        HGLOBAL block = m_hHead;
+        PENDING_REQUEST_BLOCK* p = lockPending(block, "DeleteList");
+        if (!p)
+            return;
+        m_hHead = p->next;
+        kz::GlobalUnlock(block);
+        kz::GlobalFree(block);
+        if (m_nCount > 0)
+            --m_nCount;
     }
-    m_pTail = nullptr;
+    m_hTail = nullptr;
     m_nCount = 0;
 }

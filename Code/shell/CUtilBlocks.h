@@ -8,9 +8,14 @@
 #include <atomic>
 
 // Window messages that carry a data block in lParam and its size in the high word of wParam.
+// The first three are also declared by the host-communication layer; whichever header comes
+// first defines them.
+#ifndef KZ_HOST_BLOCK_MESSAGES_DEFINED
+#define KZ_HOST_BLOCK_MESSAGES_DEFINED
 inline constexpr UINT WM_HOST_REQUEST = WM_USER + 200;          // 0x4C8
 inline constexpr UINT WM_DATA_BLOCK = WM_USER + 201;            // 0x4C9
 inline constexpr UINT WM_MESSAGE_LINE = WM_USER + 205;          // 0x4CD
+#endif
 inline constexpr UINT WM_MW_ADD_RECORD = WM_USER + 225;         // 0x4E1
 inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
 inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
@@ -69,24 +74,47 @@ private:
     void ChargeCredit(HWND window, u16 message);
 };
 
-// A window's own first-in first-out queue of requests held back for lack of credit.
-// Each request is kept whole: a 32-bit length and up to 1,024 bytes.
+// A window's own first-in first-out queue of requests held back for lack of credit. Each
+// request is kept whole in a movable block of its own (PENDING_REQUEST_BLOCK, 1,032 bytes):
+// its 32-bit length, the request in up to 1,024 bytes, and the handle of the next block.
+#pragma pack(push, 1)
+struct PENDING_REQUEST {
+    u32 length = 0;
+    unsigned char request[1024] = {};
+};
+struct PENDING_REQUEST_BLOCK {
+    PENDING_REQUEST record;
+    HGLOBAL next;
+};
+#pragma pack(pop)
+static_assert(sizeof(PENDING_REQUEST) == 1028);
+
 class CPendingMsgQ {
 public:
     static constexpr int kMaxRequest = 1024;
-    ~CPendingMsgQ();
-    // Appends a copy of the request; false (after telling the user) when it cannot be stored.
+    static constexpr int kBlockSize = 1032;
+
+    CPendingMsgQ() = default;
+    virtual ~CPendingMsgQ();
+    CPendingMsgQ(const CPendingMsgQ&) = delete;
+    CPendingMsgQ& operator=(const CPendingMsgQ&) = delete;
+
+    // Appends a copy of the request; false (after telling the user when memory ran out) when it
+    // cannot be stored. A request longer than 1,024 bytes is refused rather than sent cut.
     bool AddMessageToPendingList(const void* request, i32 length);
-    // Takes the head into `buffer` (1,024 bytes) and its length; false when empty.
+    bool AddMessageToPendingList(const PENDING_REQUEST& record);
+    // Takes the oldest request into `buffer` (1,024 bytes) and its length. False when the queue
+    // is empty or its head block cannot be read (the user is told; nothing is taken).
     bool Pop(void* buffer, i32* length);
-    bool IsEmpty() const;
-    int GetCount() const;
-    void Clear();
+    bool IsEmpty() const { return m_hHead == nullptr; }
+    int GetCount() const { return m_nCount; }
+    // Frees every block without sending it.
+    void DeleteList();
+    void Clear() { DeleteList(); }
 
 private:
-    struct Node;
-    Node* m_pHead = nullptr;
-    Node* m_pTail = nullptr;
+    HGLOBAL m_hHead = nullptr;
+    HGLOBAL m_hTail = nullptr;
     int m_nCount = 0;
 };
 

@@ -1,0 +1,203 @@
+#include "CBroadcast.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "CUDP.h"
+#include "CX25.h"
+#include "HostCommLog.h"
+#include "HostMessage.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CUtility.h"
+
+namespace {
+
+std::string field(const char* text, std::size_t width)
+{
+    std::size_t n = 0;
+    while (n < width && text[n])
+        ++n;
+    return std::string(text, n);
+}
+
+template <std::size_t N>
+std::string field(const char (&text)[N])
+{
+    return field(text, N);
+}
+
+// Report codes that still flow while the interactive connections are closed for a re-logon.
+constexpr i16 kReLogonCodes[] = {1833, 18201, 1836, 1062, 1839, 1837, 1838};
+
+std::atomic<unsigned> g_defaultIdleMs{0};
+std::atomic<unsigned> g_defaultReconnectMs{0};
+
+} // namespace
+
+CBroadcast::CBroadcast(int market, const ROUTING_TABLE* tables, const i32* counts, const u8* streamList,
+                       const CONNECTION_SETTINGS* settings, char circuit)
+    : CNetworkWindow(market, tables, counts)
+{
+    m_nIdleTimerId = static_cast<UINT_PTR>(market + 200);
+    m_nReconnectTimerId = static_cast<UINT_PTR>(market + 100);
+    SetTimerPeriods(g_defaultIdleMs.load(), g_defaultReconnectMs.load());
+
+    if (streamList) {
+        const int count = streamList[0];
+        m_StreamList.assign(streamList, streamList + 1 + count);
+    } else {
+        m_StreamList.assign(1, 0);
+    }
+
+    CONNECTION_SETTINGS rec{};
+    if (settings)
+        rec = *settings;
+    else if (gApp.m_ConnectionProfile == 0 || gApp.m_ConnectionProfile == 1)
+        rec = gApp.m_Config[gApp.m_ConnectionProfile].m_ConnectionSettings;
+    if (!circuit && (market == 0 || market == 1))
+        circuit = gApp.m_cMarketRole[market];
+    if (!circuit)
+        circuit = market == 1 ? 'S' : 'P';
+
+    const bool primary = circuit != 'S';
+    const std::string protocol = primary ? field(rec.PrimaryMarketProtocol) : field(rec.SecondaryMarketProtocol);
+    if (protocol == "X25") {
+        m_pProtocol = new CX25Broadcast(
+            this, (primary ? field(rec.PrimaryMarketAddressX25) : field(rec.SecondaryMarketAddressX25)).c_str(),
+            field(rec.LocalAddress).c_str(),
+            (primary ? field(rec.PrimaryMarketCallDataX25) : field(rec.SecondaryMarketCallDataX25)).c_str(),
+            field(rec.EiconServerName).c_str());
+    } else if (protocol == "UDP") {
+        m_pProtocol = new CUDP(
+            this, (primary ? field(rec.PrimaryMarketAddressUDP) : field(rec.SecondaryMarketAddressUDP)).c_str(),
+            (primary ? field(rec.PrimaryMarketCallDataUDP) : field(rec.SecondaryMarketCallDataUDP)).c_str(),
+            m_StreamList.data(), field(rec.LocalIPAddress).c_str());
+    } else {
+        // Without a transport the window still reports its channel, so the logon is not kept
+        // waiting, and says why nothing arrives.
+        hostcomm::WriteAppLog("Broadcast window " + std::to_string(market) + ": protocol \"" + protocol +
+                              "\" is neither \"UDP\" nor \"X25\"; no broadcast is received");
+    }
+}
+
+CBroadcast::~CBroadcast()
+{
+    if (m_pProtocol && m_pProtocol->IsConnected())
+        m_pProtocol->Close();
+    DeleteProtocol();
+}
+
+void CBroadcast::SetTimerPeriods(unsigned idleMs, unsigned reconnectMs)
+{
+    SetIdlePeriodOverride(idleMs);
+    m_nReconnectMs = reconnectMs ? reconnectMs : kDefaultReconnectMs;
+}
+
+void CBroadcast::SetDefaultTimerPeriods(unsigned idleMs, unsigned reconnectMs)
+{
+    g_defaultIdleMs = idleMs;
+    g_defaultReconnectMs = reconnectMs;
+}
+
+LRESULT CBroadcast::OnWindowCreated(WPARAM, LPARAM)
+{
+    if (m_pProtocol)
+        m_pProtocol->Init();
+    for (HWND frame : gApp.GetRegisteredHandles(0))
+        kz::PostMessage(frame, WM_BROADCAST_UP, static_cast<WPARAM>(m_nMarket), 0);
+    if (m_pProtocol)
+        m_pProtocol->Open();
+    return 0;
+}
+
+void CBroadcast::Dispatch(uint8_t* message, int size, int streamId)
+{
+    if (gApp.m_bRoutingHold)
+        return;
+    int length = 0;
+    if (!CheckReceived(message, size, &length))
+        return;
+
+    u8 owner = static_cast<u8>(m_nMarket);
+    if (streamId > 0) {
+        CUtilLog streams;
+        streams.SetSettingsFields(&gApp);
+        const int m = streams.GetStreamId(streamId, 1);
+        owner = m < 0 ? 0xFF : static_cast<u8>(m);
+    }
+    const u16 value = static_cast<u16>(owner | ((m_nMarket + 2) << 8));
+
+    const i16 code = hostmsg::GetTransactionCode(message);
+    if (gApp.m_bReLogonFilter &&
+        std::find(std::begin(kReLogonCodes), std::end(kReLogonCodes), code) == std::end(kReLogonCodes))
+        return;
+
+    // The receiving market in bytes 12 to 15, in processor order.
+    const u32 market = static_cast<u32>(m_nMarket);
+    std::memcpy(message + 12, &market, sizeof market);
+    RouteReceived(message, length, value, nullptr);
+}
+
+int CBroadcast::ReRouteMessage() { return ReplayHeld(static_cast<u16>(m_nMarket)); }
+
+LRESULT CBroadcast::OnX25Event(WPARAM wParam, LPARAM lParam)
+{
+    return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
+}
+
+LRESULT CBroadcast::OnUdpEvent(WPARAM wParam, LPARAM lParam)
+{
+    return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
+}
+
+LRESULT CBroadcast::OnSendRequest(WPARAM wParam, LPARAM lParam)
+{
+    // A broadcast window sends nothing; the block is still freed.
+    return CNetworkWindow::OnSendRequest(wParam, lParam);
+}
+
+LRESULT CBroadcast::OnDrainQueue(WPARAM, LPARAM) { return DrainHeld(); }
+
+LRESULT CBroadcast::OnTimer(UINT_PTR id)
+{
+    if (id == m_nReconnectTimerId) {
+        KillTimer(m_nReconnectTimerId);
+        if (m_pProtocol) {
+            m_pProtocol->Open();
+            ++m_nReopens;
+        }
+    } else if (id == m_nIdleTimerId) {
+        if (m_pProtocol && m_pProtocol->m_bDataSeen == 0)
+            PostMessageLine("BROADCAST CONFERENCE IDLE .");
+        else if (m_pProtocol)
+            m_pProtocol->m_bDataSeen = 0;
+    }
+    return 0;
+}
+
+LRESULT CBroadcast::OnLinkLost(WPARAM wParam, LPARAM)
+{
+    if (m_pProtocol && m_pProtocol->IsConnected())
+        m_pProtocol->Close();
+    if (wParam != 1)
+        KillTimer(m_nIdleTimerId);
+    SetTimer(m_nReconnectTimerId, m_nReconnectMs);
+    return 0;
+}
+
+LRESULT CBroadcast::OnLogoff(WPARAM, LPARAM)
+{
+    if (m_pProtocol && m_pProtocol->IsConnected())
+        m_pProtocol->Close();
+    DeleteList();
+    return 0;
+}
+
+LRESULT CBroadcast::OnLogonComplete(WPARAM, LPARAM)
+{
+    if (m_pProtocol && m_pProtocol->IsReady() == 0)
+        gApp.m_nBroadcastNotReady |= (m_nMarket == 1 ? 2 : 1);
+    return 0;
+}

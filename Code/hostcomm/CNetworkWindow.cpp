@@ -1,0 +1,382 @@
+#include "CNetworkWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "HostCommLog.h"
+#include "HostMessage.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CUtility.h"
+
+namespace {
+
+// Order and trade replies (and the limits replies that go with them) that must not reach their
+// windows before the day's messages have been downloaded.
+constexpr i16 kHeldCodes[CNetworkWindow::kHeldCodeCount] = {
+    2044, 1741, 2001, 2011, 2021, 2005, 2007, 2003, 2071, 2081, 2041, 5446, 9002, 9004, 2077, 2078, 2170,
+    2212, 2222, 2012, 2231, 2282, 2287, 2292, 2073, 2075, 2074, 2042, 2072, 2286, 2288, 2008, 2076, 5442,
+    5447, 6013, 5295, 1701, 1711, 1721, 1731, 2061, 5123, 5125, 5717, 5127, 5129, 5731, 5733, 2101, 2124,
+    2107, 2130, 2127, 2119, 2133, 2136, 2154, 1723, 1725, 2103, 2125, 2109, 2131, 2128, 2121, 2134, 2137,
+    2155, 2105, 2126, 2111, 2132, 2129, 2123, 2135, 2138, 2156, 5303, 5294, 18120};
+
+constexpr UINT kMessageServerKind = 19;
+
+const char* marketName(int market)
+{
+    return market == 0 ? "CM" : market == 1 ? "ZORA" : "";
+}
+
+bool isMarket(int market) { return market == 0 || market == 1; }
+
+int loggedOnMarkets()
+{
+    return (gApp.m_MarketSession[0].m_bLoggedOn ? 1 : 0) + (gApp.m_MarketSession[1].m_bLoggedOn ? 1 : 0);
+}
+
+HWND firstWindowOfKind(int kind)
+{
+    const std::vector<HWND> handles = gApp.GetRegisteredHandles(kind);
+    return handles.empty() ? nullptr : handles.front();
+}
+
+void heldBlockError(const QString& text)
+{
+    hostcomm::WriteAppLog(text.toStdString());
+    kz::MessageBox(text);
+}
+
+} // namespace
+
+CNetworkWindow::CNetworkWindow(int market, const ROUTING_TABLE* tables, const i32* counts)
+    : m_nMarket(market), m_pRouteTables(tables ? tables : gApp.m_RoutingTables),
+      m_pRouteCounts(counts ? counts : gApp.m_nRoutingCount)
+{
+    SortHeldCodes();
+}
+
+CNetworkWindow::~CNetworkWindow()
+{
+    DeleteList();
+    DeleteProtocol();
+}
+
+void CNetworkWindow::DeleteProtocol()
+{
+    delete m_pProtocol;
+    m_pProtocol = nullptr;
+}
+
+void CNetworkWindow::SortHeldCodes()
+{
+    std::copy(std::begin(kHeldCodes), std::end(kHeldCodes), m_HeldCodes);
+    std::sort(std::begin(m_HeldCodes), std::end(m_HeldCodes));
+}
+
+bool CNetworkWindow::IsHeldCode(i16 code) const
+{
+    return std::binary_search(std::begin(m_HeldCodes), std::end(m_HeldCodes), code);
+}
+
+bool CNetworkWindow::Create(const QString& name, int controlId)
+{
+    if (!CreateEndpoint(name, controlId))
+        return false;
+    WindowProc(WM_NETWORK_CREATE, 0, 0);
+    return true;
+}
+
+LRESULT CNetworkWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        return OnTimer(wParam);
+    case WM_X25_EVENT:
+        return OnX25Event(wParam, lParam);
+    case WM_UDP_EVENT:
+        return OnUdpEvent(wParam, lParam);
+    case WM_TCP_EVENT:
+        return OnTcpEvent(wParam, lParam);
+    case WM_HOST_REQUEST:
+        return OnSendRequest(wParam, lParam);
+    case WM_DRAIN_QUEUE:
+        return OnDrainQueue(wParam, lParam);
+    case WM_NETWORK_CREATE:
+        return OnWindowCreated(wParam, lParam);
+    case WM_LINK_LOST:
+        return OnLinkLost(wParam, lParam);
+    case WM_LOGOFF:
+        return OnLogoff(wParam, lParam);
+    case WM_LOGON_COMPLETE:
+        return OnLogonComplete(wParam, lParam);
+    default:
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+}
+
+// --- Base operations ---------------------------------------------------------------------------
+
+LRESULT CNetworkWindow::OnTimer(UINT_PTR) { return 0; }
+void CNetworkWindow::Dispatch(uint8_t*, int, int) {}
+int CNetworkWindow::ReRouteMessage() { return 0; }
+int CNetworkWindow::IsConnected() { return m_pProtocol ? m_pProtocol->IsConnected() : 0; }
+
+void CNetworkWindow::SetAddresses(const char* remote, const char* local, const char* callData)
+{
+    if (m_pProtocol)
+        m_pProtocol->SetAddresses(remote, local, callData);
+}
+
+LRESULT CNetworkWindow::OnX25Event(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnUdpEvent(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnTcpEvent(WPARAM, LPARAM) { return 0; }
+
+LRESULT CNetworkWindow::OnSendRequest(WPARAM, LPARAM lParam)
+{
+    // A window that sends nothing still owns the block it was handed.
+    if (lParam)
+        CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+    return 0;
+}
+
+LRESULT CNetworkWindow::OnDrainQueue(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnWindowCreated(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnLinkLost(WPARAM wParam, LPARAM lParam) { return HandleLinkLost(wParam, lParam); }
+LRESULT CNetworkWindow::OnLogoff(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnLogonComplete(WPARAM, LPARAM) { return 0; }
+
+void CNetworkWindow::StartIdleTimer(unsigned milliseconds)
+{
+    SetTimer(m_nIdleTimerId, m_nIdlePeriodOverride ? m_nIdlePeriodOverride : milliseconds);
+}
+
+void CNetworkWindow::PostMessageLine(const char* text)
+{
+    HWND server = firstWindowOfKind(kMessageServerKind);
+    if (!server || !text)
+        return;
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "%s%s%s", marketName(m_nMarket), "  ", text);
+    const int length = std::clamp(n, 0, int(sizeof line) - 1);
+    const u16 value = static_cast<u16>((m_nMarket & 0xFF) | 0x100);
+    gApp.m_Utility.PostBlockToWindow(server, static_cast<u16>(WM_MESSAGE_LINE), value, line, static_cast<i16>(length));
+}
+
+// --- Routing -----------------------------------------------------------------------------------
+
+bool CNetworkWindow::CheckReceived(const u8* message, int size, int* length) const
+{
+    if (!message || size < kHostHeaderSize) {
+        char line[128];
+        std::snprintf(line, sizeof line, "Message dropped: %d bytes received, less than a header (%s)", size,
+                      marketName(m_nMarket));
+        hostcomm::WriteAppLog(line);
+        return false;
+    }
+    const int declared = hostmsg::GetMessageLength(message);
+    if (declared < kHostHeaderSize || declared > size || declared > kMaxHostMessage) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Message dropped: TCode - %d, Msg Len - %d, Recv Len - %d (%s)",
+                      int(hostmsg::GetTransactionCode(message)), declared, size, marketName(m_nMarket));
+        hostcomm::WriteAppLog(line);
+        return false;
+    }
+    if (length)
+        *length = declared;
+    return true;
+}
+
+int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* message, int size, bool* lastPosted)
+{
+    int posted = 0;
+    ForEachRoutedType(table, mask, [&](int kind) {
+        if (kind >= kWindowTypeCount)
+            return;
+        for (HWND h : gApp.GetRegisteredHandles(kind)) {
+            const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
+                                                             static_cast<i16>(size)) != 0;
+            posted += ok ? 1 : 0;
+            if (lastPosted)
+                *lastPosted = ok;
+        }
+    });
+    return posted;
+}
+
+int CNetworkWindow::RouteReceived(const u8* message, int size, u16 value, bool* held)
+{
+    if (held)
+        *held = false;
+    const i16 code = hostmsg::GetTransactionCode(message);
+    int posted = 0;
+    for (int t = 0; t < kRoutingTableCount; ++t) {
+        const ROUTE_ENTRY* e = FindRouteEntry(m_pRouteTables[t], m_pRouteCounts[t], code);
+        if (!e || e->enabled != 1)
+            continue;
+
+        // The download has ended since the last message: let the held ones out first.
+        if (m_bReplayPending && !m_bDirect && isMarket(m_nMarket) && gApp.m_MarketSession[m_nMarket].m_bDownloadDone) {
+            if (ReRouteMessage() > 0) {
+                PostMessage(WM_DRAIN_QUEUE, 0, 0);
+            } else {
+                m_bDirect = 1;
+                m_bReplayPending = 0;
+            }
+        }
+
+        if (!m_bDirect && IsHeldCode(code)) {
+            HELD_MESSAGE record;
+            std::memset(&record, 0, sizeof record);
+            std::memcpy(record.message, message, static_cast<size_t>(size));
+            record.mask = e->mask;
+            record.table = static_cast<u16>(t);
+            record.firstKind = static_cast<u16>(30 * t);
+            record.size = static_cast<u16>(size);
+            AddMessageToList(record);
+            if (held)
+                *held = true;
+            continue;
+        }
+        posted += DeliverByMask(t, e->mask, value, message, size, nullptr);
+    }
+    return posted;
+}
+
+// --- Hold queue --------------------------------------------------------------------------------
+
+void CNetworkWindow::AddMessageToList(const HELD_MESSAGE& record)
+{
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(sizeof(HELD_MESSAGE_BLOCK)));
+    if (!block) {
+        heldBlockError(QStringLiteral("Error in allocating memory in AddMessageToList in x25"));
+        return;
+    }
+    auto* p = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(block));
+    std::memset(p, 0, sizeof *p);
+    p->record = record;
+    p->record.size = static_cast<u16>(std::min<int>(record.size, kMaxHostMessage));
+    p->next = nullptr;
+    kz::GlobalUnlock(block);
+
+    if (m_hHeldTail) {
+        auto* tail = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(m_hHeldTail));
+        if (!tail) {
+            kz::GlobalFree(block);
+            heldBlockError(QStringLiteral("Error in GlobalLock (AddMessageToList)"));
+            return;
+        }
+        tail->next = block;
+        kz::GlobalUnlock(m_hHeldTail);
+    } else {
+        m_hHeldHead = block;
+    }
+    m_hHeldTail = block;
+    ++m_nHeldCount;
+}
+
+int CNetworkWindow::ReplayHeld(u16 value)
+{
+    int handled = 0;
+    while (m_hHeldHead && handled < kReplayPerTurn) {
+        HGLOBAL block = m_hHeldHead;
+        const std::size_t size = kz::GlobalSize(block);
+        HELD_MESSAGE_BLOCK* p = nullptr;
+        if (size < sizeof(HELD_MESSAGE_BLOCK)) {
+            heldBlockError(QStringLiteral("Error in GlobalSize (ReRouteMessage) %1").arg(size));
+        } else if (!(p = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(block)))) {
+            heldBlockError(QStringLiteral("Error in GlobalLock (ReRouteMessage)"));
+        }
+        if (!p) {
+            // The rest of the queue cannot be reached from a block that cannot be read; give it
+            // up rather than ask for it again for ever.
+            m_hHeldHead = m_hHeldTail = nullptr;
+            m_nHeldCount = 0;
+            return 0;
+        }
+        m_hHeldHead = p->next;
+        if (!m_hHeldHead)
+            m_hHeldTail = nullptr;
+        const HELD_MESSAGE record = p->record;
+        kz::GlobalUnlock(block);
+        kz::GlobalFree(block);
+        if (m_nHeldCount > 0)
+            --m_nHeldCount;
+        const int length = std::min<int>(record.size, kMaxHostMessage);
+        DeliverByMask(record.table, record.mask, value, record.message, length, nullptr);
+        ++handled;
+    }
+    return m_nHeldCount;
+}
+
+LRESULT CNetworkWindow::DrainHeld()
+{
+    if (ReRouteMessage() > 0) {
+        PostMessage(WM_DRAIN_QUEUE, 0, 0);
+    } else {
+        m_bDirect = 1;
+        m_bReplayPending = 0;
+    }
+    return 0;
+}
+
+void CNetworkWindow::DeleteList()
+{
+    while (m_hHeldHead) {
+        HGLOBAL block = m_hHeldHead;
+        auto* p = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(block));
+        if (!p || kz::GlobalSize(block) < sizeof(HELD_MESSAGE_BLOCK)) {
+            heldBlockError(p ? QStringLiteral("Error in GlobalSize (DeleteList) %1").arg(kz::GlobalSize(block))
+                             : QStringLiteral("Error in GlobalLock (DeleteList)"));
+            break;
+        }
+        m_hHeldHead = p->next;
+        kz::GlobalUnlock(block);
+        kz::GlobalFree(block);
+    }
+    m_hHeldHead = m_hHeldTail = nullptr;
+    m_nHeldCount = 0;
+    m_bDirect = 0;
+    m_bReplayPending = 1;
+}
+
+// --- Lost connection ---------------------------------------------------------------------------
+
+LRESULT CNetworkWindow::HandleLinkLost(WPARAM, LPARAM)
+{
+    const int market = m_nMarket;
+    if (!isMarket(market))
+        return 0;
+    CMarketSession& session = gApp.m_MarketSession[market];
+    // No question is asked about saving while the link is being lost.
+    gApp.m_bLinkLost = 1;
+    const QString box = QString::fromLatin1(marketName(market)) + QStringLiteral(": Network error - Interactive connection lost");
+    CUtility& util = gApp.m_Utility;
+
+    if (session.m_bLoggedOn == 1 && loggedOnMarkets() > 1) {
+        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
+        util.SaveTradeSettings(static_cast<i16>(market), code);
+        // The other market becomes the current one; this market's record is cleared.
+        util.ReleaseMarket(static_cast<i16>(market));
+        session.m_bLoggedOn = 0;
+        gApp.m_bLinkLost = 0;
+        kz::MessageBox(box);
+    } else if (session.m_bLoggedOn == 1) {
+        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
+        util.SaveTradeSettings(static_cast<i16>(market), code);
+        {
+            auto lock = gApp.LockRegistry();
+            gApp.m_WndZOrder.clear();
+        }
+        session.m_bLoggedOn = 0;
+        // The frame logs this market off; it is told which market it was.
+        if (HWND frame = firstWindowOfKind(0))
+            kz::SendMessage(frame, WM_LOGOFF, static_cast<WPARAM>(market), 0);
+        gApp.m_bLinkLost = 0;
+        kz::MessageBox(box);
+    }
+    gApp.m_bLinkLost = 0;
+    return 0;
+}
