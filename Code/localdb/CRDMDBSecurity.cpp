@@ -264,12 +264,25 @@ int16_t CRDMDB::SecurityExists()
     return r == 0 ? 0 : -2;
 }
 
+// The host's security record ends every text inside its field before it is stored.
+static void TerminateTexts(ldb_security_info& r)
+{
+    r.instrument_name[sizeof r.instrument_name - 1] = 0;
+    r.symbol[sizeof r.symbol - 1] = 0;
+    r.series[sizeof r.series - 1] = 0;
+    r.option_type[sizeof r.option_type - 1] = 0;
+    r.company_name[sizeof r.company_name - 1] = 0;
+    r.remarks[sizeof r.remarks - 1] = 0;
+    r.isin[sizeof r.isin - 1] = 0;
+}
+
 int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
 {
     m_db.Trace("UpdtSecInLDB");
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
+    TerminateTexts(record);
     m_db.TrBegin(s);
     if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
     {
@@ -278,21 +291,33 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     }
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
-    int16_t r = 0;
-    if (deleteFlag)
-        r = found ? m_db.Delete(0, s) : 0;
-    else if (found)
-        r = m_db.RecWrite(0, &record, s);
-    else
+    // A change that spread contracts of this token must follow: the normal market no longer
+    // eligible, a changed lot, tick or the word before the lot, or a deletion.
+    bool spreadChange = false;
+    int16_t r;
+    if (found)
+    {
+        spreadChange = record.market[0].eligibility == '0' || record.value2 != stored.value2 ||
+                       record.regular_lot != stored.regular_lot || record.tick_size != stored.tick_size ||
+                       deleteFlag == 1;
+        // The word at the delete mark's place set by the host deletes the security too.
+        r = deleteFlag != 0 || record.contract_qualifier != 0 ? m_db.Delete(0, s) : m_db.RecWrite(0, &record, s);
+    }
+    else if (deleteFlag == 0)
     {
         record.ticker_selection = 15;
         r = m_db.FillNew(ldb::LDB_SECURITY, 0, &record, s);
     }
+    else
+        r = 1; // nothing to delete
     if (r != 0)
     {
         m_db.TrAbort(s);
         return -2;
     }
-    m_db.TrEnd(s);
+    if (m_db.TrEnd(s) != 0)
+        return -2;
+    if (spreadChange)
+        CheckForSpdMstrUpdate(record, record, deleteFlag);
     return 0;
 }

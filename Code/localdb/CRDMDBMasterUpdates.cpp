@@ -1,0 +1,379 @@
+// The master-file upload's record updates: one security line of either security master file,
+// one participant line of the participant master, and the host's participant records.
+#include "CRDMDB.h"
+#include "LdbHooks.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr const char* kCaption = "KovaZORA";
+constexpr int kParticipantKey = 3006;
+constexpr size_t kParticipantKeySize = 20;
+
+// Field numbers (from 1) of the items the updates read themselves.
+constexpr int kSymbolField = 2;
+constexpr int kSeriesField = 3;
+constexpr int kCmDeleteField = 52;
+
+void Log(CLogFile* log, const std::string& text)
+{
+    if (log)
+        log->WriteString(text);
+}
+
+// A blank-filled entry reads a field the line did not reach as a blank.
+char FirstChar(const std::string& text)
+{
+    return text.empty() ? ' ' : text[0];
+}
+
+// A decimal number of the master file as the loaders read it: leading blanks skipped, reading
+// stops at the first non-digit, an empty text gives 0; kept as the 32-bit word the record holds.
+uint32_t Seconds(const std::string& text)
+{
+    return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+// A record text up to its terminator, never past its field, trailing blanks removed.
+std::string FieldText(const char* field, size_t width)
+{
+    std::string t(field, strnlen(field, width));
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
+}
+
+std::string SymbolSeries(const ldb_security_info& r)
+{
+    return FieldText(r.symbol, sizeof r.symbol) + " " + FieldText(r.series, sizeof r.series);
+}
+
+// Copies at most width - 1 characters into the zeroed field; trailing blanks removed when asked.
+void CopyText(char* dst, size_t width, const std::string& src, bool trimTrailing)
+{
+    std::memset(dst, 0, width);
+    size_t n = std::min(src.size(), width - 1);
+    if (trimTrailing)
+        while (n > 0 && src[n - 1] == ' ')
+            --n;
+    std::memcpy(dst, src.data(), n);
+}
+
+void CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
+{
+    std::memset(dst, 0, width);
+    size_t k = 0;
+    for (char c : src)
+        if (c != ' ' && k + 1 < width)
+            dst[k++] = c;
+}
+
+struct SecurityRefresh
+{
+    CRDMDB* db;
+    const SecurityMasterEntry* entry;
+    int market;
+    uint32_t incomingTime;
+};
+
+// Under the write lock: the stored record is rewritten only when the line is newer than it.
+bool RefreshSecurity(void* stored, const void* context)
+{
+    auto* rec = static_cast<ldb_security_info*>(stored);
+    const auto* c = static_cast<const SecurityRefresh*>(context);
+    if (rec->update_time >= c->incomingTime)
+        return false;
+    if (c->market == 1)
+        c->db->LoadDBObjectSecurity(rec, static_cast<const ZoraSecurityEntry*>(c->entry), 1);
+    else
+        c->db->LoadDBObjectSecurity(rec, static_cast<const CMSecurityEntry*>(c->entry), 0);
+    return true;
+}
+
+struct ParticipantRefresh
+{
+    const ParticipantEntry* entry;
+    uint32_t incomingTime;
+};
+
+bool RefreshParticipant(void* stored, const void* context)
+{
+    auto* rec = static_cast<ldb_participant_info*>(stored);
+    const auto* c = static_cast<const ParticipantRefresh*>(context);
+    if (rec->update_time >= c->incomingTime)
+        return false;
+    // The name as the file carries it (blanks kept); id, market and flag stay as stored.
+    CopyText(rec->name, sizeof rec->name, c->entry->participant_name, false);
+    rec->status = FirstChar(c->entry->status);
+    rec->update_time = c->incomingTime;
+    return true;
+}
+} // namespace
+
+int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, MasterWrite what, void* record,
+                                bool (*refresh)(void*, const void*), const void* context)
+{
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -1;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(recordType, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    int16_t r = 1;
+    switch (what)
+    {
+    case MasterWrite::Add:
+        r = m_db.FillNew(recordType, 0, record, s);
+        break;
+    case MasterWrite::Delete:
+        r = m_db.KeyFind(0, keyField, key, s);
+        if (r == 0)
+            r = m_db.Delete(0, s);
+        break;
+    case MasterWrite::Rewrite:
+        r = m_db.KeyFindRead(0, keyField, key, record, s);
+        if (r == 0 && refresh && !refresh(record, context))
+        {
+            m_db.TrEnd(s);
+            return 1;
+        }
+        if (r == 0)
+            r = m_db.RecWrite(0, record, s);
+        break;
+    }
+    if (r != 0)
+    {
+        m_db.TrAbort(s);
+        return -1;
+    }
+    return m_db.TrEnd(s) == 0 ? 0 : -1;
+}
+
+int16_t CRDMDB::UpdateSecurityData(int32_t, const CM_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log)
+{
+    m_db.Trace("UpdateSecurityData");
+    if (!entry)
+        return -2;
+    return UpdateSecurityLine(*entry, 0, lookup, log);
+}
+
+int16_t CRDMDB::UpdateZORASecurityData(int32_t, const ZORA_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log)
+{
+    m_db.Trace("UpdateZORASecurityData");
+    if (!entry)
+        return -2;
+    return UpdateSecurityLine(*entry, 1, lookup, log);
+}
+
+int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market, int16_t lookup, CLogFile* log)
+{
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -4;
+
+    // The line as a record: its token is the key, its update time decides a rewrite.
+    ldb_security_info incoming{};
+    if (market == 1)
+        LoadDBObjectSecurity(&incoming, static_cast<const ZoraSecurityEntry*>(&entry), 1);
+    else
+        LoadDBObjectSecurity(&incoming, static_cast<const CMSecurityEntry*>(&entry), 0);
+    const int32_t token = incoming.token;
+    // The lending-market file's delete flag is never honoured: every line adds or updates.
+    const bool deleteLine = market == 0 && FirstChar(entry.F(kCmDeleteField)) == 'Y';
+
+    ldb_security_info rec{};
+    if (lookup == -1 || lookup == -2)
+    {
+        if (deleteLine)
+            return 0;
+        rec = incoming;
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Add, &rec);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Adding Record in  Database", kCaption);
+            Log(log, "\nError in Adding Record. Program Aborted.\n ");
+            Log(log, "\nLast Record Read was " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Added to LDB.\n");
+        return 0;
+    }
+    if (lookup != 0)
+        return 0;
+
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        return -3;
+    const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
+    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+
+    if (deleteLine)
+    {
+        if (read != 0)
+        {
+            Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+            return -1;
+        }
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in deleting security record in Database", kCaption);
+            Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+        return 0;
+    }
+
+    if (read != 0)
+    {
+        LdbMessageBox("Error in record Security from database", kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.F(kSymbolField) + " " +
+                     entry.F(kSeriesField));
+        return -1;
+    }
+    if (rec.update_time >= incoming.update_time)
+        return 0;
+    const SecurityRefresh context{this, &entry, market, incoming.update_time};
+    const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
+                                      RefreshSecurity, &context);
+    if (r == 1)
+        return 0; // another task stored a newer record meanwhile
+    if (r != 0)
+    {
+        LdbMessageBox("Error in Updating Database", kCaption);
+        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + SymbolSeries(incoming));
+        return r;
+    }
+    Log(log, SymbolSeries(rec) + " Updated in LDB.\n");
+    return 0;
+}
+
+int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const ParticipantEntry* entry, int16_t lookup,
+                                      CLogFile* log)
+{
+    m_db.Trace("UpdateParticipantData");
+    if (!key20 || !entry)
+        return -2;
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -4;
+    unsigned char key[kParticipantKeySize];
+    std::memcpy(key, key20, sizeof key);
+
+    const char deleteFlag = FirstChar(entry->delete_flag);
+    ldb_participant_info rec{};
+    CopyText(rec.id, sizeof rec.id, entry->participant_id, true);
+    CopyWithoutBlanks(rec.name, sizeof rec.name, entry->participant_name);
+    rec.status = deleteFlag != ' ' ? FirstChar(entry->status) : 0;
+    rec.update_time = Seconds(entry->last_update_time);
+    rec.spare = 0;
+    std::memcpy(&rec.market, key, sizeof rec.market);
+
+    if (lookup == -1 || lookup == -2)
+    {
+        if (deleteFlag == 'Y')
+            return 0;
+        const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Add, &rec);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Adding Record in  Database", "KovaPlus");
+            Log(log, "\nError in Adding Record. Program Aborted.\n ");
+            Log(log, "\nLast Record Read was " + FieldText(rec.id, sizeof rec.id));
+            return r;
+        }
+        Log(log, FieldText(rec.id, sizeof rec.id) + " Added to LDB.\n");
+        return 0;
+    }
+    if (lookup != 0)
+        return 0;
+
+    if (deleteFlag == 'Y')
+    {
+        if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+        {
+            LdbMessageBox("Error in locking participant record for deletion", kCaption);
+            return -3;
+        }
+        const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
+        m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+        if (read != 0)
+            return -1;
+        const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in deleting participant record", kCaption);
+            Log(log, "\nError in Deleting Record. Program Aborted. " + FieldText(rec.id, sizeof rec.id));
+            return r;
+        }
+        Log(log, FieldText(rec.id, sizeof rec.id) + " Deleted from LDB.\n");
+        return 0;
+    }
+
+    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+        return -3;
+    ldb_participant_info stored{};
+    const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s);
+    m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+    if (read != 0)
+    {
+        LdbMessageBox("Error in Reading Database", kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry->participant_id);
+        return -1;
+    }
+    if (stored.update_time >= rec.update_time)
+        return 0;
+    const ParticipantRefresh context{entry, rec.update_time};
+    const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Rewrite, &stored,
+                                      RefreshParticipant, &context);
+    if (r == 1)
+        return 0; // another task stored a newer record meanwhile
+    if (r != 0)
+    {
+        LdbMessageBox("Error in Updating Participant Record", kCaption);
+        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + FieldText(stored.id, sizeof stored.id));
+        return r;
+    }
+    Log(log, FieldText(stored.id, sizeof stored.id) + " Updated in LDB.\n");
+    return 0;
+}
+
+int16_t CRDMDB::UpdateParLDB(const unsigned char* key20, const ldb_participant_info* record, int32_t deleteFlag)
+{
+    m_db.Trace("UpdateParLDB");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !key20 || !record)
+        return -2;
+    unsigned char key[kParticipantKeySize];
+    std::memcpy(key, key20, sizeof key);
+    // The host's record replaces the stored one whatever its time; its texts are cut to their
+    // fields so a stored id or name always ends inside its field.
+    ldb_participant_info incoming = *record;
+    incoming.id[sizeof incoming.id - 1] = 0;
+    incoming.name[sizeof incoming.name - 1] = 0;
+
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    ldb_participant_info stored{};
+    const bool found = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s) == 0;
+    int16_t r;
+    if (found)
+        r = deleteFlag ? m_db.Delete(0, s) : m_db.RecWrite(0, &incoming, s);
+    else
+        r = deleteFlag ? 1 : m_db.FillNew(ldb::LDB_PARTICIPANT, 0, &incoming, s);
+    if (r != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    return m_db.TrEnd(s) == 0 ? 0 : -2;
+}
