@@ -60,6 +60,15 @@ using ZORA_SECURITY_ENTRY = ZoraSecurityEntry;
 #define KZ_LDB_LATER { return ldb::kNotImplemented; }
 #define KZ_LDB_LATER_VOID {}
 
+// One expiry date of the search lists, from its calendar parts.
+struct ExpiryDate
+{
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    auto operator<=>(const ExpiryDate&) const = default;
+};
+
 // One open database of one thread.
 struct DBSLOT
 {
@@ -168,6 +177,8 @@ public:
     {
         return ldb::kNotImplemented;
     }
+    // The expiry dates, ascending, that the last PrepareSearchData found.
+    virtual std::vector<ExpiryDate> ExpiryDates() { return {}; }
 
     // ---- Instruments, market pictures, indices, spreads (common database) -----------------
     virtual int16_t GetInstrumentInfo(int16_t instrumentId, ldb_instrument_info* out)

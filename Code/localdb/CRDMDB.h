@@ -9,15 +9,6 @@
 #include <mutex>
 #include <thread>
 
-// One expiry date of the search lists, from its calendar parts.
-struct ExpiryDate
-{
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day = 0;
-    auto operator<=>(const ExpiryDate&) const = default;
-};
-
 // The distinct positive host dates, ascending, as calendar dates.
 std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& hostDates);
 
@@ -36,7 +27,7 @@ public:
     using CKovaPlusDB::RewriteOrdTrdLDB;
 
     // The lending market's expiry dates the last PrepareSearchData found.
-    std::vector<ExpiryDate> ExpiryDates();
+    std::vector<ExpiryDate> ExpiryDates() override;
 
     // The wrapper, for its transaction count.
     const CRDMAppDatabase& Wrapper() const { return m_db; }

@@ -444,6 +444,11 @@ int CAppSession::CheckSecurityTable()
     } else {
         FillList(first, firstMap);
         FillList(second, secondMap);
+        // The date fields step through the session's expiry list.
+        std::vector<QDate>& expiries = kz::controls::CControlSession::ExpiryDates();
+        expiries.clear();
+        for (const ExpiryDate& d : db->ExpiryDates())
+            expiries.emplace_back(d.year, d.month, d.day);
         result = 1;
     }
 

@@ -64,6 +64,9 @@ public:
         return CRDMDB::CloseDatabase(dbIndex, slot);
     }
 
+    std::vector<ExpiryDate> m_expiries;
+    std::vector<ExpiryDate> ExpiryDates() override { return m_expiries; }
+
     int16_t PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t tokenLimit) override
     {
         m_tokenLimit = tokenLimit;
@@ -515,6 +518,8 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     SetSessionDatabaseServices(services);
     m_db.m_symbols.first = {{"TCS", "x"}, {"ACC", "y"}};
     m_db.m_symbols.second = {{"ZEEL", "z"}};
+    m_db.m_expiries = {{2026, 12, 31}, {2027, 1, 28}};
+    kz::controls::CControlSession::ExpiryDates() = {QDate(2001, 1, 1)};
     kz::MessageBoxRecorder boxes;
 
     QComboBox* const before[] = {gApp.m_pSymbolList, gApp.m_pSymbolList2, gApp.m_pShortDescList};
@@ -538,6 +543,8 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     EXPECT_EQ(kz::controls::CControlSession::SymbolList(1), gApp.m_pSymbolList2);
     EXPECT_EQ(shortDescLoads, 1);
     EXPECT_TRUE(boxes.texts().empty());
+    // The date fields now step through the contracts' expiry dates.
+    EXPECT_EQ(kz::controls::CControlSession::ExpiryDates(), (std::vector<QDate>{QDate(2026, 12, 31), QDate(2027, 1, 28)}));
 
     // An empty security table: reported, and the lists are made again, empty.
     QPointer<QComboBox> old = gApp.m_pSymbolList;
