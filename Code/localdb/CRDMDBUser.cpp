@@ -162,6 +162,53 @@ int16_t CRDMDB::WriteUserRecord(int32_t dayValue, int16_t dbIndex)
     return r == 0 ? 0 : -2;
 }
 
+int16_t CRDMDB::UpdateUserStatus(USER_RECORD record, int16_t dbIndex)
+{
+    m_db.Trace("UpdateUserStatus");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || dbIndex == -1)
+        return -2;
+    if (!ClientsBeginWrite(s, ldb::LDB_USER))
+        return -3;
+    USER_RECORD row{};
+    int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
+    if (r == 0)
+    {
+        row.status = record.status;
+        row.day_value = record.day_value;
+        r = m_db.RecWrite(0, &row, s);
+    }
+    m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
+int16_t CRDMDB::WritePWDToLDB(const std::string& password, int16_t dbIndex)
+{
+    m_db.Trace("WritePWDToLDB");
+    DBSLOT* s = OpenSlot(dbIndex);
+    if (!s || dbIndex == -1)
+        return -2;
+    // The field keeps a salted digest, never the text: as AddPWDToLDB, but on the stored record.
+    unsigned char salt[4];
+    std::random_device rd;
+    for (unsigned char& b : salt)
+        b = static_cast<unsigned char>(rd());
+    if (!ClientsBeginWrite(s, ldb::LDB_USER))
+        return -3;
+    USER_RECORD row{};
+    int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
+    if (r == 0)
+    {
+        std::memset(row.password, 0, sizeof row.password);
+        row.password[0] = kDigestMarker;
+        std::memcpy(row.password + 1, salt, 4);
+        MakeDigest(password, salt, reinterpret_cast<unsigned char*>(row.password + 5));
+        r = m_db.RecWrite(0, &row, s);
+    }
+    m_db.TrEnd(s);
+    return r == 0 ? 0 : -2;
+}
+
 // ---- Unconfirmed orders ---------------------------------------------------------------------
 
 int16_t CRDMDB::GetUniqueSeqNo(int32_t* value, uint16_t market)
