@@ -2,6 +2,7 @@
 #include "LdbFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -495,4 +496,61 @@ TEST_F(MasterUpdatesTest, HostParticipantWithTheLockRefusedFails)
         EXPECT_FALSE(db.GetDBSlot(-1)->task->InTransaction());
     }
     EXPECT_FALSE(StoredParticipant(1, "P1", nullptr));
+}
+
+TEST_F(MasterUpdatesTest, FailedWritesOfEachStepAreReportedAndLeaveTheStoredRecords)
+{
+    AddCm(101, "ALPHA", 500);
+    AddParticipant("P1", "ONE", "A", "100");
+    struct Case
+    {
+        const char* what;
+        std::function<int16_t()> run;
+        const char* box;
+        const char* log;
+    } cases[] = {
+        {"security delete",
+         [&] {
+             CMSecurityEntry e = CmLine(101, "ALPHA", 500, "Y");
+             return db.UpdateSecurityData(101, &e, 0, &log_);
+         },
+         "Error in deleting security record in Database", "\nError in Deleting Record. Program Aborted. ALPHA EQ"},
+        {"participant add",
+         [&] {
+             ParKey key(1, "P2");
+             ParticipantEntry e = ParLine("P2", "TWO", "A", "N", "100");
+             return db.UpdateParticipantData(key.bytes, &e, -2, &log_);
+         },
+         "Error in Adding Record in  Database", "\nError in Adding Record. Program Aborted.\n \nLast Record Read was P2"},
+        {"participant rewrite",
+         [&] {
+             ParKey key(1, "P1");
+             ParticipantEntry e = ParLine("P1", "NEW", "S", "N", "200");
+             return db.UpdateParticipantData(key.bytes, &e, 0, &log_);
+         },
+         "Error in Updating Participant Record", "\nError in Rewriting Record. Program Aborted.Record P1"},
+        {"participant delete",
+         [&] {
+             ParKey key(1, "P1");
+             ParticipantEntry e = ParLine("P1", "ONE", "A", "Y", "200");
+             return db.UpdateParticipantData(key.bytes, &e, 0, &log_);
+         },
+         "Error in deleting participant record", "\nError in Deleting Record. Program Aborted. P1"},
+    };
+    for (const Case& c : cases)
+    {
+        log_.Clear();
+        boxes.clear();
+        kz::recordstore::Task::FailWriteAfter(1);
+        EXPECT_EQ(c.run(), -1) << c.what;
+        kz::recordstore::Task::FailWriteAfter(0);
+        EXPECT_EQ(log_.Text(), c.log) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0], c.box) << c.what;
+    }
+    EXPECT_TRUE(Stored(101));
+    ldb_participant_info r{};
+    ASSERT_TRUE(StoredParticipant(1, "P1", &r));
+    EXPECT_STREQ(r.name, "ONE");
+    EXPECT_FALSE(StoredParticipant(1, "P2", nullptr));
 }
