@@ -141,3 +141,30 @@ int16_t CRDMDB::ReadCMMktInfoByToken(int32_t token, ldb_cm_market_info* out, int
     m_db.RecFree(ldb::LDB_CM_MARKET_INFO, 0, s);
     return r;
 }
+
+int16_t CRDMDB::UpdateCMMktInfo(const ldb_cm_market_info* record, int16_t dbIndex)
+{
+    m_db.Trace("UpdateCMMktInfo");
+    DBSLOT* s = dbIndex == -1 ? nullptr : OpenSlot(dbIndex);
+    if (!s || !record)
+        return 1;
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_CM_MARKET_INFO, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    // The record of the given token is the one rewritten, never whatever record happened to
+    // be current on the task.
+    ldb_cm_market_info rec{};
+    int16_t r = m_db.KeyFindRead(0, kCmMarketKey, &record->token, &rec, s);
+    if (r == 0)
+        r = m_db.RecWrite(0, record, s);
+    if (r != 0)
+    {
+        m_db.TrAbort(s);
+        return 1;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}
