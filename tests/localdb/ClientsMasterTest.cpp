@@ -390,3 +390,15 @@ TEST(NetPositionTest, TradesFoldIntoTheRowAndTheTotals)
     EXPECT_DOUBLE_EQ(row.net_value, 600 - 2200);
     EXPECT_DOUBLE_EQ(totals.net_value, 600 - 2200);
 }
+
+TEST_F(ClientsTest, WithoutALoggedOnMemberNoClientIsListed)
+{
+    Seed({{"A1", "M1"}, {"A2", ""}});
+    SetLdbClientSession(LdbClientSession{});
+    std::vector<const ldb_client_info*> out;
+    EXPECT_EQ(db.GetClientAccInfo(Key17("", "").data(), out, 0), -2);
+    EXPECT_EQ(db.ReadAllCliAcc(out), -2);
+    const CLIENT_SEARCH_KEY key = Search("", "");
+    EXPECT_EQ(db.SearchClientDB("", reinterpret_cast<const unsigned char*>(&key), out, 0, ""), 0);
+    EXPECT_TRUE(Accounts(out).empty());
+}
