@@ -2,6 +2,7 @@
 #include "CRDMDB.h"
 
 #include "LdbHooks.h"
+#include "Task.h"
 
 #include <cmath>
 #include <cstdio>
@@ -295,19 +296,20 @@ int16_t CRDMDB::RewriteOrdTrdLDB(const ldb_order_key* key, const ldb_order_info*
     m_db.Trace("RewriteOrdTrdLDB");
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key || !row)
-        return -2;
+        return -4;
+    const ldb_order_info copy = *row;
     m_db.TrBegin(s);
     if (m_db.RecLock(RT, 0, "w", s) != 0)
     {
         m_db.TrAbort(s);
-        return -3;
+        return -4;
     }
     ldb_order_info current{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, key, &current, s);
     if (r == 0)
-        r = m_db.RecWrite(0, row, s);
+        r = m_db.RecWrite(0, &copy, s);
     m_db.TrEnd(s);
-    return r == 0 ? 0 : -2;
+    return r == 0 ? 0 : -4;
 }
 
 int16_t CRDMDB::RewriteOrdTrdLDB_Ptr_sIndexB(const ldb_order_key* key, const ldb_order_info* row, int16_t dbIndex,
@@ -317,9 +319,11 @@ int16_t CRDMDB::RewriteOrdTrdLDB_Ptr_sIndexB(const ldb_order_key* key, const ldb
     if (ownTransaction)
         return RewriteOrdTrdLDB(key, row, dbIndex);
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row)
-        return -2;
-    return m_db.RecWrite(0, row, s) == 0 ? 0 : -2;
+    // Only an order or trade row made current by the caller's read is replaced.
+    if (!s || !row || !s->task || s->task->CurrentType() != RT)
+        return -4;
+    const ldb_order_info copy = *row;
+    return m_db.RecWrite(0, &copy, s) == 0 ? 0 : -4;
 }
 
 // ---- Look-ups -------------------------------------------------------------------------------
