@@ -298,3 +298,24 @@ TEST_F(LdbTest, MarketDataIndexNamesFollowTheBroadcastMap)
     list.clear();
     EXPECT_EQ(db.GetFullIndexInfo(list, {26001}, 1), -2);
 }
+
+TEST_F(LdbTest, MarketDataIndexWritesWhoseLockIsRefusedChangeNothing)
+{
+    auto b = IndexBroadcast(10, {{"ALPHA", 100}});
+    ldb_bcastmap_info m = Map("ALPHA INDEX", "ALPHA", 'N', 1);
+    {
+        MarketDataLockHolder hold(db, [this] { return OpenCommon(); }, ldb::LDB_INDEX_INFO);
+        EXPECT_EQ(db.UpdtIndexOnBcast(b.data(), b.size()), -3);
+        EXPECT_EQ(db.UpdtIndexOnBcastIndices(Picture("ALPHA", 1, 1)), -3);
+        EXPECT_NE(db.UpdateIndexInfoTable(), 0);
+        EXPECT_FALSE(db.GetDBSlot(-1)->task->InTransaction());
+    }
+    EXPECT_EQ(db.IndexExists(), -2);
+    {
+        MarketDataLockHolder hold(db, [this] { return OpenCommon(); }, ldb::LDB_BCASTMAP);
+        EXPECT_EQ(db.UpdateBcastMapTable(&m), -2);
+        ldb_bcastmap_info out{};
+        EXPECT_EQ(db.ReadBcastMapInfo("ALPHA INDEX", &out), -3);
+    }
+    EXPECT_EQ(db.BcastRecExists(), -2);
+}
