@@ -257,6 +257,38 @@ TEST_F(OrdersLimitsTest, SpreadInsertInsideAnAbortedCallerTransactionLeavesNoRow
     EXPECT_EQ(db.GetSpreadInfo(out), -2);
 }
 
+TEST_F(OrdersLimitsTest, WritesWhoseLockIsRefusedChangeNothing)
+{
+    const ldb_spd_order_info spread = Spread(100, 1);
+    {
+        LockHolder holder(this, db, ldb::LDB_SPREAD_ORDER, 1, [this] { return OpenIdv(1); });
+        ASSERT_TRUE(holder.Ok());
+        EXPECT_EQ(db.AddSpdOrdTrdLDB(&spread, 1), -3);
+        EXPECT_FALSE(db.GetDBSlot(1)->task->InTransaction());
+    }
+    {
+        LockHolder holder(this, db, ldb::LDB_GIVEUP, 1, [this] { return OpenIdv(1); });
+        ASSERT_TRUE(holder.Ok());
+        EXPECT_EQ(AddGiveUp(db, GiveUp(1, 1, 'P')), 1);
+        ldb_gvup_info out{};
+        EXPECT_EQ(db.GetGiveupStruct(1, 1, 'O', &out, 1, 1, 1), 1);
+        EXPECT_EQ(db.ReadGiveUpInfo(1, 1, 1, 'O', &out), -3);
+    }
+    {
+        LockHolder holder(this, db, ldb::LDB_EXPL, 1, [this] { return OpenIdv(1); });
+        ASSERT_TRUE(holder.Ok());
+        ldb_expl_info r{};
+        EXPECT_EQ(db.AddExPlRec(&r, 1), -3);
+    }
+    std::vector<const ldb_spd_order_info*> spreads;
+    EXPECT_EQ(db.GetSpreadInfo(spreads), -2);
+    std::vector<const ldb_gvup_info*> giveUps;
+    db.ReadMultipleGvUpInfo(giveUps, 1);
+    EXPECT_TRUE(giveUps.empty());
+    std::vector<const ldb_expl_info*> requests;
+    EXPECT_EQ(db.GetExPlInfo(requests), -2);
+}
+
 TEST_F(OrdersLimitsTest, SpreadRewriteReplacesTheKeyedRowOrTheCallersCurrentRow)
 {
     const ldb_spd_order_info a = Spread(100, 1), b = Spread(200, 1);

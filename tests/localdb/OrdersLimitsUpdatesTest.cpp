@@ -339,6 +339,29 @@ TEST_F(OrdersLimitsUpdateTest, ConfirmationsRemoveTheirUnconfirmedRequests)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, 3);
     EXPECT_EQ(db.UpdateCxlModConfRespLDB(reply.data(), 100, 2075, 1), -2); // cut short: refused
+
+    // A modification reply removes the order's modification requests and keeps the others.
+    add(92, 3, -5);
+    add(92, 3, -6);
+    add(92, 4, -7);
+    const double modified = 92;
+    std::memcpy(be, &modified, 8);
+    for (int i = 0; i < 8; ++i)
+        reply[72 + i] = be[7 - i];
+    const int32_t seq = 10;
+    std::memcpy(reply.data() + 172, &seq, 4);
+    ASSERT_EQ(db.UpdateCxlModConfRespLDB(reply.data(), reply.size(), 2074, 1), 0);
+    ASSERT_EQ(db.GetAllUnconfirmedOrdersFromLDB(rows, 1), 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].seq, -7);
+    EXPECT_EQ(rows[1].seq, -1);
+    const double unknown = 93;
+    std::memcpy(be, &unknown, 8);
+    for (int i = 0; i < 8; ++i)
+        reply[72 + i] = be[7 - i];
+    ASSERT_EQ(db.UpdateCxlModConfRespLDB(reply.data(), reply.size(), 2075, 1), 0); // nothing of it
+    ASSERT_EQ(db.GetAllUnconfirmedOrdersFromLDB(rows, 1), 0);
+    EXPECT_EQ(rows.size(), 2u);
 }
 
 // ---- Quantity limits from the host ---------------------------------------------------------------
