@@ -113,13 +113,13 @@ CCMMessage::CCMMessage(COnLineFilter** filters)
     GetAssociator()->SetMessage(this);
     RegisterHandler(6583, &CMessage::OnMarketStateMessage);
     RegisterHandler(6584, &CMessage::OnMarketStateMessage);
-    RegisterHandler(5722, static_cast<MessageHandler>(&CCMMessage::OnOrderLimitsSet));
-    RegisterHandler(2101, static_cast<MessageHandler>(&CCMMessage::OnCode2101));
-    RegisterHandler(2104, static_cast<MessageHandler>(&CCMMessage::OnCode2101));
-    RegisterHandler(5733, static_cast<MessageHandler>(&CCMMessage::OnLimitTradingSet));
-    RegisterHandler(5439, static_cast<MessageHandler>(&CCMMessage::OnTradeModNotice));
-    RegisterHandler(5570, static_cast<MessageHandler>(&CCMMessage::OnTradeModNotice));
-    RegisterHandler(5731, static_cast<MessageHandler>(&CCMMessage::OnSuoqlLimitsSet));
+    RegisterHandler(5722, &CCMMessage::OnOrderLimitsSet);
+    RegisterHandler(2101, &CCMMessage::OnCode2101);
+    RegisterHandler(2104, &CCMMessage::OnCode2101);
+    RegisterHandler(5733, &CCMMessage::OnLimitTradingSet);
+    RegisterHandler(5439, &CCMMessage::OnTradeModNotice);
+    RegisterHandler(5570, &CCMMessage::OnTradeModNotice);
+    RegisterHandler(5731, &CCMMessage::OnSuoqlLimitsSet);
     RegisterHandler(5720, &CMessage::OnUserLimitsSet);
     InitErrorTextsCM();
 }

@@ -1,25 +1,281 @@
 #include "CCMMessageTH.h"
 
 #include "CCMMessage.h"
+#include "CMessageSession.h"
+#include "HostCommLog.h"
+#include "HostCommMessages.h"
+#include "HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
+#include "shell/CAppSession.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMarket = 0;
+constexpr int kMessageServerType = 19;
+constexpr i16 kDownloadHeader = 7011;
+constexpr i16 kDownloadData = 7021;
+constexpr i16 kDownloadTrailer = 7031;
+constexpr i16 kDownloadRequest = 7000;
+constexpr size_t kEmbeddedOffset = 40;
+constexpr size_t kRequestSize = 46;
+constexpr size_t kSequenceOffset = 20;
+
+bool NoSequence(const unsigned char* sequence)
+{
+    for (int i = 0; i < 8; ++i)
+        if (sequence[i] != 0xFF)
+            return false;
+    return true;
+}
+
+void LogDrop(i16 code, size_t length, const char* what)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(code), length, what);
+    hostcomm::WriteAppLog(text);
+}
+
+// Stream of a broadcast: the decimal number written from header offset 28.
+i16 BroadcastStream(const unsigned char* message)
+{
+    int value = 0;
+    for (size_t i = 28; i < 35 && message[i] >= '0' && message[i] <= '9'; ++i)
+        value = value * 10 + (message[i] - '0');
+    return static_cast<i16>(value);
+}
+
+} // namespace
 
 CCMMessageTH::CCMMessageTH(CCMMessage* message) : m_pMessage(message) {}
+
 CCMMessageTH::~CCMMessageTH() = default;
 
 bool CCMMessageTH::IsControlBroadcast(i16 code)
 {
     switch (code) {
-    case 6501: case 6511: case 6521: case 6531: case 6571:
-    case 6581: case 6583: case 6584: case 9010: case 9011:
+    case 6501:
+    case 6511:
+    case 6521:
+    case 6531:
+    case 6571:
+    case 6581:
+    case 6583:
+    case 6584:
+    case 9010:
+    case 9011:
         return true;
     default:
         return false;
     }
 }
 
-void CCMMessageTH::OnHostMessage(unsigned char*, size_t) {}
-void CCMMessageTH::StoreMessage(u32, const unsigned char*, MESSAGE_RECORD*, i16, i16) {}
-void CCMMessageTH::FanOutMessage(const unsigned char*, size_t, const MESSAGE_RECORD*) {}
-void CCMMessageTH::OnDownloadHeader() {}
-void CCMMessageTH::OnDownloadData(unsigned char*, size_t, int) {}
-void CCMMessageTH::OnDownloadTrailer(u16*) {}
-void CCMMessageTH::HandleMessage(unsigned char*, size_t, int) {}
+void CCMMessageTH::OnHostMessage(unsigned char* message, size_t length) { HandleMessage(message, length, 0); }
+
+void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int depth)
+{
+    if (message == nullptr || length < static_cast<size_t>(hostmsg::kHeaderSize)) {
+        LogDrop(0, length, "shorter than a message header");
+        return;
+    }
+    if (m_pMessage == nullptr)
+        return;
+    const i16 code = hostmsg::GetTransactionCode(message);
+    MESSAGE_RECORD record;
+    std::memset(&record, 0, sizeof record);
+    u16 flags = 0;
+    int handled = 0;
+    i16 stream = 0;
+
+    switch (code) {
+    case kDownloadHeader:
+        OnDownloadHeader();
+        return;
+    case kDownloadData:
+        OnDownloadData(message, length, depth);
+        return;
+    case kDownloadTrailer:
+        OnDownloadTrailer(&flags);
+        break;
+    default: {
+        CKovaPlusDB* db = gApp.m_pDB;
+        if (m_pMessage->IsDownloadMode() && db != nullptr) {
+            // A message the store already holds is not stored or shown again: a live control
+            // broadcast that the download replays, or (single stream) the message at which a
+            // resumed download starts.
+            const unsigned char* sequence = message + kSequenceOffset;
+            const bool replayed = depth > 0 && !gApp.m_bMultiStream[kMarket];
+            if ((IsControlBroadcast(code) || replayed) && !NoSequence(sequence) &&
+                db->IsMsgRecordPresent(sequence, kMarket, m_bHoldsMsgLock ? 0 : 1) == 0)
+                handled = 1;
+        }
+        stream = IsBroadcast() ? BroadcastStream(message) : static_cast<i16>(static_cast<signed char>(message[35]) % 10);
+        m_pMessage->DispatchByCode(&handled, message, length, code, &record, &flags);
+        break;
+    }
+    }
+
+    if (flags & MsgDisposition::Forward)
+        FanOutMessage(message, length, &record);
+    if (flags & MsgDisposition::Store) {
+        u32 time = 0;
+        std::memcpy(&time, message + hostmsg::kOffLogTime, sizeof time);
+        StoreMessage(time, message + kSequenceOffset, &record, code, stream);
+    }
+}
+
+void CCMMessageTH::OnDownloadHeader()
+{
+    m_pMessage->SetDownloadMode(1);
+    msgsession::SuspendOnlinePrint();
+    CKovaPlusDB* db = gApp.m_pDB;
+    m_bHoldsMsgLock = db != nullptr && db->LDBRecLock(ldb::LDB_MESSAGE_LINE, "x", kMarket) == 0;
+    if (!m_bHoldsMsgLock)
+        kz::MessageBox(QStringLiteral("Error locking msg info table for CM!Msg Area cant be downloaded."));
+    m_bHoldsSeqLock = db != nullptr && db->LDBRecLock(ldb::LDB_INT_SEQ, "x", kMarket) == 0;
+}
+
+void CCMMessageTH::OnDownloadData(unsigned char* message, size_t length, int depth)
+{
+    if (gApp.m_MarketSession[kMarket].m_bDownloadDone)
+        return;
+    // The embedded message's length field counts the two bytes that precede a message on the
+    // wire; what follows offset 40 must hold the whole message it declares.
+    if (length < kEmbeddedOffset + hostmsg::kHeaderSize) {
+        LogDrop(kDownloadData, length, "no whole message inside");
+        return;
+    }
+    unsigned char* embedded = message + kEmbeddedOffset;
+    hostmsg::SwapHeaderBytes(embedded);
+    const int declared = static_cast<u16>(hostmsg::GetMessageLength(embedded)) - hostmsg::kWireLead;
+    const size_t available = length - kEmbeddedOffset;
+    if (declared < hostmsg::kHeaderSize || static_cast<size_t>(declared) > available) {
+        LogDrop(kDownloadData, length, "embedded length beyond the message");
+        return;
+    }
+    hostmsg::SetMessageLength(embedded, static_cast<i16>(declared));
+    HandleMessage(embedded, static_cast<size_t>(declared), depth + 1);
+}
+
+void CCMMessageTH::OnDownloadTrailer(u16* flags)
+{
+    CKovaPlusDB* db = gApp.m_pDB;
+    if (db != nullptr) {
+        db->LDBRecFree(ldb::LDB_MESSAGE_LINE, kMarket);
+        db->LDBRecFree(ldb::LDB_INT_SEQ, kMarket);
+    }
+    m_bHoldsMsgLock = false;
+    m_bHoldsSeqLock = false;
+
+    u16 remaining = gApp.m_nMessageStreams[kMarket];
+    if (remaining > 0)
+        --remaining;
+    gApp.m_nMessageStreams[kMarket] = remaining;
+
+    CMarketSession& session = gApp.m_MarketSession[kMarket];
+    if (remaining > 0) {
+        const int streamNumber = static_cast<int>(msgsession::Streams(session)) - remaining + 1;
+        unsigned char request[kRequestSize] = {};
+        request[6] = ' ';
+        request[7] = ' ';
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%d", streamNumber);
+        request[6] = static_cast<unsigned char>(digits[0]);
+        hostmsg::SetTransactionCode(request, kDownloadRequest);
+        hostmsg::SetMessageLength(request, static_cast<i16>(kRequestSize));
+        ldb_seq_no last{};
+        if (db != nullptr && db->GetLastSeqNo(&last, static_cast<i16>(streamNumber), kMarket) == 0 &&
+            !(last.low == 0 && last.high == 0)) {
+            hostmsg::PutU32BE(request + 38, last.high);
+            hostmsg::PutU32BE(request + 42, last.low);
+        } else {
+            msgsession::MsgAreaStart(session, request + 38);
+        }
+        if (!msgsession::PostHostRequest(kMarket, request, static_cast<i16>(kRequestSize)))
+            hostcomm::WriteAppLog("Next message stream of CM could not be requested");
+        return;
+    }
+    m_pMessage->SetDownloadMode(0);
+    session.m_bDownloadDone = 1;
+    msgsession::ReloadOnlinePrint();
+    *flags = MsgDisposition::Forward;
+}
+
+void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code, i16 stream)
+{
+    CKovaPlusDB* db = gApp.m_pDB;
+    if (db == nullptr || record == nullptr)
+        return;
+    unsigned char wire[8];
+    if (sequence != nullptr)
+        std::memcpy(wire, sequence, sizeof wire);
+    else
+        std::memset(wire, 0xFF, sizeof wire);
+    record->log_time = time;
+    record->seq_high = hostmsg::GetU32BE(wire);
+    record->seq_low = hostmsg::GetU32BE(wire + 4);
+    record->stream = stream;
+
+    const bool downloading = m_pMessage != nullptr && m_pMessage->IsDownloadMode();
+    auto add = [&](int market) {
+        // Under the download's exclusive lock the insert must not lock again; without that
+        // lock (it could not be taken, or another market's database) it locks for itself.
+        if (downloading && market == kMarket && m_bHoldsMsgLock)
+            db->AddMessageToLDB(record, static_cast<i16>(market), 0);
+        else
+            db->AddMessageToLDB(record, static_cast<i16>(market));
+    };
+    if (IsBroadcast()) {
+        for (int market = 0; market < 2; ++market)
+            if (gApp.m_MarketSession[market].m_bLoggedOn)
+                add(market);
+    } else {
+        add(kMarket);
+    }
+
+    if (code == 0 || IsControlBroadcast(code))
+        return;
+    // The internal sequence is kept as the header carries it.
+    u32 low = 0, high = 0;
+    std::memcpy(&low, wire, 4);
+    std::memcpy(&high, wire + 4, 4);
+    if (downloading && m_bHoldsSeqLock)
+        db->SetIntSeq(low, high, kMarket, 0);
+    else
+        db->SetIntSeq(low, high, kMarket);
+}
+
+void CCMMessageTH::FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record)
+{
+    if (message == nullptr || record == nullptr || length < static_cast<size_t>(hostmsg::kHeaderSize))
+        return;
+    // The block holds the message as long as its header says, never more than arrived.
+    const int declared = static_cast<u16>(hostmsg::GetMessageLength(message));
+    const size_t size =
+        declared >= hostmsg::kHeaderSize && static_cast<size_t>(declared) <= length ? static_cast<size_t>(declared) : length;
+    for (HWND server : gApp.GetRegisteredHandles(kMessageServerType)) {
+        if (!kz::IsWindow(server))
+            continue;
+        HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
+        if (block == nullptr)
+            return;
+        auto* bytes = static_cast<unsigned char*>(kz::GlobalLock(block));
+        const size_t capacity = kz::GlobalSize(block);
+        std::memcpy(bytes, message, size);
+        if (capacity > size)
+            std::memset(bytes + size, 0, capacity - size);
+        kz::GlobalUnlock(block);
+        auto* heap = new MESSAGE_SERVER_BLOCK;
+        heap->market = kMarket;
+        std::memcpy(&heap->record, record, sizeof heap->record);
+        if (!kz::PostMessage(server, WM_DATA_BLOCK, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(block))) {
+            kz::GlobalFree(block);
+            delete heap;
+        }
+    }
+}

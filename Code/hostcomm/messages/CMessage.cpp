@@ -112,6 +112,18 @@ std::string CMessage::GetErrorText(int code) const
     return it == m_ErrorTexts.end() ? std::string() : it->second;
 }
 
+// The windows registered at construction; when one has gone (or was not there yet) the registry's
+// current window of that entry takes its place, so a line never reaches a destroyed window.
+bool CMessage::CheckMessageWindow(int index)
+{
+    if (m_hMessageWindows[index] != nullptr && kz::IsWindow(m_hMessageWindows[index]))
+        return true;
+    const TASK_INFO info = gApp.GetTaskInfo(kMessageWindowType, index);
+    m_pMessageWindows[index] = info.pWnd;
+    m_hMessageWindows[index] = info.hWnd;
+    return info.hWnd != nullptr && kz::IsWindow(info.hWnd);
+}
+
 void CMessage::SetMessageWindowHooks(MessageWindowHooks hooks) { Hooks() = std::move(hooks); }
 const MessageWindowHooks& CMessage::GetMessageWindowHooks() { return Hooks(); }
 
@@ -131,7 +143,10 @@ void CMessage::DispatchByCode(int* handled, unsigned char* message, size_t lengt
     for (u32 i = 0; *handled == 0 && i < m_nHandlerCount; ++i) {
         if (m_Handlers[i].code == code) {
             *handled = 1;
-            (this->*m_Handlers[i].handler)(message, length, record, disposition);
+            if (m_Handlers[i].thunk != nullptr)
+                m_Handlers[i].thunk(this, m_Handlers[i].handler, message, length, record, disposition);
+            else
+                (this->*m_Handlers[i].handler)(message, length, record, disposition);
         }
     }
     if (*handled == 0)
@@ -338,7 +353,7 @@ void CMessage::SendLines(const MESSAGE_RECORD* record, int market)
         if (hooks.isLineShown && hooks.isLineShown(filter, *record, market) != 0)
             window = 1;
     }
-    if (m_hMessageWindows[window] == nullptr)
+    if (!CheckMessageWindow(window))
         return;
     kz::SendMessage(m_hMessageWindows[window], WM_MESSAGE_LINE, MAKEWPARAM(static_cast<u16>(m_nLinesToSend),
                                                                           static_cast<u16>(market)),
@@ -347,7 +362,7 @@ void CMessage::SendLines(const MESSAGE_RECORD* record, int market)
 
 void CMessage::SendOneLine(const char* line, int market)
 {
-    if (m_hMessageWindows[0] == nullptr)
+    if (!CheckMessageWindow(0))
         return;
     char text[kLineWidth + 2] = {};
     const size_t n = LineLength(line);
@@ -355,6 +370,24 @@ void CMessage::SendOneLine(const char* line, int market)
     std::strcat(text, "\n");
     kz::SendMessage(m_hMessageWindows[0], WM_MESSAGE_LINE, MAKEWPARAM(1, static_cast<u16>(market)),
                     reinterpret_cast<LPARAM>(text));
+}
+
+void CMessage::DoProcessMessageList(u16* disposition, MESSAGE_RECORD* record)
+{
+    if (disposition == nullptr || record == nullptr || (*disposition & MsgDisposition::Forward) == 0)
+        return;
+    const int count = std::clamp<int>(record->line_count, 0, kMaxLines);
+    m_nLinesToSend = static_cast<u32>(count);
+    m_pLineBuffer[0] = '\0';
+    size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t n = std::min(LineLength(record->lines[i]), static_cast<size_t>(kLineWidth));
+        std::memcpy(m_pLineBuffer + used, record->lines[i], n);
+        used += n;
+        m_pLineBuffer[used++] = '\n';
+        m_pLineBuffer[used] = '\0';
+    }
+    SendLines(record, static_cast<int>(m_nMarket));
 }
 
 void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
@@ -377,9 +410,9 @@ void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MES
         kz::PostMessage(interactive.hWnd, WM_DRAIN_QUEUE, 0, 0);
     gApp.m_bMsgDownloadInProgress = 0;
     const MessageWindowHooks& hooks = Hooks();
-    for (KzWindow* window : m_pMessageWindows)
-        if (window != nullptr && hooks.clearAndRedraw)
-            hooks.clearAndRedraw(window);
+    for (int w = 0; w < 2; ++w)
+        if (hooks.clearAndRedraw && CheckMessageWindow(w))
+            hooks.clearAndRedraw(m_pMessageWindows[w]);
 }
 
 void CMessage::RefreshMessageWindows()
@@ -395,7 +428,7 @@ void CMessage::RefreshMessageWindows()
         gApp.m_pDB->GetLatestLDBMessages(lists[0], lists[1], kRingSize, static_cast<i16>(m_nMarket));
     const MessageWindowHooks& hooks = Hooks();
     for (int w = 0; w < 2; ++w) {
-        if (m_pMessageWindows[w] == nullptr || !hooks.loadRing)
+        if (!hooks.loadRing || !CheckMessageWindow(w))
             continue;
         std::vector<std::string> oldestFirst(lists[w].rbegin(), lists[w].rend());
         if (oldestFirst.size() > static_cast<size_t>(kRingSize))

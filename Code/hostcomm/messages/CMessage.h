@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class COnLineFilter;
@@ -66,6 +67,10 @@ using MessageHandler = void (CMessage::*)(unsigned char* message, size_t length,
 struct MESSAGE_HANDLER_ENTRY {
     i16 code = 0;
     MessageHandler handler = nullptr;
+    // A market class's own handler is called through its own type rather than through the
+    // converted pointer above.
+    void (*thunk)(CMessage* self, MessageHandler handler, unsigned char* message, size_t length,
+                  MESSAGE_RECORD* record, u16* disposition) = nullptr;
 };
 
 class CMessage {
@@ -185,6 +190,20 @@ public:
 
 protected:
     void RegisterHandler(i16 code, MessageHandler handler);
+    // A handler of the market class itself.
+    template <class D>
+    void RegisterHandler(i16 code, void (D::*handler)(unsigned char*, size_t, MESSAGE_RECORD*, u16*))
+    {
+        static_assert(std::is_base_of_v<CMessage, D>);
+        if (m_nHandlerCount >= static_cast<u32>(kHandlerCapacity))
+            return;
+        RegisterHandler(code, static_cast<MessageHandler>(handler));
+        m_Handlers[m_nHandlerCount - 1].thunk = [](CMessage* self, MessageHandler h, unsigned char* m, size_t n,
+                                                   MESSAGE_RECORD* r, u16* d) {
+            (static_cast<D*>(self)->*static_cast<void (D::*)(unsigned char*, size_t, MESSAGE_RECORD*, u16*)>(h))(m, n, r,
+                                                                                                             d);
+        };
+    }
     // The shared part of ProcessMessage, ProcessMessageList, ProcessMessageRecord and
     // ProcessStatusText, for the class's market.
     void DoProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block);
@@ -195,6 +214,7 @@ protected:
     // logged-on market when the class has several streams.
     void StoreStatusRecord(MESSAGE_RECORD* record, u32 logTime);
     void SendOneLine(const char* line, int market);
+    bool CheckMessageWindow(int index);
 
     u32 m_nMarket = 0;
     u32 m_nHandlerCount = 0;

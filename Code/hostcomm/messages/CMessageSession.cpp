@@ -1,6 +1,8 @@
 #include "CMessageSession.h"
 
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records_master.h"
+#include "localdb/ldb_records_orders.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtility.h"
 
@@ -46,6 +48,25 @@ template <class S> void SetBrokerStatusOf(S& s, char status)
 {
     if constexpr (requires { s.m_chBrokerStatus; })
         s.m_chBrokerStatus = status;
+}
+
+template <class S> char GetBrokerStatusOf(const S& s)
+{
+    if constexpr (requires { s.m_chBrokerStatus; })
+        return s.m_chBrokerStatus;
+    else
+        return 0;
+}
+
+template <class S> void GetLimitFlagsOf(const S& s, u32* indexOrders, u32* limitTrading)
+{
+    if constexpr (requires { s.m_dReply5134.nFlag1; }) {
+        *indexOrders = s.m_dReply5134.nFlag1;
+        *limitTrading = s.m_dReply5134.nFlag2;
+    } else {
+        *indexOrders = 0;
+        *limitTrading = 0;
+    }
 }
 
 template <class S> void SetMarketStatusOf(S& s, int index, i16 value)
@@ -105,6 +126,11 @@ u32 SignOnUserId(const CMarketSession& session) { return SignOnUserIdOf(session)
 i16 BranchId(const CMarketSession& session) { return BranchIdOf(session); }
 void CopyUserName(const CMarketSession& session, char* out, size_t width) { CopyUserNameOf(session, out, width); }
 void SetBrokerStatus(CMarketSession& session, char status) { SetBrokerStatusOf(session, status); }
+char GetBrokerStatus(const CMarketSession& session) { return GetBrokerStatusOf(session); }
+void GetLimitFlags(const CMarketSession& session, u32* indexOrders, u32* limitTrading)
+{
+    GetLimitFlagsOf(session, indexOrders, limitTrading);
+}
 void SetMarketStatus(CMarketSession& session, int index, i16 value)
 {
     if (index >= 0 && index < 4)
@@ -123,9 +149,42 @@ void MsgAreaStart(const CMarketSession& session, unsigned char out[8]) { MsgArea
 
 void Beep() { gApp.m_Utility.Beep(); }
 
-void WriteSecurityStatusList(const unsigned char*, u16) {}
+bool PostHostRequest(int market, const void* request, i16 size)
+{
+    const TASK_INFO interactive = gApp.GetNetworkWindow(market);
+    return gApp.m_Utility.PostBlockToWindow(interactive.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request, size) != 0;
+}
 
-void UpdateSuoqlFromReply(const unsigned char*, size_t, int) {}
+void WriteSecurityStatusList(const unsigned char* message, u16 count)
+{
+    if (gApp.m_pDB == nullptr)
+        return;
+    std::vector<SecurityStatusEntry> entries(count);
+    for (u16 i = 0; i < count; ++i) {
+        const unsigned char* p = message + 40 + size_t(i) * 12;
+        entries[i].token = BE32(p);
+        for (int w = 0; w < 4; ++w)
+            entries[i].status[w] = static_cast<i16>(BE16(p + 4 + 2 * w));
+    }
+    gApp.m_pDB->WriteSecurityStatus(&entries);
+}
+
+void UpdateSuoqlFromReply(const unsigned char* message, size_t length, int market)
+{
+    if (gApp.m_pDB == nullptr || length < 76)
+        return;
+    SUOQL_RECORD record{};
+    std::memcpy(record.symbol, message + 49, 10);
+    record.symbol[10] = '\0';
+    CUtility::TrimRight(record.symbol);
+    record.buy_set_limit = static_cast<i32>(BE32(message + 60));
+    record.buy_used_limit = static_cast<i32>(BE32(message + 64));
+    record.sell_set_limit = static_cast<i32>(BE32(message + 68));
+    record.sell_used_limit = static_cast<i32>(BE32(message + 72));
+    char key[12] = {};
+    std::memcpy(key, record.symbol, sizeof record.symbol);
+    gApp.m_pDB->UpdateSUOQLLDBOnResponse(&record, key, message, length, static_cast<u16>(market));
+}
 
 void SetOrderProcessingHooks(OrderProcessingHooks hooks) { Hooks() = std::move(hooks); }
 void SetCsvExtraLines()

@@ -15,15 +15,19 @@ u32 SignOnUserId(const CMarketSession& session);
 i16 BranchId(const CMarketSession& session);
 void CopyUserName(const CMarketSession& session, char* out, size_t width);
 void SetBrokerStatus(CMarketSession& session, char status);
+char GetBrokerStatus(const CMarketSession& session);
 void SetMarketStatus(CMarketSession& session, int index, i16 value);
 i16 GetMarketStatus(const CMarketSession& session, int index);
 // The user's index-orders and limit-trading flags of the order limits.
 void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading);
+void GetLimitFlags(const CMarketSession& session, u32* indexOrders, u32* limitTrading);
 u16 Streams(const CMarketSession& session);
 // The message sequence at which the host's message area starts, as the 8 header bytes carry it.
 void MsgAreaStart(const CMarketSession& session, unsigned char out[8]);
 
 void Beep();
+// Posts a request to the market's interactive window as a data block; false when not posted.
+bool PostHostRequest(int market, const void* request, i16 size);
 
 // Security status list of a 7322 (count already checked against the message).
 void WriteSecurityStatusList(const unsigned char* message, u16 count);
