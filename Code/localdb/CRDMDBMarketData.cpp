@@ -571,6 +571,9 @@ int16_t CRDMDB::UpdateFOMktWatchDB(uint32_t token, const ldb_oi_info* source, in
 int16_t CRDMDB::GetAllBuyBackRecs(std::vector<const ldb_buyback_info*>& out)
 {
     m_db.Trace("GetAllBuyBackRecs");
+    // The array is emptied first; the copies it holds were handed out here, so they are freed.
+    for (const ldb_buyback_info* p : out)
+        delete p;
     out.clear();
     const int16_t r = MdRead(ldb::LDB_BUYBACK, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_buyback_info rec{};

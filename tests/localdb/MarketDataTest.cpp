@@ -468,6 +468,8 @@ TEST_F(LdbTest, MarketDataBuyBackRecordsAreRewrittenByTheirNumber)
     EXPECT_EQ(list[1]->id, 5);
     EXPECT_EQ(list[1]->data[0], 0);
     EXPECT_EQ(list[1]->data[69], 0xAB);
+    ASSERT_EQ(db.GetAllBuyBackRecs(list), 0) << "the earlier copies are freed, not lost";
+    EXPECT_EQ(list.size(), 2u);
     for (const auto* p : list)
         delete p;
 }
