@@ -1,0 +1,267 @@
+#include "CZORAMessageTH.h"
+
+#include "CZORAMessage.h"
+#include "CZORAMessageSession.h"
+#include "HostCommLog.h"
+#include "HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+#include "ordertrade/CPrintThrdHndlr.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtility.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMarket = 1;
+constexpr i16 kLendingDb = 1;
+constexpr i16 kDownloadHeader = 7011;
+constexpr i16 kDownloadData = 7021;
+constexpr i16 kDownloadTrailer = 7031;
+constexpr i16 kDownloadRequest = 7000;
+constexpr int kDownloadRequestLength = 46;
+constexpr size_t kEmbeddedAt = 40;
+constexpr int kMessageServerType = 19;
+// A 7021 inside a 7021 is not a message the host sends: it is dropped, not unpacked again.
+constexpr int kMaxDepth = 1;
+
+i16 CodeOf(const unsigned char* m)
+{
+    i16 code = 0;
+    std::memcpy(&code, m + hostmsg::kOffTransactionCode, sizeof code);
+    return code;
+}
+
+void LogDropped(const char* what, i16 code, size_t n)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "ZORA %s dropped: TCode - %d, Len - %zu", what, code, n);
+    hostcomm::WriteAppLog(text);
+}
+
+CMarketSession& Session() { return gApp.m_MarketSession[kMarket]; }
+
+// The decimal stream number a broadcast carries as text from offset 28.
+i16 BroadcastStream(const unsigned char* m)
+{
+    int value = 0;
+    for (int i = 28; i < 36 && m[i] >= '0' && m[i] <= '9'; ++i)
+        value = value * 10 + (m[i] - '0');
+    return static_cast<i16>(value);
+}
+
+u64 ReadBigEndian64(const unsigned char* p)
+{
+    u64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void WriteBigEndian64(unsigned char* p, u64 v)
+{
+    for (int i = 7; i >= 0; --i) {
+        p[i] = static_cast<unsigned char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+} // namespace
+
+CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : m_pMessage(message)
+{
+    // The message server made the lending market's class, which registered itself here.
+    if (m_pMessage == nullptr)
+        m_pMessage = CZORAMessage::GetAssociator()->GetMessage();
+}
+
+CZORAMessageTH::~CZORAMessageTH() = default;
+
+bool CZORAMessageTH::IsControlBroadcast(i16 code)
+{
+    switch (code) {
+    case 6501: case 6511: case 6521: case 6531: case 6571:
+    case 6581: case 6583: case 6584: case 9010: case 9011:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CZORAMessageTH::OnHostMessage(unsigned char* message, size_t length) { HandleMessage(message, length, 0); }
+
+void CZORAMessageTH::HandleMessage(unsigned char* m, size_t n, int depth)
+{
+    if (m == nullptr || m_pMessage == nullptr)
+        return;
+    if (n < static_cast<size_t>(hostmsg::kHeaderSize)) {
+        LogDropped("message", 0, n);
+        return;
+    }
+    MESSAGE_RECORD record;
+    std::memset(&record, 0, sizeof record);
+    u16 flags = 0;
+    int handled = 0;
+    i16 stream = 0;
+    const i16 code = CodeOf(m);
+    switch (code) {
+    case kDownloadHeader:
+        m_pMessage->SetDownloadMode(1);
+        g_bOnlinePrint = 0;
+        return;
+    case kDownloadData:
+        OnDownloadData(m, n, depth);
+        return;
+    case kDownloadTrailer:
+        OnDownloadTrailer(&flags);
+        break;
+    default:
+        // A message already stored (a broadcast seen live and again in the download, or the
+        // last message of an earlier, interrupted download sent once more) is not handled twice.
+        if (m_pMessage->IsDownloadMode() && gApp.m_pDB != nullptr &&
+            gApp.m_pDB->IsMsgRecordPresent(m + hostmsg::kOffSequence, kLendingDb, 0) == 0)
+            handled = 1;
+        stream = IsBroadcast() ? BroadcastStream(m) : static_cast<i16>(static_cast<signed char>(m[35]) % 10);
+        m_pMessage->DispatchByCode(&handled, m, n, code, &record, &flags);
+        break;
+    }
+    if (flags & MsgDisposition::Forward)
+        FanOutMessage(m, n, &record);
+    if (flags & MsgDisposition::Store)
+        StoreMessage(CMessage::HeaderLogTime(m), m + hostmsg::kOffSequence, &record, code, stream);
+}
+
+void CZORAMessageTH::OnDownloadData(unsigned char* m, size_t n, int depth)
+{
+    if (Session().m_bDownloadDone)
+        return;
+    if (depth >= kMaxDepth || n < kEmbeddedAt + hostmsg::kHeaderSize) {
+        LogDropped("download data", kDownloadData, n);
+        return;
+    }
+    unsigned char* inner = m + kEmbeddedAt;
+    hostmsg::SwapHeaderBytes(inner);
+    // The host counts the two bytes that precede a message on the wire; the message itself
+    // must lie wholly inside what arrived.
+    const int declared = static_cast<u16>(hostmsg::GetMessageLength(inner));
+    const int own = declared - hostmsg::kWireLead;
+    if (own < hostmsg::kHeaderSize || static_cast<size_t>(own) > n - kEmbeddedAt) {
+        char text[128];
+        std::snprintf(text, sizeof text, "ZORA download data dropped: declared length %d, received %zu", declared,
+                      n - kEmbeddedAt);
+        hostcomm::WriteAppLog(text);
+        return;
+    }
+    hostmsg::SetMessageLength(inner, static_cast<i16>(own));
+    HandleMessage(inner, static_cast<size_t>(own), depth + 1);
+}
+
+void CZORAMessageTH::OnDownloadTrailer(u16* flags)
+{
+    // The count of streams still to come never goes below zero, whatever the host repeats.
+    u16 remaining = gApp.m_nMessageStreams[kMarket].load();
+    if (remaining > 0)
+        remaining = --gApp.m_nMessageStreams[kMarket];
+    CMarketSession& session = Session();
+    if (remaining > 0) {
+        const int stream = zora::Streams(session) - remaining + 1;
+        unsigned char request[kDownloadRequestLength] = {};
+        request[6] = ' ';
+        request[7] = ' ';
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%d", stream);
+        request[6] = static_cast<unsigned char>(digits[0]);
+        hostmsg::SetTransactionCode(request, kDownloadRequest);
+        hostmsg::SetMessageLength(request, kDownloadRequestLength);
+        u64 start = 0;
+        ldb_seq_no last{};
+        if (gApp.m_pDB != nullptr && gApp.m_pDB->GetLastSeqNo(&last, static_cast<i16>(stream), kLendingDb) == 0 &&
+            !(last.low == 0xFFFFFFFFu && last.high == 0xFFFFFFFFu))
+            start = (static_cast<u64>(last.high) << 32) | last.low;
+        if (start == 0)
+            start = static_cast<u64>(zora::MsgAreaStart(session));
+        WriteBigEndian64(request + hostmsg::kOffBody, start);
+        const TASK_INFO interactive = gApp.GetNetworkWindow(kMarket);
+        if (interactive.hWnd != nullptr)
+            gApp.m_Utility.PostBlockToWindow(interactive.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request,
+                                             kDownloadRequestLength);
+        return;
+    }
+    m_pMessage->SetDownloadMode(0);
+    session.m_bDownloadDone = 1;
+    *flags = MsgDisposition::Forward;
+    COTOnlinePrint::LoadOnlinePrintSetting();
+}
+
+void CZORAMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code,
+                                  i16 stream)
+{
+    CKovaPlusDB* db = gApp.m_pDB;
+    if (db == nullptr || record == nullptr)
+        return;
+    unsigned char wire[8];
+    if (sequence != nullptr)
+        std::memcpy(wire, sequence, sizeof wire);
+    else
+        std::memset(wire, 0xFF, sizeof wire);
+    const u64 value = ReadBigEndian64(wire);
+    record->log_time = time;
+    record->seq_low = static_cast<u32>(value & 0xFFFFFFFFu);
+    record->seq_high = static_cast<u32>(value >> 32);
+    record->stream = stream;
+
+    const bool download = m_pMessage != nullptr && m_pMessage->IsDownloadMode();
+    auto add = [&](i16 dbIndex) {
+        if (download)
+            db->AddMessageToLDB(record, dbIndex, 1);
+        else
+            db->AddMessageToLDB(record, dbIndex);
+    };
+    if (IsBroadcast()) {
+        for (int market = 0; market < 2; ++market)
+            if (gApp.m_MarketSession[market].m_bLoggedOn)
+                add(static_cast<i16>(market));
+    } else {
+        add(kLendingDb);
+    }
+    if (code == 0 || IsControlBroadcast(code))
+        return;
+    u32 words[2];
+    std::memcpy(words, wire, sizeof words); // kept in wire order, as the next download sends it
+    if (download)
+        db->SetIntSeq(words[0], words[1], kLendingDb, 1);
+    else
+        db->SetIntSeq(words[0], words[1], kLendingDb);
+}
+
+void CZORAMessageTH::FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record)
+{
+    if (message == nullptr || record == nullptr)
+        return;
+    for (HWND server : gApp.GetRegisteredHandles(kMessageServerType)) {
+        if (!kz::IsWindow(server))
+            continue;
+        HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(length) + 1);
+        if (block == nullptr)
+            return;
+        auto* data = static_cast<unsigned char*>(kz::GlobalLock(block));
+        if (data == nullptr) {
+            kz::GlobalFree(block);
+            return;
+        }
+        std::memcpy(data, message, length);
+        data[length] = 0;
+        kz::GlobalUnlock(block);
+        auto* heap = new unsigned char[sizeof(MESSAGE_SERVER_BLOCK)];
+        const u32 market = kMarket;
+        std::memcpy(heap, &market, sizeof market);
+        std::memcpy(heap + offsetof(MESSAGE_SERVER_BLOCK, record), record, sizeof(MESSAGE_RECORD));
+        if (!kz::PostMessage(server, WM_DATA_BLOCK, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(block))) {
+            delete[] heap;
+            kz::GlobalFree(block);
+        }
+    }
+}

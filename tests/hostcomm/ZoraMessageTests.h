@@ -1,0 +1,283 @@
+#pragma once
+// The lending market's message class and store against a real local database (a temporary
+// folder), with the database calls the handlers make recorded on the way through.
+#include "CZORAMessage.h"
+#include "CZORAMessageTH.h"
+#include "CZORAMessageSession.h"
+#include "LogCapture.h"
+#include "localdb/LdbFixture.h"
+#include "ordertrade/COTHostHelperZORA.h"
+#include "ordertrade/CPrintThrdHndlr.h"
+#include "shell/CAppSession.h"
+#include "localdb/ldb_records_master.h"
+#include "localdb/ldb_records_orders.h"
+#include "HostMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+class ZoraSpyDB : public CRDMDB {
+public:
+    struct InitFileCall {
+        int file;
+        int dbIndex;
+    };
+    std::vector<InitFileCall> initFiles;
+    int adds[2] = {};
+    int intSeqWrites = 0;
+    int statusWrites = 0;
+    std::vector<SecurityStatusEntry> lastStatus;
+    std::vector<int> allSecStat;
+    int initialiseFiles = 0;
+    std::vector<std::pair<double, int>> quantityUpdates;
+    std::vector<ldb_order_key> stopUpdates;
+    int suoqlUpdates = 0;
+    int securityStatusChanges = 0;
+
+    int16_t InitializeFile(int16_t file, int one, int16_t dbIndex, int lockAll, int recordType) override
+    {
+        initFiles.push_back({file, dbIndex});
+        return CRDMDB::InitializeFile(file, one, dbIndex, lockAll, recordType);
+    }
+    int16_t AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex) override
+    {
+        if (dbIndex == 0 || dbIndex == 1)
+            ++adds[dbIndex];
+        return CRDMDB::AddMessageToLDB(record, dbIndex, 1);
+    }
+    int16_t AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex, int16_t lockFlag) override
+    {
+        if (dbIndex == 0 || dbIndex == 1)
+            ++adds[dbIndex];
+        return CRDMDB::AddMessageToLDB(record, dbIndex, lockFlag);
+    }
+    int16_t SetIntSeq(uint32_t low, uint32_t high, int16_t dbIndex) override
+    {
+        ++intSeqWrites;
+        return CRDMDB::SetIntSeq(low, high, dbIndex, 1);
+    }
+    int16_t SetIntSeq(uint32_t low, uint32_t high, int16_t dbIndex, int16_t lockFlag) override
+    {
+        ++intSeqWrites;
+        return CRDMDB::SetIntSeq(low, high, dbIndex, lockFlag);
+    }
+    int16_t WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries) override
+    {
+        ++statusWrites;
+        lastStatus = *entries;
+        return 0;
+    }
+    int16_t MakeAllLDBSecStat(int16_t status, int32_t market) override
+    {
+        allSecStat.push_back(status * 10 + market);
+        return 0;
+    }
+    void InitialiseFiles(int32_t) override { ++initialiseFiles; }
+    int16_t UpdateLDBIndexBRec(const ldb_order_key* key, int32_t code, int32_t value, int16_t dbIndex) override
+    {
+        if (code == 2012 && dbIndex == 1)
+            quantityUpdates.emplace_back(key->order_no, value);
+        return CRDMDB::UpdateLDBIndexBRec(key, code, value, dbIndex);
+    }
+    int16_t UpdateOnStopNotfnLDB(ldb_order_key key, int32_t market, int32_t deleteFlag, uint16_t bookType,
+                                 uint32_t modifiedTime, int32_t quantity, uint32_t activityTime) override
+    {
+        stopUpdates.push_back(key);
+        return CRDMDB::UpdateOnStopNotfnLDB(key, market, deleteFlag, bookType, modifiedTime, quantity, activityTime);
+    }
+    int16_t UpdateSUOQLLDBOnResponse(const SUOQL_RECORD* record, const char* symbol12, const unsigned char* reply,
+                                     size_t length, uint16_t market) override
+    {
+        ++suoqlUpdates;
+        return CRDMDB::UpdateSUOQLLDBOnResponse(record, symbol12, reply, length, market);
+    }
+    int16_t ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* key44, int32_t status,
+                                   int16_t dbIndex) override
+    {
+        ++securityStatusChanges;
+        return 0;
+    }
+};
+
+// A host message under construction: header fields in processor order, body big-endian.
+struct ZMsg {
+    std::vector<unsigned char> b;
+
+    ZMsg(i16 code, size_t size) : b(size, 0)
+    {
+        std::memcpy(&b[8], &code, 2);
+        const i16 len = static_cast<i16>(size);
+        std::memcpy(&b[36], &len, 2);
+        const u32 time = 10 * 3600 + 20 * 60 + 30; // 10:20:30 on the host's first day
+        std::memcpy(&b[2], &time, 4);
+        b[35] = 3; // stream digit
+    }
+    i16 Code() const
+    {
+        i16 c;
+        std::memcpy(&c, &b[8], 2);
+        return c;
+    }
+    ZMsg& Err(i16 e)
+    {
+        std::memcpy(&b[10], &e, 2);
+        return *this;
+    }
+    ZMsg& U16(size_t off, u16 v)
+    {
+        b[off] = u8(v >> 8);
+        b[off + 1] = u8(v);
+        return *this;
+    }
+    ZMsg& U32(size_t off, u32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[off + i] = u8(v >> (24 - 8 * i));
+        return *this;
+    }
+    ZMsg& F64(size_t off, double d)
+    {
+        u64 v;
+        std::memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            b[off + i] = u8(v >> (56 - 8 * i));
+        return *this;
+    }
+    ZMsg& Text(size_t off, const std::string& s)
+    {
+        std::memcpy(&b[off], s.data(), s.size());
+        return *this;
+    }
+    ZMsg& Seq(u64 v) { return Raw64(20, v); }
+    ZMsg& Raw64(size_t off, u64 v)
+    {
+        for (int i = 0; i < 8; ++i)
+            b[off + i] = u8(v >> (56 - 8 * i));
+        return *this;
+    }
+    ZMsg& Byte(size_t off, u8 v)
+    {
+        b[off] = v;
+        return *this;
+    }
+};
+
+// Whether the session record carries a field yet (the logon work adds them).
+template <class S>
+void SetUserName(S& s, const char* name)
+{
+    if constexpr (requires { s.m_szUserName[0]; }) {
+        std::memset(s.m_szUserName, ' ', sizeof s.m_szUserName - 1);
+        std::memcpy(s.m_szUserName, name, std::strlen(name));
+    }
+    std::memset(s.m_szTraderName, ' ', 25);
+    std::memcpy(s.m_szTraderName, name, std::strlen(name));
+}
+template <class S>
+void SetSignOnUser(S& s, u32 user)
+{
+    if constexpr (requires { s.m_lSignOnUserId; })
+        s.m_lSignOnUserId = user;
+    s.m_lUserId = user;
+}
+template <class S>
+double QuantityLimit(const S& s)
+{
+    if constexpr (requires { s.m_dReply5134.dMaxQuantity; })
+        return s.m_dReply5134.dMaxQuantity;
+    else
+        return zora::StandIns().quantityLimit;
+}
+template <class S>
+double ValueLimit(const S& s)
+{
+    if constexpr (requires { s.m_dReply5134.dMaxValue; })
+        return s.m_dReply5134.dMaxValue;
+    else
+        return zora::StandIns().valueLimit;
+}
+template <class S>
+constexpr bool kHasStreams = requires(S s) { s.m_nStreams; };
+
+inline const char* kZoraPrefix = "10:20:30  M/C :3  ";
+
+class ZoraMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kz_zora_XXXXXX";
+        folder = mkdtemp(tmpl);
+        kz::recordstore::Task::SetLockWait(std::chrono::milliseconds(200));
+        LdbEnvironment env;
+        env.openIndividualDb = [this](int m) { return OpenIdv(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
+        env.closeIndividualDb = [this](int m) { return spy.CloseDatabase(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
+        env.openCommonDb = [this](int) { return OpenCommon() == 0 ? 1 : 0; };
+        SetLdbEnvironment(env);
+        spy.InitTFS(folder.c_str());
+        ASSERT_EQ(OpenCommon(), 0);
+        ASSERT_EQ(OpenIdv(0), 0);
+        ASSERT_EQ(OpenIdv(1), 0);
+        gApp.ResetForTest();
+        for (auto& s : gApp.m_MarketSession)
+            s.Reset();
+        gApp.m_pDB = &spy;
+        SetKovaPlusDB(&spy);
+        CMarketSession& s = Zora();
+        s.m_lUserId = 202;
+        s.m_bLoggedOn = 1;
+        s.m_bDownloadDone = 1;
+        std::strcpy(s.m_szBrokerId, "ZB001");
+        SetUserName(s, "ASHA RAO");
+        g_bOnlinePrint = 1;
+        CPrintThrdHndlr::TakeQueuedSlips();
+        message = std::make_unique<CZORAMessage>(nullptr);
+    }
+
+    void TearDown() override
+    {
+        message.reset();
+        spy.CloseThreadDatabases();
+        gApp.m_pDB = nullptr;
+        SetKovaPlusDB(nullptr);
+        CZORAMessage::SetOutageHooks({});
+        for (auto& s : gApp.m_MarketSession)
+            s.Reset();
+        gApp.m_nMessageStreams[1] = 0;
+        g_bOnlinePrint = 1;
+        CPrintThrdHndlr::TakeQueuedSlips();
+        SetLdbEnvironment(LdbEnvironment{});
+        std::filesystem::remove_all(folder);
+    }
+
+    int16_t OpenCommon()
+    {
+        return spy.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1);
+    }
+    int16_t OpenIdv(int16_t m)
+    {
+        const std::string name = m == 0 ? "User101" : "User202";
+        return spy.OpenDatabase(folder.c_str(), folder.c_str(), 0, name.c_str(), "s", "x", folder.c_str(), m);
+    }
+
+    static CMarketSession& Zora() { return gApp.m_MarketSession[1]; }
+
+    u16 Run(ZMsg& m)
+    {
+        std::memset(&record, 0, sizeof record);
+        int handled = 0;
+        u16 d = 0;
+        message->DispatchByCode(&handled, m.b.data(), m.b.size(), m.Code(), &record, &d);
+        return d;
+    }
+
+    std::string Line(int i) const { return std::string(record.lines[i]); }
+
+    std::string folder;
+    ZoraSpyDB spy;
+    LogCapture logs;
+    std::unique_ptr<CZORAMessage> message;
+    MESSAGE_RECORD record{};
+};
