@@ -342,3 +342,17 @@ TEST_F(MessageBase, ClassRegistersItselfInTheAssociator)
     EXPECT_EQ(cm->GetMarket(), 0);
     EXPECT_EQ(cm->GetStreamCount(), -1);
 }
+
+TEST_F(MessageBase, LineForAClosedWindowGoesToTheWindowNowRegisteredInItsPlace)
+{
+    gApp.RemoveRegisteredWindow(4, windows[0].get());
+    windows[0].reset();
+    MESSAGE_SERVER_BLOCK block{};
+    std::strcpy(block.record.category, "SYS");
+    block.record.line_count = 1;
+    std::strcpy(block.record.lines[0], "after close");
+    Msg m(5295, 60);
+    cm->ProcessMessage(m.data(), m.size(), &block);
+    ASSERT_EQ(windows[1]->Count(kMessageLine), 1);
+    EXPECT_EQ(windows[1]->received[0].text, "after close\n");
+}

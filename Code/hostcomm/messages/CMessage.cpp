@@ -143,10 +143,11 @@ void CMessage::DispatchByCode(int* handled, unsigned char* message, size_t lengt
     for (u32 i = 0; *handled == 0 && i < m_nHandlerCount; ++i) {
         if (m_Handlers[i].code == code) {
             *handled = 1;
-            if (m_Handlers[i].thunk != nullptr)
-                m_Handlers[i].thunk(this, m_Handlers[i].handler, message, length, record, disposition);
+            const MESSAGE_HANDLER_ENTRY entry = m_Handlers[i];
+            if (entry.thunk != nullptr)
+                entry.thunk(this, entry.handler, message, length, record, disposition);
             else
-                (this->*m_Handlers[i].handler)(message, length, record, disposition);
+                (this->*entry.handler)(message, length, record, disposition);
         }
     }
     if (*handled == 0)
