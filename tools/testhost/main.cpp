@@ -1,17 +1,32 @@
 // kz_testhost: the test host as a program, for running the terminal against it by hand.
 //   kz_testhost [--markets N] [--invite N] [--group 239.x.x.x]
-// Prints the ports it listens on and runs until interrupted.
+// Prints the ports it listens on and runs until interrupted. Message-area download requests are
+// answered with a few demo system messages per market.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "HostMessage.h"
+#include "MessageAreaDownload.h"
 #include "TestHost.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+// A system message (6501) with a free text, as the host broadcasts it and keeps it in the area.
+testhost::MessageAreaDownload::Stored DemoMessage(uint64_t sequence, const char* text)
+{
+    const size_t n = std::strlen(text);
+    auto s = testhost::MessageAreaDownload::MakeStored(6501, int(56 + n), sequence);
+    std::memcpy(s.message.data() + 40, "DEMO ", 5);
+    std::memcpy(s.message.data() + 45, "SYS", 3);
+    hostmsg::PutU16BE(s.message.data() + 54, uint16_t(n));
+    std::memcpy(s.message.data() + 56, text, n);
+    return s;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -28,6 +43,11 @@ int main(int argc, char** argv)
             group = argv[i + 1];
     }
     testhost::TestHost host(markets);
+    testhost::MessageAreaDownload download(host);
+    for (int m = 0; m < 2 && m < markets; ++m)
+        download.SetMessages(m, {DemoMessage(1001, "Demo host: market open in five minutes"),
+                                 DemoMessage(1002, "Demo host: message area download test line"),
+                                 DemoMessage(1003, "Demo host: end of the demo messages")});
     host.SetBroadcastGroup(group);
     if (!host.Start()) {
         std::fprintf(stderr, "kz_testhost: cannot listen on 127.0.0.1\n");

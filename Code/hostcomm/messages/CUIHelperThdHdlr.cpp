@@ -1,0 +1,113 @@
+#include "CUIHelperThdHdlr.h"
+
+#include "CAppSession.h"
+#include "CUtilBlocks.h"
+#include "CUtility.h"
+#include "HostMessage.h"
+#include "KzGlobalMem.h"
+#include "depth/MBPWindowInfo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int kMarketWatchHandler = 24;
+constexpr int kMBPWindow = 5;
+constexpr size_t kCountOffset = 38;
+constexpr size_t kRecordsOffset = 40;
+} // namespace
+
+LRESULT CUIHelperThdHdlr::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DATA_BLOCK)
+        return OnHostMessage(wParam, lParam);
+    return KzWindow::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
+{
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+    void* data = nullptr;
+    if (!block || !CUtilBlocks::LockBlock(block, &data) || !data) {
+        if (block)
+            CUtilBlocks::FreeBlock(block);
+        return 0;
+    }
+    const size_t size = kz::GlobalSize(block);
+    const size_t posted = size_t((wParam >> 16) & 0xFFFF);
+    const size_t received = posted ? std::min(posted, size) : size;
+    const auto* message = static_cast<const unsigned char*>(data);
+    const i16 code = received >= size_t(hostmsg::kHeaderSize) ? hostmsg::GetTransactionCode(message) : 0;
+    if (code != kBestPriceCM && code != kBestPriceZORA) {
+        CUtilBlocks::FreeBlock(block);
+        return 0;
+    }
+
+    const TASK_INFO mw = gApp.GetTaskInfo(kMarketWatchHandler, 0);
+    if (mw.hWnd && kz::IsWindow(mw.hWnd))
+        gApp.m_Utility.SendBlockToWindow(mw.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF), message,
+                                         static_cast<i16>(received));
+
+    // The message's own length, never beyond what was received.
+    const auto declared = static_cast<u16>(hostmsg::GetMessageLength(message));
+    const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
+    std::vector<unsigned char> copy(message, message + length);
+    const int market = int(wParam & 0xFF);
+    if (market == 0)
+        ForwardToMBPWindowsCM(copy.data(), copy.size(), wParam);
+    else if (market == 1)
+        ForwardToMBPWindowsZORA(copy.data(), copy.size(), wParam);
+    CUtilBlocks::FreeBlock(block);
+    return 0;
+}
+
+int CUIHelperThdHdlr::ForwardToMBPWindowsCM(const unsigned char* message, size_t length, WPARAM wParam)
+{
+    return ForwardToMBPWindows(message, length, wParam, kRecordSizeCM);
+}
+
+int CUIHelperThdHdlr::ForwardToMBPWindowsZORA(const unsigned char* message, size_t length, WPARAM wParam)
+{
+    return ForwardToMBPWindows(message, length, wParam, kRecordSizeZORA);
+}
+
+int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam,
+                                          size_t recordSize)
+{
+    if (!message || length < kRecordsOffset)
+        return 0;
+    // The count says 1 or 2; only records wholly received are compared.
+    const auto count = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    const size_t whole = (length - kRecordsOffset) / recordSize;
+    const size_t records = std::min<size_t>(count > 0 ? size_t(count) : 0, std::min<size_t>(whole, 2));
+    if (records == 0)
+        return 0;
+    struct Key {
+        u32 token;
+        i16 marketType;
+    } keys[2] = {};
+    for (size_t i = 0; i < records; ++i) {
+        const unsigned char* r = message + kRecordsOffset + i * recordSize;
+        keys[i] = {hostmsg::GetU32BE(r), static_cast<i16>(hostmsg::GetU16BE(r + 4))};
+    }
+    int sent = 0;
+    const int n = gApp.GetTaskCount(kMBPWindow);
+    for (int w = 0; w < n; ++w) {
+        const TASK_INFO info = gApp.GetTaskInfo(kMBPWindow, w);
+        if (!info.pWnd || !info.hWnd || !kz::IsWindow(info.hWnd))
+            continue;
+        const auto* mbp = dynamic_cast<const IMBPWindowInfo*>(info.pWnd);
+        if (!mbp)
+            continue;
+        const u32 token = mbp->GetToken();
+        const i16 type = mbp->GetMarketType();
+        bool match = false;
+        for (size_t i = 0; i < records && !match; ++i)
+            match = keys[i].token == token && keys[i].marketType == type;
+        if (match && gApp.m_Utility.PostBlockToWindow(info.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF),
+                                                      message, static_cast<i16>(length)))
+            ++sent;
+    }
+    return sent;
+}

@@ -1,0 +1,242 @@
+#pragma once
+// Stand-ins around the message server and its thread handlers: a recording database, an
+// interactive window that keeps the requests it is handed, message windows that record what
+// they show, and message classes that record what the server passes on.
+#include "CAppSession.h"
+#include "CMessage.h"
+#include "CMessageServer.h"
+#include "CRDMDB.h"
+#include "CUtilBlocks.h"
+#include "HostMessage.h"
+#include "KzGlobalMem.h"
+#include "KzWindow.h"
+#include "localdb/CKovaPlusDB.h"
+#include "messages/CMessageWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The sequence reads answer what the test sets; calls are counted.
+class MsgServerDB : public CRDMDB {
+public:
+    struct Answer {
+        int16_t result = -2; // -2: none stored
+        ldb_seq_no seq{0xFFFFFFFFu, 0xFFFFFFFFu};
+    };
+    Answer forDownload[2];
+    Answer internal;
+    Answer perStream[2];
+    int resets[2] = {};
+    int16_t freeResult = 0;
+    std::vector<std::pair<int, int>> frees; // {record type, db}
+
+    int16_t GetLastSeqNoForDwnloadReq(ldb_seq_no* out, int16_t db) override
+    {
+        *out = forDownload[db].seq;
+        return forDownload[db].result;
+    }
+    int16_t GetLastIntSeqNo(ldb_seq_no* out, int16_t) override
+    {
+        *out = internal.seq;
+        return internal.result;
+    }
+    int16_t GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t db) override
+    {
+        (void)stream;
+        *out = perStream[db].seq;
+        return perStream[db].result;
+    }
+    int16_t InitializeMessageInfo(int16_t db) override
+    {
+        ++resets[db];
+        return 0;
+    }
+    int16_t LDBRecFree(int recordType, int16_t db) override
+    {
+        frees.emplace_back(recordType, db);
+        return freeResult;
+    }
+};
+
+// Keeps each block it is handed, as bytes.
+class RecordingWindow : public KzWindow {
+public:
+    struct Got {
+        UINT message;
+        WPARAM wParam;
+        std::vector<uint8_t> bytes;
+    };
+    explicit RecordingWindow(const char* name) { CreateEndpoint(QString::fromLatin1(name)); }
+    ~RecordingWindow() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_HOST_REQUEST || message == WM_DATA_BLOCK) {
+            HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+            void* p = nullptr;
+            std::vector<uint8_t> bytes;
+            if (CUtilBlocks::LockBlock(block, &p) && p) {
+                const size_t n = size_t((wParam >> 16) & 0xFFFF);
+                bytes.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
+            }
+            CUtilBlocks::FreeBlock(block);
+            got.push_back({message, wParam, std::move(bytes)});
+            return 1;
+        }
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+    std::vector<Got> got;
+};
+
+class FakeMessageWindow : public KzWindow, public IMessageWindow {
+public:
+    FakeMessageWindow() { CreateEndpoint(QStringLiteral("message window")); }
+    ~FakeMessageWindow() override { DestroyWindow(); }
+    void RefreshMessageLines(BOOL) override { ++refreshes; }
+    MESSAGE_WINDOW_RING& GetRing() override { return ring; }
+    void ClearMessageLines() override
+    {
+        if (!gApp.m_bMsgDownloadInProgress.load())
+            rows.clear();
+    }
+    void ShowCentredText(const QString& text, int market) override
+    {
+        if (rows.empty())
+            rows.push_back({});
+        rows[0] = {text, market, true};
+    }
+    QColor GetLineColour(int market) const override { return market == 0 ? Qt::blue : Qt::darkGreen; }
+    void SetLineColour(int, const QColor&) override {}
+    void RepaintLines() override {}
+    int GetRowCount() const override { return int(rows.size()); }
+    QString GetRowText(int row) const override { return rows.at(size_t(row)).text; }
+    QColor GetRowColour(int row) const override { return GetLineColour(rows.at(size_t(row)).market); }
+    bool IsRowCentred(int row) const override { return rows.at(size_t(row)).centred; }
+    KzWindow* GetWindow() override { return this; }
+
+    struct Row {
+        QString text;
+        int market = -1;
+        bool centred = false;
+    };
+    std::vector<Row> rows;
+    MESSAGE_WINDOW_RING ring;
+    int refreshes = 0;
+};
+
+#define KZ_FAKE_HANDLER(name) \
+    void name(unsigned char*, size_t, MESSAGE_RECORD*, u16*) override {}
+
+// A message class that records what the server hands it.
+class FakeMessageClass : public CMessage {
+public:
+    explicit FakeMessageClass(int market) { m_nMarket = u32(market); }
+    struct Processed {
+        std::vector<uint8_t> message;
+        u32 market;
+        std::string firstLine;
+    };
+    struct Status {
+        std::string text;
+        u16 source;
+        int length;
+        i32 streamCount;
+    };
+    std::vector<Processed> processed;
+    std::vector<Status> statuses;
+
+    void ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block) override
+    {
+        processed.push_back({std::vector<uint8_t>(message, message + length), block->market,
+                             std::string(block->record.lines[0])});
+    }
+    void ProcessStatusText(const char* text, u16 source, int length) override
+    {
+        statuses.push_back({std::string(text, size_t(length)), source, length, GetStreamCount()});
+    }
+    void ProcessMessageList(u16*, MESSAGE_RECORD*, const unsigned char*) override {}
+    void ProcessMessageRecord(u16*, MESSAGE_RECORD*, u32, int) override {}
+    void OnCode2012Line(unsigned char*, size_t) override {}
+    KZ_FAKE_HANDLER(OnUnknownCode)
+    KZ_FAKE_HANDLER(OnMarketStateMessage)
+    KZ_FAKE_HANDLER(OnSystemMessage)
+    KZ_FAKE_HANDLER(OnAuctionStatus)
+    KZ_FAKE_HANDLER(OnNccMessage)
+    KZ_FAKE_HANDLER(OnCode6013)
+    KZ_FAKE_HANDLER(OnCode7322)
+    KZ_FAKE_HANDLER(OnSignOnOffMessage)
+    KZ_FAKE_HANDLER(OnBranchLimitsSet)
+    KZ_FAKE_HANDLER(OnCode2009)
+    KZ_FAKE_HANDLER(OnCode2008)
+    KZ_FAKE_HANDLER(ReservedHandler1)
+    KZ_FAKE_HANDLER(OnOrderLine2212)
+    KZ_FAKE_HANDLER(OnCode2012)
+    KZ_FAKE_HANDLER(OnQuantityFreeze)
+    KZ_FAKE_HANDLER(OnCode2061)
+    KZ_FAKE_HANDLER(OnTradeResponse)
+    KZ_FAKE_HANDLER(OnTradeModification)
+    KZ_FAKE_HANDLER(ReservedHandler2)
+    KZ_FAKE_HANDLER(OnCode2222)
+    KZ_FAKE_HANDLER(OnOrderResponse)
+    KZ_FAKE_HANDLER(OnCode5295)
+    KZ_FAKE_HANDLER(OnUserLimitsSet)
+    KZ_FAKE_HANDLER(OnAllOrdersCancelled)
+};
+
+// A clean session with the recording database, both interactive windows and both message
+// windows registered, and the server's message classes replaced by recording ones.
+class MsgServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        m_pOldDb = GetKovaPlusDB();
+        SetKovaPlusDB(&db);
+        gApp.m_pDB = &db;
+        CMessageServer::SetMessageClassFactory(
+            [](int market, COnLineFilter**) { return static_cast<CMessage*>(new FakeMessageClass(market)); });
+        for (int m = 0; m < 2; ++m) {
+            gApp.SetNetworkWindow(m, &interactive[m]);
+            gApp.m_MarketSession[m].m_bDownloadDone = 1;
+        }
+        gApp.RegisterWindow(4, &windows[0]);
+        gApp.RegisterWindow(4, &windows[1]);
+        gApp.m_bMsgDownloadInProgress = 0;
+        baselineBlocks = kz::LiveBlockCount();
+    }
+    void TearDown() override
+    {
+        CMessageServer::SetMessageClassFactory(nullptr);
+        SetKovaPlusDB(m_pOldDb);
+        gApp.m_pDB = m_pOldDb;
+        gApp.ResetForTest();
+    }
+
+    FakeMessageClass* Class(CMessageServer& server, int market)
+    {
+        return static_cast<FakeMessageClass*>(server.GetMessageProcessor(market));
+    }
+
+    static ldb_seq_no Seq(u64 v) { return ldb_seq_no{u32(v), u32(v >> 32)}; }
+
+    // The 8 bytes of the start sequence of a request as a big-endian number.
+    static u64 StartOf(const std::vector<uint8_t>& request)
+    {
+        u64 v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | request.at(size_t(38 + i));
+        return v;
+    }
+
+    MsgServerDB db;
+    RecordingWindow interactive[2] = {RecordingWindow("CM interactive"), RecordingWindow("ZORA interactive")};
+    FakeMessageWindow windows[2];
+    long long baselineBlocks = 0;
+
+private:
+    CKovaPlusDB* m_pOldDb = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "MessageAreaDownload.h"
+
+#include "HostMessage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace testhost {
+
+namespace {
+
+constexpr int kStreamDigit = 35; // the stream digit of an interactive reply
+constexpr size_t kEmbedOffset = 40;
+
+void PutU64BE(uint8_t* p, uint64_t v)
+{
+    for (int i = 7; i >= 0; --i) {
+        p[i] = uint8_t(v);
+        v >>= 8;
+    }
+}
+
+uint64_t GetU64BE(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+Bytes Control(int16_t code, int stream)
+{
+    Bytes m = TestHost::MakeMessage(code, hostmsg::kHeaderSize);
+    m[kStreamDigit] = uint8_t(stream);
+    return m;
+}
+
+} // namespace
+
+MessageAreaDownload::MessageAreaDownload(TestHost& host) : m_host(host)
+{
+    m_host.SetHandler(kRequest, [this](const ReceivedRequest& r) { return OnRequest(r); });
+}
+
+MessageAreaDownload::~MessageAreaDownload()
+{
+    m_host.SetHandler(kRequest, nullptr);
+}
+
+void MessageAreaDownload::SetMessages(int market, std::vector<Stored> messages)
+{
+    std::lock_guard lock(m_mutex);
+    if (market == 0 || market == 1)
+        m_messages[market] = std::move(messages);
+}
+
+void MessageAreaDownload::AddMessage(int market, const Stored& message)
+{
+    std::lock_guard lock(m_mutex);
+    if (market == 0 || market == 1)
+        m_messages[market].push_back(message);
+}
+
+std::vector<MessageAreaDownload::Request> MessageAreaDownload::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+size_t MessageAreaDownload::RequestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+}
+
+MessageAreaDownload::Stored MessageAreaDownload::MakeStored(int16_t code, int totalLength, uint64_t sequence,
+                                                            int stream)
+{
+    Stored s;
+    s.stream = stream;
+    s.sequence = sequence;
+    s.message = TestHost::MakeMessage(code, totalLength);
+    PutU64BE(s.message.data() + hostmsg::kOffSequence, sequence);
+    s.message[kStreamDigit] = uint8_t(stream);
+    return s;
+}
+
+MessageAreaDownload::Request MessageAreaDownload::ParseRequest(const ReceivedRequest& received)
+{
+    Request r;
+    r.market = received.market;
+    const Bytes& m = received.message;
+    if (m.size() >= size_t(hostmsg::kOffAlpha + 1)) {
+        const uint8_t c = m[hostmsg::kOffAlpha];
+        r.stream = c >= '0' && c <= '9' ? c - '0' : 0;
+    }
+    if (m.size() >= size_t(hostmsg::kOffBody + 8))
+        r.start = GetU64BE(m.data() + hostmsg::kOffBody);
+    return r;
+}
+
+std::vector<Bytes> MessageAreaDownload::Answer(const Request& request, const std::vector<Stored>& messages)
+{
+    const int stream = request.stream == 0 ? 1 : request.stream;
+    std::vector<Bytes> out;
+    out.push_back(Control(kHeader, stream));
+    std::vector<const Stored*> picked;
+    for (const Stored& s : messages)
+        if ((request.stream == 0 || s.stream == request.stream) && s.sequence > request.start)
+            picked.push_back(&s);
+    std::stable_sort(picked.begin(), picked.end(),
+                     [](const Stored* a, const Stored* b) { return a->sequence < b->sequence; });
+    for (const Stored* s : picked) {
+        // The embedded message travels with its header in wire order, as the host sent it.
+        Bytes inner = s->message;
+        if (inner.size() < size_t(hostmsg::kHeaderSize))
+            continue;
+        hostmsg::SwapHeaderBytes(inner.data());
+        Bytes data = TestHost::MakeMessage(kData, int(kEmbedOffset + inner.size()));
+        hostmsg::PutU16BE(data.data() + hostmsg::kOffBody, uint16_t(inner.size()));
+        std::memcpy(data.data() + kEmbedOffset, inner.data(), inner.size());
+        data[kStreamDigit] = uint8_t(stream);
+        out.push_back(std::move(data));
+    }
+    out.push_back(Control(kTrailer, stream));
+    return out;
+}
+
+std::vector<Bytes> MessageAreaDownload::OnRequest(const ReceivedRequest& received)
+{
+    const Request request = ParseRequest(received);
+    std::vector<Stored> messages;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+        if (request.market == 0 || request.market == 1)
+            messages = m_messages[request.market];
+    }
+    return Answer(request, messages);
+}
+
+} // namespace testhost
