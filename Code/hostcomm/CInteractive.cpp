@@ -142,10 +142,12 @@ LRESULT CInteractive::OnWindowCreated(WPARAM, LPARAM)
 
 LRESULT CInteractive::OnLinkLost(WPARAM, LPARAM lParam)
 {
-    if (m_pProtocol && m_pProtocol->IsConnected()) {
-        gApp.m_bInteractiveClosed = 1;
+    // The transports close their socket before they report the loss; closing again puts the
+    // transport back to its first state, so that the next request connects afresh and its
+    // replies are read.
+    gApp.m_bInteractiveClosed = 1;
+    if (m_pProtocol)
         m_pProtocol->Close();
-    }
     DeleteList();
     const std::vector<HWND> frames = gApp.GetRegisteredHandles(0);
     if (!frames.empty())

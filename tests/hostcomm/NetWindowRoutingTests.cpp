@@ -1,0 +1,413 @@
+// The network windows' routing, hold queue and link-loss handling, driven in the test's own
+// thread through their window messages and Dispatch (the transports stay closed).
+#include "NetWindowFixture.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "CBroadcast.h"
+#include "CInteractive.h"
+#include "shell/CKOVAMain.h"
+
+namespace {
+
+using namespace nwtest;
+
+CONNECTION_SETTINGS TcpSettings()
+{
+    CONNECTION_SETTINGS s{};
+    SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
+    SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+    SetRecordField(s.InteractiveTCPPort, QStringLiteral("9"));
+    SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
+    return s;
+}
+
+class NetWindowRouting : public SessionFixture
+{
+protected:
+    ROUTING_TABLE tables[kRoutingTableCount] = {};
+    i32 counts[kRoutingTableCount] = {};
+
+    void Route(int table, int16_t code, u32 mask, int16_t enabled = 1)
+    {
+        tables[table][counts[table]++] = ROUTE_ENTRY{code, mask, enabled};
+        std::sort(tables[table], tables[table] + counts[table],
+                  [](const ROUTE_ENTRY& a, const ROUTE_ENTRY& b) { return a.code < b.code; });
+    }
+
+    std::unique_ptr<CInteractive> Interactive(int market)
+    {
+        const CONNECTION_SETTINGS s = TcpSettings();
+        auto w = std::make_unique<CInteractive>(market, tables, counts, 0, &s);
+        EXPECT_TRUE(w->Create(QStringLiteral("interactive"), market));
+        return w;
+    }
+
+    static void Feed(CNetworkWindow& w, Bytes m, int streamId = -1)
+    {
+        w.Dispatch(m.data(), int(m.size()), streamId);
+    }
+};
+
+TEST_F(NetWindowRouting, AMaskBitNamesAWindowKindOfItsOwnTable)
+{
+    Route(1, 1234, 0b1010);
+    Sink k30, k31, k32;
+    gApp.RegisterWindow(30, &k30);
+    gApp.RegisterWindow(31, &k31);
+    gApp.RegisterWindow(32, &k32);
+    auto w = Interactive(0);
+    Feed(*w, Numbered(1234, 7));
+    PumpAll();
+    EXPECT_EQ(k30.Count(), 1u);
+    EXPECT_EQ(k31.Count(), 0u);
+    EXPECT_EQ(k32.Count(), 1u);
+    ASSERT_EQ(k32.Blocks().size(), 1u);
+    EXPECT_EQ(k32.Blocks()[0].bytes, Numbered(1234, 7));
+    EXPECT_EQ(HIWORD(k32.Blocks()[0].wParam), 60);
+}
+
+TEST_F(NetWindowRouting, EveryWindowOfEveryListedKindInEveryTableGetsItsOwnCopy)
+{
+    gApp.BuildRoutingTables();
+    // 7305 goes to kinds 1, 5 and 24 through the first table and to kind 42 through the second.
+    Sink logon, mbp1, mbp2, helper, report, other;
+    gApp.RegisterWindow(1, &logon);
+    gApp.RegisterWindow(5, &mbp1);
+    gApp.RegisterWindow(5, &mbp2);
+    gApp.RegisterWindow(24, &helper);
+    gApp.RegisterWindow(42, &report);
+    gApp.RegisterWindow(27, &other);
+    auto w = std::make_unique<CInteractive>(1, nullptr, nullptr, 0, nullptr);
+    ASSERT_TRUE(w->Create(QStringLiteral("interactive"), 1));
+    Feed(*w, Numbered(7305, 3));
+    PumpAll();
+    for (Sink* s : {&logon, &mbp1, &mbp2, &helper, &report}) {
+        ASSERT_EQ(s->Count(), 1u);
+        EXPECT_EQ(s->Blocks()[0].value(), 0x0101) << "a lending-market reply carries market 1 twice";
+        EXPECT_EQ(s->Blocks()[0].code(), 7305);
+    }
+    EXPECT_EQ(other.Count(), 0u);
+    EXPECT_FALSE(capture.LoggedContaining("Route faild"));
+}
+
+TEST_F(NetWindowRouting, AReplyNobodyTakesIsLoggedWithItsCodeAndPacketCount)
+{
+    Route(0, 2009, MaskOf(27));
+    Route(0, 2010, MaskOf(27), 0);
+    auto w = Interactive(0);
+    Feed(*w, Numbered(4444, 1));  // in no table
+    Feed(*w, Numbered(2010, 2));  // entry not in use
+    Feed(*w, Numbered(2009, 3));  // kind 27 has no window
+    PumpAll();
+    EXPECT_TRUE(capture.Logged("Route faild: TCode - 4444, Pckt Count:1"));
+    EXPECT_TRUE(capture.Logged("Route faild: TCode - 2010, Pckt Count:2"));
+    EXPECT_TRUE(capture.Logged("Route faild: TCode - 2009, Pckt Count:3"));
+    EXPECT_EQ(w->GetHeldCount(), 0);
+}
+
+TEST_F(NetWindowRouting, HeldRepliesWaitForTheDownloadAndLeaveThirtyPerTurnInArrivalOrder)
+{
+    Route(0, 2005, MaskOf(27));
+    Route(0, 2009, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    LogOn(1, false);
+    auto w = Interactive(1);
+
+    for (int i = 0; i < 45; ++i)
+        Feed(*w, Numbered(2005, i));
+    Feed(*w, Numbered(2009, 1000));  // not an order reply: never held
+    PumpAll();
+    EXPECT_EQ(w->GetHeldCount(), 45);
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Blocks()[0].index(), 1000);
+    EXPECT_FALSE(capture.LoggedContaining("Route faild")) << "a held reply counts as delivered";
+    server.Clear();
+
+    gApp.m_MarketSession[1].m_bDownloadDone = 1;
+    // The next routed reply lets 30 out first and waits behind the other 15.
+    Feed(*w, Numbered(2005, 45));
+    EXPECT_EQ(w->GetHeldCount(), 16);
+    EXPECT_FALSE(w->IsDirect());
+    PumpAll();
+    EXPECT_EQ(w->GetHeldCount(), 0);
+    EXPECT_TRUE(w->IsDirect());
+    const auto got = server.Blocks();
+    ASSERT_EQ(got.size(), 46u);
+    for (int i = 0; i < 46; ++i) {
+        EXPECT_EQ(got[size_t(i)].index(), i);
+        EXPECT_EQ(got[size_t(i)].value(), 1) << "a replayed copy carries the market alone";
+    }
+
+    // From now on nothing waits.
+    server.Clear();
+    Feed(*w, Numbered(2005, 99));
+    EXPECT_EQ(w->GetHeldCount(), 0);
+    PumpAll();
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Blocks()[0].value(), 0x0101);
+}
+
+TEST_F(NetWindowRouting, DrainRequestsOfTheMessageClassReplayWithoutANewReply)
+{
+    Route(0, 2005, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    LogOn(0, false);
+    auto w = Interactive(0);
+    for (int i = 0; i < 31; ++i)
+        Feed(*w, Numbered(2005, i));
+    gApp.m_MarketSession[0].m_bDownloadDone = 1;
+    w->PostMessage(WM_DRAIN_QUEUE, 0, 0);
+    PumpAll();
+    EXPECT_TRUE(w->IsDirect());
+    ASSERT_EQ(server.Count(), 31u);
+    EXPECT_EQ(server.Blocks()[30].index(), 30);
+}
+
+TEST_F(NetWindowRouting, AHeldReplyLongerThanHalfAKilobyteIsReplayedWhole)
+{
+    Route(0, 2005, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    LogOn(0, false);
+    auto w = Interactive(0);
+    const Bytes big = Numbered(2005, 5, 1000);
+    Feed(*w, big);
+    gApp.m_MarketSession[0].m_bDownloadDone = 1;
+    w->PostMessage(WM_DRAIN_QUEUE, 0, 0);
+    PumpAll();
+    ASSERT_EQ(server.Count(), 1u);
+    EXPECT_EQ(server.Blocks()[0].bytes, big);
+}
+
+TEST_F(NetWindowRouting, LogOffDropsWhatWasHeldAndTheNextLogonHoldsAgain)
+{
+    Route(0, 2005, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    LogOn(1, true);
+    auto w = Interactive(1);
+    Feed(*w, Numbered(2005, 1));
+    EXPECT_TRUE(w->IsDirect());
+
+    w->SendMessage(WM_LOGOFF, 0, 0);
+    EXPECT_FALSE(w->IsDirect());
+    gApp.m_MarketSession[1].Reset();
+    LogOn(1, false);
+    Feed(*w, Numbered(2005, 2));
+    Feed(*w, Numbered(2005, 3));
+    EXPECT_EQ(w->GetHeldCount(), 2);
+    w->SendMessage(WM_LOGOFF, 0, 0);
+    EXPECT_EQ(w->GetHeldCount(), 0);
+    PumpAll();
+    EXPECT_EQ(server.Count(), 1u) << "the dropped replies never arrive";
+    EXPECT_EQ(kz::LiveBlockCount(), blocksBefore);
+}
+
+struct BadMessage
+{
+    const char* name;
+    int sizeGiven;     // bytes handed to Dispatch
+    int lengthField;   // the message's own length
+};
+
+TEST_F(NetWindowRouting, TruncatedMessagesAndLyingLengthsAreLoggedAndDroppedAndRoutingGoesOn)
+{
+    Route(0, 7208, MaskOf(16));
+    Route(0, 2005, MaskOf(27));
+    Sink helper, server;
+    gApp.RegisterWindow(16, &helper);
+    gApp.RegisterWindow(27, &server);
+    LogOn(0, false);
+    const BadMessage cases[] = {
+        {"shorter than a header", 20, 60},
+        {"length beyond what arrived", 60, 500},
+        {"length shorter than a header", 60, 10},
+        {"negative length", 60, -4},
+        {"longer than any host message", 1100, 1100},
+    };
+    auto inter = Interactive(0);
+    CONNECTION_SETTINGS none{};
+    u8 streams[] = {1, 4};
+    CBroadcast bcast(0, tables, counts, streams, &none, 'P');
+    ASSERT_TRUE(bcast.Create(QStringLiteral("broadcast"), 2));
+    for (CNetworkWindow* w : {static_cast<CNetworkWindow*>(inter.get()), static_cast<CNetworkWindow*>(&bcast)}) {
+        for (const BadMessage& c : cases) {
+            capture.Clear();
+            for (int16_t code : {int16_t(7208), int16_t(2005)}) {
+                Bytes m = Numbered(code, 1, std::max(c.sizeGiven, 38));
+                hostmsg::SetMessageLength(m.data(), int16_t(c.lengthField));
+                w->Dispatch(m.data(), c.sizeGiven, -1);
+            }
+            EXPECT_TRUE(capture.LoggedContaining("Message dropped")) << c.name;
+            EXPECT_EQ(w->GetHeldCount(), 0) << c.name;
+        }
+        Feed(*w, Numbered(7208, 2));
+    }
+    PumpAll();
+    const auto got = helper.Blocks();
+    ASSERT_EQ(got.size(), 2u) << "only the good messages arrive";
+    EXPECT_EQ(got[0].index(), 2);
+    EXPECT_EQ(server.Count(), 0u);
+}
+
+TEST_F(NetWindowRouting, BroadcastsAreDroppedDuringLogonAndOnlyReportsPassDuringReLogon)
+{
+    Route(0, 7208, MaskOf(16));
+    Route(1, 1837, MaskOf(42));
+    Sink helper, report, frame;
+    gApp.RegisterWindow(0, &frame);
+    gApp.RegisterWindow(16, &helper);
+    gApp.RegisterWindow(42, &report);
+    CONNECTION_SETTINGS none{};
+    u8 streams[] = {1, 7};
+    CBroadcast w(1, tables, counts, streams, &none, 'S');
+    ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 3));
+    PumpAll();
+    ASSERT_EQ(frame.Count(WM_BROADCAST_UP), 1u) << "the channel is announced at creation";
+    EXPECT_EQ(frame.Only(WM_BROADCAST_UP)[0].wParam, 1u);
+
+    gApp.m_bRoutingHold = 1;
+    Feed(w, Numbered(1837, 1));
+    Feed(w, Numbered(7208, 1));
+    gApp.m_bRoutingHold = 0;
+    gApp.m_bReLogonFilter = 1;
+    Feed(w, Numbered(1837, 2));
+    Feed(w, Numbered(7208, 2));
+    gApp.m_bReLogonFilter = 0;
+    Feed(w, Numbered(7208, 3));
+    PumpAll();
+    ASSERT_EQ(report.Count(), 1u);
+    EXPECT_EQ(report.Blocks()[0].index(), 2);
+    ASSERT_EQ(helper.Count(), 1u);
+    EXPECT_EQ(helper.Blocks()[0].index(), 3);
+}
+
+TEST_F(NetWindowRouting, AWindowServingBothMarketsNamesTheStreamsMarketAndItsOwnChannel)
+{
+    Route(0, 7208, MaskOf(16));
+    Sink helper;
+    gApp.RegisterWindow(16, &helper);
+    gApp.m_nBroadcastStreamId[0] = 4;
+    gApp.m_nBroadcastStreamId[1] = 7;
+    CONNECTION_SETTINGS none{};
+    u8 streams[] = {2, 4, 7};
+    CBroadcast w(0, tables, counts, streams, &none, 'P');
+    ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 2));
+    Feed(w, Numbered(7208, 1), 7);
+    Feed(w, Numbered(7208, 2), 4);
+    Feed(w, Numbered(7208, 3), 9);
+    Feed(w, Numbered(7208, 4), -1);
+    PumpAll();
+    const auto got = helper.Blocks();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].value(), 0x0201);
+    EXPECT_EQ(got[1].value(), 0x0200);
+    EXPECT_EQ(got[2].value(), 0x02FF) << "a stream of no market";
+    EXPECT_EQ(got[3].value(), 0x0200);
+    u32 market = 99;
+    std::memcpy(&market, got[0].bytes.data() + 12, 4);
+    EXPECT_EQ(market, 0u) << "the receiving window's market is written into the header";
+}
+
+TEST_F(NetWindowRouting, StatusLinesGoToTheMessageServerUnderTheMarketName)
+{
+    Sink server;
+    gApp.RegisterWindow(19, &server);
+    CONNECTION_SETTINGS none{};
+    CBroadcast w(1, tables, counts, nullptr, &none, 'S');
+    ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 3));
+    w.PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
+    PumpAll();
+    const auto lines = server.Only(WM_MESSAGE_LINE);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::string(lines[0].bytes.begin(), lines[0].bytes.end()),
+              "ZORA  POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
+    EXPECT_EQ(lines[0].value(), 0x101);
+}
+
+TEST_F(NetWindowRouting, ABroadcastWindowSendsNothingButFreesTheRequestItIsHanded)
+{
+    CONNECTION_SETTINGS none{};
+    CBroadcast w(0, tables, counts, nullptr, &none, 'P');
+    ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 2));
+    const Bytes m = Numbered(2000, 1);
+    ASSERT_EQ(gApp.m_Utility.PostBlockToWindow(w.GetSafeHwnd(), WM_HOST_REQUEST, 0, m.data(), i16(m.size())), 1u);
+    PumpAll();
+    EXPECT_EQ(kz::LiveBlockCount(), blocksBefore);
+}
+
+TEST_F(NetWindowRouting, AnUnconnectedBroadcastCallIsReportedWhenTheLogonCompletes)
+{
+    CONNECTION_SETTINGS x25{};
+    SetRecordField(x25.SecondaryMarketProtocol, QStringLiteral("X25"));
+    SetRecordField(x25.SecondaryMarketAddressX25, QStringLiteral("1234567"));
+    CBroadcast w(1, tables, counts, nullptr, &x25, 'S');
+    gApp.m_nBroadcastNotReady = 0;
+    w.OnLogonComplete(0, 0);
+    EXPECT_EQ(gApp.m_nBroadcastNotReady.load(), 2);
+}
+
+struct LossCase
+{
+    const char* name;
+    int market;
+    bool otherLoggedOn;
+    bool lostLoggedOn;
+    const char* box;      // null: nothing shown
+    bool frameLogoff;
+};
+
+TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
+{
+    const LossCase cases[] = {
+        {"CM alone", 0, false, true, "CM: Network error - Interactive connection lost", true},
+        {"ZORA alone", 1, false, true, "ZORA: Network error - Interactive connection lost", true},
+        {"CM of two", 0, true, true, "CM: Network error - Interactive connection lost", false},
+        {"not logged on", 1, true, false, nullptr, false},
+    };
+    Route(0, 2005, MaskOf(27));
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gApp.ResetForTest();
+        Sink frame;
+        gApp.RegisterWindow(0, &frame);
+        const int other = 1 - c.market;
+        if (c.otherLoggedOn)
+            LogOn(other, true);
+        if (c.lostLoggedOn)
+            LogOn(c.market, false);
+        auto w = Interactive(c.market);
+        Feed(*w, Numbered(2005, 1));
+        ASSERT_EQ(w->GetHeldCount(), 1);
+        const size_t boxesBefore = boxes.texts().size();
+
+        w->SendMessage(WM_LINK_LOST, 0, 0);
+        PumpAll();
+
+        EXPECT_EQ(w->GetHeldCount(), 0) << "held replies of the lost connection are dropped";
+        EXPECT_FALSE(w->IsDirect());
+        EXPECT_EQ(gApp.m_MarketSession[c.market].m_bLoggedOn.load(), 0u);
+        EXPECT_EQ(gApp.m_MarketSession[other].m_bLoggedOn.load(), c.otherLoggedOn ? 1u : 0u);
+        EXPECT_EQ(gApp.m_bLinkLost.load(), 0);
+        EXPECT_EQ(frame.Count(WM_INTERACTIVE_CLOSED), 1u);
+        const auto logoffs = frame.Only(WM_LOGOFF);
+        ASSERT_EQ(logoffs.size(), c.frameLogoff ? 1u : 0u);
+        if (c.frameLogoff) {
+            EXPECT_EQ(logoffs[0].wParam, WPARAM(c.market)) << "the frame is told which market went";
+        }
+        const auto texts = BoxTexts();
+        ASSERT_EQ(texts.size(), boxesBefore + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(texts.back(), c.box);
+        }
+        w->DestroyWindow();
+        w.reset();
+    }
+    EXPECT_EQ(kz::LiveBlockCount(), blocksBefore);
+}
+
+} // namespace
