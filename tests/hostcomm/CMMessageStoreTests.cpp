@@ -283,3 +283,23 @@ TEST_F(CMMessageStore, ServerThatIsGoneGetsNothingAndNothingLeaks)
     EXPECT_EQ(db.Stored(0).size(), 1u);
     EXPECT_EQ(kz::LiveBlockCount(), before);
 }
+
+TEST_F(CMMessageStore, StoreWithoutAClassTakesTheOneTheClassRegistered)
+{
+    CCMMessageTH late(nullptr);
+    Msg m = HostText("Found its class.", 9);
+    late.SetSource(0);
+    late.OnHostMessage(m.data(), m.size());
+    Pump();
+    EXPECT_EQ(late.GetMessageClass(), cm.get());
+    EXPECT_EQ(db.Stored(0).size(), 1u);
+}
+
+TEST_F(CMMessageStore, LocksReleasedWithTheDatabaseAreNotReliedOnAfterwards)
+{
+    StartDownload(1);
+    store->ReleaseDownloadLocks();
+    Deliver(Wrap7021(HostText("After the close.", 11)));
+    ASSERT_EQ(db.Stored(0).size(), 1u);
+    EXPECT_EQ(db.adds.back().lockFlag, -1);
+}

@@ -83,8 +83,14 @@ void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int dept
         LogDrop(0, length, "shorter than a message header");
         return;
     }
+    // Without a class from the message server at construction, the one the capital-market
+    // class registered for itself serves.
     if (m_pMessage == nullptr)
+        m_pMessage = CCMMessage::GetAssociator()->GetMessage();
+    if (m_pMessage == nullptr) {
+        LogDrop(hostmsg::GetTransactionCode(message), length, "no capital-market message class");
         return;
+    }
     const i16 code = hostmsg::GetTransactionCode(message);
     MESSAGE_RECORD record;
     std::memset(&record, 0, sizeof record);
@@ -160,6 +166,19 @@ void CCMMessageTH::OnDownloadData(unsigned char* message, size_t length, int dep
     }
     hostmsg::SetMessageLength(embedded, static_cast<i16>(declared));
     HandleMessage(embedded, static_cast<size_t>(declared), depth + 1);
+}
+
+void CCMMessageTH::ReleaseDownloadLocks()
+{
+    CKovaPlusDB* db = gApp.m_pDB;
+    if (db != nullptr) {
+        if (m_bHoldsMsgLock)
+            db->LDBRecFree(ldb::LDB_MESSAGE_LINE, kMarket);
+        if (m_bHoldsSeqLock)
+            db->LDBRecFree(ldb::LDB_INT_SEQ, kMarket);
+    }
+    m_bHoldsMsgLock = false;
+    m_bHoldsSeqLock = false;
 }
 
 void CCMMessageTH::OnDownloadTrailer(u16* flags)

@@ -25,6 +25,10 @@ public:
     // The ten market-control broadcasts (system, market state, auction status, member notices).
     static bool IsControlBroadcast(i16 code);
 
+    // When the individual database is closed during a download its locks go with it: the
+    // inserts that follow must lock for themselves.
+    void ReleaseDownloadLocks();
+
     CCMMessage* GetMessageClass() const { return m_pMessage; }
     i32 GetSource() const { return m_nSource; }
 
