@@ -94,6 +94,39 @@ TEST_F(ZoraMessageTest, StopLossLineNamesTheBookAndUpdatesTheOrder)
     }
 }
 
+TEST_F(ZoraMessageTest, StopLossUpdateTakesItsFieldsFromTheNotice)
+{
+    ZMsg m(2212, 150);
+    m.F64(38, 55.0).U32(86, 300).U16(90, 0x1000).U32(114, 4444).U16(144, 7);
+    EXPECT_EQ(Run(m), 7);
+    ASSERT_EQ(spy.stopArgs.size(), 1u);
+    const auto& a = spy.stopArgs[0];
+    EXPECT_EQ(a.market, 1);
+    EXPECT_EQ(a.deleteFlag, 1);
+    EXPECT_EQ(a.book, 7);
+    EXPECT_EQ(a.modified, 4444u);
+    EXPECT_EQ(a.quantity, 300);
+    EXPECT_EQ(a.activity, u32(10 * 3600 + 20 * 60 + 30));
+
+    ZMsg kept(2212, 150);
+    kept.U16(90, 0x0800);
+    Run(kept);
+    ASSERT_EQ(spy.stopArgs.size(), 2u);
+    EXPECT_EQ(spy.stopArgs[1].deleteFlag, 0);
+}
+
+TEST_F(ZoraMessageTest, QuantityFreezeConfirmsAnUnconfirmedRequestOnlyForANegativeSequence)
+{
+    ZMsg pending(2170, 212);
+    pending.F64(72, 31.0).U32(172, static_cast<u32>(-5));
+    EXPECT_EQ(Run(pending), 7);
+    ZMsg positive(2171, 212);
+    positive.F64(72, 32.0).U32(172, 5);
+    EXPECT_EQ(Run(positive), 7);
+    EXPECT_EQ(spy.confirmations, (std::vector<std::pair<int32_t, double>>{{-5, 31.0}}));
+    EXPECT_NE(Line(0).find("QTY FREEZE APPROVED"), std::string::npos) << Line(0);
+}
+
 TEST_F(ZoraMessageTest, OrderConfirmationQueuesOneOrderSlipOnlyWhileOnlinePrintingIsOn)
 {
     for (int online : {1, 0}) {

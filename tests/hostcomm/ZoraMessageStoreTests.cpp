@@ -27,6 +27,12 @@ public:
     };
     std::vector<Fanned> fanned;
     std::vector<std::vector<unsigned char>> requests;
+    struct Lines {
+        int count;
+        int market;
+        std::string text;
+    };
+    std::vector<Lines> lines;
 
     Receiver() { CreateEndpoint(QStringLiteral("zora test receiver")); }
     ~Receiver() override { DestroyWindow(); }
@@ -48,6 +54,10 @@ public:
             delete[] heap;
             fanned.push_back(std::move(f));
             return 0;
+        }
+        if (message == WM_MESSAGE_LINE) {
+            lines.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<const char*>(lParam)});
+            return 1;
         }
         if (message == WM_HOST_REQUEST) {
             auto block = reinterpret_cast<HGLOBAL>(lParam);
@@ -290,4 +300,29 @@ TEST_F(ZoraStoreTest, TrailerAsksForTheNextStreamThenEndsTheDownload)
     // A trailer repeated after the end never counts the streams below zero.
     Feed(trailer);
     EXPECT_EQ(gApp.m_nMessageStreams[1].load(), 0);
+}
+
+TEST_F(ZoraStoreTest, ShownRecordReachesTheFirstMessageWindowAsOneBlockOfLines)
+{
+    Receiver window;
+    ASSERT_GE(gApp.RegisterWindow(4, &window), 0);
+    {
+        CZORAMessage shown(nullptr); // takes the message windows when it is made
+        MESSAGE_RECORD r{};
+        std::strcpy(r.category, "SYS");
+        r.line_count = 2;
+        std::strcpy(r.lines[0], "10:20:30  M/C :3  FIRST\t");
+        std::strcpy(r.lines[1], "\t\tSECOND");
+        u16 d = MsgDisposition::Forward;
+        shown.ProcessMessageList(&d, &r, nullptr);
+        ASSERT_EQ(window.lines.size(), 1u);
+        EXPECT_EQ(window.lines[0].count, 2);
+        EXPECT_EQ(window.lines[0].market, 1);
+        EXPECT_EQ(window.lines[0].text, "10:20:30  M/C :3  FIRST\t\n\t\tSECOND\n");
+
+        d = MsgDisposition::Store; // not to be shown
+        shown.ProcessMessageList(&d, &r, nullptr);
+        EXPECT_EQ(window.lines.size(), 1u);
+    }
+    gApp.RemoveRegisteredWindow(4, &window);
 }

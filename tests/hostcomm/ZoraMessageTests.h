@@ -34,6 +34,15 @@ public:
     int initialiseFiles = 0;
     std::vector<std::pair<double, int>> quantityUpdates;
     std::vector<ldb_order_key> stopUpdates;
+    struct StopArgs {
+        int market, deleteFlag;
+        uint16_t book;
+        uint32_t modified;
+        int32_t quantity;
+        uint32_t activity;
+    };
+    std::vector<StopArgs> stopArgs;
+    std::vector<std::pair<int32_t, double>> confirmations;
     int suoqlUpdates = 0;
     int securityStatusChanges = 0;
 
@@ -86,6 +95,7 @@ public:
                                  uint32_t modifiedTime, int32_t quantity, uint32_t activityTime) override
     {
         stopUpdates.push_back(key);
+        stopArgs.push_back({market, deleteFlag, bookType, modifiedTime, quantity, activityTime});
         return CRDMDB::UpdateOnStopNotfnLDB(key, market, deleteFlag, bookType, modifiedTime, quantity, activityTime);
     }
     int16_t UpdateSUOQLLDBOnResponse(const SUOQL_RECORD* record, const char* symbol12, const unsigned char* reply,
@@ -93,6 +103,12 @@ public:
     {
         ++suoqlUpdates;
         return CRDMDB::UpdateSUOQLLDBOnResponse(record, symbol12, reply, length, market);
+    }
+    int16_t UpdateConfRespLDB(int32_t seqNo, double orderNo, int16_t dbIndex) override
+    {
+        if (dbIndex == 1)
+            confirmations.emplace_back(seqNo, orderNo);
+        return 0;
     }
     int16_t ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* key44, int32_t status,
                                    int16_t dbIndex) override
