@@ -71,13 +71,6 @@ bool SameReportKey(const ldb_industry_info& r, const void* key)
     return ldbmd::SameText(r.industry_name, 24, static_cast<const char*>(key), 24);
 }
 
-bool SameReportKey(const ldb_sector_info& r, const void* key)
-{
-    const auto* k = static_cast<const ldb_sector_info*>(key);
-    return ldbmd::SameText(r.industry_name, 24, k->industry_name, 24) &&
-           ldbmd::SameText(r.sector_name, 24, k->sector_name, 24);
-}
-
 bool SameReportKey(const ldb_subsector_info& r, const void* key)
 {
     const auto* k = static_cast<const ldb_subsector_info*>(key);
@@ -153,16 +146,54 @@ int16_t CRDMDB::ReadIndustryRecordGT(const char* name, ldb_industry_info* out, i
     return ReadReportRecord(ldb::LDB_INDUSTRY, 4006, name ? key : nullptr, sizeof key, out, kAfter);
 }
 
+namespace
+{
+// Sector order: industry name, then sector name, as texts.
+int CompareSector(const ldb_sector_info& a, const ldb_sector_info& b)
+{
+    const int c = ldbmd::CompareText(a.industry_name, 24, b.industry_name, 24);
+    return c != 0 ? c : ldbmd::CompareText(a.sector_name, 24, b.sector_name, 24);
+}
+} // namespace
+
+int16_t CRDMDB::ReadSectorRecord(const unsigned char* key5003, ldb_sector_info* out, bool after)
+{
+    if (!key5003 || !out)
+        return -2;
+    ldb_sector_info key{};
+    std::memcpy(&key, key5003, sizeof key);
+    // The sectors are walked in (industry, sector) order, so a walk visits every sector of
+    // an industry once, whatever order they were stored in.
+    ldb_sector_info found{};
+    const int16_t r = MdRead(ldb::LDB_SECTOR, 1, -3, [&](DBSLOT* s) -> int16_t {
+        bool any = false;
+        ldb_sector_info rec{};
+        for (int16_t st = m_db.RecFrstRead(ldb::LDB_SECTOR, 0, &rec, s); st == 0; st = m_db.RecNextRead(0, &rec, s))
+        {
+            const int c = CompareSector(rec, key);
+            if (c < 0 || (after && c == 0))
+                continue;
+            if (!any || CompareSector(rec, found) < 0)
+                found = rec;
+            any = true;
+        }
+        return any ? 0 : 1;
+    });
+    if (r == 0)
+        *out = found;
+    return r;
+}
+
 int16_t CRDMDB::ReadSectorRecordGE(const unsigned char* key5003, ldb_sector_info* out, int16_t)
 {
     m_db.Trace("ReadSectorRecordGE");
-    return ReadReportRecord(ldb::LDB_SECTOR, 5003, key5003, sizeof(ldb_sector_info), out, kAtOrAfter);
+    return ReadSectorRecord(key5003, out, false);
 }
 
 int16_t CRDMDB::ReadSectorRecordGT(const unsigned char* key5003, ldb_sector_info* out, int16_t)
 {
     m_db.Trace("ReadSectorRecordGT");
-    return ReadReportRecord(ldb::LDB_SECTOR, 5003, key5003, sizeof(ldb_sector_info), out, kAfter);
+    return ReadSectorRecord(key5003, out, true);
 }
 
 int16_t CRDMDB::ReadSubSectorRecordGE(const unsigned char* key6004, ldb_subsector_info* out, int16_t)

@@ -315,3 +315,25 @@ TEST_F(LdbTest, MarketDataSpreadContractIsLoadedFromItsMasterEntry)
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(std::string(rec.spread_name), name);
 }
+
+TEST_F(LdbTest, MarketDataSectorWalkVisitsEverySectorOfAnIndustryOnce)
+{
+    const char* rows[][2] = {{"BANKS", "PUBLIC"}, {"ENERGY", "OIL"}, {"BANKS", "COOPERATIVE"}, {"BANKS", "PRIVATE"}};
+    for (const auto& row : rows)
+    {
+        ldb_sector_info s{};
+        SET_TEXT(s.industry_name, row[0]);
+        SET_TEXT(s.sector_name, row[1]);
+        StoreRecord(db, ldb::LDB_SECTOR, &s);
+    }
+    ldb_sector_info key{};
+    SET_TEXT(key.industry_name, "BANKS");
+    ldb_sector_info cur{};
+    std::vector<std::string> walked;
+    for (int16_t r = db.ReadSectorRecordGE(reinterpret_cast<const unsigned char*>(&key), &cur, 0); r == 0;
+         r = db.ReadSectorRecordGT(reinterpret_cast<const unsigned char*>(&cur), &cur, 0))
+        walked.push_back(std::string(cur.industry_name) + "/" + cur.sector_name);
+    EXPECT_EQ(walked, (std::vector<std::string>{"BANKS/COOPERATIVE", "BANKS/PRIVATE", "BANKS/PUBLIC", "ENERGY/OIL"}));
+    MarketDataLockHolder hold(db, [this] { return OpenCommon(); }, ldb::LDB_SECTOR);
+    EXPECT_EQ(db.ReadSectorRecordGE(reinterpret_cast<const unsigned char*>(&key), &cur, 0), -3);
+}
