@@ -40,18 +40,18 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_DATA_BLOCK) {
-            auto* heap = reinterpret_cast<unsigned char*>(wParam);
+            auto* heap = reinterpret_cast<MESSAGE_SERVER_BLOCK*>(wParam);
             auto block = reinterpret_cast<HGLOBAL>(lParam);
             Fanned f{};
-            std::memcpy(&f.market, heap, 4);
-            std::memcpy(&f.record, heap + offsetof(MESSAGE_SERVER_BLOCK, record), sizeof f.record);
+            f.market = heap->market;
+            std::memcpy(&f.record, &heap->record, sizeof f.record);
             auto* data = static_cast<unsigned char*>(kz::GlobalLock(block));
             i16 len = 0;
             std::memcpy(&len, data + 36, 2);
             f.message.assign(data, data + len);
             kz::GlobalUnlock(block);
             kz::GlobalFree(block);
-            delete[] heap;
+            delete heap;
             fanned.push_back(std::move(f));
             return 0;
         }

@@ -255,12 +255,12 @@ void CZORAMessageTH::FanOutMessage(const unsigned char* message, size_t length, 
         std::memcpy(data, message, length);
         data[length] = 0;
         kz::GlobalUnlock(block);
-        auto* heap = new unsigned char[sizeof(MESSAGE_SERVER_BLOCK)];
-        const u32 market = kMarket;
-        std::memcpy(heap, &market, sizeof market);
-        std::memcpy(heap + offsetof(MESSAGE_SERVER_BLOCK, record), record, sizeof(MESSAGE_RECORD));
+        // The message server frees both: the heap block with delete, the data block as a block.
+        auto* heap = new MESSAGE_SERVER_BLOCK;
+        heap->market = kMarket;
+        std::memcpy(&heap->record, record, sizeof heap->record);
         if (!kz::PostMessage(server, WM_DATA_BLOCK, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(block))) {
-            delete[] heap;
+            delete heap;
             kz::GlobalFree(block);
         }
     }
