@@ -499,3 +499,39 @@ void CRDMDB::LoadDBObjectContract(ldb_spread_contract_info* out, const ContractM
     CUtilPrintText::FormatSpreadExpiry(name, out->leg1_expiry, out->leg2_expiry);
     ldbmd::PutText(out->spread_name, sizeof out->spread_name, name.c_str(), name.size() + 1, false);
 }
+
+// ---- Net positions stored from a file -----------------------------------------------------------
+
+int16_t CRDMDB::UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* record, int16_t dbIndex)
+{
+    m_db.Trace("UpdateNetPos");
+    DBSLOT* s = dbIndex == -1 ? nullptr : OpenSlot(dbIndex);
+    if (!s || !key16 || !record)
+        return -2;
+    // Key value: the security number, then the symbol (at most 11 bytes of a 12-byte text).
+    int32_t securityNo;
+    std::memcpy(&securityNo, key16, sizeof securityNo);
+    const char* symbol = reinterpret_cast<const char*>(key16 + 4);
+    m_db.TrBegin(s);
+    if (m_db.RecLock(ldb::LDB_NETPOS, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    ldb_netpos_info rec{};
+    bool found = false;
+    for (int16_t st = m_db.RecFrstRead(ldb::LDB_NETPOS, 0, &rec, s); st == 0; st = m_db.RecNextRead(0, &rec, s))
+        if (rec.security_no == securityNo && ldbmd::SameText(rec.symbol, sizeof rec.symbol, symbol, 11))
+        {
+            found = true;
+            break;
+        }
+    const int16_t w = found ? m_db.RecWrite(0, record, s) : m_db.FillNew(ldb::LDB_NETPOS, 0, record, s);
+    if (w != 0)
+    {
+        m_db.TrAbort(s);
+        return -2;
+    }
+    m_db.TrEnd(s);
+    return 0;
+}

@@ -337,3 +337,36 @@ TEST_F(LdbTest, MarketDataSectorWalkVisitsEverySectorOfAnIndustryOnce)
     MarketDataLockHolder hold(db, [this] { return OpenCommon(); }, ldb::LDB_SECTOR);
     EXPECT_EQ(db.ReadSectorRecordGE(reinterpret_cast<const unsigned char*>(&key), &cur, 0), -3);
 }
+
+TEST_F(LdbTest, MarketDataNetPositionIsRewrittenByItsKey)
+{
+    auto pos = [](int32_t no, const char* symbol, int32_t qty) {
+        ldb_netpos_info p{};
+        SET_TEXT(p.symbol, symbol);
+        p.security_no = no;
+        p.quantities[0] = qty;
+        return p;
+    };
+    auto key = [](int32_t no, const char* symbol) {
+        ldb_netpos_key k{};
+        k.security_no = no;
+        SET_TEXT(k.symbol, symbol);
+        return k;
+    };
+    ldb_netpos_key k1 = key(1, "ACME"), k2 = key(2, "ACME");
+    ldb_netpos_info a = pos(1, "ACME", 10), b = pos(2, "ACME", 20);
+    ASSERT_EQ(db.UpdateNetPos(reinterpret_cast<const unsigned char*>(&k1), &a, 1), 0);
+    ASSERT_EQ(db.UpdateNetPos(reinterpret_cast<const unsigned char*>(&k2), &b, 1), 0);
+    a.quantities[0] = 15;
+    ASSERT_EQ(db.UpdateNetPos(reinterpret_cast<const unsigned char*>(&k1), &a, 1), 0);
+    std::vector<int32_t> quantities;
+    kz::recordstore::Task* t = db.GetDBSlot(1)->task;
+    ldb_netpos_info rec{};
+    for (int st = t->RecFirst(ldb::LDB_NETPOS); st == 0; st = t->RecNext())
+    {
+        ASSERT_EQ(t->RecRead(&rec), 0);
+        quantities.push_back(rec.quantities[0]);
+    }
+    EXPECT_EQ(quantities, (std::vector<int32_t>{15, 20}));
+    EXPECT_EQ(db.UpdateNetPos(reinterpret_cast<const unsigned char*>(&k1), &a, -1), -2);
+}
