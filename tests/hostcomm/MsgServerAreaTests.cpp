@@ -51,7 +51,9 @@ TEST(MsgServerArea, AnswerResumesAfterTheStartSequencePerStream)
             ASSERT_GE(inner.size(), 38u);
             EXPECT_EQ(size_t(hostmsg::GetMessageLength(data.data())), data.size());
             hostmsg::SwapHeaderBytes(inner.data()); // travels in wire order
-            EXPECT_EQ(size_t(hostmsg::GetMessageLength(inner.data())), inner.size());
+            EXPECT_EQ(size_t(hostmsg::GetMessageLength(inner.data())), inner.size() + 2) << "counts the wire lead";
+            EXPECT_EQ(data[38], 0);
+            EXPECT_EQ(data[39], 0);
             EXPECT_EQ(SequenceOf(inner), c.want[i]);
         }
     }

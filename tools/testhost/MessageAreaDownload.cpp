@@ -111,13 +111,14 @@ std::vector<Bytes> MessageAreaDownload::Answer(const Request& request, const std
     std::stable_sort(picked.begin(), picked.end(),
                      [](const Stored* a, const Stored* b) { return a->sequence < b->sequence; });
     for (const Stored* s : picked) {
-        // The embedded message travels with its header in wire order, as the host sent it.
+        // The embedded message travels as on the wire: two zero bytes (38, 39), then its header
+        // in wire order, whose length field counts those two bytes.
         Bytes inner = s->message;
         if (inner.size() < size_t(hostmsg::kHeaderSize))
             continue;
+        hostmsg::SetMessageLength(inner.data(), int16_t(inner.size() + hostmsg::kWireLead));
         hostmsg::SwapHeaderBytes(inner.data());
         Bytes data = TestHost::MakeMessage(kData, int(kEmbedOffset + inner.size()));
-        hostmsg::PutU16BE(data.data() + hostmsg::kOffBody, uint16_t(inner.size()));
         std::memcpy(data.data() + kEmbedOffset, inner.data(), inner.size());
         data[kStreamDigit] = uint8_t(stream);
         out.push_back(std::move(data));

@@ -21,8 +21,9 @@ testhost::MessageAreaDownload::Stored DemoMessage(uint64_t sequence, const char*
 {
     const size_t n = std::strlen(text);
     auto s = testhost::MessageAreaDownload::MakeStored(6501, int(56 + n), sequence);
-    std::memcpy(s.message.data() + 40, "DEMO ", 5);
+    std::memcpy(s.message.data() + 40, "     ", 5); // for every member
     std::memcpy(s.message.data() + 45, "SYS", 3);
+    s.message[52] = 0x80;                          // to be shown
     hostmsg::PutU16BE(s.message.data() + 54, uint16_t(n));
     std::memcpy(s.message.data() + 56, text, n);
     return s;
