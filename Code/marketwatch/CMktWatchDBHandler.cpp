@@ -1,0 +1,72 @@
+#include "CMktWatchDBHandler.h"
+
+#include "CAppFactory.h"
+#include "CUtilBlocks.h"
+#include "KzGlobalMem.h"
+#include "HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+
+#include <algorithm>
+#include <cstring>
+
+CMktWatchDBHandler::CMktWatchDBHandler()
+{
+    SetWindowType(kWindowType);
+}
+
+CMktWatchDBHandler::~CMktWatchDBHandler() = default;
+
+void CMktWatchDBHandler::GetDefaultPlacement() {}
+
+LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DATA_BLOCK)
+        return OnDataBlock(wParam, lParam);
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CMktWatchDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
+{
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+    void* data = nullptr;
+    if (block && CUtilBlocks::LockBlock(block, &data) && data) {
+        const size_t size = kz::GlobalSize(block);
+        const size_t posted = size_t((wParam >> 16) & 0xFFFF);
+        const size_t length = posted ? std::min(posted, size) : size;
+        const auto* message = static_cast<const unsigned char*>(data);
+        if (length >= size_t(hostmsg::kHeaderSize) && hostmsg::GetTransactionCode(message) == kOpenInterest)
+            StoreOpenInterest(message, length);
+    }
+    if (block)
+        CUtilBlocks::FreeBlock(block);
+    return 0;
+}
+
+int CMktWatchDBHandler::StoreOpenInterest(const unsigned char* message, size_t length)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || !message || length < size_t(hostmsg::kHeaderSize))
+        return 0;
+    const int declared = hostmsg::GetErrorCode(message);
+    const size_t whole = (length - hostmsg::kHeaderSize) / 8;
+    const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+    int stored = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = message + hostmsg::kHeaderSize + i * 8;
+        const u32 token = hostmsg::GetU32BE(r);
+        ldb_oi_info source;
+        std::memset(&source, 0xFF, sizeof(source));
+        source.token = token;
+        std::memset(source.text, 0, sizeof(source.text));
+        source.current_oi = static_cast<int32_t>(hostmsg::GetU32BE(r + 4));
+        if (db->UpdateFOMktWatchDB(token, &source, int32_t(0)) == 0)
+            ++stored;
+    }
+    return stored;
+}
+
+void RegisterMktWatchDBHandlerView()
+{
+    RegisterViewClass(CMktWatchDBHandler::kWindowType, "CMktWatchDBHandler",
+                      [] { return static_cast<CMDIChildView*>(new CMktWatchDBHandler); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The market-watch database handler (window type 14): a hidden view of the GUI thread that
+// keeps the open interest of the common database up to date from the open-interest broadcast.
+#include "CMDIChildView.h"
+#include "KzTypes.h"
+
+#include <cstddef>
+
+// Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
+// a logon; neither wParam nor the data block is read (the block is freed).
+inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278;
+
+class CMktWatchDBHandler : public CMDIChildView {
+public:
+    static constexpr int kWindowType = 14;
+    static constexpr i16 kOpenInterest = 7130;
+
+    CMktWatchDBHandler();
+    ~CMktWatchDBHandler() override;
+
+    void GetDefaultPlacement() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+
+    // Stores the {token, open interest} records of one open-interest broadcast (header in
+    // processor order, record count in the error-code field). Only records wholly inside
+    // `length` are read. Returns the number of records stored.
+    static int StoreOpenInterest(const unsigned char* message, size_t length);
+};
+
+void RegisterMktWatchDBHandlerView();

@@ -1,0 +1,105 @@
+#include "CIndexDBHandler.h"
+
+#include "CAppFactory.h"
+#include "CUtilBlocks.h"
+#include "HostMessage.h"
+#include "KzGlobalMem.h"
+#include "localdb/CKovaPlusDB.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr size_t kCountOffset = 38;
+constexpr size_t kRecordsOffset = 40;
+
+// Copies a fixed-width text without its trailing blanks (the target holds width + 1).
+void CopyTrimmed(char* out, const unsigned char* field, size_t width)
+{
+    size_t n = width;
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0'))
+        --n;
+    std::memcpy(out, field, n);
+    out[n] = '\0';
+}
+} // namespace
+
+CIndexDBHandler::CIndexDBHandler()
+{
+    SetWindowType(kWindowType);
+}
+
+CIndexDBHandler::~CIndexDBHandler() = default;
+
+void CIndexDBHandler::GetDefaultPlacement() {}
+
+LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DATA_BLOCK)
+        return OnDataBlock(wParam, lParam);
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
+{
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+    void* data = nullptr;
+    if (block && CUtilBlocks::LockBlock(block, &data) && data) {
+        const size_t size = kz::GlobalSize(block);
+        const size_t posted = size_t((wParam >> 16) & 0xFFFF);
+        const size_t length = posted ? std::min(posted, size) : size;
+        const auto* message = static_cast<const unsigned char*>(data);
+        if (length >= size_t(hostmsg::kHeaderSize)) {
+            const i16 code = hostmsg::GetTransactionCode(message);
+            if (code == kBroadcastMap)
+                StoreBroadcastMap(message, length);
+            else if (code == kIndexBroadcast)
+                StoreIndexBroadcast(message, length);
+        }
+    }
+    if (block)
+        CUtilBlocks::FreeBlock(block);
+    return 0;
+}
+
+int CIndexDBHandler::StoreBroadcastMap(const unsigned char* message, size_t length)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || !message || length < kRecordsOffset)
+        return 0;
+    const auto declared = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    const size_t whole = (length - kRecordsOffset) / kMapRecordSize;
+    const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+    int stored = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = message + kRecordsOffset + i * kMapRecordSize;
+        ldb_bcastmap_info rec{};
+        CopyTrimmed(rec.index_name, r, 26);
+        CopyTrimmed(rec.bcast_name, r + 26, 10);
+        rec.code = static_cast<char>(r[36]);
+        rec.value = hostmsg::GetU32BE(r + 38);
+        if (db->UpdateBcastMapTable(&rec) != 0)
+            break;
+        ++stored;
+    }
+    return stored;
+}
+
+int CIndexDBHandler::StoreIndexBroadcast(const unsigned char* message, size_t length)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || !message || length < kRecordsOffset)
+        return -2;
+    // The database reads as many records as the count says: hand it only a count it can read.
+    const auto declared = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    const size_t whole = (length - kRecordsOffset) / kIndexRecordSize;
+    if (declared < 0 || size_t(declared) > whole)
+        return -2;
+    return db->UpdtIndexOnBcast(message, length);
+}
+
+void RegisterIndexDBHandlerView()
+{
+    RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
+                      [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
+}
