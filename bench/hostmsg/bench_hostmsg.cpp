@@ -1,0 +1,208 @@
+// Host messages per second through the terminal's message path, for a stream of host texts of
+// the capital market (kept and shown like confirmations):
+//  - socket to message line: the test host sends on the interactive TCP channel; the
+//    interactive window (worker 2) routes each reply to the message-server thread handler, whose
+//    store writes it to the individual database and posts it to the message server, whose
+//    message class builds the line and sends it to a message window;
+//  - the store step alone: the same messages handed straight to the capital market's store
+//    (database write and post to the message server), in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAppSession.h"
+#include "CCMMessage.h"
+#include "CCMMessageTH.h"
+#include "CMessageServer.h"
+#include "CMsgServerTH.h"
+#include "CRDMDB.h"
+#include "CUtility.h"
+#include "HostMessage.h"
+#include "KzGlobalMem.h"
+#include "NetworkWindows.h"
+#include "TestHost.h"
+#include "messages/CMessageWindow.h"
+#include "settings/CAppSettingsFields.h"
+#include "settings/CUtilLog.h"
+#include "settings/KzSettings.h"
+#include "shell/CKPlusThread.h"
+#include "shell/CThreadWnd.h"
+#include "shell/ShellMessages.h"
+
+namespace {
+
+using testhost::TestHost;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kBatch = 200;
+constexpr i16 kHostText = 5295;
+
+// A host text of the capital market (internal form) with its own sequence: stored, shown and
+// moving the last internal sequence like a confirmation, without the order helper's work.
+Bytes HostText(u64 sequence)
+{
+    static const char kText[] = "Order confirmed for BENCH EQ 100 @ 101.25";
+    const size_t n = sizeof kText - 1;
+    Bytes m = TestHost::MakeMessage(kHostText, int(48 + n));
+    for (int i = 7; i >= 0; --i)
+        m[size_t(20 + i)] = uint8_t(sequence >> (8 * (7 - i)));
+    std::memcpy(m.data() + 42, "ORD", 3);
+    hostmsg::PutU16BE(m.data() + 46, uint16_t(n));
+    std::memcpy(m.data() + 48, kText, n);
+    return m;
+}
+
+// The terminal's message side around one capital-market session, set up once.
+struct Terminal {
+    QTemporaryDir dir;
+    TestHost host{2};
+    CRDMDB db;
+    std::unique_ptr<CMessageWindow> windows[2];
+    std::unique_ptr<CMessageServer> server;
+    std::unique_ptr<CMsgServerTH> handler;
+    u64 nextSequence = 1;
+
+    Terminal()
+    {
+        RegisterDataBlockMessages();
+        kz::Settings::setStorageFolder(dir.path());
+        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        gApp.ResetForTest();
+        host.Start();
+        gApp.BuildRoutingTables();
+        CONNECTION_SETTINGS& s = gApp.m_Config[0].m_ConnectionSettings;
+        s = CONNECTION_SETTINGS{};
+        SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
+        SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+        SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(0)));
+        SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
+        host.SetInvitationPolicy(0, 50, 50);
+        const std::string folder = dir.path().toStdString();
+        db.InitTFS(folder.c_str());
+        db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1);
+        db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User101", "s", "x", folder.c_str(), 0);
+        SetKovaPlusDB(&db);
+        gApp.m_pDB = &db;
+        gApp.SetThreadSlot(3, QThread::currentThread(), kz::GetCurrentThreadId());
+        gApp.m_ThreadUserDBOpen[3][0] = 1;
+        CMarketSession& session = gApp.m_MarketSession[0];
+        session.m_lUserId = 101;
+        session.m_bLoggedOn = 1;
+        session.m_bDownloadDone = 1;
+        for (auto& w : windows) {
+            w = std::make_unique<CMessageWindow>();
+            w->CreateEndpoint(QStringLiteral("message window"));
+            gApp.RegisterWindow(4, w.get());
+        }
+        InstallMessageWindowHooks();
+        server = std::make_unique<CMessageServer>();
+        server->CreateEndpoint(QStringLiteral("message server"));
+        gApp.RegisterWindow(19, server.get());
+        handler = std::make_unique<CMsgServerTH>();
+        handler->CreateEndpoint(QStringLiteral("message server handler"));
+        gApp.RegisterWindow(27, handler.get());
+        InstallNetworkWindows();
+        CKPlusThread::StartWorker(2);
+        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+        // The interactive channel opens with the first request.
+        const Bytes hello = TestHost::MakeMessage(1000, 40);
+        gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(0).hWnd, WM_HOST_REQUEST, 0, hello.data(),
+                                         i16(hello.size()));
+        host.WaitForConnection(0, false, 10000);
+    }
+
+    ~Terminal()
+    {
+        for (int i = 1; i < kThreadSlotCount; ++i)
+            if (gApp.GetThread(i))
+                CKPlusThread::StopWorker(i);
+        CThreadWnd::ClearCreators();
+        host.Stop();
+        kz::PumpMessages();
+        handler->DestroyWindow();
+        server->DestroyWindow();
+        for (auto& w : windows)
+            w->DestroyWindow();
+        db.CloseThreadDatabases();
+        SetKovaPlusDB(nullptr);
+        gApp.m_pDB = nullptr;
+    }
+};
+
+Terminal* g_terminal = nullptr;
+
+void BM_HostTextsSocketToMessageLine(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    std::vector<Bytes> batch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        batch.clear();
+        for (int i = 0; i < kBatch; ++i)
+            batch.push_back(HostText(t.nextSequence++));
+        const long long before = kz::LiveBlockCount();
+        state.ResumeTiming();
+        for (const Bytes& m : batch)
+            t.host.SendMessage(0, m);
+        // Done when every copy handed along the path has been consumed.
+        // Done when the last one is stored (the store works in order) and every copy handed
+        // along the path has been consumed by the message server.
+        const u64 last = t.nextSequence - 1;
+        kz::PumpUntil(
+            [&] {
+                ldb_seq_no seq{};
+                return t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last &&
+                       kz::LiveBlockCount() <= before;
+            },
+            30000);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_HostTextsSocketToMessageLine)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_StoreStepAlone(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    CCMMessageTH& store = t.handler->GetCMStore();
+    std::vector<Bytes> batch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        batch.clear();
+        for (int i = 0; i < kBatch; ++i)
+            batch.push_back(HostText(t.nextSequence++));
+        state.ResumeTiming();
+        for (Bytes& m : batch) {
+            store.SetSource(0);
+            store.OnHostMessage(m.data(), m.size());
+        }
+        state.PauseTiming();
+        kz::PumpMessages(); // the posts to the message server, outside the measure
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_StoreStepAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KZ_SCRIPTED_DIALOGS", "1", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Terminal terminal;
+    g_terminal = &terminal;
+    benchmark::RunSpecifiedBenchmarks();
+    g_terminal = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
