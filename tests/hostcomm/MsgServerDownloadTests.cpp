@@ -121,6 +121,7 @@ protected:
         host.Stop();
         area.reset();
         kz::PumpMessages();
+        CMessage::SetMessageWindowHooks({});
         db.CloseThreadDatabases();
         SetKovaPlusDB(oldDb);
         gApp.ResetForTest();
