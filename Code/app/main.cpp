@@ -1,5 +1,6 @@
 // KOVAZORA: the trading terminal's entry point.
 #include "CAppSession.h"
+#include "CUtility.h"
 #include "CKOVAPLUSApp.h"
 #include "KzMessageBox.h"
 #include "resources/StringTable.h"
@@ -10,9 +11,26 @@
 #include "hostcomm/HostCommLog.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
+#include "hostcomm/HostCommServices.h"
+#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/messages/CMessageServer.h"
+#include "hostcomm/messages/CMessageSession.h"
+#include "hostcomm/messages/CMsgServerTH.h"
+#include "messages/CMessageWindow.h"
+#include "messages/COnLineFilter.h"
+#include "marketwatch/CMktWatchDBHandler.h"
+#include "tickers/CIndexDBHandler.h"
+#include "depth/CInqDBHandler.h"
+#include "ordertrade/COTHostHelperZORA.h"
+#include "ordertrade/CPrintThrdHndlr.h"
+#include "logon/LogonCipherDefaults.h"
+#include "settings/KzSettingNames.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMetaObject>
+
+#include <cstring>
 
 namespace {
 
@@ -47,7 +65,62 @@ void WireSubsystems()
     env.messageBox = [](const std::string& text, const std::string& caption) {
         kz::MessageBox(QString::fromStdString(text), QString::fromStdString(caption), MB_OK);
     };
+    // The stored message lines the message windows reload are those the on-line filter shows.
+    env.onlineFilterShows = [](const MESSAGE_LINE_RECORD& rec, int market) {
+        CMessageServer* server = CMessageServer::GetFirst();
+        const COnLineFilter* filter = server ? server->GetOnLineFilter(1) : nullptr;
+        return filter ? filter->IsLineShown(&rec, market) != 0 : false;
+    };
     SetLdbEnvironment(env);
+
+    // What the client, portfolio and short-description records need of the session.
+    LdbClientSession clients;
+    clients.brokerId = [](int market) {
+        if (market != 0 && market != 1)
+            return std::string();
+        const char* id = gApp.m_MarketSession[market].m_szBrokerId;
+        return std::string(id, strnlen(id, sizeof gApp.m_MarketSession[market].m_szBrokerId));
+    };
+    clients.currentMarket = [] { return static_cast<int>(gApp.m_nCurrentMarket); };
+    clients.debarredClientsPresent = [] { gApp.m_bDebarredClientsPresent = 1; };
+    // The list is a GUI widget: changed in the GUI thread whichever thread wrote the record.
+    clients.shortDescAdded = [](const std::string& text) {
+        QMetaObject::invokeMethod(qApp, [t = QString::fromLatin1(text.c_str())] {
+            if (gApp.m_pShortDescList && gApp.m_pShortDescList->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+                gApp.m_pShortDescList->addItem(t);
+        });
+    };
+    clients.shortDescRemoved = [](const std::string& text) {
+        QMetaObject::invokeMethod(qApp, [t = QString::fromLatin1(text.c_str())] {
+            if (!gApp.m_pShortDescList)
+                return;
+            const int i = gApp.m_pShortDescList->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (i >= 0)
+                gApp.m_pShortDescList->removeItem(i);
+        });
+    };
+    SetLdbClientSession(clients);
+
+    // The gateway's invitations set the market's request credit.
+    hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
+    // The network windows of worker 1 (broadcast) and worker 2 (interactive).
+    InstallNetworkWindows();
+    // Message server, its thread handler, the UI helper, the message windows and the hidden
+    // database handler views that the routing tables feed.
+    InstallMessageServerCreators();
+    RegisterMessageWindowView();
+    RegisterMktWatchDBHandlerView();
+    RegisterIndexDBHandlerView();
+    RegisterInqDBHandlerView();
+    // A message-area download switches the order processing's online printing and CSV lines.
+    msgsession::SetOrderProcessingHooks({[] { g_bCsvExtraLines = 1; }, [] { g_bOnlinePrint = 0; },
+                                         [] { COTOnlinePrint::LoadOnlinePrintSetting(); }});
+    // The lending market's sign-on key texts: settings, with the built-in texts as defaults.
+    kz::logon::SetKeyTextReader([](const char* valueName, const std::string& builtIn) {
+        bool found = false;
+        const QString v = kz::Settings::readValue(QString::fromLatin1(kz::reg::kAppSettingsKey), QString::fromLatin1(valueName), &found);
+        return found && !v.isEmpty() ? v.toStdString() : builtIn;
+    });
 }
 
 } // namespace

@@ -92,8 +92,8 @@ void CAppSession::InitMembers()
     m_bRestoreFocus = 1;
     m_nLogonCompletionValue1 = -1;
     m_nLogonCompletionValue2 = 1;
-    m_MarketSession[0].Reset();
-    m_MarketSession[1].Reset();
+    m_MarketSession[0].Initialise();
+    m_MarketSession[1].Initialise();
 
     // Limits first: the registry lists are sized from them.
     std::fill(std::begin(m_nTaskLimit), std::end(m_nTaskLimit), 1);

@@ -14,7 +14,13 @@
 
 class CMarketSession {
 public:
-    CMarketSession()
+    CMarketSession() { Initialise(); }
+    virtual ~CMarketSession() = default;
+    CMarketSession(const CMarketSession&) = delete;
+    CMarketSession& operator=(const CMarketSession&) = delete;
+
+    // The values of a newly built record (the session object starts its two records with them).
+    void Initialise()
     {
         ClearLogonFields();
         std::memset(m_byPwdDigest, 0, sizeof m_byPwdDigest);
@@ -27,9 +33,6 @@ public:
         m_bOrderConfirmation = 1;
         m_lDefaultInterestRate = 0;
     }
-    virtual ~CMarketSession() = default;
-    CMarketSession(const CMarketSession&) = delete;
-    CMarketSession& operator=(const CMarketSession&) = delete;
 
     // Prepares the record for a new logon. The password digest and the order confirmation
     // switch survive; the spare words and the market watch period read "unset" (0xFFFF).
