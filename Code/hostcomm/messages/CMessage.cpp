@@ -577,3 +577,62 @@ void CMessage::InitErrorTexts()
     for (const auto& [code, text] : kTexts)
         m_ErrorTexts[code] = text;
 }
+
+// Host error explanations that both markets' classes add to the base ones. Spelling, inner
+// double blanks and trailing blanks are the host's and must stay as they are.
+void CMessage::AddExchangeErrorTexts()
+{
+    static const std::pair<int, const char*> kTexts[] = {
+        {16052, "Function Not Available"},
+        {16070, "Limits not changed."},
+        {16179, "Order Price out of range."},
+        {16264, "Symbol already deleted."},
+        {16265, "Order quantity limit already set for the selected Symbol."},
+        {16280, "The Security has matured."},
+        {16281, "The Security has been expelled."},
+        {16369, "Security is in Pre Open."},
+        {16387, "Security not allowed to trade in"},
+        {16389, "Trade cancellation request rejected as trade is already cancelled"},
+        {16404, "The Order has been cancelled due to admin suspension of security."},
+        {16431, "Invalid Account in the Account field."},
+        {16432, "Participant code for Warehouse Orders cannot be modified to 'O' or 'C' or 'NCIT'."},
+        {16435, "Participant code for Warehouse Orders cannot be modified to  broker code "},
+        {16450, "Account no must be Entered."},
+        {16456, "Invalid Participant."},
+        {16457, "Invalid Competitor Period."},
+        {16458, "Invalid Soliciitor Period"},
+        {16459, "Invalid Security Suspended Indicator"},
+        {16460, "Invalid Disclosed Quantity"},
+        {16461, "Invalid Total Volume Remaining"},
+        {16462, "Invalid Volume"},
+        {16463, "Invalid Minimum Fill Volume"},
+        {16464, "Invalid Settlement Period"},
+        {16465, "GTC / GTD Orders are not allowed"},
+        {16468, "Index Basket value less than Minimum."},
+        {16469, "Index Basket value  greater than Maximum."},
+        {16470, "Function not available for Normal and RETDEBT market."},
+        {16473, "Only Regular Lot Market Orders allowed in Closing Session."},
+        {16480, "Mod price freeze rejected Original order cancelled."},
+        {16481, "Mod qty freeze rejected Original order cancelled."},
+        {16482, "Order Cancelled due to Security Suspension."},
+        {16483, "Order Cancelled due to Participant Suspension."},
+        {16486, "No order quantity limit exists for the symbol."},
+        {16487, "Set limit exceeds maximum allowed set limit."},
+        {16488, "Bulk Update not allowed."},
+        {16489, "Set Limit cannot be less than Used Limit."},
+        {16490, "Symbol wise Order quantity limit not set for the User."},
+        {16492, "Limit Trading can be set only if SUOQL record exists for the User."},
+        {16493, "Limits cannot be set for Inquiry User."},
+        {16503, "Order Mod rejected due to quantity freeze."},
+        {16530, "Used Limit cannot exceed the user order value limit in buy."},
+        {16531, "Used Limit cannot exceed the user order value limit in sell."},
+        {16532, "Branch Buy Order Limit has been exceeded."},
+        {16533, "Branch Sell Order Limit has been exceeded."},
+        {16567, "Price out of operating range."},
+        {16568, "Close out order entry not allowed."},
+        {16569, "Close out order rejected by the system."},
+        {16571, "Trade mod-rejected due to Broker Closeout. "},
+    };
+    for (const auto& [code, text] : kTexts)
+        m_ErrorTexts[code] = text;
+}

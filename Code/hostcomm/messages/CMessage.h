@@ -135,6 +135,8 @@ public:
     // End of a download: reloads both windows' rings from the database.
     void RefreshMessageWindows();
     void InitErrorTexts();
+    // The host error explanations both market classes add to the base ones.
+    void AddExchangeErrorTexts();
     void InitKeyTypeNames();
     // Length up to and including the last printable non-blank character; 0 when none.
     static int TrimmedLength(const char* text, int length);

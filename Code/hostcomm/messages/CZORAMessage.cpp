@@ -187,6 +187,7 @@ CZORAMessage::~CZORAMessage()
 
 void CZORAMessage::InitErrorTextsZORA()
 {
+    AddExchangeErrorTexts();
     for (std::size_t i = 0; i < ZoraText::kErrorTextCount; ++i)
         m_ErrorTexts[ZoraText::kErrorTexts[i].code] = ZoraText::kErrorTexts[i].text;
 }

@@ -9,7 +9,7 @@ struct ErrorText {
     const char* text;
 };
 
-// The lending market's own error explanations (added to the shared ones).
+// The lending market's own error explanations (added to the ones both markets share).
 extern const ErrorText kErrorTexts[];
 extern const std::size_t kErrorTextCount;
 
