@@ -64,34 +64,26 @@ LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
-    void* data = nullptr;
-    if (block && CUtilBlocks::LockBlock(block, &data) && data) {
-        const size_t size = kz::GlobalSize(block);
-        const size_t posted = size_t((wParam >> 16) & 0xFFFF);
-        const size_t length = posted ? std::min(posted, size) : size;
-        const auto* message = static_cast<const unsigned char*>(data);
-        const int market = int(wParam & 0xFF);
-        if (length >= size_t(hostmsg::kHeaderSize)) {
-            switch (hostmsg::GetTransactionCode(message)) {
-            case kBestPriceCM:
-            case kBestPriceZORA:
-                StoreBestPrices(message, length, market);
-                break;
-            case kDepthCM:
-            case kDepthZORA:
-                StoreDepth(message, length, market);
-                break;
-            case kAuctionStatus:
-                StoreAuctionStatus(message, length);
-                break;
-            default:
-                break;
-            }
+    const int market = int(wParam & 0xFF);
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this, market](const unsigned char* message, size_t length) {
+        if (length < size_t(hostmsg::kHeaderSize))
+            return;
+        switch (hostmsg::GetTransactionCode(message)) {
+        case kBestPriceCM:
+        case kBestPriceZORA:
+            StoreBestPrices(message, length, market);
+            break;
+        case kDepthCM:
+        case kDepthZORA:
+            StoreDepth(message, length, market);
+            break;
+        case kAuctionStatus:
+            StoreAuctionStatus(message, length);
+            break;
+        default:
+            break;
         }
-    }
-    if (block)
-        CUtilBlocks::FreeBlock(block);
+    });
     return 0;
 }
 

@@ -27,18 +27,10 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CMktWatchDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
-    void* data = nullptr;
-    if (block && CUtilBlocks::LockBlock(block, &data) && data) {
-        const size_t size = kz::GlobalSize(block);
-        const size_t posted = size_t((wParam >> 16) & 0xFFFF);
-        const size_t length = posted ? std::min(posted, size) : size;
-        const auto* message = static_cast<const unsigned char*>(data);
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
         if (length >= size_t(hostmsg::kHeaderSize) && hostmsg::GetTransactionCode(message) == kOpenInterest)
             StoreOpenInterest(message, length);
-    }
-    if (block)
-        CUtilBlocks::FreeBlock(block);
+    });
     return 0;
 }
 

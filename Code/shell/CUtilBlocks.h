@@ -3,9 +3,11 @@
 // channels. A block is a private copy of a message; the window that receives it owns it and
 // frees it on every path.
 #include "KzTypes.h"
+#include "KzGlobalMem.h"
 #include "KzWindow.h"
 
 #include <atomic>
+#include <cstddef>
 
 // Window messages that carry a data block in lParam and its size in the high word of wParam.
 // The first three are also declared by the host-communication layer; whichever header comes
@@ -50,6 +52,23 @@ public:
     static u32 LockBlock(HGLOBAL block, void** pointer);
     static HGLOBAL FreeBlock(HGLOBAL block);
     static void UnlockBlock(HGLOBAL block);
+    // A received WM_DATA_BLOCK: hands `read` the message and the length actually received (the
+    // posted size from the high word of wParam, never more than the block holds; the whole block
+    // when none was posted), then frees the block on every path.
+    template <class Read>
+    static void ConsumeDataBlock(WPARAM wParam, LPARAM lParam, Read&& read)
+    {
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+        if (!block)
+            return;
+        void* data = nullptr;
+        if (LockBlock(block, &data) && data) {
+            const std::size_t size = kz::GlobalSize(block);
+            const std::size_t posted = static_cast<std::size_t>((wParam >> 16) & 0xFFFF);
+            read(static_cast<const unsigned char*>(data), posted && posted < size ? posted : size);
+        }
+        FreeBlock(block);
+    }
 
     // Request credit gate for the TCP interactive channels.
     u32 QueueOrAllowRequest(const void* request, CPendingMsgQ* queue, i32 length, i32 market, i32 store);

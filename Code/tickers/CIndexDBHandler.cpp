@@ -42,23 +42,15 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
-    void* data = nullptr;
-    if (block && CUtilBlocks::LockBlock(block, &data) && data) {
-        const size_t size = kz::GlobalSize(block);
-        const size_t posted = size_t((wParam >> 16) & 0xFFFF);
-        const size_t length = posted ? std::min(posted, size) : size;
-        const auto* message = static_cast<const unsigned char*>(data);
-        if (length >= size_t(hostmsg::kHeaderSize)) {
-            const i16 code = hostmsg::GetTransactionCode(message);
-            if (code == kBroadcastMap)
-                StoreBroadcastMap(message, length);
-            else if (code == kIndexBroadcast)
-                StoreIndexBroadcast(message, length);
-        }
-    }
-    if (block)
-        CUtilBlocks::FreeBlock(block);
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
+        if (length < size_t(hostmsg::kHeaderSize))
+            return;
+        const i16 code = hostmsg::GetTransactionCode(message);
+        if (code == kBroadcastMap)
+            StoreBroadcastMap(message, length);
+        else if (code == kIndexBroadcast)
+            StoreIndexBroadcast(message, length);
+    });
     return 0;
 }
 
