@@ -11,6 +11,7 @@
 #include "resources/Menus.h"
 #include "CKPlusThread.h"
 #include "CThreadWnd.h"
+#include "CUtilSession.h"
 #include "SessionCoreView.h"
 #include "ShellMessages.h"
 #include "core/CSysTime.h"
@@ -73,6 +74,7 @@ CKOVAMain::CKOVAMain() : m_AutoLock([this] {
 
 CKOVAMain::~CKOVAMain()
 {
+    CUtilSession::SetFrameSettingsProvider(nullptr);
     qApp->removeEventFilter(this);
     HostClock().SetCaptionSink(nullptr);
     if (!m_pMainMenu->parent())
@@ -104,6 +106,8 @@ bool CKOVAMain::OnCreate()
     ShowMainMenu(false);
     SetAcceleratorTable(kAccelTableLogon);
     CreateToolBar();
+    // The log-off saves the toolbar's layout and the menu and toolbar flags as the frame has them.
+    CUtilSession::SetFrameSettingsProvider([this] { return FrameSettings(); });
     qApp->installEventFilter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this](const QRect& r) { OnDisplayChange(r.width()); });
@@ -555,6 +559,16 @@ void CKOVAMain::OnToolbarChange()
         m_pToolBar->insertAction(actions[m_nmToolbarDeleted.index], action);
     else
         m_pToolBar->addAction(action);
+}
+
+FrameSettingsState CKOVAMain::FrameSettings() const
+{
+    FrameSettingsState state;
+    state.toolbarExists = m_pToolBar != nullptr;
+    state.toolbarVisible = m_pToolBar && !m_pToolBar->isHidden();
+    state.menuShown = gApp.m_bMenuShown != 0;
+    state.toolbar = CurrentToolbarState();
+    return state;
 }
 
 ToolbarState CKOVAMain::CurrentToolbarState() const

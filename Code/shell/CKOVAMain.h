@@ -82,6 +82,8 @@ public:
     bool ToolbarDeletePending() const { return m_bToolbarDeleted; }
     // The toolbar as the log-off save stores it (buttons in order, hidden ones, position).
     ToolbarState CurrentToolbarState() const;
+    // The frame's share of the settings a log-off saves.
+    FrameSettingsState FrameSettings() const;
     // The screen width changed: reported once per change, the layout waits for the next start.
     void OnDisplayChange(int screenWidth);
     QMdiArea* MdiArea() const { return m_pMdiArea; }

@@ -194,6 +194,11 @@ void CUtilSession::SetSessionServices(SessionServices s)
     services() = std::move(s);
 }
 
+void CUtilSession::SetFrameSettingsProvider(std::function<FrameSettingsState()> provider)
+{
+    services().frameSettings = std::move(provider);
+}
+
 // ---- message boxes ----
 
 QString CUtilSession::FormatWithValue(const char* format, const MsgValue& value)

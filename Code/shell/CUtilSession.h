@@ -86,6 +86,8 @@ public:
     virtual ~CUtilSession() = default;
 
     static void SetSessionServices(SessionServices services);
+    // Only the frame's share (the frame installs it while it exists; empty: the least form).
+    static void SetFrameSettingsProvider(std::function<FrameSettingsState()> provider);
 
     // --- Message boxes and the string table -------------------------------------------------
     // String resource `stringId` formatted with `value`, then `suffix`; caption "KOVAZORA".

@@ -374,6 +374,15 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     EXPECT_EQ(state.buttons[0].commandId, 7009);
     EXPECT_TRUE(state.buttons[1].hidden);
     EXPECT_TRUE(state.docked);
+    // ... and stores them for the user, to come back at the next logon.
+    SetUser(0, "ASHA RAO", "B1", 12, 0);
+    const FrameSettingsState settings = frame.FrameSettings();
+    EXPECT_TRUE(settings.toolbarExists);
+    ASSERT_EQ(CAppRegistry(gApp).SaveUserSettings(0, 1, settings), 1);
+    const ToolbarLayout saved = CAppRegistry(gApp).LoadToolbarLayout(0, static_cast<int>(before.size()));
+    ASSERT_GE(saved.buttons.size(), 2);
+    EXPECT_EQ(saved.buttons[0], 7009);
+    EXPECT_EQ(saved.buttons[1], -before[0]); // hidden
 
     // A plain click still runs the button.
     QTest::mouseClick(buttonOf(7008), Qt::LeftButton);
