@@ -75,21 +75,6 @@ bool FreeTextLength(const unsigned char* message, size_t length, size_t lenOffse
     return true;
 }
 
-void AppendLakhs(char* line, double limit, const char* format)
-{
-    if (limit == -1.0) {
-        CMessage::AppendText(line, "Unlimited.");
-        return;
-    }
-    CMessage::AppendText(line, "Rs.");
-    CMessage::AppendBlanks(line, 2);
-    char number[64];
-    std::snprintf(number, sizeof number, format, limit / 10000000.0);
-    CMessage::AppendText(line, number);
-    CMessage::AppendBlanks(line, 1);
-    CMessage::AppendText(line, "lakhs.");
-}
-
 void AppendInt(char* line, long long value)
 {
     char number[32];
@@ -391,27 +376,8 @@ void CCMMessage::OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
     }
     SetSysRecord(r, m, 2);
     *d = MsgDisposition::All;
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, "Today's branch buy value limit for branch No.");
-    AppendBlanks(line, 2);
-    AppendInt(line, branch);
-    AppendBlanks(line, 1);
-    AppendText(line, "has been set to");
-    AppendBlanks(line, 1);
-    AppendLakhs(line, buy, "%10.2f");
-    AppendTab(line);
-    line = r->lines[1];
-    AppendTab(line);
-    AppendTab(line);
-    AppendBlanks(line, 6);
-    AppendText(line, "Today's branch sell value limit for branch No.");
-    AppendBlanks(line, 2);
-    AppendInt(line, branch);
-    AppendBlanks(line, 1);
-    AppendText(line, "has been set to");
-    AppendBlanks(line, 1);
-    AppendLakhs(line, sell, "%10.2f");
+    AppendBuySellLimitLines(r, m, "Today's branch buy value limit for branch No.",
+                            "Today's branch sell value limit for branch No.", branch, buy, sell, 0);
 }
 
 void CCMMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -426,27 +392,8 @@ void CCMMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, 
     }
     SetSysRecord(r, m, 2);
     *d = MsgDisposition::All;
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, "User Order buy value limit for user No.");
-    AppendBlanks(line, 2);
-    AppendInt(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    AppendText(line, "has been set to");
-    AppendBlanks(line, 1);
-    AppendLakhs(line, buy, "%10.2f");
-    line = r->lines[1];
-    AppendTab(line);
-    AppendTab(line);
-    AppendBlanks(line, 6);
-    AppendText(line, "User Order sell value limit for user No.");
-    AppendBlanks(line, 2);
-    AppendInt(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    AppendText(line, "has been set to");
-    AppendBlanks(line, 1);
-    AppendLakhs(line, sell, "%10.2f");
-    AppendTab(line);
+    AppendBuySellLimitLines(r, m, "User Order buy value limit for user No.", "User Order sell value limit for user No.",
+                            static_cast<i32>(user), buy, sell, 1);
 }
 
 void CCMMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)

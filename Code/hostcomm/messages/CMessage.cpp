@@ -636,3 +636,46 @@ void CMessage::AddExchangeErrorTexts()
     for (const auto& [code, text] : kTexts)
         m_ErrorTexts[code] = text;
 }
+
+void CMessage::AppendValueLimit(char* line, double limit)
+{
+    if (limit == -1.0) {
+        AppendText(line, "Unlimited.");
+        return;
+    }
+    AppendText(line, "Rs.");
+    AppendBlanks(line, 2);
+    char number[64];
+    std::snprintf(number, sizeof number, "%10.2f", limit / 10000000.0);
+    AppendText(line, number);
+    AppendBlanks(line, 1);
+    AppendText(line, "lakhs.");
+}
+
+void CMessage::AppendBuySellLimitLines(MESSAGE_RECORD* record, const unsigned char* message, const char* buyText,
+                                       const char* sellText, long long id, double buy, double sell, int tabLine)
+{
+    const char* texts[2] = {buyText, sellText};
+    const double limits[2] = {buy, sell};
+    char number[32];
+    std::snprintf(number, sizeof number, "%lld", id);
+    for (int i = 0; i < 2; ++i) {
+        char* line = record->lines[i];
+        if (i == 0) {
+            AppendPrefix(line, message);
+        } else {
+            AppendTab(line);
+            AppendTab(line);
+            AppendBlanks(line, 6);
+        }
+        AppendText(line, texts[i]);
+        AppendBlanks(line, 2);
+        AppendText(line, number);
+        AppendBlanks(line, 1);
+        AppendText(line, "has been set to");
+        AppendBlanks(line, 1);
+        AppendValueLimit(line, limits[i]);
+        if (i == tabLine)
+            AppendTab(line);
+    }
+}

@@ -177,6 +177,14 @@ public:
     // Copies up to `width` characters of a fixed-width field into `out` (size width + 1),
     // NUL-terminated and blank-trimmed at the end.
     static void CopyTrimmed(char* out, const unsigned char* field, size_t width);
+    // A value limit in hundredths: "Unlimited." for -1, else "Rs.", two blanks, the value in
+    // lakhs as "%10.2f", a blank, "lakhs.".
+    static void AppendValueLimit(char* line, double limit);
+    // The two lines of a buy and a sell value limit set for a branch or a user: the prefix and
+    // "<buy text>  <id> has been set to <limit>", then two TABs, six blanks and the same for the
+    // sell limit; line `tabLine` (0 or 1) ends with a TAB.
+    static void AppendBuySellLimitLines(MESSAGE_RECORD* record, const unsigned char* message, const char* buyText,
+                                        const char* sellText, long long id, double buy, double sell, int tabLine);
 
     // --- Bounded readers of a received message (big-endian numbers) ------------------------
     // Each returns false, leaving `out` untouched, when the field does not lie wholly inside

@@ -110,20 +110,6 @@ void AppendInt(char* line, long long value)
     CMessage::AppendText(line, text);
 }
 
-// "Unlimited." for -1, else "Rs.", two blanks, the value in lakhs as "%10.2f", a blank, "lakhs.".
-void AppendValueLimit(char* line, double limit)
-{
-    if (limit == -1.0) {
-        CMessage::AppendText(line, ZoraText::kUnlimited);
-        return;
-    }
-    CMessage::AppendText(line, ZoraText::kRs);
-    CMessage::AppendBlanks(line, 2);
-    AppendNumber(line, "%10.2f", limit / kLakhDivisor);
-    CMessage::AppendBlanks(line, 1);
-    CMessage::AppendText(line, ZoraText::kLakhs);
-}
-
 std::vector<u8> SlipCopy(const unsigned char* m, size_t n, size_t size)
 {
     std::vector<u8> copy(size, 0);
@@ -675,27 +661,8 @@ void CZORAMessage::OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD*
     *d = MsgDisposition::All;
     i16 branch = 0;
     ReadI16(m, n, 68, &branch);
-    const double limits[2] = {F64(m, n, 70), F64(m, n, 86)};
-    const char* texts[2] = {ZoraText::kBranchBuyLimit, ZoraText::kBranchSellLimit};
-    for (int i = 0; i < 2; ++i) {
-        char* line = r->lines[i];
-        if (i == 0) {
-            AppendPrefix(line, m);
-        } else {
-            AppendTab(line);
-            AppendTab(line);
-            AppendBlanks(line, 6);
-        }
-        AppendText(line, texts[i]);
-        AppendBlanks(line, 2);
-        AppendInt(line, branch);
-        AppendBlanks(line, 1);
-        AppendText(line, ZoraText::kHasBeenSetTo);
-        AppendBlanks(line, 1);
-        AppendValueLimit(line, limits[i]);
-        if (i == 0)
-            AppendTab(line);
-    }
+    AppendBuySellLimitLines(r, m, ZoraText::kBranchBuyLimit, ZoraText::kBranchSellLimit, branch, F64(m, n, 70),
+                            F64(m, n, 86), 0);
 }
 
 void CZORAMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -707,27 +674,8 @@ void CZORAMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
     r->log_time = HeaderLogTime(m);
     *d = MsgDisposition::All;
     const i32 user = static_cast<i32>(U32(m, n, 72));
-    const double limits[2] = {F64(m, n, 92), F64(m, n, 124)};
-    const char* texts[2] = {ZoraText::kUserBuyLimit, ZoraText::kUserSellLimit};
-    for (int i = 0; i < 2; ++i) {
-        char* line = r->lines[i];
-        if (i == 0) {
-            AppendPrefix(line, m);
-        } else {
-            AppendTab(line);
-            AppendTab(line);
-            AppendBlanks(line, 6);
-        }
-        AppendText(line, texts[i]);
-        AppendBlanks(line, 2);
-        AppendInt(line, user);
-        AppendBlanks(line, 1);
-        AppendText(line, ZoraText::kHasBeenSetTo);
-        AppendBlanks(line, 1);
-        AppendValueLimit(line, limits[i]);
-        if (i == 1)
-            AppendTab(line);
-    }
+    AppendBuySellLimitLines(r, m, ZoraText::kUserBuyLimit, ZoraText::kUserSellLimit, user, F64(m, n, 92),
+                            F64(m, n, 124), 1);
 }
 
 void CZORAMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
