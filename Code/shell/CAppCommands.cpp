@@ -1,5 +1,7 @@
 #include "CAppCommands.h"
 
+#include <map>
+
 #include "CAppFactory.h"
 #include "CAppSession.h"
 #include "CKOVAMain.h"
@@ -236,8 +238,33 @@ void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int
     first->PostMessage(WM_OPEN_TASK, static_cast<WPARAM>(code), 0);
 }
 
+namespace {
+std::map<int, std::function<void()>>& InstalledHandlers()
+{
+    static std::map<int, std::function<void()>> handlers;
+    return handlers;
+}
+} // namespace
+
+void SetCommandHandler(int id, std::function<void()> handler)
+{
+    if (handler)
+        InstalledHandlers()[id] = std::move(handler);
+    else
+        InstalledHandlers().erase(id);
+}
+
+bool HasCommandHandler(int id) { return InstalledHandlers().count(id) != 0; }
+
 bool OnCommand(int id)
 {
+    if (auto it = InstalledHandlers().find(id); it != InstalledHandlers().end()) {
+        if (IsCommandAllowed(id)) {
+            const auto handler = it->second; // the handler may replace itself
+            handler();
+        }
+        return true;
+    }
     switch (id) {
     case 7006: OpenTaskWindow(-1, 30, true, PlainHide, 10); return true;
     case 7014: OpenTaskWindow(38, 37, true, HideTask, 99); return true;

@@ -2,6 +2,7 @@
 // The application's commands: what the menu entries and keys do, and the rights check that
 // guards the trading, inquiry, limit and position commands.
 #include <QString>
+#include <functional>
 #include <span>
 
 // Set when a logon completes from the user's switch-over flag: the terminal runs on the
@@ -25,6 +26,12 @@ bool IsCommandAllowed(int id);
 
 // Runs the application's handler of `id`. False when the application has no handler for it.
 bool OnCommand(int id);
+
+// A subsystem above the shell installs the handler of a command whose dialog it owns (reset
+// password, unlock user, the idle time-out...). An installed handler runs after the command's
+// user-type guard and before the "not available" answer; an empty function removes it.
+void SetCommandHandler(int id, std::function<void()> handler);
+bool HasCommandHandler(int id);
 
 // Commands whose windows are built by other parts of the terminal and are not present yet:
 // they answer with ShowNotAvailable and their menu name.

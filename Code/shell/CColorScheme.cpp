@@ -1,0 +1,8 @@
+#include "CColorScheme.h"
+
+int CColorScheme::LoadScheme(int item, int window)
+{
+    (void)item;
+    (void)window;
+    return m_strName.isEmpty() ? 0 : 1;
+}
