@@ -23,6 +23,10 @@ struct TestUser
     bool signedOn = false;
     bool locked = false;             // too many wrong passwords, until an unlock
     int wrongPasswords = 0;
+    // The user's order limits as the host answers the order limits request: quantity, and
+    // value in hundredths of the currency unit.
+    double quantityLimit = 100000.0;
+    double valueLimit = 1000000000.0;
 };
 
 class TestUsers
