@@ -98,7 +98,7 @@ std::vector<Bytes> LogonService::Answer(const ReceivedRequest& r)
     std::vector<Bytes> out;
     switch (r.code) {
     case kSignOn:
-        out = OnSignOn(market, r.message);
+        out = OnSignOn(market, r.message, r.viaXot);
         break;
     case kDealerSignOn:
         out = OnDealerSignOn(market, r.message);
@@ -137,7 +137,7 @@ Bytes LogonService::StepError(int market, int16_t code, int16_t error)
     return m;
 }
 
-std::vector<Bytes> LogonService::OnSignOn(int market, const Bytes& m)
+std::vector<Bytes> LogonService::OnSignOn(int market, const Bytes& m, bool viaXot)
 {
     std::lock_guard lock(m_mutex);
     const size_t i = Index(market);
@@ -193,7 +193,8 @@ std::vector<Bytes> LogonService::OnSignOn(int market, const Bytes& m)
 
     Session session;
     session.userId = user.userId;
-    session.connection = m_host.ConnectionCount(market);
+    session.viaXot = viaXot;
+    session.connection = m_host.ConnectionCount(market, viaXot);
     session.signOnTime = reply.logTime;
     session.localAddress = request.localAddress;
     m_session[i] = session;
@@ -349,7 +350,8 @@ void LogonService::CheckConnection(int market)
     const size_t i = Index(market);
     if (!m_session[i])
         return;
-    if (m_host.IsConnected(market) && m_host.ConnectionCount(market) == m_session[i]->connection)
+    const bool xot = m_session[i]->viaXot;
+    if (m_host.IsConnected(market, xot) && m_host.ConnectionCount(market, xot) == m_session[i]->connection)
         return;
     const int32_t userId = m_session[i]->userId;
     m_users.Update(market, userId, [](TestUser& u) { u.signedOn = false; });

@@ -127,6 +127,7 @@ private:
     struct Session
     {
         int32_t userId = 0;
+        bool viaXot = false;         // signed on over the XOT call rather than TCP
         int connection = -1;         // the host's connection count when the user signed on
         uint32_t signOnTime = 0;     // log time of the last 2301 or 2311
         std::string localAddress;
@@ -134,7 +135,7 @@ private:
     };
 
     static size_t Index(int market) { return market == 1 ? 1 : 0; }
-    std::vector<Bytes> OnSignOn(int market, const Bytes& m);
+    std::vector<Bytes> OnSignOn(int market, const Bytes& m, bool viaXot);
     std::vector<Bytes> OnDealerSignOn(int market, const Bytes& m);
     std::vector<Bytes> OnSystemInfo(int market, const Bytes& m);
     std::vector<Bytes> OnLdbUpdate(int market, const Bytes& m);
