@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "AdminService.h"
 #include "HostMessage.h"
 #include "LogonService.h"
 #include "MessageAreaDownload.h"
@@ -41,7 +42,8 @@ testhost::MessageAreaDownload::Stored DemoMessage(uint64_t sequence, const char*
 }
 
 // The demo users of both markets: a dealer, a user who must change the default initial
-// password at the first sign-on, a manager and the dealer the manager signs on for.
+// password at the first sign-on, a manager and the dealer the manager signs on for; on the
+// lending market also a corporate manager for the user-administration dialogs.
 void AddDemoUsers(testhost::TestUsers& users)
 {
     struct Demo
@@ -62,6 +64,8 @@ void AddDemoUsers(testhost::TestUsers& users)
         {1, 2002, "Bimo@TR4", "NEW USER ZORA", 0, true},
         {1, 2003, "Mgr@1234", "DEMO MANAGER ZORA", 2, false},
         {1, 2004, "Demo@123", "DEMO DEALER ZORA", 0, false},
+        {1, 2005, "Corp@123", "DEMO CORP MANAGER ZORA", 4, false},
+        {1, 2006, "Demo@123", "DEMO LOCKED ZORA", 0, false},
     };
     for (const Demo& d : demos) {
         testhost::TestUser u;
@@ -74,6 +78,8 @@ void AddDemoUsers(testhost::TestUsers& users)
         u.mustChangePassword = d.mustChange;
         users.Add(u);
     }
+    // A user locked by wrong passwords, for the unlock dialog.
+    users.Update(1, 2006, [](testhost::TestUser& u) { u.locked = true; });
 }
 
 // A UDP port free at this moment on 127.0.0.1, for the broadcast group.
@@ -148,6 +154,8 @@ int main(int argc, char** argv)
     AddDemoUsers(users);
     testhost::MessageAreaDownload download(host);
     testhost::LogonService logon(host, users);
+    testhost::AdminService admin(users, 1);
+    admin.Install(host);
     const uint32_t updated = testhost::logon::HostNow() - 3600;
     for (int m = 0; m < 2 && m < markets; ++m) {
         download.SetMessages(m, {DemoMessage(1001, "Demo host: market open in five minutes"),
@@ -179,7 +187,7 @@ int main(int argc, char** argv)
     std::printf("broadcast group %s port %u on interface 127.0.0.1\n", group.c_str(), broadcastPort);
     std::printf("demo users (member DEMO1): CM 1001 / ZORA 2001 password Demo@123; CM 1002 / ZORA 2002 "
                 "with the default initial password, to be changed; managers CM 1003 / ZORA 2003 password "
-                "Mgr@1234 signing on for dealers 1004 / 2004\n");
+                "Mgr@1234 signing on for dealers 1004 / 2004; ZORA corporate manager 2005 password Corp@123, ZORA 2006 locked\n");
     std::fflush(stdout);
     if (!portFile.empty() && !WritePortFile(portFile, ports)) {
         std::fprintf(stderr, "kz_testhost: cannot write the port file %s\n", portFile.c_str());
