@@ -34,8 +34,8 @@ constexpr int kNotYet[] = {
     7019, 7017, 32815, 32816, 32835, 32793, 32817, 7003, 32819, 7021,
     // modal dialogs and sheets
     7016, 32834, 32786, 32808, 32809, 32857, 32828, 32872, 32880, 32848, 7026,
-    // market watch, tickers, message windows, filters, focus, return to logon
-    32781, 32782, 32790, 32841, 32778,
+    // market watch, tickers, message windows, filters, focus
+    32781, 32782, 32790, 32841,
 };
 
 // Rights function checked before a not-yet-available command answers.
@@ -278,6 +278,7 @@ bool OnCommand(int id)
         return true;
     case 32854: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
     case 32843: ShowNotAvailable(QStringLiteral("Function")); return true;
+    case 32778: gApp.ReturnToLogon(); return true;
     case 32791: OnMessageWindow(); return true;
     case 32836: {
         // The full message window's own offline filter, shown first when it is hidden.

@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstring>
 
 CAppSession gApp;
 
@@ -106,6 +107,12 @@ void CAppSession::InitMembers()
 
     ::BuildRoutingTables(m_RoutingTables, m_nRoutingCount);
     m_bBroadcastUp[0] = m_bBroadcastUp[1] = 0;
+    InitRightsRecord(0);
+    InitRightsRecord(1);
+    std::memset(m_OrderEntryDefaults, 0, sizeof m_OrderEntryDefaults);
+    m_bFullMsgParked = 0;
+    m_bToolbarWasShown = 0;
+    m_StandardFrames.clear();
 }
 
 void CAppSession::ResetForTest()

@@ -13,6 +13,7 @@
 #include "KzTypes.h"
 #include "RoutingTables.h"
 #include "core/CMD5.h"
+#include "localdb/ldb_records.h"
 #include "settings/CAppSettingsFields.h"
 
 #include <QHash>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class KzWindow;
@@ -30,6 +32,23 @@ class QFont;
 class QComboBox;
 class CKovaPlusDB;
 class CUtility;
+
+// The fixed vocabulary lists with which the market watch, order, inquiry and backup windows fill
+// and read their combo boxes.
+enum class Vocabulary {
+    Books,
+    OptionTypes,
+    MarketTypes,
+    RecallRepay,
+    OpenClose,
+    Cover,
+    Validity,
+    OrderTerms,
+    AccountTypes,
+    Days,
+    BookCodes,
+    LendingActions,
+};
 
 inline constexpr int kWindowTypeCount = 68;
 inline constexpr int kThreadSlotCount = 6;
@@ -210,6 +229,43 @@ public:
     // Rebuilds the hidden symbol lists and the short-description list (GUI thread).
     int CheckSecurityTable();
 
+    // --- Session services (CAppSessionServices.cpp) -------------------------------------------
+    // "CM" 0, "ZORA" 1, anything else -1 (exact comparison).
+    static int GetMarketIndex(const QString& name);
+    // 0 "CM", 1 "ZORA", anything else the empty text; returns `out`.
+    static QString& GetMarketName(QString& out, int market);
+    // "ALL" 0, "NORMAL" 1, "ODDLOT" 2, "RETDEBT" 3, "AUCTION" 4, anything else -1.
+    static int GetBookTypeIndex(const QString& name);
+    static QString& GetBookTypeName(QString& out, int index);
+    static std::span<const char* const> GetVocabulary(Vocabulary list);
+    // Markets whose session record has its logged-on flag set (0 to 2).
+    int GetLoggedOnMarketCount() const;
+    // The main frame's toolbar height less 2; 0 without a toolbar.
+    int GetToolbarHeight() const;
+    // The sixteen program fonts (made on first use: no font exists before the application) and
+    // the default font of the user's size and face.
+    void CreateFonts();
+    void DeleteFonts();
+    QFont* GetFont(int index);
+    void CreateDefaultFont();
+    // Marks the functions a restricted user of the market may not use.
+    void InitRightsRecord(int market);
+    // Rebuilds the hidden short-description list from the logged-on markets' databases.
+    void LoadShortDescCombo();
+    // Puts "ACCOUNT" into the market's order-entry defaults when their account names no client
+    // (check: not in the client master; else: equal to `text`) and stores them.
+    void SetAccountDefault(BOOL checkClientMaster, const QString& text, int market);
+    // Brings the logon window back over the frame when no market is logged on, or when one is
+    // (to log on to the other market) and no download runs.
+    void ReturnToLogon();
+    // Clears m_bPwdDigestValid when neither market keeps a password digest.
+    void ClearPwdDigestIfUnused();
+    // Standard frames (message, index and full message windows and the logon window), newest
+    // first: a frame already in the list keeps its place.
+    void AddStandardFrame(QWidget* frame);
+    void ClearStandardFrames();
+    QList<QWidget*> StandardFrames() const;
+
     // --- Members ------------------------------------------------------------------------------
     // Flags read and written by several threads: atomic.
     std::atomic<i32> m_bInteractiveClosed{0};
@@ -293,6 +349,12 @@ public:
     i32 m_bUserFolderReady = 0;
     QComboBox* m_pShortDescList = nullptr;
     u32 m_Rights[2][3] = {};
+    // The order initiator's order-entry defaults per market (54-byte record of the individual
+    // database); filled from the database or zero-filled after each logon.
+    ldb_ord_ent_def m_OrderEntryDefaults[2] = {};
+    // The full message window was put away for the logon window and comes back after the logon.
+    i32 m_bFullMsgParked = 0;
+    QList<QWidget*> m_StandardFrames;
     // Read by the main frame's logon completion.
     i32 m_nLogonCompletionValue1 = -1;
     i32 m_nLogonCompletionValue2 = 1;

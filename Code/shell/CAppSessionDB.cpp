@@ -455,6 +455,8 @@ int CAppSession::CheckSecurityTable()
     RecreateList(m_pShortDescList, g_madeShortDescList, "ShortDescList");
     if (const auto load = Services().loadShortDescCombo)
         load();
+    else
+        LoadShortDescCombo();
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "ShellMessages.h"
 #include "core/CSysTime.h"
 #include "KzMessageBox.h"
+#include "LogonHooks.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 
@@ -34,6 +35,8 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 std::function<bool()> g_logonCreator;
@@ -59,11 +62,30 @@ bool FrameVisible(int type)
 }
 }
 
+// The frame as the MDI host of the task windows: its client area, toolbar and menu.
+class CKOVAMain::FrameHost : public CMdiHost {
+public:
+    explicit FrameHost(CKOVAMain* frame) : m_pFrame(frame) {}
+    QMdiArea* GetMdiArea() const override { return m_pFrame->MdiArea(); }
+    QWidget* GetWindow() const override { return m_pFrame; }
+    bool ToolbarExists() const override { return m_pFrame->ToolBar() != nullptr; }
+    bool IsToolbarVisible() const override { return m_pFrame->ToolBar() && !m_pFrame->ToolBar()->isHidden(); }
+    bool IsToolbarFloating() const override { return m_pFrame->ToolBar() && m_pFrame->ToolBar()->isFloating(); }
+    int GetToolbarHeight() const override
+    {
+        return ToolbarExists() ? std::max(0, m_pFrame->ToolBar()->height() - 2) : 0;
+    }
+    bool HasMenu() const override { return m_pFrame->menuWidget() == m_pFrame->MainMenuBar(); }
+
+private:
+    CKOVAMain* m_pFrame;
+};
+
 void CKOVAMain::SetLogonWindowCreator(std::function<bool()> creator) { g_logonCreator = std::move(creator); }
 
 CKOVAMain::CKOVAMain() : m_AutoLock([this] {
-    // The frame locks itself: the sign-off dialog opens in its temporary sign-off state.
-    Chrome::RunSignOffDialog(this);
+    // The frame locks itself: the sign-off bar opens asking for the password.
+    LogonHooks::RunSignOff(this, true);
 })
 {
     setWindowTitle(QStringLiteral("KOVAZORA"));
@@ -75,6 +97,8 @@ CKOVAMain::CKOVAMain() : m_AutoLock([this] {
 CKOVAMain::~CKOVAMain()
 {
     CUtilSession::SetFrameSettingsProvider(nullptr);
+    if (m_pHost && CMdiHost::Get() == m_pHost.get())
+        CMdiHost::Set(nullptr);
     qApp->removeEventFilter(this);
     HostClock().SetCaptionSink(nullptr);
     if (!m_pMainMenu->parent())
@@ -96,6 +120,9 @@ bool CKOVAMain::Create()
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiclient"));
     setCentralWidget(m_pMdiArea);
+    // Task windows are made in the frame's client area.
+    m_pHost = std::make_unique<FrameHost>(this);
+    CMdiHost::Set(m_pHost.get());
     return OnCreate();
 }
 
@@ -200,9 +227,10 @@ bool CKOVAMain::OnCloseFrame()
         return false;
     const bool loggedOn = gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn;
     if (loggedOn) {
-        // A session is in front: logging off and leaving are decided in the sign-off dialog,
-        // which comes with the logon subsystem.
-        return false;
+        // A session is in front: the sign-off bar decides between staying, logging off and
+        // leaving; only leaving goes on closing.
+        if (LogonHooks::RunSignOff(this, false) != LogonHooks::kSignOffExit)
+            return false;
     }
     for (int slot : {0, 1, 2, 3, 4, 5}) {
         TASK_INFO nw = gApp.GetNetworkWindow(slot);
@@ -234,6 +262,19 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnBroadcastUp(wParam);
     case WM_THREAD_CLOSE_USER_DB:
         return OnCloseUserDB(wParam);
+    case WM_LOGON_COMPLETE:
+        return OnLogonComplete(wParam);
+    case WM_LOGON_FINISHED:
+        return OnLogonFinished(wParam);
+    case WM_LOGON_SETTLED:
+        return OnLogonSettled();
+    case WM_LOGOFF:
+        return OnLogoff(wParam);
+    case WM_INTERACTIVE_CLOSED:
+        return OnInteractiveClosed();
+    case WM_COMMAND:
+        OnCommand(static_cast<int>(wParam & 0xFFFF));
+        return 0;
     case WM_CLOSE:
         close();
         return 0;
@@ -385,12 +426,12 @@ void CKOVAMain::OnCommand(int id)
     }
     case 59392:
         if (m_pToolBar)
-            m_pToolBar->setVisible(!m_pToolBar->isVisible());
+            m_pToolBar->setVisible(m_pToolBar->isHidden());
         return;
     case 32804:
         if (active) {
             if (!FrameVisible(10) && m_pToolBar)
-                m_pToolBar->setVisible(!m_pToolBar->isVisible());
+                m_pToolBar->setVisible(m_pToolBar->isHidden());
         } else {
             gApp.m_nSysConfigPage = 2;
             if (g_pTheApp)

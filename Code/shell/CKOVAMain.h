@@ -45,6 +45,28 @@ public:
     LRESULT OnBroadcastUp(WPARAM market);
     LRESULT OnCloseUserDB(WPARAM index);
 
+    // --- Logon and log-off (CKOVAMainLogon.cpp) -----------------------------------------------
+    // A market's logon succeeded (wParam the market): the toolbar, the standard task windows,
+    // the user's settings and order-entry defaults. 0, or -1 when the toolbar or the index
+    // window could not be made or the connection closed during the set-up.
+    LRESULT OnLogonComplete(WPARAM wParam);
+    // wParam 1226: the market watches refresh, then the logon settles.
+    LRESULT OnLogonFinished(WPARAM wParam);
+    // Broadcasts flow again and the message-area download starts.
+    LRESULT OnLogonSettled();
+    // Every task window closes, the markets' records and databases are released and the logon
+    // window comes back (wParam the market).
+    LRESULT OnLogoff(WPARAM wParam);
+    LRESULT OnInteractiveClosed();
+    int CreateHiddenTaskWindows();
+    void CloseSingleInstanceWindows();
+    void CloseTaskWindows();
+    void LoadMPPPercent();
+    // The order-entry defaults dialog comes with order entry; its subsystem installs it here.
+    static void SetOrderEntryDefaultsDialog(std::function<void()> dialog);
+    // Completed full log-offs of this frame (the logon set-up checks it after a modal question).
+    int LogoffCount() const { return m_nLogoffCount; }
+
     // The accelerator table in use: 143 before logon, 128 while logged on.
     int GetAcceleratorTable() const { return m_nAcceleratorTable; }
     // Puts the keys of table `id` in force (the previous table's keys stop working).
@@ -104,6 +126,12 @@ protected:
 
 private:
     bool OnCreate();
+    // The second half of the logon set-up, from the windows of the logon window onwards.
+    LRESULT FinishLogonComplete(int market);
+    void SetLogonStatus(int progress);
+    class FrameHost;
+    std::unique_ptr<FrameHost> m_pHost;
+    int m_nLogoffCount = 0;
 
     QMdiArea* m_pMdiArea = nullptr;
     int m_nAcceleratorTable = 143;

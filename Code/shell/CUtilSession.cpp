@@ -485,6 +485,9 @@ void CUtilSession::ReleaseMarket(i16 market)
         gApp.m_bMsgDownloadInProgress = 0;
     }
     session.Reset();
+    // The password of a released market no longer unlocks the terminal.
+    std::memset(session.m_byPwdDigest, 0, sizeof session.m_byPwdDigest);
+    gApp.ClearPwdDigestIfUnused();
 }
 
 // ---- text files ----
