@@ -5,6 +5,7 @@
 // workers only by sending their thread windows a request and waiting.
 #include "CAppSession.h"
 #include "CThreadWnd.h"
+#include "CUtilRestore.h"
 #include "CUtility.h"
 #include "SessionDatabase.h"
 #include "ShellMessages.h"
@@ -326,7 +327,15 @@ int CAppSession::OpenIndividualDB(int market)
         return 1;
     if (OpenUserDatabase(slot, market, UserIdOf(market)) != 1)
         return 0;
-    RestoreAfterOpen(market);
+    const SessionDatabaseServices services = Services();
+    if (services.restoreClientInfoFromOldDB || services.restoreClientInfoFromBackup
+        || services.restoreDebarredClientsFromOldDB || services.restoreIdvDataFromOldDB) {
+        RestoreAfterOpen(market);
+    } else {
+        // The upgrade restores of the client and user data, then the retention drive reset.
+        CUtilRestore::RunUpgradeRestores(market);
+        WriteAppSetting(market == 0 ? kz::reg::kDBRetentionDrive : kz::reg::kDBRetentionDriveZORA, QStringLiteral("A"));
+    }
     return 1;
 }
 

@@ -12,11 +12,15 @@
 #include "ShellMessages.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"
+#include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "test_frame_logon_db.h"
 #include "test_frames_fixture.h"
 
+#include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -640,6 +644,64 @@ TEST_F(FrameLogon, OrderEntryDefaultsAreLoadedAndAnUnknownAccountReset)
     PrepareUser(0, 51, {{"Order Entry Default", "0"}});
     ASSERT_EQ(CompleteLogon(0), 0);
     EXPECT_STREQ(gApp.m_OrderEntryDefaults[0].account, "");
+}
+
+TEST_F(FrameLogon, MarketPriceProtectionComesFromTheUsersFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("drive"));
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', dir.filePath("drive")));
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QStringLiteral("D"));
+    gApp.m_MarketSession[1].m_lUserId = 4711;
+    gApp.m_MarketUser[1].m_lUserId = 4711;
+    const QString folder = dir.filePath("drive/KovaZoraData-DSK/ZORA/User4711");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Row { const char* content; double percent; };
+    const Row rows[] = {
+        {"7.5\n3\n", 7.5},
+        {"12 percent", 12.0},
+        {"\n9\n", 5.0},       // empty first line
+        {"none\n", 5.0},      // no number: protection stays at its default
+        {nullptr, 5.0},       // no file
+    };
+    for (const Row& row : rows) {
+        QFile::remove(folder + "/MPP4711.dat");
+        if (row.content) {
+            QFile file(folder + "/MPP4711.dat");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.content);
+        }
+        gApp.m_MarketSession[1].m_dMPPPercent = -1.0;
+        frame->LoadMPPPercent();
+        EXPECT_DOUBLE_EQ(gApp.m_MarketSession[1].m_dMPPPercent, row.percent) << (row.content ? row.content : "none");
+    }
+    gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
+}
+
+TEST_F(FrameLogon, ClosingOrIdlingWithAMarketLoggedOnRunsTheSignOffBar)
+{
+    std::vector<bool> runs; // startLocked of each run
+    int answer = LogonHooks::kSignOffStay;
+    LogonHooks::SetSignOffRunner([&](QWidget* parent, bool locked) {
+        EXPECT_EQ(parent, frame.get());
+        runs.push_back(locked);
+        return answer;
+    });
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[0].m_nAutoLockPeriod = 5;
+    logonFrame->hide();
+
+    QCloseEvent stay;
+    QCoreApplication::sendEvent(frame.get(), &stay);
+    EXPECT_FALSE(stay.isAccepted());
+    answer = LogonHooks::kSignOffExit;
+    QCloseEvent leave;
+    QCoreApplication::sendEvent(frame.get(), &leave);
+    EXPECT_TRUE(leave.isAccepted());
+
+    frame->AutoLockState().Check(Chrome::InputKind::Other, 1000);
+    frame->AutoLockState().Check(Chrome::InputKind::Other, 6001);
+    EXPECT_EQ(runs, (std::vector<bool>{false, false, true}));
+    LogonHooks::SetSignOffRunner(nullptr);
 }
 
 } // namespace
