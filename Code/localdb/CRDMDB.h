@@ -219,6 +219,7 @@ public:
 #include "CRDMDB_Clients.inc"
 #include "CRDMDB_OrdersLimits.inc"
 #include "CRDMDB_MasterUpdates.inc"
+#include "CRDMDB_Restore.inc"
 
 private:
     struct ThreadSlots

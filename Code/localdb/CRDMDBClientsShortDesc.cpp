@@ -310,6 +310,14 @@ int16_t CRDMDB::UpdateShortDescriptorRecord(int16_t dbIndex)
         return -2;
     if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", com) != 0)
         return -3;
+    // An empty security table (before the first download or upload) says nothing about which
+    // descriptors are stale: keep them all rather than lose every one.
+    ldb_security_info any{};
+    if (m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &any, com) != 0)
+    {
+        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+        return 0;
+    }
     if (!ClientsBeginWrite(s, RT))
     {
         m_db.RecFree(ldb::LDB_SECURITY, 0, com);

@@ -160,7 +160,7 @@ TEST_F(ClientsShortDescTest, SecuritiesThatAreGoneAreSkippedAndCleanedUp)
     db.GetAllShortDesc(left, 1);
     EXPECT_EQ(Texts(left), (std::vector<std::string>{"REL", "T"}));
 
-    // With no securities at all, every short descriptor goes.
+    // With no securities at all nothing tells which descriptors are stale: all are kept.
     Describe(0, 5, "X");
     kz::recordstore::Task* t = db.GetDBSlot(-1)->task;
     ASSERT_EQ(t->TrBegin("empty"), 0);
@@ -168,8 +168,9 @@ TEST_F(ClientsShortDescTest, SecuritiesThatAreGoneAreSkippedAndCleanedUp)
     ASSERT_EQ(t->InitFile(1), 0);
     ASSERT_EQ(t->TrEnd(), 0);
     EXPECT_EQ(db.UpdateShortDescriptorRecord(0), 0);
-    LdbList<ldb_shortdescriptor_info> none;
-    EXPECT_EQ(db.GetAllShortDesc(none, 0), -2);
+    LdbList<ldb_shortdescriptor_info> kept;
+    EXPECT_EQ(db.GetAllShortDesc(kept, 0), 0);
+    EXPECT_EQ(Texts(kept), (std::vector<std::string>{"X"}));
     LdbList<ldb_security_info> noSecs;
-    EXPECT_EQ(db.GetAllSD(noSecs, descs, 0), 5);
+    EXPECT_EQ(db.GetAllSD(noSecs, descs, 0), 1); // a descriptor, no security for it
 }

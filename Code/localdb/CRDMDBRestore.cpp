@@ -1,0 +1,106 @@
+// Records saved before an upgrade, put back into the live databases of the calling thread.
+#include "CRDMDB.h"
+
+#include "Task.h"
+
+#include <cstring>
+
+namespace
+{
+template <class T>
+std::vector<const void*> Erase(const std::vector<const T*>& records)
+{
+    return std::vector<const void*>(records.begin(), records.end());
+}
+} // namespace
+
+int16_t CRDMDB::RestoreList(DBSLOT* s, int recordType, const std::vector<const void*>& records)
+{
+    if (!s)
+        return -2;
+    m_db.TrBegin(s);
+    if (records.empty())
+    {
+        m_db.TrAbort(s);
+        return 0;
+    }
+    if (m_db.RecLock(recordType, 0, "w", s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -3;
+    }
+    for (const void* rec : records)
+    {
+        if (!rec)
+            continue;
+        const int r = s->task->FillNew(recordType, rec);
+        // A key that is already stored keeps the stored record; anything else is a failure of
+        // the storage, and a half-restored table would be worse than none.
+        if (r != kz::recordstore::S_OKAY && r != kz::recordstore::S_DUPLICATE)
+        {
+            m_db.TrAbort(s);
+            return -4;
+        }
+    }
+    if (m_db.TrEnd(s) != 0)
+    {
+        m_db.TrAbort(s);
+        return -4;
+    }
+    return 0;
+}
+
+int16_t CRDMDB::RestoreClients(const std::vector<const ldb_client_info*>& records)
+{
+    m_db.Trace("RestoreClients");
+    return RestoreList(OpenSlot(-1), ldb::LDB_CLIENT, Erase(records));
+}
+
+int16_t CRDMDB::RestoreDebClients(const std::vector<const ldb_debarredcli_info*>& records)
+{
+    m_db.Trace("RestoreDebClients");
+    return RestoreList(OpenSlot(-1), ldb::LDB_DEBARRED_CLIENT, Erase(records));
+}
+
+int16_t CRDMDB::RestorePortf(const std::vector<const ldb_portf_info*>& records, int16_t dbIndex)
+{
+    m_db.Trace("RestorePortf");
+    if (dbIndex != 0 && dbIndex != 1)
+        return -44;
+    std::vector<const void*> list;
+    for (const ldb_portf_info* p : records)
+        if (p && !(dbIndex == 1 && p->type == 'E'))
+            list.push_back(p);
+    // The lending market's exchange portfolios come again with the host's reply.
+    if (list.empty() && !records.empty())
+        return RestoreList(OpenSlot(dbIndex), ldb::LDB_PORTFOLIO, {});
+    return RestoreList(OpenSlot(dbIndex), ldb::LDB_PORTFOLIO, list);
+}
+
+int16_t CRDMDB::RestoreShortDesc(const std::vector<const ldb_shortdescriptor_info*>& records, int16_t dbIndex)
+{
+    m_db.Trace("RestoreShortDesc");
+    if (dbIndex != 0 && dbIndex != 1)
+        return -44;
+    return RestoreList(OpenSlot(dbIndex), ldb::LDB_SHORT_DESC, Erase(records));
+}
+
+int16_t CRDMDB::RestoreUncOrd(const std::vector<const ldb_unconford_info*>& rows, int16_t dbIndex)
+{
+    m_db.Trace("RestoreUncOrd");
+    if (dbIndex != 0 && dbIndex != 1)
+        return -44;
+    return RestoreList(OpenSlot(dbIndex), ldb::LDB_UNCONF_ORDER, Erase(rows));
+}
+
+int16_t CRDMDB::RestoreOED(const ldb_ord_ent_def* record, int16_t dbIndex)
+{
+    m_db.Trace("RestoreOED");
+    if (dbIndex != 0 && dbIndex != 1)
+        return -44;
+    if (!record)
+        return -2;
+    ldb_ord_ent_def copy = *record;
+    std::memset(copy.remarks, 0, sizeof copy.remarks);
+    return RestoreList(OpenSlot(dbIndex), ldb::LDB_ORD_ENT_DEF, {&copy});
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The master-file upload of one run: reads, checks and splits the three exchange master files
+// ("participant_zor.txt", "security_zor.txt", "security.txt") found at the root folder of the
+// log drive, hands every record to the database's update operations and writes what it does
+// into the upload log "KZORldbUpdate.out" beside them. Created for one run and destroyed at its
+// end; it shows no window of its own (message boxes go through the database's message hook).
+#include "CKovaPlusDB.h"
+#include "ldb_master_entry.h"
+#include "ldb_records_master.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class CUploadLDB
+{
+public:
+    static constexpr const char* kParticipantFile = "participant_zor.txt";
+    static constexpr const char* kZoraSecurityFile = "security_zor.txt";
+    static constexpr const char* kCMSecurityFile = "security.txt";
+    static constexpr const char* kLogFile = "KZORldbUpdate.out";
+
+    // driveRoot: the folder the profile's log drive letter maps to (empty: no drive, so no
+    // file is found and no log is written). db: the database object (default the process's).
+    // Creates the log anew; when it cannot, says so and the run goes on without a log.
+    explicit CUploadLDB(const std::string& driveRoot, CKovaPlusDB* db = nullptr);
+    virtual ~CUploadLDB();
+    CUploadLDB(const CUploadLDB&) = delete;
+    CUploadLDB& operator=(const CUploadLDB&) = delete;
+
+    // 1 when every record of the file was handled, 0 when that file's upload stopped.
+    int UploadParticipant();
+    int UploadZORASecurity();
+    int UploadCMSecurity();
+
+    // Split one record line into the caller's entry (emptied first); 0 when the line holds no
+    // '|' at all (it is then skipped), else 1.
+    static int ParseParticipantLine(std::string line, ParticipantEntry& entry);
+    static int ParseZORASecurityLine(std::string line, ZoraSecurityEntry& entry);
+    static int ParseCMSecurityLine(std::string line, CMSecurityEntry& entry);
+
+    // The full path of a file at the root of the drive folder; empty on no drive.
+    static std::string DrivePath(const std::string& driveRoot, const std::string& fileName);
+
+    // Called every few hundred records so that a window can keep its progress moving.
+    void SetProgressHook(std::function<void()> hook) { m_progress = std::move(hook); }
+
+    bool LogOpen() const { return m_LogFile != nullptr; }
+    const std::string& LogPath() const { return m_strLogPath; }
+    const std::string& FilePath() const { return m_strFilePath; }
+
+private:
+    class Log;
+    enum class Kind { Participant, ZoraSecurity, CMSecurity };
+
+    int Upload(Kind kind);
+    void Write(const std::string& text);
+    static std::string Today();
+
+    std::FILE* m_LogFile = nullptr;
+    std::string m_strFilePath;
+    std::string m_strLogPath;
+    char m_szHeader[8] = {};
+    std::string m_strRoot;
+    CKovaPlusDB* m_pDB = nullptr;
+    std::function<void()> m_progress;
+};
