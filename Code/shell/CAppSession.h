@@ -258,6 +258,10 @@ public:
     // Brings the logon window back over the frame when no market is logged on, or when one is
     // (to log on to the other market) and no download runs.
     void ReturnToLogon();
+    // Keeps the CM order counter in the user's database for the next session (the counter's
+    // numbers must never come again) and lets the next logon read it afresh. Called while the
+    // GUI thread still holds the CM individual database.
+    void StoreUniqueSeqNo();
     // Clears m_bPwdDigestValid when neither market keeps a password digest.
     void ClearPwdDigestIfUnused();
     // Standard frames (message, index and full message windows and the logon window), newest

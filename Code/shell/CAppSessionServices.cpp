@@ -315,6 +315,19 @@ void CAppSession::ReturnToLogon()
     }
 }
 
+void CAppSession::StoreUniqueSeqNo()
+{
+    // 1 is the value before any logon read the counter: nothing of it to keep.
+    if (m_lUniqueSeqNoCM == 1)
+        return;
+    CKovaPlusDB* db = Database();
+    // One beyond the value held: whether the order path hands out the value or its successor,
+    // the next session starts past every number already used.
+    if (!db || db->StoreUniqueSeqNo(m_lUniqueSeqNoCM + 1, 0) != 0)
+        CUtilLog::WriteAppLog(QStringLiteral("Order sequence number %1 of market CM not stored").arg(m_lUniqueSeqNoCM));
+    m_lUniqueSeqNoCM = 1;
+}
+
 void CAppSession::ClearPwdDigestIfUnused()
 {
     for (const CMarketSession& m : m_MarketSession)

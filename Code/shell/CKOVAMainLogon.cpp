@@ -488,13 +488,8 @@ LRESULT CKOVAMain::OnLogoff(WPARAM wParam)
 
     // The order counter goes back to the user's database, so the next session goes on from it
     // instead of handing out the same numbers again.
-    if (cmWasLoggedOn && gApp.m_lUniqueSeqNoCM != 1) {
-        if (CKovaPlusDB* db = Database())
-            if (db->StoreUniqueSeqNo(gApp.m_lUniqueSeqNoCM + 1, 0) != 0)
-                CUtilLog::WriteAppLog(QStringLiteral("Order sequence number %1 of market CM not stored")
-                                          .arg(gApp.m_lUniqueSeqNoCM));
-        gApp.m_lUniqueSeqNoCM = 1;
-    }
+    if (cmWasLoggedOn)
+        gApp.StoreUniqueSeqNo();
     for (int m = 0; m < 2; ++m) {
         if (!released[m])
             continue;

@@ -471,6 +471,8 @@ void CUtilSession::ReleaseMarket(i16 market)
 
     CMarketSession& session = gApp.m_MarketSession[market];
     const SessionServices& s = services();
+    if (market == 0 && session.m_bLoggedOn)
+        gApp.StoreUniqueSeqNo();
     if (LoggedOnMarketCount() == 2) {
         if (s.closeAllDatabases)
             s.closeAllDatabases(market);

@@ -7,6 +7,7 @@
 #include "CLoginStatus.h"
 #include "CUtilBlocks.h"
 #include "CUtilSession.h"
+#include "CUtility.h"
 #include "KzMessageBox.h"
 #include "LogonHooks.h"
 #include "ShellMessages.h"
@@ -702,6 +703,32 @@ TEST_F(FrameLogon, ClosingOrIdlingWithAMarketLoggedOnRunsTheSignOffBar)
     frame->AutoLockState().Check(Chrome::InputKind::Other, 6001);
     EXPECT_EQ(runs, (std::vector<bool>{false, false, true}));
     LogonHooks::SetSignOffRunner(nullptr);
+}
+
+TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPassword)
+{
+    for (int m = 0; m < 2; ++m) {
+        gApp.m_MarketSession[m].m_bLoggedOn = 1;
+        gApp.m_MarketSession[m].m_lUserId = 60 + m;
+        std::memset(gApp.m_MarketSession[m].m_byPwdDigest, 0x11 + m, 16);
+    }
+    gApp.m_bPwdDigestValid = 1;
+    gApp.m_lUniqueSeqNoCM = 50;
+
+    gApp.m_Utility.ReleaseMarket(0);
+
+    EXPECT_EQ(db.storedSeq, std::vector<int32_t>{51});
+    EXPECT_EQ(gApp.m_lUniqueSeqNoCM, 1) << "the next CM logon reads its own user's counter";
+    EXPECT_EQ(gApp.m_MarketSession[0].m_lUserId, 0u);
+    EXPECT_EQ(gApp.m_MarketSession[0].m_byPwdDigest[0], 0);
+    EXPECT_EQ(gApp.m_MarketSession[1].m_byPwdDigest[0], 0x12) << "the market still logged on keeps its password";
+    EXPECT_EQ(gApp.m_bPwdDigestValid.load(), 1);
+
+    // Releasing ZORA leaves no password: the digest no longer counts.
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_Utility.ReleaseMarket(1);
+    EXPECT_EQ(gApp.m_bPwdDigestValid.load(), 0);
+    EXPECT_EQ(db.storedSeq.size(), 1u) << "nothing more to keep";
 }
 
 } // namespace
