@@ -1,12 +1,23 @@
 #pragma once
 // Restores of saved database files: the client and user data an upgrade left in the backup
 // folder, and the common database from its backup copy when a logon finds it empty.
+//
+// What the Installer leaves (every file a SQLite database of this system, see docs/localdb.md):
+//   <BackUPDrive>/KZORABackUpDB-DSK/ldbclientinfo.db        client master (table of 10015)
+//   <BackUPDrive>/KZORABackUpDB-DSK/ldbdebarredcliinfo.db   debarred clients (table of 10018)
+//   <BackUPDrive>/KZORABackUpDB-DSK/<CM|ZORA>/User<id>/User<id>.db   the user's previous
+//                                                                      individual database
+// Each restore copies the saved file into a temporary database under the database folder,
+// reads it there and inserts its records into the live database of the calling thread. The
+// saved file goes only after its records are in; a restore that fails keeps it for the next
+// open and leaves the live table as it was.
 #include <cstdint>
 
 namespace CUtilRestore {
 
 // Run by the session after it opened a market's individual database for the first time in the
 // calling thread: the client-master, debarred-client and user-data restores of an upgrade.
+// "Client Backup Flag" becomes "N" only once the client master is restored (or there was none).
 void RunUpgradeRestores(int market);
 
 void RestoreClientInfoFromOldDB(int market);
@@ -14,8 +25,19 @@ void RestoreClientInfoFromBackup(int market);
 void RestoreDebarredClientsFromOldDB(int market);
 void RestoreIdvDataFromOldDB(int market);
 
+// The same restores with their outcome: 0 restored or nothing saved to restore, 1 the saved
+// data could not be read or inserted (it is kept).
+int RestoreClients(int market, bool previousLayout);
+int RestoreDebarredClients(int market);
+int RestoreIdvData(int market);
+
 // Puts the common database back from its backup folder. 0 restored with securities; 1 nothing
 // copied, a reopen failed or no security in it; 2 a file copy failed.
 int32_t RestoreCommonDBFromBackup(int market);
+
+// Set when a common-database restore starts; the logon conversations clear it when they are
+// created, and attempt the restore only while it is clear.
+bool CommonDBRestored();
+void ClearCommonDBRestored();
 
 } // namespace CUtilRestore
