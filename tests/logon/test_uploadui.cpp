@@ -1,0 +1,215 @@
+// The "Upload Process" dialog and the upload run the logon window's Upload button starts: what
+// the dialog shows for each file, the run's end texts and the common database's backup.
+#include "CUploadUI.h"
+#include "MasterFileUpload.h"
+
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbHooks.h"
+#include "settings/CUtilFolders.h"
+#include "settings/CUtilLog.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettings.h"
+#include "shell/CAppSession.h"
+
+#include "KzWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Fields(const std::map<int, std::string>& fields, int count)
+{
+    std::string s;
+    for (int k = 0; k < count; ++k) {
+        auto it = fields.find(k);
+        s += (it == fields.end() ? std::string() : it->second) + "|";
+    }
+    return s;
+}
+
+class UploadRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        kz::Settings::setStorageFolder(m_root.filePath("settings"));
+        QDir(m_root.path()).mkpath("drive");
+        ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', m_root.filePath("drive")));
+        CUtilLog::SetAppLogFile(m_root.filePath("appln.log"));
+        gApp.ResetForTest();
+        gApp.SetThreadSlot(0, QThread::currentThread(), kz::GetCurrentThreadId());
+        for (int m = 0; m < 2; ++m) {
+            gApp.m_Config[m].m_ConnectionSettings = CONNECTION_SETTINGS{};
+            SetRecordField(gApp.m_Config[m].m_ConnectionSettings.LogDrive, QStringLiteral("D"));
+        }
+        gApp.m_nCurrentMarket = 0;
+        gApp.m_pDB = &m_db;
+        SetKovaPlusDB(&m_db);
+        LdbEnvironment env;
+        env.messageBox = [this](const std::string& t, const std::string&) { m_boxes.push_back(t); };
+        SetLdbEnvironment(env);
+    }
+
+    void TearDown() override
+    {
+        gApp.CloseCommonDBForThread();
+        m_db.CloseThreadDatabases();
+        SetLdbEnvironment(LdbEnvironment{});
+        gApp.m_pDB = nullptr;
+        SetKovaPlusDB(nullptr);
+        gApp.ResetForTest();
+        CUtilLog::SetAppLogFile(QString());
+        kz::Settings::setStorageFolder(QString());
+    }
+
+    void Write(const char* name, const std::vector<std::string>& lines)
+    {
+        QFile f(m_root.filePath("drive") + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto& l : lines)
+            f.write((l + "\r\n").c_str());
+    }
+
+    void WriteAll()
+    {
+        Write("participant_zor.txt", {"KOVAZOR", "P1|Alpha|A|N|10"});
+        Write("security_zor.txt", {"KOVAZOR", Fields({{0, "27001"}, {1, "LEND"}, {2, "SL"}, {43, "10"}}, 48)});
+        Write("security.txt", {"KOVACM", Fields({{0, "11"}, {1, "ACME"}, {2, "EQ"}, {50, "10"}, {51, "N"}}, 54)});
+    }
+
+    QString Text(CUploadUI& d, int id) { return d.Line(id)->text(); }
+
+    QTemporaryDir m_root;
+    CRDMDB m_db;
+    std::vector<std::string> m_boxes;
+};
+
+} // namespace
+
+TEST(UploadDialog, ControlsAndFoundTexts)
+{
+    CUploadUI d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Upload Process"));
+    EXPECT_EQ(d.OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d.Check(CUploadUI::kZoraParticipantCheck)->text(), QStringLiteral("ZORA Participant"));
+    EXPECT_EQ(d.Check(CUploadUI::kCMSecurityCheck)->text(), QStringLiteral("CM Security"));
+    EXPECT_EQ(d.Check(CUploadUI::kZoraSecurityCheck)->text(), QStringLiteral("ZORA Security"));
+
+    struct Case {
+        void (CUploadUI::*show)(int);
+        int line;
+        const char* found;
+        const char* notFound;
+    } cases[] = {
+        {&CUploadUI::ShowZORAParticipantFound, CUploadUI::kZoraParticipantLine, "ZOR Participant............File Found",
+         " ZOR Participant.........File Not Found"},
+        {&CUploadUI::ShowZORASecurityFound, CUploadUI::kZoraSecurityLine, "ZOR Security................File Found",
+         "ZOR Security..............File Not Found"},
+        {&CUploadUI::ShowCMSecurityFound, CUploadUI::kCMSecurityLine, "CM Security.................File Found",
+         "CM Security..............File Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.found);
+        (d.*c.show)(CUploadUI::kFileFound);
+        EXPECT_EQ(d.Line(c.line)->text(), QString::fromLatin1(c.found));
+        (d.*c.show)(102); // any other code changes nothing
+        EXPECT_EQ(d.Line(c.line)->text(), QString::fromLatin1(c.found));
+        (d.*c.show)(CUploadUI::kFileNotFound);
+        EXPECT_EQ(d.Line(c.line)->text(), QString::fromLatin1(c.notFound));
+    }
+    d.ShowCMSecurityUploaded();
+    EXPECT_TRUE(d.Check(CUploadUI::kCMSecurityCheck)->isChecked());
+    EXPECT_EQ(d.Line(CUploadUI::kCMSecurityLine)->text(), QStringLiteral("CM Security.................Uploaded"));
+
+    // Showing the dialog starts it afresh.
+    d.show();
+    EXPECT_FALSE(d.Check(CUploadUI::kCMSecurityCheck)->isChecked());
+    EXPECT_EQ(d.Line(CUploadUI::kCMSecurityLine)->text(), QStringLiteral("CM Security"));
+    EXPECT_EQ(d.Line(CUploadUI::kZoraParticipantLine)->text(), QStringLiteral("ZORA Participant"));
+}
+
+TEST_F(UploadRun, OnlyTheCapitalMarketFileLeavesTheDialogOpen)
+{
+    Write("security.txt", {"KOVACM", Fields({{0, "11"}, {1, "ACME"}, {2, "EQ"}, {50, "10"}, {51, "N"}}, 54)});
+    CUploadUI d;
+    uint32_t found[4] = {9, 9, 9, 9};
+    EXPECT_EQ(MasterFileUpload::Run(d, found), QString());
+    EXPECT_EQ(found[0], 0u);
+    EXPECT_EQ(found[1], 0u);
+    EXPECT_EQ(found[2], 1u);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.OkButton()->isEnabled());
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Upload completed."));
+    EXPECT_EQ(Text(d, CUploadUI::kZoraParticipantLine), QStringLiteral(" ZOR Participant.........File Not Found"));
+    EXPECT_EQ(Text(d, CUploadUI::kZoraSecurityLine), QStringLiteral("ZOR Security..............File Not Found"));
+    EXPECT_EQ(Text(d, CUploadUI::kCMSecurityLine), QStringLiteral("CM Security.................Uploaded"));
+    EXPECT_TRUE(d.Check(CUploadUI::kCMSecurityCheck)->isChecked());
+    EXPECT_FALSE(d.Check(CUploadUI::kZoraSecurityCheck)->isChecked());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(QFileInfo::exists(m_root.filePath("drive") + "/KZORldbUpdate.out"));
+
+    // The OK button closes it.
+    d.OkButton()->click();
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(UploadRun, AllThreeFilesCloseTheDialogAndBackUpTheDatabase)
+{
+    WriteAll();
+    CUploadUI d;
+    uint32_t found[4] = {};
+    EXPECT_EQ(MasterFileUpload::Run(d, found), QStringLiteral("Upload Completed Successfully"));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Upload Completed Successfully"));
+    for (int id : {CUploadUI::kZoraParticipantCheck, CUploadUI::kCMSecurityCheck, CUploadUI::kZoraSecurityCheck})
+        EXPECT_TRUE(d.Check(id)->isChecked()) << id;
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(QFileInfo::exists(m_root.filePath("drive") + "/KOVAZORADB-DSK/BACKUP/ComKovaZoraDB.bak"));
+
+    ASSERT_EQ(gApp.OpenCommonDB(0), 1);
+    ldb_security_info s{};
+    EXPECT_EQ(m_db.GetSecurityInfo(11, &s), 0);
+    EXPECT_EQ(m_db.GetSecurityInfo(27001, &s), 0);
+}
+
+TEST_F(UploadRun, FailuresTable)
+{
+    struct Case {
+        const char* drive;
+        bool files;
+        const char* status;
+    } cases[] = {
+        {"D", false, "Upload failed."},
+        {"A", true, "Error! Could't Open Common Database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        gApp.CloseCommonDBForThread();
+        SetRecordField(gApp.m_Config[0].m_ConnectionSettings.LogDrive, QString::fromLatin1(c.drive));
+        if (c.files)
+            WriteAll();
+        CUploadUI d;
+        uint32_t found[4] = {};
+        EXPECT_EQ(MasterFileUpload::Run(d, found), QString());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.OkButton()->isEnabled());
+        EXPECT_EQ(d.StatusText(), QString::fromLatin1(c.status));
+        EXPECT_EQ(d.Progress()->value(), 4);
+        EXPECT_FALSE(d.Check(CUploadUI::kCMSecurityCheck)->isChecked());
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_root.filePath("drive") + "/KOVAZORADB-DSK/BACKUP/ComKovaZoraDB.bak"));
+}
