@@ -1,0 +1,171 @@
+#pragma once
+// What the user-administration dialog tests share: the lending market's session of a corporate
+// manager, a stand-in for its interactive window that records the requests posted to it, and
+// replies delivered to a dialog as the interactive window would post them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "HostMessage.h"
+#include "TestHost.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
+#include "settings/CUtilLog.h"
+#include "settings/KzSettings.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/CUtility.h"
+
+namespace useradmintest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Records the requests posted to it, as the interactive window would receive them.
+class RequestSink : public KzWindow
+{
+public:
+    RequestSink() { CreateEndpoint(QStringLiteral("requests")); }
+    ~RequestSink() override { DestroyWindow(); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_HOST_REQUEST)
+            return KzWindow::WindowProc(message, wParam, lParam);
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* p, std::size_t n) {
+            std::lock_guard lock(m_mutex);
+            m_requests.emplace_back(p, p + n);
+        });
+        return 1;
+    }
+    std::vector<Bytes> Requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    std::vector<Bytes> Requests(int16_t code) const
+    {
+        std::vector<Bytes> out;
+        for (const Bytes& r : Requests())
+            if (hostmsg::GetTransactionCode(r.data()) == code)
+                out.push_back(r);
+        return out;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Bytes> m_requests;
+};
+
+inline void PumpAll()
+{
+    for (int i = 0; i < 1000 && kz::PumpMessages() > 0; ++i) {
+    }
+    QApplication::processEvents();
+}
+
+// A user-id list reply: `count` announced, the ids that follow (possibly fewer).
+inline Bytes ListReply(int16_t code, uint16_t count, const std::vector<uint32_t>& ids)
+{
+    Bytes m = testhost::TestHost::MakeMessage(code, int(46 + ids.size() * 4));
+    hostmsg::PutU16BE(m.data() + 38, count);
+    for (size_t i = 0; i < ids.size(); ++i)
+        hostmsg::PutU32BE(m.data() + 46 + i * 4, ids[i]);
+    return m;
+}
+
+// A reply carrying a user id at 38.
+inline Bytes UserReply(int16_t code, uint32_t user, int16_t error = 0, int length = 42)
+{
+    Bytes m = testhost::TestHost::MakeMessage(code, length, error);
+    hostmsg::PutU32BE(m.data() + 38, user);
+    return m;
+}
+
+inline std::string Text(const Bytes& m, size_t at, size_t n)
+{
+    return at + n <= m.size() ? std::string(reinterpret_cast<const char*>(m.data() + at), n) : std::string();
+}
+
+// The lending market logged on by corporate manager 4000 of member "AB12" (branch 7); the
+// capital market by user 5000.
+class UserAdminFixture : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kSelfZORA = 4000;
+    static constexpr uint32_t kSelfCM = 5000;
+
+    QTemporaryDir dir;
+    kz::MessageBoxRecorder boxes;
+    std::unique_ptr<RequestSink> net;
+    long long blocksBefore = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        RegisterDataBlockMessages();
+        kz::Settings::setStorageFolder(dir.path());
+        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        gApp.ResetForTest();
+        LogOn(4);
+        blocksBefore = kz::LiveBlockCount();
+        net = std::make_unique<RequestSink>();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, net.get());
+    }
+
+    void TearDown() override
+    {
+        PumpAll();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+        net.reset();
+        PumpAll();
+        EXPECT_EQ(kz::LiveBlockCount(), blocksBefore) << "every request and reply block is freed";
+        gApp.ResetForTest();
+        CUtilLog::SetAppLogFile(QString());
+        kz::Settings::setStorageFolder(QString());
+    }
+
+    void LogOn(int16_t userType)
+    {
+        CMarketSession& zora = gApp.m_MarketSession[1];
+        zora.m_lUserId = kSelfZORA;
+        zora.m_nUserType = userType;
+        zora.m_nBranchId = 7;
+        std::memcpy(zora.m_szBrokerId, "AB12\0", 6);
+        zora.m_bLoggedOn = 1;
+        CMarketSession& cm = gApp.m_MarketSession[0];
+        cm.m_lUserId = kSelfCM;
+        cm.m_bLoggedOn = 1;
+    }
+
+    // Hands a reply to a dialog as the interactive window does (market 1, interactive channel).
+    void Deliver(KzWindow& dialog, const Bytes& reply)
+    {
+        ASSERT_EQ(gApp.m_Utility.PostBlockToWindow(dialog.GetSafeHwnd(), static_cast<u16>(WM_DATA_BLOCK), 0x0101,
+                                                   reply.data(), static_cast<i16>(reply.size())),
+                  1u);
+        PumpAll();
+    }
+
+    QString AppLog() const
+    {
+        QFile f(dir.filePath("appln.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+} // namespace useradmintest
