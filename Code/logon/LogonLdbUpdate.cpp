@@ -1,0 +1,267 @@
+#include "LogonLdbUpdate.h"
+
+#include "HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kz::logon {
+
+namespace {
+
+using hostmsg::GetU16BE;
+using hostmsg::GetU32BE;
+
+int16_t I16(const uint8_t* p) { return static_cast<int16_t>(GetU16BE(p)); }
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(GetU32BE(p)); }
+
+double F64(const uint8_t* p)
+{
+    uint8_t reversed[8];
+    for (int i = 0; i < 8; ++i)
+        reversed[i] = p[7 - i];
+    double v;
+    std::memcpy(&v, reversed, sizeof v);
+    return v;
+}
+
+// A fixed-width host text into a field of `size` bytes: at most size - 1 characters, cut at the
+// trailing blanks, zero after them.
+void CopyTrimmed(char* field, std::size_t size, const uint8_t* text, std::size_t width)
+{
+    std::memset(field, 0, size);
+    std::size_t n = std::min(width, size - 1);
+    std::memcpy(field, text, n);
+    // A zero inside the host's text ends it as well; nothing of the text stays after its end.
+    n = strnlen(field, n);
+    while (n > 0 && field[n - 1] == ' ')
+        --n;
+    std::memset(field + n, 0, size - n);
+}
+
+// Two flag bits into a code character: both, only the first, only the second, neither.
+char Code(uint8_t flags, uint8_t first, uint8_t second, char onlyFirst, char onlySecond)
+{
+    const bool a = (flags & first) != 0;
+    const bool b = (flags & second) != 0;
+    if (a && b)
+        return '3';
+    if (a)
+        return onlyFirst;
+    if (b)
+        return onlySecond;
+    return '0';
+}
+
+// Where the fields of the two security layouts lie.
+struct SecurityLayout
+{
+    int priceRange, priceRangeWidth, marketTypes, rate, dates3, lot, company, dates4, exDate, noDelivery, flagA,
+        bookClosure, flagB, updateTime, deleteFlag, remarks, faceValue, isin;
+};
+constexpr SecurityLayout kCM{70, 19, 90, 114, 116, 128, 136, 162, 178, 182, 190, 192, 200, 202, 206, 207, 232, 236};
+constexpr SecurityLayout kZORA{70, 17, 88, 104, 106, 118, 126, 152, 168, 172, 180, 182, 190, 192, 196, 197, 222, 226};
+
+// The lending market's securities all belong to this instrument.
+constexpr int16_t kZORAInstrumentId = 51;
+
+} // namespace
+
+std::vector<uint8_t> UnwrapEnvelope(const uint8_t* message, std::size_t length)
+{
+    if (!message || length < static_cast<std::size_t>(kEnvelopeInnerOffset + hostmsg::kHeaderSize))
+        return {};
+    const uint8_t* inner = message + kEnvelopeInnerOffset;
+    const std::size_t available = length - kEnvelopeInnerOffset;
+    // The inner header is still in wire order. Its length field may count the two bytes that
+    // precede a message on the wire (38 and 39 here); either way it must not claim more than
+    // arrived.
+    const std::size_t declared = GetU16BE(inner + hostmsg::kOffMessageLength);
+    if (declared < static_cast<std::size_t>(hostmsg::kHeaderSize) || declared > available + hostmsg::kWireLead)
+        return {};
+    const std::size_t taken = std::min(declared, available);
+    std::vector<uint8_t> out(inner, inner + taken);
+    hostmsg::SwapHeaderBytes(out.data());
+    hostmsg::SetMessageLength(out.data(), static_cast<int16_t>(taken));
+    return out;
+}
+
+int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market)
+{
+    if (!message || length < static_cast<std::size_t>(kParticipantLength))
+        return -1;
+    ldb_participant_info record{};
+    // Stored ids carry no trailing blanks: the look-up key must not either.
+    CopyTrimmed(record.id, sizeof record.id, message + 38, 12);
+    CopyTrimmed(record.name, sizeof record.name, message + 50, 25);
+    record.status = static_cast<char>(message[75]);
+    record.update_time = GetU32BE(message + 76);
+    record.spare = 0;
+    record.market = market;
+    unsigned char key[20] = {};
+    const int32_t keyMarket = market;
+    std::memcpy(key, &keyMarket, sizeof keyMarket);
+    std::memcpy(key + 4, record.id, strnlen(record.id, sizeof record.id));
+    return db.UpdateParLDB(key, &record, message[80] == 'Y' ? 1 : 0);
+}
+
+bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
+                        ldb_security_info& out, bool& remove)
+{
+    out = ldb_security_info{};
+    remove = false;
+    if (!message)
+        return false;
+    const bool cm = market == 0;
+    const SecurityLayout& l = cm ? kCM : kZORA;
+    std::vector<uint8_t> normalised;
+    const uint8_t* m = message;
+    if (cm) {
+        if (length >= static_cast<std::size_t>(kCMSecurityShortLength) &&
+            hostmsg::GetMessageLength(message) == kCMSecurityShortLength) {
+            // The older layout lacks two bytes at 86: put them in so one layout reads both.
+            normalised.assign(kCMSecurityLength, 0);
+            std::memcpy(normalised.data(), message, 86);
+            std::memcpy(normalised.data() + 88, message + 86, kCMSecurityShortLength - 86);
+            m = normalised.data();
+        } else if (length < static_cast<std::size_t>(l.isin + 12)) {
+            return false;
+        }
+    } else if (length < static_cast<std::size_t>(kZORASecurityLength)) {
+        return false;
+    }
+
+    out.token = I32(m + 38);
+    CopyTrimmed(out.symbol, sizeof out.symbol, m + 42, 10);
+    CopyTrimmed(out.series, sizeof out.series, m + 52, 2);
+    ldb_instrument_info instrument{};
+    const int16_t instrumentId = cm ? static_cast<int16_t>(I16(m + 54) + 1) : kZORAInstrumentId;
+    if (db.GetInstrumentInfo(instrumentId, &instrument) == 0)
+        std::memcpy(out.instrument_name, instrument.instrument_name, sizeof out.instrument_name);
+    out.instrument_name[sizeof out.instrument_name - 1] = 0;
+    out.value1 = I16(m + 56);
+    out.amount = F64(m + 58);
+    out.whole_b = I16(m + 66);
+    out.whole_a = I16(m + 68);
+    CopyTrimmed(out.dpr, sizeof out.dpr, m + l.priceRange, static_cast<std::size_t>(l.priceRangeWidth));
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* flagWord = m + l.marketTypes + 4 * k;
+        out.market[k].eligibility = (flagWord[0] & 0x80) ? '1' : '0';
+        out.market[k].reserved = 0;
+        out.market[k].status = I16(flagWord + 2);
+    }
+    out.rate = I16(m + l.rate);
+    out.extra_date = I32(m + l.dates3);
+    out.ip_date = I32(m + l.dates3 + 4);
+    out.maturity_date = I32(m + l.dates3 + 8);
+    out.regular_lot = I32(m + l.lot);
+    out.tick_size = I32(m + l.lot + 4);
+    CopyTrimmed(out.company_name, sizeof out.company_name, m + l.company, 25);
+    out.listing_date = GetU32BE(m + l.dates4);
+    out.period_start = I32(m + l.dates4 + 4);
+    out.period_end = I32(m + l.dates4 + 8);
+    out.record_date = I32(m + l.dates4 + 12);
+    out.ex_date = I32(m + l.exDate);
+    out.nd_start = I32(m + l.noDelivery);
+    out.nd_end = I32(m + l.noDelivery + 4);
+    const uint8_t flagA = m[l.flagA];
+    out.ca_code_b = Code(flagA, 0x20, 0x40, '1', '2');
+    out.bc_start = I32(m + l.bookClosure);
+    out.bc_end = I32(m + l.bookClosure + 4);
+    const uint8_t flagB = m[l.flagB];
+    out.ca_code_a = Code(flagB, 0x04, 0x08, '1', '2');
+    out.int_div_code = Code(flagB, 0x10, 0x80, '1', '2');
+    out.rights_bonus_code = Code(flagB, 0x20, 0x40, '2', '1');
+    out.update_time = GetU32BE(m + l.updateTime);
+    remove = m[l.deleteFlag] == 'Y';
+    CopyTrimmed(out.remarks, sizeof out.remarks, m + l.remarks, 25);
+    out.face_value = I32(m + l.faceValue);
+    CopyTrimmed(out.isin, sizeof out.isin, m + l.isin, 12);
+
+    // The fixed values of a host security record.
+    out.expiry_date = cm ? -1 : out.maturity_date;
+    out.strike_price = -1;
+    std::memcpy(out.option_type, "XX", 3);
+    if (!cm) {
+        out.recall_allowed = (flagA & 0x04) ? '1' : '0';
+        out.repay_allowed = (flagA & 0x02) ? '1' : '0';
+    }
+    return true;
+}
+
+int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market)
+{
+    ldb_security_info record{};
+    bool remove = false;
+    if (!ReadSecurityRecord(db, message, length, market, record, remove))
+        return -1;
+    if (remove)
+        db.UpdtPortInfoInLDB(record.token, static_cast<int16_t>(market));
+    return db.UpdtSecInLDB(record, remove ? 1 : 0);
+}
+
+int ApplySecurityStatusList(CKovaPlusDB& db, const uint8_t* message, std::size_t length)
+{
+    if (!message || length < static_cast<std::size_t>(kStatusListEntriesOffset))
+        return 0;
+    const int count = I16(message + 38);
+    if (count <= 0)
+        return 0;
+    const std::size_t fit = (length - kStatusListEntriesOffset) / kStatusListEntrySize;
+    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), fit));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = message + kStatusListEntriesOffset + i * kStatusListEntrySize;
+        ldb_security_info record{};
+        record.token = I32(e);
+        for (int k = 0; k < 3; ++k)
+            record.market[k].status = I16(e + 4 + 2 * k);
+        db.UpdateSecStatusLDB(static_cast<uint32_t>(record.token), record);
+    }
+    return n;
+}
+
+int ApplySuoqlUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market, bool multiStream)
+{
+    if (!message || length < static_cast<std::size_t>(kSuoqlEntriesOffset))
+        return -1;
+    // Converted in a copy: the received message stays as it arrived.
+    std::vector<uint8_t> m(message, message + length);
+    auto swap16 = [&](std::size_t at) {
+        const int16_t v = I16(&m[at]);
+        std::memcpy(&m[at], &v, sizeof v);
+    };
+    auto swap32 = [&](std::size_t at) {
+        const int32_t v = I32(&m[at]);
+        std::memcpy(&m[at], &v, sizeof v);
+    };
+    swap32(38);
+    swap16(kSuoqlCountOffset);
+    int16_t count;
+    std::memcpy(&count, &m[kSuoqlCountOffset], sizeof count);
+    // Only entries that arrived are converted; the database refuses a count larger than that.
+    const std::size_t fit = (length - kSuoqlEntriesOffset) / kSuoqlEntrySize;
+    const std::size_t n = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), fit) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t e = kSuoqlEntriesOffset + i * kSuoqlEntrySize;
+        for (int f = 0; f < 4; ++f)
+            swap32(e + 10 + 4 * static_cast<std::size_t>(f));
+    }
+    const uint16_t mkt = static_cast<uint16_t>(market);
+    return multiStream ? db.UpdateSUOQLDB(m.data(), m.size(), mkt, 1) : db.UpdateSUOQLDB(m.data(), m.size(), mkt);
+}
+
+std::vector<uint8_t> BuildSecondUpdateRequest(CKovaPlusDB& db, int market, bool multiStream, uint32_t userId)
+{
+    const int length = multiStream ? kSecondUpdateMultiStream : kSecondUpdateSingleStream;
+    std::vector<uint8_t> r(static_cast<std::size_t>(length), 0);
+    hostmsg::SetTransactionCode(r.data(), 7323);
+    hostmsg::SetMessageLength(r.data(), static_cast<int16_t>(length));
+    hostmsg::PutU32BE(r.data() + 38, userId);
+    SUOQL_SUMMARY stamp{};
+    if (db.GetSUOQLInfo(&stamp, static_cast<int16_t>(market)) == 0 && (stamp.stamp[0] != 0 || stamp.stamp[1] != 0))
+        std::memcpy(r.data() + 42, stamp.stamp, sizeof stamp.stamp);
+    return r;
+}
+
+} // namespace kz::logon
