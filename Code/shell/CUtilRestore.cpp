@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -411,6 +412,10 @@ void RunUpgradeRestores(int market)
 {
     if (market != 0 && market != 1)
         return;
+    // Threads opening their databases at the same time must not both take the same saved
+    // records: the second one finds them consumed.
+    static std::mutex running;
+    std::lock_guard lock(running);
     const QString userBackup = UserBackupFolder(market);
     const bool userBackupPresent = !userBackup.isEmpty() && QFileInfo(userBackup).isDir();
 
