@@ -242,7 +242,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString() + "/db";
         std::filesystem::create_directories(folder);
-        kz::Settings::setStorageFolder(dir.path() + QStringLiteral("/settings"));
+        kz::Settings::setStorageFolder(dir.path());
         RegisterDataBlockMessages();
         gApp.ResetForTest();
         // The users' settings of both markets live under keys the installation makes.
