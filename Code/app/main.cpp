@@ -24,6 +24,14 @@
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "logon/LogonCipherDefaults.h"
+#include "logon/CLogOffDlg.h"
+#include "logon/CLogon.h"
+#include "logon/CLogonHelperCM.h"
+#include "logon/CResetUserDlg.h"
+#include "logon/CSignOff.h"
+#include "logon/CTempLogOffTimeout.h"
+#include "CAppFactory.h"
+#include "CKOVAMain.h"
 #include "settings/KzSettingNames.h"
 
 #include <QApplication>
@@ -121,6 +129,17 @@ void WireSubsystems()
         const QString v = kz::Settings::readValue(QString::fromLatin1(kz::reg::kAppSettingsKey), QString::fromLatin1(valueName), &found);
         return found && !v.isEmpty() ? v.toStdString() : builtIn;
     });
+
+    // Logon and user administration: the logon window with both markets' conversations, the
+    // sign-off bar behind the frame's close and idle lock, and the dialogs behind their commands.
+    CLogon::SetHelperFactory([](int market) { return CreateLogonHelper(market); });
+    RegisterLogonView();
+    CKOVAMain::SetLogonWindowCreator([] { return CAppFactory().CreateLogonWindow(TRUE) != nullptr; });
+    InstallSignOff();
+    CLogOffDlg::SetShortDescReloader([] { gApp.LoadShortDescCombo(); });
+    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });
+    InstallUserAdminCommands();
+    InstallIdleTimeoutCommand();
 }
 
 } // namespace

@@ -287,11 +287,14 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
     const uint32_t top = 2147483647u;
     ldb_security_info rec{};
     int16_t r = m_db.KeyFindPrevReadLT(0, ldb::KEY_SEC_UPDATE_TIME, &top, &rec, s);
-    if (market == 0)
+    // The newest security of the asked market, wherever the other market's securities stand in
+    // between: answering 0 because the very newest row belongs to the other market would make
+    // the logon treat the database as empty and put the common database back from its backup.
+    if (market == 0 || market == 1)
     {
         while (r == 0)
         {
-            if (CUtilVocab::IsSecurityToken(rec.token))
+            if (market == 0 ? CUtilVocab::IsSecurityToken(rec.token) : CUtilVocab::IsUpperRangeToken(rec.token))
             {
                 result = rec.update_time;
                 break;
@@ -299,8 +302,6 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
             r = m_db.KeyPrevRead(0, ldb::KEY_SEC_UPDATE_TIME, &rec, s);
         }
     }
-    else if (market == 1 && r == 0 && CUtilVocab::IsUpperRangeToken(rec.token))
-        result = rec.update_time;
     m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return result;
 }

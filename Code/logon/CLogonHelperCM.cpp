@@ -588,8 +588,12 @@ int CLogonConversation::SendLdbUpdateRequest()
     USER_RECORD user{};
     const int32_t storedDay = db->GetUserInfo(&user, market) == 0 ? user.day_value : 0;
 
-    uint32_t securityTime = m_bSecStatusFailed ? 0 : db->GetSecUpdateTime(m_nMarket);
-    if (securityTime == 0 && !CUtilRestore::CommonDBRestored()) {
+    const uint32_t storedSecurityTime = db->GetSecUpdateTime(m_nMarket);
+    uint32_t securityTime = m_bSecStatusFailed ? 0 : storedSecurityTime;
+    // Only a database that holds none of the market's securities is put back from its backup
+    // (or initialised when that fails): a failed status step just asks the host for every
+    // security, it must not cost the client masters kept in the common database.
+    if (storedSecurityTime == 0 && !CUtilRestore::CommonDBRestored()) {
         const int32_t restored = CUtilRestore::RestoreCommonDBFromBackup(m_nMarket);
         if (restored == 0) {
             securityTime = db->GetSecUpdateTime(m_nMarket);

@@ -262,7 +262,9 @@ TEST_F(SecTest, SymbolCheckAndUpdateTimeSeeTheMarketByToken)
     ldb_security_info newer = Sec(41, "CM2");
     newer.update_time = 300;
     Store(newer);
-    EXPECT_EQ(db.GetSecUpdateTime(1), 0u);
+    // A newer capital-market security does not hide the lending market's newest one (an answer
+    // of 0 would send the logon to the backup restore).
+    EXPECT_EQ(db.GetSecUpdateTime(1), 200u);
     EXPECT_EQ(db.GetSecUpdateTime(0), 300u);
 }
 
