@@ -1,4 +1,5 @@
 #include "CLogonHelperCM.h"
+#include "CTempLogOffTimeout.h"
 
 #include "CLogonHelperZORA.h"
 #include "LogonDefaults.h"
@@ -150,40 +151,6 @@ void PutPadded(uint8_t* at, std::size_t width, const std::string& text)
 uint32_t NumberOf(const std::string& text)
 {
     return static_cast<uint32_t>(std::strtol(text.c_str(), nullptr, 10));
-}
-
-// The user's idle time-out settings of a market.
-int16_t ReadPeriod(const char* name, int market, bool* present)
-{
-    CAppRegistry registry(gApp);
-    QString value;
-    registry.ReadSettingValue(QString::fromLatin1(name), value, static_cast<short>(market));
-    *present = !value.isEmpty();
-    return static_cast<int16_t>(value.trimmed().toInt());
-}
-
-void SetSystemTimeOutPeriod(int market, int16_t period)
-{
-    CAppRegistry registry(gApp);
-    registry.WriteSettingValue(QString::fromLatin1(kz::reg::kSystemTimeOutPeriod), QString::number(period),
-                               static_cast<short>(market));
-}
-
-bool UseSystemTimeOut(int market)
-{
-    CAppRegistry registry(gApp);
-    QString value;
-    registry.ReadSettingValue(QString::fromLatin1(kz::reg::kUseSystemTimeOut), value, static_cast<short>(market));
-    return value != QLatin1String("No");
-}
-
-int16_t UserTimeOutPeriod(int market)
-{
-    bool present = false;
-    const int16_t user = ReadPeriod(kz::reg::kUserTimeOutPeriod, market, &present);
-    if (present)
-        return user;
-    return ReadPeriod(kz::reg::kSystemTimeOutPeriod, market, &present);
 }
 
 HWND MainFrameHandle()
@@ -538,10 +505,7 @@ void CLogonConversation::StoreSystemInfo(const uint8_t* m, std::size_t length)
 
 void CLogonConversation::ApplyAutoLockPeriod()
 {
-    CMarketSession& s = Session();
-    SetSystemTimeOutPeriod(m_nMarket, static_cast<int16_t>(s.m_nAutoLockPeriod));
-    if (!UseSystemTimeOut(m_nMarket))
-        s.m_nAutoLockPeriod = static_cast<u16>(UserTimeOutPeriod(m_nMarket));
+    CTempLogOffTimeout::ApplyHostIdlePeriod(m_nMarket, Session().m_nAutoLockPeriod);
 }
 
 int CLogonConversation::CheckMarketStatus(const uint8_t* m, std::size_t length)
