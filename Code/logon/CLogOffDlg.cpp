@@ -183,26 +183,12 @@ void CLogOffDlg::TakeMarketOff(int market)
     // Nobody may unlock the terminal with the password of a session that has ended.
     std::memset(session.m_byPwdDigest, 0, sizeof session.m_byPwdDigest);
     session.m_bLoggedOn = 0;
-
-    const TASK_INFO interactive =
-        gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA);
-    if (interactive.hWnd && kz::IsWindow(interactive.hWnd))
-        kz::SendMessage(interactive.hWnd, WM_LOGOFF, 0, 0);
+    CUtilSession::SendLogoffToInteractive(u32(market));
 }
 
 void CLogOffDlg::BringBackLogonWindow()
 {
-    if (gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd()))
-        kz::PostMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_LOGOFF, 0, 0);
-    const TASK_INFO logon = gApp.GetTaskInfo(kLogonWindowType, 0);
-    if (logon.pWnd && kz::IsWindow(logon.hWnd) && logon.dwThreadId == kz::GetCurrentThreadId()) {
-        if (auto* widget = dynamic_cast<QWidget*>(logon.pWnd))
-            widget->setEnabled(true);
-    }
-    gApp.m_bLogonWindowActive = 1;
-    CUtilWindows().ShowLogonWindow();
-    if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame))
-        frame->SetAcceleratorTable(kLoggedOffAccelerators);
+    CUtilSession::BringBackLogonWindow([] { gApp.m_bLogonWindowActive = 1; });
 }
 
 int CLogOffDlg::LoggedOnCount()

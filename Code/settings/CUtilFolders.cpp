@@ -251,27 +251,21 @@ int CUtilFolders::PrepareUserFolders()
 
 // ---- databases ----
 
-bool CUtilFolders::CopyDatabaseFile(const QString& source, const QString& destination, bool replace)
+bool CUtilFolders::CopyDatabaseContent(const QString& source, const QString& destination,
+                                       const std::function<bool(sqlite3*)>& check)
 {
-    if (source.isEmpty() || destination.isEmpty())
-        return false;
-    if (!replace && QFileInfo::exists(destination))
-        return false;
-    const QString temp = destination + QStringLiteral(".part");
-    removeDatabaseFile(temp);
-
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst,
+              && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(src, 2000);
+        sqlite3_busy_timeout(dst, 2000);
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         ok = b != nullptr;
         if (b) {
-            // A writer holding the source can make a step busy; it is retried a bounded number
-            // of times, never waited on for ever.
+            // A writer holding either side can make a step busy.
             int rc = SQLITE_OK;
             for (int tries = 0; tries < 200; ++tries) {
                 rc = sqlite3_backup_step(b, -1);
@@ -284,11 +278,26 @@ bool CUtilFolders::CopyDatabaseFile(const QString& source, const QString& destin
                 ok = false;
         }
     }
-    // The copy stands alone: no write-ahead log beside it, checked before it is used.
-    ok = ok && execOk(dst, "PRAGMA journal_mode=DELETE", "delete") && execOk(dst, "PRAGMA integrity_check", "ok");
+    ok = ok && (!check || check(dst));
     sqlite3_close_v2(src);
     if (sqlite3_close_v2(dst) != SQLITE_OK)
         ok = false;
+    return ok;
+}
+
+bool CUtilFolders::CopyDatabaseFile(const QString& source, const QString& destination, bool replace)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+    if (!replace && QFileInfo::exists(destination))
+        return false;
+    const QString temp = destination + QStringLiteral(".part");
+    removeDatabaseFile(temp);
+
+    // The copy stands alone: no write-ahead log beside it, checked before it is used.
+    const bool ok = CopyDatabaseContent(source, temp, [](sqlite3* dst) {
+        return execOk(dst, "PRAGMA journal_mode=DELETE", "delete") && execOk(dst, "PRAGMA integrity_check", "ok");
+    });
     if (!ok) {
         removeDatabaseFile(temp);
         return false;

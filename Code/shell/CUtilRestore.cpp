@@ -270,31 +270,7 @@ void WriteClientBackupFlag(const QString& value)
 // connections of other threads see either the old or the new content.
 bool CopyIntoLive(const QString& source, const QString& destination)
 {
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(dst, 2000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        ok = b != nullptr;
-        if (b) {
-            int rc = SQLITE_OK;
-            for (int tries = 0; tries < 200; ++tries) {
-                rc = sqlite3_backup_step(b, -1);
-                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ok = rc == SQLITE_DONE;
-            if (sqlite3_backup_finish(b) != SQLITE_OK)
-                ok = false;
-        }
-    }
-    sqlite3_close_v2(src);
-    sqlite3_close_v2(dst);
-    return ok;
+    return CUtilFolders::CopyDatabaseContent(source, destination);
 }
 
 // A backup that exists and passes SQLite's integrity check.

@@ -405,6 +405,30 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
     return result;
 }
 
+void CUtilSession::SendLogoffToInteractive(u32 market)
+{
+    const TASK_INFO interactive =
+        gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA);
+    if (interactive.hWnd && kz::IsWindow(interactive.hWnd))
+        kz::SendMessage(interactive.hWnd, WM_LOGOFF, 0, 0);
+}
+
+void CUtilSession::BringBackLogonWindow(const std::function<void()>& markWaiting)
+{
+    if (gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd()))
+        kz::PostMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_LOGOFF, 0, 0);
+    const TASK_INFO logon = gApp.GetTaskInfo(kLogonWindowType, 0);
+    if (logon.pWnd && kz::IsWindow(logon.hWnd) && logon.dwThreadId == kz::GetCurrentThreadId()) {
+        if (auto* widget = dynamic_cast<QWidget*>(logon.pWnd))
+            widget->setEnabled(true);
+    }
+    if (markWaiting)
+        markWaiting();
+    CUtilWindows().ShowLogonWindow();
+    if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame))
+        frame->SetAcceleratorTable(kLogonAcceleratorTable);
+}
+
 void CUtilSession::LogOffMarket(u32 market)
 {
     if (market > 1 || !gApp.m_MarketSession[market].m_bLoggedOn)
@@ -422,26 +446,13 @@ void CUtilSession::LogOffMarket(u32 market)
     }
     gApp.m_MarketSession[market].m_bLoggedOn = 0;
 
-    const TASK_INFO interactive =
-        gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA);
-    if (interactive.hWnd && kz::IsWindow(interactive.hWnd))
-        kz::SendMessage(interactive.hWnd, WM_LOGOFF, 0, 0);
+    SendLogoffToInteractive(market);
 
     if (LoggedOnMarketCount() > 0) {
         if (services().loadShortDescCombo)
             services().loadShortDescCombo();
     } else {
-        if (gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd()))
-            kz::PostMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_LOGOFF, 0, 0);
-        const TASK_INFO logon = gApp.GetTaskInfo(kLogonWindowType, 0);
-        if (logon.pWnd && kz::IsWindow(logon.hWnd) && logon.dwThreadId == kz::GetCurrentThreadId()) {
-            if (auto* widget = dynamic_cast<QWidget*>(logon.pWnd))
-                widget->setEnabled(true);
-        }
-        gApp.m_bLogonWaiting = 1;
-        CUtilWindows().ShowLogonWindow();
-        if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame))
-            frame->SetAcceleratorTable(kLogonAcceleratorTable);
+        BringBackLogonWindow([] { gApp.m_bLogonWaiting = 1; });
     }
 
     if (!saved) {

@@ -125,6 +125,11 @@ public:
     // logged).
     int SaveTradeSettings(i16 market, i32 mode);
     void LogOffMarket(u32 market);
+    // The market's interactive window learns that the market logged off.
+    static void SendLogoffToInteractive(u32 market);
+    // The last market is off: the frame logs off, the logon window comes back enabled with the
+    // logged-off keys. `markWaiting` sets the caller's flag before the window is shown.
+    static void BringBackLogonWindow(const std::function<void()>& markWaiting);
     void ReleaseMarket(i16 market);
 
     // --- Text files ----------------------------------------------------------------------------
