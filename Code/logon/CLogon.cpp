@@ -229,6 +229,9 @@ CLogon::~CLogon()
 {
     if (m_bTimerRunning && GetSafeHwnd())
         KillTimer(kLogonTimerId);
+    for (const auto& [w, l] : m_PendingReplies)
+        if (l)
+            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(l));
 }
 
 void CLogon::CreateControls()
@@ -710,6 +713,23 @@ bool CLogon::CheckNewPassword(const char* password, const char* newPassword)
 
 LRESULT CLogon::OnHostReply(WPARAM wParam, LPARAM lParam)
 {
+    // A box raised by a reply runs a modal loop in which the next replies arrive: they wait,
+    // in order, until the box is answered, so no reply re-enters the handler that raised it.
+    if (m_bInReplyBox) {
+        m_PendingReplies.emplace_back(wParam, lParam);
+        return 0;
+    }
+    ProcessHostReply(wParam, lParam);
+    while (!m_bInReplyBox && !m_PendingReplies.empty()) {
+        const auto [w, l] = m_PendingReplies.front();
+        m_PendingReplies.pop_front();
+        ProcessHostReply(w, l);
+    }
+    return 0;
+}
+
+void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
+{
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
         const int market = int(wParam & 0xFF);
         CLogonHelper* helper = HelperOf(market);
@@ -742,14 +762,21 @@ LRESULT CLogon::OnHostReply(WPARAM wParam, LPARAM lParam)
         m_bKeepForNewPwd = 0;
         if (const char* text = helper->GetStatusText(); text && *text)
             SetStatusText(QString::fromLatin1(text));
-        if (!m_bFormLocked && LoggedOnMarketCount() == 0) {
-            const LogonWindowServices& services = Services();
-            if (services.checkSecurityTable && !services.checkSecurityTable())
-                m_bFormLocked = 1;
-        }
         StopTimer();
+        if (!m_bFormLocked && LoggedOnMarketCount() == 0) {
+            if (const LogonWindowServices& services = Services(); services.checkSecurityTable) {
+                // Locked before the check, whose box may open: the form stays locked for the
+                // rest of the logon once the user has been told, and unlocked when securities
+                // are there.
+                m_bFormLocked = 1;
+                m_bInReplyBox = true;
+                const bool held = services.checkSecurityTable() != 0;
+                m_bInReplyBox = false;
+                if (held)
+                    m_bFormLocked = 0;
+            }
+        }
     });
-    return 0;
 }
 
 void CLogon::ShowLogonError(const char* text, i16 code)

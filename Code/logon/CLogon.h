@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,8 @@ public:
     // --- Notices -----------------------------------------------------------------------------
     virtual void OnLogonTimer();
     virtual LRESULT OnHostReply(WPARAM wParam, LPARAM lParam);
+    // Replies held while a box raised by an earlier reply is open.
+    std::size_t PendingReplyCount() const { return m_PendingReplies.size(); }
     virtual LRESULT OnLogonComplete(WPARAM wParam, LPARAM lParam);
     LRESULT OnInteractiveClosed();
     LRESULT OnReportReply(WPARAM wParam, LPARAM lParam);
@@ -161,6 +164,7 @@ private:
     bool CheckMemberId();
     bool CheckPassword(const char* password, const char* newPassword);
     bool CheckNewPassword(const char* password, const char* newPassword);
+    void ProcessHostReply(WPARAM wParam, LPARAM lParam);
     void ShowLogonError(const char* text, i16 code);
     void PromptDealerId();
     void StopTimer();
@@ -193,6 +197,8 @@ private:
     QString m_strDefaultPwd;
     uint32_t m_dwFileFound[4] = {};
     bool m_bRefreshing = false;
+    bool m_bInReplyBox = false;
+    std::deque<std::pair<WPARAM, LPARAM>> m_PendingReplies;
 };
 
 // Registers the logon window for window type 1 with the window factory and connects the

@@ -373,12 +373,16 @@ int CLogonConversation::OpenDatabases(bool individualOnly)
         std::lock_guard lock(kz::logon::g_openerMutex);
         opener = kz::logon::g_opener;
     }
+    // A dealer's logon opens the databases in every thread: the workers store the host's
+    // messages (the message-area download among them) in the user's database. A manager's
+    // first sign-on only needs the calling thread's individual database.
     std::function<int(int)> openCommon = opener.openCommon;
     if (!openCommon)
-        openCommon = [](int m) { return gApp.OpenCommonDB(m); };
+        openCommon = [](int m) { return gApp.OpenCommonDBInAllThreads(m); };
     std::function<int(int)> openIndividual = opener.openIndividual;
     if (!openIndividual)
-        openIndividual = [](int m) { return gApp.OpenIndividualDB(m); };
+        openIndividual = individualOnly ? std::function<int(int)>([](int m) { return gApp.OpenIndividualDB(m); })
+                                        : std::function<int(int)>([](int m) { return gApp.OpenIndividualDBInAllThreads(m); });
     if (!individualOnly && !openCommon(m_nMarket))
         return 0;
     return openIndividual(m_nMarket) ? 1 : 0;

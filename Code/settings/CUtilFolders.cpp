@@ -358,8 +358,11 @@ int CUtilFolders::CopyInitialDatabase(int market)
     GetPath(initial, market, 6);
     const QString source = Paths::join(initial, QLatin1String(kInitialDbName) + QLatin1String(kDbFileSuffix));
     const QString target = Paths::join(userFolder, userName + QLatin1String(kDbFileSuffix));
-    if (!QFileInfo::exists(target) && !CopyDatabaseFile(source, target, false))
-        CUtilLog::WriteAppLog(QStringLiteral("Could not copy the initial database to ") + target);
+    // The copy only saves the first open the work of laying out the schema: a database that is
+    // missing is made from the schema when it is opened, so a fresh installation without an
+    // initial copy, or a copy that fails, costs nothing and is passed over without a word.
+    if (!QFileInfo::exists(target) && QFileInfo::exists(source))
+        CopyDatabaseFile(source, target, false);
     return CopyDone;
 }
 

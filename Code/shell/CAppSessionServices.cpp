@@ -295,6 +295,7 @@ void CAppSession::ReturnToLogon()
     }
     view->setEnabled(true);
     m_bLogonWaiting = 1;
+    m_bLogonWindowActive = 1;
     m_Utility.ShowLogonWindow();
     // The full message window makes way for the logon window and comes back after the logon.
     if (auto* full = dynamic_cast<CMDIChildView*>(GetTaskInfo(10, 0).pWnd)) {

@@ -203,6 +203,8 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
     m_bLogonWindowRequested = true;
     if (g_logonCreator && !g_logonCreator())
         return -1;
+    // The window is offered for a logon: a completed logon is recorded only while it is.
+    gApp.m_bLogonWindowActive = 1;
     CAppRegistry reg(gApp);
     if (!reg.SetDefaultRegistryValues())
         kz::MessageBox(QStringLiteral("Setting Default Registry Values unsuccessful"), QStringLiteral("KOVAZORA"), MB_OK);

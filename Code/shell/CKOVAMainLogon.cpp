@@ -444,6 +444,8 @@ LRESULT CKOVAMain::OnLogonSettled()
         box->SetPos(1000);
         box->hide();
     }
+    // The status box was the active window: the keyboard comes back to the frame with it gone.
+    activateWindow();
     if (CMDIChildView* watch = gApp.m_Utility.GetFirstMarketWatch())
         watch->setFocus(Qt::OtherFocusReason);
     gApp.m_bRoutingHold = 0;
@@ -520,6 +522,7 @@ LRESULT CKOVAMain::OnLogoff(WPARAM wParam)
     if (logonView && kz::IsWindow(logon.hWnd)) {
         LogonHooks::ClearLogonFirstField();
         gApp.m_bLogonWaiting = 1;
+        gApp.m_bLogonWindowActive = 1;
         gApp.m_Utility.ShowLogonWindow();
         logonView->setEnabled(true);
         LogonHooks::CloseSignOff();

@@ -37,9 +37,23 @@ const QString kThreadsFailed =
 
 // Without a creation hook a plain endpoint stands in for the window of another subsystem, so
 // that the registry and the routing work before (and without) that subsystem.
+// It frees the data blocks the routing posts to it: a posted block belongs to the receiver.
+class CStandInWindow : public KzWindow {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DATA_BLOCK) {
+            if (lParam)
+                CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+            return 0;
+        }
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
 CreatedWindow StandIn()
 {
-    return CreatedWindow{new KzWindow, nullptr, true};
+    return CreatedWindow{new CStandInWindow, nullptr, true};
 }
 
 int marketOnCircuit(const CAppSession& s, char circuit)

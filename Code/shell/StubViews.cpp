@@ -3,6 +3,7 @@
 #include "CAppFactory.h"
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
+#include "CUtilBlocks.h"
 
 namespace {
 
@@ -14,6 +15,17 @@ public:
     {
         if (m_pFrame)
             m_pFrame->Placement().byVisibleState = kStateOff;
+    }
+    // The routing posts host messages to the stand-in as to the window it stands for; a posted
+    // block belongs to the receiver.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DATA_BLOCK) {
+            if (lParam)
+                CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+            return 0;
+        }
+        return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/KzMessageBox.h"
 #include "settings/CAppRegistry.h"
 #include "settings/CUtilFolders.h"
+#include "settings/CUtilLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,8 +192,13 @@ TEST_F(FoldersTest, FirstDatabaseOfANewUser)
     m_fields.m_MarketUser[1].m_lUserId = 9;
     QDir().mkpath(c("KOVAZORADB-DSK/User9"));
     QFile::remove(c("KOVAZORADB-DSK/INITIAL/IdvKovaZoraDB.db"));
+    const QString log = tmp(QStringLiteral("appln.log"));
+    CUtilLog::SetAppLogFile(log);
     EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyDone);
+    CUtilLog::SetAppLogFile(QString());
     EXPECT_FALSE(QFileInfo::exists(c("KOVAZORADB-DSK/User9/User9.db")));
+    // Nothing went wrong, so nothing is written to the application log as an error.
+    EXPECT_FALSE(QFileInfo::exists(log));
 }
 
 TEST_F(FoldersTest, RefusedFolderShowsThePath)

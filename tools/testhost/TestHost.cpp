@@ -112,6 +112,7 @@ struct TestHost::Impl
     bool refuseCalls = false;
     std::string group = "239.255.42.1";
     std::atomic<bool> silent{false};
+    std::atomic<int> replyDelayMs{0};
     int udp = -1;
 
     mutable std::mutex mutex;
@@ -231,8 +232,28 @@ struct TestHost::Impl
         }
         if (!handler)
             return;
-        for (const Bytes& reply : handler(request)) {
-            if (request.viaXot)
+        std::vector<Bytes> replies = handler(request);
+        const int delay = replyDelayMs.load();
+        if (delay <= 0) {
+            SendReplies(m, request.viaXot, replies);
+            return;
+        }
+        // Later, on the connection the request came on; nothing when it has gone meanwhile.
+        std::weak_ptr<Connection> weak = request.viaXot ? m.xot : m.tcp;
+        const bool viaXot = request.viaXot;
+        Post(
+            [this, &m, weak, viaXot, replies = std::move(replies)] {
+                const auto now = viaXot ? m.xot : m.tcp;
+                if (auto conn = weak.lock(); conn && conn == now)
+                    SendReplies(m, viaXot, replies);
+            },
+            delay);
+    }
+
+    void SendReplies(MarketState& m, bool viaXot, const std::vector<Bytes>& replies)
+    {
+        for (const Bytes& reply : replies) {
+            if (viaXot)
                 SendXotMessage(m, reply);
             else
                 SendTcpMessage(m, reply);
@@ -607,6 +628,11 @@ void TestHost::SetHandler(int16_t code, Handler handler)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->handlers[code] = std::move(handler);
+}
+
+void TestHost::SetReplyDelay(int delayMs)
+{
+    m_impl->replyDelayMs.store(delayMs < 0 ? 0 : delayMs);
 }
 
 void TestHost::SendMessage(int market, const Bytes& message)

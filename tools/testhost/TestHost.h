@@ -79,6 +79,8 @@ public:
 
     // Replies. Sent on the market's TCP connection, or on its XOT call when there is no TCP one.
     void SetHandler(int16_t code, Handler handler);
+    // A slow host: every handler's answers leave this long after the request (0: at once).
+    void SetReplyDelay(int delayMs);
     void SendMessage(int market, const Bytes& message);
     // Sends a message's frame in two parts, the second after delayMs.
     void SendSplit(int market, const Bytes& message, size_t firstPart, int delayMs);

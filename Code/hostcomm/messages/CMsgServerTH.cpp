@@ -7,12 +7,14 @@
 #include "CUIHelperThdHdlr.h"
 #include "CUtilBlocks.h"
 #include "CZORAMessage.h"
+#include "HostCommLog.h"
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
 #include "ShellMessages.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -82,8 +84,17 @@ LRESULT CMsgServerTH::OnHostMessage(WPARAM wParam, LPARAM lParam)
             auto lk = gApp.LockRegistry();
             open = gApp.m_ThreadUserDBOpen[slot][market] != 0;
         }
+        // The logon opens the market's databases in every thread; should this thread have
+        // missed it, it opens its own rather than lose the market's messages.
+        if (!open && gApp.m_MarketSession[market].m_bLoggedOn)
+            open = gApp.OpenCommonDB(market) == 1 && gApp.OpenIndividualDB(market) == 1;
         if (!open) {
-            // A reply for a market whose database this thread does not hold: nothing to store.
+            const int code = length >= size_t(hostmsg::kHeaderSize)
+                                 ? hostmsg::GetTransactionCode(static_cast<const unsigned char*>(data))
+                                 : -1;
+            hostcomm::WriteAppLog("Message " + std::to_string(code) + " of " + (market == 0 ? "CM" : "ZORA")
+                                  + " not stored: the market's individual database is not open in the message "
+                                    "server's thread");
             CUtilBlocks::FreeBlock(block);
             return 1;
         }

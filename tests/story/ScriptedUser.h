@@ -1,0 +1,67 @@
+#pragma once
+// A scripted user for story tests: answers every message box as it appears (by its text, after
+// a person's reading time, with a click on the chosen button), types into whatever has the
+// keyboard focus with real key events, and waits for what the screen shows. It runs inside the
+// real program's event loop and inside every modal loop the program opens, so a box that a
+// handler shows while replies keep arriving behaves exactly as it does for a person.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace story {
+
+class ScriptedUser : public QObject {
+public:
+    // The answer to boxes whose text contains `text`: the button "OK", "Yes", "No" or "Cancel".
+    struct Rule {
+        QString text;
+        QString button;
+    };
+    // A box as the user met it.
+    struct Box {
+        QString text;
+        QString caption;
+        QString answer;    // the button clicked; empty when no rule named the box
+        int stacked = 0;   // boxes open at once when it appeared, itself included
+    };
+
+    explicit ScriptedUser(std::vector<Rule> rules, int readingMs = 400);
+    ~ScriptedUser() override;
+
+    // The answer for boxes that no rule names (they are also listed as unexpected).
+    void SetDefaultButton(const QString& button) { m_strDefault = button; }
+    void AddRule(const Rule& rule) { m_Rules.push_back(rule); }
+
+    // Keys, to the window that has the keyboard focus, as a person types them.
+    void Type(const QString& text);
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Serves events until `done` holds; false when `timeoutMs` ran out first.
+    static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+    const std::vector<Box>& Boxes() const { return m_Boxes; }
+    std::vector<QString> Unexpected() const;
+    int MostStacked() const { return m_nMostStacked; }
+    int CountBoxes(const QString& text) const;
+    // The box texts met so far, one a line (for failure messages).
+    QString Transcript() const;
+
+private:
+    void Look();
+    void Answer(QWidget* box);
+
+    std::vector<Rule> m_Rules;
+    int m_nReadingMs;
+    QString m_strDefault = QStringLiteral("OK");
+    QTimer m_Timer;
+    std::vector<Box> m_Boxes;
+    std::vector<std::pair<QWidget*, qint64>> m_Open;   // boxes on the screen, since when
+    int m_nMostStacked = 0;
+};
+
+} // namespace story

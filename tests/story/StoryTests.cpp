@@ -1,0 +1,144 @@
+// Stories of a newcomer on a fresh installation, through the real program: the frame, its
+// worker threads, the logon window, real modal boxes and the demo exchange, driven by keys.
+#include "StoryWorld.h"
+
+#include "CAppSession.h"
+#include "CKOVAMain.h"
+#include "logon/CLogon.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace story {
+namespace {
+
+// Generous: the sanitizer build on two busy cores is many times slower than a release build.
+constexpr int kStepMs = 30000;
+
+const QString kNoSecurity = QStringLiteral("No Security in LDB. Please Upload");
+
+struct Account {
+    int market;
+    const char* user;
+};
+constexpr Account kCM{0, "1001"};
+constexpr Account kZORA{1, "2001"};
+
+class Story : public ::testing::Test {
+protected:
+    void Begin(const testhost::DemoExchange::Options& options, int firstMarket = 0)
+    {
+        m_pWorld = std::make_unique<StoryWorld>(options, firstMarket);
+        // A fresh installation has no securities yet: the logon says so once, the person
+        // acknowledges it and the logon fills the local database.
+        ASSERT_TRUE(m_pWorld->Start()) << m_pWorld->Error().toStdString();
+        m_pWorld->User().AddRule({kNoSecurity, QStringLiteral("OK")});
+    }
+
+    void TearDown() override { m_pWorld.reset(); }
+
+    // Logs on to one market from the logon window and waits until its message-area download
+    // has ended and the banner is gone.
+    void LogOn(const Account& a)
+    {
+        StoryWorld& w = *m_pWorld;
+        ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(a.user), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+            << "the logon window never took the keyboard: " << StoryWorld::DescribeScreen().toStdString() << "\n"
+            << w.User().Transcript().toStdString();
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LoggedOn(a.market); }, kStepMs))
+            << "not logged on; the logon window says: "
+            << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
+            << "\n" << w.User().Transcript().toStdString();
+        ASSERT_TRUE(ScriptedUser::WaitUntil(
+            [&] { return StoryWorld::DownloadDone(a.market) && !StoryWorld::BannerShown(a.market); }, kStepMs))
+            << "the message-area download did not end (" << w.Exchange().Download().RequestCount()
+            << " download requests reached the exchange); message window:\n"
+            << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString() << "\nappln.log:\n"
+            << w.AppLog().toStdString();
+    }
+
+    // The last message of a market's area is on the screen.
+    void ExpectLastMessageShown(int market)
+    {
+        const QString last = QString::fromStdString(testhost::DemoExchange::MessageText(market, m_nMessages - 1));
+        EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::MessageRows().join(QLatin1Char('\n')).contains(last); },
+                                            kStepMs))
+            << "\"" << last.toStdString() << "\" not shown; message window:\n"
+            << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Both markets, one after the other, as a newcomer does it.
+    void BothMarkets(const Account& first, const Account& second)
+    {
+        StoryWorld& w = *m_pWorld;
+        LogOn(first);
+        if (HasFatalFailure())
+            return;
+        ExpectLastMessageShown(first.market);
+        w.BackToLogon();
+        LogOn(second);
+        if (HasFatalFailure())
+            return;
+        ExpectLastMessageShown(second.market);
+        EXPECT_TRUE(StoryWorld::LoggedOn(first.market));
+        EXPECT_FALSE(StoryWorld::BannerShown(0));
+        EXPECT_FALSE(StoryWorld::BannerShown(1));
+        ExpectFewBoxes();
+    }
+
+    void ExpectFewBoxes()
+    {
+        const ScriptedUser& u = m_pWorld->User();
+        EXPECT_LE(u.CountBoxes(kNoSecurity), 1) << u.Transcript().toStdString();
+        EXPECT_TRUE(u.Unexpected().empty()) << u.Transcript().toStdString();
+        EXPECT_LE(u.MostStacked(), 1) << u.Transcript().toStdString();
+        EXPECT_FALSE(m_pWorld->AppLog().contains(QStringLiteral("Could not copy the initial database")))
+            << m_pWorld->AppLog().toStdString();
+    }
+
+    testhost::DemoExchange::Options Options(int messages = 3, int delayMs = 0)
+    {
+        testhost::DemoExchange::Options o;
+        o.messages = messages;
+        o.replyDelayMs = delayMs;
+        m_nMessages = messages;
+        return o;
+    }
+
+    std::unique_ptr<StoryWorld> m_pWorld;
+    int m_nMessages = 3;
+};
+
+TEST_F(Story, FreshInstallLogsOnToCapitalMarketThenLendingMarket)
+{
+    Begin(Options());
+    BothMarkets(kCM, kZORA);
+    // The picture of the frame after both logons, for the documentation.
+    if (const QByteArray dir = qgetenv("KZ_STORY_SCREENSHOT_DIR"); !dir.isEmpty() && gApp.m_pMainFrame)
+        dynamic_cast<QWidget*>(gApp.m_pMainFrame)->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("both-markets.png")));
+}
+
+TEST_F(Story, FreshInstallLogsOnToLendingMarketThenCapitalMarket)
+{
+    Begin(Options(), kZORA.market);
+    BothMarkets(kZORA, kCM);
+}
+
+TEST_F(Story, SlowHostLogonEndsAsWithAFastOne)
+{
+    Begin(Options(3, 400));
+    BothMarkets(kCM, kZORA);
+}
+
+TEST_F(Story, DownloadOfAThousandMessagesEnds)
+{
+    Begin(Options(1000));
+    LogOn(kCM);
+    if (HasFatalFailure())
+        return;
+    ExpectLastMessageShown(0);
+    ExpectFewBoxes();
+}
+
+} // namespace
+} // namespace story

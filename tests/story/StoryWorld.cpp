@@ -1,0 +1,203 @@
+#include "StoryWorld.h"
+
+#include "CAppSession.h"
+#include "CKOVAMain.h"
+#include "logon/CLogon.h"
+#include "messages/CMessageWindow.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
+#include "settings/KzSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace story {
+
+namespace {
+
+// The answers a person gives to the boxes a logon may show.
+std::vector<ScriptedUser::Rule> PersonsAnswers()
+{
+    return {
+        // The self-trade-prevention question: keep the order-entry defaults as they are.
+        {QStringLiteral("Self Trade Prevention"), QStringLiteral("No")},
+    };
+}
+
+bool Write(const QString& key, const QString& name, const QString& value)
+{
+    return kz::Settings::createKey(key) && kz::Settings::writeValue(key, name, value);
+}
+
+// The settings a fresh installation has once its connection profiles are filled in: one
+// profile per market, interactive TCP to the exchange's port, both broadcast circuits on the
+// exchange's group joined on 127.0.0.1, drive C in the story's own folder.
+bool SeedSettings(const testhost::DemoExchange& exchange, const QString& dataFolder, int firstMarket)
+{
+    const QString root = QString::fromLatin1(kz::reg::kRootKey);
+    const QString app = QString::fromLatin1(kz::reg::kAppSettingsKey);
+    bool ok = Write(root, QStringLiteral("DefaultMarket"), firstMarket == 1 ? QStringLiteral("ZORA") : QStringLiteral("CM"))
+              && kz::Settings::createKey(QString::fromLatin1(kz::reg::kUserSettingsKey))
+              && Write(app, QStringLiteral("CMDefault"), QStringLiteral("DemoCM"))
+              && Write(app, QStringLiteral("ZORADefault"), QStringLiteral("DemoZORA"));
+    for (int market = 0; market < 2; ++market) {
+        const QString name = market == 0 ? QStringLiteral("CM") : QStringLiteral("ZORA");
+        const QString profile = app + QStringLiteral("\\Demo") + name;
+        const QString port = QString::number(exchange.InteractivePort(market));
+        ok = ok && Write(profile, QStringLiteral("Market"), name)
+             && Write(profile, QStringLiteral("LocalAddress"), QStringLiteral("KZDEMO0001"))
+             && Write(profile, QStringLiteral("LocalIPAddress"), QStringLiteral("127.0.0.1"))
+             && Write(profile, QStringLiteral("LogDrive"), QStringLiteral("C"))
+             && Write(profile, QStringLiteral("ReportDrive"), QStringLiteral("C"))
+             && Write(profile, QStringLiteral("InteractiveProtocol"), QStringLiteral("TCP"))
+             && Write(profile, QStringLiteral("Interactive IP Address"), QStringLiteral("127.0.0.1"))
+             && Write(profile, QStringLiteral("Interactive TCP Port"), port);
+        for (const char* circuit : {"Primary", "Secondary"}) {
+            const QString c = QString::fromLatin1(circuit);
+            ok = ok && Write(profile, c + QStringLiteral("MarketProtocol"), QStringLiteral("UDP"))
+                 && Write(profile, c + QStringLiteral("MarketAddressUDP"), QString::fromStdString(exchange.Group()))
+                 && Write(profile, c + QStringLiteral("MarketCallDataUDP"), QString::number(exchange.BroadcastPort()));
+        }
+    }
+    return ok && Write(QString::fromLatin1(kz::Paths::kDriveMapKey), QStringLiteral("C"), dataFolder);
+}
+
+IMessageWindow* MessageWindow()
+{
+    return dynamic_cast<IMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, 0).pWnd);
+}
+
+} // namespace
+
+StoryWorld::StoryWorld(const testhost::DemoExchange::Options& options, int firstMarket)
+    : m_Options(options), m_nFirstMarket(firstMarket)
+{
+}
+
+StoryWorld::~StoryWorld()
+{
+    // The terminal goes first (it joins its workers), then the exchange it talked to.
+    if (m_pTerminal)
+        m_pTerminal->Finish();
+    m_pTerminal.reset();
+    m_pUser.reset();
+    m_pExchange.reset();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+bool StoryWorld::Start()
+{
+    if (!m_Dir.isValid()) {
+        m_strError = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString folder = m_Dir.path();
+    QDir(folder).mkpath(QStringLiteral("config/KOVAZORA"));
+    QDir(folder).mkpath(QStringLiteral("data"));
+    // The single-instance lock, the settings and ".\appln.log" all stay in the story's folder.
+    qputenv("KOVAZORA_LOCK_DIR", folder.toLocal8Bit());
+    QDir::setCurrent(folder);
+    kz::Settings::setStorageFolder(folder + QStringLiteral("/config/KOVAZORA"));
+
+    m_pExchange = std::make_unique<testhost::DemoExchange>(m_Options);
+    if (!m_pExchange->Start()) {
+        m_strError = QStringLiteral("the demo exchange did not start");
+        return false;
+    }
+    if (!SeedSettings(*m_pExchange, folder + QStringLiteral("/data"), m_nFirstMarket)) {
+        m_strError = QStringLiteral("the settings could not be written");
+        return false;
+    }
+    m_pUser = std::make_unique<ScriptedUser>(PersonsAnswers());
+    m_pTerminal = std::make_unique<kz::app::Terminal>();
+    if (!m_pTerminal->Start()) {
+        m_strError = QStringLiteral("the terminal did not start");
+        return false;
+    }
+    return true;
+}
+
+CLogon* StoryWorld::LogonWindow()
+{
+    return dynamic_cast<CLogon*>(gApp.GetTaskInfo(CLogon::kWindowType, 0).pWnd);
+}
+
+bool StoryWorld::LogonWindowReady()
+{
+    CLogon* logon = LogonWindow();
+    if (!logon || !logon->isVisible() || QApplication::activeModalWidget())
+        return false;
+    CGEdit* user = logon->Edit(CLogon::kUserId);
+    return user && QApplication::focusWidget() == reinterpret_cast<QWidget*>(user);
+}
+
+bool StoryWorld::LoggedOn(int market)
+{
+    return gApp.m_MarketSession[market].m_bLoggedOn != 0;
+}
+
+bool StoryWorld::DownloadDone(int market)
+{
+    return gApp.m_MarketSession[market].m_bDownloadDone.load() != 0;
+}
+
+QStringList StoryWorld::MessageRows()
+{
+    QStringList rows;
+    if (IMessageWindow* w = MessageWindow())
+        for (int i = 0; i < w->GetRowCount(); ++i)
+            rows << w->GetRowText(i);
+    return rows;
+}
+
+bool StoryWorld::BannerShown(int market)
+{
+    const QString banner = QString::fromLatin1(market == 0 ? "CM - " : "ZORA - ")
+                           + QStringLiteral("Message Area Download In Progress");
+    IMessageWindow* w = MessageWindow();
+    if (!w)
+        return false;
+    for (int i = 0; i < w->GetRowCount(); ++i)
+        if (w->IsRowCentred(i) && w->GetRowText(i).contains(banner))
+            return true;
+    return false;
+}
+
+QString StoryWorld::DescribeScreen()
+{
+    CLogon* logon = LogonWindow();
+    QWidget* focus = QApplication::focusWidget();
+    return QStringLiteral("logon window %1, focus on %2 (%3), modal %4, download in progress %5")
+        .arg(!logon ? QStringLiteral("missing") : logon->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+        .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"))
+        .arg(focus ? focus->objectName() : QString())
+        .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle() : QStringLiteral("none"))
+        .arg(int(gApp.m_bMsgDownloadInProgress.load()));
+}
+
+bool StoryWorld::TypeLogon(const QString& user, const QString& member, const QString& password, int timeoutMs)
+{
+    if (!ScriptedUser::WaitUntil([] { return LogonWindowReady(); }, timeoutMs))
+        return false;
+    m_pUser->Type(user);
+    m_pUser->Press(Qt::Key_Tab);
+    m_pUser->Type(member);
+    m_pUser->Press(Qt::Key_Tab);
+    m_pUser->Type(password);
+    m_pUser->Press(Qt::Key_Return);
+    return true;
+}
+
+void StoryWorld::BackToLogon()
+{
+    m_pUser->Press(Qt::Key_L, Qt::ShiftModifier);
+}
+
+QString StoryWorld::AppLog() const
+{
+    QFile f(m_Dir.path() + QStringLiteral("/appln.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+} // namespace story

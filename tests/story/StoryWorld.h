@@ -1,0 +1,64 @@
+#pragma once
+// One run of the real terminal against the demo exchange, in this process: a folder of its
+// own for settings, databases and logs, connection profiles per market pointing at the demo
+// exchange on 127.0.0.1, the terminal started as its entry point starts it, and a scripted
+// user at the keyboard.
+#include "DemoExchange.h"
+#include "ScriptedUser.h"
+#include "Terminal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class CLogon;
+
+namespace story {
+
+class StoryWorld {
+public:
+    // `firstMarket`: the market the installation's settings name as the default, the one the
+    // logon window offers first.
+    StoryWorld(const testhost::DemoExchange::Options& options, int firstMarket);
+    ~StoryWorld();
+
+    // Starts the exchange and the terminal; false (with the reason in Error()) when either fails.
+    bool Start();
+    const QString& Error() const { return m_strError; }
+
+    ScriptedUser& User() { return *m_pUser; }
+    testhost::DemoExchange& Exchange() { return *m_pExchange; }
+    QString Folder() const { return m_Dir.path(); }
+
+    // What the screen shows.
+    static CLogon* LogonWindow();
+    static bool LogonWindowReady();
+    static bool LoggedOn(int market);
+    static bool DownloadDone(int market);
+    // The rows of the message window, top first.
+    static QStringList MessageRows();
+    static bool BannerShown(int market);
+    // The logon window, the focus and the modal window, for failure messages.
+    static QString DescribeScreen();
+
+    // A person logs on: waits for the logon window with the cursor in User ID, types the three
+    // fields and presses Enter. False when the window never became ready.
+    bool TypeLogon(const QString& user, const QString& member, const QString& password, int timeoutMs);
+    // Shift+L, as a person presses it on the frame.
+    void BackToLogon();
+    // The application log written so far.
+    QString AppLog() const;
+
+private:
+    QTemporaryDir m_Dir;
+    testhost::DemoExchange::Options m_Options;
+    int m_nFirstMarket = 0;
+    std::unique_ptr<testhost::DemoExchange> m_pExchange;
+    std::unique_ptr<kz::app::Terminal> m_pTerminal;
+    std::unique_ptr<ScriptedUser> m_pUser;
+    QString m_strError;
+};
+
+} // namespace story

@@ -1,0 +1,143 @@
+#include "DemoExchange.h"
+
+#include "HostMessage.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace testhost {
+
+namespace {
+
+constexpr const char* kDemoLines[3] = {"Demo host: market open in five minutes",
+                                       "Demo host: message area download test line",
+                                       "Demo host: end of the demo messages"};
+
+// The demo users of both markets: a dealer, a user who must change the default initial
+// password at the first sign-on, a manager and the dealer the manager signs on for; on the
+// lending market also a corporate manager for the user-administration dialogs and a user
+// locked by wrong passwords, for the unlock dialog.
+void AddDemoUsers(TestUsers& users)
+{
+    struct Demo
+    {
+        int market;
+        int32_t id;
+        const char* password;
+        const char* name;
+        int16_t type;
+        bool mustChange;
+    };
+    const Demo demos[] = {
+        {0, 1001, "Demo@123", "DEMO TRADER CM", 0, false},
+        {0, 1002, "QWPRZD", "NEW USER CM", 0, true},
+        {0, 1003, "Mgr@1234", "DEMO MANAGER CM", 1, false},
+        {0, 1004, "Demo@123", "DEMO DEALER CM", 0, false},
+        {1, 2001, "Demo@123", "DEMO TRADER ZORA", 0, false},
+        {1, 2002, "Bimo@TR4", "NEW USER ZORA", 0, true},
+        {1, 2003, "Mgr@1234", "DEMO MANAGER ZORA", 2, false},
+        {1, 2004, "Demo@123", "DEMO DEALER ZORA", 0, false},
+        {1, 2005, "Corp@123", "DEMO CORP MANAGER ZORA", 4, false},
+        {1, 2006, "Demo@123", "DEMO LOCKED ZORA", 0, false},
+    };
+    for (const Demo& d : demos) {
+        TestUser u;
+        u.market = d.market;
+        u.userId = d.id;
+        u.memberId = "DEMO1";
+        u.password = d.password;
+        u.name = d.name;
+        u.userType = d.type;
+        u.mustChangePassword = d.mustChange;
+        users.Add(u);
+    }
+    users.Update(1, 2006, [](TestUser& u) { u.locked = true; });
+}
+
+} // namespace
+
+uint16_t FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+MessageAreaDownload::Stored DemoExchange::SystemMessage(uint64_t sequence, const std::string& text)
+{
+    const size_t n = std::min<size_t>(text.size(), 200);
+    auto s = MessageAreaDownload::MakeStored(6501, int(56 + n), sequence);
+    std::memcpy(s.message.data() + 40, "     ", 5); // for every member
+    std::memcpy(s.message.data() + 45, "SYS", 3);
+    s.message[52] = 0x80;                          // to be shown
+    hostmsg::PutU16BE(s.message.data() + 54, uint16_t(n));
+    std::memcpy(s.message.data() + 56, text.data(), n);
+    return s;
+}
+
+std::string DemoExchange::MessageText(int market, int n)
+{
+    if (n >= 0 && n < 3)
+        return kDemoLines[n];
+    return std::string(market == 0 ? "CM" : "ZORA") + " demo message " + std::to_string(n + 1);
+}
+
+DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(options.markets)
+{
+    AddDemoUsers(m_users);
+    m_download = std::make_unique<MessageAreaDownload>(m_host);
+    m_logon = std::make_unique<LogonService>(m_host, m_users);
+    m_admin = std::make_unique<AdminService>(m_users, 1);
+    m_admin->Install(m_host);
+    const uint32_t updated = logon::HostNow() - 3600;
+    for (int m = 0; m < 2 && m < options.markets; ++m) {
+        std::vector<MessageAreaDownload::Stored> area;
+        for (int i = 0; i < options.messages; ++i)
+            area.push_back(SystemMessage(uint64_t(1001 + i), MessageText(m, i)));
+        m_download->SetMessages(m, std::move(area));
+        m_logon->ChangeMarket(m, [&](LogonService::MarketSetup& s) {
+            s.securities = LogonService::MakeSecurities(m, options.securities, updated);
+            s.participants = LogonService::MakeParticipants(options.participants, updated);
+            s.envelopeEvery = 10;
+            s.suoql = {{m == 0 ? "DEMO00001" : "ZDEMO00001", {1000, 5000, 100000, 500000}, 'N'}};
+        });
+    }
+    m_host.SetBroadcastGroup(options.group);
+    m_host.SetReplyDelay(options.replyDelayMs);
+}
+
+DemoExchange::~DemoExchange()
+{
+    Stop();
+}
+
+bool DemoExchange::Start()
+{
+    if (!m_host.Start())
+        return false;
+    m_broadcastPort = FreeUdpPort();
+    for (int m = 0; m < m_options.markets; ++m)
+        m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
+    return m_broadcastPort != 0;
+}
+
+void DemoExchange::Stop()
+{
+    m_host.Stop();
+}
+
+} // namespace testhost

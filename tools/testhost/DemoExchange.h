@@ -1,0 +1,71 @@
+#pragma once
+// The demo exchange: a test host with the demo users of both markets, a local-database update
+// of demo securities and participants, demo messages in each market's message area and the
+// user-administration answers. kz_testhost runs one for people; the story tests run one in
+// their own process, with the options a story needs.
+#include "AdminService.h"
+#include "LogonService.h"
+#include "MessageAreaDownload.h"
+#include "TestHost.h"
+#include "TestUsers.h"
+
+#include <memory>
+#include <string>
+
+namespace testhost {
+
+class DemoExchange
+{
+public:
+    struct Options
+    {
+        int markets = 2;
+        int invite = 5;
+        int securities = 300;
+        int participants = 200;
+        // Messages in each market's message area: the three demo lines, then numbered ones.
+        int messages = 3;
+        // Every answer leaves this long after its request (a slow host); 0 answers at once.
+        int replyDelayMs = 0;
+        std::string group = "239.255.42.1";
+    };
+
+    explicit DemoExchange(const Options& options);
+    ~DemoExchange();
+    DemoExchange(const DemoExchange&) = delete;
+    DemoExchange& operator=(const DemoExchange&) = delete;
+
+    // Listens on 127.0.0.1 with ports chosen by the system and picks a free broadcast port.
+    bool Start();
+    void Stop();
+
+    uint16_t InteractivePort(int market) const { return m_host.InteractivePort(market); }
+    uint16_t XotPort(int market) const { return m_host.XotPort(market); }
+    uint16_t BroadcastPort() const { return m_broadcastPort; }
+    const std::string& Group() const { return m_options.group; }
+    int Markets() const { return m_options.markets; }
+
+    TestHost& Host() { return m_host; }
+    LogonService& Logon() { return *m_logon; }
+    MessageAreaDownload& Download() { return *m_download; }
+    TestUsers& Users() { return m_users; }
+
+    // The text of the n-th message (from 0) of a market's message area.
+    static std::string MessageText(int market, int n);
+    // A system message (6501) for every member with a free text, as the host keeps it.
+    static MessageAreaDownload::Stored SystemMessage(uint64_t sequence, const std::string& text);
+
+private:
+    Options m_options;
+    TestHost m_host;
+    TestUsers m_users;
+    std::unique_ptr<MessageAreaDownload> m_download;
+    std::unique_ptr<LogonService> m_logon;
+    std::unique_ptr<AdminService> m_admin;
+    uint16_t m_broadcastPort = 0;
+};
+
+// A UDP port free at this moment on 127.0.0.1.
+uint16_t FreeUdpPort();
+
+} // namespace testhost
