@@ -258,6 +258,12 @@ public:
     // Brings the logon window back over the frame when no market is logged on, or when one is
     // (to log on to the other market) and no download runs.
     void ReturnToLogon();
+    // What the frame's status line says when Back To Logon cannot act.
+    static constexpr const char* kBackToLogonDownload =
+        "Back To Logon is not available while the message area download is in progress";
+    static constexpr const char* kBackToLogonNoWindow = "Back To Logon is not available: there is no logon window";
+    static constexpr const char* kBackToLogonShown = "The logon window is already open";
+    static constexpr const char* kBackToLogonBothMarkets = "Back To Logon is not available: both markets are logged on";
     // Keeps the CM order counter in the user's database for the next session (the counter's
     // numbers must never come again) and lets the next logon read it afresh. Called while the
     // GUI thread still holds the CM individual database.

@@ -282,11 +282,22 @@ void CAppSession::ReturnToLogon()
     auto* view = dynamic_cast<CMDIChildView*>(logon.pWnd);
     CMDIChild* logonFrame = view ? view->GetParentFrame() : nullptr;
     // With one market logged on the logon window comes back for the other market; with both
-    // there is nothing left to log on to.
-    if (m_bMsgDownloadInProgress || !view || !kz::IsWindow(logon.hWnd) || (logonFrame && logonFrame->isVisible())
-        || GetLoggedOnMarketCount() > 1)
-        return;
+    // there is nothing left to log on to. Whatever stops it, the user is told why.
     CKOVAMain* frame = MainFrame();
+    const char* refusal = nullptr;
+    if (m_bMsgDownloadInProgress)
+        refusal = kBackToLogonDownload;
+    else if (!view || !kz::IsWindow(logon.hWnd))
+        refusal = kBackToLogonNoWindow;
+    else if (logonFrame && logonFrame->isVisible())
+        refusal = kBackToLogonShown;
+    else if (GetLoggedOnMarketCount() > 1)
+        refusal = kBackToLogonBothMarkets;
+    if (refusal) {
+        if (frame)
+            frame->ShowStatusText(QString::fromLatin1(refusal));
+        return;
+    }
     if (frame && m_bMenuShown) {
         // The menu comes back with the next logon: the flag stays as the user had it.
         const i32 shown = m_bMenuShown;

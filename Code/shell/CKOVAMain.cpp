@@ -29,10 +29,12 @@
 #include <QMoveEvent>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <QScreen>
 #include <QThread>
 
@@ -108,6 +110,18 @@ CKOVAMain::~CKOVAMain()
         gApp.m_pMainFrame = nullptr;
     gApp.RemoveRegisteredWindow(0, this);
     DestroyWindow();
+}
+
+void CKOVAMain::ShowStatusText(const QString& text)
+{
+    // Long enough to read, then out of the way of the windows below it.
+    statusBar()->showMessage(text, 15000);
+}
+
+QString CKOVAMain::StatusText() const
+{
+    const QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    return bar ? bar->currentMessage() : QString();
 }
 
 bool CKOVAMain::Create()

@@ -81,6 +81,9 @@ public:
     void UpdateCommandUI();
     // The main menu: shown after a logon when the user wants it, toggled by Menu Bar.
     void ShowMainMenu(bool show);
+    // A passing notice in the frame's status line (the reason a command could not act).
+    void ShowStatusText(const QString& text);
+    QString StatusText() const;
     QMenuBar* MainMenuBar() const { return m_pMainMenu; }
     QAction* MenuAction(int id) const;
     // Creates the toolbar (hidden until a logon); 1, or -1 when it could not be made.

@@ -721,6 +721,37 @@ TEST_F(LogonWindowTest, NoSecurityInTheDatabaseLocksTheFormAgainstTimerAndLinkLo
     EXPECT_TRUE(Enabled(CLogon::kUserId));
 }
 
+// The check's box runs a modal loop in which the host's next replies arrive. They must not
+// raise the box again, must not be lost, and are handled in order once the box is answered.
+TEST_F(LogonWindowTest, RepliesArrivingWhileTheNoSecurityBoxIsOpenWaitForItAndRaiseNoSecondBox)
+{
+    int checks = 0;
+    std::vector<std::size_t> seenDuringBox;
+    LogonWindowServices services = CLogon::Services();
+    services.checkSecurityTable = [&] {
+        ++checks;
+        // What the box's own event loop lets in while the user reads it.
+        Reply(0, 61);
+        Reply(0, 62);
+        seenDuringBox = Helper(0).replyLengths;
+        EXPECT_TRUE(m_view->IsFormLocked());
+        EXPECT_FALSE(m_view->IsTimerRunning());
+        EXPECT_EQ(m_view->PendingReplyCount(), 2u);
+        return 0;
+    };
+    CLogon::SetServices(services);
+    Open();
+    SignOnAndWait();
+    for (int i = 0; i < 3; ++i)
+        Helper(0).script.push_back({1, 0, nullptr, 0});
+    Reply(0, 60);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(seenDuringBox, (std::vector<std::size_t>{60}));
+    EXPECT_EQ(Helper(0).replyLengths, (std::vector<std::size_t>{60, 61, 62}));
+    EXPECT_EQ(m_view->PendingReplyCount(), 0u);
+    EXPECT_TRUE(m_view->IsFormLocked());
+}
+
 TEST_F(LogonWindowTest, InteractiveConnectionClosedGivesTheFormBack)
 {
     Open();

@@ -107,11 +107,15 @@ TEST_F(AppStartup, LogonWindowWaitsForEveryBroadcastLink)
     ASSERT_TRUE(app.InitInstance());
     ASSERT_TRUE(kz::PumpUntil([] { return gApp.m_nBroadcastCircuits == 2; }, 5000));
     CKOVAMain* frame = app.MainFrame();
+    gApp.m_bLogonWindowActive = 0;
     kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 1, 0);
     EXPECT_FALSE(frame->LogonWindowRequested());
+    EXPECT_EQ(gApp.m_bLogonWindowActive, 0);
     kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 0, 0);
     EXPECT_TRUE(frame->LogonWindowRequested());
     EXPECT_EQ(gApp.m_bLogonWaiting, 1);
+    // Offered for a logon: the first logon is recorded when it completes.
+    EXPECT_EQ(gApp.m_bLogonWindowActive, 1);
     app.ExitInstance();
 }
 

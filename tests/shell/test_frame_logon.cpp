@@ -483,20 +483,33 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
 
 TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
 {
-    struct Row { int loggedOn; int download; bool shown; };
-    const Row rows[] = {{2, 0, false}, {1, 1, false}, {1, 0, true}, {0, 1, false}, {0, 0, true}};
+    // Whenever the window does not come back, the frame's status line says why.
+    struct Row { int loggedOn; int download; bool shown; const char* why; };
+    const Row rows[] = {{2, 0, false, CAppSession::kBackToLogonBothMarkets},
+                        {1, 1, false, CAppSession::kBackToLogonDownload},
+                        {1, 0, true, ""},
+                        {0, 1, false, CAppSession::kBackToLogonDownload},
+                        {0, 0, true, ""}};
     for (const Row& row : rows) {
         logonFrame->hide();
+        frame->ShowStatusText(QString());
         gApp.m_MarketSession[0].m_bLoggedOn = row.loggedOn >= 1;
         gApp.m_MarketSession[1].m_bLoggedOn = row.loggedOn >= 2;
         gApp.m_bMsgDownloadInProgress = row.download;
+        gApp.m_bLogonWindowActive = 0;
         frame->SetAcceleratorTable(kAccelTableSession);
         frame->OnCommand(32783); // the frame's own entry
         EXPECT_EQ(logonFrame->isVisible(), row.shown) << row.loggedOn << row.download;
         EXPECT_EQ(frame->GetAcceleratorTable(), row.shown ? kAccelTableLogon : kAccelTableSession);
         EXPECT_EQ(gApp.m_bLogonWaiting, row.shown ? 1 : 0);
+        // Offered again: the logon that follows is recorded as completed.
+        EXPECT_EQ(gApp.m_bLogonWindowActive, row.shown ? 1 : 0);
+        EXPECT_EQ(frame->StatusText(), QString::fromLatin1(row.why)) << row.loggedOn << row.download;
         gApp.m_bLogonWaiting = 0;
     }
+    // Asked again while the window is up.
+    frame->OnCommand(32783);
+    EXPECT_EQ(frame->StatusText(), QString::fromLatin1(CAppSession::kBackToLogonShown));
     gApp.m_bMsgDownloadInProgress = 0;
     for (int id : CAppCommands::CommandsNotYetAvailable())
         EXPECT_NE(id, 32778);
