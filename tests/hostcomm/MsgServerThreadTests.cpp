@@ -1,5 +1,6 @@
 // The message-server thread handler (error-reply filter, hand-over by market, the download's
 // locks when a database closes) and the UI helper handler (fan-out of the best prices).
+#include "LogCapture.h"
 #include "MsgServerFixture.h"
 
 #include "CMsgServerTH.h"
@@ -106,12 +107,16 @@ TEST_F(MsgServerThreadTest, OnlyInteractiveRepliesNameTheMessageMarket)
 TEST_F(MsgServerThreadTest, RepliesForAClosedDatabaseAreIgnoredButBroadcastsPass)
 {
     RecordingMsgServerTH th;
+    LogCapture log;
     {
         auto lk = gApp.LockRegistry();
         gApp.m_ThreadUserDBOpen[3][1] = 0;
     }
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
     EXPECT_EQ(Deliver(th, 1, 1, 2073), 1);
     EXPECT_TRUE(th.handed.empty());
+    // A reply that is not stored is never lost without a word.
+    EXPECT_TRUE(log.LoggedContaining("Message 2073 of ZORA not stored")) << (log.Log().empty() ? "" : log.Log().back());
     EXPECT_EQ(Deliver(th, 1, 3, 6501), 1);
     ASSERT_EQ(th.handed.size(), 1u);
     EXPECT_EQ(th.handed[0].code, 6501);

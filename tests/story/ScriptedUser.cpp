@@ -40,7 +40,8 @@ QWindow* KeyWindow()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->inherits("QMainWindow")) {
             w->activateWindow();
-            QTest::qWaitForWindowActive(w, 1000);
+            // Whether it became active shows in the keys that follow; the user just goes on.
+            (void)QTest::qWaitForWindowActive(w, 1000);
             return w->windowHandle();
         }
     return nullptr;

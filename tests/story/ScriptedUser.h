@@ -36,6 +36,8 @@ public:
     // The answer for boxes that no rule names (they are also listed as unexpected).
     void SetDefaultButton(const QString& button) { m_strDefault = button; }
     void AddRule(const Rule& rule) { m_Rules.push_back(rule); }
+    // How long the user reads a box before answering it.
+    void SetReadingMs(int ms) { m_nReadingMs = ms; }
 
     // Keys, to the window that has the keyboard focus, as a person types them.
     void Type(const QString& text);

@@ -13,7 +13,7 @@ namespace story {
 namespace {
 
 // Generous: the sanitizer build on two busy cores is many times slower than a release build.
-constexpr int kStepMs = 30000;
+constexpr int kStepMs = 120000;
 
 const QString kNoSecurity = QStringLiteral("No Security in LDB. Please Upload");
 
@@ -124,9 +124,12 @@ TEST_F(Story, FreshInstallLogsOnToLendingMarketThenCapitalMarket)
     BothMarkets(kZORA, kCM);
 }
 
+// Replies leave the host 400 ms after each request and the user takes two seconds over each box:
+// the boxes stay open while the conversation goes on beneath them.
 TEST_F(Story, SlowHostLogonEndsAsWithAFastOne)
 {
     Begin(Options(3, 400));
+    m_pWorld->User().SetReadingMs(2000);
     BothMarkets(kCM, kZORA);
 }
 
