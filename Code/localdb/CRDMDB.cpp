@@ -197,15 +197,12 @@ int16_t InitInTransaction(Db& db, DBSLOT* s, bool common, std::initializer_list<
 {
     if (!s)
         return -2;
-    db.TrBegin(s);
-    if ((common ? db.LockAllCom(s) : db.LockAllIdv(s)) != 0)
-    {
-        db.TrAbort(s);
+    LdbWriteScope tx(db, s, common ? LdbWriteScope::All::Common : LdbWriteScope::All::Individual);
+    if (!tx)
         return -2;
-    }
     for (int f : files)
         db.InitFile(static_cast<int16_t>(f), 0, s);
-    return db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }
 } // namespace
 
@@ -255,35 +252,34 @@ void CRDMDB::InitialiseFiles(int32_t)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_STATUS, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
-        return;
-    }
     unsigned char status[12] = {};
     bool done = false;
-    if (m_db.RecFrstRead(ldb::LDB_STATUS, 0, status, s) != 0)
     {
-        std::memset(status, 0, sizeof status);
-        const int16_t one = 1;
-        std::memcpy(status, &one, 2);
-        m_db.FillNew(ldb::LDB_STATUS, 0, status, s);
-    }
-    else
-    {
-        int16_t word;
-        std::memcpy(&word, status, 2);
-        if (word == 0)
+        LdbWriteScope tx(m_db, s, ldb::LDB_STATUS);
+        if (!tx)
+            return;
+        if (m_db.RecFrstRead(ldb::LDB_STATUS, 0, status, s) != 0)
         {
-            word = 1;
-            std::memcpy(status, &word, 2);
-            m_db.RecWrite(0, status, s);
+            std::memset(status, 0, sizeof status);
+            const int16_t one = 1;
+            std::memcpy(status, &one, 2);
+            m_db.FillNew(ldb::LDB_STATUS, 0, status, s);
         }
         else
-            done = true;
+        {
+            int16_t word;
+            std::memcpy(&word, status, 2);
+            if (word == 0)
+            {
+                word = 1;
+                std::memcpy(status, &word, 2);
+                m_db.RecWrite(0, status, s);
+            }
+            else
+                done = true;
+        }
+        tx.Commit();
     }
-    m_db.TrEnd(s);
     if (done || m_db.LockAllCom(s) != 0)
         return;
     for (int f : {11, 33, 34})
@@ -306,23 +302,19 @@ void CRDMDB::InitialiseDB(int mode, int market)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return;
-    m_db.TrBegin(s);
-    if (m_db.LockAllCom(s) != 0)
     {
-        m_db.TrAbort(s);
-        return;
+        LdbWriteScope all(m_db, s, LdbWriteScope::All::Common);
+        if (!all)
+            return;
+        m_db.Initialize(0, s);
+        all.Commit();
     }
-    m_db.Initialize(0, s);
-    m_db.TrEnd(s);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_ONOFF, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_ONOFF);
+    if (!tx)
         return;
-    }
     const int32_t on = 1;
     m_db.FillNew(ldb::LDB_ONOFF, 0, &on, s);
-    m_db.TrEnd(s);
+    tx.Commit();
 }
 
 int16_t CRDMDB::InitialiseIndexDB(ldb_index_info record)
@@ -335,19 +327,16 @@ int16_t CRDMDB::InitialiseIndexDB(ldb_index_info record)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_INDEX_INFO, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_INDEX_INFO);
+    if (!tx)
         return -2;
-    }
     ldb_index_info found{};
     int16_t r;
     if (m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &built.token, &found, s) == 0)
         r = m_db.RecWrite(0, &built, s);
     else
         r = m_db.FillNew(ldb::LDB_INDEX_INFO, 0, &built, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -392,15 +381,12 @@ int16_t CRDMDB::InitializeFile(int16_t fileNumber, int, int16_t dbIndex, int loc
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return 1;
-    m_db.TrBegin(s);
-    const int16_t lock = lockAll ? m_db.LockAllIdv(s) : m_db.RecLock(recordType, 0, "w", s);
-    if (lock != 0)
-    {
-        m_db.TrAbort(s);
-        return lock;
-    }
+    LdbWriteScope tx = lockAll ? LdbWriteScope(m_db, s, LdbWriteScope::All::Individual)
+                              : LdbWriteScope(m_db, s, recordType);
+    if (!tx)
+        return tx.LockStatus();
     const int16_t r = m_db.InitFile(fileNumber, 0, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }
 
@@ -435,44 +421,37 @@ int16_t CRDMDB::InitialiseFilesAndIdvDB(int32_t storedDay, int32_t currentDay, i
         return 0;
     if (!idv)
         return -2;
-    m_db.TrBegin(idv);
-    if (m_db.LockAllIdv(idv) != 0)
     {
+        LdbWriteScope all(m_db, idv, LdbWriteScope::All::Individual);
         // Nothing was emptied: not a prepared new day, so say so instead of 1.
-        m_db.TrAbort(idv);
-        return -3;
+        if (!all)
+            return -3;
+        InitializeAtLogon(dbIndex);
+        if (env.writeSetting)
+            env.writeSetting(dbIndex, "SwitchOver Flag", "False");
+        if (env.clearSwitchOver)
+            env.clearSwitchOver();
+        user.status = 'Y';
+        user.day_value = currentDay;
+        user.in_use = 1;
+        all.Commit();
     }
-    InitializeAtLogon(dbIndex);
-    if (env.writeSetting)
-        env.writeSetting(dbIndex, "SwitchOver Flag", "False");
-    if (env.clearSwitchOver)
-        env.clearSwitchOver();
-    user.status = 'Y';
-    user.day_value = currentDay;
-    user.in_use = 1;
-    m_db.TrEnd(idv);
 
-    m_db.TrBegin(idv);
-    if (m_db.RecLock(ldb::LDB_USER, 0, "w", idv) != 0)
-        m_db.TrAbort(idv);
-    else
+    if (LdbWriteScope tx(m_db, idv, ldb::LDB_USER); tx)
     {
         m_db.FillNew(ldb::LDB_USER, 0, &user, idv);
-        m_db.TrEnd(idv);
+        tx.Commit();
     }
 
     const std::string batch = env.readSetting ? env.readSetting(dbIndex, "Batch1EndTime") : std::string();
     const long batchValue = std::strtol(batch.c_str(), nullptr, 10);
     if (batchValue != currentDay)
     {
-        m_db.TrBegin(idv);
-        if (m_db.LockAllIdv(idv) != 0)
-            m_db.TrAbort(idv);
-        else
+        if (LdbWriteScope tx(m_db, idv, LdbWriteScope::All::Individual); tx)
         {
             for (int f : {22, 85, 86, 87})
                 m_db.InitFile(static_cast<int16_t>(f), 0, idv);
-            m_db.TrEnd(idv);
+            tx.Commit();
         }
     }
     return 1;
@@ -490,40 +469,37 @@ int16_t CRDMDB::CheckDatabaseIntegrity(int16_t dbIndex)
         LdbMessageBox("Error while opening  Individual database", "KovaZora");
         return 1;
     }
-    m_db.TrBegin(s);
-    if (m_db.LockAllIdv(s) != 0)
-        m_db.TrAbort(s);
+    if (LdbWriteScope all(m_db, s, LdbWriteScope::All::Individual); !all)
+    {
+    }
     else if (m_db.RecFrstRead(ldb::LDB_USER, 0, &user, s) != 0)
     {
         user = USER_RECORD{};
         user.in_use = 1;
         m_db.FillNew(ldb::LDB_USER, 0, &user, s);
-        m_db.TrEnd(s);
+        all.Commit();
     }
     else if (user.in_use == 1)
     {
         // The previous run did not end cleanly: the day's files go; the download rebuilds them.
         InitializeAtLogon(dbIndex);
-        m_db.TrEnd(s);
+        all.Commit();
         user.reserved1 = user.reserved2 = 0;
         user.status = 0;
         user.day_value = 0;
         user.spare2 = 0;
         user.in_use = 1;
-        m_db.TrBegin(s);
-        if (m_db.RecLock(ldb::LDB_USER, 0, "w", s) != 0)
-            m_db.TrAbort(s);
-        else
+        if (LdbWriteScope tx(m_db, s, ldb::LDB_USER); tx)
         {
             m_db.FillNew(ldb::LDB_USER, 0, &user, s);
-            m_db.TrEnd(s);
+            tx.Commit();
         }
     }
     else
     {
         user.in_use = 1;
         m_db.RecWrite(0, &user, s);
-        m_db.TrEnd(s);
+        all.Commit();
     }
     if (env.closeIndividualDb)
         env.closeIndividualDb(dbIndex);

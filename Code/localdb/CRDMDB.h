@@ -3,6 +3,8 @@
 // slots (one task per database per thread), under record-type locks and transactions.
 #include "CKovaPlusDB.h"
 #include "CRDMAppDatabase.h"
+#include "LdbKeyedRead.h"
+#include "LdbWriteScope.h"
 
 #include <map>
 #include <memory>

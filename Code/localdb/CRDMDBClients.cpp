@@ -127,23 +127,12 @@ LdbClientSession CopyLdbClientSession()
     return g_session;
 }
 
-bool CRDMDB::ClientsBeginWrite(DBSLOT* slot, int recordType)
-{
-    m_db.TrBegin(slot);
-    if (m_db.RecLock(recordType, 0, "w", slot) != 0)
-    {
-        m_db.TrAbort(slot);
-        return false;
-    }
-    return true;
-}
-
 // ---- Writers ----------------------------------------------------------------------------------
 
 namespace
 {
-template <class Rec, class Db, class Begin>
-int16_t AddClientRecord(Db& db, DBSLOT* s, const Rec* record, Begin begin)
+template <class Rec>
+int16_t AddClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
 {
     using T = ClientTable<Rec>;
     if (!s || !record)
@@ -151,21 +140,22 @@ int16_t AddClientRecord(Db& db, DBSLOT* s, const Rec* record, Begin begin)
     const Rec rec = Cleaned(*record);
     const ldb_client_acc_key key = AccountKey(rec.account_number, sizeof rec.account_number, rec.broker_id,
                                               sizeof rec.broker_id);
-    if (!begin(s, T::kType))
+    LdbWriteScope tx(db, s, T::kType);
+    if (!tx)
         return -3;
     Rec stored{};
     if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) == 0)
     {
-        db.TrEnd(s);
+        tx.Commit();
         return -5;
     }
     const int16_t r = db.FillNew(T::kType, 0, &rec, s);
-    db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
-template <class Rec, class Db, class Begin>
-int16_t ModifyClientRecord(Db& db, DBSLOT* s, const Rec* record, Begin begin)
+template <class Rec>
+int16_t ModifyClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
 {
     using T = ClientTable<Rec>;
     if (!s || !record)
@@ -173,43 +163,45 @@ int16_t ModifyClientRecord(Db& db, DBSLOT* s, const Rec* record, Begin begin)
     const Rec rec = Cleaned(*record);
     const ldb_client_acc_key key = AccountKey(rec.account_number, sizeof rec.account_number, rec.broker_id,
                                               sizeof rec.broker_id);
-    if (!begin(s, T::kType))
+    LdbWriteScope tx(db, s, T::kType);
+    if (!tx)
         return -3;
     Rec stored{};
     if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) != 0)
     {
-        db.TrEnd(s);
+        tx.Commit();
         return -2;
     }
     // The user id alone is no change worth writing.
     if (SameDetails(stored, rec))
     {
-        db.TrEnd(s);
+        tx.Commit();
         return -5;
     }
     const int16_t r = db.RecWrite(0, &rec, s);
-    db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
-template <class Rec, class Db, class Begin>
-int16_t DeleteClientRecord(Db& db, DBSLOT* s, const Rec* record, Begin begin)
+template <class Rec>
+int16_t DeleteClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
 {
     using T = ClientTable<Rec>;
     if (!s || !record)
         return -2;
     const ldb_client_acc_key key = AccountKey(record->account_number, sizeof record->account_number,
                                               record->broker_id, sizeof record->broker_id);
-    if (!begin(s, T::kType))
+    LdbWriteScope tx(db, s, T::kType);
+    if (!tx)
         return -3;
     Rec stored{};
     if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) != 0)
     {
-        db.TrEnd(s);
+        tx.Commit();
         return -3;
     }
     const int16_t r = db.Delete(0, s);
-    db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -220,11 +212,11 @@ int16_t ClientKnown(Db& db, DBSLOT* s, const char* key17)
     if (!s || !key17)
         return -2;
     const ldb_client_acc_key key = AccountKey(key17);
-    if (db.RecLock(T::kType, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, T::kType);
+    if (!lock)
         return -3;
     Rec stored{};
     const int16_t r = db.KeyFindRead(0, T::kByAccount, &key, &stored, s);
-    db.RecFree(T::kType, 0, s);
     return r == 0 ? -5 : -2;
 }
 } // namespace
@@ -232,21 +224,19 @@ int16_t ClientKnown(Db& db, DBSLOT* s, const char* key17)
 int16_t CRDMDB::AddClient(const ldb_client_info* record)
 {
     m_db.Trace("AddClient");
-    return AddClientRecord(m_db, OpenSlot(-1), record, [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return AddClientRecord(m_db, OpenSlot(-1), record);
 }
 
 int16_t CRDMDB::ModifyClientDB(const ldb_client_info* record)
 {
     m_db.Trace("ModifyClientDB");
-    return ModifyClientRecord(m_db, OpenSlot(-1), record,
-                              [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return ModifyClientRecord(m_db, OpenSlot(-1), record);
 }
 
 int16_t CRDMDB::DeleteClient(const ldb_client_info* record)
 {
     m_db.Trace("DeleteClient");
-    return DeleteClientRecord(m_db, OpenSlot(-1), record,
-                              [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return DeleteClientRecord(m_db, OpenSlot(-1), record);
 }
 
 int16_t CRDMDB::AddDebClient(const ldb_debarredcli_info* record)
@@ -255,21 +245,19 @@ int16_t CRDMDB::AddDebClient(const ldb_debarredcli_info* record)
     // Order entry checks debarred accounts from now on, whatever the add reports.
     if (LdbClientSession s = SessionCopy(); s.debarredClientsPresent)
         s.debarredClientsPresent();
-    return AddClientRecord(m_db, OpenSlot(-1), record, [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return AddClientRecord(m_db, OpenSlot(-1), record);
 }
 
 int16_t CRDMDB::ModifyDebClientDB(const ldb_debarredcli_info* record)
 {
     m_db.Trace("ModifyDebClientDB");
-    return ModifyClientRecord(m_db, OpenSlot(-1), record,
-                              [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return ModifyClientRecord(m_db, OpenSlot(-1), record);
 }
 
 int16_t CRDMDB::DeleteDebClient(const ldb_debarredcli_info* record)
 {
     m_db.Trace("DeleteDebClient");
-    return DeleteClientRecord(m_db, OpenSlot(-1), record,
-                              [this](DBSLOT* s, int t) { return ClientsBeginWrite(s, t); });
+    return DeleteClientRecord(m_db, OpenSlot(-1), record);
 }
 
 // ---- Look-ups ---------------------------------------------------------------------------------
@@ -296,11 +284,12 @@ int16_t CRDMDB::GetClientInfo(const char* clientKey17, ldb_debarredcli_info* out
     ldb_client_acc_key key = AccountKey(clientKey17);
     for (size_t n = strnlen(key.account_number, sizeof key.account_number); n > 0 && key.account_number[n - 1] == ' ';)
         key.account_number[--n] = 0;
-    if (m_db.RecLock(ldb::LDB_DEBARRED_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_DEBARRED_CLIENT);
+    if (!lock)
         return -3;
     ldb_debarredcli_info rec{};
     const int16_t r = m_db.KeyFindRead(0, 18007, &key, &rec, s);
-    m_db.RecFree(ldb::LDB_DEBARRED_CLIENT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = Cleaned(rec);
@@ -314,11 +303,11 @@ int16_t CRDMDB::IsDebCliDBEmpty(uint16_t)
     if (!s)
         return -2;
     // An unreadable list is an error, never "nobody is debarred".
-    if (m_db.RecLock(ldb::LDB_DEBARRED_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_DEBARRED_CLIENT);
+    if (!lock)
         return -3;
     ldb_debarredcli_info rec{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_DEBARRED_CLIENT, 0, &rec, s);
-    m_db.RecFree(ldb::LDB_DEBARRED_CLIENT, 0, s);
     return r == 0 ? 0 : 1;
 }
 
@@ -334,15 +323,15 @@ int16_t CRDMDB::GetClientAccInfo(const char* clientKey17, std::vector<const ldb_
     const std::string account = Text(arg.account_number);
     const std::string member = Text(arg.broker_id);
     const std::string own = SessionBroker(market);
-    if (m_db.RecLock(ldb::LDB_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
+    if (!lock)
         return -3;
     // Start at the first entry of the account prefix, whatever its member: the member test
     // below decides, not the position.
     const ldb_client_acc_key start = AccountKey(arg.account_number, sizeof arg.account_number, "", 1);
     ldb_client_info rec{};
     bool any = false;
-    for (int16_t r = m_db.KeyFindNextRead(0, 15007, &start, &rec, s); r == 0;
-         r = m_db.KeyNextRead(0, 15007, &rec, s))
+    for (LdbCursor walk(m_db, s, 15007, LdbFrom::AtOrAfter, &start, &rec); walk; walk.Step())
     {
         const std::string recMember = Text(rec.broker_id);
         if (!own.empty() && recMember == own && member.compare(0, recMember.size(), recMember) == 0 &&
@@ -356,7 +345,6 @@ int16_t CRDMDB::GetClientAccInfo(const char* clientKey17, std::vector<const ldb_
             any = true;
         }
     }
-    m_db.RecFree(ldb::LDB_CLIENT, 0, s);
     return any ? 0 : -2;
 }
 
@@ -367,10 +355,11 @@ int16_t CRDMDB::ReadClientInfo(const char* clientKey17, std::vector<const ldb_cl
     if (!s || !clientKey17)
         return -2;
     const std::string member = Text(AccountKey(clientKey17).broker_id);
-    if (m_db.RecLock(ldb::LDB_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
+    if (!lock)
         return -3;
     ldb_client_info rec{};
-    for (int16_t r = m_db.KeyFrstRead(0, 15007, &rec, s); r == 0; r = m_db.KeyNextRead(0, 15007, &rec, s))
+    for (LdbCursor walk(m_db, s, 15007, LdbFrom::First, nullptr, &rec); walk; walk.Step())
     {
         // The member's own clients, and those kept without a member.
         const std::string recMember = Text(rec.broker_id);
@@ -383,7 +372,6 @@ int16_t CRDMDB::ReadClientInfo(const char* clientKey17, std::vector<const ldb_cl
         Put(e->pan, rec.pan, sizeof rec.pan);
         out.push_back(e);
     }
-    m_db.RecFree(ldb::LDB_CLIENT, 0, s);
     return 0;
 }
 
@@ -394,15 +382,13 @@ int16_t CRDMDB::ReadAllCliAcc(std::vector<const ldb_client_info*>& out)
     if (!s)
         return -2;
     const std::string own = SessionBroker(SessionMarket());
-    if (m_db.RecLock(ldb::LDB_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
+    if (!lock)
         return -3;
     ldb_client_info rec{};
     int16_t r = m_db.KeyFrstRead(0, 15007, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(ldb::LDB_CLIENT, 0, s);
         return 7;
-    }
     for (; r == 0; r = m_db.KeyNextRead(0, 15007, &rec, s))
     {
         if (own.empty() || Text(rec.broker_id) != own)
@@ -414,7 +400,6 @@ int16_t CRDMDB::ReadAllCliAcc(std::vector<const ldb_client_info*>& out)
         Put(e->broker_id, rec.broker_id, sizeof rec.broker_id);
         out.push_back(e);
     }
-    m_db.RecFree(ldb::LDB_CLIENT, 0, s);
     return -2;
 }
 
@@ -424,22 +409,19 @@ int16_t CRDMDB::ReadMultipleClient(std::vector<const ldb_client_info*>& out)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_CLIENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
+    if (!lock)
         return -3;
     ldb_client_info rec{};
     int16_t r = m_db.KeyFrstRead(0, 15006, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(ldb::LDB_CLIENT, 0, s);
         return 7;
-    }
     for (; r == 0; r = m_db.KeyNextRead(0, 15006, &rec, s))
     {
         auto* e = new ldb_client_info(Cleaned(rec));
         std::memset(e->pan, 0, sizeof e->pan);
         out.push_back(e);
     }
-    m_db.RecFree(ldb::LDB_CLIENT, 0, s);
     return -2;
 }
 
@@ -468,15 +450,13 @@ int16_t SearchClients(Db& db, DBSLOT* s, const std::string& participant, const u
     const std::string account = Text(key.account);
     const std::string name = Text(key.name);
     const std::string own = SessionBroker(market);
-    if (db.RecLock(T::kType, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, T::kType);
+    if (!lock)
         return -3;
     Rec rec{};
     int16_t r = db.KeyFindNextRead(0, T::kByName, &key, &rec, s);
     if (r != 0)
-    {
-        db.RecFree(T::kType, 0, s);
         return -2;
-    }
     for (; r == 0; r = db.KeyNextRead(0, T::kByName, &rec, s))
     {
         if (own.empty() || Text(rec.broker_id) != own)
@@ -489,7 +469,6 @@ int16_t SearchClients(Db& db, DBSLOT* s, const std::string& participant, const u
         auto* e = new Rec(Cleaned(rec));
         out.push_back(e);
     }
-    db.RecFree(T::kType, 0, s);
     return 0;
 }
 } // namespace

@@ -82,10 +82,11 @@ int16_t CRDMDB::AddPortfRecord(const ldb_portf_info* record, int16_t dbIndex)
     if (!s || dbIndex == -1 || !record)
         return -4;
     const ldb_portf_info rec = Copy(*record);
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     const int16_t r = m_db.FillNew(RT, 0, &rec, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -96,12 +97,13 @@ int16_t CRDMDB::DeleteLDBPortfRecord(const char* name, int16_t dbIndex)
     if (!s || dbIndex == -1 || !name)
         return -2;
     const PortfName wanted = NameOf(name);
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     ldb_portf_info rec{};
     if (m_db.KeyFindRead(0, kByName, wanted.text, &rec, s) != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return 4;
     }
     int16_t r;
@@ -110,12 +112,11 @@ int16_t CRDMDB::DeleteLDBPortfRecord(const char* name, int16_t dbIndex)
         if (m_db.Delete(0, s) != 0)
         {
             // Half a portfolio is worse than none deleted.
-            m_db.TrAbort(s);
             return -2;
         }
         r = m_db.KeyNextRead(0, kByName, &rec, s);
     } while (r == 0 && SameName(rec, wanted));
-    m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }
 
@@ -127,7 +128,8 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         return -2;
     // Only whole entries inside the received bytes.
     const size_t n = entries && count > 0 ? std::min(static_cast<size_t>(count), length / kEntrySize) : 0;
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     for (size_t i = 0; i < n; ++i)
     {
@@ -171,7 +173,7 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         add.update_time = time;
         m_db.FillNew(RT, 0, &add, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -182,14 +184,15 @@ int16_t CRDMDB::PortfolioExists(const char* name, ldb_portf_info* out, int16_t d
     if (!s || dbIndex == -1 || !name || !out)
         return -2;
     const PortfName wanted = NameOf(name);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
     {
         *out = ldb_portf_info{};
         return -3;
     }
     ldb_portf_info rec{};
     const int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
     {
         *out = ldb_portf_info{};
@@ -206,11 +209,11 @@ int16_t CRDMDB::PortfExists(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     const int16_t r = m_db.RecFrstRead(RT, 0, &rec, s);
-    m_db.RecFree(RT, 0, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -222,14 +225,15 @@ int16_t CRDMDB::GetPortfUpdateTime(uint32_t* time, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !time)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     const uint32_t top = 2147483647u;
     ldb_portf_info rec{};
     int16_t r = m_db.KeyFindPrevReadLT(0, kByTime, &top, &rec, s);
     while (r == 0 && rec.type != 'E')
         r = m_db.KeyPrevRead(0, kByTime, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *time = rec.update_time;
@@ -243,15 +247,13 @@ int16_t CRDMDB::GetTotalPortfSecurities(const char* name, std::vector<const ldb_
     if (!s || dbIndex == -1 || !name)
         return -2;
     const PortfName wanted = NameOf(name);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return 4;
-    }
     do
     {
         auto* e = new ldb_portf_info{};
@@ -259,7 +261,6 @@ int16_t CRDMDB::GetTotalPortfSecurities(const char* name, std::vector<const ldb_
         out.push_back(e);
         r = m_db.KeyNextRead(0, kByName, &rec, s);
     } while (r == 0 && SameName(rec, wanted));
-    m_db.RecFree(RT, 0, s);
     return r;
 }
 
@@ -269,15 +270,13 @@ int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     int16_t r = m_db.KeyFrstRead(0, kByName, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return 4;
-    }
     while (r == 0)
     {
         const PortfName name = NameOf(rec.name);
@@ -286,7 +285,6 @@ int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out
             r = m_db.KeyNextRead(0, kByName, &rec, s);
         while (r == 0 && SameName(rec, name));
     }
-    m_db.RecFree(RT, 0, s);
     return -2;
 }
 
@@ -298,15 +296,13 @@ template <class Db, class Sink>
 int16_t ReloadWalk(Db& db, DBSLOT* s, const char* name, Sink sink)
 {
     const PortfName wanted = NameOf(name);
-    if (db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     int16_t r = db.KeyFindRead(0, kByName, wanted.text, &rec, s);
     if (r != 0)
-    {
-        db.RecFree(RT, 0, s);
         return 4;
-    }
     size_t appended = 0;
     int16_t result = -2;
     while (r == 0)
@@ -324,7 +320,6 @@ int16_t ReloadWalk(Db& db, DBSLOT* s, const char* name, Sink sink)
         }
         r = db.KeyNextRead(0, kByName, &rec, s);
     }
-    db.RecFree(RT, 0, s);
     return result;
 }
 } // namespace
@@ -355,19 +350,16 @@ int16_t CRDMDB::ReadAllExchPortfsFull(const char*, std::vector<const ldb_portf_i
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     int16_t r = m_db.KeyFrstRead(0, kByTime, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return 4;
-    }
     for (; r == 0; r = m_db.KeyNextRead(0, kByTime, &rec, s))
         if (rec.type == 'E')
             out.push_back(new ldb_portf_info(Copy(rec)));
-    m_db.RecFree(RT, 0, s);
     return -2;
 }
 
@@ -380,11 +372,12 @@ int16_t CRDMDB::ReadPortFolioRecord(const unsigned char* key2006, ldb_portf_info
     NameTokenKey given{};
     std::memcpy(&given, key2006, sizeof given);
     const NameTokenKey key = NameToken(given.name, given.token);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     const int16_t r = m_db.KeyFindRead(0, kByNameToken, &key, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     *out = Copy(rec);
@@ -398,11 +391,12 @@ int16_t CRDMDB::ReadPortfolioInfo1(ldb_portf_info* out, int16_t dbIndex)
     if (!s || dbIndex == -1 || !out)
         return -2;
     const PortfName wanted = NameOf(std::string(out->name, strnlen(out->name, sizeof out->name)).c_str());
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     const int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     CopyHeader(rec, out);
@@ -415,11 +409,12 @@ int16_t CRDMDB::GetPortfolioInfo(ldb_portf_info* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_portf_info rec{};
     const int16_t r = m_db.KeyFrstRead(0, kByName, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     CopyHeader(rec, out);
@@ -441,7 +436,8 @@ int16_t CRDMDB::GetMultiplePortf(const char*, std::vector<const ldb_portf_info*>
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     // From where this thread's walk of the name key stands (its first entry when it has none).
     ldb_portf_info rec{};
@@ -452,7 +448,6 @@ int16_t CRDMDB::GetMultiplePortf(const char*, std::vector<const ldb_portf_info*>
         CopyHeader(rec, e);
         out.push_back(e);
     }
-    m_db.RecFree(RT, 0, s);
     return r;
 }
 
@@ -462,17 +457,15 @@ int16_t CRDMDB::UpdtPortInfoInLDB(int32_t token, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     ldb_portf_info rec{};
-    for (int16_t r = m_db.KeyFrstRead(0, kByName, &rec, s); r == 0; r = m_db.KeyNextRead(0, kByName, &rec, s))
+    for (LdbCursor walk(m_db, s, kByName, LdbFrom::First, nullptr, &rec); walk; walk.Step())
     {
         if (rec.token == static_cast<uint32_t>(token) && m_db.Delete(0, s) != 0)
-        {
-            m_db.TrAbort(s);
             return -2;
-        }
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }

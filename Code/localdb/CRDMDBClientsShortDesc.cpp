@@ -67,11 +67,12 @@ int16_t CRDMDB::GetShortInfoShort(const char* description16, ldb_shortdescriptor
     if (!s || dbIndex == -1 || !description16 || !out)
         return -2;
     const Description key = DescriptionOf(description16, 16);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SD_DESC, key.text, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = Cleaned(rec);
@@ -84,12 +85,13 @@ int16_t CRDMDB::GetShortInfoTok(uint32_t token, ldb_shortdescriptor_info* out, i
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     const int32_t key = static_cast<int32_t>(token);
     ldb_shortdescriptor_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SD_TOKEN, &key, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = Cleaned(rec);
@@ -103,11 +105,12 @@ int16_t CRDMDB::GetShortInfoRec(int16_t qualifier, uint32_t token, ldb_shortdesc
     if (!s || dbIndex == -1 || !out)
         return -2;
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SD_QUAL_TOKEN, &key, &rec, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = Cleaned(rec);
@@ -120,11 +123,12 @@ int16_t CRDMDB::GetAllShortDesc(LdbList<ldb_shortdescriptor_info>& out, int16_t 
     DBSLOT* s = OpenSlot(market);
     if (!s || market == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     bool any = false;
     ldb_shortdescriptor_info rec{};
-    for (int16_t r = m_db.RecFrstRead(RT, 0, &rec, s); r == 0; r = m_db.RecNextRead(0, &rec, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &rec); walk; walk.Step())
     {
         auto e = std::make_unique<ldb_shortdescriptor_info>();
         e->token = rec.token;
@@ -132,7 +136,6 @@ int16_t CRDMDB::GetAllShortDesc(LdbList<ldb_shortdescriptor_info>& out, int16_t 
         out.push_back(std::move(e));
         any = true;
     }
-    m_db.RecFree(RT, 0, s);
     return any ? 0 : -2;
 }
 
@@ -143,19 +146,16 @@ int16_t CRDMDB::GetSDInfo(const char* description16, LdbList<ldb_shortdescriptor
     if (!s || dbIndex == -1 || !description16)
         return -2;
     const Description prefix = DescriptionOf(description16, 16);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SD_DESC, prefix.text, &rec, s);
     if (r != 0 || !BeginsWith(rec, prefix))
-    {
-        m_db.RecFree(RT, 0, s);
         return 5;
-    }
     for (; r == 0; r = m_db.KeyNextRead(0, ldb::KEY_SD_DESC, &rec, s))
         if (BeginsWith(rec, prefix))
             out.push_back(std::make_unique<ldb_shortdescriptor_info>(Cleaned(rec)));
-    m_db.RecFree(RT, 0, s);
     return r;
 }
 
@@ -166,7 +166,8 @@ int16_t CRDMDB::GetMultipleSDName(const std::vector<const ldb_security_info*>& s
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     int16_t last = 1;
     for (const ldb_security_info* sec : securities)
@@ -177,7 +178,6 @@ int16_t CRDMDB::GetMultipleSDName(const std::vector<const ldb_security_info*>& s
         last = sec ? m_db.KeyFindRead(0, ldb::KEY_SD_QUAL_TOKEN, &key, &rec, s) : 1;
         out.push_back(last == 0 ? TextOf(rec) : std::string());
     }
-    m_db.RecFree(RT, 0, s);
     return last == 0 ? 0 : -2;
 }
 
@@ -190,19 +190,17 @@ int16_t CRDMDB::GetAllSD(LdbList<ldb_security_info>& securities, LdbList<ldb_sho
     if (!s || !com || dbIndex == -1)
         return -2;
     // The security master's lock first: one order for every operation holding both.
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", com) != 0)
+    LdbReadLock secLock(m_db, com, ldb::LDB_SECURITY);
+    if (!secLock)
         return -3;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
-    {
-        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
-    }
     ldb_shortdescriptor_info rec{};
     int16_t r = m_db.RecFrstRead(RT, 0, &rec, s);
     if (r != 0)
     {
-        m_db.RecFree(RT, 0, s);
-        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+        lock.Free();
         return 5;
     }
     for (; r == 0; r = m_db.RecNextRead(0, &rec, s))
@@ -223,8 +221,7 @@ int16_t CRDMDB::GetAllSD(LdbList<ldb_security_info>& securities, LdbList<ldb_sho
         d->token = 0;
         descriptors.push_back(std::move(d));
     }
-    m_db.RecFree(RT, 0, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    lock.Free();
     return r;
 }
 
@@ -237,7 +234,8 @@ int16_t CRDMDB::AddOrRewriteSecDes(int16_t qualifier, uint32_t token, const std:
         return -2;
     const Description text = DescriptionOf(description.c_str(), description.size());
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     ldb_shortdescriptor_info rec{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SD_QUAL_TOKEN, &key, &rec, s) == 0;
@@ -247,7 +245,7 @@ int16_t CRDMDB::AddOrRewriteSecDes(int16_t qualifier, uint32_t token, const std:
     fresh.qualifier = qualifier;
     std::memcpy(fresh.description, text.text, sizeof fresh.description);
     const int16_t r = found ? m_db.RecWrite(0, &fresh, s) : m_db.FillNew(RT, 0, &fresh, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     if (r != 0)
         return -2;
     // The session's list follows the stored records, outside the transaction.
@@ -266,16 +264,17 @@ int16_t CRDMDB::DeleteLDBSecDes(int16_t qualifier, uint32_t token, int16_t dbInd
     if (!s || dbIndex == -1)
         return -2;
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    if (!ClientsBeginWrite(s, RT))
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
     ldb_shortdescriptor_info rec{};
     if (m_db.KeyFindRead(0, ldb::KEY_SD_QUAL_TOKEN, &key, &rec, s) != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return 5;
     }
     const int16_t r = m_db.Delete(0, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     if (r != 0)
         return -2;
     const LdbClientSession session = CopyLdbClientSession();
@@ -291,13 +290,13 @@ int16_t CRDMDB::ShortDescExists(const char* description16, uint32_t token, int16
     if (!s || dbIndex == -1)
         return -2;
     const Description text = DescriptionOf(description16, 16);
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
     const int32_t key = static_cast<int32_t>(token);
     const bool found = (description16 && m_db.KeyFindRead(0, ldb::KEY_SD_DESC, text.text, &rec, s) == 0) ||
                        m_db.KeyFindRead(0, ldb::KEY_SD_TOKEN, &key, &rec, s) == 0;
-    m_db.RecFree(RT, 0, s);
     return found ? 0 : -2;
 }
 
@@ -308,30 +307,25 @@ int16_t CRDMDB::UpdateShortDescriptorRecord(int16_t dbIndex)
     DBSLOT* com = OpenSlot(-1);
     if (!s || !com || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", com) != 0)
+    LdbReadLock lock(m_db, com, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     // An empty security table (before the first download or upload) says nothing about which
     // descriptors are stale: keep them all rather than lose every one.
     ldb_security_info any{};
     if (m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &any, com) != 0)
-    {
-        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
         return 0;
-    }
-    if (!ClientsBeginWrite(s, RT))
-    {
-        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
-    }
     int16_t result = 0;
     ldb_shortdescriptor_info rec{};
-    for (int16_t r = m_db.RecFrstRead(RT, 0, &rec, s); r == 0; r = m_db.RecNextRead(0, &rec, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &rec); walk; walk.Step())
     {
         ldb_security_info sec{};
         if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &rec.token, &sec, com) != 0 && m_db.Delete(0, s) != 0)
             result = -2;
     }
-    m_db.TrEnd(s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    tx.Commit();
     return result;
 }

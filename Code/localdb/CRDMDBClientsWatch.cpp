@@ -82,11 +82,12 @@ int16_t CRDMDB::GetCompInfo(int16_t pane, int16_t row, ldb_watch_composition* ou
     if (!s || dbIndex == -1 || !out)
         return -2;
     const PaneRowKey key{pane, row};
-    if (m_db.RecLock(RC, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RC);
+    if (!lock)
         return -3;
     ldb_watch_composition rec{};
     const int16_t r = m_db.KeyFindRead(0, kPaneRow, &key, &rec, s);
-    m_db.RecFree(RC, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;
@@ -100,23 +101,20 @@ int16_t CRDMDB::GetCompInfoPane(int16_t pane, std::vector<const ldb_watch_compos
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (m_db.RecLock(RC, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RC);
+    if (!lock)
         return -3;
     const PaneRowKey start{pane, -1};
     ldb_watch_composition rec{};
     int16_t r = m_db.KeyFindNextRead(0, kPaneRow, &start, &rec, s);
     if (r != 0)
-    {
-        m_db.RecFree(RC, 0, s);
         return -2;
-    }
     int appended = 0;
     for (; r == 0 && rec.pane_id == pane && appended < rowLimit; r = m_db.KeyNextRead(0, kPaneRow, &rec, s))
     {
         out.push_back(new ldb_watch_composition(Composition(rec)));
         ++appended;
     }
-    m_db.RecFree(RC, 0, s);
     return 0;
 }
 
@@ -126,11 +124,12 @@ int16_t CRDMDB::IsCompEmpty(ldb_watch_composition* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    if (m_db.RecLock(RC, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RC);
+    if (!lock)
         return -3;
     ldb_watch_composition rec{};
     const int16_t r = m_db.RecFrstRead(RC, 0, &rec, s);
-    m_db.RecFree(RC, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;
@@ -145,11 +144,12 @@ int16_t CRDMDB::GetWatchInfo(uint32_t token, int16_t marketType, uint32_t token2
     if (!s || dbIndex == -1 || !out)
         return -2;
     const ldb_watch_key key = WatchKey(token, marketType, token2);
-    if (m_db.RecLock(RW, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RW);
+    if (!lock)
         return -3;
     ldb_watch_info rec{};
     const int16_t r = m_db.KeyFindRead(0, kWatchKey, &key, &rec, s);
-    m_db.RecFree(RW, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;
@@ -168,7 +168,8 @@ int16_t CRDMDB::UpdateMktWatchDBOnInitiate(uint32_t position, const ldb_watch_co
     int16_t local = 0;
     int16_t& st = status ? *status : local;
     const PaneRowKey at{static_cast<int16_t>(position & 0xFFFF), static_cast<int16_t>(position >> 16)};
-    if (!ClientsBeginWrite(s, RC))
+    LdbWriteScope tx(m_db, s, RC);
+    if (!tx)
         return 1;
     ldb_watch_composition rec{};
     st = m_db.KeyFindRead(0, kPaneRow, &at, &rec, s);
@@ -184,7 +185,7 @@ int16_t CRDMDB::UpdateMktWatchDBOnInitiate(uint32_t position, const ldb_watch_co
         const ldb_watch_composition c = Composition(*record);
         st = found ? m_db.RecWrite(0, &c, s) : m_db.FillNew(RC, 0, &c, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 1;
 }
 
@@ -195,17 +196,18 @@ int16_t CRDMDB::WriteFoMktWatchCompDB(const ldb_watch_composition* record, int16
     if (!s || dbIndex == -1 || !record)
         return -2;
     const PaneRowKey at{record->pane_id, record->row_number};
-    if (!ClientsBeginWrite(s, RC))
+    LdbWriteScope tx(m_db, s, RC);
+    if (!tx)
         return -3;
     ldb_watch_composition rec{};
     if (insertFlag == 0 && m_db.KeyFindRead(0, kPaneRow, &at, &rec, s) == 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return -5;
     }
     const ldb_watch_composition c = Composition(*record);
     const int16_t r = m_db.FillNew(RC, 0, &c, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -217,7 +219,8 @@ int16_t CRDMDB::UpdateWatchInfo(uint32_t token, int16_t marketType, uint32_t tok
     if (!s || dbIndex == -1 || !record)
         return -2;
     const ldb_watch_key key = WatchKey(token, marketType, token2);
-    if (!ClientsBeginWrite(s, RW))
+    LdbWriteScope tx(m_db, s, RW);
+    if (!tx)
         return -3;
     ldb_watch_info stored{};
     bool found = m_db.KeyFindRead(0, kWatchKey, &key, &stored, s) == 0;
@@ -244,7 +247,7 @@ int16_t CRDMDB::UpdateWatchInfo(uint32_t token, int16_t marketType, uint32_t tok
         Terminate(w.second_text);
         result = (found ? m_db.RecWrite(0, &w, s) : m_db.FillNew(RW, 0, &w, s)) == 0 ? 0 : -2;
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return result;
 }
 
@@ -255,9 +258,10 @@ int16_t CRDMDB::WriteFoMktWatchDB(int32_t, int16_t dbIndex)
     if (!s || dbIndex == -1)
         return -2;
     const ldb_watch_info blank = BlankWatch();
-    if (!ClientsBeginWrite(s, RW))
+    LdbWriteScope tx(m_db, s, RW);
+    if (!tx)
         return -3;
     const int16_t r = m_db.FillNew(RW, 0, &blank, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }

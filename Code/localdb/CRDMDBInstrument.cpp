@@ -21,11 +21,12 @@ int16_t CRDMDB::GetInstrumentInfo(int16_t instrumentId, ldb_instrument_info* out
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return -3;
     ldb_instrument_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_INSTR_ID, &instrumentId, &rec, s);
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;
@@ -40,11 +41,12 @@ int16_t CRDMDB::GetInstrumentInfo(const char* instrumentName, ldb_instrument_inf
         return -2;
     char name[8] = {};
     std::memcpy(name, instrumentName, strnlen(instrumentName, 7));
-    if (m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return -3;
     ldb_instrument_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_INSTR_NAME, name, &rec, s);
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
+    lock.Free();
     if (r != 0)
         return r;
     *out = rec;
@@ -55,11 +57,13 @@ int16_t CRDMDB::InstrumentExists()
 {
     m_db.Trace("InstrumentExists");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return -2;
     ldb_instrument_info rec{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_INSTRUMENT, 0, &rec, s);
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -67,12 +71,14 @@ uint32_t CRDMDB::GetInstrUpdateTime()
 {
     m_db.Trace("GetInstrUpdateTime");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return 0;
     const uint32_t top = 2147483647u;
     ldb_instrument_info rec{};
     const int16_t r = m_db.KeyFindPrevReadLT(0, ldb::KEY_INSTR_TIME, &top, &rec, s);
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
     return r == 0 ? rec.update_time : 0;
 }
 
@@ -80,20 +86,22 @@ int16_t CRDMDB::GetAllInstruments(LdbList<ldb_instrument_info>& out)
 {
     m_db.Trace("GetAllInstruments");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return -2;
     const char empty[8] = {};
     ldb_instrument_info rec{};
     int16_t r = m_db.KeyFindNextReadGT(0, ldb::KEY_INSTR_NAME, empty, &rec, s);
     if (r != 0)
     {
-        m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
+        lock.Free();
         LdbMessageBox("No instruments in LDB", "LDB Error");
         return -2;
     }
     for (; r == 0; r = m_db.KeyNextRead(0, ldb::KEY_INSTR_NAME, &rec, s))
         out.push_back(NameAndId(rec));
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
     return -2;
 }
 
@@ -101,7 +109,10 @@ int16_t CRDMDB::ReadMultipleInstrument(LdbList<ldb_instrument_info>& out)
 {
     m_db.Trace("ReadMultipleInstrument");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return 0;
     ldb_instrument_info rec{};
     int16_t r = m_db.KeyFrstRead(0, ldb::KEY_INSTR_NAME, &rec, s);
@@ -114,6 +125,5 @@ int16_t CRDMDB::ReadMultipleInstrument(LdbList<ldb_instrument_info>& out)
         while (r == 0 && name == std::string(rec.instrument_name,
                                              strnlen(rec.instrument_name, sizeof rec.instrument_name)));
     }
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
     return r == 0 ? 0 : 1;
 }

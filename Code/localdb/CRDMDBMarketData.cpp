@@ -281,8 +281,7 @@ int16_t CRDMDB::GetFullMarketInfo(LdbList<ldb_market_info>& out, const std::vect
         ldb_market_info rec{};
         if (!useSelection)
         {
-            for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_MKT_TOKEN_BOOK, &rec, s); st == 0;
-                 st = m_db.KeyNextRead(0, ldb::KEY_MKT_TOKEN_BOOK, &rec, s))
+            for (LdbCursor walk(m_db, s, ldb::KEY_MKT_TOKEN_BOOK, LdbFrom::First, nullptr, &rec); walk; walk.Step())
             {
                 out.push_back(std::make_unique<ldb_market_info>(rec));
                 ++appended;
@@ -311,15 +310,9 @@ int16_t CRDMDB::MarketUpdate(ldb_market_key key, const ldb_market_info* source, 
     DBSLOT* s = OpenSlot(-1);
     if (!s || !source)
         return -2;
-    if (ownTransaction)
-    {
-        m_db.TrBegin(s);
-        if (m_db.RecLock(ldb::LDB_MARKET_INFO, 0, "w", s) != 0)
-        {
-            m_db.TrAbort(s);
-            return -3;
-        }
-    }
+    LdbWriteScope tx(m_db, s, ldb::LDB_MARKET_INFO, ownTransaction != 0);
+    if (!tx)
+        return -3;
     ldb_market_info rec{};
     const bool found = FindMarketPicture(s, key, &rec) == 0;
     if (!found)
@@ -362,13 +355,8 @@ int16_t CRDMDB::MarketUpdate(ldb_market_key key, const ldb_market_info* source, 
     rec.total_sell_qty = source->total_sell_qty;
     std::memset(rec.text2, 0, sizeof rec.text2);
     const int16_t w = found ? m_db.RecWrite(0, &rec, s) : m_db.FillNew(ldb::LDB_MARKET_INFO, 0, &rec, s);
-    if (ownTransaction)
-    {
-        if (w != 0)
-            m_db.TrAbort(s);
-        else
-            m_db.TrEnd(s);
-    }
+    if (w == 0)
+        tx.Commit();
     return w == 0 ? 0 : -2;
 }
 
@@ -577,7 +565,7 @@ int16_t CRDMDB::GetAllBuyBackRecs(std::vector<const ldb_buyback_info*>& out)
     out.clear();
     const int16_t r = MdRead(ldb::LDB_BUYBACK, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_buyback_info rec{};
-        for (int16_t st = m_db.KeyFrstRead(0, 16013, &rec, s); st == 0; st = m_db.KeyNextRead(0, 16013, &rec, s))
+        for (LdbCursor walk(m_db, s, 16013, LdbFrom::First, nullptr, &rec); walk; walk.Step())
             out.push_back(new ldb_buyback_info(rec));
         return 0;
     });

@@ -104,8 +104,7 @@ int16_t CRDMDB::GetAllIndex(std::map<std::string, int32_t>& out, int16_t* count)
     int16_t read = 0;
     const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
-        for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_INDEX_NAME, &rec, s); st == 0;
-             st = m_db.KeyNextRead(0, ldb::KEY_INDEX_NAME, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::First, nullptr, &rec); walk; walk.Step())
         {
             out[IndexName(rec)] = rec.prev_close;
             ++read;
@@ -126,8 +125,7 @@ int16_t CRDMDB::GetAllIndexTokens(std::vector<std::pair<std::string, int32_t>>& 
     const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         std::set<std::string> listed;
         ldb_index_info rec{};
-        for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_INDEX_NAME, &rec, s); st == 0;
-             st = m_db.KeyNextRead(0, ldb::KEY_INDEX_NAME, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::First, nullptr, &rec); walk; walk.Step())
             if (listed.insert(IndexName(rec)).second)
             {
                 out.emplace_back(IndexName(rec), rec.token);
@@ -164,8 +162,7 @@ int16_t CRDMDB::ReadIndexInfo(const char* indexName24, LdbList<ldb_index_info>& 
     const std::string wanted = ldbmd::Trimmed(key, sizeof key);
     return MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
-        for (int16_t st = m_db.KeyFindRead(0, ldb::KEY_INDEX_NAME, key, &rec, s); st == 0 && IndexName(rec) == wanted;
-             st = m_db.KeyNextRead(0, ldb::KEY_INDEX_NAME, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::Equal, key, &rec); walk && IndexName(rec) == wanted; walk.Step())
         {
             auto entry = std::make_unique<ldb_index_info>();
             entry->current_index = rec.current_index;
@@ -200,8 +197,7 @@ int16_t CRDMDB::GetFullIndexInfo(LdbList<ldb_index_info>& out, const std::vector
         ldb_index_info rec{};
         if (!useSelection)
         {
-            for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_INDEX_TOKEN, &rec, s); st == 0;
-                 st = m_db.KeyNextRead(0, ldb::KEY_INDEX_TOKEN, &rec, s))
+            for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_TOKEN, LdbFrom::First, nullptr, &rec); walk; walk.Step())
                 pictures.push_back(rec);
         }
         else
@@ -346,8 +342,7 @@ int16_t CRDMDB::UpdtIndexOnBcast(const unsigned char* message, size_t length)
     return MdWrite(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s, bool&) -> int16_t {
         bool flagshipSeen = false;
         ldb_index_info rec{};
-        for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_INDEX_NAME, &rec, s); st == 0;
-             st = m_db.KeyNextRead(0, ldb::KEY_INDEX_NAME, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::First, nullptr, &rec); walk; walk.Step())
         {
             const std::string stored = IndexName(rec);
             for (uint16_t i = 0; i < count; ++i)
@@ -401,16 +396,13 @@ int16_t CRDMDB::UpdateIndexInfoTable()
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
     // Locks in record-type order: the index pictures, then the broadcast map.
-    if (m_db.RecLock(ldb::LDB_INDEX_INFO, 0, "w", s) != 0 || m_db.RecLock(ldb::LDB_BCASTMAP, 0, "r", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, {{ldb::LDB_INDEX_INFO, "w"}, {ldb::LDB_BCASTMAP, "r"}});
+    if (!tx)
         return -3;
-    }
     std::vector<ldb_bcastmap_info> maps;
     ldb_bcastmap_info map{};
-    for (int16_t st = m_db.RecFrstRead(ldb::LDB_BCASTMAP, 0, &map, s); st == 0; st = m_db.RecNextRead(0, &map, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_BCASTMAP, &map); walk; walk.Step())
         maps.push_back(map);
     int16_t last = -2;
     for (const ldb_bcastmap_info& m : maps)
@@ -424,7 +416,7 @@ int16_t CRDMDB::UpdateIndexInfoTable()
         ldbmd::PutText(rec.index_name, sizeof rec.index_name, m.index_name, sizeof m.index_name);
         last = m_db.RecWrite(0, &rec, s) == 0 ? 0 : -2;
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return last;
 }
 

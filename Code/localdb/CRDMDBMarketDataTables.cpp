@@ -17,27 +17,23 @@ int16_t CRDMDB::ParticipantExists()
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.LockAllCom(s) != 0)
     {
-        m_db.TrAbort(s);
-        return -2;
+        LdbWriteScope all(m_db, s, LdbWriteScope::All::Common);
+        if (!all)
+            return -2;
+        ldb_participant_info rec{};
+        const bool any = m_db.RecFrstRead(ldb::LDB_PARTICIPANT, 0, &rec, s) == 0;
+        all.Commit();
+        if (any)
+            return 0;
     }
-    ldb_participant_info rec{};
-    const bool any = m_db.RecFrstRead(ldb::LDB_PARTICIPANT, 0, &rec, s) == 0;
-    m_db.TrEnd(s);
-    if (any)
-        return 0;
     // No participant: the participant files are made empty so the next logon asks for all.
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!tx)
         return -2;
-    }
     m_db.InitFile(5, 0, s);
     m_db.InitFile(27, 0, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return -2;
 }
 
@@ -168,7 +164,7 @@ int16_t CRDMDB::ReadSectorRecord(const unsigned char* key5003, ldb_sector_info* 
     const int16_t r = MdRead(ldb::LDB_SECTOR, 1, -3, [&](DBSLOT* s) -> int16_t {
         bool any = false;
         ldb_sector_info rec{};
-        for (int16_t st = m_db.RecFrstRead(ldb::LDB_SECTOR, 0, &rec, s); st == 0; st = m_db.RecNextRead(0, &rec, s))
+        for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SECTOR, &rec); walk; walk.Step())
         {
             const int c = CompareSector(rec, key);
             if (c < 0 || (after && c == 0))
@@ -274,7 +270,7 @@ int16_t CRDMDB::CollectSpreads(DBSLOT* s, std::vector<ldb_spread_contract_info>&
     // Every spread contract in the order of its selection key (leg 1 instrument and symbol;
     // equal keys in the order they were stored).
     ldb_spread_contract_info rec{};
-    for (int16_t st = m_db.RecFrstRead(ldb::LDB_SPREAD_CONTRACT, 0, &rec, s); st == 0; st = m_db.RecNextRead(0, &rec, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_CONTRACT, &rec); walk; walk.Step())
         all.push_back(rec);
     std::stable_sort(all.begin(), all.end(), SelectionLess);
     return 0;
@@ -305,8 +301,7 @@ int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_sprea
     ldb_spread_contract_info found{};
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_spread_contract_info rec{};
-        for (int16_t st = m_db.RecFrstRead(ldb::LDB_SPREAD_CONTRACT, 0, &rec, s); st == 0;
-             st = m_db.RecNextRead(0, &rec, s))
+        for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_CONTRACT, &rec); walk; walk.Step())
         {
             const auto* b = reinterpret_cast<const unsigned char*>(&rec);
             if (ldbmd::SameText(rec.leg1_instrument, 7, d, 7) && ldbmd::SameText(rec.leg1_symbol, 11, d + 7, 11) &&
@@ -411,15 +406,13 @@ int16_t CRDMDB::CheckForSpdMstrUpdate(ldb_security_info, ldb_security_info secon
                     break;
             return 1;
         }
-        for (int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_SPD_LEGS, from, &rec, s); st == 0 && rec.leg1_token == token;
-             st = m_db.KeyNextRead(0, ldb::KEY_SPD_LEGS, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_SPD_LEGS, LdbFrom::AtOrAfter, from, &rec); walk && rec.leg1_token == token; walk.Step())
         {
             std::memcpy(rec.leg1_figures, figures, sizeof figures);
             rec.flag1 = flag;
             m_db.RecWrite(0, &rec, s);
         }
-        for (int16_t st = m_db.KeyFindRead(0, ldb::KEY_SPD_LEG2, &token, &rec, s); st == 0 && rec.leg2_token == token;
-             st = m_db.KeyNextRead(0, ldb::KEY_SPD_LEG2, &rec, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_SPD_LEG2, LdbFrom::Equal, &token, &rec); walk && rec.leg2_token == token; walk.Step())
         {
             std::memcpy(rec.leg2_figures, figures, sizeof figures);
             rec.flag2 = flag;
@@ -512,15 +505,12 @@ int16_t CRDMDB::UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* 
     int32_t securityNo;
     std::memcpy(&securityNo, key16, sizeof securityNo);
     const char* symbol = reinterpret_cast<const char*>(key16 + 4);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_NETPOS, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_NETPOS);
+    if (!tx)
         return -3;
-    }
     ldb_netpos_info rec{};
     bool found = false;
-    for (int16_t st = m_db.RecFrstRead(ldb::LDB_NETPOS, 0, &rec, s); st == 0; st = m_db.RecNextRead(0, &rec, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_NETPOS, &rec); walk; walk.Step())
         if (rec.security_no == securityNo && ldbmd::SameText(rec.symbol, sizeof rec.symbol, symbol, 11))
         {
             found = true;
@@ -528,10 +518,7 @@ int16_t CRDMDB::UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* 
         }
     const int16_t w = found ? m_db.RecWrite(0, record, s) : m_db.FillNew(ldb::LDB_NETPOS, 0, record, s);
     if (w != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }

@@ -15,12 +15,9 @@ int16_t CRDMDB::UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_in
     DBSLOT* s = OpenSlot(-1);
     if (!s || !source)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_YEAR_HILO, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_YEAR_HILO);
+    if (!tx)
         return -3;
-    }
     const int32_t key = static_cast<int32_t>(token);
     ldb_year_high_low_info rec{};
     int16_t r;
@@ -38,11 +35,8 @@ int16_t CRDMDB::UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_in
         r = m_db.FillNew(ldb::LDB_YEAR_HILO, 0, &rec, s);
     }
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -52,12 +46,13 @@ int16_t CRDMDB::YearHighLowExistingInLDB(uint32_t token, ldb_year_high_low_info*
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_YEAR_HILO, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_YEAR_HILO);
+    if (!lock)
         return -3;
     const int32_t key = static_cast<int32_t>(token);
     ldb_year_high_low_info rec{};
     const int16_t r = m_db.KeyFindRead(0, 7004, &key, &rec, s);
-    m_db.RecFree(ldb::LDB_YEAR_HILO, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     out->year_high = rec.year_high;
@@ -71,12 +66,9 @@ int16_t CRDMDB::UpdateStatusInfo(uint16_t status)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_STATUS, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_STATUS);
+    if (!tx)
         return -3;
-    }
     ldb_status_info rec{};
     int16_t r;
     if (m_db.RecFrstRead(ldb::LDB_STATUS, 0, &rec, s) == 0)
@@ -90,11 +82,8 @@ int16_t CRDMDB::UpdateStatusInfo(uint16_t status)
         r = m_db.FillNew(ldb::LDB_STATUS, 0, &rec, s);
     }
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -104,16 +93,13 @@ int16_t CRDMDB::AddCMMktInfoRecord(const ldb_cm_market_info* record, int16_t dbI
     DBSLOT* s = dbIndex == -1 ? nullptr : OpenSlot(dbIndex);
     if (!s || !record)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_CM_MARKET_INFO, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_CM_MARKET_INFO);
+    if (!tx)
         return -3;
-    }
     // One record per token: a second add is refused and the stored record kept.
     int16_t r = m_db.KeyFind(0, kCmMarketKey, &record->token, s) == 0 ? 1
                                                                       : m_db.FillNew(ldb::LDB_CM_MARKET_INFO, 0, record, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }
 
@@ -135,10 +121,10 @@ int16_t CRDMDB::ReadCMMktInfoByToken(int32_t token, ldb_cm_market_info* out, int
     DBSLOT* s = dbIndex == -1 ? nullptr : OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_CM_MARKET_INFO, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_CM_MARKET_INFO);
+    if (!lock)
         return -3;
     const int16_t r = m_db.KeyFindRead(0, kCmMarketKey, &token, out, s);
-    m_db.RecFree(ldb::LDB_CM_MARKET_INFO, 0, s);
     return r;
 }
 
@@ -148,12 +134,9 @@ int16_t CRDMDB::UpdateCMMktInfo(const ldb_cm_market_info* record, int16_t dbInde
     DBSLOT* s = dbIndex == -1 ? nullptr : OpenSlot(dbIndex);
     if (!s || !record)
         return 1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_CM_MARKET_INFO, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_CM_MARKET_INFO);
+    if (!tx)
         return -3;
-    }
     // The record of the given token is the one rewritten, never whatever record happened to
     // be current on the task.
     ldb_cm_market_info rec{};
@@ -161,10 +144,7 @@ int16_t CRDMDB::UpdateCMMktInfo(const ldb_cm_market_info* record, int16_t dbInde
     if (r == 0)
         r = m_db.RecWrite(0, record, s);
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return 1;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }

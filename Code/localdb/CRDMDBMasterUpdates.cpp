@@ -119,12 +119,9 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(recordType, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, recordType);
+    if (!tx)
         return -3;
-    }
     int16_t r = 1;
     switch (what)
     {
@@ -140,7 +137,7 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
         r = m_db.KeyFindRead(0, keyField, key, record, s);
         if (r == 0 && refresh && !refresh(record, context))
         {
-            m_db.TrEnd(s);
+            tx.Commit();
             return 1;
         }
         if (r == 0)
@@ -148,11 +145,8 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
         break;
     }
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -1;
-    }
-    return m_db.TrEnd(s) == 0 ? 0 : -1;
+    return tx.Commit() == 0 ? 0 : -1;
 }
 
 int16_t CRDMDB::UpdateSecurityData(int32_t, const CM_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log)
@@ -207,10 +201,11 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
     if (lookup != 0)
         return 0;
 
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
 
     if (deleteLine)
     {
@@ -295,13 +290,14 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
 
     if (deleteFlag == 'Y')
     {
-        if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+        LdbReadLock delLock(m_db, s, ldb::LDB_PARTICIPANT);
+        if (!delLock)
         {
             LdbMessageBox("Error in locking participant record for deletion", kCaption);
             return -3;
         }
         const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
-        m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+        delLock.Free();
         if (read != 0)
             return -1;
         const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
@@ -315,11 +311,12 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         return 0;
     }
 
-    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+    LdbReadLock parLock(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!parLock)
         return -3;
     ldb_participant_info stored{};
     const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s);
-    m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+    parLock.Free();
     if (read != 0)
     {
         LdbMessageBox("Error in Reading Database", kCaption);
@@ -357,12 +354,9 @@ int16_t CRDMDB::UpdateParLDB(const unsigned char* key20, const ldb_participant_i
     incoming.id[sizeof incoming.id - 1] = 0;
     incoming.name[sizeof incoming.name - 1] = 0;
 
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!tx)
         return -2;
-    }
     ldb_participant_info stored{};
     const bool found = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s) == 0;
     int16_t r;
@@ -371,9 +365,6 @@ int16_t CRDMDB::UpdateParLDB(const unsigned char* key20, const ldb_participant_i
     else
         r = deleteFlag ? 1 : m_db.FillNew(ldb::LDB_PARTICIPANT, 0, &incoming, s);
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    return m_db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }

@@ -36,12 +36,9 @@ int16_t CRDMDB::UpdateSecStatus(int16_t status, int32_t market, int32_t firstTok
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return -2;
-    }
     int16_t statuses[4];
     RangeStatuses(status, statuses);
     const auto inRange = [endToken](int32_t token) { return endToken == -1 || token < endToken; };
@@ -53,7 +50,7 @@ int16_t CRDMDB::UpdateSecStatus(int16_t status, int32_t market, int32_t firstTok
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_TOKEN, &firstToken, &rec, s);
     if (r != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return -2;
     }
     for (; r == 0 && inRange(rec.token); r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s))
@@ -64,11 +61,10 @@ int16_t CRDMDB::UpdateSecStatus(int16_t status, int32_t market, int32_t firstTok
         if (m_db.RecWrite(0, &rec, s) != 0)
         {
             // Half a range would leave the market's securities inconsistent: nothing is kept.
-            m_db.TrAbort(s);
             return -2;
         }
     }
-    return m_db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::UpdateSecStatusLDB(uint32_t token, ldb_security_info record)
@@ -77,28 +73,19 @@ int16_t CRDMDB::UpdateSecStatusLDB(uint32_t token, ldb_security_info record)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return -3;
-    }
     const int32_t key = static_cast<int32_t>(token);
     ldb_security_info stored{};
     if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &key, &stored, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
     // The three first market types only; the auction status and every eligibility stay.
     for (int i = 0; i < 3; ++i)
         stored.market[i].status = record.market[i].status;
     if (m_db.RecWrite(0, &stored, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    return m_db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries)
@@ -109,12 +96,9 @@ int16_t CRDMDB::WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entr
         return -2;
     if (entries->empty())
         return 0;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return -3;
-    }
     for (const SecurityStatusEntry& e : *entries)
     {
         const int32_t key = static_cast<int32_t>(e.token);
@@ -126,11 +110,10 @@ int16_t CRDMDB::WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entr
         if (m_db.RecWrite(0, &rec, s) != 0)
         {
             // The list is one change: a failed rewrite keeps none of it.
-            m_db.TrAbort(s);
             return -2;
         }
     }
-    return m_db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::WriteSecInfo(uint32_t token, const void*, const unsigned char* tickerItem)
@@ -141,26 +124,20 @@ int16_t CRDMDB::WriteSecInfo(uint32_t token, const void*, const unsigned char* t
         return 1;
     SecurityTickerItem item{};
     std::memcpy(&item, tickerItem, sizeof item);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return -3;
-    }
     const int32_t key = static_cast<int32_t>(token);
     ldb_security_info rec{};
     if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &key, &rec, s) != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return 1;
     }
     rec.ticker_selection = item.ticker_mask;
     if (m_db.RecWrite(0, &rec, s) != 0)
-    {
-        m_db.TrAbort(s);
         return 1;
-    }
-    return m_db.TrEnd(s) == 0 ? 0 : 1;
+    return tx.Commit() == 0 ? 0 : 1;
 }
 
 int16_t CRDMDB::ValidateInstrument(const char* instrumentName8, ldb_instrument_info* out)
@@ -174,11 +151,12 @@ int16_t CRDMDB::ValidateInstrument(const char* instrumentName8, ldb_instrument_i
     // At most seven characters, whatever follows them in the caller's buffer.
     char name[8] = {};
     std::memcpy(name, instrumentName8, strnlen(instrumentName8, 7));
-    if (m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!lock)
         return -2;
     ldb_instrument_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_INSTR_NAME, name, &rec, s);
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     *out = rec;
@@ -192,12 +170,9 @@ int16_t CRDMDB::UpdtInstrLDB(int16_t instrumentId, uint32_t updateTime, const ch
     DBSLOT* s = OpenSlot(-1);
     if (!s || (!deleteFlag && (!name || !description)))
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_INSTRUMENT);
+    if (!tx)
         return -3;
-    }
     ldb_instrument_info rec{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_INSTR_ID, &instrumentId, &rec, s) == 0;
     int16_t r;
@@ -216,9 +191,6 @@ int16_t CRDMDB::UpdtInstrLDB(int16_t instrumentId, uint32_t updateTime, const ch
         r = found ? m_db.RecWrite(0, &rec, s) : m_db.FillNew(ldb::LDB_INSTRUMENT, 0, &rec, s);
     }
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    return m_db.TrEnd(s) == 0 ? 0 : -2;
+    return tx.Commit() == 0 ? 0 : -2;
 }

@@ -62,18 +62,11 @@ int16_t CRDMDB::AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbInd
     MESSAGE_LINE_RECORD buf{};
     std::memcpy(&buf, record, sizeof buf);
     buf.market = dbIndex;
-    if (lockFlag)
-    {
-        m_db.TrBegin(s);
-        if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "w", s) != 0)
-        {
-            m_db.TrAbort(s);
-            return -3;
-        }
-    }
+    LdbWriteScope tx(m_db, s, ldb::LDB_MESSAGE_LINE, lockFlag != 0);
+    if (!tx)
+        return -3;
     const int16_t r = m_db.FillNew(ldb::LDB_MESSAGE_LINE, 0, &buf, s);
-    if (lockFlag)
-        m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -93,11 +86,10 @@ int16_t CRDMDB::IsMsgRecordPresent(const unsigned char* sequence8, int16_t dbInd
     const SeqKey key{BigEndian32(sequence8), BigEndian32(sequence8 + 4)};
     if (key.high == kNone && key.low == kNone)
         return 1; // a message without a number cannot be a repeat by number
-    if (lockFlag && m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE, lockFlag != 0);
+    if (!lock)
         return -2;
     const int16_t r = m_db.KeyFind(0, ldb::KEY_MSG_SEQ, &key, s);
-    if (lockFlag)
-        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r == 0 ? 0 : 1;
 }
 
@@ -137,13 +129,15 @@ int16_t CRDMDB::AnyNewMessage(uint32_t logTime, int16_t dbIndex)
 {
     m_db.Trace("AnyNewMessage");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 0;
     MESSAGE_LINE_RECORD rec{};
     int16_t r = 0;
     if (m_db.KeyFindRead(0, ldb::KEY_MSG_LOG_TIME, &logTime, &rec, s) == 0)
         r = m_db.KeyNextRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s) == 0 ? 1 : 0;
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -151,14 +145,16 @@ int16_t CRDMDB::AnyNewMessage(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex
 {
     m_db.Trace("AnyNewMessage");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 0;
     const SeqKey key{seqHigh, seqLow};
     MESSAGE_LINE_RECORD rec{};
     int16_t r = 0;
     if (m_db.KeyFindRead(0, ldb::KEY_MSG_SEQ, &key, &rec, s) == 0)
         r = m_db.KeyNextRead(0, ldb::KEY_MSG_SEQ, &rec, s) == 0 ? 1 : 0;
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -168,13 +164,13 @@ int16_t CRDMDB::GetFirstLDBMessageTime(uint32_t* time, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !time)
         return -2;
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return -3;
     MESSAGE_LINE_RECORD rec{};
     const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
     if (r == 0)
         *time = rec.log_time;
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -184,13 +180,13 @@ int16_t CRDMDB::GetLastLDBMessageTime(uint32_t* time, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !time)
         return -2;
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return -3;
     MESSAGE_LINE_RECORD rec{};
     const int16_t r = m_db.KeyLastRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
     if (r == 0)
         *time = rec.log_time;
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -200,19 +196,18 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 1;
     MESSAGE_LINE_RECORD rec{};
     int16_t r = -2;
-    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_MSG_SEQ, &rec, s); st == 0;
-         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_SEQ, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
         if (!(rec.seq_low == kNone && rec.seq_high == kNone))
         {
             *out = ldb_seq_no{rec.seq_low, rec.seq_high};
             r = 0;
             break;
         }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -225,19 +220,18 @@ int16_t CRDMDB::GetLastSeqNoForDwnloadReq(ldb_seq_no* out, int16_t dbIndex)
     if (!s || !out)
         return -2;
     *out = ldb_seq_no{kNone, kNone};
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 1;
     MESSAGE_LINE_RECORD rec{};
     int16_t r = -2;
-    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_MSG_SEQ, &rec, s); st == 0;
-         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_SEQ, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
         if (!(rec.seq_low == kNone && rec.seq_high == kNone) && rec.market == dbIndex && rec.stream != -1)
         {
             *out = ldb_seq_no{rec.seq_low, rec.seq_high};
             r = 0;
             break;
         }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -248,7 +242,8 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
     if (!s || !out)
         return -2;
     *out = ldb_seq_no{kNone, kNone};
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 1;
     struct
     {
@@ -259,8 +254,7 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
     } key{stream, {}, kNone, kNone};
     MESSAGE_LINE_RECORD rec{};
     int16_t r = -2;
-    for (int16_t st = m_db.KeyFindPrevRead(0, ldb::KEY_MSG_STREAM_SEQ, &key, &rec, s); st == 0;
-         st = m_db.KeyPrevRead(0, ldb::KEY_MSG_STREAM_SEQ, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_STREAM_SEQ, LdbFrom::AtOrBefore, &key, &rec); walk; walk.Step())
     {
         if (rec.market != dbIndex)
             continue;
@@ -273,7 +267,6 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
             break;
         }
     }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return r;
 }
 
@@ -281,19 +274,20 @@ int16_t CRDMDB::GetLastIntSeqNo(ldb_seq_no* out, int16_t dbIndex)
 {
     m_db.Trace("GetLastIntSeqNo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !out || m_db.RecLock(ldb::LDB_INT_SEQ, 0, "r", s) != 0)
+    if (!s || !out)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_INT_SEQ);
+    if (!lock)
         return -2;
     INT_SEQ_RECORD rec{};
     int16_t r = -2;
-    for (int16_t st = m_db.KeyLastRead(0, ldb::KEY_INT_SEQ, &rec, s); st == 0;
-         st = m_db.KeyPrevRead(0, ldb::KEY_INT_SEQ, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_INT_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
         if (!(rec.seq_low == kNone && rec.seq_high == kNone))
         {
             *out = ldb_seq_no{rec.seq_low, rec.seq_high};
             r = 0;
             break;
         }
-    m_db.RecFree(ldb::LDB_INT_SEQ, 0, s);
     return r;
 }
 
@@ -308,21 +302,14 @@ int16_t CRDMDB::SetIntSeq(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    if (lockFlag)
-    {
-        m_db.TrBegin(s);
-        if (m_db.RecLock(ldb::LDB_INT_SEQ, 0, "w", s) != 0)
-        {
-            m_db.TrAbort(s);
-            return -3;
-        }
-    }
+    LdbWriteScope tx(m_db, s, ldb::LDB_INT_SEQ, lockFlag != 0);
+    if (!tx)
+        return -3;
     INT_SEQ_RECORD rec{};
     const INT_SEQ_RECORD value{seqLow, seqHigh};
     const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_INT_SEQ, &rec, s) == 0 ? m_db.RecWrite(0, &value, s)
                                                                           : m_db.FillNew(ldb::LDB_INT_SEQ, 0, &value, s);
-    if (lockFlag)
-        m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -331,7 +318,10 @@ int CRDMDB::ReadLDBMessages(uint32_t logTime, int wanted, std::vector<MessageDat
 {
     m_db.Trace("ReadLDBMessages");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || mode < 1 || mode > 4 || m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    if (!s || mode < 1 || mode > 4)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return 0;
     const bool multi = MultiStream(dbIndex);
     const int key = multi ? ldb::KEY_MSG_SEQ : ldb::KEY_MSG_LOG_TIME;
@@ -348,10 +338,7 @@ int CRDMDB::ReadLDBMessages(uint32_t logTime, int wanted, std::vector<MessageDat
     else
         st = mode == 3 ? m_db.KeyFrstRead(0, key, &rec, s) : m_db.KeyLastRead(0, key, &rec, s);
     if (st != 0)
-    {
-        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
         return 0;
-    }
     const bool backwards = mode == 1 || mode == 4;
     int delivered = 0;
     bool full = false;
@@ -385,7 +372,6 @@ int CRDMDB::ReadLDBMessages(uint32_t logTime, int wanted, std::vector<MessageDat
         else if (m_db.KeyPrevRead(0, key, &rec, s) != 0)
             *topReached = 1;
     }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return delivered;
 }
 
@@ -396,7 +382,8 @@ int16_t CRDMDB::GetLatestLDBMessages(std::vector<std::string>& first, std::vecto
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return -3;
     auto& env = GetLdbEnvironment();
     const int key = OrderKey(dbIndex);
@@ -411,7 +398,6 @@ int16_t CRDMDB::GetLatestLDBMessages(std::vector<std::string>& first, std::vecto
             target.push_back(Line(rec, i));
         st = m_db.KeyPrevRead(0, key, &rec, s);
     }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return st;
 }
 
@@ -421,20 +407,17 @@ int CRDMDB::GetAllFilteredMsgLines(std::vector<std::string>& out, int16_t dbInde
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return 0;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!tx)
         return 0;
-    }
     const int key = OrderKey(dbIndex);
     MESSAGE_LINE_RECORD rec{};
     int added = 0;
-    for (int16_t st = m_db.KeyFrstRead(0, key, &rec, s); st == 0; st = m_db.KeyNextRead(0, key, &rec, s))
+    for (LdbCursor walk(m_db, s, key, LdbFrom::First, nullptr, &rec); walk; walk.Step())
         if (OfflineAccepts(rec))
             for (int i = 0; i < LineCount(rec); ++i, ++added)
                 out.push_back(Line(rec, i));
-    m_db.TrEnd(s);
+    tx.Commit();
     return added;
 }
 
@@ -445,15 +428,13 @@ int16_t CRDMDB::ReadNewLDBMessageCodes(std::map<std::string, int>& codes, int16_
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -1;
-    if (m_db.RecLock(ldb::LDB_MESSAGE_LINE, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
+    if (!lock)
         return -3;
     MESSAGE_LINE_RECORD rec{};
     int16_t st = m_db.KeyFindRead(0, ldb::KEY_MSG_TXN_CODE, &txnCode, &rec, s);
     if (st != 0)
-    {
-        m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
         return -1;
-    }
     int next = static_cast<int>(codes.size());
     for (; st == 0; st = m_db.KeyNextRead(0, ldb::KEY_MSG_TXN_CODE, &rec, s))
     {
@@ -466,6 +447,5 @@ int16_t CRDMDB::ReadNewLDBMessageCodes(std::map<std::string, int>& codes, int16_
             added.push_back(category);
         }
     }
-    m_db.RecFree(ldb::LDB_MESSAGE_LINE, 0, s);
     return st;
 }

@@ -55,17 +55,14 @@ int16_t CRDMDB::RewriteOrdTrdLDB(ldb_order_key key, const ldb_order_info* row, i
     if (!s || !row)
         return -4;
     const ldb_order_info copy = *row;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return 1;
-    }
     ldb_order_info current{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s);
     if (r == 0)
         r = m_db.RecWrite(0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -88,12 +85,9 @@ int16_t CRDMDB::RewriteOrderInfoLDB(int16_t dbIndex, double orderNo, const ldb_o
     if (!s || !row)
         return 1;
     const ldb_order_info copy = *row;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return 1;
-    }
     // The order's first row in order-number order.
     ldb_order_key key{};
     key.order_no = orderNo;
@@ -106,7 +100,7 @@ int16_t CRDMDB::RewriteOrderInfoLDB(int16_t dbIndex, double orderNo, const ldb_o
         r = 1;
     if (r == 0)
         r = m_db.RecWrite(0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : 1;
 }
 
@@ -118,12 +112,9 @@ int16_t CRDMDB::UpdateLDBIndexBRec(const ldb_order_key* key, int32_t txnCode, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -2;
-    }
     ldb_order_info row{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, key, &row, s);
     if (r == 0)
@@ -138,7 +129,7 @@ int16_t CRDMDB::UpdateLDBIndexBRec(const ldb_order_key* key, int32_t txnCode, in
         }
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -152,12 +143,9 @@ int16_t CRDMDB::UpdateOnStopNotfnLDB(ldb_order_key key, int32_t market, int32_t 
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return 1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return 1;
-    }
     ldb_order_info row{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &row, s);
     if (r == 0 && deleteFlag)
@@ -172,7 +160,7 @@ int16_t CRDMDB::UpdateOnStopNotfnLDB(ldb_order_key key, int32_t market, int32_t 
             row.price_order_value = row.side == 1 ? -price : price;
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : 1;
 }
 
@@ -190,56 +178,51 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
     search.marker = 2;
     search.trade_time = 0;
 
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return readLockRefused;
     ldb_order_info first{};
     const int16_t found = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &search, &first, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (found != 0)
         return 1;
     *row = first;
 
     // The other side: the next row of the same trade and state whose side differs.
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
-        return -3;
-    }
     ldb_order_info other{};
     ldb_order_info cur{};
-    // From the first side (the first of its equal keys) forward.
-    int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &search, &cur, s);
-    if (r == 0)
-        r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &cur, s);
-    for (; r == 0 && SameTradeKey(cur, first); r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &cur, s))
+    int16_t r;
     {
-        if (cur.side == first.side)
-            continue;
-        if (first.side == 1)
-            std::memcpy(cur.borrowing_participant, first.borrowing_participant, sizeof cur.borrowing_participant);
-        else
-            std::memcpy(cur.lending_participant, first.lending_participant, sizeof cur.lending_participant);
-        if (m_db.RecWrite(0, &cur, s) != 0)
+        LdbWriteScope tx(m_db, s, RT);
+        if (!tx)
+            return -3;
+        // From the first side (the first of its equal keys) forward.
+        r = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &search, &cur, s);
+        if (r == 0)
+            r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &cur, s);
+        for (; r == 0 && SameTradeKey(cur, first); r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &cur, s))
         {
-            m_db.TrAbort(s);
-            return 0;
+            if (cur.side == first.side)
+                continue;
+            if (first.side == 1)
+                std::memcpy(cur.borrowing_participant, first.borrowing_participant, sizeof cur.borrowing_participant);
+            else
+                std::memcpy(cur.lending_participant, first.lending_participant, sizeof cur.lending_participant);
+            if (m_db.RecWrite(0, &cur, s) != 0)
+                return 0;
+            other = cur;
+            *status = 3;
+            break;
         }
-        other = cur;
-        *status = 3;
-        break;
+        tx.Commit();
     }
-    m_db.TrEnd(s);
     if (*status != 3)
         return 0;
 
     // Back from the other side to the first side as now stored; it takes the other's code.
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
-    }
     r = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &search, &cur, s);
     while (r == 0 && SameTradeKey(cur, other) && std::memcmp(&cur, &other, sizeof cur) != 0)
         r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &cur, s);
@@ -259,7 +242,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
             break;
         }
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -289,12 +272,9 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
     DBSLOT* s = OpenSlot(1);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
-    }
     ldb_trade_key open{};
     open.trade_no = 0;
     open.marker = 1;
@@ -303,7 +283,7 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_TRADE_NO, &open, &row, s);
     if (r != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return 0;
     }
     const double firstOrder = row.order_no;
@@ -325,7 +305,6 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
             if (m_db.RecWrite(0, &row, s) != 0 || m_db.FillNew(RT, 0, &copy, s) != 0)
             {
                 // A demoted order never stays without its copy.
-                m_db.TrAbort(s);
                 return -2;
             }
             r = m_db.KeyFindRead(0, ldb::KEY_OT_TRADE_NO, &open, &row, s);
@@ -333,7 +312,7 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
         else
             r = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -343,19 +322,16 @@ int16_t CRDMDB::UpdateTmpOrdInfo(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "r", s) != 0 || m_db.RecLock(ldb::LDB_TEMP_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, {{RT, "r"}, {ldb::LDB_TEMP_ORDER, "w"}});
+    if (!tx)
         return -2;
-    }
     std::vector<ldb_order_info> rows;
     ldb_order_info row{};
-    for (int16_t r = m_db.RecFrstRead(RT, 0, &row, s); r == 0; r = m_db.RecNextRead(0, &row, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &row); walk; walk.Step())
         rows.push_back(row);
     for (const ldb_order_info& o : rows)
         m_db.FillNew(ldb::LDB_TEMP_ORDER, 0, &o, s); // a row that fails is passed over
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -367,17 +343,14 @@ int16_t CRDMDB::UpdateConfRespLDB(int32_t seqNo, double, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!tx)
         return -3;
-    }
     ldb_unconford_info row{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_UNC_SEQ, &seqNo, &row, s);
     if (r == 0)
         r = m_db.Delete(0, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -396,17 +369,14 @@ int16_t CRDMDB::UpdateCxlModConfRespLDB(const unsigned char* reply, size_t lengt
     key.kind = (txnCode == 2075 || txnCode == 2072) ? 4 : 3;
     if (key.kind == 3)
         std::memcpy(&key.seq, reply + kSeqAt, sizeof key.seq);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!tx)
         return -3;
-    }
     ldb_unconford_info row{};
     int16_t r = m_db.KeyFindPrevRead(0, ldb::KEY_UNC_ORDER, &key, &row, s);
     if (r != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return -2;
     }
     // An exact find stops on the first of equal keys; the run is deleted from the last of them.
@@ -434,6 +404,6 @@ int16_t CRDMDB::UpdateCxlModConfRespLDB(const unsigned char* reply, size_t lengt
             break;
         r = m_db.KeyPrevRead(0, ldb::KEY_UNC_ORDER, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <strings.h>
 
 namespace
@@ -68,22 +69,15 @@ int16_t CRDMDB::OrderWalkRead(int16_t dbIndex, int field, const void* key, ldb_o
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return notFound;
-    if (lock && m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock readLock(m_db, s, RT, lock != 0);
+    if (!readLock)
         return lockRefused;
     ldb_order_info row{};
-    int16_t r = 1;
-    switch (how)
-    {
-    case kExact: r = m_db.KeyFindRead(0, field, key, &row, s); break;
-    case kAtOrAfter: r = m_db.KeyFindNextRead(0, field, key, &row, s); break;
-    case kAfter: r = m_db.KeyFindNextReadGT(0, field, key, &row, s); break;
-    case kAtOrBefore: r = m_db.KeyFindPrevRead(0, field, key, &row, s); break;
-    case kBefore: r = m_db.KeyFindPrevReadLT(0, field, key, &row, s); break;
-    case kNext: r = m_db.KeyNextRead(0, field, &row, s); break;
-    case kPrev: r = m_db.KeyPrevRead(0, field, &row, s); break;
-    }
-    if (lock)
-        m_db.RecFree(RT, 0, s);
+    // In the order of the reads' names above.
+    static constexpr LdbFrom kFrom[] = {LdbFrom::Equal,  LdbFrom::AtOrAfter, LdbFrom::After, LdbFrom::AtOrBefore,
+                                        LdbFrom::Before, LdbFrom::Next,      LdbFrom::Prev};
+    const int16_t r = how >= 0 && how < int(std::size(kFrom)) ? LdbKeyRead(m_db, s, field, kFrom[how], key, &row) : 1;
+    readLock.Free();
     if (r != 0)
         return notFound;
     *out = row;
@@ -99,14 +93,11 @@ int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex)
     if (!s || !row)
         return -4;
     const ldb_order_info copy = *row;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -4;
-    }
     const int16_t r = m_db.FillNew(RT, 0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -117,18 +108,11 @@ int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int1
     if (!s || !row)
         return 1;
     const ldb_order_info copy = *row;
-    if (ownTransaction)
-    {
-        m_db.TrBegin(s);
-        if (m_db.RecLock(RT, 0, "w", s) != 0)
-        {
-            m_db.TrAbort(s);
-            return -4;
-        }
-    }
+    LdbWriteScope tx(m_db, s, RT, ownTransaction != 0);
+    if (!tx)
+        return -4;
     const int16_t r = m_db.FillNew(RT, 0, &copy, s);
-    if (ownTransaction)
-        m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }
 
@@ -140,12 +124,9 @@ int16_t CRDMDB::AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !row)
         return -4;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -4;
-    }
     ldb_order_info current{};
     if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) == 0)
     {
@@ -163,17 +144,11 @@ int16_t CRDMDB::AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, in
             rewrite = true;
         }
         if (rewrite && m_db.RecWrite(0, &current, s) != 0)
-        {
-            m_db.TrAbort(s);
             return -4;
-        }
     }
     if (m_db.FillNew(RT, 0, row, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -4;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -184,16 +159,13 @@ int16_t CRDMDB::AddAucCnclConfLDB(const ldb_order_info* row, const ldb_order_inf
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !row || !change)
         return -4;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -4;
-    }
     ldb_order_info current{};
     if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) != 0)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return -4;
     }
     current.marker = change->marker;
@@ -205,11 +177,8 @@ int16_t CRDMDB::AddAucCnclConfLDB(const ldb_order_info* row, const ldb_order_inf
         current.price_order_value = change->price_order_value;
     }
     if (m_db.RecWrite(0, &current, s) != 0 || m_db.FillNew(RT, 0, row, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -4;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -226,14 +195,11 @@ int16_t CRDMDB::AddOrderInfoLDB(int16_t dbIndex, int32_t, int32_t, const ldb_ord
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !row)
         return 1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return 1;
-    }
     const int16_t r = m_db.FillNew(RT, 0, row, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }
 
@@ -243,12 +209,9 @@ int16_t CRDMDB::ReadTrdInfoOnPcptMod(int16_t dbIndex, ldb_trade_key key, const c
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !borrowing || !lending)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -3;
-    }
     auto changed = [&](ldb_order_info r) {
         std::memset(r.borrowing_participant, 0, sizeof r.borrowing_participant);
         std::memset(r.lending_participant, 0, sizeof r.lending_participant);
@@ -262,10 +225,7 @@ int16_t CRDMDB::ReadTrdInfoOnPcptMod(int16_t dbIndex, ldb_trade_key key, const c
     };
     ldb_order_info a{};
     if (m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &a, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
     bool ok = true;
     const ldb_order_info aNew = changed(a);
     a.marker = 0;
@@ -283,11 +243,8 @@ int16_t CRDMDB::ReadTrdInfoOnPcptMod(int16_t dbIndex, ldb_trade_key key, const c
     }
     ok = ok && m_db.FillNew(RT, 0, &aNew, s) == 0;
     if (!ok)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -298,17 +255,14 @@ int16_t CRDMDB::RewriteOrdTrdLDB(const ldb_order_key* key, const ldb_order_info*
     if (!s || !key || !row)
         return -4;
     const ldb_order_info copy = *row;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(RT, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, RT);
+    if (!tx)
         return -4;
-    }
     ldb_order_info current{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, key, &current, s);
     if (r == 0)
         r = m_db.RecWrite(0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -455,14 +409,11 @@ int16_t CRDMDB::ReadOrderTrade(ldb_order_info* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    m_db.TrBegin(s);
+    LdbWriteScope tx(m_db, s, RT);
     ldb_order_info row{};
-    if (m_db.RecLock(RT, 0, "w", s) != 0 || m_db.RecRead(RT, 0, &row, s) != 0)
-    {
-        m_db.TrAbort(s);
+    if (!tx || m_db.RecRead(RT, 0, &row, s) != 0)
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     *out = row;
     return 0;
 }
@@ -473,10 +424,11 @@ int16_t CRDMDB::CheckForDuplicateTrade(ldb_trade_side_key key, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     const int16_t r = m_db.KeyFind(0, ldb::KEY_OT_TRADE_SIDE, &key, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (r != 0)
         return 0;
     LdbWriteAppLog("Error# 2222");
@@ -487,11 +439,13 @@ int16_t CRDMDB::ReadOrderTradeIndexForRTO(const ldb_order_key* key, LdbList<ldb_
 {
     m_db.Trace("ReadOrderTradeIndexForRTO");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !key || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s || !key)
+        return 0;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return 0;
     ldb_order_info row{};
-    for (int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_ORDER, key, &row, s); st == 0;
-         st = m_db.KeyNextRead(0, ldb::KEY_OT_ORDER, &row, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_OT_ORDER, LdbFrom::AtOrAfter, key, &row); walk; walk.Step())
         if (row.marker == 1 && IsOpenState(row.state))
         {
             auto copy = std::make_unique<ldb_order_info>();
@@ -499,7 +453,6 @@ int16_t CRDMDB::ReadOrderTradeIndexForRTO(const ldb_order_key* key, LdbList<ldb_
             copy->state = row.state;
             out.push_back(std::move(copy));
         }
-    m_db.RecFree(RT, 0, s);
     return 0;
 }
 
@@ -509,14 +462,12 @@ int16_t CRDMDB::ReadTradeIndexB(int16_t dbIndex, ldb_order_key key, ldb_order_in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return 1;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return 1;
     ldb_order_info row{};
     if (m_db.KeyFindPrevRead(0, ldb::KEY_OT_ORDER, &key, &row, s) != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return -2;
-    }
     *out = row;
     auto matches = [&] {
         return row.trade_no == key.trade_no && row.marker == key.marker && SameNumber(row.order_no, key.order_no);
@@ -527,7 +478,6 @@ int16_t CRDMDB::ReadTradeIndexB(int16_t dbIndex, ldb_order_key key, ldb_order_in
         *out = row;
         matched = matches();
     }
-    m_db.RecFree(RT, 0, s);
     return matched ? 0 : 1;
 }
 
@@ -540,15 +490,13 @@ int16_t CRDMDB::ReadTrdIdxFillNo(int16_t dbIndex, int32_t tradeNo, ldb_order_inf
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !rowA || !rowB)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     const ldb_trade_key key{tradeNo, 2, {}, 0};
     ldb_order_info a{};
     if (m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &a, s) != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return -2;
-    }
     *rowA = a;
     ldb_order_info b{};
     while (m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &b, s) == 0)
@@ -559,7 +507,6 @@ int16_t CRDMDB::ReadTrdIdxFillNo(int16_t dbIndex, int32_t tradeNo, ldb_order_inf
                 *found = 1;
             break;
         }
-    m_db.RecFree(RT, 0, s);
     return 0;
 }
 
@@ -568,7 +515,10 @@ int16_t CRDMDB::GetOSInd(ldb_order_key key, std::string* modified, std::string* 
 {
     m_db.Trace("GetOSInd");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -2;
     ldb_order_info row{};
     int16_t st = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &row, s);
@@ -597,7 +547,6 @@ int16_t CRDMDB::GetOSInd(ldb_order_key key, std::string* modified, std::string* 
             break;
         }
     }
-    m_db.RecFree(RT, 0, s);
     return st == 0 ? 0 : -2;
 }
 
@@ -614,7 +563,8 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
     DBSLOT* s = OpenSlot(1);
     if (!s)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
     {
         OutstandingLockMessage();
         return -3;
@@ -659,7 +609,6 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
             break;
     }
     *key = restartKey;
-    m_db.RecFree(RT, 0, s);
     return 0;
 }
 
@@ -669,14 +618,14 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
     DBSLOT* s = OpenSlot(1);
     if (!s || !key || !filter)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
     {
         OutstandingLockMessage();
         return -3;
     }
     ldb_order_info row{};
-    for (int16_t st = m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, key, &row, s); st == 0;
-         st = m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_OT_PRICE_ORDER, LdbFrom::After, key, &row); walk; walk.Step())
     {
         int stop = 0;
         if (filter->AddToTotals(*key, row, &stop) == 1)
@@ -689,7 +638,6 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
         else if (stop)
             break;
     }
-    m_db.RecFree(RT, 0, s);
     return 0;
 }
 
@@ -700,7 +648,8 @@ int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_s
     DBSLOT* s = OpenSlot(1);
     if (!s || !out || !messageId || !filter || direction < 1 || direction > 3)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
     {
         OutstandingLockMessage();
         return -3;
@@ -712,7 +661,7 @@ int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_s
     while (st == 0 && filter->IsOrderExcluded(key, row) != 0)
         st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s)
                       : m_db.KeyPrevRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s);
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     if (st != 0)
     {
         *messageId = direction == 1 ? 65090 : (direction == 2 ? 65088 : 61235);
@@ -733,7 +682,8 @@ int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_
 {
     if (!s || !key || !out)
         return -2;
-    if (db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, RT);
+    if (!lock)
     {
         OutstandingLockMessage();
         return -3;
@@ -744,7 +694,7 @@ int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_
         st = db.KeyFindNextReadGT(0, field, key, &row, s);
     else if (mode == 4 || mode == 5)
         st = db.KeyFindPrevReadLT(0, field, key, &row, s);
-    db.RecFree(RT, 0, s);
+    lock.Free();
     *out = st == 0 ? row : ldb_order_info{};
     return st == 0 ? 0 : -2;
 }
@@ -775,7 +725,8 @@ int16_t CRDMDB::GetActivityRecord(const unsigned char (&key)[64], int direction,
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !filter)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
     {
         filter->SetRowCount(0);
         return -2;
@@ -801,7 +752,6 @@ int16_t CRDMDB::GetActivityRecord(const unsigned char (&key)[64], int direction,
                       : m_db.KeyPrevRead(0, ldb::KEY_OT_CONTRACT, &row, s);
     }
     filter->SetRowCount(accepted);
-    m_db.RecFree(RT, 0, s);
     return 0;
 }
 
@@ -809,7 +759,10 @@ void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTrad
 {
     m_db.Trace("GetDisplayRecordsFromDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !buffer || !display || mode < 0 || mode > 5 || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s || !buffer || !display || mode < 0 || mode > 5)
+        return;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return;
     bool forwards = mode == 0 || mode == 2 || mode == 3 || (mode == 5 && display->Direction() != 0);
     bool position = true;
@@ -835,7 +788,7 @@ void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTrad
             st = 0;
         }
     }
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
 }
 
 void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_info* buffer, ITradeTotals* totals,
@@ -843,10 +796,12 @@ void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_inf
 {
     m_db.Trace("GetTotalRecordsFromDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !buffer || !totals || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s || !buffer || !totals)
         return;
-    for (int16_t st = m_db.KeyFindRead(0, ldb::KEY_OT_8065, key, buffer, s); st == 0;
-         st = m_db.KeyNextRead(0, ldb::KEY_OT_8065, buffer, s))
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
+        return;
+    for (LdbCursor walk(m_db, s, ldb::KEY_OT_8065, LdbFrom::Equal, key, buffer); walk; walk.Step())
     {
         if (!totals->Accept(key, *buffer))
             continue;
@@ -866,7 +821,7 @@ void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_inf
             ++totals->sellCount;
         }
     }
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
 }
 
 namespace
@@ -945,14 +900,12 @@ int16_t CRDMDB::GetClientWiseNetPosDetails(const ldb_client_key* key, LdbList<ld
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key)
         return -2;
-    if (m_db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -3;
     ldb_order_info row{};
     if (m_db.KeyFindNextRead(0, ldb::KEY_OT_CLIENT, key, &row, s) != 0 || !ClientMatches(*key, row))
-    {
-        m_db.RecFree(RT, 0, s);
         return 8;
-    }
     std::unique_ptr<ldb_netpos_row> open = OpenPosition(row, totals);
     int16_t result = -2;
     while (true)
@@ -975,7 +928,6 @@ int16_t CRDMDB::GetClientWiseNetPosDetails(const ldb_client_key* key, LdbList<ld
     }
     if (open)
         out.push_back(std::move(open));
-    m_db.RecFree(RT, 0, s);
     return result;
 }
 
@@ -987,7 +939,8 @@ int16_t CopyWalk(Db& db, DBSLOT* s, int field, const void* key, int how, std::ve
 {
     if (!s)
         return -2;
-    if (db.RecLock(RT, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, RT);
+    if (!lock)
         return lockRefused;
     ldb_order_info row{};
     int16_t st = 1;
@@ -1002,7 +955,6 @@ int16_t CopyWalk(Db& db, DBSLOT* s, int field, const void* key, int how, std::ve
     const bool any = st == 0;
     for (; st == 0; st = db.KeyNextRead(0, field, &row, s))
         out.push_back(row);
-    db.RecFree(RT, 0, s);
     return any ? -2 : 8;
 }
 } // namespace
@@ -1040,14 +992,16 @@ int16_t CRDMDB::GetAllOrderTradeNum(std::vector<double>& out, int kind, int16_t 
 {
     m_db.Trace("GetAllOrderTradeNum");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || (kind != 1 && kind != 2) || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s || (kind != 1 && kind != 2))
+        return -2;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -2;
     const size_t before = out.size();
     ldb_order_info row{};
     if (kind == 1)
     {
-        for (int16_t st = m_db.KeyFrstRead(0, ldb::KEY_OT_ORDER, &row, s); st == 0;
-             st = m_db.KeyNextRead(0, ldb::KEY_OT_ORDER, &row, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_OT_ORDER, LdbFrom::First, nullptr, &row); walk; walk.Step())
             if (row.marker == 1)
                 out.push_back(row.order_no);
     }
@@ -1056,8 +1010,7 @@ int16_t CRDMDB::GetAllOrderTradeNum(std::vector<double>& out, int kind, int16_t 
         const ldb_trade_key key{1, 2, {}, 0};
         bool any = false;
         int32_t last = 0;
-        for (int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &row, s); st == 0;
-             st = m_db.KeyNextRead(0, ldb::KEY_OT_TRADE_NO, &row, s))
+        for (LdbCursor walk(m_db, s, ldb::KEY_OT_TRADE_NO, LdbFrom::AtOrAfter, &key, &row); walk; walk.Step())
             if (!any || row.trade_no != last)
             {
                 out.push_back(row.trade_no);
@@ -1065,7 +1018,7 @@ int16_t CRDMDB::GetAllOrderTradeNum(std::vector<double>& out, int kind, int16_t 
                 any = true;
             }
     }
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     return out.size() > before ? 0 : -2;
 }
 
@@ -1074,12 +1027,15 @@ int16_t CRDMDB::GetOrderTradeInfo(LdbList<ldb_order_info>& out, int16_t dbIndex)
     m_db.Trace("GetOrderTradeInfo");
     out.clear();
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -2;
     ldb_order_info row{};
-    for (int16_t st = m_db.RecFrstRead(RT, 0, &row, s); st == 0; st = m_db.RecNextRead(0, &row, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &row); walk; walk.Step())
         out.push_back(std::make_unique<ldb_order_info>(row));
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     return out.empty() ? -2 : 0;
 }
 
@@ -1089,12 +1045,15 @@ int16_t CRDMDB::ReadOfflnPrintOrderTrade(LdbList<ldb_order_info>& out, int confi
 {
     m_db.Trace("ReadOfflnPrintOrderTrade");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return -2;
     const size_t before = out.size();
     const int flags[4] = {confirmation, modification, cancellation, rejection};
     ldb_order_info row{};
-    for (int16_t st = m_db.RecFrstRead(RT, 0, &row, s); st == 0; st = m_db.RecNextRead(0, &row, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &row); walk; walk.Step())
     {
         const double number = kind == 1 ? row.order_no : row.trade_no;
         if (number < lowest || number > highest)
@@ -1113,7 +1072,7 @@ int16_t CRDMDB::ReadOfflnPrintOrderTrade(LdbList<ldb_order_info>& out, int confi
             continue;
         out.push_back(std::make_unique<ldb_order_info>(row));
     }
-    m_db.RecFree(RT, 0, s);
+    lock.Free();
     return out.size() > before ? 0 : -2;
 }
 
@@ -1121,15 +1080,15 @@ int16_t CRDMDB::GetOrderNoForSymSer(ldb_price_order_key key, std::map<double, do
 {
     m_db.Trace("GetOrderNoForSymSer");
     DBSLOT* s = OpenSlot(0);
-    if (!s || m_db.RecLock(RT, 0, "r", s) != 0)
+    if (!s)
+        return 1;
+    LdbReadLock lock(m_db, s, RT);
+    if (!lock)
         return 1;
     ldb_order_info row{};
     int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s);
     if (st != 0)
-    {
-        m_db.RecFree(RT, 0, s);
         return -2;
-    }
     for (; st == 0; st = m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s))
     {
         if (strncmp(row.symbol, key.symbol, sizeof key.symbol) != 0 || strncmp(row.series, key.series, sizeof key.series) != 0)
@@ -1137,6 +1096,5 @@ int16_t CRDMDB::GetOrderNoForSymSer(ldb_price_order_key key, std::map<double, do
         if ((row.state == 11 || row.state == 12) && row.marker == 2)
             orders[row.order_no] = 1.0;
     }
-    m_db.RecFree(RT, 0, s);
     return 1;
 }

@@ -171,11 +171,12 @@ int16_t CRDMDB::GetOrdEntDef(ldb_ord_ent_def* out, uint16_t market)
     DBSLOT* s = OpenSlot(static_cast<int16_t>(market));
     if (!s || !out || market > 1)
         return -2;
-    if (m_db.RecLock(ldb::LDB_ORD_ENT_DEF, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_ORD_ENT_DEF);
+    if (!lock)
         return -2;
     ldb_ord_ent_def row{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_ORD_ENT_DEF, 0, &row, s);
-    m_db.RecFree(ldb::LDB_ORD_ENT_DEF, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     CopyText(out->book_name, sizeof out->book_name, row.book_name, sizeof row.book_name);
@@ -193,12 +194,9 @@ int16_t CRDMDB::AddOrdEntDef(ldb_ord_ent_def record, int16_t market)
     DBSLOT* s = OpenSlot(market);
     if (!s || market < 0)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_ORD_ENT_DEF, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_ORD_ENT_DEF);
+    if (!tx)
         return -2;
-    }
     ldb_ord_ent_def row{};
     const bool found = m_db.RecFrstRead(ldb::LDB_ORD_ENT_DEF, 0, &row, s) == 0;
     // Every text is copied whole and terminated inside its field.
@@ -209,7 +207,7 @@ int16_t CRDMDB::AddOrdEntDef(ldb_ord_ent_def record, int16_t market)
     row.pro_cli = record.pro_cli;
     CopyText(row.account, sizeof row.account, record.account, sizeof record.account);
     const int16_t r = found ? m_db.RecWrite(0, &row, s) : m_db.FillNew(ldb::LDB_ORD_ENT_DEF, 0, &row, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -221,11 +219,12 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* contractKey32, ldb_ord_ent_lim
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !contractKey32 || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_ORD_ENT_LIM, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_ORD_ENT_LIM);
+    if (!lock)
         return -2;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_ORD_ENT_LIM, sizeof(ldb_ord_ent_lim), OrdEntLimKeyOf, rows);
-    m_db.RecFree(ldb::LDB_ORD_ENT_LIM, 0, s);
+    lock.Free();
     const std::string want = kz::recordstore::EncodeKeyFromValue(OrdEntLimKey(), contractKey32, 32);
     for (const auto& r : rows)
         if (r.key == want)
@@ -278,13 +277,11 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* filter96, std::vector<const ld
     const bool strikeValid = byStrike && ParseHundredths(strikeText, &strike);
     const bool byOption = !option.empty() && option != "ALL";
 
-    if (m_db.TrBegin(s) != 0)
+    LdbWriteScope tx(m_db, s, ldb::LDB_ORD_ENT_LIM, true, true);
+    if (!tx.Begun())
         return m_db.TrEnd(s) == 0 ? 0 : 1;
-    if (m_db.RecLock(ldb::LDB_ORD_ENT_LIM, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    if (!tx)
         return 0;
-    }
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_ORD_ENT_LIM, sizeof(ldb_ord_ent_lim), OrdEntLimKeyOf, rows);
     for (const auto& r : rows)
@@ -309,7 +306,7 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* filter96, std::vector<const ld
             continue;
         out.push_back(new ldb_ord_ent_lim(row));
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 1;
 }
 
@@ -321,13 +318,14 @@ int16_t CRDMDB::FetchEntryLimit(ldb_ord_prc_lim* out, const char* instrumentSide
     DBSLOT* s = OpenSlot(1);
     if (!s || !out || !instrumentSide8)
         return -2;
-    if (m_db.RecLock(ldb::LDB_ORD_PRC_LIM, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_ORD_PRC_LIM);
+    if (!lock)
         return -2;
     unsigned char key[8];
     std::memcpy(key, instrumentSide8, sizeof key);
     ldb_ord_prc_lim row{};
     const int16_t r = m_db.KeyFindRead(0, kPrcLimSideKey, key, &row, s);
-    m_db.RecFree(ldb::LDB_ORD_PRC_LIM, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = row;
@@ -342,21 +340,17 @@ int16_t CRDMDB::InitOrderPriceLimits(ldb_ord_prc_lim* out)
     if (!idv || !com)
         return 0;
     // The common database's lock first, as every operation that holds both takes them.
-    if (m_db.RecLock(ldb::LDB_INSTRUMENT, 0, "r", com) != 0)
+    LdbReadLock instrLock(m_db, com, ldb::LDB_INSTRUMENT);
+    if (!instrLock)
         return 0;
-    m_db.TrBegin(idv);
-    if (m_db.RecLock(ldb::LDB_ORD_PRC_LIM, 0, "w", idv) != 0)
-    {
-        m_db.TrAbort(idv);
-        m_db.RecFree(ldb::LDB_INSTRUMENT, 0, com);
+    LdbWriteScope tx(m_db, idv, ldb::LDB_ORD_PRC_LIM);
+    if (!tx)
         return 0;
-    }
 
     std::set<std::string> names; // every instrument, by its name without trailing blanks
     std::vector<std::string> wanted; // instruments that carry price limits, in file order
     ldb_instrument_info instrument{};
-    for (int16_t r = m_db.RecFrstRead(ldb::LDB_INSTRUMENT, 0, &instrument, com); r == 0;
-         r = m_db.RecNextRead(0, &instrument, com))
+    for (auto walk = LdbCursor::InFileOrder(m_db, com, ldb::LDB_INSTRUMENT, &instrument); walk; walk.Step())
     {
         const std::string name = TrimRight(FieldText(instrument.instrument_name, 6));
         names.insert(name);
@@ -366,8 +360,7 @@ int16_t CRDMDB::InitOrderPriceLimits(ldb_ord_prc_lim* out)
 
     bool failed = false;
     ldb_ord_prc_lim row{};
-    for (int16_t r = m_db.RecFrstRead(ldb::LDB_ORD_PRC_LIM, 0, &row, idv); r == 0;
-         r = m_db.RecNextRead(0, &row, idv))
+    for (auto walk = LdbCursor::InFileOrder(m_db, idv, ldb::LDB_ORD_PRC_LIM, &row); walk; walk.Step())
         if (!names.count(TrimRight(FieldText(row.instrument_name, sizeof row.instrument_name))))
             failed |= m_db.Delete(0, idv) != 0;
 
@@ -387,8 +380,7 @@ int16_t CRDMDB::InitOrderPriceLimits(ldb_ord_prc_lim* out)
         }
 
     bool current = false;
-    for (int16_t r = m_db.RecFrstRead(ldb::LDB_ORD_PRC_LIM, 0, &row, idv); r == 0;
-         r = m_db.RecNextRead(0, &row, idv))
+    for (auto walk = LdbCursor::InFileOrder(m_db, idv, ldb::LDB_ORD_PRC_LIM, &row); walk; walk.Step())
         if (row.current == 'Y')
         {
             current = true;
@@ -397,13 +389,10 @@ int16_t CRDMDB::InitOrderPriceLimits(ldb_ord_prc_lim* out)
             break;
         }
 
-    m_db.RecFree(ldb::LDB_INSTRUMENT, 0, com);
+    instrLock.Free();
     if (failed)
-    {
-        m_db.TrAbort(idv);
         return 0;
-    }
-    m_db.TrEnd(idv);
+    tx.Commit();
     return current ? 1 : 0;
 }
 
@@ -415,12 +404,13 @@ int16_t CRDMDB::GetSUOQLInfo(const char* symbol12, SUOQL_RECORD* out, int16_t db
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !symbol12 || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SUOQL, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SUOQL);
+    if (!lock)
         return -2;
     const SymbolKey key(symbol12);
     SUOQL_RECORD row{};
     const int16_t r = m_db.KeyFindRead(0, kSuoqlKey, key.text, &row, s);
-    m_db.RecFree(ldb::LDB_SUOQL, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = row;
@@ -433,11 +423,12 @@ int16_t CRDMDB::GetSUOQLInfo(SUOQL_SUMMARY* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SUOQL_SUMMARY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SUOQL_SUMMARY);
+    if (!lock)
         return -2;
     SUOQL_SUMMARY row{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_SUOQL_SUMMARY, 0, &row, s);
-    m_db.RecFree(ldb::LDB_SUOQL_SUMMARY, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = row;
@@ -466,7 +457,8 @@ static int16_t ReadSuoql(CRDMAppDatabase& db, DBSLOT* s, SuoqlRead how, const ch
 {
     if (!s || !out || (how != SuoqlRead::First && !symbol))
         return 1;
-    if (db.RecLock(ldb::LDB_SUOQL, 0, "r", s) != 0)
+    LdbReadLock lock(db, s, ldb::LDB_SUOQL);
+    if (!lock)
         return -3;
     const SymbolKey key(symbol);
     SUOQL_RECORD row{};
@@ -482,7 +474,7 @@ static int16_t ReadSuoql(CRDMAppDatabase& db, DBSLOT* s, SuoqlRead how, const ch
             r = db.KeyNextRead(0, kSuoqlKey, &row, s);
         break;
     }
-    db.RecFree(ldb::LDB_SUOQL, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     *out = row;
@@ -514,12 +506,9 @@ int16_t CRDMDB::AddOrdConOutSUOQLLDB(const char* symbol12, int32_t buyChange, in
     if (!s || !symbol12)
         return -2;
     const SymbolKey key(symbol12);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SUOQL, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SUOQL);
+    if (!tx)
         return -3;
-    }
     SUOQL_RECORD row{};
     int16_t r = m_db.KeyFindRead(0, kSuoqlKey, key.text, &row, s);
     if (r == 0)
@@ -528,7 +517,7 @@ int16_t CRDMDB::AddOrdConOutSUOQLLDB(const char* symbol12, int32_t buyChange, in
         row.sell_used_limit = ClampAdd(row.sell_used_limit, sellChange);
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -543,20 +532,14 @@ void CRDMDB::ApplySUOQLEntry(DBSLOT* s, const SUOQL_RECORD& record, bool remove)
 
 void CRDMDB::StoreSUOQLStamp(DBSLOT* s, const unsigned char* stamp8)
 {
-    if (m_db.TrBegin(s) != 0)
+    LdbWriteScope tx(m_db, s, ldb::LDB_SUOQL_SUMMARY, true, true);
+    if (!tx)
         return;
-    if (m_db.RecLock(ldb::LDB_SUOQL_SUMMARY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
-        return;
-    }
     SUOQL_SUMMARY row{};
     const bool found = m_db.RecFrstRead(ldb::LDB_SUOQL_SUMMARY, 0, &row, s) == 0;
     std::memcpy(row.stamp, stamp8, sizeof row.stamp);
-    if ((found ? m_db.RecWrite(0, &row, s) : m_db.FillNew(ldb::LDB_SUOQL_SUMMARY, 0, &row, s)) != 0)
-        m_db.TrAbort(s);
-    else
-        m_db.TrEnd(s);
+    if ((found ? m_db.RecWrite(0, &row, s) : m_db.FillNew(ldb::LDB_SUOQL_SUMMARY, 0, &row, s)) == 0)
+        tx.Commit();
 }
 
 namespace
@@ -586,13 +569,10 @@ int16_t CRDMDB::UpdateSUOQLDB(const unsigned char* message, size_t length, uint1
         m_db.RDMErrHandler(-3, "UpdateSUOQLDB: the entry count exceeds the message received");
         return -2;
     }
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SUOQL, 0, "w", s) != 0)
-    {
-        // Without the limits the mark stays as it was, so the next logon asks for them again.
-        m_db.TrAbort(s);
+    // Without the limits the mark stays as it was, so the next logon asks for them again.
+    LdbWriteScope tx(m_db, s, ldb::LDB_SUOQL);
+    if (!tx)
         return -3;
-    }
     for (int16_t i = 0; i < count; ++i)
     {
         const unsigned char* e = message + kDownloadEntriesAt + size_t(i) * kDownloadEntrySize;
@@ -606,7 +586,7 @@ int16_t CRDMDB::UpdateSUOQLDB(const unsigned char* message, size_t length, uint1
             continue; // no symbol names no row
         ApplySUOQLEntry(s, rec, e[26] == 'Y');
     }
-    if (m_db.TrEnd(s) != 0)
+    if (tx.Commit() != 0)
         return -2;
     StoreSUOQLStamp(s, message + kDownloadStampAt);
     return 0;
@@ -631,19 +611,16 @@ int16_t CRDMDB::UpdateSUOQLLDBOnResponse(const SUOQL_RECORD* record, const char*
         return -2;
     SUOQL_RECORD rec = *record;
     rec.symbol[sizeof rec.symbol - 1] = 0;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SUOQL, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SUOQL);
+    if (!tx)
         return -3;
-    }
     const bool remove = reply[kReplyDeleteAt] == 'Y';
     SUOQL_RECORD found{};
     if (m_db.KeyFindRead(0, kSuoqlKey, key.text, &found, s) == 0)
         remove ? m_db.Delete(0, s) : m_db.RecWrite(0, &rec, s);
     else if (!remove)
         m_db.FillNew(ldb::LDB_SUOQL, 0, &rec, s);
-    if (m_db.TrEnd(s) != 0)
+    if (tx.Commit() != 0)
         return -2;
     StoreSUOQLStamp(s, reply + kReplyStampAt);
     return 0;
@@ -658,17 +635,14 @@ int16_t CRDMDB::RewriteSUOQLLDB(uint16_t dbIndex, const char* symbol12, const SU
     const SymbolKey key(symbol12);
     SUOQL_RECORD rec = *record;
     rec.symbol[sizeof rec.symbol - 1] = 0;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SUOQL, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SUOQL);
+    if (!tx)
         return 1;
-    }
     SUOQL_RECORD found{};
     int16_t r = m_db.KeyFindRead(0, kSuoqlKey, key.text, &found, s);
     if (r == 0)
         r = m_db.RecWrite(0, &rec, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : 1;
 }
 
@@ -680,11 +654,12 @@ int16_t CRDMDB::GetDivIrate(int32_t token, ldb_int_div_info* image, int16_t dbIn
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !image)
         return -2;
-    if (m_db.RecLock(ldb::LDB_INT_DIV, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_INT_DIV);
+    if (!lock)
         return -2;
     ldb_int_div_info row{};
     const int16_t r = m_db.KeyFindRead(0, kIntDivKey, &token, &row, s);
-    m_db.RecFree(ldb::LDB_INT_DIV, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     image->first_value = row.first_value;
@@ -698,20 +673,14 @@ int16_t CRDMDB::StoreInterestDividendInLDB(int32_t token, int32_t first, int32_t
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_INT_DIV, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_INT_DIV);
+    if (!tx)
         return -3;
-    }
     ldb_int_div_info row{};
     const bool found = m_db.KeyFindRead(0, kIntDivKey, &token, &row, s) == 0;
     row = {token, first, second};
     if ((found ? m_db.RecWrite(0, &row, s) : m_db.FillNew(ldb::LDB_INT_DIV, 0, &row, s)) != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }

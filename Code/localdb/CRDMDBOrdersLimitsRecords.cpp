@@ -158,23 +158,12 @@ int16_t CRDMDB::AddSpdOrdTrdLDB(const ldb_spd_order_info* record, int16_t dbInde
     if (!s || !record)
         return -4;
     const ldb_spd_order_info copy = *record;
-    if (ownTransaction)
-    {
-        m_db.TrBegin(s);
-        if (m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "w", s) != 0)
-        {
-            m_db.TrAbort(s);
-            return -3;
-        }
-    }
+    LdbWriteScope tx(m_db, s, ldb::LDB_SPREAD_ORDER, ownTransaction != 0);
+    if (!tx)
+        return -3;
     if (m_db.FillNew(ldb::LDB_SPREAD_ORDER, 0, &copy, s) != 0)
-    {
-        if (ownTransaction)
-            m_db.TrAbort(s);
         return -4;
-    }
-    if (ownTransaction)
-        m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -191,7 +180,8 @@ int16_t CRDMDB::ReadSpdOrderTradeIndexB(const unsigned char* key16, ldb_spd_orde
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key16 || !out)
         return -2;
-    if (lockFlag && m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER, lockFlag != 0);
+    if (!lock)
         return -3;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdOrderKeyOf, rows);
@@ -204,8 +194,6 @@ int16_t CRDMDB::ReadSpdOrderTradeIndexB(const unsigned char* key16, ldb_spd_orde
         *out = ImageAs<ldb_spd_order_info>(it->image);
         r = 0;
     }
-    if (lockFlag)
-        m_db.RecFree(ldb::LDB_SPREAD_ORDER, 0, s);
     return r;
 }
 
@@ -238,19 +226,13 @@ int16_t CRDMDB::RewriteSpdOrdTrdLDB(const unsigned char* key16, const ldb_spd_or
     }
     if (!key16)
         return -4;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SPREAD_ORDER);
+    if (!tx)
         return -3;
-    }
     ldb_spd_order_info found{};
     if (ReadSpdOrderTradeIndexB(key16, &found, dbIndex, 0) != 0 || m_db.RecWrite(0, &copy, s) != 0)
-    {
-        m_db.TrAbort(s);
         return -4;
-    }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 0;
 }
 
@@ -259,12 +241,15 @@ int16_t CRDMDB::GetSpreadInfo(std::vector<const ldb_spd_order_info*>& out)
     m_db.Trace("GetSpreadInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(1);
-    if (!s || m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER);
+    if (!lock)
         return -2;
     ldb_spd_order_info row{};
-    for (int16_t r = m_db.RecFrstRead(ldb::LDB_SPREAD_ORDER, 0, &row, s); r == 0; r = m_db.RecNextRead(0, &row, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_ORDER, &row); walk; walk.Step())
         out.push_back(new ldb_spd_order_info(row));
-    m_db.RecFree(ldb::LDB_SPREAD_ORDER, 0, s);
+    lock.Free();
     return out.empty() ? -2 : 0;
 }
 
@@ -273,13 +258,16 @@ int16_t CRDMDB::GetSpdActivityLog(const unsigned char* key64, std::vector<const 
     m_db.Trace("GetSpdActivityLog");
     EmptyList(out);
     DBSLOT* s = OpenSlot(1);
-    if (!s || !key64 || m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "r", s) != 0)
+    if (!s || !key64)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER);
+    if (!lock)
         return -2;
     ldb_spd_legs_key legs{};
     std::memcpy(&legs, key64, sizeof legs);
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdLegsKeyOf, rows);
-    m_db.RecFree(ldb::LDB_SPREAD_ORDER, 0, s);
+    lock.Free();
     for (auto it = LowerBound(rows, EncodeKeyFromValue(SpdLegsKey(), key64, 64)); it != rows.end(); ++it)
     {
         const auto row = ImageAs<ldb_spd_order_info>(it->image);
@@ -297,11 +285,14 @@ int16_t CRDMDB::ReadOfflnPrintSpdOrder(std::vector<const ldb_spd_order_info*>& o
 {
     m_db.Trace("ReadOfflnPrintSpdOrder");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_SPREAD_ORDER, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER);
+    if (!lock)
         return -2;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdOrderKeyOf, rows);
-    m_db.RecFree(ldb::LDB_SPREAD_ORDER, 0, s);
+    lock.Free();
     const size_t before = out.size();
     for (const auto& r : rows)
     {
@@ -333,14 +324,17 @@ int16_t CRDMDB::GetOpNpInfo(int32_t securityNo, const char* symbol12, ldb_netpos
 {
     m_db.Trace("GetOpNpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !symbol12 || !out || m_db.RecLock(ldb::LDB_NETPOS, 0, "r", s) != 0)
+    if (!s || !symbol12 || !out)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
+    if (!lock)
         return -2;
     ldb_netpos_key key{};
     key.security_no = securityNo;
     std::memcpy(key.symbol, symbol12, strnlen(symbol12, 11));
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
-    m_db.RecFree(ldb::LDB_NETPOS, 0, s);
+    lock.Free();
     const std::string want = EncodeKeyFromValue(NetposKey(), &key, sizeof key);
     auto it = LowerBound(rows, want);
     if (it == rows.end() || it->key != want)
@@ -356,14 +350,15 @@ int16_t CRDMDB::GetOpNpDetails(int32_t securityNo, const char* symbol12, std::ve
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !symbol12)
         return kWalkEnded;
-    if (m_db.RecLock(ldb::LDB_NETPOS, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
+    if (!lock)
         return kListLockRefused;
     ldb_netpos_key key{};
     key.security_no = securityNo;
     std::memcpy(key.symbol, symbol12, strnlen(symbol12, 11));
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
-    m_db.RecFree(ldb::LDB_NETPOS, 0, s);
+    lock.Free();
     auto it = LowerBound(rows, EncodeKeyFromValue(NetposKey(), &key, sizeof key));
     if (it == rows.end())
         return kEmptyTable;
@@ -378,11 +373,12 @@ int16_t CRDMDB::GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return kWalkEnded;
-    if (m_db.RecLock(ldb::LDB_NETPOS, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
+    if (!lock)
         return kListLockRefused;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
-    m_db.RecFree(ldb::LDB_NETPOS, 0, s);
+    lock.Free();
     for (const auto& r : rows)
         out.push_back(new ldb_netpos_info(ImageAs<ldb_netpos_info>(r.image)));
     return rows.empty() ? kEmptyTable : kWalkEnded;
@@ -394,14 +390,14 @@ int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t d
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return kWalkEnded;
-    if (m_db.RecLock(ldb::LDB_NETPOS, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
+    if (!lock)
         return kListLockRefused;
     ldb_netpos_info row{};
     int16_t r = m_db.RecFrstRead(ldb::LDB_NETPOS, 0, &row, s);
     const bool empty = r != 0;
     for (; r == 0; r = m_db.RecNextRead(0, &row, s))
         out.push_back(new ldb_netpos_info(row));
-    m_db.RecFree(ldb::LDB_NETPOS, 0, s);
     return empty ? kEmptyTable : kWalkEnded;
 }
 
@@ -411,11 +407,12 @@ int16_t CRDMDB::GetOpNpProDetails(const unsigned char* key36, std::vector<const 
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key36)
         return kWalkEnded;
-    if (m_db.RecLock(ldb::LDB_PRO_NETPOS, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
+    if (!lock)
         return kListLockRefused;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_PRO_NETPOS, sizeof(ldb_pro_netpos_info), ProNetposKeyOf, rows);
-    m_db.RecFree(ldb::LDB_PRO_NETPOS, 0, s);
+    lock.Free();
     auto it = LowerBound(rows, EncodeKeyFromValue(ProNetposKey(), key36, 36));
     if (it == rows.end())
         return kEmptyTable;
@@ -430,11 +427,12 @@ int16_t CRDMDB::GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t db
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return kWalkEnded;
-    if (m_db.RecLock(ldb::LDB_PRO_NETPOS, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
+    if (!lock)
         return kListLockRefused;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_PRO_NETPOS, sizeof(ldb_pro_netpos_info), ProNetposKeyOf, rows);
-    m_db.RecFree(ldb::LDB_PRO_NETPOS, 0, s);
+    lock.Free();
     for (const auto& r : rows)
         out.push_back(new ldb_pro_netpos_info(ImageAs<ldb_pro_netpos_info>(r.image)));
     return rows.empty() ? kEmptyTable : kWalkEnded;
@@ -449,14 +447,11 @@ int16_t CRDMDB::AddExPlRec(const ldb_expl_info* record, int16_t dbIndex)
     if (!s || !record)
         return -4;
     const ldb_expl_info copy = *record;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_EXPL, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_EXPL);
+    if (!tx)
         return -3;
-    }
     const int16_t r = m_db.FillNew(ldb::LDB_EXPL, 0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -467,16 +462,13 @@ int16_t CRDMDB::RewriteExPlRec(const ldb_expl_info* record, int16_t dbIndex)
     if (!s || !record)
         return -4;
     const ldb_expl_info copy = *record;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_EXPL, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_EXPL);
+    if (!tx)
         return -3;
-    }
     // Only a current exercise row is replaced; another record type's row never is.
     const bool current = s->task && s->task->CurrentType() == ldb::LDB_EXPL;
     const int16_t r = current ? m_db.RecWrite(0, &copy, s) : 1;
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -4;
 }
 
@@ -484,11 +476,14 @@ int16_t CRDMDB::GetAllExPlNum(std::vector<double>& out, int16_t dbIndex)
 {
     m_db.Trace("GetAllExPlNum");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_EXPL, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
+    if (!lock)
         return -2;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_EXPL, sizeof(ldb_expl_info), ExplKeyOf, rows);
-    m_db.RecFree(ldb::LDB_EXPL, 0, s);
+    lock.Free();
     bool any = false;
     for (const auto& r : rows)
     {
@@ -508,7 +503,8 @@ int16_t CRDMDB::GetExPLOnExplNo(const int32_t* requestNo, ldb_expl_info* out, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !requestNo || !out)
         return 1;
-    if (m_db.RecLock(ldb::LDB_EXPL, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
+    if (!lock)
         return -3;
     const double number = *requestNo;
     std::vector<LdbKeyedRow> rows;
@@ -521,7 +517,6 @@ int16_t CRDMDB::GetExPLOnExplNo(const int32_t* requestNo, ldb_expl_info* out, in
         *out = ImageAs<ldb_expl_info>(it->image);
         r = 0;
     }
-    m_db.RecFree(ldb::LDB_EXPL, 0, s);
     return r;
 }
 
@@ -530,12 +525,15 @@ int16_t CRDMDB::GetExPlInfo(std::vector<const ldb_expl_info*>& out)
     m_db.Trace("GetExPlInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(1);
-    if (!s || m_db.RecLock(ldb::LDB_EXPL, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
+    if (!lock)
         return -2;
     ldb_expl_info row{};
-    for (int16_t r = m_db.RecFrstRead(ldb::LDB_EXPL, 0, &row, s); r == 0; r = m_db.RecNextRead(0, &row, s))
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_EXPL, &row); walk; walk.Step())
         out.push_back(new ldb_expl_info(row));
-    m_db.RecFree(ldb::LDB_EXPL, 0, s);
+    lock.Free();
     return out.empty() ? -2 : 0;
 }
 
@@ -548,14 +546,11 @@ int16_t CRDMDB::AddGiveUpInfoLDB(int16_t dbIndex, const ldb_gvup_info* record)
     if (!s || !record)
         return 1;
     const ldb_gvup_info copy = *record;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_GIVEUP, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_GIVEUP);
+    if (!tx)
         return 1;
-    }
     const int16_t r = m_db.FillNew(ldb::LDB_GIVEUP, 0, &copy, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : 1;
 }
 
@@ -577,12 +572,13 @@ int16_t CRDMDB::ReadGiveUpInfo(int16_t dbIndex, double orderNo, int32_t tradeNo,
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_GIVEUP, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
+    if (!lock)
         return -3;
     const ldb_gvup_key key = GvupKeyValue(orderNo, tradeNo, qualifier);
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
-    m_db.RecFree(ldb::LDB_GIVEUP, 0, s);
+    lock.Free();
     const std::string want = EncodeKeyFromValue(GvupKey(), &key, sizeof key);
     auto it = LowerBound(rows, want);
     if (it == rows.end() || it->key != want)
@@ -598,12 +594,9 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return 1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_GIVEUP, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_GIVEUP);
+    if (!tx)
         return 1;
-    }
     const ldb_gvup_key key = GvupKeyValue(orderNo, tradeNo, qualifier);
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
@@ -611,7 +604,7 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
     auto it = LowerBound(rows, want);
     if (it == rows.end() || it->key != want)
     {
-        m_db.TrEnd(s);
+        tx.Commit();
         return 1;
     }
     ldb_gvup_info row = ImageAs<ldb_gvup_info>(it->image);
@@ -624,10 +617,7 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
             // Taking the pending row and marking it are one step under the write lock.
             row.taken = 1;
             if (!SeekRow(s, ldb::LDB_GIVEUP, it->image.data(), it->image.size()) || m_db.RecWrite(0, &row, s) != 0)
-            {
-                m_db.TrAbort(s);
                 return 1;
-            }
             *out = row;
         }
         else if (row.status == 'P')
@@ -635,7 +625,7 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
         else
             out->taken = 0;
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return result;
 }
 
@@ -643,11 +633,14 @@ int16_t CRDMDB::GetMultipleGvUpInfo(int16_t dbIndex, const unsigned char*, std::
 {
     m_db.Trace("GetMultipleGvUpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_GIVEUP, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
+    if (!lock)
         return -2;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
-    m_db.RecFree(ldb::LDB_GIVEUP, 0, s);
+    lock.Free();
     bool any = false;
     for (const auto& r : rows)
     {
@@ -666,11 +659,14 @@ int16_t CRDMDB::ReadMultipleGvUpInfo(std::vector<const ldb_gvup_info*>& out, int
     m_db.Trace("ReadMultipleGvUpInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_GIVEUP, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
+    if (!lock)
         return -2;
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupTradeKeyOf, rows);
-    m_db.RecFree(ldb::LDB_GIVEUP, 0, s);
+    lock.Free();
     for (const auto& r : rows)
         out.push_back(new ldb_gvup_info(ImageAs<ldb_gvup_info>(r.image)));
     return -2;
@@ -680,14 +676,17 @@ int16_t CRDMDB::GetGvUpInfo(std::vector<const ldb_gvup_info*>& out, int16_t dbIn
 {
     m_db.Trace("GetGvUpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_GIVEUP, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
+    if (!lock)
         return -2;
     ldb_gvup_info first{};
     const bool any = m_db.RecFrstRead(ldb::LDB_GIVEUP, 0, &first, s) == 0;
     std::vector<LdbKeyedRow> rows;
     if (any)
         ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupTimeKeyOf, rows);
-    m_db.RecFree(ldb::LDB_GIVEUP, 0, s);
+    lock.Free();
     if (!any)
         return 10;
     // The first row in file order, then every row after its place in trade-time order.
@@ -710,12 +709,9 @@ int16_t CRDMDB::RewriteGiveUpInfoLDB(int16_t dbIndex, const unsigned char* key13
     ldb_gvup_key key{};
     std::memcpy(&key, key13, 13);
     const ldb_gvup_info copy = *record;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_GIVEUP, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_GIVEUP);
+    if (!tx)
         return 1;
-    }
     std::vector<LdbKeyedRow> rows;
     ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
     const std::string want = EncodeKeyFromValue(GvupKey(), &key, sizeof key);
@@ -723,6 +719,6 @@ int16_t CRDMDB::RewriteGiveUpInfoLDB(int16_t dbIndex, const unsigned char* key13
     int16_t r = 1;
     if (it != rows.end() && it->key == want && SeekRow(s, ldb::LDB_GIVEUP, it->image.data(), it->image.size()))
         r = m_db.RecWrite(0, &copy, s) == 0 ? 0 : 1;
-    m_db.TrEnd(s);
+    tx.Commit();
     return r;
 }

@@ -11,11 +11,12 @@ int16_t CRDMDB::GetParticpantInfo(const unsigned char* key20, ldb_participant_in
         return -2;
     unsigned char key[20];
     std::memcpy(key, key20, sizeof key);
-    if (m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!lock)
         return -3;
     ldb_participant_info rec{};
     const int16_t r = m_db.KeyFindRead(0, 3006, key, &rec, s);
-    m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+    lock.Free();
     if (r == 0)
         out->status = rec.status;
     return static_cast<int16_t>(-r);
@@ -25,7 +26,10 @@ uint32_t CRDMDB::GetParUpdateTime(int32_t market)
 {
     m_db.Trace("GetParUpdateTime");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_PARTICIPANT, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!lock)
         return 0;
     unsigned char key[8];
     const uint32_t top = 2147483647u;
@@ -33,7 +37,7 @@ uint32_t CRDMDB::GetParUpdateTime(int32_t market)
     std::memcpy(key + 4, &top, 4);
     ldb_participant_info rec{};
     const int16_t r = m_db.KeyFindPrevReadLT(0, 3007, key, &rec, s);
-    m_db.RecFree(ldb::LDB_PARTICIPANT, 0, s);
+    lock.Free();
     // The record below may be another market's latest: then this market has none, and its
     // logon must ask the host for every participant.
     return r == 0 && rec.market == market ? rec.update_time : 0;

@@ -18,17 +18,13 @@ int16_t CRDMDB::RestoreList(DBSLOT* s, int recordType, const std::vector<const v
 {
     if (!s)
         return -2;
-    m_db.TrBegin(s);
+    // An empty list still numbers (and abandons) a transaction of its own, as it always has.
+    LdbWriteScope tx = records.empty() ? LdbWriteScope(m_db, s, std::initializer_list<LdbLock>{})
+                                       : LdbWriteScope(m_db, s, recordType);
     if (records.empty())
-    {
-        m_db.TrAbort(s);
         return 0;
-    }
-    if (m_db.RecLock(recordType, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    if (!tx)
         return -3;
-    }
     for (const void* rec : records)
     {
         if (!rec)
@@ -37,12 +33,9 @@ int16_t CRDMDB::RestoreList(DBSLOT* s, int recordType, const std::vector<const v
         // A key that is already stored keeps the stored record; anything else is a failure of
         // the storage, and a half-restored table would be worse than none.
         if (r != kz::recordstore::S_OKAY && r != kz::recordstore::S_DUPLICATE)
-        {
-            m_db.TrAbort(s);
             return -4;
-        }
     }
-    if (m_db.TrEnd(s) != 0)
+    if (tx.Commit() != 0)
     {
         m_db.TrAbort(s);
         return -4;

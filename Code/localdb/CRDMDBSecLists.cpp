@@ -90,7 +90,8 @@ int16_t CRDMDB::WalkByName(const char* namePrefix, const ldb_security_key* selec
     if (!s)
         return -2;
     const NamePrefix prefix(namePrefix);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_COMPANY, prefix.value, &rec, s);
@@ -101,7 +102,6 @@ int16_t CRDMDB::WalkByName(const char* namePrefix, const ldb_security_key* selec
             out.push_back(SelectionCopy(rec));
         r = m_db.KeyNextRead(0, ldb::KEY_SEC_COMPANY, &rec, s);
     }
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return result;
 }
 
@@ -124,13 +124,12 @@ int16_t CRDMDB::GetMultipleSecurity(ldb_security_key, LdbList<ldb_security_info>
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
-    for (int16_t r = m_db.KeyFrstRead(0, ldb::KEY_SEC_CONTRACT, &rec, s); r == 0;
-         r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::First, nullptr, &rec); walk; walk.Step())
         out.push_back(SelectionCopy(rec));
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return 1;
 }
 
@@ -145,7 +144,8 @@ int16_t CRDMDB::GetMultipleSecBySelection(ldb_security_key selection, LdbList<ld
         start.expiry_date = -1;
     if (start.strike_price == 0)
         start.strike_price = -1;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_CONTRACT, &start, &rec, s);
@@ -153,7 +153,6 @@ int16_t CRDMDB::GetMultipleSecBySelection(ldb_security_key selection, LdbList<ld
     for (; r == 0; r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s))
         if (PassesSelection(selection, rec))
             out.push_back(SelectionCopy(rec));
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return result;
 }
 
@@ -163,7 +162,8 @@ int16_t CRDMDB::GetMultipleSecRecord(ldb_security_key, LdbList<ldb_security_info
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     int16_t r = m_db.KeyFrstRead(0, ldb::KEY_SEC_CONTRACT, &rec, s);
@@ -178,7 +178,7 @@ int16_t CRDMDB::GetMultipleSecRecord(ldb_security_key, LdbList<ldb_security_info
         out.push_back(std::move(e));
         r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s);
     }
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     return any && stop && *stop != 0 ? 0 : -2;
 }
 
@@ -195,15 +195,15 @@ int16_t CRDMDB::GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_se
     std::memcpy(start.option_type, selection.option_type, sizeof start.option_type);
     start.expiry_date = selection.expiry_date;
     start.strike_price = selection.strike_price;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     auto same = [](const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) == 0; };
     ldb_security_info seen{};
     bool anySeen = false;
     bool listed = false;
     ldb_security_info rec{};
-    for (int16_t r = m_db.KeyFindNextReadGT(0, ldb::KEY_SEC_CONTRACT, &start, &rec, s); r == 0;
-         r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s))
+    for (LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::After, &start, &rec); walk; walk.Step())
     {
         if (anySeen && same(rec.instrument_name, seen.instrument_name, 7) && same(rec.symbol, seen.symbol, 11) &&
             rec.expiry_date == seen.expiry_date && rec.strike_price == seen.strike_price &&
@@ -233,7 +233,6 @@ int16_t CRDMDB::GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_se
             anySeen = true;
         }
     }
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return listed ? 0 : -2;
 }
 
@@ -253,13 +252,12 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
     std::memcpy(wanted, compare, strnlen(compare, 11));
     // The common database first, then the individual one: the order every operation holding
     // both keeps. Each path gives back what it took.
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", com) != 0)
+    LdbReadLock secLock(m_db, com, ldb::LDB_SECURITY);
+    if (!secLock)
         return -3;
-    if (m_db.RecLock(ldb::LDB_PORTFOLIO, 0, "r", idv) != 0)
-    {
-        m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    LdbReadLock lock(m_db, idv, ldb::LDB_PORTFOLIO);
+    if (!lock)
         return -3;
-    }
     ldb_portf_info p{};
     int16_t r = m_db.KeyFindRead(0, 2007, name, &p, idv);
     while (r == 0 && std::strncmp(p.name, wanted, sizeof p.name) == 0)
@@ -288,8 +286,7 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
         }
         r = m_db.KeyNextRead(0, 2007, &p, idv);
     }
-    m_db.RecFree(ldb::LDB_PORTFOLIO, 0, idv);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, com);
+    lock.Free();
     return r == 0 ? 0 : 1;
 }
 
@@ -299,7 +296,8 @@ int16_t CRDMDB::WalkEqual(int field, const void* key, size_t keySize, size_t off
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     int16_t r = m_db.KeyFindRead(0, field, key, &rec, s);
@@ -309,7 +307,6 @@ int16_t CRDMDB::WalkEqual(int field, const void* key, size_t keySize, size_t off
         out.push_back(SelectionCopy(rec));
         r = m_db.KeyNextRead(0, field, &rec, s);
     }
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return result;
 }
 
@@ -359,10 +356,13 @@ int16_t CRDMDB::PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t
     const int32_t below = -1;
     // One lock per record, so the security download is not held up by the whole walk; a
     // refused lock ends the walk (no endless retry).
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
-        return -3;
-    int16_t r = m_db.KeyFindNextReadGT(0, ldb::KEY_SEC_TOKEN, &below, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    int16_t r;
+    {
+        LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+        if (!lock)
+            return -3;
+        r = m_db.KeyFindNextReadGT(0, ldb::KEY_SEC_TOKEN, &below, &rec, s);
+    }
     if (r != 0)
         return -2;
     bool firstRecord = true;
@@ -381,13 +381,13 @@ int16_t CRDMDB::PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t
                 expiries.push_back(rec.expiry_date);
         }
         firstRecord = false;
-        if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+        LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+        if (!lock)
         {
             result = -3;
             break;
         }
         r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
-        m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     }
     {
         std::lock_guard lock(m_expiryMutex);

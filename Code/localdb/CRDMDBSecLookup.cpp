@@ -34,11 +34,10 @@ int16_t CRDMDB::ReadSecurityBy(int field, const void* key, ldb_security_info* ou
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (lock && m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock readLock(m_db, s, ldb::LDB_SECURITY, lock != 0);
+    if (!readLock)
         return -3;
     const int16_t r = m_db.KeyFindRead(0, field, key, out, s);
-    if (lock)
-        m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -130,11 +129,12 @@ int16_t CRDMDB::GetAssetTokenWithLTP(int32_t token, ldb_market_info* out)
     ldb_market_key key{};
     key.token = sec.asset_token;
     key.book_type = 1;
-    if (m_db.RecLock(ldb::LDB_MARKET_INFO, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MARKET_INFO);
+    if (!lock)
         return -3;
     ldb_market_info mkt{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN_BOOK, &key, &mkt, s);
-    m_db.RecFree(ldb::LDB_MARKET_INFO, 0, s);
+    lock.Free();
     if (r == 0)
     {
         out->token = mkt.token;
@@ -184,11 +184,12 @@ int16_t CRDMDB::ReadNextSecurityInfoByToken(ldb_security_info* out)
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return 1;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     const int16_t r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     *out = rec;
@@ -254,11 +255,14 @@ int16_t CRDMDB::CheckSymbolInLDB(ldb_symbol_series_key key)
 {
     m_db.Trace("CheckSymbolInLDB");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    if (!s)
+        return 1;
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return 1;
     ldb_security_info rec{};
     const int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (r != 0)
         return 1;
     return std::strncmp(rec.symbol, key.symbol, sizeof key.symbol) == 0 && CUtilVocab::IsUpperRangeToken(rec.token)
@@ -281,7 +285,10 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
 {
     m_db.Trace("GetSecUpdateTime");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    if (!s)
+        return 0;
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return 0;
     uint32_t result = 0;
     const uint32_t top = 2147483647u;
@@ -302,7 +309,6 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
             r = m_db.KeyPrevRead(0, ldb::KEY_SEC_UPDATE_TIME, &rec, s);
         }
     }
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return result;
 }
 
@@ -312,11 +318,12 @@ int16_t CRDMDB::GetMarketInfo(int32_t token, ldb_market_info* out)
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_MARKET_INFO, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_MARKET_INFO);
+    if (!lock)
         return -3;
     ldb_market_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s);
-    m_db.RecFree(ldb::LDB_MARKET_INFO, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;
@@ -329,11 +336,12 @@ int16_t CRDMDB::GetSpotFromToken(int32_t token, ldb_index_info* out)
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_INDEX_INFO, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_INDEX_INFO);
+    if (!lock)
         return -3;
     ldb_index_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s);
-    m_db.RecFree(ldb::LDB_INDEX_INFO, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *out = rec;

@@ -58,11 +58,12 @@ int16_t CRDMDB::IsValidSecurity(ldb_security_key key, ldb_security_info* out)
     // The greatest qualifier not above the one asked for answers.
     if (key.contract_qualifier < 0 || key.contract_qualifier > 99)
         key.contract_qualifier = 99;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &key, &rec, s) == 0;
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (!found || CheckSecurity(&key, &rec) != 1)
         return -2;
     *out = rec;
@@ -78,11 +79,12 @@ int16_t CRDMDB::LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_secu
     DBSLOT* s = OpenSlot(-1);
     if (!s || !contract)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) == 0;
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (!found || CheckSecurity(contract, &rec) != 1)
         return -2;
     *out = rec;
@@ -101,11 +103,12 @@ int16_t CRDMDB::GetSecurityForNetPos(ldb_security_key contract, ldb_security_inf
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &contract, &rec, s) == 0;
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (!found)
         return -2;
     *out = rec;
@@ -141,14 +144,12 @@ int16_t CRDMDB::ChangeSecurityStatus(const ldb_security_key* contract, const int
     DBSLOT* com = OpenSlot(-1);
     if (!idv || !com || dbIndex == -1)
         return 1;
-    m_db.TrBegin(com);
-    m_db.TrBegin(idv);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", com) != 0 || m_db.RecLock(ldb::LDB_ORDER_TRADE, 0, "w", idv) != 0)
-    {
-        m_db.TrAbort(idv);
-        m_db.TrAbort(com);
+    LdbWriteScope comTx(m_db, com, ldb::LDB_SECURITY);
+    if (!comTx)
         return -3;
-    }
+    LdbWriteScope idvTx(m_db, idv, ldb::LDB_ORDER_TRADE);
+    if (!idvTx)
+        return -3;
     ldb_security_info sec{};
     int16_t r = token ? m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, token, &sec, com)
                       : m_db.KeyFindRead(0, ldb::KEY_SEC_CONTRACT, contract, &sec, com);
@@ -190,8 +191,8 @@ int16_t CRDMDB::ChangeSecurityStatus(const ldb_security_key* contract, const int
             r = m_db.KeyNextRead(0, 8065, &row, idv);
         }
     }
-    m_db.TrEnd(com);
-    m_db.TrEnd(idv);
+    comTx.Commit();
+    idvTx.Commit();
     return r == 0 ? 0 : 1;
 }
 
@@ -203,12 +204,9 @@ int16_t CRDMDB::MakeAllLDBSecStat(int16_t status, int32_t market)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return 1;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return 1;
-    }
     // Only the market's own tokens: the lending market from its first token, the capital market
     // its own ranges (which include 750001 to 999999, above the lending market's first token).
     const int32_t start = market == 1 ? 150001 : 0;
@@ -225,7 +223,7 @@ int16_t CRDMDB::MakeAllLDBSecStat(int16_t status, int32_t market)
         }
         r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return 1;
 }
 
@@ -234,10 +232,10 @@ int16_t CRDMDB::ReadIndicatorRecord(int32_t token, ldb_security_info* rec)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return r == 0 ? 0 : -2;
 }
 

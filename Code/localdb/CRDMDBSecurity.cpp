@@ -221,11 +221,12 @@ int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
     DBSLOT* s = OpenSlot(-1);
     if (!s || !instrumentName)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     ldb_security_info rec{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     std::memcpy(instrumentName, rec.instrument_name, sizeof rec.instrument_name);
@@ -239,10 +240,10 @@ int16_t CRDMDB::GetSecurityInfo(int32_t token, ldb_security_info* out)
     DBSLOT* s = OpenSlot(-1);
     if (!s || !out)
         return -2;
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -3;
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, out, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -256,11 +257,13 @@ int16_t CRDMDB::SecurityExists()
 {
     m_db.Trace("SecurityExists");
     DBSLOT* s = OpenSlot(-1);
-    if (!s || m_db.RecLock(ldb::LDB_SECURITY, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
         return -2;
     ldb_security_info rec{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &rec, s);
-    m_db.RecFree(ldb::LDB_SECURITY, 0, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -283,12 +286,9 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     if (!s)
         return -2;
     TerminateTexts(record);
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
         return -3;
-    }
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
     // A change that spread contracts of this token must follow: the normal market no longer
@@ -311,11 +311,8 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     else
         r = 1; // nothing to delete
     if (r != 0)
-    {
-        m_db.TrAbort(s);
         return -2;
-    }
-    if (m_db.TrEnd(s) != 0)
+    if (tx.Commit() != 0)
         return -2;
     if (spreadChange)
         CheckForSpdMstrUpdate(record, record, deleteFlag);

@@ -39,11 +39,14 @@ int16_t CRDMDB::GetUserInfo(USER_RECORD* image, int16_t dbIndex)
 {
     m_db.Trace("GetUserInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !image || m_db.RecLock(ldb::LDB_USER, 0, "r", s) != 0)
+    if (!s || !image)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_USER);
+    if (!lock)
         return -2;
     USER_RECORD row{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
-    m_db.RecFree(ldb::LDB_USER, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     image->day_value = row.day_value;
@@ -64,14 +67,11 @@ int16_t CRDMDB::AddPWDToLDB(const std::string& password, int16_t dbIndex)
     row.password[0] = kDigestMarker;
     std::memcpy(row.password + 1, salt, 4);
     MakeDigest(password, salt, reinterpret_cast<unsigned char*>(row.password + 5));
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_USER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_USER);
+    if (!tx)
         return -2;
-    }
     const int16_t r = m_db.FillNew(ldb::LDB_USER, 0, &row, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -79,11 +79,14 @@ int16_t CRDMDB::ReadPWDFromLDB(std::string* out, int16_t dbIndex)
 {
     m_db.Trace("ReadPWDFromLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !out || m_db.RecLock(ldb::LDB_USER, 0, "r", s) != 0)
+    if (!s || !out)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_USER);
+    if (!lock)
         return -2;
     USER_RECORD row{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
-    m_db.RecFree(ldb::LDB_USER, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     const auto* p = reinterpret_cast<const unsigned char*>(row.password);
@@ -95,11 +98,14 @@ int16_t CRDMDB::CheckPWDInLDB(const std::string& password, int16_t dbIndex)
 {
     m_db.Trace("CheckPWDInLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || m_db.RecLock(ldb::LDB_USER, 0, "r", s) != 0)
+    if (!s)
+        return -2;
+    LdbReadLock lock(m_db, s, ldb::LDB_USER);
+    if (!lock)
         return -2;
     USER_RECORD row{};
     const int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
-    m_db.RecFree(ldb::LDB_USER, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     const auto* p = reinterpret_cast<const unsigned char*>(row.password);
@@ -116,12 +122,9 @@ int16_t CRDMDB::SetUserStatus(int16_t inUse, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_USER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_USER);
+    if (!tx)
         return -3;
-    }
     USER_RECORD row{};
     int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
     if (r == 0)
@@ -129,7 +132,7 @@ int16_t CRDMDB::SetUserStatus(int16_t inUse, int16_t dbIndex)
         row.in_use = inUse;
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -139,12 +142,9 @@ int16_t CRDMDB::WriteUserRecord(int32_t dayValue, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_USER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_USER);
+    if (!tx)
         return -3;
-    }
     USER_RECORD row{};
     int16_t r;
     if (m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s) == 0)
@@ -158,7 +158,7 @@ int16_t CRDMDB::WriteUserRecord(int32_t dayValue, int16_t dbIndex)
         row.day_value = dayValue;
         r = m_db.FillNew(ldb::LDB_USER, 0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -168,7 +168,8 @@ int16_t CRDMDB::UpdateUserStatus(USER_RECORD record, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    if (!ClientsBeginWrite(s, ldb::LDB_USER))
+    LdbWriteScope tx(m_db, s, ldb::LDB_USER);
+    if (!tx)
         return -3;
     USER_RECORD row{};
     int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
@@ -178,7 +179,7 @@ int16_t CRDMDB::UpdateUserStatus(USER_RECORD record, int16_t dbIndex)
         row.day_value = record.day_value;
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -193,7 +194,8 @@ int16_t CRDMDB::WritePWDToLDB(const std::string& password, int16_t dbIndex)
     std::random_device rd;
     for (unsigned char& b : salt)
         b = static_cast<unsigned char>(rd());
-    if (!ClientsBeginWrite(s, ldb::LDB_USER))
+    LdbWriteScope tx(m_db, s, ldb::LDB_USER);
+    if (!tx)
         return -3;
     USER_RECORD row{};
     int16_t r = m_db.RecFrstRead(ldb::LDB_USER, 0, &row, s);
@@ -205,7 +207,7 @@ int16_t CRDMDB::WritePWDToLDB(const std::string& password, int16_t dbIndex)
         MakeDigest(password, salt, reinterpret_cast<unsigned char*>(row.password + 5));
         r = m_db.RecWrite(0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -217,12 +219,13 @@ int16_t CRDMDB::GetUniqueSeqNo(int32_t* value, uint16_t market)
     DBSLOT* s = OpenSlot(static_cast<int16_t>(market));
     if (!s || !value)
         return -2;
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!lock)
         return -3;
     const int16_t flag = 1;
     ldb_unconford_info row{};
     const int16_t r = m_db.KeyFindRead(0, ldb::KEY_UNC_FLAG, &flag, &row, s);
-    m_db.RecFree(ldb::LDB_UNCONF_ORDER, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *value = row.seq + 1;
@@ -235,11 +238,12 @@ int16_t CRDMDB::GetLastGeneratedSequenceNumber(int32_t* value, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !value)
         return -2;
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!lock)
         return -3;
     ldb_unconford_info row{};
     const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_UNC_SEQ, &row, s);
-    m_db.RecFree(ldb::LDB_UNCONF_ORDER, 0, s);
+    lock.Free();
     if (r != 0)
         return -2;
     *value = row.seq;
@@ -254,20 +258,17 @@ int16_t CRDMDB::GetAllUnconfirmedOrdersFromLDB(std::vector<ldb_unconford_info>& 
     if (!s)
         return -2;
     // A refused lock is not an empty list: report it.
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "r", s) != 0)
+    LdbReadLock lock(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!lock)
         return -3;
     ldb_unconford_info row{};
     if (m_db.KeyFrstRead(0, ldb::KEY_UNC_SEQ, &row, s) != 0)
-    {
-        m_db.RecFree(ldb::LDB_UNCONF_ORDER, 0, s);
         return -2;
-    }
     do
     {
         if (row.counter_flag == 0)
             out.push_back(row);
     } while (m_db.KeyNextRead(0, ldb::KEY_UNC_SEQ, &row, s) == 0);
-    m_db.RecFree(ldb::LDB_UNCONF_ORDER, 0, s);
     return 0;
 }
 
@@ -277,18 +278,15 @@ int16_t CRDMDB::DeleteUnconformedOrder(int32_t number, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!tx)
         return -3;
-    }
     const int32_t key = -number;
     ldb_unconford_info row{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_UNC_SEQ, &key, &row, s);
     if (r == 0)
         r = m_db.Delete(0, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -298,12 +296,9 @@ int16_t CRDMDB::StoreUniqueSeqNo(int32_t number, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!tx)
         return -3;
-    }
     const int16_t flag = 1;
     ldb_unconford_info row{};
     int16_t r;
@@ -319,7 +314,7 @@ int16_t CRDMDB::StoreUniqueSeqNo(int32_t number, int16_t dbIndex)
         row.seq = number - 1;
         r = m_db.FillNew(ldb::LDB_UNCONF_ORDER, 0, &row, s);
     }
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
 
@@ -329,13 +324,10 @@ int16_t CRDMDB::UpdateLDBUnconfOrder(ldb_unconford_info record, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    m_db.TrBegin(s);
-    if (m_db.RecLock(ldb::LDB_UNCONF_ORDER, 0, "w", s) != 0)
-    {
-        m_db.TrAbort(s);
+    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
+    if (!tx)
         return -3;
-    }
     const int16_t r = m_db.FillNew(ldb::LDB_UNCONF_ORDER, 0, &record, s);
-    m_db.TrEnd(s);
+    tx.Commit();
     return r == 0 ? 0 : -2;
 }
