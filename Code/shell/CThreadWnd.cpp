@@ -42,12 +42,7 @@ class CStandInWindow : public KzWindow {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DATA_BLOCK) {
-            if (lParam)
-                CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
-            return 0;
-        }
-        return KzWindow::WindowProc(message, wParam, lParam);
+        return CUtilBlocks::DiscardDataBlock(message, lParam) ? 0 : KzWindow::WindowProc(message, wParam, lParam);
     }
 };
 

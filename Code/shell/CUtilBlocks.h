@@ -55,6 +55,17 @@ public:
     // A received WM_DATA_BLOCK: hands `read` the message and the length actually received (the
     // posted size from the high word of wParam, never more than the block holds; the whole block
     // when none was posted), then frees the block on every path.
+    // For a window that wants none of the host's messages: frees the block of a WM_DATA_BLOCK
+    // (it belongs to the receiver once posted). True when `message` was one.
+    static bool DiscardDataBlock(UINT message, LPARAM lParam)
+    {
+        if (message != WM_DATA_BLOCK)
+            return false;
+        if (lParam)
+            FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+        return true;
+    }
+
     template <class Read>
     static void ConsumeDataBlock(WPARAM wParam, LPARAM lParam, Read&& read)
     {

@@ -20,12 +20,7 @@ public:
     // block belongs to the receiver.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DATA_BLOCK) {
-            if (lParam)
-                CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
-            return 0;
-        }
-        return CMDIChildView::WindowProc(message, wParam, lParam);
+        return CUtilBlocks::DiscardDataBlock(message, lParam) ? 0 : CMDIChildView::WindowProc(message, wParam, lParam);
     }
 };
 
