@@ -7,7 +7,6 @@
 #include "HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzGlobalMem.h"
-#include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "shell/CAppSession.h"
 
@@ -18,12 +17,6 @@ namespace {
 
 constexpr int kMarket = 0;
 constexpr int kMessageServerType = 19;
-constexpr i16 kDownloadHeader = 7011;
-constexpr i16 kDownloadData = 7021;
-constexpr i16 kDownloadTrailer = 7031;
-constexpr i16 kDownloadRequest = 7000;
-constexpr size_t kEmbeddedOffset = 40;
-constexpr size_t kRequestSize = 46;
 constexpr size_t kSequenceOffset = 20;
 
 bool NoSequence(const unsigned char* sequence)
@@ -41,18 +34,27 @@ void LogDrop(i16 code, size_t length, const char* what)
     hostcomm::WriteAppLog(text);
 }
 
-// Stream of a broadcast: the decimal number written from header offset 28.
-i16 BroadcastStream(const unsigned char* message)
+void LogRefusedData(size_t length, int declared, size_t)
 {
-    int value = 0;
-    for (size_t i = 28; i < 35 && message[i] >= '0' && message[i] <= '9'; ++i)
-        value = value * 10 + (message[i] - '0');
-    return static_cast<i16>(value);
+    LogDrop(7021, length, declared < 0 ? "no whole message inside" : "embedded length beyond the message");
+}
+
+MessageAreaMarket CapitalMarketDownload()
+{
+    MessageAreaMarket market;
+    market.market = kMarket;
+    market.lockRefusedText = "Error locking msg info table for CM!Msg Area cant be downloaded.";
+    market.nestedDataDropped = false;
+    market.suspendOnlinePrint = &msgsession::SuspendOnlinePrint;
+    market.reloadOnlinePrint = &msgsession::ReloadOnlinePrint;
+    market.logRefusedData = &LogRefusedData;
+    market.requestNotPostedText = "Next message stream of CM could not be requested";
+    return market;
 }
 
 } // namespace
 
-CCMMessageTH::CCMMessageTH(CCMMessage* message) : m_pMessage(message) {}
+CCMMessageTH::CCMMessageTH(CCMMessage* message) : m_pMessage(message), m_Download(CapitalMarketDownload()) {}
 
 CCMMessageTH::~CCMMessageTH() = default;
 
@@ -98,17 +100,11 @@ void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int dept
     int handled = 0;
     i16 stream = 0;
 
-    switch (code) {
-    case kDownloadHeader:
-        OnDownloadHeader();
-        return;
-    case kDownloadData:
-        OnDownloadData(message, length, depth);
-        return;
-    case kDownloadTrailer:
-        OnDownloadTrailer(&flags);
-        break;
-    default: {
+    if (MessageAreaDownloadSteps::IsStep(code)) {
+        m_Download.Carry(
+            code, message, length, depth, &flags, [this](u32 on) { m_pMessage->SetDownloadMode(on); },
+            [this](unsigned char* embedded, size_t size, int level) { HandleMessage(embedded, size, level); });
+    } else {
         CKovaPlusDB* db = gApp.m_pDB;
         if (m_pMessage->IsDownloadMode() && db != nullptr) {
             // A message the store already holds is not stored or shown again: a live control
@@ -117,13 +113,11 @@ void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int dept
             const unsigned char* sequence = message + kSequenceOffset;
             const bool replayed = depth > 0 && !gApp.m_bMultiStream[kMarket];
             if ((IsControlBroadcast(code) || replayed) && !NoSequence(sequence) &&
-                db->IsMsgRecordPresent(sequence, kMarket, m_bHoldsMsgLock ? 0 : 1) == 0)
+                db->IsMsgRecordPresent(sequence, kMarket, m_Download.HoldsMessageLock() ? 0 : 1) == 0)
                 handled = 1;
         }
-        stream = IsBroadcast() ? BroadcastStream(message) : static_cast<i16>(static_cast<signed char>(message[35]) % 10);
+        stream = MessageAreaDownloadSteps::MessageStream(message, IsBroadcast());
         m_pMessage->DispatchByCode(&handled, message, length, code, &record, &flags);
-        break;
-    }
     }
 
     if (flags & MsgDisposition::Forward)
@@ -135,95 +129,7 @@ void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int dept
     }
 }
 
-void CCMMessageTH::OnDownloadHeader()
-{
-    m_pMessage->SetDownloadMode(1);
-    msgsession::SuspendOnlinePrint();
-    CKovaPlusDB* db = gApp.m_pDB;
-    m_bHoldsMsgLock = db != nullptr && db->LDBRecLock(ldb::LDB_MESSAGE_LINE, "x", kMarket) == 0;
-    if (!m_bHoldsMsgLock)
-        kz::MessageBox(QStringLiteral("Error locking msg info table for CM!Msg Area cant be downloaded."));
-    m_bHoldsSeqLock = db != nullptr && db->LDBRecLock(ldb::LDB_INT_SEQ, "x", kMarket) == 0;
-}
-
-void CCMMessageTH::OnDownloadData(unsigned char* message, size_t length, int depth)
-{
-    if (gApp.m_MarketSession[kMarket].m_bDownloadDone)
-        return;
-    // The embedded message's length field counts the two bytes that precede a message on the
-    // wire; what follows offset 40 must hold the whole message it declares.
-    if (length < kEmbeddedOffset + hostmsg::kHeaderSize) {
-        LogDrop(kDownloadData, length, "no whole message inside");
-        return;
-    }
-    unsigned char* embedded = message + kEmbeddedOffset;
-    hostmsg::SwapHeaderBytes(embedded);
-    const int declared = static_cast<u16>(hostmsg::GetMessageLength(embedded)) - hostmsg::kWireLead;
-    const size_t available = length - kEmbeddedOffset;
-    if (declared < hostmsg::kHeaderSize || static_cast<size_t>(declared) > available) {
-        LogDrop(kDownloadData, length, "embedded length beyond the message");
-        return;
-    }
-    hostmsg::SetMessageLength(embedded, static_cast<i16>(declared));
-    HandleMessage(embedded, static_cast<size_t>(declared), depth + 1);
-}
-
-void CCMMessageTH::ReleaseDownloadLocks()
-{
-    CKovaPlusDB* db = gApp.m_pDB;
-    if (db != nullptr) {
-        if (m_bHoldsMsgLock)
-            db->LDBRecFree(ldb::LDB_MESSAGE_LINE, kMarket);
-        if (m_bHoldsSeqLock)
-            db->LDBRecFree(ldb::LDB_INT_SEQ, kMarket);
-    }
-    m_bHoldsMsgLock = false;
-    m_bHoldsSeqLock = false;
-}
-
-void CCMMessageTH::OnDownloadTrailer(u16* flags)
-{
-    CKovaPlusDB* db = gApp.m_pDB;
-    if (db != nullptr) {
-        db->LDBRecFree(ldb::LDB_MESSAGE_LINE, kMarket);
-        db->LDBRecFree(ldb::LDB_INT_SEQ, kMarket);
-    }
-    m_bHoldsMsgLock = false;
-    m_bHoldsSeqLock = false;
-
-    u16 remaining = gApp.m_nMessageStreams[kMarket];
-    if (remaining > 0)
-        --remaining;
-    gApp.m_nMessageStreams[kMarket] = remaining;
-
-    CMarketSession& session = gApp.m_MarketSession[kMarket];
-    if (remaining > 0) {
-        const int streamNumber = static_cast<int>(msgsession::Streams(session)) - remaining + 1;
-        unsigned char request[kRequestSize] = {};
-        request[6] = ' ';
-        request[7] = ' ';
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", streamNumber);
-        request[6] = static_cast<unsigned char>(digits[0]);
-        hostmsg::SetTransactionCode(request, kDownloadRequest);
-        hostmsg::SetMessageLength(request, static_cast<i16>(kRequestSize));
-        ldb_seq_no last{};
-        if (db != nullptr && db->GetLastSeqNo(&last, static_cast<i16>(streamNumber), kMarket) == 0 &&
-            !(last.low == 0 && last.high == 0)) {
-            hostmsg::PutU32BE(request + 38, last.high);
-            hostmsg::PutU32BE(request + 42, last.low);
-        } else {
-            msgsession::MsgAreaStart(session, request + 38);
-        }
-        if (!msgsession::PostHostRequest(kMarket, request, static_cast<i16>(kRequestSize)))
-            hostcomm::WriteAppLog("Next message stream of CM could not be requested");
-        return;
-    }
-    m_pMessage->SetDownloadMode(0);
-    session.m_bDownloadDone = 1;
-    msgsession::ReloadOnlinePrint();
-    *flags = MsgDisposition::Forward;
-}
+void CCMMessageTH::ReleaseDownloadLocks() { m_Download.ReleaseLocks(); }
 
 void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code, i16 stream)
 {
@@ -244,7 +150,7 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
     auto add = [&](int market) {
         // Under the download's exclusive lock the insert must not lock again; without that
         // lock (it could not be taken, or another market's database) it locks for itself.
-        if (downloading && market == kMarket && m_bHoldsMsgLock)
+        if (downloading && market == kMarket && m_Download.HoldsMessageLock())
             db->AddMessageToLDB(record, static_cast<i16>(market), 0);
         else
             db->AddMessageToLDB(record, static_cast<i16>(market));
@@ -263,7 +169,7 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
     u32 low = 0, high = 0;
     std::memcpy(&low, wire, 4);
     std::memcpy(&high, wire + 4, 4);
-    if (downloading && m_bHoldsSeqLock)
+    if (downloading && m_Download.HoldsSequenceLock())
         db->SetIntSeq(low, high, kMarket, 0);
     else
         db->SetIntSeq(low, high, kMarket);

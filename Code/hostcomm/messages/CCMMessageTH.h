@@ -4,6 +4,7 @@
 // database, posts it to the message server, and carries the message-area download (7011 header,
 // 7021 data, 7031 trailer).
 #include "CMessage.h"
+#include "MessageAreaDownloadSteps.h"
 
 class CCMMessage;
 
@@ -33,15 +34,11 @@ public:
     i32 GetSource() const { return m_nSource; }
 
 private:
-    void OnDownloadHeader();
-    void OnDownloadData(unsigned char* message, size_t length, int depth);
-    void OnDownloadTrailer(u16* flags);
     void HandleMessage(unsigned char* message, size_t length, int depth);
 
     CCMMessage* m_pMessage = nullptr;
     i32 m_nSource = 0;
-    // Whether this thread holds the exclusive locks of the download (each insert locks itself
-    // when it does not).
-    bool m_bHoldsMsgLock = false;
-    bool m_bHoldsSeqLock = false;
+    // Also knows whether this thread holds the download's exclusive locks (each insert locks
+    // itself when it does not).
+    MessageAreaDownloadSteps m_Download;
 };

@@ -1,7 +1,6 @@
 #include "CZORAMessageTH.h"
 
 #include "CZORAMessage.h"
-#include "CZORAMessageSession.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -18,15 +17,7 @@ namespace {
 
 constexpr int kMarket = 1;
 constexpr i16 kLendingDb = 1;
-constexpr i16 kDownloadHeader = 7011;
-constexpr i16 kDownloadData = 7021;
-constexpr i16 kDownloadTrailer = 7031;
-constexpr i16 kDownloadRequest = 7000;
-constexpr int kDownloadRequestLength = 46;
-constexpr size_t kEmbeddedAt = 40;
 constexpr int kMessageServerType = 19;
-// A 7021 inside a 7021 is not a message the host sends: it is dropped, not unpacked again.
-constexpr int kMaxDepth = 1;
 
 i16 CodeOf(const unsigned char* m)
 {
@@ -42,15 +33,30 @@ void LogDropped(const char* what, i16 code, size_t n)
     hostcomm::WriteAppLog(text);
 }
 
-CMarketSession& Session() { return gApp.m_MarketSession[kMarket]; }
-
-// The decimal stream number a broadcast carries as text from offset 28.
-i16 BroadcastStream(const unsigned char* m)
+void LogRefusedData(size_t length, int declared, size_t room)
 {
-    int value = 0;
-    for (int i = 28; i < 36 && m[i] >= '0' && m[i] <= '9'; ++i)
-        value = value * 10 + (m[i] - '0');
-    return static_cast<i16>(value);
+    if (declared < 0) {
+        LogDropped("download data", 7021, length);
+        return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "ZORA download data dropped: declared length %d, received %zu", declared, room);
+    hostcomm::WriteAppLog(text);
+}
+
+// Unlike the capital market's, this download holds no exclusive lock: every insert takes its own.
+MessageAreaMarket LendingMarketDownload()
+{
+    MessageAreaMarket market;
+    market.market = kMarket;
+    market.lockRefusedText = nullptr;
+    // A 7021 inside a 7021 is not a message the host sends.
+    market.nestedDataDropped = true;
+    market.suspendOnlinePrint = [] { g_bOnlinePrint = 0; };
+    market.reloadOnlinePrint = &COTOnlinePrint::LoadOnlinePrintSetting;
+    market.logRefusedData = &LogRefusedData;
+    market.requestNotPostedText = nullptr;
+    return market;
 }
 
 u64 ReadBigEndian64(const unsigned char* p)
@@ -61,17 +67,9 @@ u64 ReadBigEndian64(const unsigned char* p)
     return v;
 }
 
-void WriteBigEndian64(unsigned char* p, u64 v)
-{
-    for (int i = 7; i >= 0; --i) {
-        p[i] = static_cast<unsigned char>(v & 0xFF);
-        v >>= 8;
-    }
-}
-
 } // namespace
 
-CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : m_pMessage(message)
+CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : m_pMessage(message), m_Download(LendingMarketDownload())
 {
     // The message server made the lending market's class, which registered itself here.
     if (m_pMessage == nullptr)
@@ -107,93 +105,23 @@ void CZORAMessageTH::HandleMessage(unsigned char* m, size_t n, int depth)
     int handled = 0;
     i16 stream = 0;
     const i16 code = CodeOf(m);
-    switch (code) {
-    case kDownloadHeader:
-        m_pMessage->SetDownloadMode(1);
-        g_bOnlinePrint = 0;
-        return;
-    case kDownloadData:
-        OnDownloadData(m, n, depth);
-        return;
-    case kDownloadTrailer:
-        OnDownloadTrailer(&flags);
-        break;
-    default:
+    if (MessageAreaDownloadSteps::IsStep(code)) {
+        m_Download.Carry(
+            code, m, n, depth, &flags, [this](u32 on) { m_pMessage->SetDownloadMode(on); },
+            [this](unsigned char* embedded, size_t size, int level) { HandleMessage(embedded, size, level); });
+    } else {
         // A message already stored (a broadcast seen live and again in the download, or the
         // last message of an earlier, interrupted download sent once more) is not handled twice.
         if (m_pMessage->IsDownloadMode() && gApp.m_pDB != nullptr &&
             gApp.m_pDB->IsMsgRecordPresent(m + hostmsg::kOffSequence, kLendingDb, 0) == 0)
             handled = 1;
-        stream = IsBroadcast() ? BroadcastStream(m) : static_cast<i16>(static_cast<signed char>(m[35]) % 10);
+        stream = MessageAreaDownloadSteps::MessageStream(m, IsBroadcast());
         m_pMessage->DispatchByCode(&handled, m, n, code, &record, &flags);
-        break;
     }
     if (flags & MsgDisposition::Forward)
         FanOutMessage(m, n, &record);
     if (flags & MsgDisposition::Store)
         StoreMessage(CMessage::HeaderLogTime(m), m + hostmsg::kOffSequence, &record, code, stream);
-}
-
-void CZORAMessageTH::OnDownloadData(unsigned char* m, size_t n, int depth)
-{
-    if (Session().m_bDownloadDone)
-        return;
-    if (depth >= kMaxDepth || n < kEmbeddedAt + hostmsg::kHeaderSize) {
-        LogDropped("download data", kDownloadData, n);
-        return;
-    }
-    unsigned char* inner = m + kEmbeddedAt;
-    hostmsg::SwapHeaderBytes(inner);
-    // The host counts the two bytes that precede a message on the wire; the message itself
-    // must lie wholly inside what arrived.
-    const int declared = static_cast<u16>(hostmsg::GetMessageLength(inner));
-    const int own = declared - hostmsg::kWireLead;
-    if (own < hostmsg::kHeaderSize || static_cast<size_t>(own) > n - kEmbeddedAt) {
-        char text[128];
-        std::snprintf(text, sizeof text, "ZORA download data dropped: declared length %d, received %zu", declared,
-                      n - kEmbeddedAt);
-        hostcomm::WriteAppLog(text);
-        return;
-    }
-    hostmsg::SetMessageLength(inner, static_cast<i16>(own));
-    HandleMessage(inner, static_cast<size_t>(own), depth + 1);
-}
-
-void CZORAMessageTH::OnDownloadTrailer(u16* flags)
-{
-    // The count of streams still to come never goes below zero, whatever the host repeats.
-    u16 remaining = gApp.m_nMessageStreams[kMarket].load();
-    if (remaining > 0)
-        remaining = --gApp.m_nMessageStreams[kMarket];
-    CMarketSession& session = Session();
-    if (remaining > 0) {
-        const int stream = zora::Streams(session) - remaining + 1;
-        unsigned char request[kDownloadRequestLength] = {};
-        request[6] = ' ';
-        request[7] = ' ';
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", stream);
-        request[6] = static_cast<unsigned char>(digits[0]);
-        hostmsg::SetTransactionCode(request, kDownloadRequest);
-        hostmsg::SetMessageLength(request, kDownloadRequestLength);
-        u64 start = 0;
-        ldb_seq_no last{};
-        if (gApp.m_pDB != nullptr && gApp.m_pDB->GetLastSeqNo(&last, static_cast<i16>(stream), kLendingDb) == 0 &&
-            !(last.low == 0xFFFFFFFFu && last.high == 0xFFFFFFFFu))
-            start = (static_cast<u64>(last.high) << 32) | last.low;
-        if (start == 0)
-            start = static_cast<u64>(zora::MsgAreaStart(session));
-        WriteBigEndian64(request + hostmsg::kOffBody, start);
-        const TASK_INFO interactive = gApp.GetNetworkWindow(kMarket);
-        if (interactive.hWnd != nullptr)
-            gApp.m_Utility.PostBlockToWindow(interactive.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request,
-                                             kDownloadRequestLength);
-        return;
-    }
-    m_pMessage->SetDownloadMode(0);
-    session.m_bDownloadDone = 1;
-    *flags = MsgDisposition::Forward;
-    COTOnlinePrint::LoadOnlinePrintSetting();
 }
 
 void CZORAMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code,

@@ -5,6 +5,7 @@
 // market's message-area download (7011 header, 7021 data, 7031 trailer). Unlike the capital
 // market's download it holds no exclusive lock: every insert takes its own record lock.
 #include "CMessage.h"
+#include "MessageAreaDownloadSteps.h"
 
 class CZORAMessage;
 
@@ -32,9 +33,8 @@ public:
 
 private:
     void HandleMessage(unsigned char* message, size_t length, int depth);
-    void OnDownloadData(unsigned char* message, size_t length, int depth);
-    void OnDownloadTrailer(u16* flags);
 
     CZORAMessage* m_pMessage = nullptr;
     i32 m_nSource = 0;
+    MessageAreaDownloadSteps m_Download;
 };
