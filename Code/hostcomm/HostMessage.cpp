@@ -16,14 +16,21 @@ void Reverse(uint8_t* p, int n)
         std::swap(p[i], p[j]);
 }
 
-int16_t GetI16(const uint8_t* p)
+// Header fields of the internal form are in processor order: the transports convert them as
+// a message leaves or arrives, the body is never converted.
+template <typename T>
+T GetNative(const uint8_t* p)
 {
-    int16_t v;
-    std::memcpy(&v, p, 2);
+    T v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void PutI16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+template <typename T>
+void PutNative(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 std::mutex g_clockMutex;
 std::function<ClockParts()> g_clockSource;
@@ -45,11 +52,14 @@ ClockParts SystemClockParts()
 
 } // namespace
 
-int16_t GetTransactionCode(const uint8_t* message) { return GetI16(message + kOffTransactionCode); }
-int16_t GetMessageLength(const uint8_t* message) { return GetI16(message + kOffMessageLength); }
-int16_t GetErrorCode(const uint8_t* message) { return GetI16(message + kOffErrorCode); }
-void SetTransactionCode(uint8_t* message, int16_t code) { PutI16(message + kOffTransactionCode, code); }
-void SetMessageLength(uint8_t* message, int16_t length) { PutI16(message + kOffMessageLength, length); }
+int16_t GetTransactionCode(const uint8_t* message) { return GetNative<int16_t>(message + kOffTransactionCode); }
+int16_t GetMessageLength(const uint8_t* message) { return GetNative<int16_t>(message + kOffMessageLength); }
+int16_t GetErrorCode(const uint8_t* message) { return GetNative<int16_t>(message + kOffErrorCode); }
+uint32_t GetLogTime(const uint8_t* message) { return GetNative<uint32_t>(message + kOffLogTime); }
+void SetTransactionCode(uint8_t* message, int16_t code) { PutNative(message + kOffTransactionCode, code); }
+void SetMessageLength(uint8_t* message, int16_t length) { PutNative(message + kOffMessageLength, length); }
+void SetErrorCode(uint8_t* message, int16_t code) { PutNative(message + kOffErrorCode, code); }
+void SetLogTime(uint8_t* message, uint32_t logTime) { PutNative(message + kOffLogTime, logTime); }
 
 void SwapHeaderBytes(uint8_t* message)
 {

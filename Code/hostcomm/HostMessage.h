@@ -2,6 +2,8 @@
 // Layout of a host message (38-byte header + body) and its wire form, and the conversions the
 // transports apply when a message leaves or arrives. Pure code: the test host and the fuzz
 // targets use it too.
+#include "HostBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,31 +26,22 @@ constexpr int kHeaderSize = 38;
 constexpr int kWireLead = 2;
 constexpr int kMinWireMessage = kWireLead + kHeaderSize;  // 40
 
-// Big-endian field access; never reads or writes outside the bytes named.
-inline uint16_t GetU16BE(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t GetU32BE(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-inline void PutU16BE(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-inline void PutU32BE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+// Big-endian field access at a place the caller has checked; ByteReader and ByteWriter
+// (HostBytes.h) check for themselves.
+inline uint16_t GetU16BE(const uint8_t* p) { return LoadBE<uint16_t>(p); }
+inline uint32_t GetU32BE(const uint8_t* p) { return LoadBE<uint32_t>(p); }
+inline void PutU16BE(uint8_t* p, uint16_t v) { StoreBE(p, v); }
+inline void PutU32BE(uint8_t* p, uint32_t v) { StoreBE(p, v); }
 
 // Processor-order access to a header field of an internal message.
 int16_t GetTransactionCode(const uint8_t* message);
 int16_t GetMessageLength(const uint8_t* message);
 int16_t GetErrorCode(const uint8_t* message);
+uint32_t GetLogTime(const uint8_t* message);
 void SetTransactionCode(uint8_t* message, int16_t code);
 void SetMessageLength(uint8_t* message, int16_t length);
+void SetErrorCode(uint8_t* message, int16_t code);
+void SetLogTime(uint8_t* message, uint32_t logTime);
 
 // Reverses in place the bytes of the four numeric header fields (log time at 2, transaction
 // code at 8, error code at 10, length at 36); the same call converts either way.

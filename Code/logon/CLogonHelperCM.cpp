@@ -45,11 +45,6 @@ void SetLogonDatabaseOpener(LogonDatabaseOpener opener)
 
 namespace {
 
-using hostmsg::GetU16BE;
-using hostmsg::GetU32BE;
-using hostmsg::PutU16BE;
-using hostmsg::PutU32BE;
-
 // Transaction codes of the conversation.
 constexpr int16_t kSignOn = 2300;
 constexpr int16_t kSignOnReply = 2301;
@@ -90,31 +85,6 @@ constexpr std::size_t kLimitsReadLength = 66;
 
 constexpr WPARAM kLogonFinishedValue = 1226;
 constexpr unsigned kIconStop = 0x10;
-
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(GetU16BE(p)); }
-
-uint32_t HeaderLogTime(const uint8_t* m)
-{
-    uint32_t v;
-    std::memcpy(&v, m + hostmsg::kOffLogTime, sizeof v);
-    return v;
-}
-
-uint64_t U64BE(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-double F64BE(const uint8_t* p)
-{
-    const uint64_t bits = U64BE(p);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 void Wipe(void* p, std::size_t n)
 {
@@ -227,7 +197,7 @@ int CLogonConversation::SendSignOn(const char* userId, const char* memberId, con
     r[hostmsg::kOffAlpha + 1] = ' ';
     hostmsg::SetTransactionCode(r.data(), kSignOn);
     hostmsg::SetMessageLength(r.data(), kSignOnLength);
-    PutU32BE(&r[38], NumberOf(Bounded(userId, 32)));
+    hostmsg::ByteWriter(r).U32(38, NumberOf(Bounded(userId, 32)));
 
     std::string typed = Bounded(password, 8);
     std::string changed = Bounded(newPassword, 8);
@@ -247,7 +217,7 @@ int CLogonConversation::SendSignOn(const char* userId, const char* memberId, con
     std::memset(&r[58], ' ', 26);
     const std::string member = Bounded(memberId, 9);
     PutPadded(&r[88], 5, member);
-    PutU32BE(&r[96], SignOnVersion());
+    hostmsg::ByteWriter(r).U32(96, SignOnVersion());
     std::memset(&r[105], ' ', 50);
     r[155] = ' ';
     PutPadded(&r[166], 14, LocalAddress());
@@ -340,20 +310,21 @@ void CLogonConversation::StoreSignOnReply(const uint8_t* m, std::size_t length)
     if (!m || length < kSignOnReplyReadLength)
         return;
     CMarketSession& s = Session();
-    const uint32_t logTime = HeaderLogTime(m);
+    hostmsg::ByteReader r(m, length);
+    const uint32_t logTime = hostmsg::GetLogTime(m);
     s.m_lSignOnTime = logTime;
     s.m_llHostClockOffset = CUtilTime::HostToUnix(logTime) - CUtilTime::WorkstationNow();
     if (!AnyMarketLoggedOn())
         HostClock().SetHostTime(logTime);
-    s.m_lUserId = GetU32BE(m + 38);
+    s.m_lUserId = r.U32(38);
     s.m_lSignOnUserId = s.m_lUserId;
     std::memcpy(s.m_szUserName, m + 58, sizeof s.m_szUserName);
     std::memset(s.m_szBrokerId, 0, sizeof s.m_szBrokerId);
     std::memcpy(s.m_szBrokerId, m + 88, 5);
-    s.m_nBranchId = I16(m + 94);
-    s.m_lBatch1EndTime = GetU32BE(m + 100);
-    s.m_nUserType = I16(m + 156);
-    s.m_llMsgAreaStart = U64BE(m + 158);
+    s.m_nBranchId = r.I16(94);
+    s.m_lBatch1EndTime = r.U32(100);
+    s.m_nUserType = r.I16(156);
+    s.m_llMsgAreaStart = r.U64(158);
     s.m_chBrokerStatus = static_cast<char>(m[180]);
     s.m_chIndexInquiryAllowed = static_cast<char>(m[181]);
     const uint8_t types = m[182];
@@ -396,9 +367,8 @@ int CLogonConversation::SendSignOnVariant(int variant, const char* dealerId)
     std::vector<uint8_t> r(kDealerSignOnLength, 0);
     hostmsg::SetTransactionCode(r.data(), variant ? kVariantSignOn : kDealerSignOn);
     hostmsg::SetMessageLength(r.data(), kDealerSignOnLength);
-    PutU32BE(&r[38], NumberOf(m_strDealerId));
+    hostmsg::ByteWriter(r).U32(38, NumberOf(m_strDealerId)).U32(96, DealerSignOnVersion());
     std::memset(&r[88], ' ', 5);
-    PutU32BE(&r[96], DealerSignOnVersion());
     PutPadded(&r[166], 14, LocalAddress());
     if (variant == 0) {
         const int posted = PostRequest(r.data(), r.size());
@@ -416,13 +386,14 @@ int CLogonConversation::HandleDealerSignOnReply(const uint8_t* m, std::size_t le
     if (length < kSignOnReplyReadLength)
         return RefuseShortReply();
     CMarketSession& s = Session();
-    s.m_lSignOnTime = HeaderLogTime(m);
-    s.m_lSignOnUserId = GetU32BE(m + 38);
+    hostmsg::ByteReader r(m, length);
+    s.m_lSignOnTime = hostmsg::GetLogTime(m);
+    s.m_lSignOnUserId = r.U32(38);
     std::memcpy(s.m_szUserName, m + 58, sizeof s.m_szUserName);
     std::memset(s.m_szBrokerId, 0, sizeof s.m_szBrokerId);
     std::memcpy(s.m_szBrokerId, m + 88, 5);
-    s.m_nBranchId = I16(m + 94);
-    s.m_nUserType = I16(m + 156);
+    s.m_nBranchId = r.I16(94);
+    s.m_nUserType = r.I16(156);
     std::memset(s.m_szTraderName, 0, sizeof s.m_szTraderName);
     std::memcpy(s.m_szTraderName, m + 184, 25);
     s.m_bDealerSignOn = 1;
@@ -440,7 +411,7 @@ int CLogonConversation::SendSystemInfoRequest()
     std::vector<uint8_t> r(kSystemInfoLength, 0);
     std::memset(&r[hostmsg::kHeaderSize], ' ', kSystemInfoLength - hostmsg::kHeaderSize);
     const uint32_t checksum = ComputeLogonChecksum(LocalAddress().c_str());
-    std::memcpy(&r[hostmsg::kOffLogTime], &checksum, sizeof checksum);
+    hostmsg::SetLogTime(r.data(), checksum);
     r[hostmsg::kOffAlpha] = ' ';
     r[hostmsg::kOffAlpha + 1] = 'P';
     hostmsg::SetTransactionCode(r.data(), kSystemInfo);
@@ -450,7 +421,7 @@ int CLogonConversation::SendSystemInfoRequest()
                                                                            {156, 2}, {158, 8}, {182, 2}};
     for (const auto& [at, width] : kZeroFields)
         std::memset(&r[at], 0, width);
-    PutU32BE(&r[96], SystemInfoVersion());
+    hostmsg::ByteWriter(r).U32(96, SystemInfoVersion());
     return PostRequest(r.data(), r.size());
 }
 
@@ -478,6 +449,7 @@ void CLogonConversation::StoreSystemInfo(const uint8_t* m, std::size_t length)
     if (!m || length < (full ? kSystemInfoReadLength : kSystemInfoBroadcastReadLength))
         return;
     CMarketSession& s = Session();
+    hostmsg::ByteReader r(m, length);
     // The header's first alpha byte carries the number of message streams; a blank means one.
     const uint8_t streams = m[hostmsg::kOffAlpha];
     const bool single = streams == ' ' || streams == 0;
@@ -485,26 +457,26 @@ void CLogonConversation::StoreSystemInfo(const uint8_t* m, std::size_t length)
     gApp.m_nMessageStreams[m_nMarket] = s.m_nStreams;
     gApp.m_bMultiStream[m_nMarket] = single ? 0 : 1;
     for (int k = 0; k < 4; ++k)
-        s.m_nMarketStatus[k] = I16(m + 38 + 2 * k);
-    s.m_lInfo46 = GetU32BE(m + 46);
+        s.m_nMarketStatus[k] = r.I16(38 + 2 * static_cast<std::size_t>(k));
+    s.m_lInfo46 = r.U32(46);
     for (int k = 0; k < 9; ++k)
-        s.m_wSystemParams[k] = GetU16BE(m + 50 + 2 * k);
+        s.m_wSystemParams[k] = r.U16(50 + 2 * static_cast<std::size_t>(k));
     s.m_nAutoLockPeriod = s.m_wSystemParams[8];
-    s.m_lInfo68 = GetU32BE(m + 68);
-    s.m_lInfo72 = GetU32BE(m + 72);
-    s.m_wInfo76 = GetU16BE(m + 76);
+    s.m_lInfo68 = r.U32(68);
+    s.m_lInfo72 = r.U32(72);
+    s.m_wInfo76 = r.U16(76);
     const uint8_t flags = m[78];
     if (full) {
         s.m_bLimitsFlag = (flags & 0x10) ? 1 : 0;
         s.m_bBulkUploadSelected = (flags & 0x08) ? 1 : 0;
-        s.m_wLimitsValue = GetU16BE(m + 84);
+        s.m_wLimitsValue = r.U16(84);
     }
     s.m_wInfoFlag20 = (flags & 0x20) ? 1 : 0;
     const bool b40 = (flags & 0x40) != 0;
     const bool b80 = (flags & 0x80) != 0;
     s.m_chInfoCode = b40 && b80 ? '3' : (b80 ? '2' : (b40 ? '1' : '0'));
-    s.m_wInfo80 = GetU16BE(m + 80);
-    s.m_wMWRefreshMs = static_cast<u16>(std::min<uint32_t>(1000u * GetU16BE(m + 82), 0xFFFFu));
+    s.m_wInfo80 = r.U16(80);
+    s.m_wMWRefreshMs = static_cast<u16>(std::min<uint32_t>(1000u * r.U16(82), 0xFFFFu));
 }
 
 void CLogonConversation::ApplyAutoLockPeriod()
@@ -517,10 +489,11 @@ int CLogonConversation::CheckMarketStatus(const uint8_t* m, std::size_t length)
     if (!m || length < kMarketStatusReadLength)
         return RefuseShortReply();
     CMarketSession& s = Session();
+    hostmsg::ByteReader r(m, length);
     int16_t words[4];
     bool same = true;
     for (int k = 0; k < 4; ++k) {
-        words[k] = I16(m + 38 + 2 * k);
+        words[k] = r.I16(38 + 2 * static_cast<std::size_t>(k));
         same = same && words[k] == s.m_nMarketStatus[k];
     }
     if (same) {
@@ -581,11 +554,11 @@ int CLogonConversation::SendLdbUpdateRequest()
     r[hostmsg::kOffAlpha + 1] = ' ';
     hostmsg::SetTransactionCode(r.data(), kLdbUpdateRequest);
     hostmsg::SetMessageLength(r.data(), kLdbUpdateRequestLength);
-    PutU32BE(&r[38], securityTime);
-    PutU32BE(&r[42], participantTime);
+    hostmsg::ByteWriter w(r);
+    w.U32(38, securityTime).U32(42, participantTime);
     r[46] = day != 0 ? 'G' : 'N';
     for (int k = 0; k < 4; ++k)
-        PutU16BE(&r[48 + 2 * static_cast<std::size_t>(k)], static_cast<uint16_t>(s.m_nMarketStatus[k]));
+        w.I16(48 + 2 * static_cast<std::size_t>(k), s.m_nMarketStatus[k]);
     return PostRequest(r.data(), r.size()) ? 1 : FailCommunications();
 }
 
@@ -646,7 +619,7 @@ int CLogonConversation::SendUserDataRequest()
     hostmsg::SetTransactionCode(r.data(), kLimitsRequest);
     hostmsg::SetMessageLength(r.data(), kLimitsRequestLength);
     PutPadded(&r[38], 5, Bounded(s.m_szBrokerId, 5));
-    PutU32BE(&r[44], s.m_lUserId);
+    hostmsg::ByteWriter(r).U32(44, s.m_lUserId);
     return PostRequest(r.data(), r.size());
 }
 
@@ -655,11 +628,12 @@ void CLogonConversation::StoreLimitsReply(const uint8_t* m, std::size_t length)
     if (length < kLimitsReadLength)
         return;
     CMarketSession& s = Session();
+    hostmsg::ByteReader r(m, length);
     // Limits of another user say nothing about this session's: the ones held stay in force.
-    if (GetU32BE(m + 44) != s.m_lUserId)
+    if (r.U32(44) != s.m_lUserId)
         return;
-    s.m_dReply5134.dMaxQuantity = F64BE(m + 48);
-    s.m_dReply5134.dMaxValue = F64BE(m + 56);
+    s.m_dReply5134.dMaxQuantity = r.F64(48);
+    s.m_dReply5134.dMaxValue = r.F64(56);
     s.m_dReply5134.nFlag1 = m[65] != 'N' ? 1 : 0;
     s.m_dReply5134.nFlag2 = m[64] == 'Y' ? 1 : 0;
 }
@@ -669,7 +643,8 @@ void CLogonConversation::StoreFlagsReply(const uint8_t* m, std::size_t length)
     if (length < kFlagsReadLength)
         return;
     CMarketSession& s = Session();
-    s.m_wLimitsValue = GetU16BE(m + 38);
+    hostmsg::ByteReader r(m, length);
+    s.m_wLimitsValue = r.U16(38);
     s.m_bLimitsFlag = (m[52] & 0x08) ? 1 : 0;
     s.m_bBulkUploadSelected = (m[52] & 0x04) ? 1 : 0;
 }

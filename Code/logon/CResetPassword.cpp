@@ -110,7 +110,7 @@ void CResetPassword::OnCheckStatus()
     if (text.isEmpty())
         return;
     std::vector<uint8_t> request = MakeRequest(kStatusRequest, kStatusRequestLength);
-    hostmsg::PutU32BE(request.data() + 38, UserIdOf(text));
+    hostmsg::ByteWriter(request).U32(38, UserIdOf(text));
     PostRequest(request);
 }
 
@@ -138,7 +138,7 @@ void CResetPassword::OnReset()
     if (userText.isEmpty())
         return;
     std::vector<uint8_t> request = MakeRequest(kResetRequest, kResetRequestLength);
-    hostmsg::PutU32BE(request.data() + 38, UserIdOf(userText));
+    hostmsg::ByteWriter(request).U32(38, UserIdOf(userText));
     request[42] = static_cast<uint8_t>(m_chStatus);
     // An empty field resets to the market's default initial password (a setting), which the
     // user could not type here since it may hold other characters than letters and digits.
@@ -239,7 +239,7 @@ void CResetPassword::ShowUserStatus(const uint8_t* message, size_t length)
     m_pStatusUserId->clear();
     m_pUserStatus->clear();
     m_pPassword->clear();
-    m_pStatusUserId->setText(QString::number(hostmsg::GetU32BE(message + 38)));
+    m_pStatusUserId->setText(QString::number(hostmsg::ByteReader(message, length).U32(38)));
     if (m_chStatus != 'D' && m_chStatus != 'I') {
         m_pStatus->setText(QStringLiteral("Password can not be reset for ACTIVE user."));
         m_pUserId->setFocus();

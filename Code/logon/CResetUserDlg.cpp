@@ -115,14 +115,15 @@ void CUserAdminDlg::PutMemberId(uint8_t* at)
 void CUserAdminDlg::PutMemberAndBranch(std::vector<uint8_t>& request, int16_t branch)
 {
     PutMemberId(request.data() + 38);
-    hostmsg::PutU16BE(request.data() + 44, static_cast<uint16_t>(branch));
+    hostmsg::ByteWriter(request).I16(44, branch);
 }
 
 std::optional<std::vector<uint32_t>> CUserAdminDlg::ParseUserList(const uint8_t* message, size_t length)
 {
-    if (length < 40)
+    hostmsg::ByteReader r(message, length);
+    const uint16_t count = r.U16(38);
+    if (!r.Ok())
         return std::nullopt;
-    const uint16_t count = hostmsg::GetU16BE(message + 38);
     if (count > kMaxListedUsers)
         return std::nullopt;
     const std::size_t needed = 46 + std::size_t(count) * 4;
@@ -136,7 +137,7 @@ std::optional<std::vector<uint32_t>> CUserAdminDlg::ParseUserList(const uint8_t*
     std::vector<uint32_t> ids;
     ids.reserve(count);
     for (uint16_t i = 0; i < count; ++i)
-        ids.push_back(hostmsg::GetU32BE(message + 46 + std::size_t(i) * 4));
+        ids.push_back(r.U32(46 + std::size_t(i) * 4));
     return ids;
 }
 
@@ -233,7 +234,7 @@ void CResetUserDlg::OnUserIdSelChange() { m_pStatus->setText(QStringLiteral(" ")
 void CResetUserDlg::OnReset()
 {
     std::vector<uint8_t> request = MakeRequest(kResetRequest, kResetRequestLength);
-    hostmsg::PutU32BE(request.data() + 38, UserIdOf(m_pUserId->currentText()));
+    hostmsg::ByteWriter(request).U32(38, UserIdOf(m_pUserId->currentText()));
     if (PostRequest(request)) {
         m_pUserId->setEnabled(false);
         m_pReset->setEnabled(false);
@@ -298,7 +299,7 @@ void CResetUserDlg::OnHostReply(const uint8_t* message, size_t length)
 
     if (resetReply) {
         if (m_bListFlag && length >= 42) {
-            const uint32_t id = hostmsg::GetU32BE(message + 38);
+            const uint32_t id = hostmsg::ByteReader(message, length).U32(38);
             m_pStatus->setText(QString::asprintf("User ID: %d  reset successfully.", static_cast<int>(id)));
             m_pExit->setFocus();
         }

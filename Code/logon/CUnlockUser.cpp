@@ -151,7 +151,7 @@ void CUnlockUser::OnGetDetails()
     }
     std::memset(m_DetailsValue, 0, sizeof m_DetailsValue);
     std::vector<uint8_t> request = MakeRequest(kDetailsRequest, kDetailsRequestLength);
-    hostmsg::PutU32BE(request.data() + 38, id);
+    hostmsg::ByteWriter(request).U32(38, id);
     PostRequest(request);
     m_pStatus->setText(QStringLiteral("Request sent to Host - Please Wait..."));
     m_pSendRequest->setEnabled(false);
@@ -191,7 +191,7 @@ void CUnlockUser::OnSendRequest()
         return;
     }
     std::vector<uint8_t> request = MakeRequest(kUnlockRequest, kUnlockRequestLength);
-    hostmsg::PutU32BE(request.data() + 38, UserIdOf(userText));
+    hostmsg::ByteWriter(request).U32(38, UserIdOf(userText));
     std::memcpy(request.data() + 78, m_DetailsValue, 4);
     PutMemberId(request.data() + 82);
     const QByteArray bytes = reason.toUpper().toLatin1().left(kReasonWidth);
@@ -221,7 +221,9 @@ void CUnlockUser::OnHostReply(const uint8_t* message, size_t length)
         StopReplyTimer();
         // The texts that name the user need the id the reply carries; a reply too short to
         // carry it leaves the status line empty.
-        ShowErrorText(length >= 42 ? error : 0, length >= 42 ? hostmsg::GetU32BE(message + 38) : 0);
+        hostmsg::ByteReader r(message, length);
+        const uint32_t user = r.U32(38);
+        ShowErrorText(r.Ok() ? error : 0, user);
         m_pUserId->setEnabled(true);
         m_pExit->setEnabled(true);
         return;
@@ -274,7 +276,7 @@ void CUnlockUser::ShowUserDetails(const uint8_t* message, size_t length)
     }
     StopReplyTimer();
     m_pSecondaryIps->clear();
-    const int shown = m_pUserId->findText(QString::number(hostmsg::GetU32BE(message + 38)), Qt::MatchExactly);
+    const int shown = m_pUserId->findText(QString::number(hostmsg::ByteReader(message, length).U32(38)), Qt::MatchExactly);
     if (shown >= 0)
         m_pUserId->setCurrentIndex(shown);
     std::memcpy(m_DetailsValue, message + 314, 4);

@@ -10,22 +10,6 @@ namespace kz::logon {
 
 namespace {
 
-using hostmsg::GetU16BE;
-using hostmsg::GetU32BE;
-
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(GetU16BE(p)); }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(GetU32BE(p)); }
-
-double F64(const uint8_t* p)
-{
-    uint8_t reversed[8];
-    for (int i = 0; i < 8; ++i)
-        reversed[i] = p[7 - i];
-    double v;
-    std::memcpy(&v, reversed, sizeof v);
-    return v;
-}
-
 // A fixed-width host text into a field of `size` bytes: at most size - 1 characters, cut at the
 // trailing blanks, zero after them.
 void CopyTrimmed(char* field, std::size_t size, const uint8_t* text, std::size_t width)
@@ -77,7 +61,7 @@ std::vector<uint8_t> UnwrapEnvelope(const uint8_t* message, std::size_t length)
     // The inner header is still in wire order. Its length field may count the two bytes that
     // precede a message on the wire (38 and 39 here); either way it must not claim more than
     // arrived.
-    const std::size_t declared = GetU16BE(inner + hostmsg::kOffMessageLength);
+    const std::size_t declared = hostmsg::ByteReader(inner, available).U16(hostmsg::kOffMessageLength);
     if (declared < static_cast<std::size_t>(hostmsg::kHeaderSize) || declared > available + hostmsg::kWireLead)
         return {};
     const std::size_t taken = std::min(declared, available);
@@ -96,7 +80,7 @@ int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t 
     CopyTrimmed(record.id, sizeof record.id, message + 38, 12);
     CopyTrimmed(record.name, sizeof record.name, message + 50, 25);
     record.status = static_cast<char>(message[75]);
-    record.update_time = GetU32BE(message + 76);
+    record.update_time = hostmsg::ByteReader(message, length).U32(76);
     record.spare = 0;
     record.market = market;
     unsigned char key[20] = {};
@@ -131,52 +115,53 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     } else if (length < static_cast<std::size_t>(kZORASecurityLength)) {
         return false;
     }
+    hostmsg::ByteReader r(m, normalised.empty() ? length : normalised.size());
 
-    out.token = I32(m + 38);
+    out.token = r.I32(38);
     CopyTrimmed(out.symbol, sizeof out.symbol, m + 42, 10);
     CopyTrimmed(out.series, sizeof out.series, m + 52, 2);
     ldb_instrument_info instrument{};
-    const int16_t instrumentId = cm ? static_cast<int16_t>(I16(m + 54) + 1) : kZORAInstrumentId;
+    const int16_t instrumentId = cm ? static_cast<int16_t>(r.I16(54) + 1) : kZORAInstrumentId;
     if (db.GetInstrumentInfo(instrumentId, &instrument) == 0)
         std::memcpy(out.instrument_name, instrument.instrument_name, sizeof out.instrument_name);
     out.instrument_name[sizeof out.instrument_name - 1] = 0;
-    out.value1 = I16(m + 56);
-    out.amount = F64(m + 58);
-    out.whole_b = I16(m + 66);
-    out.whole_a = I16(m + 68);
+    out.value1 = r.I16(56);
+    out.amount = r.F64(58);
+    out.whole_b = r.I16(66);
+    out.whole_a = r.I16(68);
     CopyTrimmed(out.dpr, sizeof out.dpr, m + l.priceRange, static_cast<std::size_t>(l.priceRangeWidth));
     for (int k = 0; k < 4; ++k) {
         const uint8_t* flagWord = m + l.marketTypes + 4 * k;
         out.market[k].eligibility = (flagWord[0] & 0x80) ? '1' : '0';
         out.market[k].reserved = 0;
-        out.market[k].status = I16(flagWord + 2);
+        out.market[k].status = r.I16(l.marketTypes + 4 * k + 2);
     }
-    out.rate = I16(m + l.rate);
-    out.extra_date = I32(m + l.dates3);
-    out.ip_date = I32(m + l.dates3 + 4);
-    out.maturity_date = I32(m + l.dates3 + 8);
-    out.regular_lot = I32(m + l.lot);
-    out.tick_size = I32(m + l.lot + 4);
+    out.rate = r.I16(l.rate);
+    out.extra_date = r.I32(l.dates3);
+    out.ip_date = r.I32(l.dates3 + 4);
+    out.maturity_date = r.I32(l.dates3 + 8);
+    out.regular_lot = r.I32(l.lot);
+    out.tick_size = r.I32(l.lot + 4);
     CopyTrimmed(out.company_name, sizeof out.company_name, m + l.company, 25);
-    out.listing_date = GetU32BE(m + l.dates4);
-    out.period_start = I32(m + l.dates4 + 4);
-    out.period_end = I32(m + l.dates4 + 8);
-    out.record_date = I32(m + l.dates4 + 12);
-    out.ex_date = I32(m + l.exDate);
-    out.nd_start = I32(m + l.noDelivery);
-    out.nd_end = I32(m + l.noDelivery + 4);
+    out.listing_date = r.U32(l.dates4);
+    out.period_start = r.I32(l.dates4 + 4);
+    out.period_end = r.I32(l.dates4 + 8);
+    out.record_date = r.I32(l.dates4 + 12);
+    out.ex_date = r.I32(l.exDate);
+    out.nd_start = r.I32(l.noDelivery);
+    out.nd_end = r.I32(l.noDelivery + 4);
     const uint8_t flagA = m[l.flagA];
     out.ca_code_b = Code(flagA, 0x20, 0x40, '1', '2');
-    out.bc_start = I32(m + l.bookClosure);
-    out.bc_end = I32(m + l.bookClosure + 4);
+    out.bc_start = r.I32(l.bookClosure);
+    out.bc_end = r.I32(l.bookClosure + 4);
     const uint8_t flagB = m[l.flagB];
     out.ca_code_a = Code(flagB, 0x04, 0x08, '1', '2');
     out.int_div_code = Code(flagB, 0x10, 0x80, '1', '2');
     out.rights_bonus_code = Code(flagB, 0x20, 0x40, '2', '1');
-    out.update_time = GetU32BE(m + l.updateTime);
+    out.update_time = r.U32(l.updateTime);
     remove = m[l.deleteFlag] == 'Y';
     CopyTrimmed(out.remarks, sizeof out.remarks, m + l.remarks, 25);
-    out.face_value = I32(m + l.faceValue);
+    out.face_value = r.I32(l.faceValue);
     CopyTrimmed(out.isin, sizeof out.isin, m + l.isin, 12);
 
     // The fixed values of a host security record.
@@ -205,17 +190,18 @@ int ApplySecurityStatusList(CKovaPlusDB& db, const uint8_t* message, std::size_t
 {
     if (!message || length < static_cast<std::size_t>(kStatusListEntriesOffset))
         return 0;
-    const int count = I16(message + 38);
+    hostmsg::ByteReader r(message, length);
+    const int count = r.I16(38);
     if (count <= 0)
         return 0;
     const std::size_t fit = (length - kStatusListEntriesOffset) / kStatusListEntrySize;
     const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), fit));
     for (int i = 0; i < n; ++i) {
-        const uint8_t* e = message + kStatusListEntriesOffset + i * kStatusListEntrySize;
+        const std::size_t e = kStatusListEntriesOffset + static_cast<std::size_t>(i) * kStatusListEntrySize;
         ldb_security_info record{};
-        record.token = I32(e);
+        record.token = r.I32(e);
         for (int k = 0; k < 3; ++k)
-            record.market[k].status = I16(e + 4 + 2 * k);
+            record.market[k].status = r.I16(e + 4 + 2 * static_cast<std::size_t>(k));
         db.UpdateSecStatusLDB(static_cast<uint32_t>(record.token), record);
     }
     return n;
@@ -227,18 +213,18 @@ int ApplySuoqlUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length
         return -1;
     // Converted in a copy: the received message stays as it arrived.
     std::vector<uint8_t> m(message, message + length);
+    hostmsg::ByteReader host(message, length);
     auto swap16 = [&](std::size_t at) {
-        const int16_t v = I16(&m[at]);
+        const int16_t v = host.I16(at);
         std::memcpy(&m[at], &v, sizeof v);
     };
     auto swap32 = [&](std::size_t at) {
-        const int32_t v = I32(&m[at]);
+        const int32_t v = host.I32(at);
         std::memcpy(&m[at], &v, sizeof v);
     };
     swap32(38);
     swap16(kSuoqlCountOffset);
-    int16_t count;
-    std::memcpy(&count, &m[kSuoqlCountOffset], sizeof count);
+    const int16_t count = host.I16(kSuoqlCountOffset);
     // Only entries that arrived are converted; the database refuses a count larger than that.
     const std::size_t fit = (length - kSuoqlEntriesOffset) / kSuoqlEntrySize;
     const std::size_t n = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), fit) : 0;
@@ -257,7 +243,7 @@ std::vector<uint8_t> BuildSecondUpdateRequest(CKovaPlusDB& db, int market, bool 
     std::vector<uint8_t> r(static_cast<std::size_t>(length), 0);
     hostmsg::SetTransactionCode(r.data(), 7323);
     hostmsg::SetMessageLength(r.data(), static_cast<int16_t>(length));
-    hostmsg::PutU32BE(r.data() + 38, userId);
+    hostmsg::ByteWriter(r).U32(38, userId);
     SUOQL_SUMMARY stamp{};
     if (db.GetSUOQLInfo(&stamp, static_cast<int16_t>(market)) == 0 && (stamp.stamp[0] != 0 || stamp.stamp[1] != 0))
         std::memcpy(r.data() + 42, stamp.stamp, sizeof stamp.stamp);

@@ -1,8 +1,10 @@
 // The test host's logon service answering raw requests over its TCP channel: sign-on outcomes,
 // the lending market's cipher with the shared key texts, the checksum of the system information
 // request, the market status reply, the local-database update stream and the last steps.
+#include "CRDMDB.h"
 #include "HostMessage.h"
 #include "LogonCipher.h"
+#include "LogonLdbUpdate.h"
 #include "LogonMessages.h"
 #include "LogonService.h"
 #include "TestHost.h"
@@ -256,7 +258,7 @@ TEST_F(TestHostLogon, SignOnOutcomesOnBothMarkets)
             EXPECT_EQ(Text(reply, 88, 5), "MEMB1");
             EXPECT_EQ(hostmsg::GetU16BE(reply.data() + 94), 7);
             EXPECT_EQ(hostmsg::GetU16BE(reply.data() + 156), 0);
-            EXPECT_EQ(GetU64BE(reply.data() + 158), 1000u);
+            EXPECT_EQ(hostmsg::ByteReader(reply).U64(158), 1000u);
             EXPECT_EQ(reply[180], 'A');
             EXPECT_NEAR(double(GetLogTime(reply)), double(HostNow()), 5.0);
             EXPECT_TRUE(users.Find(market, user)->signedOn);
@@ -339,7 +341,7 @@ TEST_F(TestHostLogon, LendingMarketSignOnTravelsEncipheredWithTheSharedKeys)
     EXPECT_EQ(std::search(wire.begin(), wire.end(), r.memberId.begin(), r.memberId.end()), wire.end());
 
     ASSERT_EQ(reply.size(), size_t(kSignOnCipheredLength));
-    EXPECT_EQ(GetU64BE(reply.data() + 20), 0x1122334455667788ull);
+    EXPECT_EQ(hostmsg::ByteReader(reply).U64(20), 0x1122334455667788ull);
     std::vector<uint8_t> plain;
     ASSERT_EQ(kz::logon::DecipherSignOnReply(reply.data(), reply.size(), plain), kz::logon::SignOnReplyDecipher::Ok);
     EXPECT_EQ(Error(plain), 0);
@@ -551,8 +553,8 @@ TEST_F(TestHostLogon, UpdateStreamSendsWhatChangedAfterTheTerminalsTimesThenTheL
         const Bytes limits = client->Next();
         ASSERT_EQ(Code(limits), kOrderLimitsReply);
         EXPECT_EQ(int32_t(hostmsg::GetU32BE(limits.data() + 44)), user);
-        EXPECT_EQ(GetDoubleBE(limits.data() + 48), users.Find(market, user)->quantityLimit);
-        EXPECT_EQ(GetDoubleBE(limits.data() + 56), users.Find(market, user)->valueLimit);
+        EXPECT_EQ(hostmsg::ByteReader(limits).F64(48), users.Find(market, user)->quantityLimit);
+        EXPECT_EQ(hostmsg::ByteReader(limits).F64(56), users.Find(market, user)->valueLimit);
         client->Send(BuildOrderLimitsRequest("OTHER", user));
         EXPECT_EQ(Error(client->Next()), err::kInvalidUser);
     }
@@ -638,6 +640,85 @@ TEST(TestHostLogonMessages, SecurityRecordsFollowEachMarketsLayout)
         EXPECT_EQ(hostmsg::GetU32BE(m.data() + l.faceValue), 10u);
         EXPECT_EQ(Text(m, l.isin, 12), "INE000000001");
     }
+}
+
+// The body's signed fields leave the test host most significant byte first, as the terminal
+// reads them; values whose two bytes differ come back swapped when a field is written in
+// processor order.
+TEST(TestHostLogonMessages, SignedBodyFieldsReadBackThroughTheTerminalsSecurityReader)
+{
+    HostSecurity s;
+    s.valueB = 0x0102;
+    s.valueA = -2;
+    s.status = {0x0102, -3, 0x7F00, 1};
+    CRDMDB none;  // no database open: no instrument is found
+    for (int market : {0, 1}) {
+        SCOPED_TRACE(market);
+        const Bytes m = BuildSecurity(market, s);
+        ldb_security_info out{};
+        bool remove = true;
+        ASSERT_TRUE(kz::logon::ReadSecurityRecord(none, m.data(), m.size(), market, out, remove));
+        EXPECT_EQ(out.whole_b, 0x0102);
+        EXPECT_EQ(out.whole_a, -2);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(out.market[k].status, s.status[size_t(k)]) << k;
+    }
+}
+
+TEST(TestHostLogonMessages, SignedBodyFieldsStandWhereTheTerminalReadsThem)
+{
+    SignOnReply signOn;
+    signOn.branchId = 0x0102;
+    signOn.userType = -3;
+    SystemInfo info;
+    info.marketStatus = {0x0102, -2, 3, 4};
+    LdbUpdateRequest update;
+    update.marketStatus = {-2, 0x0102, 0, 1};
+    HostSecurity listed;
+    listed.status = {0x0102, -2, 7, 1};
+    LogonListEntry listEntry;
+    listEntry.code = -2;
+    struct Field
+    {
+        const char* name;
+        Bytes message;
+        size_t at;
+        int16_t value;
+    };
+    const Field fields[] = {
+        {"sign-on branch", BuildSignOnReply(0, signOn), 94, 0x0102},
+        {"sign-on user type", BuildSignOnReply(0, signOn), 156, -3},
+        {"system information market status", BuildSystemInfoReply(info), 40, -2},
+        {"market status", BuildMarketStatus(info.marketStatus), 38, 0x0102},
+        {"update request market status", BuildLdbUpdateRequest(update), 48, -2},
+        {"status list count", BuildStatusLists(0, {listed}).front(), 38, 1},
+        {"status list entry", BuildStatusLists(0, {listed}).front(), 44, 0x0102},
+        {"status list entry", BuildStatusLists(0, {listed}).front(), 46, -2},
+        {"quantity limit count", BuildSuoql(5, {}, {SuoqlEntry{}}), size_t(kz::logon::kSuoqlCountOffset), 1},
+        {"logon list count", BuildLogonList({listEntry}), 38, 1},
+        {"logon list code", BuildLogonList({listEntry}), 40, -2},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        hostmsg::ByteReader r(f.message);
+        EXPECT_EQ(r.I16(f.at), f.value);
+        EXPECT_TRUE(r.Ok());
+    }
+}
+
+// The header of the internal form is in processor order until ToWire turns it into the host's
+// order, the one the terminal's transport reads on arrival.
+TEST(TestHostLogonMessages, HeaderFieldsLeaveInTheHostsOrder)
+{
+    const Bytes message = TestHost::MakeMessage(0x0A0B, 44, -2);
+    EXPECT_EQ(hostmsg::GetTransactionCode(message.data()), 0x0A0B);
+    EXPECT_EQ(hostmsg::GetErrorCode(message.data()), -2);
+    const Bytes wire = TestHost::ToWire(message);
+    hostmsg::ByteReader r(wire);
+    EXPECT_EQ(r.I16(hostmsg::kWireLead + hostmsg::kOffTransactionCode), 0x0A0B);
+    EXPECT_EQ(r.I16(hostmsg::kWireLead + hostmsg::kOffErrorCode), -2);
+    EXPECT_EQ(r.I16(hostmsg::kWireLead + hostmsg::kOffMessageLength), 46);
+    EXPECT_TRUE(r.Ok());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ std::string Trimmed(const uint8_t* p, size_t width)
 Bytes UserReply(int16_t code, int32_t userId, int16_t error = 0, int length = 42)
 {
     Bytes r = TestHost::MakeMessage(code, length, error);
-    hostmsg::PutU32BE(r.data() + 38, uint32_t(userId));
+    hostmsg::ByteWriter(r).I32(38, userId);
     return r;
 }
 
@@ -110,7 +110,7 @@ std::vector<Bytes> AdminService::OnRequest(const ReceivedRequest& request)
         }
     }
     if (forced != 0) {
-        const int32_t user = n >= 42 ? int32_t(hostmsg::GetU32BE(m + 38)) : 0;
+        const int32_t user = hostmsg::ByteReader(m, n).I32(38);
         const int16_t replyCode = code == kResetUserList      ? kResetUserListReply
                                   : code == kPasswordUserList ? kPasswordUserListReply
                                   : code == kUnlockUserList   ? kUnlockUserListReply
@@ -139,28 +139,29 @@ Bytes AdminService::UserList(int16_t replyCode, const uint8_t* m, size_t n) cons
     if (n < 46)
         return TestHost::MakeMessage(replyCode, 46, kResubmit);
     const std::string member = Trimmed(m + 38, 5);
-    const int16_t branch = int16_t(hostmsg::GetU16BE(m + 44));
+    const int16_t branch = hostmsg::ByteReader(m, n).I16(44);
     std::vector<int32_t> ids;
     m_users.ForEach(m_market, [&](const TestUser& u) {
         if (u.memberId == member && (branch == 0 || u.branchId == branch))
             ids.push_back(u.userId);
     });
     Bytes r = TestHost::MakeMessage(replyCode, int(46 + ids.size() * 4));
-    hostmsg::PutU16BE(r.data() + 38, uint16_t(ids.size()));
+    hostmsg::ByteWriter w(r);
+    w.U16(38, uint16_t(ids.size()));
     for (size_t i = 0; i < ids.size(); ++i)
-        hostmsg::PutU32BE(r.data() + 46 + i * 4, uint32_t(ids[i]));
+        w.I32(46 + i * 4, ids[i]);
     return r;
 }
 
 Bytes AdminService::UserStatus(const uint8_t* m, size_t n) const
 {
-    const int32_t id = n >= 42 ? int32_t(hostmsg::GetU32BE(m + 38)) : 0;
+    const int32_t id = hostmsg::ByteReader(m, n).I32(38);
     const auto user = m_users.Find(m_market, id);
     if (!user)
         return UserReply(kUserStatusReply, id, kUserNotFound);
     Bytes r = UserReply(kUserStatusReply, id, 0, 56);
     r[42] = uint8_t(user->signedOn ? 'A' : user->locked ? 'D' : 'I');
-    hostmsg::PutU32BE(r.data() + 52, StampOf(id));
+    hostmsg::ByteWriter(r).U32(52, StampOf(id));
     return r;
 }
 
@@ -168,7 +169,8 @@ Bytes AdminService::ResetPassword(const uint8_t* m, size_t n)
 {
     if (n < 56)
         return TestHost::MakeMessage(kResetPasswordReply, 38, kResubmit);
-    const int32_t id = int32_t(hostmsg::GetU32BE(m + 38));
+    hostmsg::ByteReader in(m, n);
+    const int32_t id = in.I32(38);
     const auto user = m_users.Find(m_market, id);
     if (!user)
         return TestHost::MakeMessage(kResetPasswordReply, 38, kUserNotFound);
@@ -177,7 +179,7 @@ Bytes AdminService::ResetPassword(const uint8_t* m, size_t n)
     if (user->signedOn)
         return TestHost::MakeMessage(kResetPasswordReply, 38, kInvalidStatus);
     const std::string password = Trimmed(m + 43, 8);
-    if (hostmsg::GetU32BE(m + 52) != StampOf(id) || password.empty())
+    if (in.U32(52) != StampOf(id) || password.empty())
         return TestHost::MakeMessage(kResetPasswordReply, 38, kResubmit);
     m_users.Update(m_market, id, [&](TestUser& u) {
         u.password = password;
@@ -190,7 +192,7 @@ Bytes AdminService::ResetPassword(const uint8_t* m, size_t n)
 
 Bytes AdminService::ResetUser(const uint8_t* m, size_t n)
 {
-    const int32_t id = n >= 42 ? int32_t(hostmsg::GetU32BE(m + 38)) : 0;
+    const int32_t id = hostmsg::ByteReader(m, n).I32(38);
     const auto user = m_users.Find(m_market, id);
     if (!user)
         return UserReply(kResetUserReply, id, kInvalidDealer);
@@ -216,7 +218,7 @@ Bytes AdminService::ResetUser(const uint8_t* m, size_t n)
 
 Bytes AdminService::UserDetails(const uint8_t* m, size_t n) const
 {
-    const int32_t id = n >= 42 ? int32_t(hostmsg::GetU32BE(m + 38)) : 0;
+    const int32_t id = hostmsg::ByteReader(m, n).I32(38);
     const auto user = m_users.Find(m_market, id);
     if (!user)
         return UserReply(kUserDetailsReply, id, kUserNotFound);
@@ -230,19 +232,19 @@ Bytes AdminService::UserDetails(const uint8_t* m, size_t n) const
     std::memset(r.data() + 44, ' ', 15 * 18);
     for (size_t i = 0; i < addresses.size() && i < 15; ++i)
         std::memcpy(r.data() + 44 + i * 18, addresses[i].data(), std::min<size_t>(addresses[i].size(), 18));
-    hostmsg::PutU32BE(r.data() + 314, StampOf(id));
+    hostmsg::ByteWriter(r).U32(314, StampOf(id));
     r[318] = uint8_t(user->locked ? 'Y' : 'N');
     return r;
 }
 
 Bytes AdminService::Unlock(const uint8_t* m, size_t n)
 {
-    const int32_t id = n >= 42 ? int32_t(hostmsg::GetU32BE(m + 38)) : 0;
+    const int32_t id = hostmsg::ByteReader(m, n).I32(38);
     if (n < 112)
         return UserReply(kUnlockNotice, id, kResubmit);
     UnlockRequest seen;
     seen.userId = id;
-    seen.value = hostmsg::GetU32BE(m + 78);
+    seen.value = hostmsg::ByteReader(m, n).U32(78);
     seen.memberId.assign(reinterpret_cast<const char*>(m + 82), 5);
     seen.reason.assign(reinterpret_cast<const char*>(m + 87), 25);
     {

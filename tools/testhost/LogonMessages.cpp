@@ -17,10 +17,6 @@ void Blank(Bytes& m, size_t from, size_t to)
         m[i] = ' ';
 }
 
-void PutI16(uint8_t* p, int16_t v) { hostmsg::PutU16BE(p, uint16_t(v)); }
-void PutU32(uint8_t* p, uint32_t v) { hostmsg::PutU32BE(p, v); }
-int32_t GetI32(const uint8_t* p) { return int32_t(hostmsg::GetU32BE(p)); }
-
 Bytes Request(int16_t code, int length)
 {
     Bytes m = TestHost::MakeMessage(code, length);
@@ -52,60 +48,32 @@ void PutText(uint8_t* p, size_t width, const std::string& text)
     std::memcpy(p, text.data(), std::min(width, text.size()));
 }
 
-void PutU64BE(uint8_t* p, uint64_t v)
+// The internal form keeps the header in processor order; ToWire converts it.
+void SetLogTime(Bytes& message, uint32_t logTime)
 {
-    for (int i = 7; i >= 0; --i) {
-        p[i] = uint8_t(v);
-        v >>= 8;
-    }
+    if (message.size() >= size_t(hostmsg::kOffLogTime + 4))
+        hostmsg::SetLogTime(message.data(), logTime);
 }
-
-uint64_t GetU64BE(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-void PutDoubleBE(uint8_t* p, double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    PutU64BE(p, bits);
-}
-
-double GetDoubleBE(const uint8_t* p)
-{
-    const uint64_t bits = GetU64BE(p);
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
-
-void SetLogTime(Bytes& message, uint32_t logTime) { std::memcpy(message.data() + hostmsg::kOffLogTime, &logTime, 4); }
 
 uint32_t GetLogTime(const Bytes& message)
 {
-    uint32_t v = 0;
-    if (message.size() >= 6)
-        std::memcpy(&v, message.data() + hostmsg::kOffLogTime, 4);
-    return v;
+    return message.size() >= size_t(hostmsg::kOffLogTime + 4) ? hostmsg::GetLogTime(message.data()) : 0;
 }
 
-void SetHostSequence(Bytes& message, uint64_t sequence) { PutU64BE(message.data() + hostmsg::kOffSequence, sequence); }
+void SetHostSequence(Bytes& message, uint64_t sequence) { hostmsg::ByteWriter(message).U64(hostmsg::kOffSequence, sequence); }
 
 // ---- sign-on ----
 
 Bytes BuildSignOnRequest(int market, const SignOnRequest& r)
 {
     Bytes m = Request(kSignOn, kSignOnLength);
-    PutU32(m.data() + 38, uint32_t(r.userId));
+    hostmsg::ByteWriter w(m);
+    w.I32(38, r.userId);
     PutText(m.data() + 42, 8, r.password);
     PutText(m.data() + 50, 8, r.newPassword);
     Blank(m, 58, 84);
     PutText(m.data() + 88, 5, r.memberId);
-    PutU32(m.data() + 96, r.version ? r.version : kSignOnVersion[market == 1]);
+    w.U32(96, r.version ? r.version : kSignOnVersion[market == 1]);
     Blank(m, 105, 156);
     PutText(m.data() + 166, 14, r.localAddress);
     Blank(m, 184, 209);
@@ -146,11 +114,12 @@ bool ParseSignOnRequest(int market, const Bytes& message, SignOnRequest& out)
         plain = message;
     }
     const uint8_t* p = plain.data();
-    out.userId = GetI32(p + 38);
+    hostmsg::ByteReader in(plain);
+    out.userId = in.I32(38);
     out.password = TrimField(p + 42, 8);
     out.newPassword = TrimField(p + 50, 8);
     out.memberId = TrimField(p + 88, 5);
-    out.version = hostmsg::GetU32BE(p + 96);
+    out.version = in.U32(96);
     out.localAddress = TrimField(p + 166, 14);
     return true;
 }
@@ -178,14 +147,12 @@ Bytes BuildSignOnReply(int market, const SignOnReply& r, int16_t code)
     SetLogTime(m, r.logTime);
     SetHostSequence(m, r.hostSequence);
     uint8_t* p = m.data();
-    PutU32(p + 38, uint32_t(r.userId));
+    hostmsg::ByteWriter w(m);
+    w.I32(38, r.userId);
     PutText(p + 58, 26, r.userName);
     PutText(p + 88, 5, r.memberId);
     p[93] = code == kDealerSignOnReply ? 0 : ' ';
-    PutI16(p + 94, r.branchId);
-    PutU32(p + 100, r.batch1EndTime);
-    PutI16(p + 156, r.userType);
-    PutU64BE(p + 158, r.messageAreaStart);
+    w.I16(94, r.branchId).U32(100, r.batch1EndTime).I16(156, r.userType).U64(158, r.messageAreaStart);
     p[180] = uint8_t(r.memberStatus);
     p[181] = uint8_t(r.indexInquiry);
     p[182] = r.marketTypeFlags;
@@ -211,9 +178,8 @@ Bytes BuildSignOnError(int market, int16_t code, int16_t error, const std::strin
 Bytes BuildDealerSignOnRequest(int market, const DealerSignOnRequest& r)
 {
     Bytes m = TestHost::MakeMessage(kDealerSignOn, kSignOnLength);
-    PutU32(m.data() + 38, uint32_t(r.dealerId));
+    hostmsg::ByteWriter(m).I32(38, r.dealerId).U32(96, r.version ? r.version : kDealerSignOnVersion[market == 1]);
     Blank(m, 88, 93);
-    PutU32(m.data() + 96, r.version ? r.version : kDealerSignOnVersion[market == 1]);
     PutText(m.data() + 166, 14, r.localAddress);
     return m;
 }
@@ -222,8 +188,9 @@ bool ParseDealerSignOnRequest(const Bytes& message, DealerSignOnRequest& out)
 {
     if (message.size() < size_t(kSignOnLength))
         return false;
-    out.dealerId = GetI32(message.data() + 38);
-    out.version = hostmsg::GetU32BE(message.data() + 96);
+    hostmsg::ByteReader in(message);
+    out.dealerId = in.I32(38);
+    out.version = in.U32(96);
     out.localAddress = TrimField(message.data() + 166, 14);
     return true;
 }
@@ -255,15 +222,15 @@ Bytes BuildSystemInfoRequest(int market, uint32_t signOnTime, const std::string&
     SetLogTime(m, LogonChecksum(signOnTime, localAddress));
     m[6] = ' ';
     m[7] = 'P';
-    uint8_t* p = m.data();
-    PutU32(p + 38, 0);
-    PutU32(p + 84, 0);
-    PutI16(p + 94, 0);
-    PutU32(p + 96, kSystemInfoVersion[market == 1]);
-    PutU32(p + 100, 0);
-    PutI16(p + 156, 0);
-    PutU64BE(p + 158, 0);
-    PutI16(p + 182, 0);
+    hostmsg::ByteWriter(m)
+        .U32(38, 0)
+        .U32(84, 0)
+        .I16(94, 0)
+        .U32(96, kSystemInfoVersion[market == 1])
+        .U32(100, 0)
+        .I16(156, 0)
+        .U64(158, 0)
+        .I16(182, 0);
     return m;
 }
 
@@ -272,36 +239,33 @@ bool ParseSystemInfoRequest(const Bytes& message, SystemInfoRequest& out)
     if (message.size() < 100)
         return false;
     out.checksum = GetLogTime(message);
-    out.version = hostmsg::GetU32BE(message.data() + 96);
+    out.version = hostmsg::ByteReader(message).U32(96);
     return true;
 }
 
 Bytes BuildSystemInfoReply(const SystemInfo& info, int16_t code)
 {
     Bytes m = TestHost::MakeMessage(code, kSignOnLength);
-    uint8_t* p = m.data();
-    p[6] = info.streams;
-    p[7] = ' ';
-    for (int i = 0; i < 4; ++i)
-        PutI16(p + 38 + 2 * i, info.marketStatus[size_t(i)]);
-    PutU32(p + 46, info.info46);
-    for (int i = 0; i < 9; ++i)
-        hostmsg::PutU16BE(p + 50 + 2 * i, info.params[size_t(i)]);
-    PutU32(p + 68, info.info68);
-    PutU32(p + 72, info.info72);
-    hostmsg::PutU16BE(p + 76, info.info76);
-    p[78] = info.flags;
-    hostmsg::PutU16BE(p + 80, info.info80);
-    hostmsg::PutU16BE(p + 82, info.marketWatchRefreshSeconds);
-    hostmsg::PutU16BE(p + 84, info.limitsValue);
+    m[6] = info.streams;
+    m[7] = ' ';
+    hostmsg::ByteWriter w(m);
+    for (size_t i = 0; i < 4; ++i)
+        w.I16(38 + 2 * i, info.marketStatus[i]);
+    w.U32(46, info.info46);
+    for (size_t i = 0; i < 9; ++i)
+        w.U16(50 + 2 * i, info.params[i]);
+    w.U32(68, info.info68).U32(72, info.info72).U16(76, info.info76);
+    m[78] = info.flags;
+    w.U16(80, info.info80).U16(82, info.marketWatchRefreshSeconds).U16(84, info.limitsValue);
     return m;
 }
 
 Bytes BuildMarketStatus(const std::array<int16_t, 4>& status)
 {
     Bytes m = TestHost::MakeMessage(kMarketStatus, 46);
-    for (int i = 0; i < 4; ++i)
-        PutI16(m.data() + 38 + 2 * i, status[size_t(i)]);
+    hostmsg::ByteWriter w(m);
+    for (size_t i = 0; i < 4; ++i)
+        w.I16(38 + 2 * i, status[i]);
     return m;
 }
 
@@ -310,11 +274,11 @@ Bytes BuildMarketStatus(const std::array<int16_t, 4>& status)
 Bytes BuildLdbUpdateRequest(const LdbUpdateRequest& r)
 {
     Bytes m = Request(kLdbUpdate, kLdbUpdateLength);
-    PutU32(m.data() + 38, r.securityTime);
-    PutU32(m.data() + 42, r.participantTime);
+    hostmsg::ByteWriter w(m);
+    w.U32(38, r.securityTime).U32(42, r.participantTime);
     m[46] = uint8_t(r.dayFlag);
-    for (int i = 0; i < 4; ++i)
-        PutI16(m.data() + 48 + 2 * i, r.marketStatus[size_t(i)]);
+    for (size_t i = 0; i < 4; ++i)
+        w.I16(48 + 2 * i, r.marketStatus[i]);
     return m;
 }
 
@@ -322,12 +286,12 @@ bool ParseLdbUpdateRequest(const Bytes& message, LdbUpdateRequest& out)
 {
     if (message.size() < size_t(kLdbUpdateLength))
         return false;
-    const uint8_t* p = message.data();
-    out.securityTime = hostmsg::GetU32BE(p + 38);
-    out.participantTime = hostmsg::GetU32BE(p + 42);
-    out.dayFlag = char(p[46]);
-    for (int i = 0; i < 4; ++i)
-        out.marketStatus[size_t(i)] = int16_t(hostmsg::GetU16BE(p + 48 + 2 * i));
+    hostmsg::ByteReader in(message);
+    out.securityTime = in.U32(38);
+    out.participantTime = in.U32(42);
+    out.dayFlag = char(message[46]);
+    for (size_t i = 0; i < 4; ++i)
+        out.marketStatus[i] = in.I16(48 + 2 * i);
     return true;
 }
 
@@ -336,45 +300,46 @@ Bytes BuildSecurity(int market, const HostSecurity& s)
     const bool cm = market == 0;
     Bytes m = TestHost::MakeMessage(SecurityCode(market), cm ? kSecurityCMLength : kSecurityZORALength);
     uint8_t* p = m.data();
+    hostmsg::ByteWriter w(m);
     // Offsets from 70 on differ: the lending market has no instrument type and a shorter range.
     const int d = cm ? 0 : 10;
-    PutU32(p + 38, uint32_t(s.token));
+    w.I32(38, s.token);
     PutText(p + 42, 10, s.symbol);
     PutText(p + 52, 2, s.series);
     if (cm)
-        hostmsg::PutU16BE(p + 54, s.instrumentType);
-    hostmsg::PutU16BE(p + 56, s.indicator);
-    PutDoubleBE(p + 58, s.amount);
-    PutI16(p + 66, s.valueB);
-    PutI16(p + 68, s.valueA);
+        w.U16(54, s.instrumentType);
+    w.U16(56, s.indicator);
+    w.F64(58, s.amount);
+    w.I16(66, s.valueB);
+    w.I16(68, s.valueA);
     PutText(p + 70, cm ? 19 : 17, s.priceRange);
     const int typeBase = cm ? 90 : 88;
     for (int k = 0; k < 4; ++k) {
-        hostmsg::PutU16BE(p + typeBase + 4 * k, s.flagWord[size_t(k)]);
-        PutI16(p + typeBase + 2 + 4 * k, s.status[size_t(k)]);
+        w.U16(typeBase + 4 * k, s.flagWord[size_t(k)]);
+        w.I16(typeBase + 2 + 4 * k, s.status[size_t(k)]);
     }
-    hostmsg::PutU16BE(p + 114 - d, s.rate);
-    PutU32(p + 116 - d, s.dateA);
-    PutU32(p + 120 - d, s.interestPaymentDate);
-    PutU32(p + 124 - d, s.maturityDate);
-    PutU32(p + 128 - d, s.boardLot);
-    PutU32(p + 132 - d, s.tickSize);
+    w.U16(114 - d, s.rate);
+    w.U32(116 - d, s.dateA);
+    w.U32(120 - d, s.interestPaymentDate);
+    w.U32(124 - d, s.maturityDate);
+    w.U32(128 - d, s.boardLot);
+    w.U32(132 - d, s.tickSize);
     PutText(p + 136 - d, 25, s.companyName);
-    PutU32(p + 162 - d, s.dateB);
-    PutU32(p + 166 - d, s.dateC);
-    PutU32(p + 170 - d, s.dateD);
-    PutU32(p + 174 - d, s.recordDate);
-    PutU32(p + 178 - d, s.exDate);
-    PutU32(p + 182 - d, s.noDeliveryStart);
-    PutU32(p + 186 - d, s.noDeliveryEnd);
+    w.U32(162 - d, s.dateB);
+    w.U32(166 - d, s.dateC);
+    w.U32(170 - d, s.dateD);
+    w.U32(174 - d, s.recordDate);
+    w.U32(178 - d, s.exDate);
+    w.U32(182 - d, s.noDeliveryStart);
+    w.U32(186 - d, s.noDeliveryEnd);
     p[190 - d] = s.flagA;
-    PutU32(p + 192 - d, s.bookClosureStart);
-    PutU32(p + 196 - d, s.bookClosureEnd);
+    w.U32(192 - d, s.bookClosureStart);
+    w.U32(196 - d, s.bookClosureEnd);
     p[200 - d] = s.flagB;
-    PutU32(p + 202 - d, s.lastUpdateTime);
+    w.U32(202 - d, s.lastUpdateTime);
     p[206 - d] = s.deleted ? 'Y' : 'N';
     PutText(p + 207 - d, 25, s.remarks);
-    PutU32(p + 232 - d, s.faceValue);
+    w.U32(232 - d, s.faceValue);
     PutText(p + 236 - d, 12, s.isin);
     return m;
 }
@@ -385,7 +350,7 @@ Bytes BuildParticipant(const HostParticipant& r)
     PutText(m.data() + 38, 12, r.id);
     PutText(m.data() + 50, 25, r.name);
     m[75] = uint8_t(r.status);
-    PutU32(m.data() + 76, r.lastUpdateTime);
+    hostmsg::ByteWriter(m).U32(76, r.lastUpdateTime);
     m[80] = r.deleted ? 'Y' : 'N';
     return m;
 }
@@ -406,13 +371,14 @@ std::vector<Bytes> BuildStatusLists(int market, const std::vector<HostSecurity>&
     for (size_t first = 0; first < securities.size(); first += kStatusEntriesPerMessage) {
         const size_t n = std::min<size_t>(kStatusEntriesPerMessage, securities.size() - first);
         Bytes m = TestHost::MakeMessage(StatusListCode(market), int(40 + 12 * n));
-        PutI16(m.data() + 38, int16_t(n));
+        hostmsg::ByteWriter w(m);
+        w.I16(38, int16_t(n));
         for (size_t i = 0; i < n; ++i) {
             const HostSecurity& s = securities[first + i];
-            uint8_t* e = m.data() + 40 + 12 * i;
-            PutU32(e, uint32_t(s.token));
-            for (int k = 0; k < 3; ++k)
-                PutI16(e + 4 + 2 * k, s.status[size_t(k)]);
+            const size_t e = 40 + 12 * i;
+            w.I32(e, s.token);
+            for (size_t k = 0; k < 3; ++k)
+                w.I16(e + 4 + 2 * k, s.status[k]);
         }
         out.push_back(std::move(m));
     }
@@ -424,7 +390,7 @@ Bytes BuildControl(int16_t code) { return TestHost::MakeMessage(code, hostmsg::k
 Bytes BuildLdbUpdate2Request(bool multiStream, int32_t userId, const std::array<uint8_t, 8>& stamp)
 {
     Bytes m = TestHost::MakeMessage(kLdbUpdate2, multiStream ? kLdbUpdate2MultiStream : kLdbUpdate2SingleStream);
-    PutU32(m.data() + 38, uint32_t(userId));
+    hostmsg::ByteWriter(m).I32(38, userId);
     std::memcpy(m.data() + 42, stamp.data(), 8);
     return m;
 }
@@ -434,7 +400,7 @@ bool ParseLdbUpdate2Request(const Bytes& message, LdbUpdate2Request& out)
     if (message.size() < 50)
         return false;
     out.length = int(message.size());
-    out.userId = GetI32(message.data() + 38);
+    out.userId = hostmsg::ByteReader(message).I32(38);
     std::memcpy(out.stamp.data(), message.data() + 42, 8);
     return true;
 }
@@ -442,15 +408,16 @@ bool ParseLdbUpdate2Request(const Bytes& message, LdbUpdate2Request& out)
 Bytes BuildSuoql(int32_t userId, const std::array<uint8_t, 8>& stamp, const std::vector<SuoqlEntry>& entries)
 {
     Bytes m = TestHost::MakeMessage(kSuoql, int(kSuoqlFirstEntry + kSuoqlEntrySize * entries.size()));
-    PutU32(m.data() + 38, uint32_t(userId));
+    hostmsg::ByteWriter w(m);
+    w.I32(38, userId);
     std::memcpy(m.data() + 42, stamp.data(), 8);
-    PutI16(m.data() + 50, int16_t(entries.size()));
+    w.I16(50, int16_t(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
-        uint8_t* e = m.data() + kSuoqlFirstEntry + kSuoqlEntrySize * i;
-        PutText(e, 10, entries[i].symbol);
-        for (int k = 0; k < 4; ++k)
-            PutU32(e + 10 + 4 * k, uint32_t(entries[i].limits[size_t(k)]));
-        e[26] = uint8_t(entries[i].deleted);
+        const size_t e = kSuoqlFirstEntry + kSuoqlEntrySize * i;
+        PutText(m.data() + e, 10, entries[i].symbol);
+        for (size_t k = 0; k < 4; ++k)
+            w.I32(e + 10 + 4 * k, entries[i].limits[k]);
+        m[e + 26] = uint8_t(entries[i].deleted);
     }
     return m;
 }
@@ -458,12 +425,13 @@ Bytes BuildSuoql(int32_t userId, const std::array<uint8_t, 8>& stamp, const std:
 Bytes BuildLogonList(const std::vector<LogonListEntry>& entries)
 {
     Bytes m = TestHost::MakeMessage(kLogonListReply, int(40 + 28 * entries.size()));
-    PutI16(m.data() + 38, int16_t(entries.size()));
+    hostmsg::ByteWriter w(m);
+    w.I16(38, int16_t(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
-        uint8_t* e = m.data() + 40 + 28 * i;
-        PutI16(e, entries[i].code);
-        std::memcpy(e + 2, entries[i].name.data(), std::min<size_t>(20, entries[i].name.size()));
-        PutU32(e + 24, uint32_t(entries[i].value));
+        const size_t e = 40 + 28 * i;
+        w.I16(e, entries[i].code);
+        std::memcpy(m.data() + e + 2, entries[i].name.data(), std::min<size_t>(20, entries[i].name.size()));
+        w.I32(e + 24, entries[i].value);
     }
     return m;
 }
@@ -476,7 +444,7 @@ Bytes BuildOrderLimitsRequest(const std::string& memberId, int32_t userId)
 {
     Bytes m = Request(kOrderLimits, kOrderLimitsLength);
     PutText(m.data() + 38, 5, memberId);
-    PutU32(m.data() + 44, uint32_t(userId));
+    hostmsg::ByteWriter(m).I32(44, userId);
     return m;
 }
 
@@ -485,16 +453,14 @@ bool ParseOrderLimitsRequest(const Bytes& message, OrderLimitsRequest& out)
     if (message.size() < size_t(kOrderLimitsLength))
         return false;
     out.memberId = TrimField(message.data() + 38, 5);
-    out.userId = GetI32(message.data() + 44);
+    out.userId = hostmsg::ByteReader(message).I32(44);
     return true;
 }
 
 Bytes BuildOrderLimitsReply(int32_t userId, double quantityLimit, double valueLimit, char flag64, char flag65)
 {
     Bytes m = TestHost::MakeMessage(kOrderLimitsReply, kOrderLimitsReplyLength);
-    PutU32(m.data() + 44, uint32_t(userId));
-    PutDoubleBE(m.data() + 48, quantityLimit);
-    PutDoubleBE(m.data() + 56, valueLimit);
+    hostmsg::ByteWriter(m).I32(44, userId).F64(48, quantityLimit).F64(56, valueLimit);
     m[64] = uint8_t(flag64);
     m[65] = uint8_t(flag65);
     return m;

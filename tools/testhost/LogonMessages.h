@@ -69,13 +69,9 @@ uint32_t HostNow();
 std::string TrimField(const uint8_t* p, size_t width);
 // Blank-padded (or cut) to width.
 void PutText(uint8_t* p, size_t width, const std::string& text);
-void PutU64BE(uint8_t* p, uint64_t v);
-uint64_t GetU64BE(const uint8_t* p);
-void PutDoubleBE(uint8_t* p, double v);
-double GetDoubleBE(const uint8_t* p);
-// Header fields in processor order.
+// Header fields in processor order (numeric body fields: hostmsg::ByteReader / ByteWriter).
 void SetLogTime(Bytes& message, uint32_t logTime);
-uint32_t GetLogTime(const Bytes& message);
+uint32_t GetLogTime(const Bytes& message);  // 0 when the message is shorter than the field
 void SetHostSequence(Bytes& message, uint64_t sequence);  // bytes 20..27, big-endian
 
 // ---- sign-on ----

@@ -12,22 +12,6 @@ namespace {
 constexpr int kStreamDigit = 35; // the stream digit of an interactive reply
 constexpr size_t kEmbedOffset = 40;
 
-void PutU64BE(uint8_t* p, uint64_t v)
-{
-    for (int i = 7; i >= 0; --i) {
-        p[i] = uint8_t(v);
-        v >>= 8;
-    }
-}
-
-uint64_t GetU64BE(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 Bytes Control(int16_t code, int stream)
 {
     Bytes m = TestHost::MakeMessage(code, hostmsg::kHeaderSize);
@@ -80,7 +64,7 @@ MessageAreaDownload::Stored MessageAreaDownload::MakeStored(int16_t code, int to
     s.stream = stream;
     s.sequence = sequence;
     s.message = TestHost::MakeMessage(code, totalLength);
-    PutU64BE(s.message.data() + hostmsg::kOffSequence, sequence);
+    hostmsg::ByteWriter(s.message).U64(hostmsg::kOffSequence, sequence);
     s.message[kStreamDigit] = uint8_t(stream);
     return s;
 }
@@ -94,8 +78,8 @@ MessageAreaDownload::Request MessageAreaDownload::ParseRequest(const ReceivedReq
         const uint8_t c = m[hostmsg::kOffAlpha];
         r.stream = c >= '0' && c <= '9' ? c - '0' : 0;
     }
-    if (m.size() >= size_t(hostmsg::kOffBody + 8))
-        r.start = GetU64BE(m.data() + hostmsg::kOffBody);
+    // A request too short to name a start asks for everything.
+    r.start = hostmsg::ByteReader(m).U64(hostmsg::kOffBody);
     return r;
 }
 

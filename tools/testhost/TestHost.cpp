@@ -197,7 +197,8 @@ struct TestHost::Impl
 
     void SendXotPacket(Connection& c, const Bytes& packet)
     {
-        const uint8_t header[4] = {0, 0, uint8_t(packet.size() >> 8), uint8_t(packet.size())};
+        uint8_t header[4] = {};
+        hostmsg::ByteWriter(header, sizeof header).U16(2, uint16_t(packet.size()));
         Write(c, header, 4);
         Write(c, packet.data(), packet.size());
     }
@@ -328,7 +329,7 @@ struct TestHost::Impl
             Connection& c = *m.xot;
             if (c.in.size() < 4)
                 return;
-            const size_t n = (size_t(c.in[2]) << 8) | c.in[3];
+            const size_t n = hostmsg::ByteReader(c.in).U16(2);
             if (c.in[0] != 0 || c.in[1] != 0 || n < 3) {
                 Drop(m, m.xot);
                 return;
@@ -805,8 +806,8 @@ Bytes TestHost::BuildDatagram(uint8_t streamId, const std::vector<BroadcastPacke
             lzo1z_999_compress(expanded.data(), expanded.size(), out.data(), &outLength, work.data());
             out.resize(outLength);
             const int n = int(out.size()) + (lying ? lie.lengthDelta : 0);
-            d.push_back(uint8_t(n >> 8));
-            d.push_back(uint8_t(n));
+            d.resize(d.size() + 2);
+            hostmsg::ByteWriter(d).U16(d.size() - 2, uint16_t(n));
             d.insert(d.end(), out.begin(), out.end());
         } else {
             d.push_back(0);
@@ -822,7 +823,7 @@ Bytes TestHost::MakeMessage(int16_t code, int totalLength, int16_t errorCode)
     Bytes m(size_t(std::max(totalLength, 38)), 0);
     hostmsg::SetTransactionCode(m.data(), code);
     hostmsg::SetMessageLength(m.data(), int16_t(m.size()));
-    std::memcpy(m.data() + hostmsg::kOffErrorCode, &errorCode, 2);
+    hostmsg::SetErrorCode(m.data(), errorCode);
     return m;
 }
 
