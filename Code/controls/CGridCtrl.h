@@ -425,6 +425,15 @@ private:
     int VBarRoom() const;
     int LastVisibleRowPos() const;
     int LastVisibleColPos() const;
+    // Walks whole rows (columns) from position `from`: forwards (dir 1) over from, from + 1, ...
+    // or backwards (dir -1) over from - 1, from - 2, ..., while their steps add up to at most
+    // `room` pixels, and never past `stop`. Answers the position where the walk ended.
+    int WalkRowsWithin(int from, int dir, int room, int stop) const;
+    int WalkColsWithin(int from, int dir, int room, int stop) const;
+    // The pixels a page of rows (columns) may fill when scrolling: a row or column has to end
+    // short of the far edge, so one that ends exactly on it starts the next page.
+    int PageRowRoom() const;
+    int PageColRoom() const;
     int RowStep(int pos) const; // height + line width of the row at a position
     int ColStep(int pos) const;
     void MakePendingCurrent();

@@ -13,20 +13,41 @@ using namespace kz::controls;
 
 namespace {
 constexpr UINT kWM_HSCROLL = 0x0114;
+
+// Rows and columns are walked alike; step(i) is the pixels of the line at position i.
+template <class Step>
+int WalkWithin(Step step, int from, int dir, int room, int stop)
+{
+    int used = 0;
+    int i = from;
+    while (dir > 0 ? i < stop : i > stop) {
+        const int pixels = step(dir > 0 ? i : i - 1);
+        if (used + pixels > room)
+            break;
+        used += pixels;
+        i += dir;
+    }
+    return i;
+}
+} // namespace
+
+int CGridCtrl::WalkRowsWithin(int from, int dir, int room, int stop) const
+{
+    return WalkWithin([this](int p) { return RowStep(p); }, from, dir, room, stop);
+}
+
+int CGridCtrl::WalkColsWithin(int from, int dir, int room, int stop) const
+{
+    return WalkWithin([this](int q) { return ColStep(q); }, from, dir, room, stop);
 }
 
 int CGridCtrl::LastVisibleRowPos() const
 {
     if (m_nRows == 0)
         return -1;
-    const int ch = ClientHeight();
-    const int extra = HBarRoom();
-    int y = GetHeaderHeight();
-    int p = m_nTopRow;
-    while (p < int(m_nRows) && y + RowStep(p) + extra <= ch) {
-        y += RowStep(p);
-        ++p;
-    }
+    // A row that ends exactly on the edge is visible, unlike when paging (see PageRowRoom).
+    const int room = ClientHeight() - GetHeaderHeight() - HBarRoom();
+    const int p = WalkRowsWithin(m_nTopRow, 1, room, int(m_nRows));
     return std::max(m_nTopRow, std::min(int(m_nRows) - 1, p - 1));
 }
 
@@ -34,15 +55,18 @@ int CGridCtrl::LastVisibleColPos() const
 {
     if (m_nCols == 0)
         return -1;
-    const int cw = ClientWidth();
-    const int extra = VBarRoom();
-    int x = 0;
-    int q = m_nLeftCol;
-    while (q < int(m_nCols) && x + ColStep(q) + extra <= cw) {
-        x += ColStep(q);
-        ++q;
-    }
+    const int q = WalkColsWithin(m_nLeftCol, 1, ClientWidth() - VBarRoom(), int(m_nCols));
     return std::max(m_nLeftCol, std::min(int(m_nCols) - 1, q - 1));
+}
+
+int CGridCtrl::PageRowRoom() const
+{
+    return ClientHeight() - GetHeaderHeight() - HBarRoom() - 1;
+}
+
+int CGridCtrl::PageColRoom() const
+{
+    return ClientWidth() - VBarRoom() - 1;
 }
 
 void CGridCtrl::ShowScrollBars(int bar, int show)
@@ -219,22 +243,12 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
     if (request == SB_ENDSCROLL || m_nRows == 0)
         return;
     const int ch = ClientHeight();
-    const int hh = GetHeaderHeight();
-    const int extra = HBarRoom();
+    const int room = PageRowRoom();
+    const int rows = int(m_nRows);
     const bool rowMarked = m_nMarking == 1;
     const bool curValid = unsigned(m_nCurRow) < m_nRows;
     const int curPos = curValid ? m_RowPosOf[size_t(m_nCurRow)] : -1;
     int pending = m_nCurRow;
-    // First position from `top` that does not fit, or rows when all fit.
-    auto firstNotFitting = [&](int top) {
-        int y = hh, p = top;
-        while (p < int(m_nRows) && y + RowStep(p) + extra < ch) {
-            y += RowStep(p);
-            ++p;
-        }
-        return p;
-    };
-    const int lastVisible = LastVisibleRowPos();
     bool immediate = false;
     switch (request) {
     case SB_LINEUP:
@@ -258,7 +272,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
         m_bScrolledUp = 0;
         if (m_nVScrollPos >= m_nVScrollMax)
             return;
-        const int p = firstNotFitting(m_nTopRow);
+        const int p = WalkRowsWithin(m_nTopRow, 1, room, rows);
         if (p < int(m_nRows) && m_nTopRow < int(m_nRows) - 1) {
             ++m_nTopRow;
             m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + RowStep(m_nTopRow));
@@ -271,12 +285,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
         if (m_nTopRow <= 0)
             return;
         const int offset = curValid ? curPos - m_nTopRow : -1;
-        int y = hh, p = m_nTopRow;
-        while (p > 0 && y + RowStep(p - 1) + extra < ch) {
-            y += RowStep(p - 1);
-            --p;
-        }
-        m_nTopRow = p;
+        m_nTopRow = WalkRowsWithin(m_nTopRow, -1, room, 0);
         m_nVScrollPos = m_nTopRow == 0 ? 0 : std::max(0, m_nVScrollPos - ch);
         if (curValid && offset >= 0)
             pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
@@ -287,7 +296,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
         if (m_nVScrollPos >= m_nVScrollMax)
             return;
         const int offset = curValid ? curPos - m_nTopRow : -1;
-        const int P = firstNotFitting(m_nTopRow);
+        const int P = WalkRowsWithin(m_nTopRow, 1, room, rows);
         if (P < int(m_nRows) && int(m_nRows) - P >= P - m_nTopRow) {
             m_nTopRow = P;
             m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + ch);
@@ -302,12 +311,8 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
     }
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
-        int sum = 0, p = 0;
-        while (p < int(m_nRows) - 1 && sum + RowStep(p) <= thumbPos) {
-            sum += RowStep(p);
-            ++p;
-        }
-        m_nTopRow = p;
+        // The top row is the last one that starts at or above the thumb.
+        m_nTopRow = WalkRowsWithin(0, 1, thumbPos, rows - 1);
         m_nVScrollPos = thumbPos;
         if (rowMarked && curValid) {
             if (curPos < m_nTopRow)
@@ -322,7 +327,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
             return;
         m_nTopRow = 0;
         m_nVScrollPos = 0;
-        const int p = firstNotFitting(0);
+        const int p = WalkRowsWithin(0, 1, room, rows);
         if (rowMarked && curValid && curPos > p && p < int(m_nRows))
             pending = m_RowOrder[size_t(p)];
         immediate = true;
@@ -331,12 +336,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
     case SB_BOTTOM: {
         if (m_nVScrollPos >= m_nVScrollMax)
             return;
-        int y = hh, p = int(m_nRows);
-        while (p > 0 && y + RowStep(p - 1) + extra < ch) {
-            y += RowStep(p - 1);
-            --p;
-        }
-        m_nTopRow = std::min(p, int(m_nRows) - 1);
+        m_nTopRow = std::min(WalkRowsWithin(rows, -1, room, 0), rows - 1);
         m_nVScrollPos = m_nVScrollMax;
         if (rowMarked && curValid && curPos < m_nTopRow)
             pending = m_RowOrder[size_t(m_nTopRow)];
@@ -345,7 +345,6 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
     }
     default: return;
     }
-    (void)lastVisible;
     if (immediate && curValid && pending != m_nCurRow && unsigned(pending) < m_nRows) {
         SetCurrentRow(pending, 1);
         m_bPendingDone = 1;
@@ -371,16 +370,9 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         HScrollFrozen(request, thumbPos);
     } else {
         const int cw = ClientWidth();
-        const int extra = VBarRoom();
+        const int room = PageColRoom();
+        const int cols = int(m_nCols);
         const bool colMarked = m_nMarking == 2;
-        auto firstNotFitting = [&](int left) {
-            int x = 0, q = left;
-            while (q < int(m_nCols) && x + ColStep(q) + extra < cw) {
-                x += ColStep(q);
-                ++q;
-            }
-            return q;
-        };
         const int oldLeft = m_nLeftCol;
         switch (request) {
         case SB_LINELEFT:
@@ -392,7 +384,7 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         case SB_LINERIGHT: {
             if (m_nHScrollPos >= m_nHScrollMax && m_nHScrollMax > 0)
                 break;
-            const int q = firstNotFitting(m_nLeftCol);
+            const int q = WalkColsWithin(m_nLeftCol, 1, room, cols);
             if (q < int(m_nCols)) {
                 m_nLeftCol = std::min(int(m_nCols) - 1, m_nLeftCol + 1);
                 m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + ColStep(m_nLeftCol));
@@ -404,11 +396,7 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         case SB_PAGELEFT: {
             if (m_nLeftCol <= 0)
                 break;
-            int x = 0, q = m_nLeftCol;
-            while (q > 0 && x + ColStep(q - 1) + extra < cw) {
-                x += ColStep(q - 1);
-                --q;
-            }
+            const int q = WalkColsWithin(m_nLeftCol, -1, room, 0);
             m_nLeftCol = q;
             m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos - cw);
             break;
@@ -416,7 +404,7 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         case SB_PAGERIGHT: {
             if (m_nHScrollPos >= m_nHScrollMax)
                 break;
-            const int q = firstNotFitting(m_nLeftCol);
+            const int q = WalkColsWithin(m_nLeftCol, 1, room, cols);
             if (q >= int(m_nCols))
                 m_nHScrollPos = m_nHScrollMax;
             else {
@@ -428,12 +416,8 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         }
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: {
-            int sum = 0, q = 0;
-            while (q < int(m_nCols) - 1 && sum + ColStep(q) <= thumbPos) {
-                sum += ColStep(q);
-                ++q;
-            }
-            m_nLeftCol = q;
+            // The left column is the last one that starts at or left of the thumb.
+            m_nLeftCol = WalkColsWithin(0, 1, thumbPos, cols - 1);
             m_nHScrollPos = thumbPos;
             break;
         }
@@ -444,12 +428,7 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
         case SB_RIGHT: {
             if (m_nHScrollPos >= m_nHScrollMax)
                 break;
-            int x = 0, q = int(m_nCols);
-            while (q > 0 && x + ColStep(q - 1) + extra < cw) {
-                x += ColStep(q - 1);
-                --q;
-            }
-            m_nLeftCol = std::min(q, int(m_nCols) - 1);
+            m_nLeftCol = std::min(WalkColsWithin(cols, -1, room, 0), cols - 1);
             m_nHScrollPos = m_nHScrollMax;
             break;
         }
@@ -544,21 +523,12 @@ void CGridCtrl::HScrollFrozen(int request, int thumbPos)
 {
     const int vl = VL();
     const int cw = ClientWidth() - m_nFrozenWidth;
-    const int extra = VBarRoom();
     auto lineRight = [&]() -> int {
         const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
         if (fpos >= int(m_nCols) - 1)
             return 0;
-        int x = 0;
-        bool allFit = true;
-        for (int p = fpos; p < int(m_nCols); ++p) {
-            x += ColStep(p);
-            if (x + extra >= cw) {
-                allFit = false;
-                break;
-            }
-        }
-        if (allFit)
+        // Nothing to scroll while every scrollable column fits beside the frozen ones.
+        if (WalkColsWithin(fpos, 1, PageColRoom() - m_nFrozenWidth, int(m_nCols)) == int(m_nCols))
             return 0;
         int p = fpos;
         while (p < int(m_nCols) - 1 && m_ColWidths[size_t(m_ColOrder[size_t(p)])] == -vl) {

@@ -202,180 +202,217 @@ int CUploadLDB::ParseCMSecurityLine(std::string line, CMSecurityEntry& entry)
     return 1;
 }
 
+bool CUploadLDB::OpenMasterFile(const char* fileName, std::ifstream& in)
+{
+    m_strFilePath = DrivePath(m_strRoot, fileName);
+    if (!m_strFilePath.empty())
+        in.open(m_strFilePath, std::ios::in | std::ios::binary);
+    return in.is_open();
+}
+
+bool CUploadLDB::HeaderIs(const std::string& line, const std::string& word)
+{
+    std::memset(m_szHeader, 0, sizeof m_szHeader);
+    std::memcpy(m_szHeader, line.data(), std::min(line.size(), word.size()));
+    return word == m_szHeader;
+}
+
+void CUploadLDB::WriteStartBanner(const std::string& text)
+{
+    Write("\n" + kStars);
+    Write(text + Today());
+    Write("\n" + kStars);
+}
+
+void CUploadLDB::WriteEndBanner(const std::string& text)
+{
+    Write("\n" + kStars);
+    Write(text + Today() + "\n");
+    Write(kStars);
+    if (m_LogFile)
+        std::fflush(m_LogFile);
+}
+
+bool CUploadLDB::NextRecord(std::ifstream& in, std::string& line, int& count)
+{
+    if (!std::getline(in, line))
+        return false;
+    if (m_progress && ++count % kProgressEvery == 0)
+        m_progress();
+    StripLineEnd(line);
+    return true;
+}
+
 int CUploadLDB::UploadParticipant()
 {
-    return Upload(Kind::Participant);
+    std::ifstream in;
+    if (!OpenMasterFile(kParticipantFile, in))
+    {
+        Write("\nCould not open file " + m_strFilePath);
+        Write("\nProgram Aborted " + Today());
+        LdbMessageBox("Unable to open file " + m_strFilePath, "KovaZORA");
+        return 0;
+    }
+    std::string line;
+    if (!std::getline(in, line))
+    {
+        Write("\n Invalid or corrupt file " + m_strFilePath);
+        LdbMessageBox("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
+        return 0;
+    }
+    if (!HeaderIs(line, "KOVAZOR"))
+    {
+        Write("\nFile " + m_strFilePath + " is not for KOVAZORA");
+        Write("Program Aborted " + Today());
+        LdbMessageBox("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
+        return 0;
+    }
+    WriteStartBanner("\nZORA Participant Updation Started at ");
+
+    Log log(*this);
+    ParticipantEntry entry;
+    int count = 0;
+    while (NextRecord(in, line, count))
+    {
+        if (ParseParticipantLine(line, entry) && !StoreParticipant(entry, log))
+            return 0;
+    }
+    WriteEndBanner("ZORA Participant Updation completed successfully at ");
+    return 1;
+}
+
+bool CUploadLDB::StoreParticipant(const ParticipantEntry& entry, CLogFile& log)
+{
+    if (!KeepOrDelete(FirstChar(entry.delete_flag)))
+    {
+        Write("\n");
+        Write(" Invalid character in Delete flag field for ID " +
+              std::to_string(std::atol(entry.participant_id.c_str())));
+        LdbMessageBox("Invalid Character in Delete flag in Participant file ", "KOVAZORA");
+        return false;
+    }
+    unsigned char key[20] = {};
+    const int32_t market = kParticipantMarket;
+    std::memcpy(key, &market, sizeof market);
+    std::memcpy(key + 4, entry.participant_id.data(), std::min<size_t>(entry.participant_id.size(), 16));
+    ldb_participant_info found{};
+    const int16_t lookup = m_pDB ? m_pDB->GetParticpantInfo(key, &found) : -3;
+    if (lookup != 0 && lookup != -1 && lookup != -2)
+    {
+        Write("\nError in Positioning.Could not open Participant File.Program Aborted.");
+        LdbMessageBox("Error in positioning Participant record", "KovaZORA");
+        return false;
+    }
+    if (m_pDB->UpdateParticipantData(key, &entry, lookup, &log) != 0)
+    {
+        Write("\nError in Updating the  Database of Participant.Program Aborted.");
+        LdbMessageBox("Error in Updating participant in Database", "KovaZORA");
+        return false;
+    }
+    return true;
 }
 
 int CUploadLDB::UploadZORASecurity()
 {
-    return Upload(Kind::ZoraSecurity);
+    std::ifstream in;
+    if (!OpenSecurityFile(in, kZoraSecurityFile, "KOVAZOR", "\nCould not open file \n"))
+        return 0;
+    WriteStartBanner("\nZORA Security Updation Started at ");
+
+    Log log(*this);
+    ZoraSecurityEntry entry;
+    const auto update = [&](int32_t token, int16_t lookup) {
+        return m_pDB->UpdateZORASecurityData(token, &entry, lookup, &log);
+    };
+    std::string line;
+    int count = 0;
+    while (NextRecord(in, line, count))
+    {
+        if (ParseZORASecurityLine(line, entry) && !StoreSecurity(entry, update))
+            return 0;
+    }
+    WriteEndBanner("ZORA Security Updation completed successfully at ");
+    return 1;
 }
 
 int CUploadLDB::UploadCMSecurity()
 {
-    return Upload(Kind::CMSecurity);
-}
-
-int CUploadLDB::Upload(Kind kind)
-{
-    const bool participant = kind == Kind::Participant;
-    const bool zora = kind == Kind::ZoraSecurity;
-    const char* fileName = participant ? kParticipantFile : zora ? kZoraSecurityFile : kCMSecurityFile;
-    m_strFilePath = DrivePath(m_strRoot, fileName);
-    const std::string& path = m_strFilePath;
-
     std::ifstream in;
-    if (!path.empty())
-        in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-    {
-        if (participant)
-        {
-            Write("\nCould not open file " + path);
-            Write("\nProgram Aborted " + Today());
-            LdbMessageBox("Unable to open file " + path, "KovaZORA");
-        }
-        else if (zora)
-        {
-            Write("\nCould not open file \n" + path);
-            Write("Program Aborted " + Today());
-            LdbMessageBox("Unable to Open security_zor.txt File", "KovaZORA");
-        }
-        else
-        {
-            Write("\nCould not open security.txt file \n" + path);
-            Write("Program Aborted " + Today());
-            LdbMessageBox("Unable to Open security.txt File", "KovaZORA");
-        }
+    if (!OpenSecurityFile(in, kCMSecurityFile, "KOVACM", "\nCould not open security.txt file \n"))
         return 0;
-    }
-
-    std::string line;
-    if (!std::getline(in, line))
-    {
-        if (participant)
-        {
-            Write("\n Invalid or corrupt file " + path);
-            LdbMessageBox("Invalid or corrupt file " + path, "KovaZORA");
-        }
-        else
-        {
-            const std::string which = zora ? "security_zor.txt" : "security.txt";
-            Write("\n Invalid or corrupt " + which + " File " + path);
-            LdbMessageBox("Invalid or corrupt " + which + " File", "KovaZORA");
-        }
-        return 0;
-    }
-
-    const std::string word = kind == Kind::CMSecurity ? "KOVACM" : "KOVAZOR";
-    std::memset(m_szHeader, 0, sizeof m_szHeader);
-    std::memcpy(m_szHeader, line.data(), std::min(line.size(), word.size()));
-    if (word != m_szHeader)
-    {
-        if (participant)
-        {
-            Write("\nFile " + path + " is not for KOVAZORA");
-            Write("Program Aborted " + Today());
-            LdbMessageBox("Invalid or corrupt file " + path, "KovaZORA");
-        }
-        else
-        {
-            Write("\n" + path + " file is not for KOVAZORA \n");
-            Write("Program Aborted " + Today());
-            LdbMessageBox(zora ? "Invalid or corrupt security_zor.txt File" : "Invalid or corrupt security.txt File",
-                          "KovaPlus");
-        }
-        return 0;
-    }
-
-    const char* startText = participant ? "\nZORA Participant Updation Started at "
-                            : zora      ? "\nZORA Security Updation Started at "
-                                        : "\nSecurity Updation Started at on ";
-    Write("\n" + kStars);
-    Write(startText + Today());
-    Write("\n" + kStars);
+    WriteStartBanner("\nSecurity Updation Started at on ");
 
     Log log(*this);
-    CKovaPlusDB* db = m_pDB;
-    ParticipantEntry partEntry;
-    ZoraSecurityEntry zoraEntry;
-    CMSecurityEntry cmEntry;
+    CMSecurityEntry entry;
+    const auto update = [&](int32_t token, int16_t lookup) {
+        return m_pDB->UpdateSecurityData(token, &entry, lookup, &log);
+    };
+    std::string line;
     int count = 0;
-    while (std::getline(in, line))
+    while (NextRecord(in, line, count))
     {
-        if (m_progress && ++count % kProgressEvery == 0)
-            m_progress();
-        StripLineEnd(line);
-        if (participant)
-        {
-            if (!ParseParticipantLine(line, partEntry))
-                continue;
-            if (!KeepOrDelete(FirstChar(partEntry.delete_flag)))
-            {
-                Write("\n");
-                Write(" Invalid character in Delete flag field for ID " +
-                      std::to_string(std::atol(partEntry.participant_id.c_str())));
-                LdbMessageBox("Invalid Character in Delete flag in Participant file ", "KOVAZORA");
-                return 0;
-            }
-            unsigned char key[20] = {};
-            const int32_t market = kParticipantMarket;
-            std::memcpy(key, &market, sizeof market);
-            std::memcpy(key + 4, partEntry.participant_id.data(), std::min<size_t>(partEntry.participant_id.size(), 16));
-            ldb_participant_info found{};
-            const int16_t lookup = db ? db->GetParticpantInfo(key, &found) : -3;
-            if (lookup != 0 && lookup != -1 && lookup != -2)
-            {
-                Write("\nError in Positioning.Could not open Participant File.Program Aborted.");
-                LdbMessageBox("Error in positioning Participant record", "KovaZORA");
-                return 0;
-            }
-            if (db->UpdateParticipantData(key, &partEntry, lookup, &log) != 0)
-            {
-                Write("\nError in Updating the  Database of Participant.Program Aborted.");
-                LdbMessageBox("Error in Updating participant in Database", "KovaZORA");
-                return 0;
-            }
+        if (!ParseCMSecurityLine(line, entry))
             continue;
-        }
-
-        SecurityMasterEntry* entry = zora ? static_cast<SecurityMasterEntry*>(&zoraEntry) : &cmEntry;
-        if (!(zora ? ParseZORASecurityLine(line, zoraEntry) : ParseCMSecurityLine(line, cmEntry)))
-            continue;
-        if (!zora && !KeepOrDelete(FirstChar(entry->F(kCMDeleteField + 1))))
+        // Only the capital-market file carries a delete flag of its own.
+        if (!KeepOrDelete(FirstChar(entry.F(kCMDeleteField + 1))))
         {
             Write("\n");
             Write(" Invalid character in Delete flag field. Program Aborted\n");
             LdbMessageBox("Invalid Character in Delete flag in Security file ", "KOVAZORA");
             return 0;
         }
-        const int32_t token = static_cast<int32_t>(std::strtol(entry->F(1).c_str(), nullptr, 10));
-        ldb_security_info found{};
-        const int16_t lookup = db ? db->GetSecurityInfo(token, &found) : -3;
-        if (lookup != 0 && lookup != -1 && lookup != -2)
-        {
-            Write("\nError in Positioning.Could not open Security File.Program Aborted.");
-            LdbMessageBox("Error in Positioning in Database", "KOVAZORA");
+        if (!StoreSecurity(entry, update))
             return 0;
-        }
-        const int16_t r = zora ? db->UpdateZORASecurityData(token, &zoraEntry, lookup, &log)
-                               : db->UpdateSecurityData(token, &cmEntry, lookup, &log);
-        if (r != 0 && r != -1 && r != -2)
-        {
-            Write("Error in Updating the  Database of Security.Program Aborted.");
-            LdbMessageBox("Error in Updating the Database", "KovaZORA");
-            return 0;
-        }
     }
-
-    const char* endText = participant ? "ZORA Participant Updation completed successfully at "
-                          : zora      ? "ZORA Security Updation completed successfully at "
-                                      : "CM Security Updation completed successfully at ";
-    Write("\n" + kStars);
-    Write(endText + Today() + "\n");
-    Write(kStars);
-    if (m_LogFile)
-        std::fflush(m_LogFile);
+    WriteEndBanner("CM Security Updation completed successfully at ");
     return 1;
+}
+
+bool CUploadLDB::OpenSecurityFile(std::ifstream& in, const char* which, const std::string& word,
+                                  const std::string& notOpened)
+{
+    if (!OpenMasterFile(which, in))
+    {
+        Write(notOpened + m_strFilePath);
+        Write("Program Aborted " + Today());
+        LdbMessageBox(std::string("Unable to Open ") + which + " File", "KovaZORA");
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line))
+    {
+        Write("\n Invalid or corrupt " + std::string(which) + " File " + m_strFilePath);
+        LdbMessageBox("Invalid or corrupt " + std::string(which) + " File", "KovaZORA");
+        return false;
+    }
+    if (!HeaderIs(line, word))
+    {
+        Write("\n" + m_strFilePath + " file is not for KOVAZORA \n");
+        Write("Program Aborted " + Today());
+        LdbMessageBox("Invalid or corrupt " + std::string(which) + " File", "KovaPlus");
+        return false;
+    }
+    return true;
+}
+
+bool CUploadLDB::StoreSecurity(const SecurityMasterEntry& entry,
+                               const std::function<int16_t(int32_t token, int16_t lookup)>& update)
+{
+    const int32_t token = static_cast<int32_t>(std::strtol(entry.F(1).c_str(), nullptr, 10));
+    ldb_security_info found{};
+    const int16_t lookup = m_pDB ? m_pDB->GetSecurityInfo(token, &found) : -3;
+    if (lookup != 0 && lookup != -1 && lookup != -2)
+    {
+        Write("\nError in Positioning.Could not open Security File.Program Aborted.");
+        LdbMessageBox("Error in Positioning in Database", "KOVAZORA");
+        return false;
+    }
+    const int16_t result = update(token, lookup);
+    if (result != 0 && result != -1 && result != -2)
+    {
+        Write("Error in Updating the  Database of Security.Program Aborted.");
+        LdbMessageBox("Error in Updating the Database", "KovaZORA");
+        return false;
+    }
+    return true;
 }

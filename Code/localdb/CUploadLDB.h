@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 class CUploadLDB
@@ -51,9 +52,24 @@ public:
 
 private:
     class Log;
-    enum class Kind { Participant, ZoraSecurity, CMSecurity };
 
-    int Upload(Kind kind);
+    // What every kind of master file goes through: opening it at the drive's root (the path is
+    // kept for the messages), the header word, the log's banners and reading record lines.
+    bool OpenMasterFile(const char* fileName, std::ifstream& in);
+    bool HeaderIs(const std::string& line, const std::string& word);
+    void WriteStartBanner(const std::string& text);
+    void WriteEndBanner(const std::string& text);
+    bool NextRecord(std::ifstream& in, std::string& line, int& count);
+
+    // One participant record into the database; false (said in the log and a box) stops the upload.
+    bool StoreParticipant(const ParticipantEntry& entry, CLogFile& log);
+
+    // The steps both security files share; each false is said in the log and a box and stops
+    // the upload. notOpened: the log's words before the path when the file cannot be opened.
+    bool OpenSecurityFile(std::ifstream& in, const char* which, const std::string& word, const std::string& notOpened);
+    bool StoreSecurity(const SecurityMasterEntry& entry,
+                       const std::function<int16_t(int32_t token, int16_t lookup)>& update);
+
     void Write(const std::string& text);
     static std::string Today();
 

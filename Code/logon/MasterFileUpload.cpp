@@ -34,6 +34,101 @@ void Finish(CUploadUI& dialog)
     dialog.Progress()->setValue(dialog.Progress()->maximum());
 }
 
+// Each run starts from the dialog's initial lines, with OK held back until the run ends.
+void StartDialog(CUploadUI& dialog)
+{
+    if (dialog.isVisible())
+        dialog.hide();
+    dialog.setGeometry(40, 100, 280, 290);
+    dialog.setModal(true);
+    dialog.show();
+    dialog.repaint();
+    dialog.OkButton()->setEnabled(false);
+    dialog.Progress()->setRange(0, 4);
+    dialog.SetStatusText(QStringLiteral("Uploading....Please  Wait"));
+}
+
+// The found flags in the logon window's order: participants, lending-market and capital-market
+// securities (the fourth flag is not a file of this upload and stays 0).
+void FindMasterFiles(const QString& root, uint32_t (&fileFound)[4])
+{
+    const auto exists = [&](const char* name) {
+        const std::string path = CUploadLDB::DrivePath(root.toStdString(), name);
+        return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile() ? 1u : 0u;
+    };
+    fileFound[0] = exists(CUploadLDB::kParticipantFile);
+    fileFound[1] = exists(CUploadLDB::kZoraSecurityFile);
+    fileFound[2] = exists(CUploadLDB::kCMSecurityFile);
+}
+
+void ReportNoFiles(CUploadUI& dialog)
+{
+    dialog.ShowZORAParticipantFound(CUploadUI::kFileNotFound);
+    dialog.StepProgress();
+    dialog.ShowZORASecurityFound(CUploadUI::kFileNotFound);
+    dialog.StepProgress();
+    dialog.ShowCMSecurityFound(CUploadUI::kFileNotFound);
+    dialog.StepProgress();
+    dialog.SetStatusText(QStringLiteral("Upload failed."));
+    Finish(dialog);
+}
+
+// Uploads the files found, in the dialog's order; returns the logon window's status line.
+QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (&fileFound)[4])
+{
+    struct Step {
+        uint32_t found;
+        void (CUploadUI::*showFound)(int);
+        int (CUploadLDB::*run)();
+        void (CUploadUI::*showUploaded)();
+    };
+    const Step steps[3] = {
+        {fileFound[0], &CUploadUI::ShowZORAParticipantFound, &CUploadLDB::UploadParticipant,
+         &CUploadUI::ShowZORAParticipantUploaded},
+        {fileFound[1], &CUploadUI::ShowZORASecurityFound, &CUploadLDB::UploadZORASecurity,
+         &CUploadUI::ShowZORASecurityUploaded},
+        {fileFound[2], &CUploadUI::ShowCMSecurityFound, &CUploadLDB::UploadCMSecurity,
+         &CUploadUI::ShowCMSecurityUploaded},
+    };
+    int uploaded = 0;
+    for (const Step& s : steps) {
+        if (s.found) {
+            (dialog.*s.showFound)(CUploadUI::kFileFound);
+            KeepResponsive();
+            if ((upload.*s.run)() == 1) {
+                (dialog.*s.showUploaded)();
+                ++uploaded;
+            }
+            dialog.StepProgress();
+        } else {
+            (dialog.*s.showFound)(CUploadUI::kFileNotFound);
+        }
+        dialog.StepProgress();
+        KeepResponsive();
+    }
+    if (uploaded == 3) {
+        dialog.SetStatusText(QStringLiteral("Upload Completed Successfully"));
+        dialog.OkButton()->setEnabled(true);
+        dialog.CloseOK();
+        return QStringLiteral("Upload Completed Successfully");
+    }
+    dialog.StepProgress();
+    dialog.SetStatusText(QStringLiteral("Upload completed."));
+    dialog.StepProgress();
+    dialog.OkButton()->setEnabled(true);
+    return {};
+}
+
+// The uploaded masters are kept as the common database's backup for a later restore.
+void BackUpCommonDatabase(int market)
+{
+    static SessionCommonDbAccess access;
+    CUtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    folders.SetCommonDbAccess(&access);
+    folders.BackupCommonDatabase(market);
+}
+
 } // namespace
 
 QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
@@ -53,15 +148,7 @@ QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
     CUploadLDB upload(root.toStdString(), gApp.m_pDB);
     upload.SetProgressHook(KeepResponsive);
 
-    if (dialog.isVisible())
-        dialog.hide(); // each run starts from the dialog's initial lines
-    dialog.setGeometry(40, 100, 280, 290);
-    dialog.setModal(true);
-    dialog.show();
-    dialog.repaint();
-    dialog.OkButton()->setEnabled(false);
-    dialog.Progress()->setRange(0, 4);
-    dialog.SetStatusText(QStringLiteral("Uploading....Please  Wait"));
+    StartDialog(dialog);
     for (uint32_t& f : fileFound)
         f = 0;
     KeepResponsive();
@@ -72,75 +159,14 @@ QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
         return {};
     }
 
-    const auto exists = [&](const char* name) {
-        const std::string path = CUploadLDB::DrivePath(root.toStdString(), name);
-        return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile() ? 1u : 0u;
-    };
-    fileFound[0] = exists(CUploadLDB::kParticipantFile);
-    fileFound[1] = exists(CUploadLDB::kZoraSecurityFile);
-    fileFound[2] = exists(CUploadLDB::kCMSecurityFile);
+    FindMasterFiles(root, fileFound);
     dialog.StepProgress();
-
     QString statusLine;
-    if (!fileFound[0] && !fileFound[1] && !fileFound[2]) {
-        dialog.ShowZORAParticipantFound(CUploadUI::kFileNotFound);
-        dialog.StepProgress();
-        dialog.ShowZORASecurityFound(CUploadUI::kFileNotFound);
-        dialog.StepProgress();
-        dialog.ShowCMSecurityFound(CUploadUI::kFileNotFound);
-        dialog.StepProgress();
-        dialog.SetStatusText(QStringLiteral("Upload failed."));
-        Finish(dialog);
-    } else {
-        struct Step {
-            uint32_t found;
-            void (CUploadUI::*showFound)(int);
-            int (CUploadLDB::*run)();
-            void (CUploadUI::*showUploaded)();
-        };
-        const Step steps[3] = {
-            {fileFound[0], &CUploadUI::ShowZORAParticipantFound, &CUploadLDB::UploadParticipant,
-             &CUploadUI::ShowZORAParticipantUploaded},
-            {fileFound[1], &CUploadUI::ShowZORASecurityFound, &CUploadLDB::UploadZORASecurity,
-             &CUploadUI::ShowZORASecurityUploaded},
-            {fileFound[2], &CUploadUI::ShowCMSecurityFound, &CUploadLDB::UploadCMSecurity,
-             &CUploadUI::ShowCMSecurityUploaded},
-        };
-        int uploaded = 0;
-        for (const Step& s : steps) {
-            if (s.found) {
-                (dialog.*s.showFound)(CUploadUI::kFileFound);
-                KeepResponsive();
-                if ((upload.*s.run)() == 1) {
-                    (dialog.*s.showUploaded)();
-                    ++uploaded;
-                }
-                dialog.StepProgress();
-            } else {
-                (dialog.*s.showFound)(CUploadUI::kFileNotFound);
-            }
-            dialog.StepProgress();
-            KeepResponsive();
-        }
-        if (uploaded == 3) {
-            dialog.SetStatusText(QStringLiteral("Upload Completed Successfully"));
-            dialog.OkButton()->setEnabled(true);
-            dialog.CloseOK();
-            statusLine = QStringLiteral("Upload Completed Successfully");
-        } else {
-            dialog.StepProgress();
-            dialog.SetStatusText(QStringLiteral("Upload completed."));
-            dialog.StepProgress();
-            dialog.OkButton()->setEnabled(true);
-        }
-    }
-
-    // The uploaded masters are kept as the common database's backup for a later restore.
-    static SessionCommonDbAccess access;
-    CUtilFolders folders;
-    folders.SetSettingsFields(&gApp);
-    folders.SetCommonDbAccess(&access);
-    folders.BackupCommonDatabase(market);
+    if (!fileFound[0] && !fileFound[1] && !fileFound[2])
+        ReportNoFiles(dialog);
+    else
+        statusLine = UploadFoundFiles(dialog, upload, fileFound);
+    BackUpCommonDatabase(market);
     return statusLine;
 }
 

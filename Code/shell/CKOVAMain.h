@@ -131,6 +131,22 @@ private:
     bool OnCreate();
     // The second half of the logon set-up, from the windows of the logon window onwards.
     LRESULT FinishLogonComplete(int market);
+    // Steps of the logon set-up. The second market's logon only brings back what made way for
+    // the logon window; the first one makes the session's windows (-1: one could not be made).
+    void RestoreFrameForSecondLogon();
+    int SetUpFirstLogon(int market, WPARAM wParam, CAppRegistry& reg, const USER_SETTINGS& user);
+    int PrepareLogonToolbar(int market, CAppRegistry& reg);
+    int CreateSessionWindows();
+    void ShowFrameForUser(const USER_SETTINGS& user);
+    // The logon windows hide and are answered afterwards (their handles).
+    std::vector<HWND> StepBackLogonWindows();
+    // Order-entry settings and the self-trade-prevention question; false when the connection
+    // closed while the question was open (the market is then logged off).
+    bool SettleOrderEntrySettings(int market, CAppRegistry& reg);
+    void PrepareSessionFolders(int market);
+    // Steps of the log-off.
+    void CloseSessionWindows();
+    void BringBackLogonWindow();
     void SetLogonStatus(int progress);
     class FrameHost;
     std::unique_ptr<FrameHost> m_pHost;

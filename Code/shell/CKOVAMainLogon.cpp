@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QToolBar>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -145,6 +146,178 @@ QString ReadOrderEntrySettings(CAppRegistry& reg, int m)
     return Setting(reg, "STP Default Value", m);
 }
 
+// ---- logon completion ----------------------------------------------------------------------
+
+// The market whose logon completed: the session's current one, else the message's (-1: none).
+int LogonMarket(WPARAM wParam)
+{
+    const int m = gApp.m_nCurrentMarket;
+    if (m == 0 || m == 1)
+        return m;
+    return wParam > 1 ? -1 : static_cast<int>(wParam);
+}
+
+// What the first logon of a session takes before the user's settings are read.
+void BeginFirstLogon(int m, CAppRegistry& reg)
+{
+    gApp.m_bRoutingHold = 1;
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    reg.LoadScreenScale(static_cast<short>(m), screen.width(), screen.height());
+    CKovaPlusDB* db = Database();
+    const int empty = db ? db->IsDebCliDBEmpty(static_cast<uint16_t>(m)) : -2;
+    gApp.m_bDebarredClientsPresent = empty == 1 ? 0 : 1;
+}
+
+// A user without stored preferences gets the defaults stored for the next logon.
+const USER_SETTINGS& LoadLogonUserSettings(int m)
+{
+    const QString userId = QString::number(gApp.m_MarketSession[m].m_lUserId);
+    CConfig config(m);
+    if (!config.LoadUserSettings(userId, static_cast<u16>(m)))
+        config.StoreUserSettings(userId, static_cast<u16>(m));
+    return gApp.m_Config[m].m_UserSettings;
+}
+
+void TakeFirstLogonUser(int m, WPARAM wParam)
+{
+    CUtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    folders.CheckOsVersion();
+    gApp.m_nFirstLogonMarket = static_cast<int>(wParam <= 1 ? wParam : static_cast<WPARAM>(m));
+    gApp.m_lCurrentUserId = gApp.m_MarketSession[m].m_lUserId;
+}
+
+void ShowLogonStatusBox()
+{
+    if (!LogonStatusBox()) {
+        auto* box = new CLoginStatus;
+        if (!gApp.ClaimSingleInstance(SingleInstanceSlot::LogonStatus, box, kz::GetCurrentThreadId()))
+            delete box;
+    }
+    if (CLoginStatus* box = LogonStatusBox()) {
+        box->SetDlgItemText(CLoginStatus::kTextId, kLogonText);
+        box->SetRange(0, 1000);
+        box->SetPos(0);
+        box->show();
+    }
+}
+
+// The windows just made are handed out by the next command that opens one of their type.
+void HandOutNewWindows()
+{
+    for (int type = 0; type < kWindowTypeCount; ++type)
+        for (int i = 0; i < gApp.GetTaskCount(type); ++i)
+            gApp.SetTaskFree(type, i, true);
+}
+
+// Switches that follow the session's first market whichever market logs on later.
+void ReadFrameSwitches(CAppRegistry& reg)
+{
+    const QString disablePrimary = Setting(reg, "DisablePrimary", gApp.m_nFirstLogonMarket);
+    const QString tradeNotification = Setting(reg, "TradeNotification", gApp.m_nFirstLogonMarket);
+    gApp.m_bDisablePrimary = disablePrimary.isEmpty() ? 1 : LeadingInt(disablePrimary);
+    gApp.m_bTradeNotification = tradeNotification.isEmpty() ? 0 : LeadingInt(tradeNotification);
+}
+
+void BringIndexForward()
+{
+    if (CMDIChild* index = FrameOf(6, 0)) {
+        index->show();
+        index->raise();
+    }
+}
+
+void LoadOrderEntryDefaults(int m)
+{
+    ldb_ord_ent_def& defaults = gApp.m_OrderEntryDefaults[m];
+    std::memset(&defaults, 0, sizeof defaults);
+    if (gApp.m_nOrderDefaultsOn[m] != 1)
+        return;
+    CKovaPlusDB* db = Database();
+    ldb_ord_ent_def stored{};
+    // Without stored defaults there is no account to check: the record stays empty.
+    if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0) {
+        defaults = stored;
+        gApp.SetAccountDefault(1, QString(), m);
+    }
+}
+
+void ReadSessionCounters(int m, CAppRegistry& reg)
+{
+    if (m == 0 && gApp.m_lUniqueSeqNoCM == 1) {
+        CKovaPlusDB* db = Database();
+        int32_t next = 0;
+        gApp.m_lUniqueSeqNoCM = db && db->GetUniqueSeqNo(&next, 0) == 0 ? next : 0;
+    }
+    reg.WriteSettingValue(QStringLiteral("Batch1EndTime"), QString::number(gApp.m_MarketSession[0].m_lBatch1EndTime), 0);
+    i32 confirmation = 1;
+    gApp.m_Utility.GetOrderConfirmationFlag(static_cast<u16>(m), &confirmation);
+    gApp.m_MarketSession[m].m_bOrderConfirmation = confirmation != 0 ? 1 : 0;
+    g_bSwitchOver = reg.IsSwitchOverSet(static_cast<short>(m));
+}
+
+// ---- log-off -------------------------------------------------------------------------------
+
+HWND InteractiveWindow(int m)
+{
+    return gApp.GetNetworkWindow(m == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA).hWnd;
+}
+
+// A sign-on from the logon window is still outstanding: only that market's link goes.
+void DropPendingSignOn(int market)
+{
+    if (market != 0 && market != 1)
+        return;
+    gApp.m_MarketSession[market].m_bLoggedOn = 0;
+    const HWND window = InteractiveWindow(market);
+    if (kz::IsWindow(window))
+        kz::SendMessage(window, WM_LOGOFF, 0, 0);
+}
+
+void ReleaseMarkets(int market)
+{
+    for (int m = 0; m < 2; ++m) {
+        gApp.m_MarketSession[m].m_bLoggedOn = 0;
+        const HWND window = InteractiveWindow(m);
+        if (kz::IsWindow(window))
+            kz::SendMessage(window, WM_LOGOFF, static_cast<WPARAM>(market), 0);
+    }
+}
+
+void StoreCounters(bool cmWasLoggedOn, const std::array<bool, 2>& released)
+{
+    // The order counter goes back to the user's database, so the next session goes on from it
+    // instead of handing out the same numbers again; the session records go only after it.
+    if (cmWasLoggedOn)
+        gApp.StoreUniqueSeqNo();
+    for (int m = 0; m < 2; ++m) {
+        if (!released[static_cast<std::size_t>(m)])
+            continue;
+        gApp.m_MarketSession[m].Reset();
+        std::memset(gApp.m_MarketSession[m].m_byPwdDigest, 0, sizeof gApp.m_MarketSession[m].m_byPwdDigest);
+    }
+    gApp.ClearPwdDigestIfUnused();
+}
+
+void CloseSessionDatabases(const std::array<bool, 2>& released)
+{
+    gApp.CloseCommonDBInThreads();
+    for (int m = 0; m < 2; ++m)
+        if (released[static_cast<std::size_t>(m)])
+            gApp.CloseAllDatabases(m);
+}
+
+// Worker 4 starts afresh for the next session (only where the frame runs its workers).
+void RestartWorker4()
+{
+    if (gApp.GetThread(4)) {
+        CKPlusThread::StopWorker(4);
+        CKPlusThread::StartWorker(4);
+    }
+}
+
 } // namespace
 
 void CKOVAMain::SetOrderEntryDefaultsDialog(std::function<void()> dialog)
@@ -162,62 +335,67 @@ void CKOVAMain::SetLogonStatus(int progress)
 
 LRESULT CKOVAMain::OnLogonComplete(WPARAM wParam)
 {
-    int m = gApp.m_nCurrentMarket;
-    if (m != 0 && m != 1) {
-        if (wParam > 1)
-            return -1;
-        m = static_cast<int>(wParam);
-    }
+    const int m = LogonMarket(wParam);
+    if (m < 0)
+        return -1;
     TakeMarketUser(m);
     CAppRegistry reg(gApp);
     reg.WriteSettingValue(QStringLiteral("Online Print"), QStringLiteral("1|1"), static_cast<short>(m));
     gApp.m_bInteractiveClosed = 0;
 
     const bool first = gApp.GetLoggedOnMarketCount() == 0;
-    if (first) {
-        gApp.m_bRoutingHold = 1;
-        QRect screen(0, 0, 1024, 768);
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            screen = s->geometry();
-        reg.LoadScreenScale(static_cast<short>(m), screen.width(), screen.height());
-        CKovaPlusDB* db = Database();
-        const int empty = db ? db->IsDebCliDBEmpty(static_cast<uint16_t>(m)) : -2;
-        gApp.m_bDebarredClientsPresent = empty == 1 ? 0 : 1;
-    }
-
-    const QString userId = QString::number(gApp.m_MarketSession[m].m_lUserId);
-    CConfig config(m);
-    if (!config.LoadUserSettings(userId, static_cast<u16>(m)))
-        config.StoreUserSettings(userId, static_cast<u16>(m));
-    const USER_SETTINGS& user = gApp.m_Config[m].m_UserSettings;
+    if (first)
+        BeginFirstLogon(m, reg);
+    const USER_SETTINGS& user = LoadLogonUserSettings(m);
 
     if (!first) {
-        // The other market stays logged on: its windows are there; only the menu, the toolbar
-        // and the full message window that made way for the logon window come back.
-        if (gApp.m_bMenuShown)
-            ShowMainMenu(true);
-        if (gApp.m_bToolbarWasShown && m_pToolBar && m_pToolBar->isHidden())
-            PostMessage(WM_COMMAND, kToolbarCommand, 0);
-        if (gApp.m_bFullMsgParked) {
-            gApp.m_bFullMsgParked = 0;
-            if (CMDIChild* full = FrameOf(10, 0))
-                full->show();
-        }
+        RestoreFrameForSecondLogon();
         return FinishLogonComplete(m);
     }
+    if (SetUpFirstLogon(m, wParam, reg, user) < 0)
+        return -1;
+    return FinishLogonComplete(m);
+}
 
-    CUtilFolders folders;
-    folders.SetSettingsFields(&gApp);
-    folders.CheckOsVersion();
-    gApp.m_nFirstLogonMarket = static_cast<int>(wParam <= 1 ? wParam : static_cast<WPARAM>(m));
-    gApp.m_lCurrentUserId = gApp.m_MarketSession[m].m_lUserId;
+void CKOVAMain::RestoreFrameForSecondLogon()
+{
+    // The other market stays logged on: its windows are there; only the menu, the toolbar
+    // and the full message window that made way for the logon window come back.
+    if (gApp.m_bMenuShown)
+        ShowMainMenu(true);
+    if (gApp.m_bToolbarWasShown && m_pToolBar && m_pToolBar->isHidden())
+        PostMessage(WM_COMMAND, kToolbarCommand, 0);
+    if (gApp.m_bFullMsgParked) {
+        gApp.m_bFullMsgParked = 0;
+        if (CMDIChild* full = FrameOf(10, 0))
+            full->show();
+    }
+}
 
+int CKOVAMain::SetUpFirstLogon(int m, WPARAM wParam, CAppRegistry& reg, const USER_SETTINGS& user)
+{
+    TakeFirstLogonUser(m, wParam);
+    if (PrepareLogonToolbar(m, reg) < 0)
+        return -1;
+    if (CreateSessionWindows() < 0)
+        return -1;
+    ShowFrameForUser(user);
+    ReadFrameSwitches(reg);
+    return 0;
+}
+
+int CKOVAMain::PrepareLogonToolbar(int m, CAppRegistry& reg)
+{
     if (!m_pToolBar && CreateToolBar() < 0)
         return -1;
     reg.ReadColorScheme(static_cast<short>(m));
     // Only the user's buttons stay, in the user's saved layout.
     ApplyLogonToolbar(static_cast<short>(m));
+    return 0;
+}
 
+int CKOVAMain::CreateSessionWindows()
+{
     CAppFactory factory;
     if (gApp.GetTaskCount(4) == 0)
         factory.CreateMessageWindow(TRUE);
@@ -230,18 +408,7 @@ LRESULT CKOVAMain::OnLogonComplete(WPARAM wParam)
             kz::SendMessage(worker5, WM_THREAD_CREATE_HANDLER, 61, 0);
     }
 
-    if (!LogonStatusBox()) {
-        auto* box = new CLoginStatus;
-        if (!gApp.ClaimSingleInstance(SingleInstanceSlot::LogonStatus, box, kz::GetCurrentThreadId()))
-            delete box;
-    }
-    if (CLoginStatus* box = LogonStatusBox()) {
-        box->SetDlgItemText(CLoginStatus::kTextId, kLogonText);
-        box->SetRange(0, 1000);
-        box->SetPos(0);
-        box->show();
-    }
-
+    ShowLogonStatusBox();
     CreateHiddenTaskWindows();
     SetLogonStatus(100);
 
@@ -263,11 +430,12 @@ LRESULT CKOVAMain::OnLogonComplete(WPARAM wParam)
         factory.CreateFullMessageWindow(TRUE);
     gApp.AddStandardFrame(FrameOf(10, 0));
 
-    // The windows just made are handed out by the next command that opens one of their type.
-    for (int type = 0; type < kWindowTypeCount; ++type)
-        for (int i = 0; i < gApp.GetTaskCount(type); ++i)
-            gApp.SetTaskFree(type, i, true);
+    HandOutNewWindows();
+    return 0;
+}
 
+void CKOVAMain::ShowFrameForUser(const USER_SETTINGS& user)
+{
     ShowMainMenu(user.Menu != 0);
     if (m_pToolBar && (user.Toolbar != 0) == m_pToolBar->isHidden())
         OnCommand(kToolbarCommand);
@@ -285,23 +453,32 @@ LRESULT CKOVAMain::OnLogonComplete(WPARAM wParam)
     theme.DeleteTemporaryThemes();
     theme.ApplyDefaultTheme();
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    const QString disablePrimary = Setting(reg, "DisablePrimary", gApp.m_nFirstLogonMarket);
-    const QString tradeNotification = Setting(reg, "TradeNotification", gApp.m_nFirstLogonMarket);
-    gApp.m_bDisablePrimary = disablePrimary.isEmpty() ? 1 : LeadingInt(disablePrimary);
-    gApp.m_bTradeNotification = tradeNotification.isEmpty() ? 0 : LeadingInt(tradeNotification);
-    return FinishLogonComplete(m);
 }
 
 LRESULT CKOVAMain::FinishLogonComplete(int m)
 {
-    if (CMDIChild* index = FrameOf(6, 0)) {
-        index->show();
-        index->raise();
-    }
+    BringIndexForward();
+    // The logon windows are told of the completed logon only after the self-trade-prevention
+    // question, so a connection lost while it is open leaves no market recorded as logged on.
+    const std::vector<HWND> logonWindows = StepBackLogonWindows();
+    CAppRegistry reg(gApp);
+    if (!SettleOrderEntrySettings(m, reg))
+        return -1;
+    for (HWND logon : logonWindows)
+        kz::PostMessage(logon, WM_LOGON_COMPLETE, 0, 0);
 
-    // The logon windows step back; they are told of the completed logon only after the
-    // self-trade-prevention question below, so a connection lost while it is open leaves no
-    // market recorded as logged on.
+    LoadOrderEntryDefaults(m);
+    PrepareSessionFolders(m);
+    gApp.m_bTrackActivation = 1;
+    if (CMDIChild* watch = FrameOf(7, 0))
+        watch->setFocus(Qt::OtherFocusReason);
+    SetLogonStatus(650);
+    ReadSessionCounters(m, reg);
+    return 0;
+}
+
+std::vector<HWND> CKOVAMain::StepBackLogonWindows()
+{
     std::vector<HWND> logonWindows;
     for (int i = 0; i < gApp.GetTaskCount(1); ++i) {
         const TASK_INFO info = gApp.GetTaskInfo(1, i);
@@ -314,74 +491,50 @@ LRESULT CKOVAMain::FinishLogonComplete(int m)
         if (info.hWnd)
             logonWindows.push_back(info.hWnd);
     }
+    return logonWindows;
+}
 
-    CAppRegistry reg(gApp);
+bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
+{
     const QString stp = ReadOrderEntrySettings(reg, m);
     CLIENT_DETAIL& detail = g_ClientDetail[m];
-    if (stp.isEmpty()) {
-        detail.bSTPDefault = 0;
-        const int logoffsBefore = m_nLogoffCount;
-        const int answer = kz::MessageBox(QStringLiteral("Self Trade Prevention Option is set to 'Cancel Passive Order' by "
-                                                         "default.\nDo you want to change it?"),
-                                          QStringLiteral("Self Trade Prevention Option"), MB_YESNO);
-        if (gApp.m_bInteractiveClosed) {
-            // The connection closed while the question was open: the market is logged off as
-            // on any lost connection, and its logon is not completed.
-            CUtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
-            if (m_nLogoffCount == logoffsBefore) {
-                OnLogoff(static_cast<WPARAM>(m));
-                const TASK_INFO logon = gApp.GetTaskInfo(1, 0);
-                if (kz::IsWindow(logon.hWnd))
-                    kz::SendMessage(logon.hWnd, WM_INTERACTIVE_CLOSED, 0, 0);
-            }
-            return -1;
-        }
-        if (answer == IDYES) {
-            if (OrderEntryDefaultsDialog())
-                OrderEntryDefaultsDialog()();
-        } else {
-            reg.WriteSettingValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), static_cast<short>(m));
-        }
-    } else {
+    if (!stp.isEmpty()) {
         detail.bSTPDefault = stp == QLatin1String("1") ? 1 : 0;
+        return true;
     }
-    for (HWND logon : logonWindows)
-        kz::PostMessage(logon, WM_LOGON_COMPLETE, 0, 0);
-
-    ldb_ord_ent_def& defaults = gApp.m_OrderEntryDefaults[m];
-    std::memset(&defaults, 0, sizeof defaults);
-    if (gApp.m_nOrderDefaultsOn[m] == 1) {
-        CKovaPlusDB* db = Database();
-        ldb_ord_ent_def stored{};
-        // Without stored defaults there is no account to check: the record stays empty.
-        if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0) {
-            defaults = stored;
-            gApp.SetAccountDefault(1, QString(), m);
+    detail.bSTPDefault = 0;
+    const int logoffsBefore = m_nLogoffCount;
+    const int answer = kz::MessageBox(QStringLiteral("Self Trade Prevention Option is set to 'Cancel Passive Order' by "
+                                                     "default.\nDo you want to change it?"),
+                                      QStringLiteral("Self Trade Prevention Option"), MB_YESNO);
+    if (gApp.m_bInteractiveClosed) {
+        // The connection closed while the question was open: the market is logged off as
+        // on any lost connection, and its logon is not completed.
+        CUtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
+        if (m_nLogoffCount == logoffsBefore) {
+            OnLogoff(static_cast<WPARAM>(m));
+            const TASK_INFO logon = gApp.GetTaskInfo(1, 0);
+            if (kz::IsWindow(logon.hWnd))
+                kz::SendMessage(logon.hWnd, WM_INTERACTIVE_CLOSED, 0, 0);
         }
+        return false;
     }
+    if (answer == IDYES) {
+        if (OrderEntryDefaultsDialog())
+            OrderEntryDefaultsDialog()();
+    } else {
+        reg.WriteSettingValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), static_cast<short>(m));
+    }
+    return true;
+}
 
+void CKOVAMain::PrepareSessionFolders(int m)
+{
     CUtilFolders folders;
     folders.SetSettingsFields(&gApp);
     folders.PrepareUserFolders();
     if (m == 1)
         LoadMPPPercent();
-
-    gApp.m_bTrackActivation = 1;
-    if (CMDIChild* watch = FrameOf(7, 0))
-        watch->setFocus(Qt::OtherFocusReason);
-    SetLogonStatus(650);
-
-    if (m == 0 && gApp.m_lUniqueSeqNoCM == 1) {
-        CKovaPlusDB* db = Database();
-        int32_t next = 0;
-        gApp.m_lUniqueSeqNoCM = db && db->GetUniqueSeqNo(&next, 0) == 0 ? next : 0;
-    }
-    reg.WriteSettingValue(QStringLiteral("Batch1EndTime"), QString::number(gApp.m_MarketSession[0].m_lBatch1EndTime), 0);
-    i32 confirmation = 1;
-    gApp.m_Utility.GetOrderConfirmationFlag(static_cast<u16>(m), &confirmation);
-    gApp.m_MarketSession[m].m_bOrderConfirmation = confirmation != 0 ? 1 : 0;
-    g_bSwitchOver = reg.IsSwitchOverSet(static_cast<short>(m));
-    return 0;
 }
 
 int CKOVAMain::CreateHiddenTaskWindows()
@@ -458,53 +611,36 @@ LRESULT CKOVAMain::OnLogonSettled()
 LRESULT CKOVAMain::OnLogoff(WPARAM wParam)
 {
     const int market = wParam <= 1 ? static_cast<int>(wParam) : gApp.m_nCurrentMarket;
-    auto interactive = [](int m) {
-        return gApp.GetNetworkWindow(m == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA).hWnd;
-    };
     if (gApp.m_bLogonRequested) {
-        // A sign-on from the logon window is still outstanding: only that market's link goes.
-        if (market == 0 || market == 1) {
-            gApp.m_MarketSession[market].m_bLoggedOn = 0;
-            const HWND window = interactive(market);
-            if (kz::IsWindow(window))
-                kz::SendMessage(window, WM_LOGOFF, 0, 0);
-        }
+        DropPendingSignOn(market);
         return 0;
     }
 
     // Every market that was logged on is released, not only the current one.
-    bool released[2] = {gApp.m_MarketSession[0].m_bLoggedOn != 0, gApp.m_MarketSession[1].m_bLoggedOn != 0};
+    std::array<bool, 2> released = {gApp.m_MarketSession[0].m_bLoggedOn != 0, gApp.m_MarketSession[1].m_bLoggedOn != 0};
     if (gApp.m_nCurrentMarket == 0 || gApp.m_nCurrentMarket == 1)
-        released[gApp.m_nCurrentMarket] = true;
+        released[static_cast<std::size_t>(gApp.m_nCurrentMarket)] = true;
     const bool cmWasLoggedOn = gApp.m_MarketSession[0].m_bLoggedOn != 0;
 
-    for (int m = 0; m < 2; ++m) {
-        gApp.m_MarketSession[m].m_bLoggedOn = 0;
-        const HWND window = interactive(m);
-        if (kz::IsWindow(window))
-            kz::SendMessage(window, WM_LOGOFF, static_cast<WPARAM>(market), 0);
-    }
+    ReleaseMarkets(market);
+    CloseSessionWindows();
+    StoreCounters(cmWasLoggedOn, released);
+    CloseSessionDatabases(released);
+    BringBackLogonWindow();
+    RestartWorker4();
+    ++m_nLogoffCount;
+    return 0;
+}
+
+void CKOVAMain::CloseSessionWindows()
+{
     gApp.m_bReLogonFilter = 1;
     CloseSingleInstanceWindows();
     CloseTaskWindows();
+}
 
-    // The order counter goes back to the user's database, so the next session goes on from it
-    // instead of handing out the same numbers again.
-    if (cmWasLoggedOn)
-        gApp.StoreUniqueSeqNo();
-    for (int m = 0; m < 2; ++m) {
-        if (!released[m])
-            continue;
-        gApp.m_MarketSession[m].Reset();
-        std::memset(gApp.m_MarketSession[m].m_byPwdDigest, 0, sizeof gApp.m_MarketSession[m].m_byPwdDigest);
-    }
-    gApp.ClearPwdDigestIfUnused();
-
-    gApp.CloseCommonDBInThreads();
-    for (int m = 0; m < 2; ++m)
-        if (released[m])
-            gApp.CloseAllDatabases(m);
-
+void CKOVAMain::BringBackLogonWindow()
+{
     {
         auto lock = gApp.LockRegistry();
         gApp.m_FrameZOrder.clear();
@@ -519,27 +655,19 @@ LRESULT CKOVAMain::OnLogoff(WPARAM wParam)
 
     const TASK_INFO logon = gApp.GetTaskInfo(1, 0);
     auto* logonView = dynamic_cast<CMDIChildView*>(logon.pWnd);
-    if (logonView && kz::IsWindow(logon.hWnd)) {
-        LogonHooks::ClearLogonFirstField();
-        gApp.m_bLogonWaiting = 1;
-        gApp.m_bLogonWindowActive = 1;
-        gApp.m_Utility.ShowLogonWindow();
-        logonView->setEnabled(true);
-        LogonHooks::CloseSignOff();
-        gApp.m_bReLogonFilter = 0;
-        SetAcceleratorTable(kAccelTableLogon);
-        ShowMainMenu(false);
-        if (m_pToolBar && !m_pToolBar->isHidden())
-            OnCommand(kToolbarCommand);
-    }
-
-    // Worker 4 starts afresh for the next session (only where the frame runs its workers).
-    if (gApp.GetThread(4)) {
-        CKPlusThread::StopWorker(4);
-        CKPlusThread::StartWorker(4);
-    }
-    ++m_nLogoffCount;
-    return 0;
+    if (!logonView || !kz::IsWindow(logon.hWnd))
+        return;
+    LogonHooks::ClearLogonFirstField();
+    gApp.m_bLogonWaiting = 1;
+    gApp.m_bLogonWindowActive = 1;
+    gApp.m_Utility.ShowLogonWindow();
+    logonView->setEnabled(true);
+    LogonHooks::CloseSignOff();
+    gApp.m_bReLogonFilter = 0;
+    SetAcceleratorTable(kAccelTableLogon);
+    ShowMainMenu(false);
+    if (m_pToolBar && !m_pToolBar->isHidden())
+        OnCommand(kToolbarCommand);
 }
 
 void CKOVAMain::CloseSingleInstanceWindows()

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,4 +158,78 @@ TEST_F(ScrollFixture, FreezeMenuCommandFreezesAndUnfreezes)
     EXPECT_EQ(g->GetFirstScrollableColumn(), 1);
     g->OnMenuCommand(72);
     EXPECT_FALSE(g->HasFrozenColumns());
+}
+
+namespace {
+// Where line `line` starts when every line is 20 pixels long except line k - 1, `edge` long.
+int StartOf(int line, int k, int edge)
+{
+    return line < k ? 20 * line : 20 * (k - 1) + edge + 20 * (line - k);
+}
+
+// One scrolling direction of the grid: rows (vertical) or columns (horizontal).
+struct Axis {
+    const char* name;
+    unsigned rows, cols;
+    std::function<void(CGridCtrl*, int line, int step)> setStep;
+    std::function<void(CGridCtrl*, int request, int thumb)> scroll;
+    std::function<int(CGridCtrl*)> first; // top row or left column
+    std::function<int(CGridCtrl*)> view;  // viewport length along the axis
+};
+} // namespace
+
+// Lines (rows or columns) of 20 pixels, except line k - 1, sized to end exactly on the
+// viewport's far edge: that line is in view, yet paging counts only lines that end short of
+// the edge, so it starts the next page. The same requests serve both axes (page down is page
+// right, bottom is the right end).
+TEST_F(ScrollFixture, PagesEndsAndThumbMoveByWholeRowsAndColumns)
+{
+    constexpr int kLines = 40;
+    const Axis axes[] = {
+        {"rows", kLines, 2, [](CGridCtrl* g, int r, int step) { g->SetRowHeight(r, step - g->GetHorzLineWidth()); },
+         [](CGridCtrl* g, int req, int thumb) { g->OnVScroll(req, thumb); },
+         [](CGridCtrl* g) { return g->GetTopRow(); }, [](CGridCtrl* g) { return g->viewport()->height(); }},
+        {"columns", 2, kLines,
+         [](CGridCtrl* g, int c, int step) { g->SetColumnWidth(c, step - g->GetVertLineWidth(), 1); },
+         [](CGridCtrl* g, int req, int thumb) { g->OnHScroll(req, thumb); },
+         [](CGridCtrl* g) { return g->GetLeftColumn(); }, [](CGridCtrl* g) { return g->viewport()->width(); }},
+    };
+    for (const Axis& axis : axes) {
+        CGridCtrl* g = Make(axis.rows, axis.cols, 300, 180, 0);
+        for (int i = 0; i < kLines; ++i)
+            axis.setStep(g, i, 20);
+        ASSERT_NE(g->IsVertScrollBarShown(), g->IsHorzScrollBarShown()) << axis.name << ": one bar, along the axis";
+        ASSERT_EQ(g->GetHeaderHeight(), 0);
+        const int length = axis.view(g);
+        const int k = length / 20;
+        const int edge = length - 20 * (k - 1);
+        axis.setStep(g, k - 1, edge);
+        const int perPage = (length - 1) / 20;
+        const struct {
+            int request, start, thumb, expected;
+        } cases[] = {
+            {SB_PAGEDOWN, 0, 0, k - 1},
+            {SB_PAGEDOWN, 1, 0, k},
+            {SB_PAGEUP, k, 0, 1},
+            {SB_PAGEUP, 3, 0, 0},
+            {SB_BOTTOM, 0, 0, kLines - perPage},
+            {SB_TOP, 20, 0, 0},
+            {SB_THUMBPOSITION, 0, 19, 0},
+            {SB_THUMBPOSITION, 0, StartOf(k - 1, k, edge), k - 1},
+            {SB_THUMBTRACK, 0, StartOf(k, k, edge) - 1, k - 1},
+            {SB_THUMBTRACK, 0, StartOf(k, k, edge), k},
+            {SB_THUMBPOSITION, 0, 1000000, kLines - 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << axis.name << ": request " << c.request << " from " << c.start
+                                            << " thumb " << c.thumb << " (k " << k << ", edge " << edge << ")");
+            // No current row: a marked one would be brought into view and move the top row again.
+            g->SetCurrentRow(-1, 0);
+            axis.scroll(g, SB_THUMBPOSITION, StartOf(c.start, k, edge));
+            ASSERT_EQ(axis.first(g), c.start);
+            axis.scroll(g, c.request, c.thumb);
+            EXPECT_EQ(axis.first(g), c.expected);
+        }
+        delete g;
+    }
 }

@@ -253,6 +253,58 @@ TEST_F(UploadTest, HeaderAndOpenFailures)
     EXPECT_NE(log.find("\nCould not open file " + drive + "/participant_zor.txt\nProgram Aborted "), std::string::npos);
 }
 
+TEST_F(UploadTest, EachFileKindRefusesAnEmptyFileAndAnotherKindsHeader)
+{
+    struct Case
+    {
+        const char* file;
+        int (CUploadLDB::*upload)();
+        std::string header; // empty: the file is empty
+        std::string box;
+        std::string logLine; // "@" stands for the file's path
+    } cases[] = {
+        {"participant_zor.txt", &CUploadLDB::UploadParticipant, "", "Invalid or corrupt file @",
+         "\n Invalid or corrupt file @"},
+        {"participant_zor.txt", &CUploadLDB::UploadParticipant, "KOVACM", "Invalid or corrupt file @",
+         "\nFile @ is not for KOVAZORAProgram Aborted "},
+        {"security_zor.txt", &CUploadLDB::UploadZORASecurity, "", "Invalid or corrupt security_zor.txt File",
+         "\n Invalid or corrupt security_zor.txt File @"},
+        {"security_zor.txt", &CUploadLDB::UploadZORASecurity, "KOVACM", "Invalid or corrupt security_zor.txt File",
+         "\n@ file is not for KOVAZORA \nProgram Aborted "},
+        {"security.txt", &CUploadLDB::UploadCMSecurity, "", "Invalid or corrupt security.txt File",
+         "\n Invalid or corrupt security.txt File @"},
+        {"security.txt", &CUploadLDB::UploadCMSecurity, "KOVAZOR", "Invalid or corrupt security.txt File",
+         "\n@ file is not for KOVAZORA \nProgram Aborted "},
+    };
+    const auto withPath = [](std::string text, const std::string& path) {
+        const size_t at = text.find('@');
+        return at == std::string::npos ? text : text.replace(at, 1, path);
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = drive + "/" + c.file;
+        SCOPED_TRACE(std::string(c.file) + " header '" + c.header + "'");
+        std::filesystem::remove(path);
+        if (c.header.empty())
+            std::ofstream(path, std::ios::binary);
+        else
+            Write(c.file, {c.header, CMLine(601, "NEVER"), ZoraLine(27601, "NEVER")});
+        boxes.clear();
+        {
+            CUploadLDB up(drive, &db);
+            EXPECT_EQ((up.*c.upload)(), 0);
+        }
+        EXPECT_EQ(boxes, std::vector<std::string>{withPath(c.box, path)});
+        const std::string log = LogText();
+        EXPECT_NE(log.find(withPath(c.logLine, path)), std::string::npos) << log;
+        EXPECT_EQ(log.find("Updation Started"), std::string::npos) << "no record is read after a refusal";
+        std::filesystem::remove(path);
+    }
+    ldb_security_info s{};
+    EXPECT_NE(db.GetSecurityInfo(601, &s), 0);
+    EXPECT_NE(db.GetSecurityInfo(27601, &s), 0);
+}
+
 TEST_F(UploadTest, CMSecuritiesAddUpdateDeleteAndNoDrive)
 {
     Write("security.txt", {"KOVACM", CMLine(501, "ACME"), CMLine(502, "BETA")});
