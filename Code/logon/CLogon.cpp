@@ -717,7 +717,8 @@ LRESULT CLogon::OnHostReply(WPARAM wParam, LPARAM lParam)
     // in order, until the box is answered, so no reply re-enters the handler that raised it.
     if (m_bInReplyBox) {
         m_PendingReplies.emplace_back(wParam, lParam);
-        return 0;
+        // Kept: a sender that waits for the answer must not free the block.
+        return 1;
     }
     ProcessHostReply(wParam, lParam);
     while (!m_bInReplyBox && !m_PendingReplies.empty()) {
