@@ -1,14 +1,35 @@
-# kz_library(<name> [QT_WIDGETS] SOURCES ... DEPS ...)
+# kz_library(<name> [WIDGETS] SOURCES ... DEPS ...)
 # One static library per subsystem; sources are listed explicitly by each subsystem.
+#
+# Build time: every target gets a precompiled header (see kz_speed_up below). KZ_PCH=OFF turns
+# them off, e.g. to check that each source still includes what it uses.
+option(KZ_PCH "Precompiled headers for every library and test executable" ON)
+
+# The standard headers most sources include; parsing them once a target instead of once a
+# source is most of what a precompiled header saves here.
+set(kz_pch_std <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+               <map> <memory> <mutex> <set> <string> <vector>)
+
+# kz_speed_up(<target> <headers>...): the precompiled header of one target.
+function(kz_speed_up name)
+  if(KZ_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(kz_library name)
   cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Code)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set(pch ${kz_pch_std})
   if(A_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
-    target_precompile_headers(${name} PRIVATE <QtWidgets>)
+    list(APPEND pch <QtWidgets>)
+  elseif("Qt6::Core" IN_LIST A_DEPS)
+    list(APPEND pch <QtCore>)
   endif()
+  kz_speed_up(${name} ${pch})
 endfunction()
 
 # kz_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, one CTest entry.
@@ -19,4 +40,16 @@ function(kz_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  kz_test_speed_up(${name} ${A_DEPS})
 endfunction()
+
+# kz_test_speed_up(<target> <deps>...): the test executables' precompiled header: GoogleTest and
+# the Qt modules every test links through kz_testmain, plus Qt Test where the target uses it.
+function(kz_test_speed_up name)
+  set(pch ${kz_pch_std} <thread> <gtest/gtest.h> <QtWidgets>)
+  if("Qt6::Test" IN_LIST ARGN)
+    list(APPEND pch <QtTest>)
+  endif()
+  kz_speed_up(${name} ${pch})
+endfunction()
+

@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev libgl-dev
       libsqlite3-dev liblzo2-dev
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-      clang libclang-rt-14-dev
+      clang libclang-rt-14-dev lld
       xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do

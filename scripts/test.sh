@@ -7,4 +7,5 @@ cmake --preset test
 cmake --build --preset test
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test
-if [ -x scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
+# A short fixed run per fuzz target keeps CI time down; scripts/fuzz.sh alone still runs a minute each.
+if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh; fi
