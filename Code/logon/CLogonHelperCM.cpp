@@ -352,8 +352,9 @@ int CLogonConversation::OpenDatabases(bool individualOnly)
         openCommon = [](int m) { return gApp.OpenCommonDBInAllThreads(m); };
     std::function<int(int)> openIndividual = opener.openIndividual;
     if (!openIndividual)
-        openIndividual = individualOnly ? std::function<int(int)>([](int m) { return gApp.OpenIndividualDB(m); })
-                                        : std::function<int(int)>([](int m) { return gApp.OpenIndividualDBInAllThreads(m); });
+        openIndividual = [individualOnly](int m) {
+            return individualOnly ? gApp.OpenIndividualDB(m) : gApp.OpenIndividualDBInAllThreads(m);
+        };
     if (!individualOnly && !openCommon(m_nMarket))
         return 0;
     return openIndividual(m_nMarket) ? 1 : 0;

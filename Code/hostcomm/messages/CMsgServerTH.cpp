@@ -76,6 +76,12 @@ LRESULT CMsgServerTH::OnHostMessage(WPARAM wParam, LPARAM lParam)
     // Never trust the length beside the block beyond the block itself.
     const size_t size = kz::GlobalSize(block);
     const size_t length = posted ? std::min(posted, size) : size;
+    auto* message = static_cast<unsigned char*>(data);
+    if (length < size_t(hostmsg::kHeaderSize)) {
+        CUtilBlocks::FreeBlock(block);
+        return 1;
+    }
+    const i16 code = hostmsg::GetTransactionCode(message);
 
     if (source < 2 && (market == 0 || market == 1)) {
         const int slot = gApp.GetThreadIndex(OwnerThreadId());
@@ -89,10 +95,7 @@ LRESULT CMsgServerTH::OnHostMessage(WPARAM wParam, LPARAM lParam)
         if (!open && gApp.m_MarketSession[market].m_bLoggedOn)
             open = gApp.OpenCommonDB(market) == 1 && gApp.OpenIndividualDB(market) == 1;
         if (!open) {
-            const int code = length >= size_t(hostmsg::kHeaderSize)
-                                 ? hostmsg::GetTransactionCode(static_cast<const unsigned char*>(data))
-                                 : -1;
-            hostcomm::WriteAppLog("Message " + std::to_string(code) + " of " + (market == 0 ? "CM" : "ZORA")
+            hostcomm::WriteAppLog("Message " + std::to_string(int(code)) + " of " + (market == 0 ? "CM" : "ZORA")
                                   + " not stored: the market's individual database is not open in the message "
                                     "server's thread");
             CUtilBlocks::FreeBlock(block);
@@ -100,12 +103,6 @@ LRESULT CMsgServerTH::OnHostMessage(WPARAM wParam, LPARAM lParam)
         }
     }
 
-    auto* message = static_cast<unsigned char*>(data);
-    if (length < size_t(hostmsg::kHeaderSize)) {
-        CUtilBlocks::FreeBlock(block);
-        return 1;
-    }
-    const i16 code = hostmsg::GetTransactionCode(message);
     if (IsFilteredErrorReply(code) && hostmsg::GetErrorCode(message) != 0) {
         CUtilBlocks::FreeBlock(block);
         return 0;
