@@ -207,6 +207,7 @@ TEST_P(DownloadSteps, EmbeddedMessageIsTakenAtItsOwnLengthAndLyingLengthsAreDrop
         {"shorter than a header", WithDeclaredLength(Wrap7021(HostText("Claims less.", 44)), u16(2 + 37))},
         {"a tiny length", WithDeclaredLength(Wrap7021(HostText("Claims less.", 45)), 12)},
         {"no whole header inside", Msg(7021, 40 + 37)},
+        {"a data reply inside a data reply", Wrap7021(Wrap7021(HostText("Nested.", 47)))},
     };
     for (auto lie : lies) {
         logs.Clear();
@@ -276,6 +277,20 @@ TEST_P(DownloadSteps, EachTrailerAsksForTheNextStreamUntilTheLast)
     Deliver(Msg(7031, 40));
     EXPECT_EQ(gApp.m_nMessageStreams[M()].load(), 0u);
     EXPECT_EQ(interactive->Count(kHostRequest), 2);
+}
+
+TEST_P(DownloadSteps, NextStreamThatCannotBeRequestedIsLogged)
+{
+    StartDownload(2);
+    gApp.SetNetworkWindow(M(), nullptr);
+    Deliver(Msg(7031, 40));
+    const std::string expected =
+        std::string("Next message stream of ") + (M() == 0 ? "CM" : "ZORA") + " could not be requested";
+    bool logged = false;
+    for (const std::string& line : logs.Log())
+        logged = logged || line.find(expected) != std::string::npos;
+    EXPECT_TRUE(logged) << expected;
+    gApp.SetNetworkWindow(M(), interactive.get());
 }
 
 TEST_P(DownloadSteps, ControlBroadcastSeenLiveAndReplayedIsStoredOnce)

@@ -44,7 +44,6 @@ MessageAreaMarket CapitalMarketDownload()
     MessageAreaMarket market;
     market.market = kMarket;
     market.lockRefusedText = "Error locking msg info table for CM!Msg Area cant be downloaded.";
-    market.nestedDataDropped = false;
     market.suspendOnlinePrint = &msgsession::SuspendOnlinePrint;
     market.reloadOnlinePrint = &msgsession::ReloadOnlinePrint;
     market.logRefusedData = &LogRefusedData;

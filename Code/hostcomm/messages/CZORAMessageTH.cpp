@@ -50,12 +50,10 @@ MessageAreaMarket LendingMarketDownload()
     MessageAreaMarket market;
     market.market = kMarket;
     market.lockRefusedText = nullptr;
-    // A 7021 inside a 7021 is not a message the host sends.
-    market.nestedDataDropped = true;
     market.suspendOnlinePrint = [] { g_bOnlinePrint = 0; };
     market.reloadOnlinePrint = &COTOnlinePrint::LoadOnlinePrintSetting;
     market.logRefusedData = &LogRefusedData;
-    market.requestNotPostedText = nullptr;
+    market.requestNotPostedText = "Next message stream of ZORA could not be requested";
     return market;
 }
 

@@ -64,7 +64,7 @@ void MessageAreaDownloadSteps::OnData(unsigned char* message, size_t length, int
 {
     if (gApp.m_MarketSession[m_market.market].m_bDownloadDone)
         return;
-    if ((m_market.nestedDataDropped && depth > 0) || length < kEmbeddedOffset + hostmsg::kHeaderSize) {
+    if (depth > 0 || length < kEmbeddedOffset + hostmsg::kHeaderSize) {
         m_market.logRefusedData(length, -1, 0);
         return;
     }

@@ -16,16 +16,15 @@ struct MessageAreaMarket {
     // exclusively from the header to each trailer; the text is the box shown when the first lock
     // is refused (the download goes on without it). Null: every insert locks for itself.
     const char* lockRefusedText = nullptr;
-    // Whether a data reply found inside a data reply is dropped instead of being unpacked again.
-    bool nestedDataDropped = false;
     // Online slip printing stays off while the day's replies are replayed.
     void (*suspendOnlinePrint)() = nullptr;
     void (*reloadOnlinePrint)() = nullptr;
     // The application-log line for a refused data reply of `length` bytes: `declared` is the
     // embedded message's length as the host counts it and `room` the bytes from its start;
-    // `declared` is -1 when no whole embedded header could be read (or it is nested and dropped).
+    // `declared` is -1 when no whole embedded header could be read, or when a data reply is found
+    // inside a data reply: the host never nests them, so such a message is refused, not unpacked.
     void (*logRefusedData)(size_t length, int declared, size_t room) = nullptr;
-    // Logged when the next stream's request cannot be posted; null: not logged.
+    // Logged when the next stream's request cannot be posted.
     const char* requestNotPostedText = nullptr;
 };
 

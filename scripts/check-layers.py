@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Checks that the libraries' includes and links agree, in a configured and built build folder.
+
+  python3 scripts/check-layers.py build/test [--graph]
+
+For every object file of a kz_ target, the headers it really included (ninja's dependency log)
+are mapped to the kz_ library that lists them among its sources (CMake's file API). An include of
+a library the target does not link, directly or through a library it links, is an error; so is a
+library linked directly whose headers none of the target's sources include (a link that is not
+used). --graph prints the library graph as "library: direct dependencies" lines.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+from collections import defaultdict
+
+
+def file_api(build):
+    query = os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2")
+    if not os.path.exists(query):
+        os.makedirs(os.path.dirname(query), exist_ok=True)
+        open(query, "w").close()
+        subprocess.run(["cmake", build], check=True, stdout=subprocess.DEVNULL)
+    reply = os.path.join(build, ".cmake", "api", "v1", "reply")
+    index = sorted(f for f in os.listdir(reply) if f.startswith("index-"))[-1]
+    with open(os.path.join(reply, index)) as f:
+        idx = json.load(f)
+    cm_file = idx["reply"]["codemodel-v2"]["jsonFile"]
+    with open(os.path.join(reply, cm_file)) as f:
+        cm = json.load(f)
+    source_root = cm["paths"]["source"]
+    targets = {}
+    for t in cm["configurations"][0]["targets"]:
+        with open(os.path.join(reply, t["jsonFile"])) as f:
+            targets[t["name"]] = json.load(f)
+    return source_root, targets
+
+
+def link_graph(build):
+    dot = os.path.join(build, "layers-graph", "kz.dot")
+    os.makedirs(os.path.dirname(dot), exist_ok=True)
+    subprocess.run(["cmake", "--graphviz=" + dot, build], check=True, stdout=subprocess.DEVNULL)
+    names, edges = {}, defaultdict(set)
+    with open(dot) as f:
+        for line in f:
+            m = re.match(r'\s*"(node\d+)" \[ label = "([^"]+)"', line)
+            if m:
+                names[m.group(1)] = m.group(2)
+            m = re.match(r'\s*"(node\d+)" -> "(node\d+)"', line)
+            if m:
+                edges[m.group(1)].add(m.group(2))
+    graph = defaultdict(set)
+    for a, bs in edges.items():
+        for b in bs:
+            graph[names[a]].add(names[b])
+    return graph
+
+
+# The subsystem of each library, and what each subsystem needs (the build order of the
+# product). The platform layer stands under everything; the terminal and the test tools over it.
+LAYER = {
+    "kz_platform": 0, "kz_platform_ui": 0, "kz_recordstore": 0,
+    "kz_core": 1,
+    "kz_settings": 2, "kz_session": 2, "kz_shell": 2,
+    "kz_controls": 3,
+    "kz_localdb_api": 4, "kz_localdb": 4,
+    "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostmsg": 5,
+    "kz_logon_cipher": 6, "kz_logon": 6,
+    "kz_marketwatch": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10,
+    "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
+    "kz_messages": 16, "kz_config": 17,
+}
+TOP = ("kz_app", "kz_testhost_lib", "kz_testsupport", "kz_testmain", "kz_benchmain")
+NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: [2, 3, 4, 5, 6],
+         8: [2, 3, 4, 5, 6, 7], 9: [4, 5, 8], 10: [3, 4, 5, 9], 11: [3, 4, 5, 6, 7],
+         12: [3, 4, 5, 6], 13: [3, 4, 5], 14: [3, 4, 5], 15: [4, 8], 16: [3, 4, 5], 17: [2, 3]}
+
+
+def allowed(a, b):
+    if a in TOP or a not in LAYER or b not in LAYER:
+        return True
+    la, lb = LAYER[a], LAYER[b]
+    if lb == 0 or la == lb:
+        return True
+    seen, todo = set(), [la]
+    while todo:
+        for n in NEEDS.get(todo.pop(), []):
+            if n not in seen:
+                seen.add(n)
+                todo.append(n)
+    return lb in seen
+
+
+def closure(graph, name):
+    seen, todo = set(), [name]
+    while todo:
+        for d in graph.get(todo.pop(), ()):
+            if d not in seen:
+                seen.add(d)
+                todo.append(d)
+    return seen
+
+
+def ninja_deps(build):
+    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], check=True,
+                         capture_output=True, text=True).stdout
+    deps, current = defaultdict(set), None
+    for line in out.splitlines():
+        if line and not line.startswith(" "):
+            current = line.split(":")[0]
+        elif line.strip() and current:
+            deps[current].add(line.strip())
+    return deps
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/test"
+    source_root, targets = file_api(build)
+    graph = link_graph(build)
+    ours = {n for n in targets if n.startswith("kz_") or n in ("KOVAZORA",)}
+
+    owner, by_folder = {}, defaultdict(set)
+    for name in ours:
+        if targets[name]["type"] != "STATIC_LIBRARY":
+            continue
+        for s in targets[name].get("sources", []):
+            p = os.path.normpath(os.path.join(source_root, s["path"]))
+            by_folder[os.path.dirname(p)].add(name)
+            if p.endswith((".h", ".hpp")):
+                owner.setdefault(p, set()).add(name)
+
+    code_root = os.path.join(source_root, "Code") + os.sep
+    errors, used = [], defaultdict(set)
+    unowned = set()
+    obj_re = re.compile(r"CMakeFiles/([^/]+)\.dir/")
+    for obj, headers in ninja_deps(build).items():
+        m = obj_re.search(obj)
+        if not m or m.group(1) not in ours:
+            continue
+        tgt = m.group(1)
+        reach = closure(graph, tgt) | {tgt}
+        for h in headers:
+            h = os.path.normpath(h)
+            if not h.startswith(code_root) or not h.endswith((".h", ".hpp")):
+                continue
+            libs = owner.get(h)
+            if not libs:
+                # Not listed: every library of its folder may own it.
+                unowned.add(os.path.relpath(h, source_root))
+                libs = by_folder.get(os.path.dirname(h), set())
+                if not libs:
+                    continue
+            used[tgt] |= libs
+            if not libs & reach:
+                errors.append(f"{tgt}: {os.path.relpath(obj, build)} includes "
+                              f"{os.path.relpath(h, source_root)} of {'/'.join(sorted(libs))}, not linked")
+
+    for tgt in sorted(ours):
+        if targets[tgt]["type"] != "STATIC_LIBRARY":
+            continue
+        for dep in sorted(graph.get(tgt, ())):
+            if dep.startswith("kz_") and dep not in used[tgt] and dep not in (
+                    "kz_testmain", "kz_benchmain"):
+                errors.append(f"{tgt}: links {dep} but includes none of its headers")
+
+    for tgt in sorted(ours):
+        if targets[tgt]["type"] != "STATIC_LIBRARY":
+            continue
+        if tgt not in LAYER and tgt not in TOP:
+            errors.append(f"{tgt}: no layer in scripts/check-layers.py")
+        for dep in sorted(graph.get(tgt, ())):
+            if dep.startswith("kz_") and not allowed(tgt, dep):
+                errors.append(f"{tgt}: links {dep}, which its subsystem does not need")
+
+    if "--graph" in sys.argv:
+        for tgt in sorted(n for n in ours if targets[n]["type"] == "STATIC_LIBRARY"):
+            print(f"{tgt}: {', '.join(sorted(graph.get(tgt, ()))) or '-'}")
+    for h in sorted(unowned):
+        errors.append(f"{h}: listed by no library")
+    for e in sorted(set(errors)):
+        print(e)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
