@@ -408,14 +408,16 @@ int16_t CRDMDB::InitialiseFilesAndIdvDB(int32_t storedDay, int32_t currentDay, i
     DBSLOT* idv = OpenSlot(dbIndex);
     DBSLOT* com = OpenSlot(-1);
     USER_RECORD user{};
-    if (com)
+    // The common day tables are emptied only while no market is logged on.
+    if (com && (env.loggedOnMarketCount ? env.loggedOnMarketCount() : 0) == 0)
     {
-        m_db.TrBegin(com);
-        const int logged = env.loggedOnMarketCount ? env.loggedOnMarketCount() : 0;
-        if (logged == 0 && m_db.LockAllCom(com) == 0)
+        LdbWriteScope all(m_db, com, LdbWriteScope::All::Common);
+        if (all)
+        {
             for (int f : kComDayFiles)
                 m_db.InitFile(static_cast<int16_t>(f), 0, com);
-        m_db.TrEnd(com);
+            all.Commit();
+        }
     }
     if (currentDay == storedDay)
         return 0;

@@ -3,6 +3,7 @@
 #include "CRDMDB.h"
 #include "CRDMDBMarketDataText.h"
 
+#include <climits>
 #include <cstring>
 
 namespace
@@ -30,21 +31,24 @@ void Put(unsigned char* message, size_t at, const T& value)
 
 int16_t CRDMDB::FindMarketPicture(DBSLOT* s, const ldb_market_key& key, ldb_market_info* rec)
 {
-    // The key walks token and book type; the auction book keeps one picture per auction, so
-    // its pictures are told apart by their auction number.
-    const ldb_market_key k = Normalised(key);
+    // The auction book keeps one picture per auction, found by its auction number; every other
+    // book has one picture per token, whatever auction number it was stored with.
+    ldb_market_key k = Normalised(key);
     ldb_market_info cur{};
-    int16_t r = m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s);
-    while (r == 0 && cur.token == k.token && cur.book_type == k.book_type)
+    if (k.book_type == kAuctionBook)
     {
-        if (k.book_type != kAuctionBook || cur.auction_no == k.auction_word)
-        {
-            *rec = cur;
-            return 0;
-        }
-        r = m_db.KeyNextRead(0, ldb::KEY_MKT_TOKEN_BOOK, &cur, s);
+        if (m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0)
+            return 1;
     }
-    return 1;
+    else
+    {
+        k.auction_word = INT16_MIN;
+        if (m_db.KeyFindNextRead(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0 || cur.token != k.token ||
+            cur.book_type != k.book_type)
+            return 1;
+    }
+    *rec = cur;
+    return 0;
 }
 
 int16_t CRDMDB::ReadMarketPicture(const ldb_market_key& key, ldb_market_info* rec, int16_t refused)

@@ -67,6 +67,13 @@ bool SameReportKey(const ldb_industry_info& r, const void* key)
     return ldbmd::SameText(r.industry_name, 24, static_cast<const char*>(key), 24);
 }
 
+bool SameReportKey(const ldb_sector_info& r, const void* key)
+{
+    const auto* k = static_cast<const ldb_sector_info*>(key);
+    return ldbmd::SameText(r.industry_name, 24, k->industry_name, 24) &&
+           ldbmd::SameText(r.sector_name, 24, k->sector_name, 24);
+}
+
 bool SameReportKey(const ldb_subsector_info& r, const void* key)
 {
     const auto* k = static_cast<const ldb_subsector_info*>(key);
@@ -142,54 +149,16 @@ int16_t CRDMDB::ReadIndustryRecordGT(const char* name, ldb_industry_info* out, i
     return ReadReportRecord(ldb::LDB_INDUSTRY, 4006, name ? key : nullptr, sizeof key, out, kAfter);
 }
 
-namespace
-{
-// Sector order: industry name, then sector name, as texts.
-int CompareSector(const ldb_sector_info& a, const ldb_sector_info& b)
-{
-    const int c = ldbmd::CompareText(a.industry_name, 24, b.industry_name, 24);
-    return c != 0 ? c : ldbmd::CompareText(a.sector_name, 24, b.sector_name, 24);
-}
-} // namespace
-
-int16_t CRDMDB::ReadSectorRecord(const unsigned char* key5003, ldb_sector_info* out, bool after)
-{
-    if (!key5003 || !out)
-        return -2;
-    ldb_sector_info key{};
-    std::memcpy(&key, key5003, sizeof key);
-    // The sectors are walked in (industry, sector) order, so a walk visits every sector of
-    // an industry once, whatever order they were stored in.
-    ldb_sector_info found{};
-    const int16_t r = MdRead(ldb::LDB_SECTOR, 1, -3, [&](DBSLOT* s) -> int16_t {
-        bool any = false;
-        ldb_sector_info rec{};
-        for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SECTOR, &rec); walk; walk.Step())
-        {
-            const int c = CompareSector(rec, key);
-            if (c < 0 || (after && c == 0))
-                continue;
-            if (!any || CompareSector(rec, found) < 0)
-                found = rec;
-            any = true;
-        }
-        return any ? 0 : 1;
-    });
-    if (r == 0)
-        *out = found;
-    return r;
-}
-
 int16_t CRDMDB::ReadSectorRecordGE(const unsigned char* key5003, ldb_sector_info* out, int16_t)
 {
     m_db.Trace("ReadSectorRecordGE");
-    return ReadSectorRecord(key5003, out, false);
+    return ReadReportRecord(ldb::LDB_SECTOR, ldb::KEY_SECTOR, key5003, sizeof(ldb_sector_info), out, kAtOrAfter);
 }
 
 int16_t CRDMDB::ReadSectorRecordGT(const unsigned char* key5003, ldb_sector_info* out, int16_t)
 {
     m_db.Trace("ReadSectorRecordGT");
-    return ReadSectorRecord(key5003, out, true);
+    return ReadReportRecord(ldb::LDB_SECTOR, ldb::KEY_SECTOR, key5003, sizeof(ldb_sector_info), out, kAfter);
 }
 
 int16_t CRDMDB::ReadSubSectorRecordGE(const unsigned char* key6004, ldb_subsector_info* out, int16_t)
@@ -218,18 +187,7 @@ struct SpreadSelection
     int32_t leg2_expiry; // 0 any
 };
 static_assert(sizeof(SpreadSelection) == 28);
-
-// Order of the selection key: leg 1 instrument, then leg 1 symbol, as texts.
-int CompareSelection(const ldb_spread_contract_info& r, const char* instrument, const char* symbol)
-{
-    const int c = ldbmd::CompareText(r.leg1_instrument, 7, instrument, 7);
-    return c != 0 ? c : ldbmd::CompareText(r.leg1_symbol, 11, symbol, 11);
-}
-
-bool SelectionLess(const ldb_spread_contract_info& a, const ldb_spread_contract_info& b)
-{
-    return CompareSelection(a, b.leg1_instrument, b.leg1_symbol) < 0;
-}
+static_assert(offsetof(SpreadSelection, symbol) == 7); // its start is a key value of the selection key
 
 std::unique_ptr<ldb_spread_contract_info> SelectionEntry(const ldb_spread_contract_info& r, bool full)
 {
@@ -265,17 +223,6 @@ void LegFigures(int32_t (&dst)[3], const ldb_security_info& sec)
 }
 } // namespace
 
-int16_t CRDMDB::CollectSpreads(DBSLOT* s, std::vector<ldb_spread_contract_info>& all)
-{
-    // Every spread contract in the order of its selection key (leg 1 instrument and symbol;
-    // equal keys in the order they were stored).
-    ldb_spread_contract_info rec{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_CONTRACT, &rec); walk; walk.Step())
-        all.push_back(rec);
-    std::stable_sort(all.begin(), all.end(), SelectionLess);
-    return 0;
-}
-
 int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spread_contract_info* out)
 {
     m_db.Trace("GetSpdContractInfo");
@@ -297,22 +244,9 @@ int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_sprea
     if (!description36 || !out)
         return -2;
     // Instrument and symbol, then the 16 bytes laid out as leg 1's series to option type.
-    const char* d = reinterpret_cast<const char*>(description36);
     ldb_spread_contract_info found{};
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        ldb_spread_contract_info rec{};
-        for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_CONTRACT, &rec); walk; walk.Step())
-        {
-            const auto* b = reinterpret_cast<const unsigned char*>(&rec);
-            if (ldbmd::SameText(rec.leg1_instrument, 7, d, 7) && ldbmd::SameText(rec.leg1_symbol, 11, d + 7, 11) &&
-                ldbmd::SameText(rec.leg1_series, 3, d + 18, 3) && std::memcmp(b + 36, description36 + 24, 8) == 0 &&
-                ldbmd::SameText(rec.leg1_option, 2, d + 32, 2))
-            {
-                found = rec;
-                return 0;
-            }
-        }
-        return -2;
+        return m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s) == 0 ? 0 : -2;
     });
     if (r == 0)
         *out = found;
@@ -328,14 +262,12 @@ int16_t CRDMDB::GetSpreadBySelection(const unsigned char* selection28, LdbList<l
     std::memcpy(&sel, selection28, sizeof sel);
     size_t appended = 0;
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        std::vector<ldb_spread_contract_info> all;
-        CollectSpreads(s, all);
         const bool anyInstrument = ldbmd::FieldLength(sel.instrument, 7) == 0;
         const bool anySymbol = ldbmd::FieldLength(sel.symbol, 11) == 0;
-        for (const ldb_spread_contract_info& rec : all)
+        // From the selection's key (leg 1 instrument and symbol) onwards.
+        ldb_spread_contract_info rec{};
+        for (LdbCursor walk(m_db, s, ldb::KEY_SPD_SELECTION, LdbFrom::AtOrAfter, &sel, &rec); walk; walk.Step())
         {
-            if (CompareSelection(rec, sel.instrument, sel.symbol) < 0)
-                continue; // before the selection's key
             if (!ldbmd::BeginsWith(rec.leg1_symbol, 11, sel.symbol, 11))
                 break;
             if (!anyInstrument && !ldbmd::BeginsWith(rec.leg1_instrument, 7, sel.instrument, 7))
@@ -368,12 +300,9 @@ int16_t CRDMDB::GetAllSpreadBySelection(const unsigned char* selection28, LdbLis
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         if (!all)
             return 0;
-        std::vector<ldb_spread_contract_info> spreads;
-        CollectSpreads(s, spreads);
-        for (const ldb_spread_contract_info& rec : spreads)
+        ldb_spread_contract_info rec{};
+        for (LdbCursor walk(m_db, s, ldb::KEY_SPD_SELECTION, LdbFrom::AtOrAfter, &sel, &rec); walk; walk.Step())
         {
-            if (CompareSelection(rec, sel.instrument, sel.symbol) < 0)
-                continue;
             out.push_back(SelectionEntry(rec, false));
             ++appended;
         }

@@ -1,20 +1,14 @@
 // Order-entry defaults, order-entry limits and price limits; quantity limits per security and
-// their updates from the host; interest and dividend figures. Also the key-ordered scans of
-// the record types whose walks this layer orders itself.
+// their updates from the host; interest and dividend figures.
 #include "CRDMDB.h"
 
 #include "CUtilTime.h"
-#include "RecordSchema.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <set>
 #include <string>
-
-using kz::recordstore::KeyDef;
-using kz::recordstore::KeyPart;
-using kz::recordstore::PartType;
 
 namespace
 {
@@ -44,28 +38,6 @@ std::string TrimRight(std::string s)
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
-}
-
-// The contract key of an order-entry limit row: instrument, symbol, expiry, strike, option.
-const KeyDef& OrdEntLimKey()
-{
-    static const KeyDef k = [] {
-        KeyDef d;
-        d.field = 15013;
-        d.keySize = sizeof(ldb_ord_ent_lim_key);
-        d.parts = {{PartType::Text, 0, 0, 7},
-                   {PartType::Text, 7, 7, 11},
-                   {PartType::I32, 24, 20, 4},
-                   {PartType::I32, 28, 24, 4},
-                   {PartType::Text, 32, 28, 4}};
-        return d;
-    }();
-    return k;
-}
-
-std::string OrdEntLimKeyOf(const void* image)
-{
-    return kz::recordstore::EncodeKeyFromRecord(OrdEntLimKey(), image, sizeof(ldb_ord_ent_lim));
 }
 
 // A decimal text ("1500", "1500.5", "-2.25") as hundredths; false when it is not one.
@@ -141,28 +113,6 @@ struct SymbolKey
 };
 } // namespace
 
-// ---- Key-ordered scans ---------------------------------------------------------------------
-
-bool CRDMDB::ScanKeyed(DBSLOT* s, int recordType, size_t size, LdbKeyOf keyOf, std::vector<LdbKeyedRow>& out)
-{
-    out.clear();
-    std::string image(size, '\0');
-    for (int16_t r = m_db.RecFrstRead(recordType, 0, image.data(), s); r == 0;
-         r = m_db.RecNextRead(0, image.data(), s))
-        out.push_back({keyOf(image.data()), image});
-    std::stable_sort(out.begin(), out.end(), [](const LdbKeyedRow& a, const LdbKeyedRow& b) { return a.key < b.key; });
-    return true;
-}
-
-bool CRDMDB::SeekRow(DBSLOT* s, int recordType, const void* image, size_t size)
-{
-    std::string row(size, '\0');
-    for (int16_t r = m_db.RecFrstRead(recordType, 0, row.data(), s); r == 0; r = m_db.RecNextRead(0, row.data(), s))
-        if (std::memcmp(row.data(), image, size) == 0)
-            return true;
-    return false;
-}
-
 // ---- Order-entry defaults ------------------------------------------------------------------
 
 int16_t CRDMDB::GetOrdEntDef(ldb_ord_ent_def* out, uint16_t market)
@@ -222,17 +172,13 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* contractKey32, ldb_ord_ent_lim
     LdbReadLock lock(m_db, s, ldb::LDB_ORD_ENT_LIM);
     if (!lock)
         return -2;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_ORD_ENT_LIM, sizeof(ldb_ord_ent_lim), OrdEntLimKeyOf, rows);
+    ldb_ord_ent_lim row{};
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_ORD_ENT_LIM, contractKey32, &row, s);
     lock.Free();
-    const std::string want = kz::recordstore::EncodeKeyFromValue(OrdEntLimKey(), contractKey32, 32);
-    for (const auto& r : rows)
-        if (r.key == want)
-        {
-            std::memcpy(out, r.image.data(), sizeof *out);
-            return 0;
-        }
-    return -2;
+    if (r != 0)
+        return -2;
+    *out = row;
+    return 0;
 }
 
 int16_t CRDMDB::GetOrdEntLmts(const unsigned char* contractKey32, ldb_ord_ent_lim* out, int16_t dbIndex)
@@ -282,16 +228,13 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* filter96, std::vector<const ld
         return m_db.TrEnd(s) == 0 ? 0 : 1;
     if (!tx)
         return 0;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_ORD_ENT_LIM, sizeof(ldb_ord_ent_lim), OrdEntLimKeyOf, rows);
-    for (const auto& r : rows)
+    // The walk goes on from a deleted row's place in the key.
+    ldb_ord_ent_lim row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_ORD_ENT_LIM, LdbFrom::First, nullptr, &row); walk; walk.Step())
     {
-        ldb_ord_ent_lim row{};
-        std::memcpy(&row, r.image.data(), sizeof row);
         if (row.expiry_date < today)
         {
-            if (SeekRow(s, ldb::LDB_ORD_ENT_LIM, &row, sizeof row))
-                m_db.Delete(0, s);
+            m_db.Delete(0, s);
             continue;
         }
         if (FieldText(row.instrument_name, sizeof row.instrument_name) != instrument)

@@ -1,122 +1,14 @@
 // Spread orders and trades, net positions, exercise/position requests and give-up trades of an
-// individual database. Their walks follow key orders computed from the row images here.
+// individual database. Their walks follow the record types' keys in the store.
 #include "CRDMDB.h"
 
-#include "RecordSchema.h"
 #include "Task.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
-using kz::recordstore::EncodeKeyFromRecord;
-using kz::recordstore::EncodeKeyFromValue;
-using kz::recordstore::KeyDef;
-using kz::recordstore::KeyPart;
-using kz::recordstore::PartType;
-
 namespace
 {
-KeyDef MakeKey(int field, uint16_t size, std::vector<KeyPart> parts)
-{
-    KeyDef k;
-    k.field = field;
-    k.keySize = size;
-    k.parts = std::move(parts);
-    return k;
-}
-
-// Spread rows by {order number, kind}.
-const KeyDef& SpdOrderKey()
-{
-    static const KeyDef k = MakeKey(10086, 16, {{PartType::F64, 8, 0, 8}, {PartType::I16, 0, 8, 2}});
-    return k;
-}
-// Spread rows by their two legs.
-const KeyDef& SpdLegsKey()
-{
-    static const KeyDef k = MakeKey(10085, 64,
-                                    {{PartType::Text, 18, 0, 7},
-                                     {PartType::Text, 25, 7, 11},
-                                     {PartType::I32, 36, 20, 4},
-                                     {PartType::I32, 40, 24, 4},
-                                     {PartType::Text, 44, 28, 3},
-                                     {PartType::Text, 100, 31, 7},
-                                     {PartType::Text, 107, 38, 11},
-                                     {PartType::I32, 120, 52, 4},
-                                     {PartType::I32, 124, 56, 4},
-                                     {PartType::Text, 128, 60, 3}});
-    return k;
-}
-const KeyDef& ExplKey()
-{
-    static const KeyDef k = MakeKey(11021, 8, {{PartType::F64, 0, 0, 8}});
-    return k;
-}
-// Give-ups by {order number, trade number, open/close flag}; two further orders for walks.
-const KeyDef& GvupKey()
-{
-    static const KeyDef k =
-        MakeKey(12022, 16, {{PartType::F64, 0, 0, 8}, {PartType::I32, 8, 8, 4}, {PartType::Bytes, 69, 12, 1}});
-    return k;
-}
-const KeyDef& GvupTradeKey()
-{
-    static const KeyDef k = MakeKey(12023, 12, {{PartType::I32, 8, 0, 4}, {PartType::F64, 0, 4, 8}});
-    return k;
-}
-const KeyDef& GvupTimeKey()
-{
-    static const KeyDef k =
-        MakeKey(12024, 16, {{PartType::I32, 64, 0, 4}, {PartType::F64, 0, 4, 8}, {PartType::I32, 8, 12, 4}});
-    return k;
-}
-const KeyDef& NetposKey()
-{
-    static const KeyDef k = MakeKey(13008, 16, {{PartType::I32, 40, 0, 4}, {PartType::Text, 0, 4, 11}});
-    return k;
-}
-const KeyDef& ProNetposKey()
-{
-    static const KeyDef k = MakeKey(18008, 36,
-                                    {{PartType::I32, 0, 0, 4},
-                                     {PartType::Text, 4, 4, 14},
-                                     {PartType::I16, 18, 18, 2},
-                                     {PartType::Text, 20, 20, 16}});
-    return k;
-}
-
-template <const KeyDef& (*K)(), size_t N>
-std::string KeyOf(const void* image)
-{
-    return EncodeKeyFromRecord(K(), image, N);
-}
-
-constexpr auto SpdOrderKeyOf = KeyOf<SpdOrderKey, sizeof(ldb_spd_order_info)>;
-constexpr auto SpdLegsKeyOf = KeyOf<SpdLegsKey, sizeof(ldb_spd_order_info)>;
-constexpr auto ExplKeyOf = KeyOf<ExplKey, sizeof(ldb_expl_info)>;
-constexpr auto GvupKeyOf = KeyOf<GvupKey, sizeof(ldb_gvup_info)>;
-constexpr auto GvupTradeKeyOf = KeyOf<GvupTradeKey, sizeof(ldb_gvup_info)>;
-constexpr auto GvupTimeKeyOf = KeyOf<GvupTimeKey, sizeof(ldb_gvup_info)>;
-constexpr auto NetposKeyOf = KeyOf<NetposKey, sizeof(ldb_netpos_info)>;
-constexpr auto ProNetposKeyOf = KeyOf<ProNetposKey, sizeof(ldb_pro_netpos_info)>;
-
-// First row whose key is not less than the value.
-template <class V>
-auto LowerBound(V& rows, const std::string& key)
-{
-    return std::lower_bound(rows.begin(), rows.end(), key,
-                            [](const auto& row, const std::string& k) { return row.key < k; });
-}
-
-template <class T>
-T ImageAs(const std::string& image)
-{
-    T row{};
-    std::memcpy(&row, image.data(), sizeof row);
-    return row;
-}
-
 // A listing's array is emptied: the copies it still holds were handed out by these listings,
 // so they are freed rather than lost.
 template <class T>
@@ -183,18 +75,12 @@ int16_t CRDMDB::ReadSpdOrderTradeIndexB(const unsigned char* key16, ldb_spd_orde
     LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER, lockFlag != 0);
     if (!lock)
         return -3;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdOrderKeyOf, rows);
-    const std::string want = EncodeKeyFromValue(SpdOrderKey(), key16, 16);
-    auto it = LowerBound(rows, want);
-    int16_t r = -2;
     // The row found is left current, so a rewrite inside the caller's transaction replaces it.
-    if (it != rows.end() && it->key == want && SeekRow(s, ldb::LDB_SPREAD_ORDER, it->image.data(), it->image.size()))
-    {
-        *out = ImageAs<ldb_spd_order_info>(it->image);
-        r = 0;
-    }
-    return r;
+    ldb_spd_order_info row{};
+    if (m_db.KeyFindRead(0, ldb::KEY_SPD_ORDER, key16, &row, s) != 0)
+        return -2;
+    *out = row;
+    return 0;
 }
 
 int16_t CRDMDB::GetOrderInfo_SPD(const unsigned char* key16, ldb_spd_order_info* out, int16_t dbIndex)
@@ -265,17 +151,12 @@ int16_t CRDMDB::GetSpdActivityLog(const unsigned char* key64, std::vector<const 
         return -2;
     ldb_spd_legs_key legs{};
     std::memcpy(&legs, key64, sizeof legs);
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdLegsKeyOf, rows);
-    lock.Free();
-    for (auto it = LowerBound(rows, EncodeKeyFromValue(SpdLegsKey(), key64, 64)); it != rows.end(); ++it)
-    {
-        const auto row = ImageAs<ldb_spd_order_info>(it->image);
-        if (!SameLegs(row, legs))
-            break;
+    ldb_spd_order_info row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_SPD_ORDER_LEGS, LdbFrom::AtOrAfter, &legs, &row); walk && SameLegs(row, legs);
+         walk.Step())
         if (row.activity_flag == 1 && row.kind >= 1 && row.kind <= 5)
             out.push_back(new ldb_spd_order_info(row));
-    }
+    lock.Free();
     return out.empty() ? -2 : 0;
 }
 
@@ -290,13 +171,10 @@ int16_t CRDMDB::ReadOfflnPrintSpdOrder(std::vector<const ldb_spd_order_info*>& o
     LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER);
     if (!lock)
         return -2;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_SPREAD_ORDER, sizeof(ldb_spd_order_info), SpdOrderKeyOf, rows);
-    lock.Free();
     const size_t before = out.size();
-    for (const auto& r : rows)
+    ldb_spd_order_info row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_SPD_ORDER, LdbFrom::First, nullptr, &row); walk; walk.Step())
     {
-        const auto row = ImageAs<ldb_spd_order_info>(r.image);
         if (row.order_no < lowest)
             continue;
         if (row.order_no > highest)
@@ -306,6 +184,7 @@ int16_t CRDMDB::ReadOfflnPrintSpdOrder(std::vector<const ldb_spd_order_info*>& o
         if (wanted)
             out.push_back(new ldb_spd_order_info(row));
     }
+    lock.Free();
     return out.size() > before ? 0 : -2;
 }
 
@@ -332,14 +211,12 @@ int16_t CRDMDB::GetOpNpInfo(int32_t securityNo, const char* symbol12, ldb_netpos
     ldb_netpos_key key{};
     key.security_no = securityNo;
     std::memcpy(key.symbol, symbol12, strnlen(symbol12, 11));
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
+    ldb_netpos_info row{};
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_NETPOS, &key, &row, s);
     lock.Free();
-    const std::string want = EncodeKeyFromValue(NetposKey(), &key, sizeof key);
-    auto it = LowerBound(rows, want);
-    if (it == rows.end() || it->key != want)
+    if (r != 0)
         return -2;
-    *out = ImageAs<ldb_netpos_info>(it->image);
+    *out = row;
     return 0;
 }
 
@@ -356,14 +233,12 @@ int16_t CRDMDB::GetOpNpDetails(int32_t securityNo, const char* symbol12, std::ve
     ldb_netpos_key key{};
     key.security_no = securityNo;
     std::memcpy(key.symbol, symbol12, strnlen(symbol12, 11));
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
-    lock.Free();
-    auto it = LowerBound(rows, EncodeKeyFromValue(NetposKey(), &key, sizeof key));
-    if (it == rows.end())
+    ldb_netpos_info row{};
+    LdbCursor walk(m_db, s, ldb::KEY_NETPOS, LdbFrom::AtOrAfter, &key, &row);
+    if (!walk)
         return kEmptyTable;
-    for (; it != rows.end(); ++it)
-        out.push_back(new ldb_netpos_info(ImageAs<ldb_netpos_info>(it->image)));
+    for (; walk; walk.Step())
+        out.push_back(new ldb_netpos_info(row));
     return kWalkEnded;
 }
 
@@ -376,12 +251,13 @@ int16_t CRDMDB::GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, in
     LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
     if (!lock)
         return kListLockRefused;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_NETPOS, sizeof(ldb_netpos_info), NetposKeyOf, rows);
-    lock.Free();
-    for (const auto& r : rows)
-        out.push_back(new ldb_netpos_info(ImageAs<ldb_netpos_info>(r.image)));
-    return rows.empty() ? kEmptyTable : kWalkEnded;
+    ldb_netpos_info row{};
+    LdbCursor walk(m_db, s, ldb::KEY_NETPOS, LdbFrom::First, nullptr, &row);
+    if (!walk)
+        return kEmptyTable;
+    for (; walk; walk.Step())
+        out.push_back(new ldb_netpos_info(row));
+    return kWalkEnded;
 }
 
 int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex)
@@ -394,11 +270,12 @@ int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t d
     if (!lock)
         return kListLockRefused;
     ldb_netpos_info row{};
-    int16_t r = m_db.RecFrstRead(ldb::LDB_NETPOS, 0, &row, s);
-    const bool empty = r != 0;
-    for (; r == 0; r = m_db.RecNextRead(0, &row, s))
+    auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_NETPOS, &row);
+    if (!walk)
+        return kEmptyTable;
+    for (; walk; walk.Step())
         out.push_back(new ldb_netpos_info(row));
-    return empty ? kEmptyTable : kWalkEnded;
+    return kWalkEnded;
 }
 
 int16_t CRDMDB::GetOpNpProDetails(const unsigned char* key36, std::vector<const void*>& out, int16_t dbIndex)
@@ -410,14 +287,12 @@ int16_t CRDMDB::GetOpNpProDetails(const unsigned char* key36, std::vector<const 
     LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
     if (!lock)
         return kListLockRefused;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_PRO_NETPOS, sizeof(ldb_pro_netpos_info), ProNetposKeyOf, rows);
-    lock.Free();
-    auto it = LowerBound(rows, EncodeKeyFromValue(ProNetposKey(), key36, 36));
-    if (it == rows.end())
+    ldb_pro_netpos_info row{};
+    LdbCursor walk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::AtOrAfter, key36, &row);
+    if (!walk)
         return kEmptyTable;
-    for (; it != rows.end(); ++it)
-        out.push_back(new ldb_pro_netpos_info(ImageAs<ldb_pro_netpos_info>(it->image)));
+    for (; walk; walk.Step())
+        out.push_back(new ldb_pro_netpos_info(row));
     return kWalkEnded;
 }
 
@@ -430,12 +305,13 @@ int16_t CRDMDB::GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t db
     LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
     if (!lock)
         return kListLockRefused;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_PRO_NETPOS, sizeof(ldb_pro_netpos_info), ProNetposKeyOf, rows);
-    lock.Free();
-    for (const auto& r : rows)
-        out.push_back(new ldb_pro_netpos_info(ImageAs<ldb_pro_netpos_info>(r.image)));
-    return rows.empty() ? kEmptyTable : kWalkEnded;
+    ldb_pro_netpos_info row{};
+    LdbCursor walk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::First, nullptr, &row);
+    if (!walk)
+        return kEmptyTable;
+    for (; walk; walk.Step())
+        out.push_back(new ldb_pro_netpos_info(row));
+    return kWalkEnded;
 }
 
 // ---- Exercise and position requests ------------------------------------------------------------
@@ -481,19 +357,15 @@ int16_t CRDMDB::GetAllExPlNum(std::vector<double>& out, int16_t dbIndex)
     LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
     if (!lock)
         return -2;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_EXPL, sizeof(ldb_expl_info), ExplKeyOf, rows);
-    lock.Free();
     bool any = false;
-    for (const auto& r : rows)
-    {
-        const auto row = ImageAs<ldb_expl_info>(r.image);
+    ldb_expl_info row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_EXPL_NO, LdbFrom::First, nullptr, &row); walk; walk.Step())
         if (row.listing_flag == 1)
         {
             out.push_back(row.request_no);
             any = true;
         }
-    }
+    lock.Free();
     return any ? 0 : -2;
 }
 
@@ -506,18 +378,13 @@ int16_t CRDMDB::GetExPLOnExplNo(const int32_t* requestNo, ldb_expl_info* out, in
     LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
     if (!lock)
         return -3;
+    // The row found stays current for a rewrite.
     const double number = *requestNo;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_EXPL, sizeof(ldb_expl_info), ExplKeyOf, rows);
-    const std::string want = EncodeKeyFromValue(ExplKey(), &number, sizeof number);
-    auto it = LowerBound(rows, want);
-    int16_t r = 1;
-    if (it != rows.end() && it->key == want && SeekRow(s, ldb::LDB_EXPL, it->image.data(), it->image.size()))
-    {
-        *out = ImageAs<ldb_expl_info>(it->image);
-        r = 0;
-    }
-    return r;
+    ldb_expl_info row{};
+    if (m_db.KeyFindRead(0, ldb::KEY_EXPL_NO, &number, &row, s) != 0)
+        return 1;
+    *out = row;
+    return 0;
 }
 
 int16_t CRDMDB::GetExPlInfo(std::vector<const ldb_expl_info*>& out)
@@ -564,6 +431,22 @@ ldb_gvup_key GvupKeyValue(double orderNo, int32_t tradeNo, char qualifier)
     k.qualifier = qualifier;
     return k;
 }
+
+// A key value of the trade-time order: trade time, order number, trade number.
+struct GvupTimeKey
+{
+    unsigned char bytes[16];
+};
+
+GvupTimeKey GvupTimeKeyOf(const ldb_gvup_info& row)
+{
+    GvupTimeKey k{};
+    const auto* b = reinterpret_cast<const unsigned char*>(&row);
+    std::memcpy(k.bytes, b + 64, 4);
+    std::memcpy(k.bytes + 4, &row.order_no, 8);
+    std::memcpy(k.bytes + 12, &row.trade_no, 4);
+    return k;
+}
 } // namespace
 
 int16_t CRDMDB::ReadGiveUpInfo(int16_t dbIndex, double orderNo, int32_t tradeNo, char qualifier, ldb_gvup_info* out)
@@ -576,14 +459,12 @@ int16_t CRDMDB::ReadGiveUpInfo(int16_t dbIndex, double orderNo, int32_t tradeNo,
     if (!lock)
         return -3;
     const ldb_gvup_key key = GvupKeyValue(orderNo, tradeNo, qualifier);
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
+    ldb_gvup_info row{};
+    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_GVUP, &key, &row, s);
     lock.Free();
-    const std::string want = EncodeKeyFromValue(GvupKey(), &key, sizeof key);
-    auto it = LowerBound(rows, want);
-    if (it == rows.end() || it->key != want)
+    if (r != 0)
         return -2;
-    *out = ImageAs<ldb_gvup_info>(it->image);
+    *out = row;
     return 0;
 }
 
@@ -598,16 +479,12 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
     if (!tx)
         return 1;
     const ldb_gvup_key key = GvupKeyValue(orderNo, tradeNo, qualifier);
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
-    const std::string want = EncodeKeyFromValue(GvupKey(), &key, sizeof key);
-    auto it = LowerBound(rows, want);
-    if (it == rows.end() || it->key != want)
+    ldb_gvup_info row{};
+    if (m_db.KeyFindRead(0, ldb::KEY_GVUP, &key, &row, s) != 0)
     {
         tx.Commit();
         return 1;
     }
-    ldb_gvup_info row = ImageAs<ldb_gvup_info>(it->image);
     *out = row;
     int16_t result = 0;
     if (row.order_no == matchOrder && row.trade_no == matchTrade)
@@ -616,7 +493,7 @@ int16_t CRDMDB::GetGiveupStruct(double orderNo, int32_t tradeNo, char qualifier,
         {
             // Taking the pending row and marking it are one step under the write lock.
             row.taken = 1;
-            if (!SeekRow(s, ldb::LDB_GIVEUP, it->image.data(), it->image.size()) || m_db.RecWrite(0, &row, s) != 0)
+            if (m_db.RecWrite(0, &row, s) != 0)
                 return 1;
             *out = row;
         }
@@ -638,19 +515,15 @@ int16_t CRDMDB::GetMultipleGvUpInfo(int16_t dbIndex, const unsigned char*, std::
     LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
     if (!lock)
         return -2;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
-    lock.Free();
     bool any = false;
-    for (const auto& r : rows)
-    {
-        const auto row = ImageAs<ldb_gvup_info>(r.image);
+    ldb_gvup_info row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_GVUP, LdbFrom::First, nullptr, &row); walk; walk.Step())
         if (row.status != 'P')
         {
             out.push_back(new ldb_gvup_info(row));
             any = true;
         }
-    }
+    lock.Free();
     return any ? 0 : -2;
 }
 
@@ -664,11 +537,10 @@ int16_t CRDMDB::ReadMultipleGvUpInfo(std::vector<const ldb_gvup_info*>& out, int
     LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
     if (!lock)
         return -2;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupTradeKeyOf, rows);
+    ldb_gvup_info row{};
+    for (LdbCursor walk(m_db, s, ldb::KEY_GVUP_TRADE, LdbFrom::First, nullptr, &row); walk; walk.Step())
+        out.push_back(new ldb_gvup_info(row));
     lock.Free();
-    for (const auto& r : rows)
-        out.push_back(new ldb_gvup_info(ImageAs<ldb_gvup_info>(r.image)));
     return -2;
 }
 
@@ -682,21 +554,18 @@ int16_t CRDMDB::GetGvUpInfo(std::vector<const ldb_gvup_info*>& out, int16_t dbIn
     if (!lock)
         return -2;
     ldb_gvup_info first{};
-    const bool any = m_db.RecFrstRead(ldb::LDB_GIVEUP, 0, &first, s) == 0;
-    std::vector<LdbKeyedRow> rows;
-    if (any)
-        ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupTimeKeyOf, rows);
-    lock.Free();
-    if (!any)
+    if (m_db.RecFrstRead(ldb::LDB_GIVEUP, 0, &first, s) != 0)
         return 10;
-    // The first row in file order, then every row after its place in trade-time order.
+    // The first row in file order, then every row after its place in trade-time order. Equal
+    // keys walk in file order, so the find of its own key lands on that very row.
     out.push_back(new ldb_gvup_info(first));
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const LdbKeyedRow& r) {
-        return std::memcmp(r.image.data(), &first, sizeof first) == 0;
-    });
-    if (it != rows.end())
-        for (++it; it != rows.end(); ++it)
-            out.push_back(new ldb_gvup_info(ImageAs<ldb_gvup_info>(it->image)));
+    const GvupTimeKey key = GvupTimeKeyOf(first);
+    ldb_gvup_info row{};
+    LdbCursor walk(m_db, s, ldb::KEY_GVUP_TIME, LdbFrom::Equal, &key, &row);
+    if (walk)
+        for (walk.Step(); walk; walk.Step())
+            out.push_back(new ldb_gvup_info(row));
+    lock.Free();
     return -2;
 }
 
@@ -712,12 +581,9 @@ int16_t CRDMDB::RewriteGiveUpInfoLDB(int16_t dbIndex, const unsigned char* key13
     LdbWriteScope tx(m_db, s, ldb::LDB_GIVEUP);
     if (!tx)
         return 1;
-    std::vector<LdbKeyedRow> rows;
-    ScanKeyed(s, ldb::LDB_GIVEUP, sizeof(ldb_gvup_info), GvupKeyOf, rows);
-    const std::string want = EncodeKeyFromValue(GvupKey(), &key, sizeof key);
-    auto it = LowerBound(rows, want);
+    ldb_gvup_info found{};
     int16_t r = 1;
-    if (it != rows.end() && it->key == want && SeekRow(s, ldb::LDB_GIVEUP, it->image.data(), it->image.size()))
+    if (m_db.KeyFindRead(0, ldb::KEY_GVUP, &key, &found, s) == 0)
         r = m_db.RecWrite(0, &copy, s) == 0 ? 0 : 1;
     tx.Commit();
     return r;

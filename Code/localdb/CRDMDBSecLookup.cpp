@@ -133,7 +133,8 @@ int16_t CRDMDB::GetAssetTokenWithLTP(int32_t token, ldb_market_info* out)
     if (!lock)
         return -3;
     ldb_market_info mkt{};
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN_BOOK, &key, &mkt, s);
+    // The regular book's picture, whatever auction number it was stored with.
+    const int16_t r = FindMarketPicture(s, key, &mkt);
     lock.Free();
     if (r == 0)
     {

@@ -68,6 +68,7 @@ inline constexpr int KEY_INSTR_ID = 8;
 inline constexpr int KEY_INSTR_TIME = 9;
 inline constexpr int KEY_MKT_TOKEN_BOOK = 1046;
 inline constexpr int KEY_MKT_TOKEN = 1047;
+inline constexpr int KEY_SECTOR = 5003; // industry name, sector name
 inline constexpr int KEY_SEC_ISIN = 2064;
 inline constexpr int KEY_SEC_TOKEN = 2065;
 inline constexpr int KEY_SEC_UPDATE_TIME = 2066;
@@ -82,6 +83,8 @@ inline constexpr int KEY_INDEX_TIME = 10019;
 inline constexpr int KEY_INDEX_VALUE = 13003;
 inline constexpr int KEY_SPD_LEGS = 17031;
 inline constexpr int KEY_SPD_LEG2 = 17035;
+inline constexpr int KEY_SPD_SELECTION = 17033; // leg 1 instrument and symbol
+inline constexpr int KEY_SPD_LEG1_CONTRACT = 17034; // leg 1 contract description
 
 inline constexpr int KEY_MSG_LOG_TIME = 24;
 inline constexpr int KEY_MSG_TXN_CODE = 25;
@@ -105,6 +108,15 @@ inline constexpr int KEY_INT_SEQ = 21003;
 inline constexpr int KEY_UNC_SEQ = 22030;
 inline constexpr int KEY_UNC_FLAG = 22031;
 inline constexpr int KEY_UNC_ORDER = 22032;
+inline constexpr int KEY_SPD_ORDER_LEGS = 10085; // both legs of a spread row
+inline constexpr int KEY_SPD_ORDER = 10086; // order number, record kind
+inline constexpr int KEY_EXPL_NO = 11021;
+inline constexpr int KEY_GVUP = 12022; // order number, trade number, qualifier
+inline constexpr int KEY_GVUP_TRADE = 12023;
+inline constexpr int KEY_GVUP_TIME = 12024;
+inline constexpr int KEY_NETPOS = 13008; // security number, symbol
+inline constexpr int KEY_ORD_ENT_LIM = 15013; // the contract
+inline constexpr int KEY_PRO_NETPOS = 18008;
 } // namespace ldb
 
 // ---------------------------------------------------------------------------------------------

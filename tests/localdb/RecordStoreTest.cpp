@@ -280,3 +280,31 @@ TEST_F(RecordStoreTest, KeyAddedLaterIsFilledForStoredRows)
     EXPECT_EQ(task.KeyFind(1003, &one), S_OKAY);
     task.Close();
 }
+
+TEST_F(RecordStoreTest, KeyWhosePartsChangedIsEncodedAgainOnOpen)
+{
+    // Key 1002 first orders by price; then it becomes (serial, price).
+    Add(1, "A", 1.0, 3);
+    Add(1, "B", 2.0, 1);
+    Add(1, "C", 3.0, 2);
+    task.Close();
+    Schema changed = TestSchema();
+    changed.records[0].keys[1].keySize = 12;
+    changed.records[0].keys[1].parts = {{PartType::I32, 20, 0, 4}, {PartType::F64, 12, 4, 8}};
+    ASSERT_EQ(task.Open(path, &changed), S_OKAY);
+    std::vector<int32_t> serials;
+    for (int st = task.KeyFirst(1002); st == S_OKAY; st = task.KeyNext(1002))
+        serials.push_back(Serial());
+    EXPECT_EQ(serials, (std::vector<int32_t>{1, 2, 3}));
+    const unsigned char two[12] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 64}; // serial 2, price 3.0
+    EXPECT_EQ(task.KeyFind(1002, two), S_OKAY);
+    EXPECT_EQ(Serial(), 2);
+    task.Close();
+
+    // Back to the first parts: the file follows again.
+    ASSERT_EQ(task.Open(path, &TestSchema()), S_OKAY);
+    serials.clear();
+    for (int st = task.KeyFirst(1002); st == S_OKAY; st = task.KeyNext(1002))
+        serials.push_back(Serial());
+    EXPECT_EQ(serials, (std::vector<int32_t>{3, 1, 2}));
+}

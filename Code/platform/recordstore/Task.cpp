@@ -161,13 +161,18 @@ int Task::CreateTables()
 {
     if (Exec("BEGIN IMMEDIATE") != S_OKAY)
         return S_ERROR;
+    // The parts each key column was encoded with; a file without this table was written before
+    // the table existed, so every key column of it is encoded afresh once.
+    if (Exec("CREATE TABLE IF NOT EXISTS kz_keydefs(rtype INTEGER NOT NULL, field INTEGER NOT NULL, def TEXT NOT NULL, "
+             "PRIMARY KEY(rtype, field))") != S_OKAY)
+        return Exec("ROLLBACK"), S_ERROR;
     for (const RecordDef& r : m_schema->records)
     {
         std::string sql = "CREATE TABLE IF NOT EXISTS " + Table(r.type) + "(id INTEGER PRIMARY KEY, img BLOB NOT NULL";
         for (const KeyDef& k : r.keys)
             sql += ", " + Column(k.field) + " BLOB NOT NULL";
         sql += ")";
-        if (Exec(sql.c_str()) != S_OKAY || AddMissingKeyColumns(r) != S_OKAY)
+        if (Exec(sql.c_str()) != S_OKAY || UpdateKeyColumns(r) != S_OKAY)
             return Exec("ROLLBACK"), S_ERROR;
         for (const KeyDef& k : r.keys)
         {
@@ -183,9 +188,24 @@ int Task::CreateTables()
     return Exec("COMMIT");
 }
 
-// A key added to a record type after its table was made: add the column and fill it from the
-// stored images, so the kept record types carry over.
-int Task::AddMissingKeyColumns(const RecordDef& r)
+namespace
+{
+// What a key column's bytes depend on: the parts' types, places in the record and widths.
+std::string KeyColumnDef(const KeyDef& k)
+{
+    std::string def;
+    for (const KeyPart& p : k.parts)
+        def += std::to_string(static_cast<int>(p.type)) + ":" + std::to_string(p.recordOffset) + ":" +
+               std::to_string(p.size) + ";";
+    return def;
+}
+} // namespace
+
+// A key added to a record type after its table was made gets its column; a column whose key
+// parts changed since its rows were written (or whose parts were never recorded) is encoded
+// again from the stored images. So the kept record types carry over, and their walks follow
+// the key as it is defined now.
+int Task::UpdateKeyColumns(const RecordDef& r)
 {
     std::set<std::string> columns;
     sqlite3_stmt* info = nullptr;
@@ -194,37 +214,67 @@ int Task::AddMissingKeyColumns(const RecordDef& r)
     while (sqlite3_step(info) == SQLITE_ROW)
         columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
     sqlite3_finalize(info);
+    std::map<int, std::string> stored;
+    sqlite3_stmt* defs = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT field, def FROM kz_keydefs WHERE rtype=?1", -1, &defs, nullptr) != SQLITE_OK)
+        return StorageError("key definitions of " + Table(r.type));
+    sqlite3_bind_int(defs, 1, r.type);
+    while (sqlite3_step(defs) == SQLITE_ROW)
+        stored[sqlite3_column_int(defs, 0)] = reinterpret_cast<const char*>(sqlite3_column_text(defs, 1));
+    sqlite3_finalize(defs);
     for (const KeyDef& k : r.keys)
     {
-        if (columns.count(Column(k.field)))
+        const std::string def = KeyColumnDef(k);
+        auto known = stored.find(k.field);
+        if (columns.count(Column(k.field)) && known != stored.end() && known->second == def)
             continue;
-        const std::string add =
-            "ALTER TABLE " + Table(r.type) + " ADD COLUMN " + Column(k.field) + " BLOB NOT NULL DEFAULT x''";
-        if (Exec(add.c_str()) != S_OKAY)
-            return S_ERROR;
-        sqlite3_stmt* rows = nullptr;
-        sqlite3_stmt* set = nullptr;
-        sqlite3_prepare_v2(m_db, ("SELECT id,img FROM " + Table(r.type)).c_str(), -1, &rows, nullptr);
-        sqlite3_prepare_v2(m_db, ("UPDATE " + Table(r.type) + " SET " + Column(k.field) + "=?1 WHERE id=?2").c_str(), -1,
-                           &set, nullptr);
-        int status = (rows && set) ? S_OKAY : S_ERROR;
-        while (status == S_OKAY && sqlite3_step(rows) == SQLITE_ROW)
+        if (!columns.count(Column(k.field)))
         {
-            std::string img(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
-            img.resize(r.size, '\0');
-            const std::string key = EncodeKeyFromRecord(k, img.data(), img.size());
-            sqlite3_bind_blob(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(set, 2, sqlite3_column_int64(rows, 0));
-            if (sqlite3_step(set) != SQLITE_DONE)
-                status = StorageError("filling " + Column(k.field));
-            sqlite3_reset(set);
+            const std::string add =
+                "ALTER TABLE " + Table(r.type) + " ADD COLUMN " + Column(k.field) + " BLOB NOT NULL DEFAULT x''";
+            if (Exec(add.c_str()) != S_OKAY)
+                return S_ERROR;
         }
-        sqlite3_finalize(rows);
-        sqlite3_finalize(set);
-        if (status != S_OKAY)
-            return status;
+        if (FillKeyColumn(r, k) != S_OKAY)
+            return S_ERROR;
+        sqlite3_stmt* put = nullptr;
+        if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO kz_keydefs(rtype, field, def) VALUES(?1, ?2, ?3)", -1, &put,
+                               nullptr) != SQLITE_OK)
+            return StorageError("key definitions of " + Table(r.type));
+        sqlite3_bind_int(put, 1, r.type);
+        sqlite3_bind_int(put, 2, k.field);
+        sqlite3_bind_text(put, 3, def.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(put);
+        sqlite3_finalize(put);
+        if (rc != SQLITE_DONE)
+            return StorageError("key definition of " + Column(k.field));
     }
     return S_OKAY;
+}
+
+// Encodes the key column of every stored row from its image.
+int Task::FillKeyColumn(const RecordDef& r, const KeyDef& k)
+{
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* set = nullptr;
+    sqlite3_prepare_v2(m_db, ("SELECT id,img FROM " + Table(r.type)).c_str(), -1, &rows, nullptr);
+    sqlite3_prepare_v2(m_db, ("UPDATE " + Table(r.type) + " SET " + Column(k.field) + "=?1 WHERE id=?2").c_str(), -1,
+                       &set, nullptr);
+    int status = (rows && set) ? S_OKAY : StorageError("filling " + Column(k.field));
+    while (status == S_OKAY && sqlite3_step(rows) == SQLITE_ROW)
+    {
+        std::string img(static_cast<const char*>(sqlite3_column_blob(rows, 1)), sqlite3_column_bytes(rows, 1));
+        img.resize(r.size, '\0');
+        const std::string key = EncodeKeyFromRecord(k, img.data(), img.size());
+        sqlite3_bind_blob(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(set, 2, sqlite3_column_int64(rows, 0));
+        if (sqlite3_step(set) != SQLITE_DONE)
+            status = StorageError("filling " + Column(k.field));
+        sqlite3_reset(set);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(set);
+    return status;
 }
 
 int Task::Close()

@@ -121,7 +121,8 @@ private:
     int Fail(int status, const std::string& text);
     int StorageError(const std::string& what);
     int CreateTables();
-    int AddMissingKeyColumns(const RecordDef& r);
+    int UpdateKeyColumns(const RecordDef& r);
+    int FillKeyColumn(const RecordDef& r, const KeyDef& k);
     int Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
                  int64_t rowid);
     const RecordDef* RecordOfKey(int field, const KeyDef** key);
