@@ -2,6 +2,7 @@
 
 #include "CCalCtrlDlg.h"
 #include "ControlSession.h"
+#include "core/NotifyCodes.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -855,7 +856,7 @@ void CGEdit::focusInEvent(QFocusEvent* e)
         m_nCurrentLimit = m_nRequestedLimit;
     }
     if (m_nFocusTag)
-        PostKey(7, 0, m_nFocusTag);
+        PostKey(CtrlNotify::FocusGained, 0, m_nFocusTag);
 }
 
 void CGEdit::focusOutEvent(QFocusEvent* e)
@@ -870,7 +871,7 @@ void CGEdit::mouseDoubleClickEvent(QMouseEvent* e)
         CTRLNOTIFYINFO info;
         info.hdr.hwndFrom = this;
         info.hdr.idFrom = m_nId;
-        info.hdr.code = 257;
+        info.hdr.code = CtrlNotify::DoubleClick;
         info.value = MouseKeyFlags(e->buttons() | e->button(), e->modifiers());
         info.tag = 1;
         SendNotify(NotifyTarget(), m_nId, &info.hdr);

@@ -1,6 +1,7 @@
 #include "CGStatic.h"
 
 #include "CGEdit.h"
+#include "core/NotifyCodes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,7 @@ void CGStatic::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         m_Info.hdr.hwndFrom = this;
-        m_Info.hdr.code = 513;
+        m_Info.hdr.code = CtrlNotify::StaticClick;
         m_Info.value = MouseKeyFlags(e->buttons(), e->modifiers());
         m_Info.point.x = int(e->position().x());
         m_Info.point.y = int(e->position().y());

@@ -2,6 +2,7 @@
 #include "CGridCtrl.h"
 
 #include "CGEdit.h"
+#include "core/NotifyCodes.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -75,7 +76,7 @@ CGridCtrl::CGridCtrl(const QRect& rect, QWidget* parent, UINT id, UINT style, un
             return;
         int row = -1, col = -1;
         HitTest(m_HoverPoint.x(), m_HoverPoint.y(), &row, &col, nullptr, nullptr, 1);
-        Notify(10, row, col, int(MouseKeyFlags(QApplication::mouseButtons(), QApplication::keyboardModifiers())), 0);
+        Notify(GridNotify::Hover, row, col, int(MouseKeyFlags(QApplication::mouseButtons(), QApplication::keyboardModifiers())), 0);
     });
 
     if (Create(rect, parent, id, style)) {

@@ -4,6 +4,7 @@
 
 #include "CGEdit.h"
 #include "ControlSession.h"
+#include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ int CGridCtrl::BeginRowEdit(int row, int top)
 {
     if (unsigned(row) >= m_nRows)
         return 0;
-    if (m_bBeginEditNotify && !Notify(19, row, m_nCurCol, 0, 0))
+    if (m_bBeginEditNotify && !Notify(GridNotify::BeginEdit, row, m_nCurCol, 0, 0))
         return 0;
     SetCurrentRow(row, 1);
     const int hl = HL(), vl = VL();
@@ -152,7 +153,7 @@ void CGridCtrl::EndRowEdit(int save)
     }
     m_nEditRow = -1;
     if (m_bEndEditNotify)
-        Notify(20, row, m_nCurCol, save ? 1 : 0, 0);
+        Notify(GridNotify::EndEdit, row, m_nCurCol, save ? 1 : 0, 0);
     AfterChange();
 }
 
@@ -489,7 +490,7 @@ void CGridCtrl::OnMenuCommand(int command)
         if (p >= int(m_nCols) || !CanToggleColumn(p))
             return;
         const int c = m_ColOrder[size_t(p)];
-        if (m_bColumnToggleNotify && Notify(23, m_Notify.row, c, 0, 0) != 1)
+        if (m_bColumnToggleNotify && Notify(GridNotify::ColumnToggle, m_Notify.row, c, 0, 0) != 1)
             return;
         if (m_ColWidths[size_t(c)] >= 1)
             SetColumnWidth(c, -vl, 1);

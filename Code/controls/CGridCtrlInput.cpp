@@ -3,6 +3,7 @@
 #include "CGridCtrl.h"
 
 #include "CGEdit.h"
+#include "core/NotifyCodes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +93,7 @@ int CGridCtrl::SetCurrentRow(int row, int scroll)
             m_nMarking = 0;
             m_bFrameEmpty = true;
             if (Opt(GC_N_ROWCHANGE))
-                Notify(18, m_nCurRow, m_nCurCol, -2, prev);
+                Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, -2, prev);
         }
         return prev;
     }
@@ -141,7 +142,7 @@ int CGridCtrl::SetCurrentRow(int row, int scroll)
         RedrawRow(row, 1);
     }
     if (Opt(GC_N_ROWCHANGE))
-        Notify(18, m_nCurRow, m_nCurCol, 1, prev);
+        Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, 1, prev);
     return prev;
 }
 
@@ -159,7 +160,7 @@ int CGridCtrl::SetCurrentColumn(int col, int scroll)
             m_nMarking = 0;
             m_bFrameEmpty = true;
             if (Opt(GC_N_ROWCHANGE))
-                Notify(18, m_nCurRow, m_nCurCol, -3, prev);
+                Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, -3, prev);
         }
         return prev;
     }
@@ -204,7 +205,7 @@ int CGridCtrl::SetCurrentColumn(int col, int scroll)
     if (Opt(GC_CURRENTCOLOURS))
         AfterChange();
     if (Opt(GC_N_ROWCHANGE))
-        Notify(18, m_nCurRow, m_nCurCol, 2, prev);
+        Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, 2, prev);
     return prev;
 }
 
@@ -409,7 +410,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* e)
         const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
         LRESULT answer = 1;
         if (Opt(GC_N_LBUTTONDOWN))
-            answer = Notify(1, row, col, flags, 0);
+            answer = Notify(GridNotify::LButtonDown, row, col, flags, 0);
         if (answer && (on || !Opt(GC_KEEPROWONEMPTY))) {
             ClearSelection();
             if (row >= 0)
@@ -421,7 +422,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* e)
         const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
         LRESULT answer = 1;
         if (Opt(GC_N_RBUTTONDOWN))
-            answer = Notify(3, row, col, flags, 0);
+            answer = Notify(GridNotify::RButtonDown, row, col, flags, 0);
         if (answer && (on || !Opt(GC_KEEPROWONEMPTY)) && row >= 0)
             SetCurrentRow(row, 1);
     }
@@ -438,7 +439,7 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
         if (Opt(GC_N_LBUTTONUP))
-            Notify(2, row, col, flags, 0);
+            Notify(GridNotify::LButtonUp, row, col, flags, 0);
         if (m_nDragRow != -1) {
             const int dragged = m_nDragRow;
             m_nDragRow = -1;
@@ -456,7 +457,7 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
     } else if (e->button() == Qt::RightButton) {
         HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
         if (Opt(GC_N_RBUTTONUP))
-            Notify(4, row, col, flags, 0);
+            Notify(GridNotify::RButtonUp, row, col, flags, 0);
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
@@ -474,9 +475,9 @@ void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
     const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
     LRESULT answer = 1;
     if (left && Opt(GC_N_LDBLCLK))
-        answer = Notify(5, row, col, flags, 0);
+        answer = Notify(GridNotify::LButtonDblClk, row, col, flags, 0);
     else if (!left && Opt(GC_N_RDBLCLK))
-        answer = Notify(6, row, col, flags, 0);
+        answer = Notify(GridNotify::RButtonDblClk, row, col, flags, 0);
     if (answer && (on || !Opt(GC_KEEPROWONEMPTY)) && row >= 0)
         SetCurrentRow(row, 1);
     if (left)
@@ -493,7 +494,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
     HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
     LRESULT answer = 1;
     if (Opt(GC_N_MOUSEMOVE))
-        answer = Notify(9, row, col, int(MouseKeyFlags(e->buttons(), e->modifiers())), 0);
+        answer = Notify(GridNotify::MouseMove, row, col, int(MouseKeyFlags(e->buttons(), e->modifiers())), 0);
     if (answer && m_bButtonDown && (e->buttons() & Qt::LeftButton))
         ExtendSelection(row, col);
     if (Opt(GC_N_HOVER)) {
@@ -513,7 +514,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
     const int vk = VirtualKeyFromQt(e->key(), mods);
     LRESULT answer = 1;
     if (Opt(GC_N_KEYDOWN))
-        answer = Notify(7, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
+        answer = Notify(GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
     if (!answer)
         return;
     // The grid's keys are handled here alone: the scroll area's own arrow and page handling
@@ -594,7 +595,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
 void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 {
     if (Opt(GC_N_KEYUP))
-        Notify(8, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)), VirtualKeyFromQt(e->key(), e->modifiers()));
+        Notify(GridNotify::KeyUp, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)), VirtualKeyFromQt(e->key(), e->modifiers()));
     QAbstractScrollArea::keyReleaseEvent(e);
 }
 
@@ -620,7 +621,7 @@ QString CGridCtrl::TextForTip(const QPoint& pos, bool& show)
     int row = -1, col = -1;
     if (pos.y() < GetHeaderHeight() && m_pHeader) {
         const int logical = m_pHeader->logicalIndexAt(pos.x());
-        if (m_bCellToolTips && !Notify(22, -1, logical, 1, 0)) {
+        if (m_bCellToolTips && !Notify(GridNotify::ToolTip, -1, logical, 1, 0)) {
             show = false;
             return QString();
         }
@@ -632,7 +633,7 @@ QString CGridCtrl::TextForTip(const QPoint& pos, bool& show)
         show = false;
         return QString();
     }
-    if (m_bCellToolTips && !Notify(22, row, col, 2, 0)) {
+    if (m_bCellToolTips && !Notify(GridNotify::ToolTip, row, col, 2, 0)) {
         show = false;
         return QString();
     }
@@ -700,7 +701,7 @@ LRESULT CGridCtrl::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     // Column editors: their ids are their column indexes.
     auto* info = reinterpret_cast<CTRLNOTIFYINFO*>(pHdr);
     const int col = int(wParam);
-    const LRESULT answer = Notify(17, m_nEditRow, col, int(info->value), int(info->hdr.code));
+    const LRESULT answer = Notify(GridNotify::EditorNotify, m_nEditRow, col, int(info->value), int(info->hdr.code));
     if (answer && info->hdr.code == 9)
         FocusNextEditor(col);
     return 1;
@@ -729,7 +730,7 @@ bool CGridCtrl::eventFilter(QObject* o, QEvent* e)
             m_nTrackColumn = trackCol;
             LRESULT answer = 1;
             if (Opt(GC_N_HEADERTRACK))
-                answer = Notify(24, m_nCurRow, trackCol, 0, 0);
+                answer = Notify(GridNotify::HeaderBeginTrack, m_nCurRow, trackCol, 0, 0);
             if (answer && !m_bFrozenScroll && !CanToggleColumn(m_ColPosOf[size_t(trackCol)]))
                 return true; // refused: the resize does not start
         }
@@ -743,7 +744,7 @@ void CGridCtrl::HeaderSectionResized(int logical, int, int newSize)
         return;
     LRESULT answer = 1;
     if (Opt(GC_N_HEADERTRACK))
-        answer = Notify(11, m_nCurRow, logical, 0, 0);
+        answer = Notify(GridNotify::HeaderTrack, m_nCurRow, logical, 0, 0);
     if (answer && m_ColPosOf[size_t(logical)] >= m_nLeftCol) {
         EndEditNoSave();
         if (Opt(GC_HEADERENABLED))
@@ -759,7 +760,7 @@ void CGridCtrl::HeaderSectionMoved(int logical, int, int)
         return;
     LRESULT answer = 1;
     if (Opt(GC_N_COLUMNDRAG))
-        answer = Notify(15, m_nCurRow, logical, 0, 0);
+        answer = Notify(GridNotify::ColumnDrag, m_nCurRow, logical, 0, 0);
     if (!answer) {
         SyncHeaderOrder();
         return;
@@ -788,7 +789,7 @@ void CGridCtrl::HeaderClicked(int logical)
         return;
     LRESULT answer = 1;
     if (Opt(GC_N_HEADERCLICK))
-        answer = Notify(13, m_nCurRow, logical, 0, 0);
+        answer = Notify(GridNotify::HeaderClick, m_nCurRow, logical, 0, 0);
     if (!answer)
         return;
     EndEditNoSave();
@@ -806,7 +807,7 @@ void CGridCtrl::HeaderDoubleClicked(int logical)
         return;
     LRESULT answer = 1;
     if (Opt(GC_N_HEADERDBLCLK))
-        answer = Notify(14, m_nCurRow, logical, 0, 0);
+        answer = Notify(GridNotify::HeaderDblClk, m_nCurRow, logical, 0, 0);
     if (!answer)
         return;
     EndEditNoSave();
@@ -819,7 +820,7 @@ void CGridCtrl::HeaderHandleDoubleClicked(int logical)
         return;
     LRESULT answer = 1;
     if (Opt(GC_N_DIVIDERDBLCLK))
-        answer = Notify(12, m_nCurRow, logical, 0, 0);
+        answer = Notify(GridNotify::DividerDblClk, m_nCurRow, logical, 0, 0);
     if (!m_bOwnHScroll)
         PostOwnerMessage(parentWidget(), WM_GRID_DIVIDER_POST, 0, 0);
     if (!answer)
@@ -838,7 +839,7 @@ void CGridCtrl::HeaderRightClick(const QPoint& pos)
     const int logical = m_pHeader ? m_pHeader->logicalIndexAt(pos) : -1;
     LRESULT answer = 1;
     if (Opt(GC_N_HEADERRCLICK))
-        answer = Notify(16, m_nCurRow, logical, 1, 0);
+        answer = Notify(GridNotify::HeaderRClick, m_nCurRow, logical, 1, 0);
     if (answer)
         ShowContextMenu();
 }

@@ -4,6 +4,7 @@
 // Qt paints every invalidated rectangle of one event-loop turn in a single pass. Batch mode holds
 // the rectangles back until the owner ends its burst (or a queue reaches its limit).
 #include "CGridCtrl.h"
+#include "core/NotifyCodes.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -444,5 +445,5 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     }
     p.end();
     if (m_bPaintNotify)
-        Notify(25, m_Notify.row, m_Notify.column, 0, 0);
+        Notify(GridNotify::Paint, m_Notify.row, m_Notify.column, 0, 0);
 }

@@ -1,6 +1,7 @@
 // CGridCtrl: scrolling by whole rows and columns, the scroll bars, the header's position and
 // frozen columns. The scroll bars only mirror the top row and left column in pixels.
 #include "CGridCtrl.h"
+#include "core/NotifyCodes.h"
 
 #include <QHeaderView>
 #include <QMetaObject>
@@ -238,7 +239,7 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
 {
     if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
         return;
-    if (m_bScrollNotify && !Notify(21, m_nCurRow, m_nCurCol, 1, 0))
+    if (m_bScrollNotify && !Notify(GridNotify::Scroll, m_nCurRow, m_nCurCol, 1, 0))
         return;
     if (request == SB_ENDSCROLL || m_nRows == 0)
         return;
@@ -362,7 +363,7 @@ void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
 {
     if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
         return;
-    if (m_bScrollNotify && !Notify(21, m_nCurRow, m_nCurCol, 2, 0))
+    if (m_bScrollNotify && !Notify(GridNotify::Scroll, m_nCurRow, m_nCurCol, 2, 0))
         return;
     if (request == SB_ENDSCROLL || m_nCols == 0)
         return;

@@ -4,6 +4,7 @@
 // broadcasts and the auction-status message.
 #include "CMDIChildView.h"
 #include "KzTypes.h"
+#include "core/WindowTypes.h"
 
 #include <cstddef>
 
@@ -11,7 +12,7 @@ struct ldb_market_info;
 
 class CInqDBHandler : public CMDIChildView {
 public:
-    static constexpr int kWindowType = 16;
+    static constexpr int kWindowType = WindowType::InqDBHandler;
     static constexpr i16 kDepthCM = 7200;      // market by order and price
     static constexpr i16 kDepthZORA = 18701;
     static constexpr i16 kBestPriceCM = 7208;  // market by price, up to two securities

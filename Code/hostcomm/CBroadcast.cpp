@@ -8,6 +8,7 @@
 #include "CX25.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CUtility.h"
@@ -105,7 +106,7 @@ LRESULT CBroadcast::OnWindowCreated(WPARAM, LPARAM)
 {
     if (m_pProtocol)
         m_pProtocol->Init();
-    for (HWND frame : gApp.GetRegisteredHandles(0))
+    for (HWND frame : gApp.GetRegisteredHandles(WindowType::KOVAMain))
         kz::PostMessage(frame, WM_BROADCAST_UP, static_cast<WPARAM>(m_nMarket), 0);
     if (m_pProtocol)
         m_pProtocol->Open();

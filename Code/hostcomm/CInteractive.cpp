@@ -7,6 +7,7 @@
 #include "CX25.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 
@@ -149,7 +150,7 @@ LRESULT CInteractive::OnLinkLost(WPARAM, LPARAM lParam)
     if (m_pProtocol)
         m_pProtocol->Close();
     DeleteList();
-    const std::vector<HWND> frames = gApp.GetRegisteredHandles(0);
+    const std::vector<HWND> frames = gApp.GetRegisteredHandles(WindowType::KOVAMain);
     if (!frames.empty())
         kz::SendMessage(frames.front(), WM_INTERACTIVE_CLOSED, 0, 0);
     return HandleLinkLost(1, lParam);

@@ -6,6 +6,7 @@
 
 #include "HostCommLog.h"
 #include "HostMessage.h"
+#include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppSession.h"
@@ -23,7 +24,6 @@ constexpr i16 kHeldCodes[CNetworkWindow::kHeldCodeCount] = {
     2107, 2130, 2127, 2119, 2133, 2136, 2154, 1723, 1725, 2103, 2125, 2109, 2131, 2128, 2121, 2134, 2137,
     2155, 2105, 2126, 2111, 2132, 2129, 2123, 2135, 2138, 2156, 5303, 5294, 18120};
 
-constexpr UINT kMessageServerKind = 19;
 
 const char* marketName(int market)
 {
@@ -155,7 +155,7 @@ void CNetworkWindow::StartIdleTimer(unsigned milliseconds)
 
 void CNetworkWindow::PostMessageLine(const char* text)
 {
-    HWND server = firstWindowOfKind(kMessageServerKind);
+    HWND server = firstWindowOfKind(WindowType::MessageServer);
     if (!server || !text)
         return;
     char line[256];
@@ -372,7 +372,7 @@ LRESULT CNetworkWindow::HandleLinkLost(WPARAM, LPARAM)
         }
         session.m_bLoggedOn = 0;
         // The frame logs this market off; it is told which market it was.
-        if (HWND frame = firstWindowOfKind(0))
+        if (HWND frame = firstWindowOfKind(WindowType::KOVAMain))
             kz::SendMessage(frame, WM_LOGOFF, static_cast<WPARAM>(market), 0);
         gApp.m_bLinkLost = 0;
         kz::MessageBox(box);

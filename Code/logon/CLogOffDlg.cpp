@@ -1,5 +1,6 @@
 #include "CLogOffDlg.h"
 
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CMDIChild.h"
@@ -30,9 +31,6 @@ constexpr const char* kCaption = "KOVAZORA";
 constexpr const char* kOfflineRefusal = "Off-line order entry is in progress, can not log out";
 constexpr const char* kLoggedOffCM = "CM Market Logged OFF ";
 constexpr const char* kLoggedOffZORA = "F&O Market Logged OFF ";
-constexpr int kLogonWindowType = 1;
-constexpr int kMessageWindowType = 4;
-constexpr int kFullMessageWindowType = 10;
 
 std::function<bool()>& offlineProbe()
 {
@@ -60,7 +58,7 @@ QString traderName(const CMarketSession& session)
 
 void closeFullMessageWindow()
 {
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(kFullMessageWindowType, 0).pWnd);
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
     CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
     if (frame && frame->isVisible())
         view->CloseTask();
@@ -164,7 +162,7 @@ const char* CLogOffDlg::LoggedOffText(int market)
 
 void CLogOffDlg::PostLoggedOffText(int market)
 {
-    const TASK_INFO first = gApp.GetTaskInfo(kMessageWindowType, 0);
+    const TASK_INFO first = gApp.GetTaskInfo(WindowType::MessageWindow, 0);
     if (first.hWnd && kz::IsWindow(first.hWnd))
         kz::PostMessage(first.hWnd, WM_OPEN_TASK, reinterpret_cast<WPARAM>(LoggedOffText(market)), 0);
 }

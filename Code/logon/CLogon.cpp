@@ -17,6 +17,7 @@
 #include "LogonHooks.h"
 #include "MasterFileUpload.h"
 #include "MdiHost.h"
+#include "core/WindowTypes.h"
 #include "settings/CAppRegistry.h"
 
 #include <QDialog>
@@ -863,7 +864,7 @@ LRESULT CLogon::OnLogonComplete(WPARAM, LPARAM)
         kz::MessageBox(QStringLiteral("ZORA - ") + QString::fromLatin1(kBoxBroadcast));
     gApp.m_nBroadcastNotReady = 0;
 
-    auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(7, 0).pWnd);
+    auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
     if (!watch)
         return 0;
     if (CMDIChild* frame = watch->GetParentFrame())

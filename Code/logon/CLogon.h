@@ -7,6 +7,7 @@
 // reports the logon complete it stores the password digest and marks the market logged on.
 #include "CLogonHelper.h"
 #include "CMDIChildView.h"
+#include "core/WindowTypes.h"
 
 #include <QString>
 #include <array>
@@ -37,7 +38,7 @@ struct LogonWindowServices {
 
 class CLogon : public CMDIChildView {
 public:
-    static constexpr int kWindowType = 1;
+    static constexpr int kWindowType = WindowType::Logon;
     static constexpr UINT_PTR kLogonTimerId = 100;
     static constexpr UINT kLogonTimeoutMs = 30000;
     static constexpr i16 kHostErrorChangePassword = 16053;

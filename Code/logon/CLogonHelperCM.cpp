@@ -10,6 +10,7 @@
 #include "HostMessage.h"
 #include "KzMessageBox.h"
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
@@ -127,7 +128,7 @@ HWND MainFrameHandle()
 {
     if (gApp.m_pMainFrame)
         return gApp.m_pMainFrame->GetSafeHwnd();
-    const std::vector<HWND> frames = gApp.GetRegisteredHandles(0);
+    const std::vector<HWND> frames = gApp.GetRegisteredHandles(WindowType::KOVAMain);
     return frames.empty() ? nullptr : frames.front();
 }
 

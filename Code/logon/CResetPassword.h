@@ -3,6 +3,7 @@
 // user of the same trading member. The dialog asks for the member's user ids, then for the
 // status of the chosen user; only an inactive or disabled user can be reset.
 #include "CResetUserDlg.h"
+#include "core/WindowTypes.h"
 
 class QLineEdit;
 
@@ -10,7 +11,7 @@ class CResetPassword : public CUserAdminDlg
 {
     Q_OBJECT
 public:
-    enum { IDD = 216, kWindowType = 66 };
+    enum { IDD = 216, kWindowType = WindowType::ResetPassword };
     enum ItemId {
         IDC_USERID = 1176,
         IDC_CHECK_STATUS = 1035,

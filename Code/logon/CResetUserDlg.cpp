@@ -3,6 +3,7 @@
 #include "CResetPassword.h"
 #include "CUnlockUser.h"
 
+#include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
 #include "settings/CUtilLog.h"
@@ -332,7 +333,7 @@ void RunModal(const QString& name)
 
 void InstallUserAdminCommands()
 {
-    CAppCommands::SetCommandHandler(32848, [] { RunModal<CResetUserDlg>(QStringLiteral("Reset User Id")); });
-    CAppCommands::SetCommandHandler(32872, [] { RunModal<CResetPassword>(QStringLiteral("Reset Password")); });
-    CAppCommands::SetCommandHandler(32880, [] { RunModal<CUnlockUser>(QStringLiteral("Unlock User")); });
+    CAppCommands::SetCommandHandler(CommandId::ResetUserId, [] { RunModal<CResetUserDlg>(QStringLiteral("Reset User Id")); });
+    CAppCommands::SetCommandHandler(CommandId::ResetPassword, [] { RunModal<CResetPassword>(QStringLiteral("Reset Password")); });
+    CAppCommands::SetCommandHandler(CommandId::UnlockUser, [] { RunModal<CUnlockUser>(QStringLiteral("Unlock User")); });
 }

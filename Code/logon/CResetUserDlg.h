@@ -6,6 +6,7 @@
 //
 // "Reset User Id" (CResetUserDlg): a manager asks the host to reset another user id of the same
 // trading member.
+#include "core/WindowTypes.h"
 #include "platform/KzTypes.h"
 #include "platform/KzWindow.h"
 
@@ -87,7 +88,7 @@ class CResetUserDlg : public CUserAdminDlg
 {
     Q_OBJECT
 public:
-    enum { IDD = 203, kWindowType = 63 };
+    enum { IDD = 203, kWindowType = WindowType::ResetUserDlg };
     enum ItemId {
         IDC_USERID = 1128,
         IDC_USERID_LABEL = 1129,

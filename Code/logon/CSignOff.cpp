@@ -3,6 +3,7 @@
 #include "CLogOffDlg.h"
 
 #include "core/CMD5.h"
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtilSession.h"
 #include "shell/LogonHooks.h"
@@ -32,8 +33,6 @@ constexpr const char* kWrongPassword = "Invalid Password confirmation - Please c
 constexpr const char* kOfflineRefusal = "Off-line order entry is in progress, can not log out";
 // Save mode of a log-off that saves nothing (the forced log-off after wrong passwords).
 constexpr int kSaveNothing = 3;
-constexpr int kMarketWatchType = 7;
-constexpr int kIndexWindowType = 6;
 
 // Geometry of the bar (pixels).
 constexpr int kBarHeight = 50;
@@ -423,8 +422,8 @@ void CSignOff::OnOK()
         return;
     }
     if (LogOffAllMarkets()) {
-        auto* watch = dynamic_cast<QWidget*>(gApp.GetTaskInfo(kMarketWatchType, 0).pWnd);
-        if (watch && gApp.GetTaskInfo(kIndexWindowType, 0).pWnd)
+        auto* watch = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+        if (watch && gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd)
             watch->setFocus(Qt::OtherFocusReason);
     }
     SetLocked(false);

@@ -4,6 +4,7 @@
 // chooses between them. Periods are seconds wherever they are stored; the dialog shows and
 // takes whole minutes, at most 500. 0 means no idle lock.
 #include "KzTypes.h"
+#include "core/CommandIds.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class QPushButton;
 class CTempLogOffTimeout : public QDialog {
 public:
     static constexpr int kDialogId = 182;
-    static constexpr int kCommandId = 32828;
+    static constexpr int kCommandId = CommandId::AutoLockInterval;
     static constexpr int kMaxMinutes = 500;
     static constexpr const char* kCaption = "Automatic Lockout Interval";
     static constexpr const char* kTextTooLong = "Enter Time out period less than or equal to 500 minutes";

@@ -3,6 +3,7 @@
 // same trading member, giving a reason. The dialog lists the member's user ids, shows the
 // network addresses and the lock status of the chosen one and sends the unlock request.
 #include "CResetUserDlg.h"
+#include "core/WindowTypes.h"
 
 class QLineEdit;
 class QTreeWidget;
@@ -11,7 +12,7 @@ class CUnlockUser : public CUserAdminDlg
 {
     Q_OBJECT
 public:
-    enum { IDD = 228, kWindowType = 67 };
+    enum { IDD = 228, kWindowType = WindowType::UnlockUser };
     enum ItemId {
         IDC_USERID = 1128,
         IDC_GET_DETAILS = 1,

@@ -3,6 +3,7 @@
 // keeps the open interest of the common database up to date from the open-interest broadcast.
 #include "CMDIChildView.h"
 #include "KzTypes.h"
+#include "core/WindowTypes.h"
 
 #include <cstddef>
 
@@ -12,7 +13,7 @@ inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278;
 
 class CMktWatchDBHandler : public CMDIChildView {
 public:
-    static constexpr int kWindowType = 14;
+    static constexpr int kWindowType = WindowType::MktWatchDBHandler;
     static constexpr i16 kOpenInterest = 7130;
 
     CMktWatchDBHandler();

@@ -13,6 +13,7 @@
 #include "CUtilBlocks.h"
 #include "KzTypes.h"
 #include "StubViews.h"
+#include "core/WindowTypes.h"
 
 #include <QColor>
 #include <QString>
@@ -90,13 +91,13 @@ public:
 // The message window of registry entry `index` (0 or 1), or null when there is none.
 inline IMessageWindow* GetMessageWindow(int index)
 {
-    const TASK_INFO info = gApp.GetTaskInfo(4, index);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::MessageWindow, index);
     return info.pWnd ? dynamic_cast<IMessageWindow*>(info.pWnd) : nullptr;
 }
 
 class CMessageWindow : public CMDIChildView, public IMessageWindow {
 public:
-    static constexpr int kWindowType = 4;
+    static constexpr int kWindowType = WindowType::MessageWindow;
 
     CMessageWindow();
     ~CMessageWindow() override;

@@ -12,6 +12,8 @@
 #include "CUtilBlocks.h"
 #include "KzMessageBox.h"
 #include "KzWindow.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "resources/Menus.h"
 
 #include <QMdiArea>
@@ -29,33 +31,33 @@ enum HideMode { NoHide = 0, HideTask = 1, PlainHide = 2 };
 
 constexpr int kNotYet[] = {
     // order actions: need the order initiator
-    7008, 7009, 32852, 7010, 7011, 32822, 32813, 7013,
+    CommandId::BuyOrder, CommandId::SellOrder, CommandId::SellOrderKeypad, CommandId::OrderModification, CommandId::OrderCancellation, CommandId::QuickOrderCancellation, CommandId::TradeCancellation, CommandId::OrderStatus,
     // single-instance windows and sheets
-    7019, 7017, 32815, 32816, 32835, 32793, 32817, 7003, 32819, 7021,
+    CommandId::SecurityList, CommandId::OnlineBackup, CommandId::OfflinePrint, CommandId::OnlinePrint, CommandId::UserBranchLimits, CommandId::IndexGraph, CommandId::OfflineOrderEntry, CommandId::MarketMovement, CommandId::ActiveSecurityList, CommandId::MultipleIndex,
     // modal dialogs and sheets
-    7016, 32834, 32786, 32808, 32809, 32857, 32828, 32872, 32880, 32848, 7026,
+    CommandId::NetPosition, CommandId::OrderLimits, CommandId::TickerSelection, CommandId::ClientMaster, CommandId::OrderEntryDefault, CommandId::DebarredClientMaster, CommandId::AutoLockInterval, CommandId::ResetPassword, CommandId::UnlockUser, CommandId::ResetUserId, CommandId::Help,
     // market watch, tickers, message windows, filters, focus
-    32781, 32782, 32790, 32841,
+    CommandId::CMTicker, CommandId::ZORATicker, CommandId::OnlineFilter, CommandId::FocusOutstandingOrders,
 };
 
 // Rights function checked before a not-yet-available command answers.
 int RightsOf(int id)
 {
     switch (id) {
-    case 7008: case 7009: case 32852: case 7010: case 7011: case 32822: return 20;
-    case 32813: return 22;
-    case 7013: return 40;
-    case 7016: return 17;
-    case 32834: return 52;
-    case 32817: return 26;
+    case CommandId::BuyOrder: case CommandId::SellOrder: case CommandId::SellOrderKeypad: case CommandId::OrderModification: case CommandId::OrderCancellation: case CommandId::QuickOrderCancellation: return RightsFunction::OrderEntry;
+    case CommandId::TradeCancellation: return RightsFunction::TradeCancellation;
+    case CommandId::OrderStatus: return RightsFunction::OrderStatus;
+    case CommandId::NetPosition: return RightsFunction::NetPosition;
+    case CommandId::OrderLimits: return RightsFunction::OrderLimits;
+    case CommandId::OfflineOrderEntry: return RightsFunction::OfflineOrderEntry;
     default: return -1;
     }
 }
 
 QString MenuName(int id)
 {
-    if (id == 32852)
-        id = 7009;
+    if (id == CommandId::SellOrderKeypad)
+        id = CommandId::SellOrder;
     for (const MenuPopup& popup : MainMenu())
         for (const MenuEntry& entry : popup.entries)
             if (entry.id == id) {
@@ -63,9 +65,9 @@ QString MenuName(int id)
                 text = text.left(text.indexOf(QLatin1Char('\t')));
                 return text.remove(QLatin1Char('&')).trimmed();
             }
-    if (id == 32841)
+    if (id == CommandId::FocusOutstandingOrders)
         return QStringLiteral("Focus Outstanding Orders");
-    return id == 32778 ? QStringLiteral("Back To Logon") : QStringLiteral("Function");
+    return id == CommandId::BackToLogon ? QStringLiteral("Back To Logon") : QStringLiteral("Function");
 }
 
 bool EitherMarketHasType(std::initializer_list<int> types)
@@ -115,23 +117,23 @@ void OnMessageWindow()
     if (gApp.m_bMsgDownloadInProgress)
         return;
     int index = 0;
-    if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(4, 0).pWnd)) {
-        const int found = gApp.FindRegisteredWindow(4, frame->GetCurrentView());
+    if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd)) {
+        const int found = gApp.FindRegisteredWindow(WindowType::MessageWindow, frame->GetCurrentView());
         index = found > 0 ? found : 0;
     }
     gApp.m_nMsgWndIndex = index;
-    if (FrameVisible(10))
+    if (FrameVisible(WindowType::FullMessageWindow))
         return;
     gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
     SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
-    CPosition().Place(4);
+    CPosition().Place(WindowType::MessageWindow);
 }
 
 void OnFullMessageWindow()
 {
     if (gApp.m_bMsgDownloadInProgress)
         return;
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(10, 0).pWnd);
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
     CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
     if (!frame)
         return;
@@ -140,11 +142,11 @@ void OnFullMessageWindow()
         return;
     }
     gApp.m_bFullMsgWndOpen = 1;
-    if (gApp.GetTaskInfo(4, 0).nStdHeight == 196) {
+    if (gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight == 196) {
         SetStdHeight(4, 0, 36);
-        CPosition().Place(4);
+        CPosition().Place(WindowType::MessageWindow);
     }
-    CPosition().Place(10);
+    CPosition().Place(WindowType::FullMessageWindow);
     frame->SetTaskVisible(5);
     frame->raise();
     view->setFocus();
@@ -185,14 +187,14 @@ bool IsCommandAllowed(int id)
 {
     const CMarketSession& zora = gApp.m_MarketSession[1];
     switch (id) {
-    case 32835:
-    case 32848:
+    case CommandId::UserBranchLimits:
+    case CommandId::ResetUserId:
         return EitherMarketHasType({4, 5});
-    case 32833:
+    case CommandId::SUOQL:
         return zora.m_bLoggedOn != 0;
-    case 32872:
+    case CommandId::ResetPassword:
         return zora.m_bLoggedOn && zora.m_nUserType == 4;
-    case 32880:
+    case CommandId::UnlockUser:
         if (zora.m_bLoggedOn && zora.m_nUserType == 3)
             return false;
         return zora.m_nUserType == 4;
@@ -232,7 +234,7 @@ void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int
             gApp.SetTaskFree(type, 0, true);
         }
     }
-    if (type == 30)
+    if (type == WindowType::SnapQuote)
         if (auto* view = dynamic_cast<QWidget*>(first))
             view->setFocus();
     first->PostMessage(WM_OPEN_TASK, static_cast<WPARAM>(code), 0);
@@ -266,46 +268,46 @@ bool OnCommand(int id)
         return true;
     }
     switch (id) {
-    case 7006: OpenTaskWindow(-1, 30, true, PlainHide, 10); return true;
-    case 7014: OpenTaskWindow(38, 37, true, HideTask, 99); return true;
-    case 7002: OpenTaskWindow(-1, 9, false, HideTask, 1); return true;
-    case 7004: OpenTaskWindow(-1, 9, false, HideTask, 2); return true;
-    case 7012: OpenTaskWindow(29, 28, false, NoHide, 4); return true;
-    case 7015: OpenTaskWindow(34, 33, false, NoHide, 6); return true;
-    case 32850:
+    case CommandId::SnapQuote: OpenTaskWindow(-1, WindowType::SnapQuote, true, PlainHide, 10); return true;
+    case CommandId::ActivityLog: OpenTaskWindow(RightsFunction::ActivityLog, WindowType::ActivityLogInq, true, HideTask, 99); return true;
+    case CommandId::MarketByPrice: OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 1); return true;
+    case CommandId::MarketInquiry: OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 2); return true;
+    case CommandId::OutstandingOrders: OpenTaskWindow(RightsFunction::OutstandingOrders, WindowType::OutstandingOrdersInq, false, NoHide, 4); return true;
+    case CommandId::PreviousTrades: OpenTaskWindow(RightsFunction::PreviousTrades, WindowType::PreviousTradesInq, false, NoHide, 6); return true;
+    case CommandId::DisableInquiry:
         ToggleFlag(gApp.m_bDisablePrimary, "Inquiry Window will be visible on defaulting",
                    "Inquiry Window will be disabled on defaulting");
         return true;
-    case 32854: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
-    case 32843: ShowNotAvailable(QStringLiteral("Function")); return true;
-    case 32778: gApp.ReturnToLogon(); return true;
-    case 32791: OnMessageWindow(); return true;
-    case 32836: {
+    case CommandId::TradeNotification: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
+    case CommandId::NotAvailable: ShowNotAvailable(QStringLiteral("Function")); return true;
+    case CommandId::BackToLogon: gApp.ReturnToLogon(); return true;
+    case CommandId::MessageWindow: OnMessageWindow(); return true;
+    case CommandId::OfflineFilter: {
         // The full message window's own offline filter, shown first when it is hidden.
-        auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(10, 0).pWnd);
+        auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
         if (!view)
             return true;
-        if (!FrameVisible(10))
+        if (!FrameVisible(WindowType::FullMessageWindow))
             OnFullMessageWindow();
         view->PostMessage(WM_COMMAND, 7, 0);
         return true;
     }
-    case 7007:
-    case 32805:
-    case 32806:
+    case CommandId::MarketWatch:
+    case CommandId::SecurityDescriptor:
+    case CommandId::SortMarketWatch:
         // The first market watch handles these itself.
-        if (KzWindow* watch = gApp.GetTaskInfo(7, 0).pWnd)
+        if (KzWindow* watch = gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd)
             watch->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
         else
             ShowNotAvailable(MenuName(id));
         return true;
-    case 32787: OnFullMessageWindow(); return true;
-    case 32771:
+    case CommandId::FullMessageWindow: OnFullMessageWindow(); return true;
+    case CommandId::SysConfig:
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         return true;
-    case 32827: {
-        if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(6, 0).pWnd))
+    case CommandId::IndexWindow: {
+        if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd))
             frame->SetTaskVisible(frame->isVisible() ? 0 : 5);
         return true;
     }
@@ -318,7 +320,7 @@ bool OnCommand(int id)
         // when their menu entry is disabled.
         if (!IsCommandAllowed(id))
             return true;
-        if (id == 7016 && g_bSwitchOver) {
+        if (id == CommandId::NetPosition && g_bSwitchOver) {
             kz::MessageBox(QStringLiteral("Net Position functionality is not available due to switchover to DR site"));
             return true;
         }

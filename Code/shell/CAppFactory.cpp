@@ -8,6 +8,7 @@
 #include "MdiHost.h"
 #include "ShellMessages.h"
 #include "StubViews.h"
+#include "core/WindowTypes.h"
 
 #include <QMdiArea>
 #include <map>
@@ -167,7 +168,7 @@ const QColor kGreen(100, 150, 0);
 
 CMDIChild* CAppFactory::CreateLogonWindow(BOOL bCreate)
 {
-    if (!bCreate || gApp.GetTaskCount(1) > 0)
+    if (!bCreate || gApp.GetTaskCount(WindowType::Logon) > 0)
         return nullptr;
     CMDIChild* frame = CreateTask({1, ViewBrush::Solid, QColor(0, 0, 0), Rect::ClientFull, 0, 0, 0, 0, kVisible, false, 0});
     if (frame && frame->GetCurrentView()) {
@@ -182,7 +183,7 @@ CMDIChild* CAppFactory::CreateCMTickerWindow(BOOL bCreate)
     if (!bCreate)
         return nullptr;
     CMDIChild* frame = CreateTask({2, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kVisible, true, 0});
-    CPosition().Place(2);
+    CPosition().Place(WindowType::CMTicker);
     return frame;
 }
 
@@ -191,7 +192,7 @@ CMDIChild* CAppFactory::CreateZORATickerWindow(BOOL bCreate)
     if (!bCreate)
         return nullptr;
     CMDIChild* frame = CreateTask({3, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kHidden, true, 0});
-    CPosition().Place(3);
+    CPosition().Place(WindowType::ZORATicker);
     return frame;
 }
 
@@ -202,7 +203,7 @@ CMDIChild* CAppFactory::CreateMessageWindow(BOOL bCreate)
     CMDIChild* frame = CreateTask({4, ViewBrush::Solid, kGrey, Rect::Fixed, 0, 740, 1020, 36, kVisible, false, 0});
     if (!frame)
         return nullptr;
-    SetEntryField(4, 0, [](TASK_INFO& e) { e.nStdHeight = 36; });
+    SetEntryField(WindowType::MessageWindow, 0, [](TASK_INFO& e) { e.nStdHeight = 36; });
     frame->SetVerticalTabs(TRUE);
     frame->ShowTabs();
     frame->AddView(FALSE);
@@ -230,22 +231,22 @@ CMDIChild* CAppFactory::CreateIndexWindow(BOOL bCreate)
 
 CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
 {
-    if (gApp.GetTaskCount(14) == 0) {
+    if (gApp.GetTaskCount(WindowType::MktWatchDBHandler) == 0) {
         CAppFactory factory;
         if (!factory.CreateMktWatchDBHandler(TRUE))
             return nullptr;
         if (auto* view = ViewAt(14, 0); view && view->GetParentFrame())
             view->GetParentFrame()->hide();
     }
-    if (gApp.GetTaskCount(24) == 0)
-        RequestHandler(5, 24);
+    if (gApp.GetTaskCount(WindowType::MktWatchThrdHndlr) == 0)
+        RequestHandler(5, WindowType::MktWatchThrdHndlr);
     if (!bCreate)
         return nullptr;
     CMDIChild* frame = CreateTask({7, ViewBrush::None, QColor(), Rect::MarketWatch, 0, 0, 0, 0,
                                    kVisible | kzws::ThickFrame, false, 0});
     if (!frame)
         return nullptr;
-    const int first = gApp.GetTaskCount(7) - 1;
+    const int first = gApp.GetTaskCount(WindowType::MarketWatch) - 1;
     std::vector<int> ids;
     const int n = CUtilPanes().GetPaneIds(ids);
     if (n > 0) {
@@ -274,10 +275,10 @@ CMDIChild* CAppFactory::CreateFullMessageWindow(BOOL bCreate)
                                    kVisible | kzws::ThickFrame, false, 0});
     if (!frame)
         return nullptr;
-    SetEntryField(10, 0, [](TASK_INFO& e) { e.nStdHeight = 459; });
+    SetEntryField(WindowType::FullMessageWindow, 0, [](TASK_INFO& e) { e.nStdHeight = 459; });
     // Placed while hidden: a shown full message window is not moved.
     frame->hide();
-    CPosition().Place(10);
+    CPosition().Place(WindowType::FullMessageWindow);
     return frame;
 }
 
@@ -291,8 +292,8 @@ CMDIChild* CAppFactory::CreateMBOWindow(BOOL bCreate)
     if (!bCreate)
         return nullptr;
     CMDIChild* frame = CreateTask({12, ViewBrush::Solid, QColor(150, 0, 155), Rect::Width, 0, 150, 0, 203, kVisible, true, 0});
-    if (frame && gApp.GetTaskCount(43) == 0)
-        RequestHandler(3, 43);
+    if (frame && gApp.GetTaskCount(WindowType::MBOThrdHndlr) == 0)
+        RequestHandler(3, WindowType::MBOThrdHndlr);
     return frame;
 }
 
@@ -340,7 +341,7 @@ CMDIChild* CAppFactory::CreateSecurityDescriptorWindow(int, BOOL bCreate)
         return nullptr;
     CMDIChild* frame = CreateTask({18, ViewBrush::Solid, QColor(200, 100, 50), Rect::ClientWide, 0, 300, 0, 62, kVisible, false, 0});
     if (frame)
-        SetEntryField(18, gApp.GetTaskCount(18) - 1, [](TASK_INFO& e) { e.bFree = 0; });
+        SetEntryField(WindowType::SecurityDescriptorWnd, gApp.GetTaskCount(WindowType::SecurityDescriptorWnd) - 1, [](TASK_INFO& e) { e.bFree = 0; });
     return frame;
 }
 
@@ -349,8 +350,8 @@ CMDIChild* CAppFactory::CreateMessageServer(BOOL bCreate)
     if (!bCreate)
         return nullptr;
     CMDIChild* frame = HideServiceFrame(CreateTask({19, ViewBrush::Solid, kGrey, Rect::Zero, 0, 0, 0, 0, kzws::Child, false, 0}), 19);
-    if (frame && gApp.GetTaskCount(27) == 0)
-        RequestHandler(3, 27);
+    if (frame && gApp.GetTaskCount(WindowType::MsgServerTH) == 0)
+        RequestHandler(3, WindowType::MsgServerTH);
     return frame;
 }
 
@@ -413,7 +414,7 @@ CMDIChild* CAppFactory::CreateMktBroadCastHelper(BOOL bCreate)
         return nullptr;
     if (!CreateTask({62, ViewBrush::None, QColor(), Rect::Zero, 0, 0, 0, 0, kzws::Child | kzws::ThickFrame, false, 0}))
         return nullptr;
-    SetEntryField(62, gApp.GetTaskCount(62) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
+    SetEntryField(WindowType::MktBroadCastHelper, gApp.GetTaskCount(WindowType::MktBroadCastHelper) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
     auto* view = ViewAt(62, 0);
     return view ? view->GetParentFrame() : nullptr;
 }
@@ -429,51 +430,51 @@ bool CAppFactory::RequestHandler(int worker, int handlerType)
 
 BOOL CAppFactory::CreatePrintThreadHandler()
 {
-    RequestHandler(3, 1001);
+    RequestHandler(3, WindowType::PrintThrdHndlr);
     KzWindow* handler = gApp.g_pPrintThreadWnd;
     return handler && handler->GetSafeHwnd() && kz::IsWindow(handler->GetSafeHwnd()) ? TRUE : FALSE;
 }
 
 BOOL CAppFactory::CreateTickerThreadHandler()
 {
-    RequestHandler(5, 58);
-    const int count = gApp.GetTaskCount(58);
+    RequestHandler(5, WindowType::TickerThrdHndlr);
+    const int count = gApp.GetTaskCount(WindowType::TickerThrdHndlr);
     if (count <= 0)
         return FALSE;
-    const TASK_INFO info = gApp.GetTaskInfo(58, count - 1);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::TickerThrdHndlr, count - 1);
     return info.hWnd && kz::IsWindow(info.hWnd) ? TRUE : FALSE;
 }
 
 CMDIChild* CAppFactory::CreateByType(int type, BOOL bCreate)
 {
     switch (type) {
-    case 1: return CreateLogonWindow(bCreate);
-    case 2: return CreateCMTickerWindow(bCreate);
-    case 3: return CreateZORATickerWindow(bCreate);
-    case 4: return CreateMessageWindow(bCreate);
-    case 5: return CreateMBPWindow(bCreate);
-    case 6: return CreateIndexWindow(bCreate);
-    case 7: return CreateMarketWatchWindow(bCreate);
-    case 9: return CreateInquiryWindow(bCreate);
-    case 10: return CreateFullMessageWindow(bCreate);
-    case 11: return CreateMktInqWindow(bCreate);
-    case 12: return CreateMBOWindow(bCreate);
-    case 14: return CreateMktWatchDBHandler(bCreate);
-    case 15: return CreateIndexDBHandler(bCreate);
-    case 16: return CreateInqDBHandler(bCreate);
-    case 18: return CreateSecurityDescriptorWindow(0, bCreate);
-    case 19: return CreateMessageServer(bCreate);
-    case 20: return CreateOrderWindow(bCreate);
-    case 22: return CreateTradeWindow(bCreate);
-    case 28: return CreateOutstandingOrdersWindow(bCreate);
-    case 30: return CreateSnapQuoteWindow(bCreate);
-    case 33: return CreatePreviousTradesWindow(bCreate);
-    case 37: return CreateActivityLogWindow(bCreate);
-    case 40: return CreateOrderStatusWindow(bCreate);
-    case 42: return CreateReportWindow(bCreate);
-    case 47: return CreateAucInquiryWindow(bCreate);
-    case 48: return CreateAucInqDetailsWindow(bCreate);
-    case 62: return CreateMktBroadCastHelper(bCreate);
+    case WindowType::Logon: return CreateLogonWindow(bCreate);
+    case WindowType::CMTicker: return CreateCMTickerWindow(bCreate);
+    case WindowType::ZORATicker: return CreateZORATickerWindow(bCreate);
+    case WindowType::MessageWindow: return CreateMessageWindow(bCreate);
+    case WindowType::MBP: return CreateMBPWindow(bCreate);
+    case WindowType::IndexWindow: return CreateIndexWindow(bCreate);
+    case WindowType::MarketWatch: return CreateMarketWatchWindow(bCreate);
+    case WindowType::ComInquiryWnd: return CreateInquiryWindow(bCreate);
+    case WindowType::FullMessageWindow: return CreateFullMessageWindow(bCreate);
+    case WindowType::MktInq: return CreateMktInqWindow(bCreate);
+    case WindowType::MBO: return CreateMBOWindow(bCreate);
+    case WindowType::MktWatchDBHandler: return CreateMktWatchDBHandler(bCreate);
+    case WindowType::IndexDBHandler: return CreateIndexDBHandler(bCreate);
+    case WindowType::InqDBHandler: return CreateInqDBHandler(bCreate);
+    case WindowType::SecurityDescriptorWnd: return CreateSecurityDescriptorWindow(0, bCreate);
+    case WindowType::MessageServer: return CreateMessageServer(bCreate);
+    case WindowType::OrderWindow: return CreateOrderWindow(bCreate);
+    case WindowType::TradeWindow: return CreateTradeWindow(bCreate);
+    case WindowType::OutstandingOrdersInq: return CreateOutstandingOrdersWindow(bCreate);
+    case WindowType::SnapQuote: return CreateSnapQuoteWindow(bCreate);
+    case WindowType::PreviousTradesInq: return CreatePreviousTradesWindow(bCreate);
+    case WindowType::ActivityLogInq: return CreateActivityLogWindow(bCreate);
+    case WindowType::OrderStatusWin: return CreateOrderStatusWindow(bCreate);
+    case WindowType::ReportWnd: return CreateReportWindow(bCreate);
+    case WindowType::AucInquiry: return CreateAucInquiryWindow(bCreate);
+    case WindowType::AucInqDetails: return CreateAucInqDetailsWindow(bCreate);
+    case WindowType::MktBroadCastHelper: return CreateMktBroadCastHelper(bCreate);
     default: return nullptr;
     }
 }

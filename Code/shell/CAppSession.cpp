@@ -2,6 +2,7 @@
 #include "CUtility.h"
 
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 #include "settings/CUtilLog.h"
 
 #include <QGuiApplication>
@@ -88,7 +89,7 @@ void CAppSession::InitMembers()
     m_bBroadcastConfigError = 0;
     m_nBroadcastStreamId[0] = 4;
     m_nBroadcastStreamId[1] = 7;
-    m_nColorPageType = 1;
+    m_nColorPageType = WindowType::Logon;
     m_nColorPageIndex = 0;
     m_bRestoreFocus = 1;
     m_nLogonCompletionValue1 = -1;
@@ -98,9 +99,9 @@ void CAppSession::InitMembers()
 
     // Limits first: the registry lists are sized from them.
     std::fill(std::begin(m_nTaskLimit), std::end(m_nTaskLimit), 1);
-    m_nTaskLimit[4] = 2; // message windows
-    m_nTaskLimit[5] = 2; // market by price
-    m_nTaskLimit[7] = 5; // market watch
+    m_nTaskLimit[WindowType::MessageWindow] = 2; // message windows
+    m_nTaskLimit[WindowType::MBP] = 2; // market by price
+    m_nTaskLimit[WindowType::MarketWatch] = 5; // market watch
     m_WindowRegistry.assign(kWindowTypeCount, {});
     for (int t = 0; t < kWindowTypeCount; ++t)
         m_WindowRegistry[t].assign(static_cast<std::size_t>(m_nTaskLimit[t]), TASK_INFO{});
@@ -124,9 +125,9 @@ void CAppSession::InitTaskLimits()
 {
     std::lock_guard lk(m_RegistryMutex);
     std::fill(std::begin(m_nTaskLimit), std::end(m_nTaskLimit), 1);
-    m_nTaskLimit[4] = 2;
-    m_nTaskLimit[5] = 2;
-    m_nTaskLimit[7] = 5;
+    m_nTaskLimit[WindowType::MessageWindow] = 2;
+    m_nTaskLimit[WindowType::MBP] = 2;
+    m_nTaskLimit[WindowType::MarketWatch] = 5;
 }
 
 void CAppSession::BuildRoutingTables()

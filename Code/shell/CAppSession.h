@@ -13,6 +13,7 @@
 #include "KzTypes.h"
 #include "RoutingTables.h"
 #include "core/CMD5.h"
+#include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"
 #include "settings/CAppSettingsFields.h"
 
@@ -308,7 +309,7 @@ public:
     i32 m_bTrackActivation = 0;
     i32 m_nFullMsgRows = 0;
     i32 m_bFullMsgWndOpen = 0;
-    i32 m_nColorPageType = 1;
+    i32 m_nColorPageType = WindowType::Logon;
     i32 m_nColorPageIndex = 0;
     i32 m_nTaskLimit[kWindowTypeCount] = {};
     i32 m_nSysConfigPage = 0;

@@ -12,6 +12,7 @@
 #include "KzMessageBox.h"
 #include "KzWindow.h"
 #include "controls/ControlSession.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "settings/CRegistry.h"
 #include "settings/CUtilFolders.h"
@@ -410,16 +411,16 @@ int CAppSession::CloseAllDatabases(int market)
         return 1;
     const WPARAM m = static_cast<WPARAM>(market);
     // The main frame holds the GUI thread's handles and reports its own failure.
-    if (GetTaskCount(0) > 0) {
-        const HWND frame = GetTaskInfo(0, 0).hWnd;
+    if (GetTaskCount(WindowType::KOVAMain) > 0) {
+        const HWND frame = GetTaskInfo(WindowType::KOVAMain, 0).hWnd;
         if (kz::IsWindow(frame))
             kz::SendMessage(frame, WM_THREAD_CLOSE_USER_DB, m, 0);
     }
     for (int slot = 1; slot < kThreadSlotCount; ++slot) {
         // The message server keeps message tables locked during a download: it lets go first.
         const DWORD threadId = GetThreadIdOfSlot(slot);
-        if (threadId != 0 && GetTaskCount(27) > 0) {
-            const HWND server = GetTaskInfo(27, 0).hWnd;
+        if (threadId != 0 && GetTaskCount(WindowType::MsgServerTH) > 0) {
+            const HWND server = GetTaskInfo(WindowType::MsgServerTH, 0).hWnd;
             if (kz::IsWindow(server) && kz::WindowThreadId(server) == threadId)
                 kz::SendMessage(server, WM_THREAD_CLOSE_USER_DB, m, 0);
         }

@@ -9,6 +9,8 @@
 #include "CMDIChildView.h"
 #include "CUtility.h"
 #include "MdiHost.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "resources/Accelerators.h"
 #include "settings/CUtilLog.h"
@@ -278,7 +280,7 @@ void CAppSession::SetAccountDefault(BOOL checkClientMaster, const QString& text,
 
 void CAppSession::ReturnToLogon()
 {
-    const TASK_INFO logon = GetTaskInfo(1, 0);
+    const TASK_INFO logon = GetTaskInfo(WindowType::Logon, 0);
     auto* view = dynamic_cast<CMDIChildView*>(logon.pWnd);
     CMDIChild* logonFrame = view ? view->GetParentFrame() : nullptr;
     // With one market logged on the logon window comes back for the other market; with both
@@ -309,7 +311,7 @@ void CAppSession::ReturnToLogon()
     m_bLogonWindowActive = 1;
     m_Utility.ShowLogonWindow();
     // The full message window makes way for the logon window and comes back after the logon.
-    if (auto* full = dynamic_cast<CMDIChildView*>(GetTaskInfo(10, 0).pWnd)) {
+    if (auto* full = dynamic_cast<CMDIChildView*>(GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd)) {
         CMDIChild* fullFrame = full->GetParentFrame();
         if (fullFrame && fullFrame->isVisible()) {
             fullFrame->hide();
@@ -321,7 +323,7 @@ void CAppSession::ReturnToLogon()
     frame->SetAcceleratorTable(kAccelTableLogon);
     if (frame->ToolBar() && !frame->ToolBar()->isHidden()) {
         m_bToolbarWasShown = 1;
-        frame->PostMessage(WM_COMMAND, 0xE800, 0);
+        frame->PostMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     } else {
         m_bToolbarWasShown = 0;
     }

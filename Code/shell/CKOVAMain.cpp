@@ -7,6 +7,8 @@
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
 #include "MdiHost.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "resources/Accelerators.h"
 #include "resources/Menus.h"
 #include "CKPlusThread.h"
@@ -53,7 +55,7 @@ u32 TickCount()
 bool IsTaskKey(int id)
 {
     // Editing keys and the logon window's keys belong to the active task window.
-    return (id >= 57634 && id <= 57643) || (id >= 32773 && id <= 32777) || id == 32785;
+    return (id >= ID_EDIT_COPY && id <= ID_EDIT_UNDO) || (id >= CommandId::LogonConfirm && id <= CommandId::LogonUpload) || id == CommandId::TickerAutomatic;
 }
 
 bool FrameVisible(int type)
@@ -108,7 +110,7 @@ CKOVAMain::~CKOVAMain()
     StopWorkerThreads();
     if (gApp.m_pMainFrame == this)
         gApp.m_pMainFrame = nullptr;
-    gApp.RemoveRegisteredWindow(0, this);
+    gApp.RemoveRegisteredWindow(WindowType::KOVAMain, this);
     DestroyWindow();
 }
 
@@ -157,7 +159,7 @@ bool CKOVAMain::OnCreate()
                        QStringLiteral("KOVAZORA"), MB_OK);
         return false;
     }
-    gApp.RegisterWindow(0, this);
+    gApp.RegisterWindow(WindowType::KOVAMain, this);
     gApp.m_pMainFrame = this;
     // The host clock follows the host time once a second.
     InstallSessionCoreView();
@@ -392,22 +394,22 @@ void CKOVAMain::UpdateCommandUI()
             }
         }
     };
-    set(32854, true, gApp.m_bTradeNotification != 0);
-    set(32850, true, gApp.m_bDisablePrimary != 0);
-    set(32803, m[0].m_bLoggedOn || m[1].m_bLoggedOn);
-    set(32782, true, FrameVisible(3));
-    set(32781, true, FrameVisible(2));
-    set(32780, true, menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden());
-    set(32827, true, FrameVisible(6));
-    set(32787, true, FrameVisible(10));
-    for (int id : {32835, 32848, 32833, 32872, 32880})
+    set(CommandId::TradeNotification, true, gApp.m_bTradeNotification != 0);
+    set(CommandId::DisableInquiry, true, gApp.m_bDisablePrimary != 0);
+    set(CommandId::Logout, m[0].m_bLoggedOn || m[1].m_bLoggedOn);
+    set(CommandId::ZORATicker, true, FrameVisible(WindowType::ZORATicker));
+    set(CommandId::CMTicker, true, FrameVisible(WindowType::CMTicker));
+    set(CommandId::MenuBar, true, menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden());
+    set(CommandId::IndexWindow, true, FrameVisible(WindowType::IndexWindow));
+    set(CommandId::FullMessageWindow, true, FrameVisible(WindowType::FullMessageWindow));
+    for (int id : {CommandId::UserBranchLimits, CommandId::ResetUserId, CommandId::SUOQL, CommandId::ResetPassword, CommandId::UnlockUser})
         set(id, CAppCommands::IsCommandAllowed(id));
-    if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(4, 0).pWnd))
-        set(32791, true, view->GetParentFrame() && view->GetParentFrame()->height() == 196);
+    if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd))
+        set(CommandId::MessageWindow, true, view->GetParentFrame() && view->GetParentFrame()->height() == 196);
     // Keys reach the same commands: their actions follow the menu.
     for (QAction* key : m_Accelerators) {
         const int id = key->data().toInt();
-        if (id == 32835 || id == 32848 || id == 32833 || id == 32872 || id == 32880)
+        if (id == CommandId::UserBranchLimits || id == CommandId::ResetUserId || id == CommandId::SUOQL || id == CommandId::ResetPassword || id == CommandId::UnlockUser)
             key->setEnabled(CAppCommands::IsCommandAllowed(id));
     }
 }
@@ -425,28 +427,28 @@ void CKOVAMain::OnCommand(int id)
     if (IsTaskKey(id))
         return;
     switch (id) {
-    case 32803:
+    case CommandId::Logout:
         PostMessage(WM_CLOSE, 0, 0);
         return;
-    case 32783:
+    case CommandId::ReturnToLogon:
         // The frame's own entry for the return to the logon window.
-        CAppCommands::OnCommand(32778);
+        CAppCommands::OnCommand(CommandId::BackToLogon);
         return;
-    case 0xE107:
+    case ID_FILE_PRINT:
         CAppCommands::ShowNotAvailable(QStringLiteral("Print"));
         return;
-    case 32798: {
+    case CommandId::About: {
         CAboutDlg about(this);
         kz::ExecDialog(&about, QStringLiteral("About KOVAZORA"));
         return;
     }
-    case 59392:
+    case ID_VIEW_TOOLBAR:
         if (m_pToolBar)
             m_pToolBar->setVisible(m_pToolBar->isHidden());
         return;
-    case 32804:
+    case CommandId::ToggleToolbar:
         if (active) {
-            if (!FrameVisible(10) && m_pToolBar)
+            if (!FrameVisible(WindowType::FullMessageWindow) && m_pToolBar)
                 m_pToolBar->setVisible(m_pToolBar->isHidden());
         } else {
             gApp.m_nSysConfigPage = 2;
@@ -454,16 +456,16 @@ void CKOVAMain::OnCommand(int id)
                 g_pTheApp->ShowSystemConfiguration();
         }
         return;
-    case 32780:
+    case CommandId::MenuBar:
         // Not while the full message window or the logon window is in front.
-        if (FrameVisible(10) || !gApp.GetTaskInfo(1, 0).pWnd || FrameVisible(1))
+        if (FrameVisible(WindowType::FullMessageWindow) || !gApp.GetTaskInfo(WindowType::Logon, 0).pWnd || FrameVisible(WindowType::Logon))
             return;
         ShowMainMenu(!(menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden()));
         return;
-    case 32820:
+    case CommandId::ReportReprint:
         CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
         return;
-    case 7027:
+    case CommandId::ToolbarLook:
         // Flat buttons rise under the mouse; the 3D look keeps them raised.
         m_bToolbarFlat = !m_bToolbarFlat;
         if (m_pToolBar) {
@@ -472,10 +474,10 @@ void CKOVAMain::OnCommand(int id)
             m_pToolBar->update();
         }
         return;
-    case 7028:
+    case CommandId::ToolbarCustomize:
         CAppCommands::ShowNotAvailable(QStringLiteral("Customize Toolbar"));
         return;
-    case 32833: {
+    case CommandId::SUOQL: {
         const CMarketSession& zora = gApp.m_MarketSession[1];
         if (!CAppCommands::IsCommandAllowed(id))
             return;
@@ -523,9 +525,9 @@ void CKOVAMain::OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modi
         delete m_pLookMenu;
         m_pLookMenu = new QMenu(this);
         QAction* customize = m_pLookMenu->addAction(QStringLiteral("Customize..."));
-        customize->setData(7028);
+        customize->setData(CommandId::ToolbarCustomize);
         QAction* look = m_pLookMenu->addAction(m_bToolbarFlat ? QStringLiteral("3D Look") : QStringLiteral("Flat Look"));
-        look->setData(7027);
+        look->setData(CommandId::ToolbarLook);
         connect(m_pLookMenu, &QMenu::triggered, this, [this](QAction* a) { OnCommand(a->data().toInt()); });
         m_pLookMenu->popup(globalPos);
         return;

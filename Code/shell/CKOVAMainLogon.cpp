@@ -18,6 +18,8 @@
 #include "KzMessageBox.h"
 #include "LogonHooks.h"
 #include "ShellMessages.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"
@@ -41,7 +43,6 @@
 namespace {
 
 constexpr int kLogonFinishedCode = 1226;
-constexpr int kToolbarCommand = 0xE800;
 const QString kLogonText = QStringLiteral("Logon in Progress ..");
 
 std::function<void()>& OrderEntryDefaultsDialog()
@@ -364,7 +365,7 @@ void CKOVAMain::RestoreFrameForSecondLogon()
     if (gApp.m_bMenuShown)
         ShowMainMenu(true);
     if (gApp.m_bToolbarWasShown && m_pToolBar && m_pToolBar->isHidden())
-        PostMessage(WM_COMMAND, kToolbarCommand, 0);
+        PostMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     if (gApp.m_bFullMsgParked) {
         gApp.m_bFullMsgParked = 0;
         if (CMDIChild* full = FrameOf(10, 0))
@@ -397,15 +398,15 @@ int CKOVAMain::PrepareLogonToolbar(int m, CAppRegistry& reg)
 int CKOVAMain::CreateSessionWindows()
 {
     CAppFactory factory;
-    if (gApp.GetTaskCount(4) == 0)
+    if (gApp.GetTaskCount(WindowType::MessageWindow) == 0)
         factory.CreateMessageWindow(TRUE);
     gApp.AddStandardFrame(FrameOf(4, 0));
-    if (gApp.GetTaskCount(19) == 0)
+    if (gApp.GetTaskCount(WindowType::MessageServer) == 0)
         factory.CreateMessageServer(TRUE);
-    if (gApp.GetTaskCount(61) == 0) {
+    if (gApp.GetTaskCount(WindowType::UIHelperThdHdlr) == 0) {
         const HWND worker5 = gApp.GetThreadWindow(5);
         if (kz::IsWindow(worker5))
-            kz::SendMessage(worker5, WM_THREAD_CREATE_HANDLER, 61, 0);
+            kz::SendMessage(worker5, WM_THREAD_CREATE_HANDLER, WindowType::UIHelperThdHdlr, 0);
     }
 
     ShowLogonStatusBox();
@@ -426,7 +427,7 @@ int CKOVAMain::CreateSessionWindows()
         index->hide();
         gApp.AddStandardFrame(index);
     }
-    if (gApp.GetTaskCount(10) == 0)
+    if (gApp.GetTaskCount(WindowType::FullMessageWindow) == 0)
         factory.CreateFullMessageWindow(TRUE);
     gApp.AddStandardFrame(FrameOf(10, 0));
 
@@ -438,7 +439,7 @@ void CKOVAMain::ShowFrameForUser(const USER_SETTINGS& user)
 {
     ShowMainMenu(user.Menu != 0);
     if (m_pToolBar && (user.Toolbar != 0) == m_pToolBar->isHidden())
-        OnCommand(kToolbarCommand);
+        OnCommand(ID_VIEW_TOOLBAR);
 
     if (m_pToolBar && m_pToolBar->parentWidget())
         m_pToolBar->parentWidget()->repaint();
@@ -480,8 +481,8 @@ LRESULT CKOVAMain::FinishLogonComplete(int m)
 std::vector<HWND> CKOVAMain::StepBackLogonWindows()
 {
     std::vector<HWND> logonWindows;
-    for (int i = 0; i < gApp.GetTaskCount(1); ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(1, i);
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::Logon); ++i) {
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::Logon, i);
         if (auto* view = dynamic_cast<CMDIChildView*>(info.pWnd)) {
             view->setEnabled(true);
             if (CMDIChild* frame = view->GetParentFrame())
@@ -513,7 +514,7 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
         CUtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
         if (m_nLogoffCount == logoffsBefore) {
             OnLogoff(static_cast<WPARAM>(m));
-            const TASK_INFO logon = gApp.GetTaskInfo(1, 0);
+            const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
             if (kz::IsWindow(logon.hWnd))
                 kz::SendMessage(logon.hWnd, WM_INTERACTIVE_CLOSED, 0, 0);
         }
@@ -581,11 +582,11 @@ LRESULT CKOVAMain::OnLogonFinished(WPARAM wParam)
     if (wParam != kLogonFinishedCode)
         return 0;
     for (int i = 0; i < 5; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(7, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, i);
         if (info.pWnd && kz::IsWindow(info.hWnd))
             kz::PostMessage(info.hWnd, WM_LOGON_FINISHED, 0, 0);
     }
-    const HWND frame = gApp.GetTaskInfo(0, 0).hWnd;
+    const HWND frame = gApp.GetTaskInfo(WindowType::KOVAMain, 0).hWnd;
     kz::PostMessage(frame ? frame : GetSafeHwnd(), WM_LOGON_SETTLED, 0, 0);
     return 0;
 }
@@ -602,7 +603,7 @@ LRESULT CKOVAMain::OnLogonSettled()
     if (CMDIChildView* watch = gApp.m_Utility.GetFirstMarketWatch())
         watch->setFocus(Qt::OtherFocusReason);
     gApp.m_bRoutingHold = 0;
-    const HWND server = gApp.GetTaskInfo(19, 0).hWnd;
+    const HWND server = gApp.GetTaskInfo(WindowType::MessageServer, 0).hWnd;
     if (kz::IsWindow(server))
         kz::PostMessage(server, WM_OPEN_TASK, 0, 0);
     return 0;
@@ -647,13 +648,13 @@ void CKOVAMain::BringBackLogonWindow()
         gApp.m_bTrackActivation = 0;
     }
     gApp.ClearStandardFrames();
-    const int logons = gApp.GetTaskCount(1);
+    const int logons = gApp.GetTaskCount(WindowType::Logon);
     if (logons > 0) {
-        if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(1, logons - 1).pWnd))
+        if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::Logon, logons - 1).pWnd))
             gApp.AddStandardFrame(view->GetParentFrame());
     }
 
-    const TASK_INFO logon = gApp.GetTaskInfo(1, 0);
+    const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
     auto* logonView = dynamic_cast<CMDIChildView*>(logon.pWnd);
     if (!logonView || !kz::IsWindow(logon.hWnd))
         return;
@@ -667,7 +668,7 @@ void CKOVAMain::BringBackLogonWindow()
     SetAcceleratorTable(kAccelTableLogon);
     ShowMainMenu(false);
     if (m_pToolBar && !m_pToolBar->isHidden())
-        OnCommand(kToolbarCommand);
+        OnCommand(ID_VIEW_TOOLBAR);
 }
 
 void CKOVAMain::CloseSingleInstanceWindows()
@@ -706,7 +707,7 @@ void CKOVAMain::CloseTaskWindows()
     const DWORD mainThread = kz::GuiThreadId();
     std::set<QWidget*> destroyed;
     for (int type = 2; type < kWindowTypeCount; ++type) {
-        if (type == 42)
+        if (type == WindowType::ReportWnd)
             continue;
         // The entries as they stand now: closing a frame takes its views out of the registry.
         std::vector<TASK_INFO> entries;
@@ -754,7 +755,7 @@ LRESULT CKOVAMain::OnInteractiveClosed()
     if (!cm && !zora)
         return 1;
     OnLogoff(cm ? 0 : 1);
-    const HWND logon = gApp.GetTaskInfo(1, 0).hWnd;
+    const HWND logon = gApp.GetTaskInfo(WindowType::Logon, 0).hWnd;
     if (kz::IsWindow(logon))
         kz::SendMessage(logon, WM_INTERACTIVE_CLOSED, 0, 0);
     return 1;

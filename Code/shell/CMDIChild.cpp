@@ -6,6 +6,7 @@
 #include "CUtilWindows.h"
 #include "KzMessageBox.h"
 #include "MdiHost.h"
+#include "core/WindowTypes.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -129,7 +130,7 @@ CMDIChild* CMDIChild::FromHandle(HWND frame)
 
 int CMDIChild::GetWindowType() const
 {
-    if (m_pCurrentView && m_pCurrentView->GetWindowType() != 0)
+    if (m_pCurrentView && m_pCurrentView->GetWindowType() != WindowType::KOVAMain)
         return m_pCurrentView->GetWindowType();
     return m_pCreateInfo->nKind;
 }
@@ -150,7 +151,7 @@ void CMDIChild::InstallFrameOrderOps()
         return f && f->m_byFocusMode == 1;
     };
     ops.firstMarketWatchFrame = []() -> HWND {
-        auto* view = ViewOf(gApp.GetTaskInfo(7, 0));
+        auto* view = ViewOf(gApp.GetTaskInfo(WindowType::MarketWatch, 0));
         return view && view->GetParentFrame() ? view->GetParentFrame()->GetSafeHwnd() : nullptr;
     };
     ops.focusMarketWatch = [] { CUtilWindows().FocusMarketWatch(); };
@@ -947,14 +948,14 @@ BOOL CMDIChild::SavePlacement()
         return FALSE;
     const int type = GetWindowType();
     CMdiHost* host = CMdiHost::Get();
-    if (type != 4) {
+    if (type != WindowType::MessageWindow) {
         if (!IsStateLocked(m_Placement.byCaptionState))
             m_Placement.byCaptionState = HasCaption() ? kStateOn : kStateOff;
         if (HasCaption())
             SetCaptionVisible(false);
     }
     QRect rect = GetWindowRect();
-    if (type != 4 && host) {
+    if (type != WindowType::MessageWindow && host) {
         if (!host->IsToolbarVisible())
             rect.translate(0, host->GetToolbarHeight());
         if (!host->HasMenu())
@@ -966,7 +967,7 @@ BOOL CMDIChild::SavePlacement()
     m_strTitle = windowTitle();
     const int selected = GetSelectedTab();
     m_Placement.bySelectedTab = selected < 0 ? kNoSelectedTab : u8(selected);
-    if (IsStateOn(m_Placement.byCaptionState) && type != 4)
+    if (IsStateOn(m_Placement.byCaptionState) && type != WindowType::MessageWindow)
         SetCaptionVisible(true);
     return TRUE;
 }
@@ -990,7 +991,7 @@ void CMDIChild::RestorePlacement(const void* data, std::size_t size)
     QRect rect = FromRecord(m_Placement);
     if (host)
         rect.moveTopLeft(host->ScreenToClient(rect.topLeft()));
-    if (type != 4 && host) {
+    if (type != WindowType::MessageWindow && host) {
         if (!host->IsToolbarVisible())
             rect.translate(0, -host->GetToolbarHeight());
         if (!host->HasMenu())
@@ -1003,8 +1004,8 @@ void CMDIChild::RestorePlacement(const void* data, std::size_t size)
     ApplyTabState();
     ApplySizeLimits();
     setGeometry(rect);
-    if (type == 4)
-        CPosition().Place(4);
+    if (type == WindowType::MessageWindow)
+        CPosition().Place(WindowType::MessageWindow);
     else
         SetCaptionVisible(IsStateOn(m_Placement.byCaptionState));
     if (m_Placement.byOrderLevel < kNoOrderLevel)
@@ -1020,17 +1021,17 @@ void CMDIChild::ScalePlacement()
     i32 rect[4] = {m_Placement.left, m_Placement.top, m_Placement.right, m_Placement.bottom};
     CUtilWindows util;
     switch (type) {
-    case 1: case 7: case 10:
+    case WindowType::Logon: case WindowType::MarketWatch: case WindowType::FullMessageWindow:
         util.ScaleRectToScreen(rect, 0.0f, 0.0f);
         break;
-    case 2: case 3:
+    case WindowType::CMTicker: case WindowType::ZORATicker:
         util.ScaleRectToScreen(rect, 0.0f, -1.0f);
         break;
-    case 5: case 8: case 9: case 11: case 12: case 20: case 21: case 22: case 28: case 29: case 30: case 31:
-    case 33: case 34: case 37: case 38: case 39: case 40: case 41: case 48:
+    case WindowType::MBP: case WindowType::OfflineOrderWindow: case WindowType::ComInquiryWnd: case WindowType::MktInq: case WindowType::MBO: case WindowType::OrderWindow: case 21: case WindowType::TradeWindow: case WindowType::OutstandingOrdersInq: case 29: case WindowType::SnapQuote: case 31:
+    case WindowType::PreviousTradesInq: case 34: case WindowType::ActivityLogInq: case 38: case 39: case WindowType::OrderStatusWin: case 41: case WindowType::AucInqDetails:
         util.ScaleRectToScreen(rect, 0.0f, 1000.0f);
         break;
-    case 6: {
+    case WindowType::IndexWindow: {
         const int width = rect[2] - rect[0];
         rect[2] = int(float(rect[2]) * gApp.m_fThemeXFactor);
         rect[0] = rect[2] - width;
@@ -1068,40 +1069,40 @@ QRect CMDIChild::GetDefaultRect(int type) const
     auto T = [](float v) { return int(v); };
     CMdiHost* host = CMdiHost::Get();
     switch (type) {
-    case 1:
+    case WindowType::Logon:
         return host ? host->GetWindowRect().translated(-2, 70) : QRect();
-    case 2: return R(0, 72, W, 95);
-    case 3: return R(0, 92, W, 115);
-    case 4: {
+    case WindowType::CMTicker: return R(0, 72, W, 95);
+    case WindowType::ZORATicker: return R(0, 92, W, 115);
+    case WindowType::MessageWindow: {
         if (!host)
             return QRect();
         const QRect c = host->GetClientRect();
         const QPoint o = host->ClientToScreen(QPoint(0, 0));
         return R(o.x() + c.left(), o.y() + c.height() - 36, o.x() + c.width(), o.y() + c.height());
     }
-    case 5: return R(0, T(272 * Y), W - T(398 * X), T(272 * Y) + 203 + 5);
-    case 6: return R(578, 110, 800, 136);
-    case 7: {
+    case WindowType::MBP: return R(0, T(272 * Y), W - T(398 * X), T(272 * Y) + 203 + 5);
+    case WindowType::IndexWindow: return R(578, 110, 800, 136);
+    case WindowType::MarketWatch: {
         const int bottom = H - 31 + T(3 * Y);
         const int clientBottom = Client() ? Client()->mapFromGlobal(QPoint(0, bottom)).y() : bottom;
         return R(1, 40, T(802 * X), clientBottom);
     }
-    case 8: return R(0, 210, T(650 * X), 390);
-    case 9: return R(0, T(355 * Y), W, T(355 * Y) + 130);
-    case 10: return R(0, 0, W, H - sm.cyCaption - 36);
-    case 11: return R(0, T(340 * Y), W, T(340 * Y) + 165 + 5);
-    case 12: return R(0, T(272 * Y), W, T(272 * Y) + 203 + 5);
-    case 20: case 22: return R(0, 500, W, 567);
+    case WindowType::OfflineOrderWindow: return R(0, 210, T(650 * X), 390);
+    case WindowType::ComInquiryWnd: return R(0, T(355 * Y), W, T(355 * Y) + 130);
+    case WindowType::FullMessageWindow: return R(0, 0, W, H - sm.cyCaption - 36);
+    case WindowType::MktInq: return R(0, T(340 * Y), W, T(340 * Y) + 165 + 5);
+    case WindowType::MBO: return R(0, T(272 * Y), W, T(272 * Y) + 203 + 5);
+    case WindowType::OrderWindow: case WindowType::TradeWindow: return R(0, 500, W, 567);
     case 21: return R(3, 470, W + 3, 569);
-    case 28: return R(0, T(396 * X), W, T(396 * X) + 150 + 5);
+    case WindowType::OutstandingOrdersInq: return R(0, T(396 * X), W, T(396 * X) + 150 + 5);
     case 29: return R(0, T(306 * Y), W, T(306 * Y) + 150 + 5);
-    case 30: return R(2, 286, W - 18, 310);
-    case 33: return R(0, T(260 * X), W, T(266 * X) + 150 + 5);
+    case WindowType::SnapQuote: return R(2, 286, W - 18, 310);
+    case WindowType::PreviousTradesInq: return R(0, T(260 * X), W, T(266 * X) + 150 + 5);
     case 34: return R(0, T(306 * X), W, T(306 * X) + 150 + 5);
-    case 37: return R(0, 350, W, 500);
+    case WindowType::ActivityLogInq: return R(0, 350, W, 500);
     case 38: return R(0, T(347 * Y), W, T(347 * Y) + 148 + 5);
     case 39: return R(0, T(223 * Y), W, T(223 * Y) + T(160 * Y) + 5);
-    case 40: return R(0, T(260 * X), W, T(260 * X) + 203 + 5);
+    case WindowType::OrderStatusWin: return R(0, T(260 * X), W, T(260 * X) + 203 + 5);
     case 41: return R(0, T(180 * Y), W, T(180 * Y) + 200 + 5);
     default: return QRect(0, 0, 0, 0);
     }

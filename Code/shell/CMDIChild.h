@@ -7,6 +7,7 @@
 #include "CAppFactory.h"
 #include "KzWindow.h"
 #include "PlacementRecord.h"
+#include "core/CommandIds.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -16,7 +17,6 @@ class QLineEdit;
 class QScrollBar;
 class QTabBar;
 
-inline constexpr UINT ID_FILE_CLOSE = 57602;
 inline constexpr UINT ID_TAB_NEW_VIEW = 50;
 inline constexpr UINT ID_TAB_RENAME = 51;
 inline constexpr UINT ID_TAB_REMOVE = 52;

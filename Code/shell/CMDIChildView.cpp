@@ -3,6 +3,7 @@
 #include "CAppSession.h"
 #include "CMDIChild.h"
 #include "CUtilBlocks.h"
+#include "core/NotifyCodes.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -321,7 +322,7 @@ LRESULT CMDIChildView::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     case VK_DOWN:
         OnArrowKey(id);
         break;
-    case WM_NOTIFY_CODE_STATIC_CLICK:
+    case CtrlNotify::StaticClick:
         OnStaticClick(info->value, info->point.x, info->point.y);
         break;
     default:

@@ -6,6 +6,8 @@
 #include "KzMessageBox.h"
 #include "SessionCoreView.h"
 #include "core/CSysTime.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "resources/Menus.h"
 #include "resources/StringTable.h"
 #include "settings/CAppRegistry.h"
@@ -24,11 +26,11 @@
 namespace Chrome {
 namespace {
 
-constexpr int kToolbarItems[] = {7001, 7002, 7003, 7004, 7005, 7006, 7007, 0,    7008, 7009, 7010,
-                                 7011, 0,    7012, 7013, 7014, 7015, 0,    7016, 7017, 7018, 7019,
-                                 7020, 7021, 7022, 0,    7023, 0,    7024, 7025, 0,    32807, 7026};
-constexpr int kUserButtons[] = {7002, 7003, 7004, 7007, 7008, 7009, 7010, 7011, 7012,
-                                7013, 7014, 7015, 7016, 7017, 7019, 7020, 7026};
+constexpr int kToolbarItems[] = {7001, CommandId::MarketByPrice, CommandId::MarketMovement, CommandId::MarketInquiry, 7005, CommandId::SnapQuote, CommandId::MarketWatch, 0,    CommandId::BuyOrder, CommandId::SellOrder, CommandId::OrderModification,
+                                 CommandId::OrderCancellation, 0,    CommandId::OutstandingOrders, CommandId::OrderStatus, CommandId::ActivityLog, CommandId::PreviousTrades, 0,    CommandId::NetPosition, CommandId::OnlineBackup, 7018, CommandId::SecurityList,
+                                 7020, CommandId::MultipleIndex, 7022, 0,    7023, 0,    7024, 7025, 0,    32807, CommandId::Help};
+constexpr int kUserButtons[] = {CommandId::MarketByPrice, CommandId::MarketMovement, CommandId::MarketInquiry, CommandId::MarketWatch, CommandId::BuyOrder, CommandId::SellOrder, CommandId::OrderModification, CommandId::OrderCancellation, CommandId::OutstandingOrders,
+                                CommandId::OrderStatus, CommandId::ActivityLog, CommandId::PreviousTrades, CommandId::NetPosition, CommandId::OnlineBackup, CommandId::SecurityList, 7020, CommandId::Help};
 
 QString Trimmed(const char* text, std::size_t size)
 {
@@ -173,7 +175,7 @@ int AutoLock::Period()
 
 bool AutoLock::IsArmed()
 {
-    auto* logon = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(1, 0).pWnd);
+    auto* logon = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::Logon, 0).pWnd);
     if (!logon)
         return false;
     CMDIChild* frame = logon->GetParentFrame();

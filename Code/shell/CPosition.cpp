@@ -4,6 +4,7 @@
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
 #include "MdiHost.h"
+#include "core/WindowTypes.h"
 
 #include <QMdiArea>
 
@@ -32,7 +33,7 @@ int CPosition::IsTickerVisible(short nMarket) const
 {
     if (nMarket != 0 && nMarket != 1)
         return 0;
-    return IsShown(ViewAt(nMarket == 0 ? 2 : 3, 0)) ? 1 : 0;
+    return IsShown(ViewAt(nMarket == 0 ? WindowType::CMTicker : WindowType::ZORATicker, 0)) ? 1 : 0;
 }
 
 int CPosition::IsToolbarDocked() const
@@ -52,16 +53,16 @@ void CPosition::Place(int nType)
     if (!host || !host->GetMdiArea())
         return;
     switch (nType) {
-    case 2:
-        PlaceTicker(2, 3);
+    case WindowType::CMTicker:
+        PlaceTicker(WindowType::CMTicker, WindowType::ZORATicker);
         break;
-    case 3:
-        PlaceTicker(3, 2);
+    case WindowType::ZORATicker:
+        PlaceTicker(WindowType::ZORATicker, WindowType::CMTicker);
         break;
-    case 4:
+    case WindowType::MessageWindow:
         PlaceMessageWindow();
         break;
-    case 10:
+    case WindowType::FullMessageWindow:
         PlaceFullMessageWindow();
         break;
     default:
@@ -83,9 +84,9 @@ void CPosition::PlaceMessageWindow()
 {
     const int toolbar = IsToolbarDocked() ? CMdiHost::Get()->GetToolbarHeight() : 0;
     const int index = gApp.m_nMsgWndIndex;
-    if (index < 0 || index >= gApp.GetTaskLimit(4))
+    if (index < 0 || index >= gApp.GetTaskLimit(WindowType::MessageWindow))
         return;
-    const TASK_INFO info = gApp.GetTaskInfo(4, index);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::MessageWindow, index);
     auto* view = dynamic_cast<CMDIChildView*>(info.pWnd);
     if (!IsShown(view))
         return;
@@ -96,11 +97,11 @@ void CPosition::PlaceMessageWindow()
 
 void CPosition::PlaceFullMessageWindow()
 {
-    CMDIChildView* full = ViewAt(10, 0);
+    CMDIChildView* full = ViewAt(WindowType::FullMessageWindow, 0);
     if (!full || !full->GetParentFrame() || full->GetParentFrame()->isVisible())
         return;
-    CMDIChildView* cm = ViewAt(2, 0);
-    CMDIChildView* zora = ViewAt(3, 0);
+    CMDIChildView* cm = ViewAt(WindowType::CMTicker, 0);
+    CMDIChildView* zora = ViewAt(WindowType::ZORATicker, 0);
     if (!cm || !zora)
         return;
     const ScreenMetrics& sm = ScreenMetrics::Get();

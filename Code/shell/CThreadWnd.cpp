@@ -7,6 +7,7 @@
 #include "KzMessageBox.h"
 #include "KzThread.h"
 #include "ShellMessages.h"
+#include "core/WindowTypes.h"
 #include "settings/CUtilLog.h"
 
 #include <algorithm>
@@ -375,36 +376,36 @@ void CThreadWnd::CreateHandlerWindow(int type)
     const CreatedWindow made = it != h.handlers.end() && it->second ? it->second() : StandIn();
 
     switch (type) {
-    case 8: {
+    case WindowType::OfflineOrderWindow: {
         KzWindow* sheet = Adopt(made, QStringLiteral("Offline Order Entry"), 0);
         if (!sheet)
             return;
         KzWindow* page = made.registerAs ? made.registerAs : sheet;
         DWORD owner = sheet->OwnerThreadId() ? sheet->OwnerThreadId() : kz::GetCurrentThreadId();
         gApp.ClaimSingleInstance(SingleInstanceSlot::OfflineOrderEntry, sheet, owner);
-        gApp.RegisterWindow(26, page, true);
+        gApp.RegisterWindow(WindowType::OfflnOrd, page, true);
         return;
     }
-    case 24:
-    case 27:
-    case 43:
-    case 61: {
+    case WindowType::MktWatchThrdHndlr:
+    case WindowType::MsgServerTH:
+    case WindowType::MBOThrdHndlr:
+    case WindowType::UIHelperThdHdlr: {
         KzWindow* w = Adopt(made, QStringLiteral("Thread Handler"), type);
         if (!w)
             return; // these handlers are not checked: the program goes on without one
         gApp.RegisterWindow(type, made.registerAs ? made.registerAs : w, false, 0);
         return;
     }
-    case 58: {
-        KzWindow* w = Adopt(made, QStringLiteral("Ticker Thread Handler"), 58);
+    case WindowType::TickerThrdHndlr: {
+        KzWindow* w = Adopt(made, QStringLiteral("Ticker Thread Handler"), WindowType::TickerThrdHndlr);
         if (w && w->IsWindow())
-            gApp.RegisterWindow(58, made.registerAs ? made.registerAs : w);
+            gApp.RegisterWindow(WindowType::TickerThrdHndlr, made.registerAs ? made.registerAs : w);
         else
             kz::MessageBox(kThreadsFailed, QStringLiteral("KOVAZORA"), MB_OK);
         return;
     }
-    case 1001: {
-        KzWindow* w = Adopt(made, QStringLiteral("Thread Handler"), 1001);
+    case WindowType::PrintThrdHndlr: {
+        KzWindow* w = Adopt(made, QStringLiteral("Thread Handler"), WindowType::PrintThrdHndlr);
         {
             auto lk = gApp.LockRegistry();
             gApp.g_pPrintThreadWnd = w;

@@ -4,6 +4,7 @@
 #include "CKOVAMain.h"
 #include "CUtilWindows.h"
 #include "ShellMessages.h"
+#include "core/WindowTypes.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "resources/StringTable.h"
@@ -31,9 +32,6 @@ constexpr const char* kCaption = "KOVAZORA";
 constexpr const char* kSaveQuestion = "Do You Want To Save the Settings";
 constexpr const char* kTempWatchFile = "MWTemp.dat";
 constexpr unsigned kQuestionStyle = 0x24;   // Yes/No with a question mark
-constexpr int kLogonWindowType = 1;
-constexpr int kMarketWatchType = 7;
-constexpr int kMarketWatchDBHandlerType = 14;
 constexpr int kLogonAcceleratorTable = 143;
 // Widths and precisions come from our own string table; the cap only keeps a mistyped entry
 // from asking for a huge field.
@@ -376,7 +374,7 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
         CUtilLog::WriteAppLog(QStringLiteral("Settings of market %1 (save mode %2): %3").arg(market).arg(mode).arg(what));
         result = 0;
     };
-    for (const int type : {kMarketWatchType, kMarketWatchDBHandlerType}) {
+    for (const int type : {WindowType::MarketWatch, WindowType::MktWatchDBHandler}) {
         for (const HWND window : gApp.GetRegisteredHandles(type)) {
             if (!kz::IsWindow(window))
                 continue;
@@ -385,7 +383,7 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
         }
     }
     for (int type = 0; type < kWindowTypeCount; ++type) {
-        if (type == kMarketWatchType || type == kMarketWatchDBHandlerType)
+        if (type == WindowType::MarketWatch || type == WindowType::MktWatchDBHandler)
             continue;
         for (const HWND window : gApp.GetRegisteredHandles(type)) {
             if (!kz::IsWindow(window))
@@ -417,7 +415,7 @@ void CUtilSession::BringBackLogonWindow(const std::function<void()>& markWaiting
 {
     if (gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd()))
         kz::PostMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_LOGOFF, 0, 0);
-    const TASK_INFO logon = gApp.GetTaskInfo(kLogonWindowType, 0);
+    const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
     if (logon.pWnd && kz::IsWindow(logon.hWnd) && logon.dwThreadId == kz::GetCurrentThreadId()) {
         if (auto* widget = dynamic_cast<QWidget*>(logon.pWnd))
             widget->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "KzMessageBox.h"
 #include "MdiHost.h"
 #include "ShellMessages.h"
+#include "core/WindowTypes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,9 +78,9 @@ CMDIChildView* CUtilWindows::GetTopDepthWindow() const
         if (!frame || !frame->isVisible())
             return nullptr;
         switch (frame->GetWindowType()) {
-        case 12: case 8: case 5: case 11:
+        case WindowType::MBO: case WindowType::OfflineOrderWindow: case WindowType::MBP: case WindowType::MktInq:
             return frame->GetCurrentView();
-        case 20: case 21:
+        case WindowType::OrderWindow: case 21:
             continue;
         default:
             return nullptr;
@@ -110,9 +111,9 @@ CMDIChildView* CUtilWindows::GetTopVisibleFrameView() const
 
 CMDIChildView* CUtilWindows::GetFirstMarketWatch() const
 {
-    const int count = gApp.GetTaskCount(7);
+    const int count = gApp.GetTaskCount(WindowType::MarketWatch);
     for (int i = 0; i < count; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(7, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, i);
         CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
         if (view && view->isVisible())
             return view;
@@ -124,9 +125,9 @@ int CUtilWindows::FindMarketWatchById(int watchId) const
 {
     // A market watch's watch id is the pane id it stands under in the pane list, kept as its
     // view id.
-    const int count = gApp.GetTaskCount(7);
+    const int count = gApp.GetTaskCount(WindowType::MarketWatch);
     for (int i = 0; i < count; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(7, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, i);
         CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
         if (view && view->property("watchId").toInt() == watchId)
             return i;
@@ -136,9 +137,9 @@ int CUtilWindows::FindMarketWatchById(int watchId) const
 
 int CUtilWindows::FindVisibleMarketWatch() const
 {
-    const int count = gApp.GetTaskCount(7);
+    const int count = gApp.GetTaskCount(WindowType::MarketWatch);
     for (int i = 0; i < count; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(7, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, i);
         CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
         if (view && view->isVisible())
             return i;
@@ -153,7 +154,7 @@ int CUtilWindows::IsValidWindow(const KzWindow* window) const
 
 int CUtilWindows::FocusMarketWatch()
 {
-    const TASK_INFO info = gApp.GetTaskInfo(7, 0);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, 0);
     CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
     if (!view)
         return 0;
@@ -198,7 +199,7 @@ void CUtilWindows::CloseWindowsOfType(int type)
 
 void CUtilWindows::ShowLogonWindow()
 {
-    const TASK_INFO info = gApp.GetTaskInfo(1, 0);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::Logon, 0);
     CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
     CMdiHost* host = CMdiHost::Get();
     if (!view || !view->GetParentFrame() || !host)

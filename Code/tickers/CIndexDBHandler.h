@@ -4,12 +4,13 @@
 // database.
 #include "CMDIChildView.h"
 #include "KzTypes.h"
+#include "core/WindowTypes.h"
 
 #include <cstddef>
 
 class CIndexDBHandler : public CMDIChildView {
 public:
-    static constexpr int kWindowType = 15;
+    static constexpr int kWindowType = WindowType::IndexDBHandler;
     static constexpr i16 kBroadcastMap = 7326;
     static constexpr i16 kIndexBroadcast = 7207;
     static constexpr size_t kMapRecordSize = 42;

@@ -1,4 +1,5 @@
 #include "TestOwner.h"
+#include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 
 #include <QFile>
@@ -191,10 +192,10 @@ TEST_F(SortFixture, ColumnToggleNeedsAnAnswerOfExactlyOne)
 {
     CGridCtrl* g = Make(1, 3);
     g->SetCellText(0, 1, "abc", 0);
-    owner.answers[23] = 2;
+    owner.answers[GridNotify::ColumnToggle] = 2;
     g->OnMenuCommand(51);
     EXPECT_EQ(g->GetColumnWidth(1), 72);
-    owner.answers[23] = 1;
+    owner.answers[GridNotify::ColumnToggle] = 1;
     g->OnMenuCommand(51);
     EXPECT_EQ(g->GetColumnWidth(1), -1);
     g->OnMenuCommand(51);
@@ -209,19 +210,19 @@ TEST_F(SortFixture, RowEditSavesOrDiscards)
     g->EnableEndEditNotify(1);
     g->EnableBeginEditNotify(1);
     g->SetColumnEditor(1, nullptr);
-    owner.answers[19] = 0;
+    owner.answers[GridNotify::BeginEdit] = 0;
     EXPECT_EQ(g->BeginRowEdit(0, -1), 0);
     EXPECT_EQ(g->GetEditingRow(), -1);
-    owner.answers[19] = 1;
+    owner.answers[GridNotify::BeginEdit] = 1;
     ASSERT_EQ(g->BeginRowEdit(0, -1), 1);
     g->GetColumnEditor(1)->setText("new");
     g->EndRowEdit(0);
     EXPECT_EQ(g->GetCellText(0, 1), "");
-    EXPECT_EQ(owner.Last(20)->grid.value, 0);
+    EXPECT_EQ(owner.Last(GridNotify::EndEdit)->grid.value, 0);
     g->BeginRowEdit(0, -1);
     g->GetColumnEditor(1)->setText("new");
     g->EndRowEdit(1);
     EXPECT_EQ(g->GetCellText(0, 1), "new");
-    EXPECT_EQ(owner.Last(20)->grid.value, 1);
+    EXPECT_EQ(owner.Last(GridNotify::EndEdit)->grid.value, 1);
     EXPECT_FALSE(g->GetColumnEditor(1)->isVisible());
 }

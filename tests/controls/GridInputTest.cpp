@@ -1,4 +1,5 @@
 #include "TestOwner.h"
+#include "core/NotifyCodes.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -27,20 +28,20 @@ TEST_F(InputFixture, ClickMakesRowCurrentUnlessTheOwnerVetoes)
     CGridCtrl* g = Make(5, 3, GC_N_LBUTTONDOWN | GC_N_ROWCHANGE);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(g, 2, 1));
     EXPECT_EQ(g->GetCurrentRow(), 2);
-    const Recorded* down = owner.Last(1);
+    const Recorded* down = owner.Last(GridNotify::LButtonDown);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->grid.row, 2);
     EXPECT_EQ(down->grid.column, 1);
     EXPECT_EQ(down->wParam, 100u);
     const Recorded* change = nullptr;
     for (const auto& n : owner.notes)
-        if (n.hdr.code == 18 && !change)
+        if (n.hdr.code == GridNotify::RowChange && !change)
             change = &n;
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->grid.value, 1);
     EXPECT_EQ(change->grid.value2, 0);
 
-    owner.answers[1] = 0;
+    owner.answers[GridNotify::LButtonDown] = 0;
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(g, 4, 0));
     EXPECT_EQ(g->GetCurrentRow(), 2) << "a zero answer to code 1 keeps the current row";
@@ -53,7 +54,7 @@ TEST_F(InputFixture, CtrlShiftMakesTheGridTransparentToTheMouse)
     g->SetCurrentRow(0, 1);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, Cell(g, 3, 0));
     EXPECT_EQ(g->GetCurrentRow(), 0);
-    EXPECT_EQ(owner.Count(1), 0);
+    EXPECT_EQ(owner.Count(GridNotify::LButtonDown), 0);
 }
 
 TEST_F(InputFixture, ClickBelowLastRowKeepsRowThenButtonUpTakesNearest)
@@ -83,10 +84,10 @@ TEST_F(InputFixture, ArrowKeysMoveAndWrap)
     QTest::keyClick(g, Qt::Key_Up);
     EXPECT_EQ(g->GetCurrentRow(), 3);
     g->EnableKeyDownNotify(1);
-    owner.answers[7] = 0;
+    owner.answers[GridNotify::KeyDown] = 0;
     QTest::keyClick(g, Qt::Key_Down);
     EXPECT_EQ(g->GetCurrentRow(), 3) << "a zero answer to code 7 stops the key";
-    EXPECT_EQ(owner.Last(7)->grid.value2, 40);
+    EXPECT_EQ(owner.Last(GridNotify::KeyDown)->grid.value2, 40);
 }
 
 TEST_F(InputFixture, SelectAllThenCopyTakesEveryCell)
@@ -132,11 +133,11 @@ TEST_F(InputFixture, HeaderClickSortsUnlessVetoed)
     g->SetCellText(2, 0, "B", 0);
     QHeaderView* h = g->GetHeaderCtrl();
     const QPoint onCol0(20, h->height() / 2);
-    owner.answers[13] = 0;
+    owner.answers[GridNotify::HeaderClick] = 0;
     QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, onCol0);
-    ASSERT_EQ(owner.Count(13), 1);
+    ASSERT_EQ(owner.Count(GridNotify::HeaderClick), 1);
     EXPECT_EQ(g->GetRowOrderArray(), (std::vector<int>{0, 1, 2}));
-    owner.answers[13] = 1;
+    owner.answers[GridNotify::HeaderClick] = 1;
     QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, onCol0);
     EXPECT_EQ(g->GetRowOrderArray(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(g->GetCurrentColumn(), 0);
@@ -148,11 +149,11 @@ TEST_F(InputFixture, HeaderResizeVetoSnapsBack)
 {
     CGridCtrl* g = Make(2, 3, GC_HEADER | GC_HEADERENABLED | GC_N_HEADERTRACK);
     QHeaderView* h = g->GetHeaderCtrl();
-    owner.answers[11] = 0;
+    owner.answers[GridNotify::HeaderTrack] = 0;
     h->resizeSection(1, 120);
     EXPECT_EQ(g->GetColumnWidth(1), 72);
     EXPECT_EQ(h->sectionSize(1), 73);
-    owner.answers[11] = 1;
+    owner.answers[GridNotify::HeaderTrack] = 1;
     h->resizeSection(1, 120);
     EXPECT_EQ(g->GetColumnWidth(1), 119);
 }
@@ -199,7 +200,7 @@ TEST_F(InputFixture, EditorTabIsOfferedToOwnerThenMovesFocus)
     e0->setFocus();
     QTest::keyClick(e0, Qt::Key_Tab);
     Pump();
-    const Recorded* r = owner.Last(17);
+    const Recorded* r = owner.Last(GridNotify::EditorNotify);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->grid.row, 1);
     EXPECT_EQ(r->grid.column, 0);

@@ -1,4 +1,5 @@
 #include "TestOwner.h"
+#include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 
 #include <QHeaderView>
@@ -37,7 +38,7 @@ TEST_F(ScrollFixture, LineDownMovesOneRowAndThePendingRowFollowsAfterTheTimer)
     EXPECT_EQ(g->GetTopRow(), 2);
     QTest::qWait(250);
     EXPECT_EQ(g->GetCurrentRow(), 2);
-    EXPECT_EQ(owner.Count(18), 1) << "two quick requests make a current row once";
+    EXPECT_EQ(owner.Count(GridNotify::RowChange), 1) << "two quick requests make a current row once";
 }
 
 TEST_F(ScrollFixture, AllRowsFitMeansNoBarAndWheelChangesNothing)
@@ -67,10 +68,10 @@ TEST_F(ScrollFixture, ScrollRequestsAreOfferedToTheOwner)
 {
     CGridCtrl* g = Make(100, 2, 300, 180, 0);
     g->EnableScrollNotify(1);
-    owner.answers[21] = 0;
+    owner.answers[GridNotify::Scroll] = 0;
     g->OnVScroll(SB_LINEDOWN, 0);
     EXPECT_EQ(g->GetTopRow(), 0);
-    EXPECT_EQ(owner.Last(21)->grid.value, 1);
+    EXPECT_EQ(owner.Last(GridNotify::Scroll)->grid.value, 1);
 }
 
 TEST_F(ScrollFixture, FrozenColumnsStayWhileTheOthersScroll)

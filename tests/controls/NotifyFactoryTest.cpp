@@ -1,6 +1,7 @@
 #include "TestOwner.h"
 #include "controls/CControlFactory.h"
 #include "controls/ControlSession.h"
+#include "core/NotifyCodes.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(ControlFactory, StaticClickIsPostedWithPointAndNoId)
     ASSERT_EQ(owner.notes.size(), 1u);
     const auto& n = owner.notes[0];
     EXPECT_EQ(n.wParam, 0u);
-    EXPECT_EQ(n.ctrl.hdr.code, 513u);
+    EXPECT_EQ(n.ctrl.hdr.code, UINT(CtrlNotify::StaticClick));
     EXPECT_EQ(n.ctrl.tag, 0u);
     EXPECT_EQ(n.ctrl.point.x, 7);
     EXPECT_EQ(n.ctrl.point.y, 4);
@@ -104,7 +105,7 @@ TEST(ControlFactory, KeyTagReportsEveryKeyWithItsTagAndFocusTag)
     QTest::keyClick(e, Qt::Key_Tab);
     Pump();
     ASSERT_GE(owner.notes.size(), 3u);
-    EXPECT_EQ(owner.notes[0].ctrl.hdr.code, 7u);
+    EXPECT_EQ(owner.notes[0].ctrl.hdr.code, UINT(CtrlNotify::FocusGained));
     EXPECT_EQ(owner.notes[0].ctrl.tag, 0x66u);
     EXPECT_EQ(owner.notes[1].ctrl.hdr.code, UINT('X'));
     EXPECT_EQ(owner.notes[1].ctrl.tag, 0x55u);
@@ -121,9 +122,9 @@ TEST(ControlFactory, DoubleClickIsSentWhenEnabled)
     CGEdit* e = f.CreateEdit("abc", WS_VISIBLE, QRect(0, 0, 80, 20), &owner, 4, 0, 0, 0, -1);
     owner.show();
     QTest::mouseDClick(e, Qt::LeftButton);
-    EXPECT_EQ(owner.Count(257), 0);
+    EXPECT_EQ(owner.Count(CtrlNotify::DoubleClick), 0);
     EXPECT_EQ(e->EnableDblClkNotify(1), 0);
     QTest::mouseDClick(e, Qt::LeftButton);
-    ASSERT_EQ(owner.Count(257), 1);
-    EXPECT_EQ(owner.Last(257)->ctrl.tag, 1u);
+    ASSERT_EQ(owner.Count(CtrlNotify::DoubleClick), 1);
+    EXPECT_EQ(owner.Last(CtrlNotify::DoubleClick)->ctrl.tag, 1u);
 }

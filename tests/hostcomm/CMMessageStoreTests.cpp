@@ -1,6 +1,7 @@
 // The capital market's message store: each message stored once in the right individual
 // database and handed to the message server. Both markets' downloads: MessageStoreDownloadTests.
 #include "MessageStoreFixture.h"
+#include "core/WindowTypes.h"
 
 using namespace cmtest;
 using storetest::HostText;
@@ -86,7 +87,7 @@ TEST_F(CMMessageStore, DroppedMessageIsNeitherStoredNorShown)
 TEST_F(CMMessageStore, ServerThatIsGoneGetsNothingAndNothingLeaks)
 {
     const long long before = kz::LiveBlockCount();
-    gApp.RemoveRegisteredWindow(19, server.get());
+    gApp.RemoveRegisteredWindow(WindowType::MessageServer, server.get());
     Deliver(HostText("Nobody listens.", 3), 0);
     EXPECT_EQ(db.Stored(0).size(), 1u);
     EXPECT_EQ(kz::LiveBlockCount(), before);

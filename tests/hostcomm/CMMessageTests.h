@@ -7,6 +7,7 @@
 #include "CMessageSession.h"
 #include "HostMessage.h"
 #include "LogCapture.h"
+#include "core/WindowTypes.h"
 #include "localdb/LdbFixture.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
@@ -304,9 +305,9 @@ protected:
         windows[1] = std::make_unique<RecordingWindow>();
         server = std::make_unique<RecordingWindow>();
         interactive = std::make_unique<RecordingWindow>();
-        gApp.RegisterWindow(4, windows[0].get());
-        gApp.RegisterWindow(4, windows[1].get());
-        gApp.RegisterWindow(19, server.get());
+        gApp.RegisterWindow(WindowType::MessageWindow, windows[0].get());
+        gApp.RegisterWindow(WindowType::MessageWindow, windows[1].get());
+        gApp.RegisterWindow(WindowType::MessageServer, server.get());
         gApp.SetNetworkWindow(0, interactive.get());
 
         CMessage::SetMessageWindowHooks(MessageWindowHooks{

@@ -1,6 +1,7 @@
 // The shared part of the host message classes: code table, dispatch, word wrap, line prefix,
 // message windows, status lines and the end of a download, through the capital-market class.
 #include "CMMessageTests.h"
+#include "core/WindowTypes.h"
 
 #include <algorithm>
 
@@ -345,7 +346,7 @@ TEST_F(MessageBase, ClassRegistersItselfInTheAssociator)
 
 TEST_F(MessageBase, LineForAClosedWindowGoesToTheWindowNowRegisteredInItsPlace)
 {
-    gApp.RemoveRegisteredWindow(4, windows[0].get());
+    gApp.RemoveRegisteredWindow(WindowType::MessageWindow, windows[0].get());
     windows[0].reset();
     MESSAGE_SERVER_BLOCK block{};
     std::strcpy(block.record.category, "SYS");

@@ -16,6 +16,7 @@
 #include "NetworkWindows.h"
 #include "TestHost.h"
 #include "Task.h"
+#include "core/WindowTypes.h"
 #include "settings/CAppSettingsFields.h"
 #include "settings/CUtilLog.h"
 #include "settings/KzSettings.h"
@@ -104,8 +105,8 @@ protected:
         gApp.m_nMessageStreams[market] = 1;
         gApp.m_bMultiStream[market] = 0;
         gApp.m_nCurrentMarket = market;
-        gApp.RegisterWindow(4, &windows[0]);
-        gApp.RegisterWindow(4, &windows[1]);
+        gApp.RegisterWindow(WindowType::MessageWindow, &windows[0]);
+        gApp.RegisterWindow(WindowType::MessageWindow, &windows[1]);
         InstallMessageWindowHooks();
         InstallNetworkWindows();
         blocksBefore = kz::LiveBlockCount();
@@ -141,10 +142,10 @@ protected:
         Run r;
         r.server = std::make_unique<CMessageServer>();
         r.server->CreateEndpoint(QStringLiteral("message server"));
-        gApp.RegisterWindow(19, r.server.get());
+        gApp.RegisterWindow(WindowType::MessageServer, r.server.get());
         r.handler = std::make_unique<CMsgServerTH>();
         r.handler->CreateEndpoint(QStringLiteral("message server handler"));
-        gApp.RegisterWindow(27, r.handler.get());
+        gApp.RegisterWindow(WindowType::MsgServerTH, r.handler.get());
         if (!gApp.GetThread(2)) {
             CKPlusThread* w2 = CKPlusThread::StartWorker(2);
             EXPECT_NE(w2, nullptr);
@@ -155,8 +156,8 @@ protected:
     void Stop(Run& r)
     {
         kz::PumpMessages();
-        gApp.RemoveRegisteredWindow(27, r.handler.get());
-        gApp.RemoveRegisteredWindow(19, r.server.get());
+        gApp.RemoveRegisteredWindow(WindowType::MsgServerTH, r.handler.get());
+        gApp.RemoveRegisteredWindow(WindowType::MessageServer, r.server.get());
         r.handler->DestroyWindow();
         r.server->DestroyWindow();
         r.handler.reset();

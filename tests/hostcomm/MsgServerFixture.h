@@ -10,6 +10,7 @@
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "messages/CMessageWindow.h"
 
@@ -203,8 +204,8 @@ protected:
             gApp.SetNetworkWindow(m, &interactive[m]);
             gApp.m_MarketSession[m].m_bDownloadDone = 1;
         }
-        gApp.RegisterWindow(4, &windows[0]);
-        gApp.RegisterWindow(4, &windows[1]);
+        gApp.RegisterWindow(WindowType::MessageWindow, &windows[0]);
+        gApp.RegisterWindow(WindowType::MessageWindow, &windows[1]);
         gApp.m_bMsgDownloadInProgress = 0;
         baselineBlocks = kz::LiveBlockCount();
     }

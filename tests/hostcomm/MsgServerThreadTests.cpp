@@ -6,6 +6,7 @@
 #include "CMsgServerTH.h"
 #include "CUIHelperThdHdlr.h"
 #include "ShellMessages.h"
+#include "core/WindowTypes.h"
 #include "depth/MBPWindowInfo.h"
 
 #include <QThread>
@@ -233,10 +234,10 @@ TEST_F(UIHelperTest, BestPricesReachTheWindowsShowingTheirSecurities)
         SCOPED_TRACE(c.name);
         gApp.ResetForTest();
         RecordingWindow marketWatch("market watch handler");
-        gApp.RegisterWindow(24, &marketWatch);
+        gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &marketWatch);
         FakeMBP a(c.windows[0].first, c.windows[0].second), b(c.windows[1].first, c.windows[1].second);
-        ASSERT_GE(gApp.RegisterWindow(5, &a), 0);
-        ASSERT_GE(gApp.RegisterWindow(5, &b), 0);
+        ASSERT_GE(gApp.RegisterWindow(WindowType::MBP, &a), 0);
+        ASSERT_GE(gApp.RegisterWindow(WindowType::MBP, &b), 0);
         const auto m = BestPrices(c.market, c.count, c.records, c.cut);
         Deliver(m, c.market);
         EXPECT_EQ(marketWatch.got.size(), 1u) << "the market-watch handler gets every best-price message";
@@ -254,9 +255,9 @@ TEST_F(UIHelperTest, BestPricesReachTheWindowsShowingTheirSecurities)
 TEST_F(UIHelperTest, OtherCodesAreDropped)
 {
     RecordingWindow marketWatch("market watch handler");
-    gApp.RegisterWindow(24, &marketWatch);
+    gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &marketWatch);
     FakeMBP first(101, 1);
-    gApp.RegisterWindow(5, &first);
+    gApp.RegisterWindow(WindowType::MBP, &first);
     auto m = BestPrices(0, 1, {{101, 1}});
     hostmsg::SetTransactionCode(m.data(), 7200);
     Deliver(m, 0);

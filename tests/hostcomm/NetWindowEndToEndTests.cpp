@@ -13,6 +13,7 @@
 #include "CInteractive.h"
 #include "CUDP.h"
 #include "NetworkWindows.h"
+#include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -117,12 +118,12 @@ TEST_F(NetWindowEndToEnd, RepliesReachEveryWindowOfTheirKindsAndOrderRepliesWait
 {
     LogOn(1, false);
     Sink logon, mbp1, mbp2, helper, report, server;
-    gApp.RegisterWindow(1, &logon);
-    gApp.RegisterWindow(5, &mbp1);
-    gApp.RegisterWindow(5, &mbp2);
-    gApp.RegisterWindow(24, &helper);
-    gApp.RegisterWindow(42, &report);
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::Logon, &logon);
+    gApp.RegisterWindow(WindowType::MBP, &mbp1);
+    gApp.RegisterWindow(WindowType::MBP, &mbp2);
+    gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &helper);
+    gApp.RegisterWindow(WindowType::ReportWnd, &report);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
 
     DWORD worker = 0;
     HWND interactive = StartInteractive(1, &worker);
@@ -186,7 +187,7 @@ TEST_F(NetWindowEndToEnd, ALostInteractiveConnectionLogsThatMarketOffAndTheNextR
 {
     LogOn(1, false);
     Sink frame;
-    gApp.RegisterWindow(0, &frame);
+    gApp.RegisterWindow(WindowType::KOVAMain, &frame);
     DWORD worker = 0;
     HWND interactive = StartInteractive(1, &worker);
     Request(interactive, 2000);
@@ -209,9 +210,9 @@ TEST_F(NetWindowEndToEnd, ALostInteractiveConnectionLogsThatMarketOffAndTheNextR
 TEST_F(NetWindowEndToEnd, OneBroadcastWindowServesBothStreamsReportsIdleAndReopensAfterALoss)
 {
     Sink frame, helper, server;
-    gApp.RegisterWindow(0, &frame);
-    gApp.RegisterWindow(16, &helper);
-    gApp.RegisterWindow(19, &server);
+    gApp.RegisterWindow(WindowType::KOVAMain, &frame);
+    gApp.RegisterWindow(WindowType::InqDBHandler, &helper);
+    gApp.RegisterWindow(WindowType::MessageServer, &server);
     CKPlusThread* w1 = CKPlusThread::StartWorker(1);
     ASSERT_NE(w1, nullptr);
     kz::SendMessage(gApp.GetThreadWindow(1), WM_THREAD_START_BROADCAST, 0, 0);

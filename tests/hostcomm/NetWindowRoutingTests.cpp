@@ -7,6 +7,7 @@
 
 #include "CBroadcast.h"
 #include "CInteractive.h"
+#include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 
 namespace {
@@ -73,12 +74,12 @@ TEST_F(NetWindowRouting, EveryWindowOfEveryListedKindInEveryTableGetsItsOwnCopy)
     gApp.BuildRoutingTables();
     // 7305 goes to kinds 1, 5 and 24 through the first table and to kind 42 through the second.
     Sink logon, mbp1, mbp2, helper, report, other;
-    gApp.RegisterWindow(1, &logon);
-    gApp.RegisterWindow(5, &mbp1);
-    gApp.RegisterWindow(5, &mbp2);
-    gApp.RegisterWindow(24, &helper);
-    gApp.RegisterWindow(42, &report);
-    gApp.RegisterWindow(27, &other);
+    gApp.RegisterWindow(WindowType::Logon, &logon);
+    gApp.RegisterWindow(WindowType::MBP, &mbp1);
+    gApp.RegisterWindow(WindowType::MBP, &mbp2);
+    gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &helper);
+    gApp.RegisterWindow(WindowType::ReportWnd, &report);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &other);
     auto w = std::make_unique<CInteractive>(1, nullptr, nullptr, 0, nullptr);
     ASSERT_TRUE(w->Create(QStringLiteral("interactive"), 1));
     Feed(*w, Numbered(7305, 3));
@@ -112,7 +113,7 @@ TEST_F(NetWindowRouting, HeldRepliesWaitForTheDownloadAndLeaveThirtyPerTurnInArr
     Route(0, 2005, MaskOf(27));
     Route(0, 2009, MaskOf(27));
     Sink server;
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
     LogOn(1, false);
     auto w = Interactive(1);
 
@@ -154,7 +155,7 @@ TEST_F(NetWindowRouting, DrainRequestsOfTheMessageClassReplayWithoutANewReply)
 {
     Route(0, 2005, MaskOf(27));
     Sink server;
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
     LogOn(0, false);
     auto w = Interactive(0);
     for (int i = 0; i < 31; ++i)
@@ -171,7 +172,7 @@ TEST_F(NetWindowRouting, AHeldReplyLongerThanHalfAKilobyteIsReplayedWhole)
 {
     Route(0, 2005, MaskOf(27));
     Sink server;
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
     LogOn(0, false);
     auto w = Interactive(0);
     const Bytes big = Numbered(2005, 5, 1000);
@@ -187,7 +188,7 @@ TEST_F(NetWindowRouting, LogOffDropsWhatWasHeldAndTheNextLogonHoldsAgain)
 {
     Route(0, 2005, MaskOf(27));
     Sink server;
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
     LogOn(1, true);
     auto w = Interactive(1);
     Feed(*w, Numbered(2005, 1));
@@ -219,8 +220,8 @@ TEST_F(NetWindowRouting, TruncatedMessagesAndLyingLengthsAreLoggedAndDroppedAndR
     Route(0, 7208, MaskOf(16));
     Route(0, 2005, MaskOf(27));
     Sink helper, server;
-    gApp.RegisterWindow(16, &helper);
-    gApp.RegisterWindow(27, &server);
+    gApp.RegisterWindow(WindowType::InqDBHandler, &helper);
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
     LogOn(0, false);
     const BadMessage cases[] = {
         {"shorter than a header", 20, 60},
@@ -259,9 +260,9 @@ TEST_F(NetWindowRouting, BroadcastsAreDroppedDuringLogonAndOnlyReportsPassDuring
     Route(0, 7208, MaskOf(16));
     Route(1, 1837, MaskOf(42));
     Sink helper, report, frame;
-    gApp.RegisterWindow(0, &frame);
-    gApp.RegisterWindow(16, &helper);
-    gApp.RegisterWindow(42, &report);
+    gApp.RegisterWindow(WindowType::KOVAMain, &frame);
+    gApp.RegisterWindow(WindowType::InqDBHandler, &helper);
+    gApp.RegisterWindow(WindowType::ReportWnd, &report);
     CONNECTION_SETTINGS none{};
     u8 streams[] = {1, 7};
     CBroadcast w(1, tables, counts, streams, &none, 'S');
@@ -290,7 +291,7 @@ TEST_F(NetWindowRouting, AWindowServingBothMarketsNamesTheStreamsMarketAndItsOwn
 {
     Route(0, 7208, MaskOf(16));
     Sink helper;
-    gApp.RegisterWindow(16, &helper);
+    gApp.RegisterWindow(WindowType::InqDBHandler, &helper);
     gApp.m_nBroadcastStreamId[0] = 4;
     gApp.m_nBroadcastStreamId[1] = 7;
     CONNECTION_SETTINGS none{};
@@ -316,7 +317,7 @@ TEST_F(NetWindowRouting, AWindowServingBothMarketsNamesTheStreamsMarketAndItsOwn
 TEST_F(NetWindowRouting, StatusLinesGoToTheMessageServerUnderTheMarketName)
 {
     Sink server;
-    gApp.RegisterWindow(19, &server);
+    gApp.RegisterWindow(WindowType::MessageServer, &server);
     CONNECTION_SETTINGS none{};
     CBroadcast w(1, tables, counts, nullptr, &none, 'S');
     ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 3));
@@ -374,7 +375,7 @@ TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
         SCOPED_TRACE(c.name);
         gApp.ResetForTest();
         Sink frame;
-        gApp.RegisterWindow(0, &frame);
+        gApp.RegisterWindow(WindowType::KOVAMain, &frame);
         const int other = 1 - c.market;
         if (c.otherLoggedOn)
             LogOn(other, true);

@@ -2,6 +2,7 @@
 // and the hand-over to the message server. Both markets' downloads: MessageStoreDownloadTests.
 #include "ZoraMessageTests.h"
 
+#include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 #include "shell/CUtilBlocks.h"
@@ -59,13 +60,13 @@ protected:
     void SetUp() override
     {
         ZoraMessageTest::SetUp();
-        ASSERT_GE(gApp.RegisterWindow(19, &server), 0);
+        ASSERT_GE(gApp.RegisterWindow(WindowType::MessageServer, &server), 0);
         store = std::make_unique<CZORAMessageTH>(message.get());
     }
     void TearDown() override
     {
         store.reset();
-        gApp.RemoveRegisteredWindow(19, &server);
+        gApp.RemoveRegisteredWindow(WindowType::MessageServer, &server);
         kz::PumpUntil([] { return false; }, 1); // nothing may stay queued for the receivers
         ZoraMessageTest::TearDown();
     }
@@ -132,7 +133,7 @@ TEST_F(ZoraStoreTest, BroadcastGoesToEveryLoggedOnMarketAndLeavesTheSequenceAlon
 TEST_F(ZoraStoreTest, ShownRecordReachesTheFirstMessageWindowAsOneBlockOfLines)
 {
     Receiver window;
-    ASSERT_GE(gApp.RegisterWindow(4, &window), 0);
+    ASSERT_GE(gApp.RegisterWindow(WindowType::MessageWindow, &window), 0);
     {
         CZORAMessage shown(nullptr); // takes the message windows when it is made
         MESSAGE_RECORD r{};
@@ -151,5 +152,5 @@ TEST_F(ZoraStoreTest, ShownRecordReachesTheFirstMessageWindowAsOneBlockOfLines)
         shown.ProcessMessageList(&d, &r, nullptr);
         EXPECT_EQ(window.lines.size(), 1u);
     }
-    gApp.RemoveRegisteredWindow(4, &window);
+    gApp.RemoveRegisteredWindow(WindowType::MessageWindow, &window);
 }

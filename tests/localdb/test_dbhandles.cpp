@@ -2,6 +2,7 @@
 // a connection of its own, the flags follow the results, and failures are reported per thread.
 #include "CRDMDB.h"
 
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"
@@ -164,7 +165,7 @@ protected:
         gApp.m_pDB = &m_db;
         SetKovaPlusDB(&m_db);
         InstallThreadDatabaseOps();
-        CThreadWnd::SetHandlerCreator(43, [this] {
+        CThreadWnd::SetHandlerCreator(WindowType::MBOThrdHndlr, [this] {
             ThreadView v;
             v.commonTask = m_db.GetDBSlot(-1)->task;
             v.commonOpen = m_db.IsDatabaseOpen(-1);
@@ -206,7 +207,7 @@ protected:
 
     ThreadView Look(int worker)
     {
-        kz::SendMessage(gApp.GetThreadWindow(worker), WM_THREAD_CREATE_HANDLER, 43, 0);
+        kz::SendMessage(gApp.GetThreadWindow(worker), WM_THREAD_CREATE_HANDLER, WindowType::MBOThrdHndlr, 0);
         std::lock_guard lk(m_viewMutex);
         return m_view;
     }
@@ -363,15 +364,15 @@ TEST_F(DbHandles, CloseAllDatabasesAsksTheFrameTheMessageServerAndEveryWorker)
 {
     StartWorkers({3, 5});
     MessageServer* server = nullptr;
-    CThreadWnd::SetHandlerCreator(27, [&server] {
+    CThreadWnd::SetHandlerCreator(WindowType::MsgServerTH, [&server] {
         server = new MessageServer;
         return CreatedWindow{server, nullptr, true};
     });
-    kz::SendMessage(gApp.GetThreadWindow(3), WM_THREAD_CREATE_HANDLER, 27, 0);
+    kz::SendMessage(gApp.GetThreadWindow(3), WM_THREAD_CREATE_HANDLER, WindowType::MsgServerTH, 0);
     ASSERT_NE(server, nullptr);
     CKOVAMain frame;
     frame.CreateEndpoint(QStringLiteral("KOVAZORA"), 0);
-    ASSERT_GE(gApp.RegisterWindow(0, &frame), 0);
+    ASSERT_GE(gApp.RegisterWindow(WindowType::KOVAMain, &frame), 0);
 
     ASSERT_EQ(gApp.OpenIndividualDBInAllThreads(0), 1);
     kz::MessageBoxRecorder boxes;
@@ -394,7 +395,7 @@ TEST_F(DbHandles, CloseAllDatabasesAsksTheFrameTheMessageServerAndEveryWorker)
     // Only worker 3 holds the message server, and it lets go before its thread closes.
     EXPECT_EQ(server->asked.load(), 1);
     EXPECT_TRUE(server->askedWhileOpen.load());
-    gApp.RemoveRegisteredWindow(0, &frame);
+    gApp.RemoveRegisteredWindow(WindowType::KOVAMain, &frame);
 }
 
 TEST_F(DbHandles, OpenIndividualRestoresAfterAnUpgradeOnce)
@@ -495,11 +496,11 @@ TEST_F(DbHandles, AnEndingThreadGivesBackItsHandles)
     ASSERT_EQ(gApp.OpenCommonDBInAllThreads(0), 1);
     ASSERT_EQ(gApp.OpenIndividualDBInAllThreads(0), 1);
     std::atomic<int> closed{-1};
-    CThreadWnd::SetHandlerCreator(24, [&] {
+    CThreadWnd::SetHandlerCreator(WindowType::MktWatchThrdHndlr, [&] {
         closed = CloseDatabasesOfEndingThread();
         return CreatedWindow{};
     });
-    kz::SendMessage(gApp.GetThreadWindow(4), WM_THREAD_CREATE_HANDLER, 24, 0);
+    kz::SendMessage(gApp.GetThreadWindow(4), WM_THREAD_CREATE_HANDLER, WindowType::MktWatchThrdHndlr, 0);
     EXPECT_EQ(closed.load(), 1);
     EXPECT_EQ(Common(4) + User(4, 0), 0);
     EXPECT_FALSE(Look(4).commonOpen);

@@ -2,6 +2,7 @@
 // A test session for the log-off dialog and the sign-off bar: a main frame, stand-ins for the
 // logon window, the first message window and both interactive windows, settings in a temporary
 // folder, scripted message boxes, and the markets' session records to log on.
+#include "core/WindowTypes.h"
 #include "logon/CLogOffDlg.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
@@ -109,8 +110,8 @@ protected:
         m_frame->SetAcceleratorTable(128);
         gApp.m_pMainFrame = m_frame.get();
         m_logon.setEnabled(false);
-        ASSERT_EQ(gApp.RegisterWindow(1, &m_logon), 0);
-        ASSERT_EQ(gApp.RegisterWindow(4, &m_messages), 0);
+        ASSERT_EQ(gApp.RegisterWindow(WindowType::Logon, &m_logon), 0);
+        ASSERT_EQ(gApp.RegisterWindow(WindowType::MessageWindow, &m_messages), 0);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &m_interactive[0]);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_interactive[1]);
     }

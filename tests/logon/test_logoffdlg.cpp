@@ -1,5 +1,6 @@
 // The log-off dialog: which markets it offers, which it logs off, what the interactive
 // windows, the message window and the frame are told, and when it refuses.
+#include "core/WindowTypes.h"
 #include "signoff_session.h"
 
 #include <QListWidget>
@@ -180,7 +181,7 @@ TEST_F(LogOffDialogTest, ARefusedSettingsSaveStopsThePassButKeepsWhatWasDone)
     LogOn(1);
     Recorder watch;
     watch.answer = [](int market) { return market == 1 ? 0 : 1; };   // refuses the lending market
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
     CLogOffDlg dialog;
     dialog.show();
     Toggle(dialog, {1});
@@ -200,7 +201,7 @@ TEST_F(LogOffDialogTest, ARefusedSettingsSaveStopsThePassButKeepsWhatWasDone)
     EXPECT_EQ(m_interactive[0].Count(WM_LOGOFF), 1);   // not told twice
     EXPECT_TRUE(FramePostedLogOff());
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"CM Market Logged OFF ", "F&O Market Logged OFF "}));
-    gApp.RemoveRegisteredWindow(7, &watch);
+    gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
 }
 
 TEST_F(LogOffDialogTest, CancelAndEscapeLeaveEveryMarketLoggedOn)

@@ -9,6 +9,7 @@
 #include "NetworkWindows.h"
 #include "TestHost.h"
 #include "TestUsers.h"
+#include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -117,12 +118,12 @@ protected:
         kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(market).hWnd));
         logon = std::make_unique<LogonWindowStandIn>(cm.get(), zora.get());
-        ASSERT_GE(gApp.RegisterWindow(1, logon.get()), 0);
+        ASSERT_GE(gApp.RegisterWindow(WindowType::Logon, logon.get()), 0);
     }
 
     void TearDown() override
     {
-        gApp.RemoveRegisteredWindow(1, logon.get());
+        gApp.RemoveRegisteredWindow(WindowType::Logon, logon.get());
         for (int i = 1; i < kThreadSlotCount; ++i)
             if (gApp.GetThread(i))
                 CKPlusThread::StopWorker(i);

@@ -5,6 +5,7 @@
 
 #include "NetworkWindows.h"
 #include "TestHost.h"
+#include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -126,7 +127,7 @@ TEST_P(ConvHost, WholeLogonFillsTheSessionAndTheLocalDatabase)
     const int market = GetParam();
     CLogonHelper* helpers[2] = {cm.get(), zora.get()};
     LogonStandIn logon(helpers);
-    ASSERT_GE(gApp.RegisterWindow(1, &logon), 0);
+    ASSERT_GE(gApp.RegisterWindow(WindowType::Logon, &logon), 0);
     for (int32_t token : {100, 27100, 750500})
         AddSecurity(token, ("S" + std::to_string(token)).c_str());
     AddSecurity(150100, "ZORA1", {1, 1, 1, 1}, 600);
@@ -201,7 +202,7 @@ TEST_P(ConvHost, WholeLogonFillsTheSessionAndTheLocalDatabase)
     ASSERT_EQ(db.ReadSUOQLFirstRecord(&limit, static_cast<int16_t>(market)), 0);
     EXPECT_EQ(limit.buy_set_limit, 300);
 
-    gApp.RemoveRegisteredWindow(1, &logon);
+    gApp.RemoveRegisteredWindow(WindowType::Logon, &logon);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // sign-off of one or two markets, and the frame's runner and closer.
 #include "signoff_session.h"
 
+#include "core/WindowTypes.h"
 #include "logon/CSignOff.h"
 #include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"
@@ -337,7 +338,7 @@ TEST_F(SignOffTest, AWindowRefusingItsSettingsCannotKeepAMarketBehindABrokenLock
     LogOn(0, "TRADER", "cmpass01");
     Recorder watch;
     watch.answer = [](int) { return 0; };
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
     Open(true);
     Type("guess001");
     Type("guess002");
@@ -349,7 +350,7 @@ TEST_F(SignOffTest, AWindowRefusingItsSettingsCannotKeepAMarketBehindABrokenLock
     EXPECT_EQ(watch.got[0].lParam, 3);   // the save mode that saves nothing
     EXPECT_TRUE(Log().contains(QStringLiteral("refused the log-off"))) << Log().toStdString();
     EXPECT_FALSE(Log().contains(QStringLiteral("guess")));
-    gApp.RemoveRegisteredWindow(7, &watch);
+    gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
 }
 
 TEST_F(SignOffTest, PermanentSignOffOfTheOnlyMarketBringsTheLogonWindowBack)
@@ -386,14 +387,14 @@ TEST_F(SignOffTest, PermanentSignOffIsRefusedWhileOfflineEntryRunsOrAWindowRefus
     m_bOffline = false;
     Recorder watch;
     watch.answer = [](int) { return 0; };
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
     Click(CSignOff::kEnter);
     EXPECT_FALSE(Ended());
     EXPECT_TRUE(LoggedOn(0));
     EXPECT_EQ(m_interactive[0].Count(WM_LOGOFF), 0);
     EXPECT_FALSE(FramePostedLogOff());
     EXPECT_TRUE(bar.ConfirmationShown());
-    gApp.RemoveRegisteredWindow(7, &watch);
+    gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
 }
 
 TEST_F(SignOffTest, PermanentSignOffWithTwoMarketsRunsTheLogOffDialog)

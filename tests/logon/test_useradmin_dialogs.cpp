@@ -2,6 +2,7 @@
 // interactive window, and what they show for the replies routed to them.
 #include "test_useradmin_fixture.h"
 
+#include "core/CommandIds.h"
 #include "logon/CResetPassword.h"
 #include "logon/CResetUserDlg.h"
 #include "logon/CUnlockUser.h"
@@ -700,9 +701,9 @@ TEST_F(UserAdminDialogs, CommandsOpenTheirDialogsOnlyForTheUserTypesAllowed)
         int16_t request;
     };
     const Case cases[] = {
-        {32872, 4, "Reset Password", 5135}, {32872, 5, nullptr, 0}, {32872, 0, nullptr, 0},
-        {32848, 4, "Reset User Id", 5126},  {32848, 5, "Reset User Id", 5126}, {32848, 0, nullptr, 0},
-        {32880, 4, "Unlock User", 5116},    {32880, 3, nullptr, 0},
+        {CommandId::ResetPassword, 4, "Reset Password", 5135}, {CommandId::ResetPassword, 5, nullptr, 0}, {CommandId::ResetPassword, 0, nullptr, 0},
+        {CommandId::ResetUserId, 4, "Reset User Id", 5126},  {CommandId::ResetUserId, 5, "Reset User Id", 5126}, {CommandId::ResetUserId, 0, nullptr, 0},
+        {CommandId::UnlockUser, 4, "Unlock User", 5116},    {CommandId::UnlockUser, 3, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " type " << c.userType);
@@ -723,7 +724,7 @@ TEST_F(UserAdminDialogs, CommandsOpenTheirDialogsOnlyForTheUserTypesAllowed)
             EXPECT_TRUE(net->Requests().empty());
         }
     }
-    for (int id : {32848, 32872, 32880})
+    for (int id : {CommandId::ResetUserId, CommandId::ResetPassword, CommandId::UnlockUser})
         CAppCommands::SetCommandHandler(id, {});
 }
 

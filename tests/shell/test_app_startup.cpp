@@ -6,6 +6,7 @@
 #include "KzWindow.h"
 #include "SessionCoreView.h"
 #include "core/CSysTime.h"
+#include "core/WindowTypes.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 
@@ -86,7 +87,7 @@ TEST_F(AppStartup, ConfiguredStartOpensFrameAndFiveWorkersThenJoinsThemOnExit)
     EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frame->menuWidget(), nullptr);
     EXPECT_EQ(frame->GetAcceleratorTable(), 143);
-    EXPECT_EQ(gApp.GetTaskCount(0), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::KOVAMain), 1);
     std::vector<QThread*> workers;
     for (int i = 1; i <= 5; ++i) {
         ASSERT_NE(gApp.GetThread(i), nullptr) << i;

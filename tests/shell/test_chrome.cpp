@@ -4,6 +4,8 @@
 #include "KzMessageBox.h"
 #include "SessionCoreView.h"
 #include "core/CSysTime.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 #include "test_frames_fixture.h"
@@ -104,24 +106,24 @@ TEST_F(Chrome_, ToolbarButtonsCarryTheirDataAndLogonKeepsUserButtons)
         userButtons += Chrome::ToolbarButtonData(id) == Chrome::kUserButton;
     EXPECT_EQ(userButtons, 17);
     EXPECT_EQ(Chrome::ToolbarButtonData(7001), 0u);
-    EXPECT_EQ(Chrome::ToolbarTooltip(7002), "Market By Price (F6)");
+    EXPECT_EQ(Chrome::ToolbarTooltip(CommandId::MarketByPrice), "Market By Price (F6)");
 
     QWidget parent;
     std::vector<int> run;
     QToolBar* bar = Chrome::CreateToolBar(&parent, [&](int id) { run.push_back(id); });
     ASSERT_EQ(bar->actions().size(), 33);
     ToolbarLayout layout;
-    layout.buttons = {7002, -7003, 0, 7001};
+    layout.buttons = {CommandId::MarketByPrice, -CommandId::MarketMovement, 0, 7001};
     Chrome::ApplyLogonLayout(bar, layout);
     for (QAction* a : bar->actions()) {
         if (a->isSeparator())
             continue;
         const int id = a->data().toInt();
-        const bool expected = Chrome::ToolbarButtonData(id) && id != 7003;
+        const bool expected = Chrome::ToolbarButtonData(id) && id != CommandId::MarketMovement;
         EXPECT_EQ(a->isVisible(), expected) << id;
     }
     bar->actions()[1]->trigger();
-    EXPECT_EQ(run, std::vector<int>{7002});
+    EXPECT_EQ(run, std::vector<int>{CommandId::MarketByPrice});
 }
 
 class AutoLockTest : public Chrome_ {
@@ -129,7 +131,7 @@ protected:
     void SetUp() override
     {
         Chrome_::SetUp();
-        logon = CAppFactory().CreateByType(1, TRUE);
+        logon = CAppFactory().CreateByType(WindowType::Logon, TRUE);
         ASSERT_NE(logon, nullptr);
         logon->hide();
         gApp.m_MarketSession[0].m_bLoggedOn = 1;
@@ -218,27 +220,27 @@ TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
     EXPECT_EQ(frame.menuWidget(), nullptr);
     EXPECT_EQ(gApp.m_bMenuShown, 0);
 
-    ASSERT_NE(frame.MenuAction(32850), nullptr);
-    EXPECT_EQ(frame.MenuAction(32843), nullptr); // keys only
-    frame.MenuAction(32850)->trigger();
+    ASSERT_NE(frame.MenuAction(CommandId::DisableInquiry), nullptr);
+    EXPECT_EQ(frame.MenuAction(CommandId::NotAvailable), nullptr); // keys only
+    frame.MenuAction(CommandId::DisableInquiry)->trigger();
     EXPECT_EQ(gApp.m_bDisablePrimary, 1);
     frame.UpdateCommandUI();
-    EXPECT_TRUE(frame.MenuAction(32850)->isChecked());
-    EXPECT_FALSE(frame.MenuAction(32835)->isEnabled());
-    EXPECT_FALSE(frame.MenuAction(32803)->isEnabled());
+    EXPECT_TRUE(frame.MenuAction(CommandId::DisableInquiry)->isChecked());
+    EXPECT_FALSE(frame.MenuAction(CommandId::UserBranchLimits)->isEnabled());
+    EXPECT_FALSE(frame.MenuAction(CommandId::Logout)->isEnabled());
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     gApp.m_MarketSession[1].m_nUserType = 5;
     frame.SetAcceleratorTable(128);
     frame.UpdateCommandUI();
-    EXPECT_TRUE(frame.MenuAction(32835)->isEnabled());
-    EXPECT_TRUE(frame.MenuAction(32803)->isEnabled());
+    EXPECT_TRUE(frame.MenuAction(CommandId::UserBranchLimits)->isEnabled());
+    EXPECT_TRUE(frame.MenuAction(CommandId::Logout)->isEnabled());
     for (QAction* key : frame.AcceleratorActions())
-        if (key->data().toInt() == 32872)
+        if (key->data().toInt() == CommandId::ResetPassword)
             EXPECT_FALSE(key->isEnabled()); // reset password: ZORA corporate manager only
     // Restricted ZORA user: SUOQL is refused.
     gApp.m_MarketSession[1].m_nUserType = 3;
     boxes.clear();
-    frame.OnCommand(32833);
+    frame.OnCommand(CommandId::SUOQL);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(boxes.texts()[0].startsWith("This functionality is not available"));
 }
@@ -286,7 +288,7 @@ TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
     QApplication::processEvents(); // lays the buttons out
     QAction* net = nullptr;
     for (QAction* a : frame.ToolBar()->actions())
-        if (a->data().toInt() == 7008)
+        if (a->data().toInt() == CommandId::BuyOrder)
             net = a;
     ASSERT_NE(net, nullptr);
     QWidget* button = frame.ToolBar()->widgetForAction(net);
@@ -339,7 +341,7 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
         return nullptr;
     };
     const QList<int> before = ids();
-    QWidget* buy = buttonOf(7008);
+    QWidget* buy = buttonOf(CommandId::BuyOrder);
     ASSERT_NE(buy, nullptr);
 
     // Dropped below the toolbar: the button is deleted and put back at once, and nothing runs.
@@ -349,14 +351,14 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     EXPECT_TRUE(frame.ToolbarDeletePending());
     EXPECT_TRUE(boxes.texts().empty());
     // While the deletion is pending, any later change puts the button back again.
-    bar->removeAction(bar->actions()[before.indexOf(7008)]);
+    bar->removeAction(bar->actions()[before.indexOf(CommandId::BuyOrder)]);
     frame.OnToolbarChange();
     EXPECT_EQ(ids(), before);
 
     // Dropped on another button: it moves there, and the insert query ends the pending deletion.
     // (a button removed from the toolbar loses its widget: look the widgets up again)
     QApplication::processEvents();
-    QWidget* sell = buttonOf(7009);
+    QWidget* sell = buttonOf(CommandId::SellOrder);
     QWidget* first = buttonOf(7001);
     ASSERT_NE(sell, nullptr);
     ASSERT_NE(first, nullptr);
@@ -364,14 +366,14 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     QTest::mousePress(sell, Qt::LeftButton, Qt::ShiftModifier, sell->rect().center());
     QTest::mouseRelease(sell, Qt::LeftButton, Qt::ShiftModifier, sell->mapFromGlobal(onFirst));
     EXPECT_FALSE(frame.ToolbarDeletePending());
-    EXPECT_EQ(ids().indexOf(7009), 0);
+    EXPECT_EQ(ids().indexOf(CommandId::SellOrder), 0);
     EXPECT_EQ(ids().size(), before.size());
 
     // The log-off save sees the order and the hidden buttons.
     bar->actions()[1]->setVisible(false);
     const ToolbarState state = frame.CurrentToolbarState();
     ASSERT_EQ(state.buttons.size(), before.size());
-    EXPECT_EQ(state.buttons[0].commandId, 7009);
+    EXPECT_EQ(state.buttons[0].commandId, CommandId::SellOrder);
     EXPECT_TRUE(state.buttons[1].hidden);
     EXPECT_TRUE(state.docked);
     // ... and stores them for the user, to come back at the next logon.
@@ -381,11 +383,11 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     ASSERT_EQ(CAppRegistry(gApp).SaveUserSettings(0, 1, settings), 1);
     const ToolbarLayout saved = CAppRegistry(gApp).LoadToolbarLayout(0, static_cast<int>(before.size()));
     ASSERT_GE(saved.buttons.size(), 2);
-    EXPECT_EQ(saved.buttons[0], 7009);
+    EXPECT_EQ(saved.buttons[0], CommandId::SellOrder);
     EXPECT_EQ(saved.buttons[1], -before[0]); // hidden
 
     // A plain click still runs the button.
-    QTest::mouseClick(buttonOf(7008), Qt::LeftButton);
+    QTest::mouseClick(buttonOf(CommandId::BuyOrder), Qt::LeftButton);
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"Buy Order Entry not available!"});
 }
 
@@ -399,7 +401,7 @@ TEST_F(Chrome_, FrameCannotBeMovedAndPrintWaitsForItsView)
     QApplication::processEvents();
     EXPECT_EQ(frame.pos(), screen.topLeft());
 
-    frame.OnCommand(0xE107);
+    frame.OnCommand(ID_FILE_PRINT);
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"Print not available!"});
 }
 
@@ -408,21 +410,21 @@ TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)
     CKOVAMain frame;
     ASSERT_EQ(frame.CreateToolBar(), 1);
     // Without a logon window nothing toggles the menu.
-    frame.OnCommand(32780);
+    frame.OnCommand(CommandId::MenuBar);
     EXPECT_EQ(frame.menuWidget(), nullptr);
-    CMDIChild* logon = CAppFactory().CreateByType(1, TRUE);
+    CMDIChild* logon = CAppFactory().CreateByType(WindowType::Logon, TRUE);
     ASSERT_NE(logon, nullptr);
     logon->show();
-    frame.OnCommand(32780);
+    frame.OnCommand(CommandId::MenuBar);
     EXPECT_EQ(frame.menuWidget(), nullptr); // the logon window is in front
     logon->hide();
-    frame.OnCommand(32780);
+    frame.OnCommand(CommandId::MenuBar);
     EXPECT_EQ(frame.menuWidget(), frame.MainMenuBar());
-    frame.OnCommand(32780);
+    frame.OnCommand(CommandId::MenuBar);
     EXPECT_EQ(frame.menuWidget(), nullptr);
 
     const bool before = frame.ToolBar()->isHidden();
-    frame.OnCommand(59392);
+    frame.OnCommand(ID_VIEW_TOOLBAR);
     EXPECT_NE(frame.ToolBar()->isHidden(), before);
 
     gApp.m_nScreenWidth = 1024;
@@ -440,7 +442,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
         seen.push_back(static_cast<int>(wParam));
-        return wParam == 57634 || wParam == 32843 ? TRUE : CMDIChildView::OnCommand(wParam, lParam);
+        return wParam == ID_EDIT_COPY || wParam == CommandId::NotAvailable ? TRUE : CMDIChildView::OnCommand(wParam, lParam);
     }
     std::vector<int> seen;
 };
@@ -450,8 +452,8 @@ CMDIChildView* MakeTakingView() { return new TakingView; }
 TEST_F(Chrome_, ActiveTaskWindowSeesCommandsFirst)
 {
     CKOVAMain frame; // not created: its commands find the task windows through the MDI host
-    ScopedViewClass cls(37, "TakingView", MakeTakingView);
-    CMDIChild* child = CAppFactory().CreateByType(37, TRUE);
+    ScopedViewClass cls(WindowType::ActivityLogInq, "TakingView", MakeTakingView);
+    CMDIChild* child = CAppFactory().CreateByType(WindowType::ActivityLogInq, TRUE);
     ASSERT_NE(child, nullptr);
     child->show();
     m_area.setActiveSubWindow(child);
@@ -459,10 +461,10 @@ TEST_F(Chrome_, ActiveTaskWindowSeesCommandsFirst)
     auto* view = dynamic_cast<TakingView*>(child->GetCurrentView());
     ASSERT_NE(view, nullptr);
 
-    frame.OnCommand(32843); // the view takes it: no box
-    frame.OnCommand(57634); // copy goes to the view only
-    frame.OnCommand(32854); // not the view's: the application's
-    EXPECT_EQ(view->seen, (std::vector<int>{32843, 57634, 32854}));
+    frame.OnCommand(CommandId::NotAvailable); // the view takes it: no box
+    frame.OnCommand(ID_EDIT_COPY); // copy goes to the view only
+    frame.OnCommand(CommandId::TradeNotification); // not the view's: the application's
+    EXPECT_EQ(view->seen, (std::vector<int>{CommandId::NotAvailable, ID_EDIT_COPY, CommandId::TradeNotification}));
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_EQ(gApp.m_bTradeNotification, 1);
 }

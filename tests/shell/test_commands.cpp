@@ -5,6 +5,8 @@
 #include "KzWindow.h"
 #include "ShellMessages.h"
 #include "CUtilBlocks.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "resources/Accelerators.h"
 #include "resources/Menus.h"
 #include "test_frames_fixture.h"
@@ -26,11 +28,11 @@ int Key(const char* text) { return QKeySequence(QString::fromLatin1(text))[0].to
 TEST(AcceleratorTables, LogonTableHoldsExactlyItsSeventeenKeys)
 {
     const std::multimap<int, int> expected = {
-        {57634, Key("Ctrl+C")}, {57634, Key("Ctrl+Ins")}, {57637, Key("Ctrl+V")}, {57637, Key("Shift+Ins")},
-        {57635, Key("Ctrl+X")}, {57635, Key("Shift+Del")}, {57643, Key("Ctrl+Z")}, {57643, Key("Alt+Backspace")},
-        {32774, Key("Alt+N")},  {32773, Key("Alt+O")},     {32776, Key("Alt+R")},  {32777, Key("Alt+U")},
-        {32775, Key("Alt+X")},  {32785, Key("Alt+P")},     {7026, Key("Alt+F1")},  {7017, Key("Alt+F7")},
-        {32771, Key("Ctrl+Space")}};
+        {ID_EDIT_COPY, Key("Ctrl+C")}, {ID_EDIT_COPY, Key("Ctrl+Ins")}, {ID_EDIT_PASTE, Key("Ctrl+V")}, {ID_EDIT_PASTE, Key("Shift+Ins")},
+        {ID_EDIT_CUT, Key("Ctrl+X")}, {ID_EDIT_CUT, Key("Shift+Del")}, {ID_EDIT_UNDO, Key("Ctrl+Z")}, {ID_EDIT_UNDO, Key("Alt+Backspace")},
+        {CommandId::LogonCancel, Key("Alt+N")},  {CommandId::LogonConfirm, Key("Alt+O")},     {CommandId::LogonReport, Key("Alt+R")},  {CommandId::LogonUpload, Key("Alt+U")},
+        {CommandId::LogonExit, Key("Alt+X")},  {CommandId::TickerAutomatic, Key("Alt+P")},     {CommandId::Help, Key("Alt+F1")},  {CommandId::OnlineBackup, Key("Alt+F7")},
+        {CommandId::SysConfig, Key("Ctrl+Space")}};
     const auto table = AcceleratorTable(143);
     ASSERT_EQ(table.size(), 17u);
     std::multimap<int, int> actual;
@@ -50,7 +52,7 @@ TEST(AcceleratorTables, SessionTableHasEightyTwoDistinctKeys)
     for (const AccelEntry& e : AcceleratorTable(143)) {
         const bool inSession = std::any_of(table.begin(), table.end(),
                                            [&](const AccelEntry& s) { return s.key == e.key && s.id == e.id; });
-        EXPECT_EQ(inSession, e.id != 32785) << e.id;
+        EXPECT_EQ(inSession, e.id != CommandId::TickerAutomatic) << e.id;
     }
     EXPECT_TRUE(AcceleratorTable(7).empty());
 }
@@ -59,19 +61,19 @@ TEST(AcceleratorTables, SessionKeysProduceTheirCommands)
 {
     struct Row { const char* key; int id; };
     const Row rows[] = {
-        {"F1", 7008}, {"Num++", 7008}, {"F2", 7009}, {"Num+-", 32852}, {"Shift+F2", 7010}, {"Shift+F1", 7011},
-        {"Shift+F3", 32822}, {"Shift+F4", 32813}, {"Shift+F12", 7013}, {"F9", 7006}, {"F7", 7014}, {"F6", 7002},
-        {"F11", 7004}, {"F3", 7012}, {"F8", 7015}, {"Shift+F7", 7019}, {"Ctrl+F", 32815}, {"Ctrl+O", 32816},
-        {"Ctrl+Shift+L", 32835}, {"Shift+PgUp", 32793}, {"Shift+F9", 32817}, {"Shift+F10", 7003}, {"Ctrl+S", 32819},
-        {"Ctrl+F4", 7021}, {"Alt+F6", 7016}, {"Ctrl+Shift+O", 32834}, {"Alt+F8", 32786}, {"Ctrl+Shift+M", 32808},
-        {"Ctrl+E", 32809}, {"Ctrl+Shift+D", 32857}, {"Ctrl+L", 32828}, {"Ctrl+Shift+T", 32872},
-        {"Ctrl+Shift+U", 32880}, {"Ctrl+Shift+R", 32848}, {"F4", 7007}, {"Shift+F8", 32805}, {"Alt+F5", 32806},
-        {"Ctrl+I", 32827}, {"Ctrl+W", 32781}, {"Ctrl+Q", 32782}, {"F10", 32791}, {"Ctrl+F10", 32787},
-        {"Ctrl+Shift+F", 32790}, {"Shift+F", 32836}, {"Ctrl+M", 32780}, {"Ctrl+Tab", 32841}, {"Ctrl+P", 32850},
-        {"Ctrl+N", 32854}, {"Shift+L", 32778}, {"Alt+F9", 32843}, {"Alt+F11", 32843}, {"Alt+F12", 32843},
-        {"Alt+Space", 32843}, {"Ctrl+T", 32804}, {"Ctrl+R", 32820}, {"Alt+Q", 32833}, {"Ctrl+Shift+C", 32856},
+        {"F1", CommandId::BuyOrder}, {"Num++", CommandId::BuyOrder}, {"F2", CommandId::SellOrder}, {"Num+-", CommandId::SellOrderKeypad}, {"Shift+F2", CommandId::OrderModification}, {"Shift+F1", CommandId::OrderCancellation},
+        {"Shift+F3", CommandId::QuickOrderCancellation}, {"Shift+F4", CommandId::TradeCancellation}, {"Shift+F12", CommandId::OrderStatus}, {"F9", CommandId::SnapQuote}, {"F7", CommandId::ActivityLog}, {"F6", CommandId::MarketByPrice},
+        {"F11", CommandId::MarketInquiry}, {"F3", CommandId::OutstandingOrders}, {"F8", CommandId::PreviousTrades}, {"Shift+F7", CommandId::SecurityList}, {"Ctrl+F", CommandId::OfflinePrint}, {"Ctrl+O", CommandId::OnlinePrint},
+        {"Ctrl+Shift+L", CommandId::UserBranchLimits}, {"Shift+PgUp", CommandId::IndexGraph}, {"Shift+F9", CommandId::OfflineOrderEntry}, {"Shift+F10", CommandId::MarketMovement}, {"Ctrl+S", CommandId::ActiveSecurityList},
+        {"Ctrl+F4", CommandId::MultipleIndex}, {"Alt+F6", CommandId::NetPosition}, {"Ctrl+Shift+O", CommandId::OrderLimits}, {"Alt+F8", CommandId::TickerSelection}, {"Ctrl+Shift+M", CommandId::ClientMaster},
+        {"Ctrl+E", CommandId::OrderEntryDefault}, {"Ctrl+Shift+D", CommandId::DebarredClientMaster}, {"Ctrl+L", CommandId::AutoLockInterval}, {"Ctrl+Shift+T", CommandId::ResetPassword},
+        {"Ctrl+Shift+U", CommandId::UnlockUser}, {"Ctrl+Shift+R", CommandId::ResetUserId}, {"F4", CommandId::MarketWatch}, {"Shift+F8", CommandId::SecurityDescriptor}, {"Alt+F5", CommandId::SortMarketWatch},
+        {"Ctrl+I", CommandId::IndexWindow}, {"Ctrl+W", CommandId::CMTicker}, {"Ctrl+Q", CommandId::ZORATicker}, {"F10", CommandId::MessageWindow}, {"Ctrl+F10", CommandId::FullMessageWindow},
+        {"Ctrl+Shift+F", CommandId::OnlineFilter}, {"Shift+F", CommandId::OfflineFilter}, {"Ctrl+M", CommandId::MenuBar}, {"Ctrl+Tab", CommandId::FocusOutstandingOrders}, {"Ctrl+P", CommandId::DisableInquiry},
+        {"Ctrl+N", CommandId::TradeNotification}, {"Shift+L", CommandId::BackToLogon}, {"Alt+F9", CommandId::NotAvailable}, {"Alt+F11", CommandId::NotAvailable}, {"Alt+F12", CommandId::NotAvailable},
+        {"Alt+Space", CommandId::NotAvailable}, {"Ctrl+T", CommandId::ToggleToolbar}, {"Ctrl+R", CommandId::ReportReprint}, {"Alt+Q", CommandId::SUOQL}, {"Ctrl+Shift+C", 32856},
         {"F12", 7018}, {"Ctrl+F12", 32853}, {"Alt+F3", 7020}, {"F5", 7001}, {"Ctrl+F8", 32823},
-        {"Ctrl+PgUp", 7025}, {"Alt+F7", 7017}, {"Ctrl+Space", 32771}, {"Alt+F1", 7026}, {"Ctrl+Alt+Shift+T", 32831}, {"Num+/", 32810}, {"Num+*", 32811},
+        {"Ctrl+PgUp", 7025}, {"Alt+F7", CommandId::OnlineBackup}, {"Ctrl+Space", CommandId::SysConfig}, {"Alt+F1", CommandId::Help}, {"Ctrl+Alt+Shift+T", 32831}, {"Num+/", CommandId::ToggleMarketPrice}, {"Num+*", CommandId::ResetEntry},
     };
     const auto table = AcceleratorTable(128);
     for (const Row& row : rows) {
@@ -87,33 +89,33 @@ TEST(MainMenu, PopupsAndEntriesStandAsInTheResource)
 {
     struct Popup { const char* title; std::vector<std::pair<int, const char*>> entries; };
     const Popup expected[] = {
-        {"&Market", {{32803, "Log&out\tAlt+F4"}}},
-        {"&Inquiry", {{7002, "Market By &Price \tF6"}, {7004, "Market &Inquiry\tF11"}, {7007, "Market &Watch\tF4"}}},
+        {"&Market", {{CommandId::Logout, "Log&out\tAlt+F4"}}},
+        {"&Inquiry", {{CommandId::MarketByPrice, "Market By &Price \tF6"}, {CommandId::MarketInquiry, "Market &Inquiry\tF11"}, {CommandId::MarketWatch, "Market &Watch\tF4"}}},
         {"&Transaction",
-         {{7008, "&Buy Order Entry\tF1"}, {7009, "&Sell Order Entry\tF2"}, {7011, "Order &Cancellation\tShift+F1"},
-          {7010, "Order &Modification \tShift+F2"}, {32813, "&Trade Cancellation \tShift+F4"},
-          {7012, "&Outstanding Orders\tF3"}, {7015, "Pre&vious Trades\tF8"}, {7013, "Ord&er Status\tShift+F12"},
-          {7014, "Activity &Log\tF7"}, {7006, "Snap &Quote\tF9"}, {32822, "Q&uick Order Cancellation\tShift+F3"}}},
+         {{CommandId::BuyOrder, "&Buy Order Entry\tF1"}, {CommandId::SellOrder, "&Sell Order Entry\tF2"}, {CommandId::OrderCancellation, "Order &Cancellation\tShift+F1"},
+          {CommandId::OrderModification, "Order &Modification \tShift+F2"}, {CommandId::TradeCancellation, "&Trade Cancellation \tShift+F4"},
+          {CommandId::OutstandingOrders, "&Outstanding Orders\tF3"}, {CommandId::PreviousTrades, "Pre&vious Trades\tF8"}, {CommandId::OrderStatus, "Ord&er Status\tShift+F12"},
+          {CommandId::ActivityLog, "Activity &Log\tF7"}, {CommandId::SnapQuote, "Snap &Quote\tF9"}, {CommandId::QuickOrderCancellation, "Q&uick Order Cancellation\tShift+F3"}}},
         {"&Dialogs",
-         {{7019, "&Security List\tShift+F7"}, {7021, "&Multiple Index Data\tCtrl+F4"},
-          {32793, "&Index Graph\tShift+PgUp"}, {32786, "&Ticker Selection\tAlt+F8"}, {7016, "Net &Position\tAlt+F6"},
-          {32817, "Offline Order Entr&y\tShift+F9"}, {7003, "Mar&ket Movement\tShift+F10"},
-          {32809, "Order &Entry Default\tCtrl+E"}, {32815, "O&ffLine Print\tCtrl+F"}, {32816, "&Online Print\tCtrl+O"},
-          {32808, "Client M&aster\tCtrl+Shift+M"}, {32819, "Acti&ve Security List\tCtrl+S"},
-          {32834, "Order Limits\tCtrl+Shift+O"}, {32835, "User/Branch Limits\tCtrl+Shift+L"},
-          {7017, "Online Back&up \t Alt+F7"}, {32848, "Reset User ID\tCtrl+Shift+R"},
-          {32857, "Debarred &Client Master\tCtrl+Shift+D"}, {32833, "SUO&QL\tAlt+Q"},
-          {32872, "Reset Password\tCtrl+Shift+T"}, {32880, "Unlock User\tCtrl+Shift+U"}}},
+         {{CommandId::SecurityList, "&Security List\tShift+F7"}, {CommandId::MultipleIndex, "&Multiple Index Data\tCtrl+F4"},
+          {CommandId::IndexGraph, "&Index Graph\tShift+PgUp"}, {CommandId::TickerSelection, "&Ticker Selection\tAlt+F8"}, {CommandId::NetPosition, "Net &Position\tAlt+F6"},
+          {CommandId::OfflineOrderEntry, "Offline Order Entr&y\tShift+F9"}, {CommandId::MarketMovement, "Mar&ket Movement\tShift+F10"},
+          {CommandId::OrderEntryDefault, "Order &Entry Default\tCtrl+E"}, {CommandId::OfflinePrint, "O&ffLine Print\tCtrl+F"}, {CommandId::OnlinePrint, "&Online Print\tCtrl+O"},
+          {CommandId::ClientMaster, "Client M&aster\tCtrl+Shift+M"}, {CommandId::ActiveSecurityList, "Acti&ve Security List\tCtrl+S"},
+          {CommandId::OrderLimits, "Order Limits\tCtrl+Shift+O"}, {CommandId::UserBranchLimits, "User/Branch Limits\tCtrl+Shift+L"},
+          {CommandId::OnlineBackup, "Online Back&up \t Alt+F7"}, {CommandId::ResetUserId, "Reset User ID\tCtrl+Shift+R"},
+          {CommandId::DebarredClientMaster, "Debarred &Client Master\tCtrl+Shift+D"}, {CommandId::SUOQL, "SUO&QL\tAlt+Q"},
+          {CommandId::ResetPassword, "Reset Password\tCtrl+Shift+T"}, {CommandId::UnlockUser, "Unlock User\tCtrl+Shift+U"}}},
         {"Mi&scellaneous",
-         {{32805, "Se&curity Descriptor\tShift+F8"}, {32806, "So&rt Market Watch\tAlt+F5"},
-          {32827, "Inde&x Window\tCtrl+I"}, {32791, "&Message Window\tF10"}, {32787, "&Full Message Window\tCtrl+F10"},
-          {32790, "Online Filter\tCtrl+Shift+F"}, {32836, "&Offline Filter\tShift+F"}}},
-        {"R&eport", {{32820, "&Report Reprint\tCtrl+R"}}},
+         {{CommandId::SecurityDescriptor, "Se&curity Descriptor\tShift+F8"}, {CommandId::SortMarketWatch, "So&rt Market Watch\tAlt+F5"},
+          {CommandId::IndexWindow, "Inde&x Window\tCtrl+I"}, {CommandId::MessageWindow, "&Message Window\tF10"}, {CommandId::FullMessageWindow, "&Full Message Window\tCtrl+F10"},
+          {CommandId::OnlineFilter, "Online Filter\tCtrl+Shift+F"}, {CommandId::OfflineFilter, "&Offline Filter\tShift+F"}}},
+        {"R&eport", {{CommandId::ReportReprint, "&Report Reprint\tCtrl+R"}}},
         {"Too&ls",
-         {{59392, "&Toolbar\tCtrl+T"}, {32780, "&Menu Bar\tCtrl+M"}, {32771, "&Sys Config\tCtrl+SpaceBar"},
-          {32828, "&Auto-lock Interval\tCtrl+L"}, {32781, "CM &Ticker\tCtrl+W"}, {32782, "ZORA Tic&ker\tCtrl+Q"},
-          {32850, "Disable Inquiry\tCtrl+P"}, {32854, "Trade Notification\tCtrl+N"}}},
-        {"&Help", {{32798, "&About"}, {7026, "&Help\tAlt+F1"}}},
+         {{ID_VIEW_TOOLBAR, "&Toolbar\tCtrl+T"}, {CommandId::MenuBar, "&Menu Bar\tCtrl+M"}, {CommandId::SysConfig, "&Sys Config\tCtrl+SpaceBar"},
+          {CommandId::AutoLockInterval, "&Auto-lock Interval\tCtrl+L"}, {CommandId::CMTicker, "CM &Ticker\tCtrl+W"}, {CommandId::ZORATicker, "ZORA Tic&ker\tCtrl+Q"},
+          {CommandId::DisableInquiry, "Disable Inquiry\tCtrl+P"}, {CommandId::TradeNotification, "Trade Notification\tCtrl+N"}}},
+        {"&Help", {{CommandId::About, "&About"}, {CommandId::Help, "&Help\tAlt+F1"}}},
     };
     const auto menu = MainMenu();
     ASSERT_EQ(menu.size(), std::size(expected));
@@ -197,12 +199,12 @@ TEST_F(Commands, RightsFollowEveryRestrictedMarket)
 TEST_F(Commands, RestrictedUserRefusesCommandsBeforeAnythingOpens)
 {
     LogOn(0, 3);
-    for (int id : {7008, 7014, 7012, 7015}) {
+    for (int id : {CommandId::BuyOrder, CommandId::ActivityLog, CommandId::OutstandingOrders, CommandId::PreviousTrades}) {
         boxes.clear();
         EXPECT_TRUE(CAppCommands::OnCommand(id));
         EXPECT_EQ(boxes.texts(), std::vector<QString>{kRestricted}) << id;
     }
-    EXPECT_EQ(gApp.GetTaskCount(37), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 0);
 }
 
 class RecordingView : public CMDIChildView {
@@ -220,35 +222,35 @@ CMDIChildView* MakeRecordingView() { return new RecordingView; }
 
 TEST_F(Commands, ActivityLogCreatesItsWindowThenReusesIt)
 {
-    ScopedViewClass cls(37, "RecordingView", MakeRecordingView);
-    EXPECT_TRUE(CAppCommands::OnCommand(7014));
-    ASSERT_EQ(gApp.GetTaskCount(37), 1);
-    auto* view = dynamic_cast<RecordingView*>(ViewAt(37, 0));
+    ScopedViewClass cls(WindowType::ActivityLogInq, "RecordingView", MakeRecordingView);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ActivityLog));
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 1);
+    auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::ActivityLogInq, 0));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
     EXPECT_EQ(view->codes, std::vector<int>{99});
     // Second press: the window is in use and visible, so it is hidden, freed and told again.
     view->GetParentFrame()->show();
-    EXPECT_TRUE(CAppCommands::OnCommand(7014));
-    EXPECT_EQ(gApp.GetTaskCount(37), 1);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ActivityLog));
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 1);
     EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 2; }, 2000));
     EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(Commands, HiddenBusyWindowGivesTheOpeningError)
 {
-    ScopedViewClass cls(28, "RecordingView", MakeRecordingView);
-    CMDIChild* frame = MakeFrame(28);
+    ScopedViewClass cls(WindowType::OutstandingOrdersInq, "RecordingView", MakeRecordingView);
+    CMDIChild* frame = MakeFrame(WindowType::OutstandingOrdersInq);
     ASSERT_NE(frame, nullptr);
-    gApp.SetTaskFree(28, 0, false);
+    gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, false);
     frame->hide();
-    EXPECT_TRUE(CAppCommands::OnCommand(7012));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OutstandingOrders));
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"Error in Opening a new Task"});
     // Visible: the outstanding orders window is told its task directly.
     boxes.clear();
     frame->show();
-    EXPECT_TRUE(CAppCommands::OnCommand(7012));
-    auto* view = dynamic_cast<RecordingView*>(ViewAt(28, 0));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OutstandingOrders));
+    auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::OutstandingOrdersInq, 0));
     EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
     EXPECT_EQ(view->codes, std::vector<int>{4});
     EXPECT_TRUE(boxes.texts().empty());
@@ -267,22 +269,22 @@ TEST_F(Commands, CommandsOfLaterWindowsSayTheyAreNotAvailable)
         EXPECT_FALSE(texts[0].startsWith("Function")) << id; // named after its menu entry
     }
     boxes.clear();
-    CAppCommands::OnCommand(7016);
+    CAppCommands::OnCommand(CommandId::NetPosition);
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"Net Position not available!"});
 }
 
 TEST_F(Commands, NotAvailableKeysFlagsAndSwitchOver)
 {
-    EXPECT_TRUE(CAppCommands::OnCommand(32843));
-    EXPECT_TRUE(CAppCommands::OnCommand(32850));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::NotAvailable));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::DisableInquiry));
     EXPECT_EQ(gApp.m_bDisablePrimary, 1);
-    EXPECT_TRUE(CAppCommands::OnCommand(32850));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::DisableInquiry));
     EXPECT_EQ(gApp.m_bDisablePrimary, 0);
-    EXPECT_TRUE(CAppCommands::OnCommand(32854));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::TradeNotification));
     EXPECT_EQ(gApp.m_bTradeNotification, 1);
     g_bSwitchOver = 1;
     LogOn(0, 3);
-    EXPECT_TRUE(CAppCommands::OnCommand(7016));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::NetPosition));
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{"Function not available!",
                                                   "Inquiry Window will be disabled on defaulting",
                                                   "Inquiry Window will be visible on defaulting",
@@ -294,17 +296,17 @@ TEST_F(Commands, UserTypeGuardsHoldForKeysToo)
 {
     struct Row { int cm; int zora; bool zoraOn; int id; bool allowed; };
     const Row rows[] = {
-        {0, 0, true, 32835, false}, {5, 0, false, 32835, true}, {0, 4, true, 32848, true},
-        {0, 4, false, 32872, false}, {0, 4, true, 32872, true}, {0, 5, true, 32872, false},
-        {0, 3, true, 32880, false},  {0, 4, false, 32880, true}, {0, 0, true, 32880, false},
-        {0, 0, false, 32833, false}, {0, 0, true, 32833, true},
+        {0, 0, true, CommandId::UserBranchLimits, false}, {5, 0, false, CommandId::UserBranchLimits, true}, {0, 4, true, CommandId::ResetUserId, true},
+        {0, 4, false, CommandId::ResetPassword, false}, {0, 4, true, CommandId::ResetPassword, true}, {0, 5, true, CommandId::ResetPassword, false},
+        {0, 3, true, CommandId::UnlockUser, false},  {0, 4, false, CommandId::UnlockUser, true}, {0, 0, true, CommandId::UnlockUser, false},
+        {0, 0, false, CommandId::SUOQL, false}, {0, 0, true, CommandId::SUOQL, true},
     };
     for (const Row& row : rows) {
         gApp.m_MarketSession[0].m_nUserType = row.cm;
         gApp.m_MarketSession[1].m_nUserType = row.zora;
         gApp.m_MarketSession[1].m_bLoggedOn = row.zoraOn;
         EXPECT_EQ(CAppCommands::IsCommandAllowed(row.id), row.allowed) << row.id;
-        if (row.id != 32833) {
+        if (row.id != CommandId::SUOQL) {
             boxes.clear();
             CAppCommands::OnCommand(row.id);
             EXPECT_EQ(boxes.texts().size(), row.allowed ? 1u : 0u) << row.id;
@@ -314,34 +316,34 @@ TEST_F(Commands, UserTypeGuardsHoldForKeysToo)
 
 TEST_F(Commands, MessageWindowResizesAndFullMessageWindowTakesItsPlace)
 {
-    ASSERT_NE(CAppFactory().CreateByType(4, TRUE), nullptr);
-    ASSERT_NE(CAppFactory().CreateByType(10, TRUE), nullptr);
-    CMDIChild* full = ViewAt(10, 0)->GetParentFrame();
+    ASSERT_NE(CAppFactory().CreateByType(WindowType::MessageWindow, TRUE), nullptr);
+    ASSERT_NE(CAppFactory().CreateByType(WindowType::FullMessageWindow, TRUE), nullptr);
+    CMDIChild* full = ViewAt(WindowType::FullMessageWindow, 0)->GetParentFrame();
     ASSERT_FALSE(full->isVisible());
     gApp.m_bMsgDownloadInProgress = 1;
-    CAppCommands::OnCommand(32791);
-    CAppCommands::OnCommand(32787);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    CAppCommands::OnCommand(CommandId::MessageWindow);
+    CAppCommands::OnCommand(CommandId::FullMessageWindow);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 36);
     EXPECT_FALSE(full->isVisible());
     gApp.m_bMsgDownloadInProgress = 0;
 
-    CAppCommands::OnCommand(32791);
+    CAppCommands::OnCommand(CommandId::MessageWindow);
     EXPECT_EQ(gApp.m_bMsgWndExpanded, 1);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 196);
-    CAppCommands::OnCommand(32791);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
-    CAppCommands::OnCommand(32791);
-    ASSERT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 196);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 196);
+    CAppCommands::OnCommand(CommandId::MessageWindow);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 36);
+    CAppCommands::OnCommand(CommandId::MessageWindow);
+    ASSERT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 196);
 
     // The full message window collapses the expanded message window first.
-    CAppCommands::OnCommand(32787);
+    CAppCommands::OnCommand(CommandId::FullMessageWindow);
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(gApp.m_bFullMsgWndOpen, 1);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 36);
     // While it is visible F10 changes nothing.
-    CAppCommands::OnCommand(32791);
+    CAppCommands::OnCommand(CommandId::MessageWindow);
     EXPECT_EQ(gApp.m_bMsgWndExpanded, 1);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 36);
     EXPECT_TRUE(boxes.texts().empty());
 }
 
@@ -360,70 +362,70 @@ CMDIChildView* MakeCommandView() { return new CommandView; }
 
 TEST_F(Commands, MarketWatchKeysGoToTheFirstMarketWatch)
 {
-    CAppCommands::OnCommand(7007);
+    CAppCommands::OnCommand(CommandId::MarketWatch);
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"Market Watch not available!"});
-    ScopedViewClass cls(7, "CommandView", MakeCommandView);
-    ASSERT_NE(MakeFrame(7), nullptr);
-    auto* view = dynamic_cast<CommandView*>(ViewAt(7, 0));
+    ScopedViewClass cls(WindowType::MarketWatch, "CommandView", MakeCommandView);
+    ASSERT_NE(MakeFrame(WindowType::MarketWatch), nullptr);
+    auto* view = dynamic_cast<CommandView*>(ViewAt(WindowType::MarketWatch, 0));
     ASSERT_NE(view, nullptr);
-    for (int id : {7007, 32805, 32806})
+    for (int id : {CommandId::MarketWatch, CommandId::SecurityDescriptor, CommandId::SortMarketWatch})
         CAppCommands::OnCommand(id);
-    EXPECT_EQ(view->seen, (std::vector<std::pair<UINT, int>>{{WM_COMMAND, 7007}, {WM_COMMAND, 32805}, {WM_COMMAND, 32806}}));
+    EXPECT_EQ(view->seen, (std::vector<std::pair<UINT, int>>{{WM_COMMAND, CommandId::MarketWatch}, {WM_COMMAND, CommandId::SecurityDescriptor}, {WM_COMMAND, CommandId::SortMarketWatch}}));
 }
 
 TEST_F(Commands, OfflineFilterShowsTheFullMessageWindowFirst)
 {
-    CAppCommands::OnCommand(32836); // no full message window: nothing
+    CAppCommands::OnCommand(CommandId::OfflineFilter); // no full message window: nothing
     EXPECT_TRUE(boxes.texts().empty());
-    ASSERT_NE(CAppFactory().CreateByType(4, TRUE), nullptr);
-    ASSERT_NE(CAppFactory().CreateByType(10, TRUE), nullptr);
-    CMDIChild* full = ViewAt(10, 0)->GetParentFrame();
+    ASSERT_NE(CAppFactory().CreateByType(WindowType::MessageWindow, TRUE), nullptr);
+    ASSERT_NE(CAppFactory().CreateByType(WindowType::FullMessageWindow, TRUE), nullptr);
+    CMDIChild* full = ViewAt(WindowType::FullMessageWindow, 0)->GetParentFrame();
     ASSERT_FALSE(full->isVisible());
-    CAppCommands::OnCommand(32836);
+    CAppCommands::OnCommand(CommandId::OfflineFilter);
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(gApp.m_bFullMsgWndOpen, 1);
-    CAppCommands::OnCommand(32836); // already shown: stays
+    CAppCommands::OnCommand(CommandId::OfflineFilter); // already shown: stays
     EXPECT_TRUE(full->isVisible());
     EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(Commands, IndexWindowToggles)
 {
-    CMDIChild* frame = MakeFrame(6);
+    CMDIChild* frame = MakeFrame(WindowType::IndexWindow);
     ASSERT_NE(frame, nullptr);
     frame->show();
-    CAppCommands::OnCommand(32827);
+    CAppCommands::OnCommand(CommandId::IndexWindow);
     EXPECT_FALSE(frame->isVisible());
-    CAppCommands::OnCommand(32827);
+    CAppCommands::OnCommand(CommandId::IndexWindow);
     EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(Commands, SnapQuoteAndInquiryReuseTheirWindow)
 {
-    ScopedViewClass cls(30, "RecordingView", MakeRecordingView);
-    CAppCommands::OnCommand(7006);
-    ASSERT_EQ(gApp.GetTaskCount(30), 1);
-    auto* snap = dynamic_cast<RecordingView*>(ViewAt(30, 0));
+    ScopedViewClass cls(WindowType::SnapQuote, "RecordingView", MakeRecordingView);
+    CAppCommands::OnCommand(CommandId::SnapQuote);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::SnapQuote), 1);
+    auto* snap = dynamic_cast<RecordingView*>(ViewAt(WindowType::SnapQuote, 0));
     ASSERT_NE(snap, nullptr);
     snap->GetParentFrame()->show();
-    CAppCommands::OnCommand(7006); // in use and shown: hidden, freed and told again
+    CAppCommands::OnCommand(CommandId::SnapQuote); // in use and shown: hidden, freed and told again
     EXPECT_FALSE(snap->GetParentFrame()->isVisible());
     EXPECT_TRUE(kz::PumpUntil([&] { return snap->codes.size() == 2; }, 2000));
     EXPECT_EQ(snap->codes, (std::vector<int>{10, 10}));
-    EXPECT_EQ(gApp.GetTaskCount(30), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::SnapQuote), 1);
 
     // The inquiry window is never created by its commands.
-    CAppCommands::OnCommand(7002);
-    EXPECT_EQ(gApp.GetTaskCount(9), 0);
-    ScopedViewClass inq(9, "RecordingView", MakeRecordingView);
-    CMDIChild* frame = MakeFrame(9);
+    CAppCommands::OnCommand(CommandId::MarketByPrice);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::ComInquiryWnd), 0);
+    ScopedViewClass inq(WindowType::ComInquiryWnd, "RecordingView", MakeRecordingView);
+    CMDIChild* frame = MakeFrame(WindowType::ComInquiryWnd);
     ASSERT_NE(frame, nullptr);
-    gApp.SetTaskFree(9, 0, true);
-    CAppCommands::OnCommand(7004);
-    auto* view = dynamic_cast<RecordingView*>(ViewAt(9, 0));
+    gApp.SetTaskFree(WindowType::ComInquiryWnd, 0, true);
+    CAppCommands::OnCommand(CommandId::MarketInquiry);
+    auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::ComInquiryWnd, 0));
     EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
     EXPECT_EQ(view->codes, std::vector<int>{2});
-    EXPECT_EQ(gApp.GetTaskInfo(9, 0).bFree, 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).bFree, 0);
     EXPECT_TRUE(boxes.texts().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "CUtilPanes.h"
 #include "ShellMessages.h"
 #include "StubViews.h"
+#include "core/WindowTypes.h"
 
 #include <QScrollBar>
 #include <QThread>
@@ -66,12 +67,12 @@ TEST_F(FactoryTest, EveryTypeIsCreatedAndRegistered)
     }
     // The factory's own steps: handlers requested from worker 3 for the message server and MBO.
     EXPECT_EQ(m_Workers[3].requests, (std::vector<int>{43, 27}));
-    EXPECT_EQ(gApp.GetTaskInfo(18, 0).bFree, 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::SecurityDescriptorWnd, 0).bFree, 0);
 }
 
 TEST_F(FactoryTest, NothingIsCreatedWithoutCreate)
 {
-    for (int type : {1, 2, 4, 5, 9, 10, 12, 14, 19, 20, 62})
+    for (int type : {WindowType::Logon, WindowType::CMTicker, WindowType::MessageWindow, WindowType::MBP, WindowType::ComInquiryWnd, WindowType::FullMessageWindow, WindowType::MBO, WindowType::MktWatchDBHandler, WindowType::MessageServer, WindowType::OrderWindow, WindowType::MktBroadCastHelper})
         EXPECT_EQ(CAppFactory().CreateByType(type, FALSE), nullptr);
     for (int type = 0; type < kWindowTypeCount; ++type)
         EXPECT_EQ(gApp.GetTaskCount(type), 0) << type;
@@ -80,10 +81,10 @@ TEST_F(FactoryTest, NothingIsCreatedWithoutCreate)
 TEST_F(FactoryTest, MarketWatchHelpersAreMadeEvenWithoutCreate)
 {
     EXPECT_EQ(CAppFactory().CreateMarketWatchWindow(FALSE), nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(14), 1);
-    EXPECT_FALSE(ViewAt(14, 0)->GetParentFrame()->isVisible());
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktWatchDBHandler), 1);
+    EXPECT_FALSE(ViewAt(WindowType::MktWatchDBHandler, 0)->GetParentFrame()->isVisible());
     EXPECT_EQ(m_Workers[5].requests, (std::vector<int>{24}));
-    EXPECT_EQ(gApp.GetTaskCount(7), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
 }
 
 TEST_F(FactoryTest, LogonWindowIsCreatedOnce)
@@ -92,14 +93,14 @@ TEST_F(FactoryTest, LogonWindowIsCreatedOnce)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), QRect(QPoint(0, 0), m_host.GetClientRect().size()));
     EXPECT_EQ(CAppFactory().CreateLogonWindow(TRUE), nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(1), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::Logon), 1);
 }
 
 TEST_F(FactoryTest, MarketWatchWithoutPanesHasOneViewAndNoTabs)
 {
     CMDIChild* frame = CAppFactory().CreateMarketWatchWindow(TRUE);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(7), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 1);
     EXPECT_FALSE(frame->AreTabsVisible());
     EXPECT_FALSE(frame->HasScrollBar());
     EXPECT_EQ(frame->geometry(), QRect(0, 73, m_host.GetClientRect().width(), 455));
@@ -112,31 +113,31 @@ TEST_F(FactoryTest, MarketWatchWithThreePanesHasThreeTabbedViews)
         ASSERT_EQ(panes.OpenPane(QString(), 20), i + 1);
     CMDIChild* frame = CAppFactory().CreateMarketWatchWindow(TRUE);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(7), 3);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 3);
     EXPECT_EQ(frame->GetTabCount(), 3);
     EXPECT_TRUE(frame->AreTabsVisible());
     EXPECT_TRUE(frame->HasScrollBar());
     ASSERT_NE(frame->GetScrollBar(), nullptr);
     EXPECT_TRUE(frame->GetScrollBar()->isVisible());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ViewAt(7, i)->GetParentFrame(), frame);
-    EXPECT_EQ(frame->GetCurrentView(), ViewAt(7, 0));
+        EXPECT_EQ(ViewAt(WindowType::MarketWatch, i)->GetParentFrame(), frame);
+    EXPECT_EQ(frame->GetCurrentView(), ViewAt(WindowType::MarketWatch, 0));
 }
 
 TEST_F(FactoryTest, MessageWindowsShareOneFrameWithNumberedVerticalTabs)
 {
     CMDIChild* frame = CAppFactory().CreateMessageWindow(TRUE);
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(gApp.GetTaskCount(4), 2);
-    EXPECT_EQ(ViewAt(4, 0)->GetParentFrame(), frame);
-    EXPECT_EQ(ViewAt(4, 1)->GetParentFrame(), frame);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MessageWindow), 2);
+    EXPECT_EQ(ViewAt(WindowType::MessageWindow, 0)->GetParentFrame(), frame);
+    EXPECT_EQ(ViewAt(WindowType::MessageWindow, 1)->GetParentFrame(), frame);
     EXPECT_TRUE(frame->HasVerticalTabs());
     EXPECT_EQ(frame->GetTabText(0), QStringLiteral("1"));
     EXPECT_EQ(frame->GetTabText(1), QStringLiteral("2"));
     EXPECT_EQ(frame->GetSelectedTab(), 0);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).nStdHeight, 36);
-    EXPECT_EQ(ViewAt(4, 0)->property("refreshes").toInt(), 1);
-    EXPECT_EQ(ViewAt(4, 1)->property("refreshes").toInt(), 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).nStdHeight, 36);
+    EXPECT_EQ(ViewAt(WindowType::MessageWindow, 0)->property("refreshes").toInt(), 1);
+    EXPECT_EQ(ViewAt(WindowType::MessageWindow, 1)->property("refreshes").toInt(), 1);
 }
 
 TEST_F(FactoryTest, ThickFrameOnlyOnOlderSystems)
@@ -148,9 +149,9 @@ TEST_F(FactoryTest, ThickFrameOnlyOnOlderSystems)
     CMDIChild* newer = CAppFactory().CreateMBPWindow(TRUE);
     ASSERT_NE(newer, nullptr);
     EXPECT_FALSE(newer->GetCreateInfo()->cs.style & kzws::ThickFrame);
-    EXPECT_EQ(gApp.GetTaskCount(5), 2);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBP), 2);
     // The returned frame holds the newest registered view of the type.
-    EXPECT_EQ(newer->GetCurrentView(), ViewAt(5, 1));
+    EXPECT_EQ(newer->GetCurrentView(), ViewAt(WindowType::MBP, 1));
     EXPECT_EQ(older->GetCreateInfo()->cs.cx, 1024 - 410);
 }
 
@@ -158,7 +159,7 @@ TEST_F(FactoryTest, WithoutAMainFrameNothingIsMade)
 {
     CMdiHost::Set(nullptr);
     EXPECT_EQ(CAppFactory().CreateOrderWindow(TRUE), nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(20), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::OrderWindow), 0);
 }
 
 TEST_F(FactoryTest, TickerHandlerReportsWhetherItCameUp)

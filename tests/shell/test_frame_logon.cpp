@@ -11,6 +11,8 @@
 #include "KzMessageBox.h"
 #include "LogonHooks.h"
 #include "ShellMessages.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
@@ -148,13 +150,13 @@ protected:
         frame = std::make_unique<CKOVAMain>();
         frame->resize(1000, 700);
         ASSERT_TRUE(frame->CreateEndpoint(QStringLiteral("KOVAZORA")));
-        gApp.RegisterWindow(0, frame.get());
+        gApp.RegisterWindow(WindowType::KOVAMain, frame.get());
         gApp.m_pMainFrame = frame.get();
         LogonHooks::SetLogonFirstFieldClearer([this] { ++firstFieldClears; });
         LogonHooks::SetSignOffCloser([this] { ++signOffCloses; });
-        logonFrame = MakeFrame(1);
+        logonFrame = MakeFrame(WindowType::Logon);
         ASSERT_NE(logonFrame, nullptr);
-        logon = dynamic_cast<RecordingView*>(ViewAt(1, 0));
+        logon = dynamic_cast<RecordingView*>(ViewAt(WindowType::Logon, 0));
         ASSERT_NE(logon, nullptr);
     }
     void TearDown() override
@@ -239,7 +241,7 @@ protected:
     kz::MessageBoxRecorder boxes;
     ScriptDB db;
     std::unique_ptr<CKOVAMain> frame;
-    ScopedViewClass logonClass{1, "RecordingLogon", MakeRecordingView};
+    ScopedViewClass logonClass{WindowType::Logon, "RecordingLogon", MakeRecordingView};
     CMDIChild* logonFrame = nullptr;
     RecordingView* logon = nullptr;
     int firstFieldClears = 0;
@@ -250,8 +252,8 @@ const std::map<QString, QString> kQuietUser = {{"STP Default Value", "1"}};
 
 TEST_F(FrameLogon, FirstLogonOpensTheSessionWindowsAndSettlesIntoTheDownload)
 {
-    ScopedViewClass watch(7, "RecordingWatch", MakeRecordingView);
-    ScopedViewClass server(19, "RecordingServer", MakeRecordingView);
+    ScopedViewClass watch(WindowType::MarketWatch, "RecordingWatch", MakeRecordingView);
+    ScopedViewClass server(WindowType::MessageServer, "RecordingServer", MakeRecordingView);
     db.seqResult = 0;
     db.seq = 42;
     gApp.m_MarketSession[0].m_lBatch1EndTime = 777;
@@ -260,17 +262,17 @@ TEST_F(FrameLogon, FirstLogonOpensTheSessionWindowsAndSettlesIntoTheDownload)
     EXPECT_EQ(CompleteLogon(0), 0);
 
     // The standard windows of a session, the hidden ones made but not shown.
-    for (int type : {4, 19, 16, 15, 9, 20, 22, 28, 33, 7, 6, 10})
+    for (int type : {WindowType::MessageWindow, WindowType::MessageServer, WindowType::InqDBHandler, WindowType::IndexDBHandler, WindowType::ComInquiryWnd, WindowType::OrderWindow, WindowType::TradeWindow, WindowType::OutstandingOrdersInq, WindowType::PreviousTradesInq, WindowType::MarketWatch, WindowType::IndexWindow, WindowType::FullMessageWindow})
         EXPECT_GE(gApp.GetTaskCount(type), 1) << type;
-    EXPECT_EQ(gApp.GetTaskCount(5), 2);
-    for (int type : {9, 20, 22, 28, 33})
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBP), 2);
+    for (int type : {WindowType::ComInquiryWnd, WindowType::OrderWindow, WindowType::TradeWindow, WindowType::OutstandingOrdersInq, WindowType::PreviousTradesInq})
         EXPECT_FALSE(FrameShown(type)) << type;
-    EXPECT_TRUE(FrameShown(7));
-    EXPECT_TRUE(FrameShown(6));
+    EXPECT_TRUE(FrameShown(WindowType::MarketWatch));
+    EXPECT_TRUE(FrameShown(WindowType::IndexWindow));
     // Every registered window can be handed out by the next command of its type.
-    EXPECT_EQ(gApp.OpenTask(9, 1), gApp.GetTaskInfo(9, 0).pWnd);
-    EXPECT_TRUE(gApp.StandardFrames().contains(ViewAt(4, 0)->GetParentFrame()));
-    EXPECT_TRUE(gApp.StandardFrames().contains(ViewAt(10, 0)->GetParentFrame()));
+    EXPECT_EQ(gApp.OpenTask(WindowType::ComInquiryWnd, 1), gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd);
+    EXPECT_TRUE(gApp.StandardFrames().contains(ViewAt(WindowType::MessageWindow, 0)->GetParentFrame()));
+    EXPECT_TRUE(gApp.StandardFrames().contains(ViewAt(WindowType::FullMessageWindow, 0)->GetParentFrame()));
 
     CLoginStatus* status = StatusBox();
     ASSERT_NE(status, nullptr);
@@ -304,8 +306,8 @@ TEST_F(FrameLogon, FirstLogonOpensTheSessionWindowsAndSettlesIntoTheDownload)
 
     // The end of the logon: a foreign code changes nothing, 1226 refreshes the watches and
     // settles the logon, which starts the download.
-    auto* watchView = dynamic_cast<RecordingView*>(ViewAt(7, 0));
-    auto* serverView = dynamic_cast<RecordingView*>(ViewAt(19, 0));
+    auto* watchView = dynamic_cast<RecordingView*>(ViewAt(WindowType::MarketWatch, 0));
+    auto* serverView = dynamic_cast<RecordingView*>(ViewAt(WindowType::MessageServer, 0));
     ASSERT_TRUE(watchView && serverView);
     EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_LOGON_FINISHED, 5, 0), 0);
     QCoreApplication::processEvents();
@@ -386,7 +388,7 @@ TEST_F(FrameLogon, OrderEntrySettingsAreReadIntoTheMarketsRecords)
         EXPECT_EQ(got.bSTPDefault, row.detail.bSTPDefault) << row.stp;
     }
     EXPECT_TRUE(boxes.texts().empty());
-    EXPECT_EQ(gApp.GetTaskCount(7), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
     EXPECT_EQ(StatusBox(), nullptr);
 }
 
@@ -423,7 +425,7 @@ TEST_F(FrameLogon, AnEmptySelfTradeSettingIsAskedOnce)
 
 TEST_F(FrameLogon, ConnectionLostDuringTheSetUpLogsTheMarketOffCleanly)
 {
-    ScopedViewClass watch(7, "WatchLosingTheLink", MakeWatchThatLosesTheLink);
+    ScopedViewClass watch(WindowType::MarketWatch, "WatchLosingTheLink", MakeWatchThatLosesTheLink);
     LinkWindow link;
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &link);
     PrepareUser(0, 99, {});
@@ -456,7 +458,7 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
     CLoginStatus* status = StatusBox();
 
     // Back To Logon with one market logged on offers the logon window for the other market.
-    CAppCommands::OnCommand(32778);
+    CAppCommands::OnCommand(CommandId::BackToLogon);
     EXPECT_TRUE(logonFrame->isVisible());
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
     EXPECT_NE(frame->menuWidget(), frame->MainMenuBar());
@@ -476,7 +478,7 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
     MarkLoggedOn(1);
 
     // Both markets logged on: nothing is left to log on to.
-    CAppCommands::OnCommand(32778);
+    CAppCommands::OnCommand(CommandId::BackToLogon);
     EXPECT_FALSE(logonFrame->isVisible());
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
 }
@@ -498,7 +500,7 @@ TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
         gApp.m_bMsgDownloadInProgress = row.download;
         gApp.m_bLogonWindowActive = 0;
         frame->SetAcceleratorTable(kAccelTableSession);
-        frame->OnCommand(32783); // the frame's own entry
+        frame->OnCommand(CommandId::ReturnToLogon); // the frame's own entry
         EXPECT_EQ(logonFrame->isVisible(), row.shown) << row.loggedOn << row.download;
         EXPECT_EQ(frame->GetAcceleratorTable(), row.shown ? kAccelTableLogon : kAccelTableSession);
         EXPECT_EQ(gApp.m_bLogonWaiting, row.shown ? 1 : 0);
@@ -508,11 +510,11 @@ TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
         gApp.m_bLogonWaiting = 0;
     }
     // Asked again while the window is up.
-    frame->OnCommand(32783);
+    frame->OnCommand(CommandId::ReturnToLogon);
     EXPECT_EQ(frame->StatusText(), QString::fromLatin1(CAppSession::kBackToLogonShown));
     gApp.m_bMsgDownloadInProgress = 0;
     for (int id : CAppCommands::CommandsNotYetAvailable())
-        EXPECT_NE(id, 32778);
+        EXPECT_NE(id, CommandId::BackToLogon);
 }
 
 TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)
@@ -542,16 +544,16 @@ TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)
     }
     // A dialog registered as a task window stays open; its entry goes.
     TaskDialog dialog;
-    ASSERT_GE(gApp.RegisterWindow(40, &dialog), 0);
+    ASSERT_GE(gApp.RegisterWindow(WindowType::OrderStatusWin, &dialog), 0);
     gApp.m_nCurrentMarket = 1;
 
     EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_LOGOFF, 1, 0), 0);
 
     EXPECT_EQ(TaskWindowCount(), 0);
-    EXPECT_EQ(gApp.GetTaskInfo(40, 0).pWnd, nullptr);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd, nullptr);
     EXPECT_TRUE(dialog.IsWindow());
     EXPECT_EQ(StatusBox(), nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(1), 1) << "the logon window stays";
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::Logon), 1) << "the logon window stays";
     for (int m = 0; m < 2; ++m) {
         const CMarketSession& s = gApp.m_MarketSession[m];
         EXPECT_EQ(s.m_bLoggedOn.load(), 0u) << m;
@@ -581,7 +583,7 @@ TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)
     EXPECT_NE(frame->menuWidget(), frame->MainMenuBar());
     EXPECT_EQ(gApp.m_bMenuShown, 0);
     EXPECT_TRUE(frame->ToolBar()->isHidden());
-    gApp.RemoveRegisteredWindow(40, &dialog);
+    gApp.RemoveRegisteredWindow(WindowType::OrderStatusWin, &dialog);
 }
 
 TEST_F(FrameLogon, LogoffDuringAPendingSignOnOnlyDropsThatLink)

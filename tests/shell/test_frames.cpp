@@ -5,6 +5,7 @@
 #include "KzMessageBox.h"
 #include "PlacementRecord.h"
 #include "ShellMessages.h"
+#include "core/WindowTypes.h"
 
 #include <QLineEdit>
 #include <QTabBar>
@@ -16,7 +17,7 @@ namespace {
 // A view that may be saved and restored (window id not -1) and that can refuse a caption.
 class SavedView : public CMDIChildView {
 public:
-    SavedView() { SetWindowType(11); }
+    SavedView() { SetWindowType(WindowType::MktInq); }
     int GetWindowId() override { return 1100; }
     void GetDefaultPlacement() override
     {
@@ -33,7 +34,7 @@ public:
 
 class FrameTabTest : public FrameTest {
 protected:
-    ScopedViewClass m_Class{11, "SavedView", [] { return static_cast<CMDIChildView*>(new SavedView); }};
+    ScopedViewClass m_Class{WindowType::MktInq, "SavedView", [] { return static_cast<CMDIChildView*>(new SavedView); }};
 };
 
 } // namespace
@@ -113,10 +114,10 @@ TEST(PlacementRecordTest, FourStateBytes)
 
 TEST_F(FrameTabTest, FrameCreatesAndRegistersItsView)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(gApp.GetTaskCount(11), 1);
-    CMDIChildView* view = ViewAt(11, 0);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1);
+    CMDIChildView* view = ViewAt(WindowType::MktInq, 0);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->GetCurrentView(), view);
     EXPECT_EQ(view->GetParentFrame(), frame);
@@ -124,22 +125,22 @@ TEST_F(FrameTabTest, FrameCreatesAndRegistersItsView)
     EXPECT_EQ(frame->GetCreateInfo()->hFrameWnd, frame->GetSafeHwnd());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->HasCaption());
-    EXPECT_EQ(gApp.GetTaskInfo(11, 0).dwThreadId, kz::GetCurrentThreadId());
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktInq, 0).dwThreadId, kz::GetCurrentThreadId());
 }
 
 TEST_F(FrameTabTest, RegistryFullRefusesTheFrame)
 {
-    ASSERT_NE(MakeFrame(11), nullptr);
+    ASSERT_NE(MakeFrame(WindowType::MktInq), nullptr);
     // Type 11 has one slot: a second frame must not write past it.
-    EXPECT_EQ(MakeFrame(11), nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(11), 1);
+    EXPECT_EQ(MakeFrame(WindowType::MktInq), nullptr);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1);
 }
 
 TEST_F(FrameTabTest, TabsHoldFurtherViewsOfTheSameClass)
 {
-    gApp.m_nTaskLimit[11] = 3;
-    gApp.m_WindowRegistry[11].resize(3);
-    CMDIChild* frame = MakeFrame(11);
+    gApp.m_nTaskLimit[WindowType::MktInq] = 3;
+    gApp.m_WindowRegistry[WindowType::MktInq].resize(3);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->AddView(TRUE)) << "no tab strip yet";
     const int heightBefore = frame->height();
@@ -151,21 +152,21 @@ TEST_F(FrameTabTest, TabsHoldFurtherViewsOfTheSameClass)
     ASSERT_TRUE(frame->AddView(TRUE));
     ASSERT_TRUE(frame->AddView(FALSE));
     EXPECT_FALSE(frame->AddView(FALSE)) << "the type's list is full";
-    EXPECT_EQ(gApp.GetTaskCount(11), 3);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 3);
     EXPECT_EQ(frame->GetTabCount(), 3);
     EXPECT_EQ(frame->GetTabText(1), QStringLiteral("View 2"));
     EXPECT_EQ(frame->GetSelectedTab(), 1);
-    EXPECT_EQ(frame->GetCurrentView(), ViewAt(11, 1));
-    EXPECT_EQ(frame->GetTabView(2), ViewAt(11, 2));
+    EXPECT_EQ(frame->GetCurrentView(), ViewAt(WindowType::MktInq, 1));
+    EXPECT_EQ(frame->GetTabView(2), ViewAt(WindowType::MktInq, 2));
     EXPECT_EQ(frame->GetTabView(3), nullptr);
     EXPECT_EQ(frame->GetTabViewId(3), -1);
 
     // Tab n selects; n equal to the count is no tab.
     EXPECT_EQ(frame->ActivateTab(3), -1);
     EXPECT_EQ(frame->ActivateTab(2), 1);
-    EXPECT_EQ(frame->GetCurrentView(), ViewAt(11, 2));
+    EXPECT_EQ(frame->GetCurrentView(), ViewAt(WindowType::MktInq, 2));
     EXPECT_TRUE(frame->GetCurrentView()->isVisible());
-    EXPECT_FALSE(ViewAt(11, 1)->isVisible());
+    EXPECT_FALSE(ViewAt(WindowType::MktInq, 1)->isVisible());
 
     EXPECT_EQ(frame->StepTab(1, FALSE), 2);
     EXPECT_EQ(frame->StepTab(1, TRUE), 0);
@@ -175,22 +176,22 @@ TEST_F(FrameTabTest, TabsHoldFurtherViewsOfTheSameClass)
 
 TEST_F(FrameTabTest, RemovingTabs)
 {
-    gApp.m_nTaskLimit[11] = 3;
-    gApp.m_WindowRegistry[11].resize(3);
-    CMDIChild* frame = MakeFrame(11);
+    gApp.m_nTaskLimit[WindowType::MktInq] = 3;
+    gApp.m_WindowRegistry[WindowType::MktInq].resize(3);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->ShowTabs();
     frame->AddView(FALSE);
     frame->AddView(FALSE);
-    CMDIChildView* first = ViewAt(11, 0);
-    CMDIChildView* third = ViewAt(11, 2);
+    CMDIChildView* first = ViewAt(WindowType::MktInq, 0);
+    CMDIChildView* third = ViewAt(WindowType::MktInq, 2);
     ASSERT_EQ(frame->GetSelectedTab(), 0);
 
     // Removing the selected tab 0 selects tab 1.
     EXPECT_TRUE(frame->RemoveTab(first->GetViewId(), TRUE));
     EXPECT_EQ(frame->GetTabCount(), 2);
-    EXPECT_EQ(gApp.GetTaskCount(11), 2);
-    EXPECT_EQ(frame->GetCurrentView(), ViewAt(11, 0));
-    EXPECT_EQ(ViewAt(11, 1), third) << "later entries move down";
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 2);
+    EXPECT_EQ(frame->GetCurrentView(), ViewAt(WindowType::MktInq, 0));
+    EXPECT_EQ(ViewAt(WindowType::MktInq, 1), third) << "later entries move down";
 
     // The context menu's Remove names the tab by index, not by view id.
     frame->SetContextTab(1);
@@ -198,17 +199,17 @@ TEST_F(FrameTabTest, RemovingTabs)
     frame->OnCmdMsg(ID_TAB_REMOVE);
     EXPECT_EQ(frame->GetTabCount(), 1);
     EXPECT_EQ(frame->GetContextTab(), -1);
-    EXPECT_EQ(gApp.GetTaskCount(11), 1);
-    EXPECT_NE(ViewAt(11, 0), third);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1);
+    EXPECT_NE(ViewAt(WindowType::MktInq, 0), third);
 
     // The last tab is never destroyed.
     EXPECT_FALSE(frame->RemoveTab(frame->GetTabViewId(0), TRUE));
-    EXPECT_EQ(gApp.GetTaskCount(11), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1);
 }
 
 TEST_F(FrameTabTest, LockedTabStatesRefuse)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->Placement().byTabState = kStateOffLocked;
     EXPECT_FALSE(frame->ShowTabs());
     frame->Placement().byTabState = kStateOff;
@@ -226,9 +227,9 @@ TEST_F(FrameTabTest, LockedTabStatesRefuse)
 
 TEST_F(FrameTabTest, VerticalNumberedTabs)
 {
-    gApp.m_nTaskLimit[11] = 2;
-    gApp.m_WindowRegistry[11].resize(2);
-    CMDIChild* frame = MakeFrame(11);
+    gApp.m_nTaskLimit[WindowType::MktInq] = 2;
+    gApp.m_WindowRegistry[WindowType::MktInq].resize(2);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     EXPECT_FALSE(frame->SetVerticalTabs(TRUE));
     const int width = frame->width();
     frame->ShowTabs();
@@ -245,7 +246,7 @@ TEST_F(FrameTabTest, VerticalNumberedTabs)
 TEST_F(FrameTabTest, RenamingATab)
 {
     kz::MessageBoxRecorder boxes;
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->ShowTabs();
     ASSERT_TRUE(frame->StartTabRename(-2));
     QLineEdit* editor = frame->GetTitleEditor();
@@ -291,7 +292,7 @@ TEST_F(FrameTabTest, RenamingATab)
 
 TEST_F(FrameTabTest, RenameEditorTakesAtMostFiftyCharacters)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->ShowTabs();
     frame->GetTabStrip()->setTabText(0, QString(80, QLatin1Char('W')));
     ASSERT_TRUE(frame->StartTabRename(0));
@@ -306,45 +307,45 @@ TEST_F(FrameTabTest, RenameEditorTakesAtMostFiftyCharacters)
 
 TEST_F(FrameTabTest, SystemCloseDoesNothingFileCloseDestroys)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     QPointer<CMDIChild> guard(frame);
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(gApp.GetTaskCount(11), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1);
 
     frame->OnCmdMsg(ID_FILE_CLOSE);
-    EXPECT_EQ(gApp.GetTaskCount(11), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }
 
 TEST_F(FrameTabTest, HiddenTaskIsHandedOutAgain)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     CMDIChildView* view = frame->GetCurrentView();
     view->setFocus();
     SendKey(view, Qt::Key_Escape);
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(gApp.GetTaskInfo(11, 0).bFree, 1);
-    EXPECT_EQ(gApp.GetTaskCount(11), 1) << "hidden, not destroyed";
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktInq, 0).bFree, 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktInq), 1) << "hidden, not destroyed";
 
-    EXPECT_EQ(gApp.OpenTask(11, 1), view);
-    EXPECT_EQ(gApp.GetTaskInfo(11, 0).bFree, 0);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MktInq, 1), view);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktInq, 0).bFree, 0);
     frame->SetTaskVisible(SW_SHOW);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(gApp.GetTaskInfo(11, 0).bFree, 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktInq, 0).bFree, 0);
 }
 
 TEST_F(FrameTabTest, VisibilityStatesLockTheFrame)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->Placement().byVisibleState = kStateOnLocked;
     frame->SetTaskVisible(SW_HIDE);
     EXPECT_TRUE(frame->isVisible());
     // Esc does not close a task whose frame is on and locked.
     SendKey(frame->GetCurrentView(), Qt::Key_Escape);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(gApp.GetTaskInfo(11, 0).bFree, 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktInq, 0).bFree, 0);
 
     frame->Placement().byVisibleState = kStateOffLocked;
     frame->hide();
@@ -354,7 +355,7 @@ TEST_F(FrameTabTest, VisibilityStatesLockTheFrame)
 
 TEST_F(FrameTabTest, FrameWithoutWindowIdIsNotSaved)
 {
-    CMDIChild* frame = MakeFrame(2);   // a stand-in view: window id -1
+    CMDIChild* frame = MakeFrame(WindowType::CMTicker);   // a stand-in view: window id -1
     ASSERT_NE(frame, nullptr);
     frame->Placement().nMinWidth = 7;
     EXPECT_FALSE(frame->SavePlacement());
@@ -369,7 +370,7 @@ TEST_F(FrameTabTest, FrameWithoutWindowIdIsNotSaved)
 
 TEST_F(FrameTabTest, SaveMeasuresWithoutCaptionAndPutsItBack)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->SetCaptionVisible(true);
     ASSERT_TRUE(frame->HasCaption());
     const QRect client(frame->GetCurrentView()->mapToGlobal(QPoint(0, 0)), frame->GetClientRect().size());
@@ -392,7 +393,7 @@ TEST_F(FrameTabTest, SaveAndRestoreRoundTrip)
 {
     m_host.m_bMenu = true;
     m_host.m_bToolbar = true;
-    CMDIChild* frame = MakeFrame(11, kzws::Child | kzws::Visible, QRect(40, 30, 320, 180));
+    CMDIChild* frame = MakeFrame(WindowType::MktInq, kzws::Child | kzws::Visible, QRect(40, 30, 320, 180));
     frame->setWindowTitle(QStringLiteral("Inquiry A"));
     frame->ShowTabs();
     ASSERT_TRUE(frame->SavePlacement());
@@ -412,7 +413,7 @@ TEST_F(FrameTabTest, SaveAndRestoreRoundTrip)
 TEST_F(FrameTabTest, RestoredRectangleOffTheClientAreaTakesTheDefault)
 {
     m_host.m_bMenu = true;
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     const QPoint origin = m_host.ClientToScreen(QPoint(0, 0));
     const QRect client = m_host.GetClientRect();
 
@@ -443,12 +444,12 @@ TEST_F(FrameTabTest, DefaultRectanglesFollowTheScreen)
     SetScreen(1920, 1080);
     gApp.m_fXFactor = 1920.0f / 800.0f;
     gApp.m_fYFactor = 1080.0f / 600.0f;
-    CMDIChild* frame = MakeFrame(11);
-    EXPECT_EQ(frame->GetDefaultRect(2), QRect(QPoint(0, 72), QSize(1920, 23)));
-    EXPECT_EQ(frame->GetDefaultRect(10), QRect(QPoint(0, 0), QSize(1920, 1080 - 26 - 36)));
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
+    EXPECT_EQ(frame->GetDefaultRect(WindowType::CMTicker), QRect(QPoint(0, 72), QSize(1920, 23)));
+    EXPECT_EQ(frame->GetDefaultRect(WindowType::FullMessageWindow), QRect(QPoint(0, 0), QSize(1920, 1080 - 26 - 36)));
     // 272 * 1.8 = 489.6 -> 489; 1920 - 398 * 2.4 = 964.8 -> 1920 - 955
-    EXPECT_EQ(frame->GetDefaultRect(5), QRect(QPoint(0, 489), QSize(1920 - 955, 208)));
-    EXPECT_EQ(frame->GetDefaultRect(30), QRect(QPoint(2, 286), QSize(1920 - 18 - 2, 24)));
+    EXPECT_EQ(frame->GetDefaultRect(WindowType::MBP), QRect(QPoint(0, 489), QSize(1920 - 955, 208)));
+    EXPECT_EQ(frame->GetDefaultRect(WindowType::SnapQuote), QRect(QPoint(2, 286), QSize(1920 - 18 - 2, 24)));
     EXPECT_EQ(frame->GetDefaultRect(99), QRect(0, 0, 0, 0));
 }
 
@@ -456,7 +457,7 @@ TEST_F(FrameTabTest, RestoreScalesByWindowType)
 {
     gApp.m_fThemeXFactor = 2.0f;
     gApp.m_fThemeYFactor = 1.5f;
-    CMDIChild* frame = MakeFrame(11);   // type 11: right by x, top by y with the height kept
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);   // type 11: right by x, top by y with the height kept
     PLACEMENT_RECORD r;
     r.left = 10, r.top = 100, r.right = 210, r.bottom = 150;
     const QByteArray bytes = kz::EncodePlacement(r, QString());
@@ -469,7 +470,7 @@ TEST_F(FrameTabTest, RestoreScalesByWindowType)
 
 TEST_F(FrameTabTest, ResizeEdgeAndMoveModes)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     using F = CMDIChild;
     struct Case { u8 resize, move, caption; int hit; bool button, ctrlShift; int expected; };
     const Case cases[] = {
@@ -498,7 +499,7 @@ TEST_F(FrameTabTest, ResizeEdgeAndMoveModes)
 
 TEST_F(FrameTabTest, SizingStopsAtTheLimits)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     PLACEMENT_RECORD& p = frame->Placement();
     p.nMinWidth = 100, p.nMaxWidth = 400, p.nMinHeight = 50, p.nMaxHeight = 0;
     // Dragging the left edge too far in: the left edge stops, the right stays.
@@ -512,7 +513,7 @@ TEST_F(FrameTabTest, SizingStopsAtTheLimits)
 
 TEST_F(FrameTabTest, CtrlShiftDragMovesTheFrameByItsBody)
 {
-    CMDIChild* frame = MakeFrame(11);
+    CMDIChild* frame = MakeFrame(WindowType::MktInq);
     frame->Placement().byMoveMode = 2;
     CMDIChildView* view = frame->GetCurrentView();
     const QPoint start = frame->pos();

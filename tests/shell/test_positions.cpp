@@ -4,6 +4,7 @@
 
 #include "CPosition.h"
 #include "CUtilWindows.h"
+#include "core/WindowTypes.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(PositionTest, TickersStackAsStrips)
         EXPECT_FALSE(zora->isVisible());
         // The ticker placed while the other one shows goes to the second strip.
         zora->show();
-        CPosition().Place(3);
+        CPosition().Place(WindowType::ZORATicker);
         EXPECT_EQ(zora->geometry(), QRect(0, 23, ClientWidth(), 23));
         EXPECT_EQ(cm->geometry(), QRect(0, 0, ClientWidth(), 23));
         EXPECT_EQ(CPosition().IsTickerVisible(0), 1);
@@ -55,16 +56,16 @@ TEST_F(PositionTest, MessageWindowSitsAtTheBottom)
         m_host.m_nToolbarHeight = 26;
         CMDIChild* frame = CAppFactory().CreateMessageWindow(TRUE);
         ASSERT_NE(frame, nullptr);
-        CPosition().Place(4);
+        CPosition().Place(WindowType::MessageWindow);
         EXPECT_EQ(frame->geometry(), QRect(0, ClientHeight() - 36 - 26, ClientWidth(), 36));
         // A floating toolbar takes no room at the bottom.
         m_host.m_bToolbarFloating = true;
-        CPosition().Place(4);
+        CPosition().Place(WindowType::MessageWindow);
         EXPECT_EQ(frame->geometry(), QRect(0, ClientHeight() - 36, ClientWidth(), 36));
         // An index without a registered window is not placed.
         gApp.m_nMsgWndIndex = 5;
         frame->setGeometry(1, 1, 50, 50);
-        CPosition().Place(4);
+        CPosition().Place(WindowType::MessageWindow);
         EXPECT_EQ(frame->geometry(), QRect(1, 1, 50, 50));
         TearDown();
         SetUp();
@@ -88,7 +89,7 @@ TEST_F(PositionTest, FullMessageWindowFillsTheHeightBetween)
         const int height = c.height - 26 - 36 - 26 - ScreenMetrics::Get().cyMenu - 46;
         EXPECT_EQ(full->geometry(), QRect(0, 46, ClientWidth(), height)) << c.width;
         EXPECT_EQ(gApp.m_nFullMsgRows, height / 17);
-        EXPECT_EQ(gApp.GetTaskInfo(10, 0).nStdHeight, 459);
+        EXPECT_EQ(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).nStdHeight, 459);
         QWidget* list = full->GetCurrentView()->findChild<QWidget*>(QStringLiteral("FullMessageList"));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->geometry(), QRect(0, 0, int(ClientWidth() - 52.5), (height / 17) * 17));
@@ -96,7 +97,7 @@ TEST_F(PositionTest, FullMessageWindowFillsTheHeightBetween)
         // Shown, it is not moved.
         full->show();
         full->setGeometry(5, 5, 100, 100);
-        CPosition().Place(10);
+        CPosition().Place(WindowType::FullMessageWindow);
         EXPECT_EQ(full->geometry(), QRect(5, 5, 100, 100));
         TearDown();
         SetUp();
@@ -107,11 +108,11 @@ TEST_F(PositionTest, OtherTypesAndNoMainFrameChangeNothing)
 {
     CMDIChild* frame = CAppFactory().CreateCMTickerWindow(TRUE);
     frame->setGeometry(3, 3, 40, 40);
-    for (int type : {0, 1, 5, 7, 11, 99})
+    for (int type : {WindowType::KOVAMain, WindowType::Logon, WindowType::MBP, WindowType::MarketWatch, WindowType::MktInq, 99})
         CPosition().Place(type);
     EXPECT_EQ(frame->geometry(), QRect(3, 3, 40, 40));
     CMdiHost::Set(nullptr);
-    CPosition().Place(2);
+    CPosition().Place(WindowType::CMTicker);
     EXPECT_EQ(frame->geometry(), QRect(3, 3, 40, 40));
 }
 
@@ -119,12 +120,12 @@ TEST_F(PositionTest, TopWindowOfTypeWithoutActivationList)
 {
     CUtilWindows util;
     CAppFactory().CreateMarketWatchWindow(TRUE);
-    EXPECT_EQ(util.GetTopWindowOfType(7), nullptr) << "slot 0 is never looked at";
+    EXPECT_EQ(util.GetTopWindowOfType(WindowType::MarketWatch), nullptr) << "slot 0 is never looked at";
     CAppFactory().CreateMarketWatchWindow(TRUE);
-    EXPECT_EQ(util.GetTopWindowOfType(7), ViewAt(7, 1));
-    EXPECT_EQ(util.GetFirstMarketWatch(), ViewAt(7, 0));
-    EXPECT_EQ(util.FindWindowIndex(7, ViewAt(7, 1)), 1);
-    EXPECT_EQ(util.FindWindowIndex(7, nullptr), 2) << "the first empty slot";
+    EXPECT_EQ(util.GetTopWindowOfType(WindowType::MarketWatch), ViewAt(WindowType::MarketWatch, 1));
+    EXPECT_EQ(util.GetFirstMarketWatch(), ViewAt(WindowType::MarketWatch, 0));
+    EXPECT_EQ(util.FindWindowIndex(WindowType::MarketWatch, ViewAt(WindowType::MarketWatch, 1)), 1);
+    EXPECT_EQ(util.FindWindowIndex(WindowType::MarketWatch, nullptr), 2) << "the first empty slot";
     EXPECT_EQ(util.FocusMarketWatch(), 1);
 }
 
@@ -136,10 +137,10 @@ TEST_F(PositionTest, TopWindowOfTypeFollowsActivation)
     CMDIChild* b = CAppFactory().CreateMBPWindow(TRUE);
     gApp.AddToFrameOrder(b->GetSafeHwnd());
     gApp.AddToFrameOrder(a->GetSafeHwnd());
-    EXPECT_EQ(util.GetTopWindowOfType(5), a->GetCurrentView());
+    EXPECT_EQ(util.GetTopWindowOfType(WindowType::MBP), a->GetCurrentView());
     a->hide();
-    EXPECT_EQ(util.GetTopWindowOfType(5), b->GetCurrentView());
-    EXPECT_EQ(util.GetTopWindowOfType(12), nullptr);
+    EXPECT_EQ(util.GetTopWindowOfType(WindowType::MBP), b->GetCurrentView());
+    EXPECT_EQ(util.GetTopWindowOfType(WindowType::MBO), nullptr);
 }
 
 TEST_F(PositionTest, TopDepthWindowLooksPastOrderWindows)
@@ -174,11 +175,11 @@ TEST_F(PositionTest, ClosingATypeDestroysASharedFrameOnce)
 {
     CMDIChild* frame = CAppFactory().CreateMessageWindow(TRUE);
     QPointer<CMDIChild> guard(frame);
-    ASSERT_EQ(gApp.GetTaskCount(4), 2);
-    CUtilWindows().CloseWindowsOfType(4);
-    EXPECT_EQ(gApp.GetTaskCount(4), 0);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).pWnd, nullptr);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 1).pWnd, nullptr);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MessageWindow), 2);
+    CUtilWindows().CloseWindowsOfType(WindowType::MessageWindow);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MessageWindow), 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd, nullptr);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 1).pWnd, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }

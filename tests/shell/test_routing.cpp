@@ -1,5 +1,6 @@
 // Routing tables: their fixed contents, the look-up, and delivery of host messages as private
 // copies to every registered window of each routed type.
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -205,10 +206,10 @@ TEST_F(RoutingDelivery, EachRegisteredWindowGetsItsOwnCopyInRegistryOrder)
     mbp0.tag = 50, mbp1.tag = 51, logon.tag = 1, report.tag = 42;
     for (Receiver* r : {&mbp0, &mbp1, &logon, &report})
         r->sharedOrder = &arrivals;
-    gApp.RegisterWindow(5, &mbp0);
-    gApp.RegisterWindow(5, &mbp1);
-    gApp.RegisterWindow(42, &report);
-    gApp.RegisterWindow(1, &logon);
+    gApp.RegisterWindow(WindowType::MBP, &mbp0);
+    gApp.RegisterWindow(WindowType::MBP, &mbp1);
+    gApp.RegisterWindow(WindowType::ReportWnd, &report);
+    gApp.RegisterWindow(WindowType::Logon, &logon);
 
     const auto msg = hostMessage(7305, 40);
     EXPECT_EQ(gApp.RouteMessage(7305, 0x0101, msg.data(), static_cast<i16>(msg.size())), 4);
@@ -230,7 +231,7 @@ TEST_F(RoutingDelivery, UnroutedMessageIsLoggedAndAllocatesNothing)
     CUtilLog::SetAppLogFile(log);
     Receiver r;
     r.CreateEndpoint();
-    gApp.RegisterWindow(7, &r); // the market watch takes no host code directly
+    gApp.RegisterWindow(WindowType::MarketWatch, &r); // the market watch takes no host code directly
     const auto msg = hostMessage(7200, 20);
     // 7200 is routed to types without windows here: nothing is delivered.
     EXPECT_EQ(gApp.RouteMessageLogged(7200, 0, msg.data(), 20, 17), 0);
@@ -250,7 +251,7 @@ TEST_F(RoutingDelivery, CopyForAWindowThatDiedIsFreedByTheRouting)
 {
     auto r = std::make_unique<Receiver>();
     r->CreateEndpoint();
-    gApp.RegisterWindow(9, r.get());
+    gApp.RegisterWindow(WindowType::ComInquiryWnd, r.get());
     const auto msg = hostMessage(1011, 16);
     ASSERT_EQ(gApp.RouteMessage(1011, 0, msg.data(), 16), 1);
     r.reset(); // dies with its copy still queued
@@ -266,12 +267,12 @@ TEST_F(RoutingDelivery, HundredThousandMessagesToWindowsInThreeThreadsLeaveNoBlo
     // (27), the market-watch handler in worker 5 (24). Each frees every block it gets.
     std::atomic<Receiver*> handler27{nullptr};
     std::atomic<Receiver*> handler24{nullptr};
-    CThreadWnd::SetHandlerCreator(27, [&] {
+    CThreadWnd::SetHandlerCreator(WindowType::MsgServerTH, [&] {
         auto* r = new Receiver;
         handler27 = r;
         return CreatedWindow{r};
     });
-    CThreadWnd::SetHandlerCreator(24, [&] {
+    CThreadWnd::SetHandlerCreator(WindowType::MktWatchThrdHndlr, [&] {
         auto* r = new Receiver;
         handler24 = r;
         return CreatedWindow{r};
@@ -279,15 +280,15 @@ TEST_F(RoutingDelivery, HundredThousandMessagesToWindowsInThreeThreadsLeaveNoBlo
     CKPlusThread* w3 = CKPlusThread::StartWorker(3);
     CKPlusThread* w5 = CKPlusThread::StartWorker(5);
     ASSERT_TRUE(w3 && w5);
-    kz::SendMessage(gApp.GetThreadWindow(3), WM_THREAD_CREATE_HANDLER, 27);
-    kz::SendMessage(gApp.GetThreadWindow(5), WM_THREAD_CREATE_HANDLER, 24);
-    ASSERT_EQ(gApp.GetTaskCount(27), 1);
-    ASSERT_EQ(gApp.GetTaskCount(24), 1);
-    EXPECT_EQ(gApp.GetTaskInfo(27, 0).dwThreadId, w3->ThreadId());
-    EXPECT_EQ(gApp.GetTaskInfo(24, 0).dwThreadId, w5->ThreadId());
+    kz::SendMessage(gApp.GetThreadWindow(3), WM_THREAD_CREATE_HANDLER, WindowType::MsgServerTH);
+    kz::SendMessage(gApp.GetThreadWindow(5), WM_THREAD_CREATE_HANDLER, WindowType::MktWatchThrdHndlr);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MsgServerTH), 1);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MktWatchThrdHndlr), 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MsgServerTH, 0).dwThreadId, w3->ThreadId());
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MktWatchThrdHndlr, 0).dwThreadId, w5->ThreadId());
     Receiver mbp;
     mbp.CreateEndpoint();
-    gApp.RegisterWindow(5, &mbp);
+    gApp.RegisterWindow(WindowType::MBP, &mbp);
 
     // 7200 reaches 5 and 24; 6013 reaches 5 and 27; 2005 reaches 27 alone.
     const i16 codes[] = {7200, 6013, 2005};
@@ -315,8 +316,8 @@ TEST_F(RoutingDelivery, HundredThousandMessagesToWindowsInThreeThreadsLeaveNoBlo
 
     EXPECT_TRUE(CKPlusThread::StopWorker(3));
     EXPECT_TRUE(CKPlusThread::StopWorker(5));
-    EXPECT_EQ(gApp.GetTaskCount(27), 0); // the handlers went with their threads
-    EXPECT_EQ(gApp.GetTaskCount(24), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MsgServerTH), 0); // the handlers went with their threads
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MktWatchThrdHndlr), 0);
     EXPECT_EQ(kz::LiveBlockCount(), m_before);
 }
 

@@ -3,6 +3,7 @@
 #include "shell/CAppSession.h"
 
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 
 #include <gtest/gtest.h>
 #include <QThread>
@@ -37,7 +38,7 @@ TEST_F(SessionTest, LimitsSizeTheRegistryLists)
         EXPECT_EQ(static_cast<int>(gApp.m_WindowRegistry[t].size()), want) << "type " << t;
         EXPECT_EQ(gApp.GetTaskCount(t), 0);
     }
-    const TASK_INFO fresh = gApp.GetTaskInfo(7, 4);
+    const TASK_INFO fresh = gApp.GetTaskInfo(WindowType::MarketWatch, 4);
     EXPECT_EQ(fresh.pWnd, nullptr);
     EXPECT_EQ(fresh.dwThreadId, 0u);
     EXPECT_EQ(fresh.bTheme, 1);
@@ -46,13 +47,13 @@ TEST_F(SessionTest, LimitsSizeTheRegistryLists)
 TEST_F(SessionTest, RegistrationStopsAtTheTypeLimit)
 {
     Endpoint a, b, c;
-    EXPECT_EQ(gApp.RegisterWindow(5, &a), 0);
-    EXPECT_EQ(gApp.RegisterWindow(5, &b), 1);
-    EXPECT_EQ(gApp.RegisterWindow(5, &c), -1);
-    EXPECT_EQ(gApp.GetTaskCount(5), 2);
+    EXPECT_EQ(gApp.RegisterWindow(WindowType::MBP, &a), 0);
+    EXPECT_EQ(gApp.RegisterWindow(WindowType::MBP, &b), 1);
+    EXPECT_EQ(gApp.RegisterWindow(WindowType::MBP, &c), -1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBP), 2);
     EXPECT_EQ(gApp.RegisterWindow(kWindowTypeCount, &c), -1);
     EXPECT_EQ(gApp.RegisterWindow(-1, &c), -1);
-    const TASK_INFO e = gApp.GetTaskInfo(5, 1);
+    const TASK_INFO e = gApp.GetTaskInfo(WindowType::MBP, 1);
     EXPECT_EQ(e.pWnd, &b);
     EXPECT_EQ(e.hWnd, b.GetSafeHwnd());
     EXPECT_EQ(e.dwThreadId, kz::GetCurrentThreadId());
@@ -63,54 +64,54 @@ TEST_F(SessionTest, RemovingFirstOfFiveMarketWatchesMovesTheOthersDown)
     std::vector<std::unique_ptr<Endpoint>> w;
     for (int i = 0; i < 5; ++i) {
         w.push_back(std::make_unique<Endpoint>());
-        ASSERT_EQ(gApp.RegisterWindow(7, w.back().get()), i);
+        ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, w.back().get()), i);
     }
-    ASSERT_TRUE(gApp.SetTaskFree(7, 2, true));
-    ASSERT_TRUE(gApp.RemoveRegisteredWindow(7, w[0].get()));
-    EXPECT_EQ(gApp.GetTaskCount(7), 4);
+    ASSERT_TRUE(gApp.SetTaskFree(WindowType::MarketWatch, 2, true));
+    ASSERT_TRUE(gApp.RemoveRegisteredWindow(WindowType::MarketWatch, w[0].get()));
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(gApp.GetTaskInfo(7, i).pWnd, w[static_cast<std::size_t>(i + 1)].get());
+        EXPECT_EQ(gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd, w[static_cast<std::size_t>(i + 1)].get());
     // The free flag travelled with its window.
-    EXPECT_EQ(gApp.GetTaskInfo(7, 1).bFree, 1);
-    const TASK_INFO vacant = gApp.GetTaskInfo(7, 4);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MarketWatch, 1).bFree, 1);
+    const TASK_INFO vacant = gApp.GetTaskInfo(WindowType::MarketWatch, 4);
     EXPECT_EQ(vacant.pWnd, nullptr);
     EXPECT_EQ(vacant.bFree, 0);
     EXPECT_EQ(vacant.dwThreadId, kz::GetCurrentThreadId()); // kept, as the registry always did
-    EXPECT_FALSE(gApp.RemoveRegisteredWindow(7, w[0].get()));
+    EXPECT_FALSE(gApp.RemoveRegisteredWindow(WindowType::MarketWatch, w[0].get()));
 }
 
 TEST_F(SessionTest, OpenTaskHandsOutFreeEntriesFirstOneFirst)
 {
     Endpoint a, b;
-    gApp.RegisterWindow(5, &a);
-    gApp.RegisterWindow(5, &b);
-    EXPECT_EQ(gApp.OpenTask(5, 2), nullptr); // both busy
-    gApp.SetTaskFree(5, 0, true);
-    gApp.SetTaskFree(5, 1, true);
-    EXPECT_EQ(gApp.OpenTask(5, 2), &a);
-    EXPECT_EQ(gApp.OpenTask(5, 2), &b);
-    EXPECT_EQ(gApp.OpenTask(5, 2), nullptr);
+    gApp.RegisterWindow(WindowType::MBP, &a);
+    gApp.RegisterWindow(WindowType::MBP, &b);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MBP, 2), nullptr); // both busy
+    gApp.SetTaskFree(WindowType::MBP, 0, true);
+    gApp.SetTaskFree(WindowType::MBP, 1, true);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MBP, 2), &a);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MBP, 2), &b);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MBP, 2), nullptr);
     // Only the first `eligible` entries are handed out.
-    gApp.SetTaskFree(5, 1, true);
-    EXPECT_EQ(gApp.OpenTask(5, 1), nullptr);
+    gApp.SetTaskFree(WindowType::MBP, 1, true);
+    EXPECT_EQ(gApp.OpenTask(WindowType::MBP, 1), nullptr);
     EXPECT_EQ(gApp.OpenTask(kWindowTypeCount, 1), nullptr);
-    EXPECT_EQ(gApp.OpenTask(8, 1), nullptr); // a type without a window class
+    EXPECT_EQ(gApp.OpenTask(WindowType::OfflineOrderWindow, 1), nullptr); // a type without a window class
 }
 
 TEST_F(SessionTest, OpenerMarksTheNextEntryFreeBeforeTheWindowRegisters)
 {
-    ASSERT_TRUE(gApp.MarkNextEntryFree(9));
+    ASSERT_TRUE(gApp.MarkNextEntryFree(WindowType::ComInquiryWnd));
     Endpoint w;
-    ASSERT_EQ(gApp.RegisterWindow(9, &w), 0);
-    EXPECT_EQ(gApp.GetTaskInfo(9, 0).bFree, 1);
-    EXPECT_EQ(gApp.OpenTask(9, 1), &w);
-    EXPECT_EQ(gApp.GetTaskInfo(9, 0).bFree, 0);
-    EXPECT_FALSE(gApp.MarkNextEntryFree(9)); // full
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::ComInquiryWnd, &w), 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).bFree, 1);
+    EXPECT_EQ(gApp.OpenTask(WindowType::ComInquiryWnd, 1), &w);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).bFree, 0);
+    EXPECT_FALSE(gApp.MarkNextEntryFree(WindowType::ComInquiryWnd)); // full
     // A view added as a further tab clears the flag the entry had.
-    gApp.SetTaskFree(4, 0, true);
+    gApp.SetTaskFree(WindowType::MessageWindow, 0, true);
     Endpoint tab;
-    ASSERT_EQ(gApp.RegisterWindow(4, &tab, true), 0);
-    EXPECT_EQ(gApp.GetTaskInfo(4, 0).bFree, 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MessageWindow, &tab, true), 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MessageWindow, 0).bFree, 0);
 }
 
 TEST_F(SessionTest, RegistryStaysConsistentUnderConcurrentThreads)
@@ -121,7 +122,7 @@ TEST_F(SessionTest, RegistryStaysConsistentUnderConcurrentThreads)
     std::atomic<int> refused{0};
     std::thread reader([&] {
         while (!stop)
-            for (HWND h : gApp.GetRegisteredHandles(7))
+            for (HWND h : gApp.GetRegisteredHandles(WindowType::MarketWatch))
                 ASSERT_NE(h, nullptr);
     });
     std::vector<std::thread> writers;
@@ -129,12 +130,12 @@ TEST_F(SessionTest, RegistryStaysConsistentUnderConcurrentThreads)
         writers.emplace_back([&] {
             Endpoint w;
             for (int i = 0; i < 5000; ++i) {
-                if (gApp.RegisterWindow(7, &w) < 0) {
+                if (gApp.RegisterWindow(WindowType::MarketWatch, &w) < 0) {
                     ++refused;
                     continue;
                 }
-                ASSERT_GE(gApp.FindRegisteredWindow(7, &w), 0);
-                ASSERT_TRUE(gApp.RemoveRegisteredWindow(7, &w));
+                ASSERT_GE(gApp.FindRegisteredWindow(WindowType::MarketWatch, &w), 0);
+                ASSERT_TRUE(gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &w));
             }
         });
     }
@@ -143,9 +144,9 @@ TEST_F(SessionTest, RegistryStaysConsistentUnderConcurrentThreads)
     stop = true;
     reader.join();
     EXPECT_EQ(refused.load(), 0); // four windows never exceed the limit of five
-    EXPECT_EQ(gApp.GetTaskCount(7), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(gApp.GetTaskInfo(7, i).pWnd, nullptr);
+        EXPECT_EQ(gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd, nullptr);
 }
 
 TEST_F(SessionTest, EverySingleInstanceWindowHasItsOwnSlot)

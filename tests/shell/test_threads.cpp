@@ -1,5 +1,6 @@
 // Worker threads and their thread windows: requests as sent messages, the windows each worker
 // holds, the broadcast circuit choice, and the end of a worker.
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -238,8 +239,8 @@ TEST_F(Workers, HandlerWindowsAreMadeAndRegisteredInTheirWorker)
     CKPlusThread* w5 = CKPlusThread::StartWorker(5);
     ASSERT_TRUE(w2 && w3 && w5);
     struct Case { int worker; int type; DWORD thread; };
-    const Case cases[] = {{3, 27, w3->ThreadId()}, {3, 43, w3->ThreadId()}, {5, 24, w5->ThreadId()},
-                          {5, 58, w5->ThreadId()}, {5, 61, w5->ThreadId()}};
+    const Case cases[] = {{3, WindowType::MsgServerTH, w3->ThreadId()}, {3, WindowType::MBOThrdHndlr, w3->ThreadId()}, {5, WindowType::MktWatchThrdHndlr, w5->ThreadId()},
+                          {5, WindowType::TickerThrdHndlr, w5->ThreadId()}, {5, WindowType::UIHelperThdHdlr, w5->ThreadId()}};
     for (const Case& c : cases) {
         EXPECT_EQ(ask(c.worker, WM_THREAD_CREATE_HANDLER, static_cast<WPARAM>(c.type)), 0);
         ASSERT_EQ(gApp.GetTaskCount(c.type), 1) << c.type;
@@ -247,46 +248,46 @@ TEST_F(Workers, HandlerWindowsAreMadeAndRegisteredInTheirWorker)
         EXPECT_EQ(e.dwThreadId, c.thread) << c.type;
         EXPECT_EQ(kz::WindowThreadId(e.hWnd), c.thread) << c.type;
         EXPECT_EQ(e.pWnd->GetDlgCtrlID(), c.type);
-        EXPECT_EQ(e.bTheme, c.type == 58 ? 1 : 0) << c.type;
+        EXPECT_EQ(e.bTheme, c.type == WindowType::TickerThrdHndlr ? 1 : 0) << c.type;
     }
-    EXPECT_EQ(gApp.GetTaskInfo(58, 0).pWnd->WindowName(), QStringLiteral("Ticker Thread Handler"));
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::TickerThrdHndlr, 0).pWnd->WindowName(), QStringLiteral("Ticker Thread Handler"));
 
     // The print thread window is kept apart from the registry.
-    ask(3, WM_THREAD_CREATE_HANDLER, 1001);
+    ask(3, WM_THREAD_CREATE_HANDLER, WindowType::PrintThrdHndlr);
     ASSERT_NE(gApp.g_pPrintThreadWnd, nullptr);
-    EXPECT_EQ(gApp.g_pPrintThreadWnd->GetDlgCtrlID(), 1001);
+    EXPECT_EQ(gApp.g_pPrintThreadWnd->GetDlgCtrlID(), WindowType::PrintThrdHndlr);
     EXPECT_EQ(gApp.g_pPrintThreadWnd->OwnerThreadId(), w3->ThreadId());
 
     // The offline order sheet: single-instance slot 8 and window type 26.
-    ask(2, WM_THREAD_CREATE_HANDLER, 8);
+    ask(2, WM_THREAD_CREATE_HANDLER, WindowType::OfflineOrderWindow);
     const SINGLE_INSTANCE s = gApp.GetSingleInstance(SingleInstanceSlot::OfflineOrderEntry);
     ASSERT_NE(s.pWnd, nullptr);
     EXPECT_EQ(s.pObject, s.pWnd);
     EXPECT_EQ(s.dwThreadId, w2->ThreadId());
-    EXPECT_EQ(gApp.GetTaskCount(26), 1);
-    EXPECT_EQ(gApp.GetTaskInfo(26, 0).bFree, 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::OfflnOrd, 0).bFree, 0);
 
     // The sheet is closed by its own thread at the main frame's request.
     const HWND sheet = s.pWnd->GetSafeHwnd();
     EXPECT_EQ(ask(2, WM_SUOQL_REPLY, SingleInstanceSlot::OfflineOrderEntry), 0);
     EXPECT_FALSE(kz::IsWindow(sheet));
     EXPECT_EQ(gApp.GetSingleInstance(SingleInstanceSlot::OfflineOrderEntry).pWnd, nullptr);
-    EXPECT_EQ(gApp.GetTaskCount(26), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 0);
 }
 
 TEST_F(Workers, TickerOrPrintHandlerThatFailsIsReported)
 {
     kz::MessageBoxRecorder boxes;
-    CThreadWnd::SetHandlerCreator(58, [] { return CreatedWindow{}; });
-    CThreadWnd::SetHandlerCreator(1001, [] { return CreatedWindow{}; });
-    CThreadWnd::SetHandlerCreator(43, [] { return CreatedWindow{}; });
+    CThreadWnd::SetHandlerCreator(WindowType::TickerThrdHndlr, [] { return CreatedWindow{}; });
+    CThreadWnd::SetHandlerCreator(WindowType::PrintThrdHndlr, [] { return CreatedWindow{}; });
+    CThreadWnd::SetHandlerCreator(WindowType::MBOThrdHndlr, [] { return CreatedWindow{}; });
     ASSERT_TRUE(CKPlusThread::StartWorker(3));
     ASSERT_TRUE(CKPlusThread::StartWorker(5));
-    ask(5, WM_THREAD_CREATE_HANDLER, 58);
-    ask(3, WM_THREAD_CREATE_HANDLER, 1001);
-    ask(3, WM_THREAD_CREATE_HANDLER, 43); // not checked: silently absent
-    EXPECT_EQ(gApp.GetTaskCount(58), 0);
-    EXPECT_EQ(gApp.GetTaskCount(43), 0);
+    ask(5, WM_THREAD_CREATE_HANDLER, WindowType::TickerThrdHndlr);
+    ask(3, WM_THREAD_CREATE_HANDLER, WindowType::PrintThrdHndlr);
+    ask(3, WM_THREAD_CREATE_HANDLER, WindowType::MBOThrdHndlr); // not checked: silently absent
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::TickerThrdHndlr), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBOThrdHndlr), 0);
     ASSERT_TRUE(kz::PumpUntil([&] { return boxes.texts().size() == 2; }, 5000));
     for (const QString& t : boxes.texts())
         EXPECT_EQ(t, QStringLiteral("Couldn't initialize application threads!\n\nApplication may terminate abnormally."));
@@ -305,7 +306,7 @@ TEST_F(Workers, DestroyingARegisteredWindowLowersItsCountOnce)
         if (views.size() == 1) {
             p->handler = [p](UINT m, WPARAM, LPARAM) -> LRESULT {
                 if (m == WM_DESTROY)
-                    gApp.RemoveRegisteredWindow(5, p);
+                    gApp.RemoveRegisteredWindow(WindowType::MBP, p);
                 return 0;
             };
         }
@@ -314,21 +315,21 @@ TEST_F(Workers, DestroyingARegisteredWindowLowersItsCountOnce)
     ASSERT_TRUE(CKPlusThread::StartWorker(4));
     ask(4, WM_THREAD_CREATE_VIEW);
     ask(4, WM_THREAD_CREATE_VIEW);
-    ASSERT_EQ(gApp.GetTaskCount(5), 2);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MBP), 2);
     const HWND first = views[0]->GetSafeHwnd();
-    ask(4, WM_THREAD_DESTROY_WINDOW, 5, 0);
+    ask(4, WM_THREAD_DESTROY_WINDOW, WindowType::MBP, 0);
     EXPECT_FALSE(kz::IsWindow(first));
-    EXPECT_EQ(gApp.GetTaskCount(5), 1);
-    EXPECT_EQ(gApp.GetTaskInfo(5, 0).pWnd, views[1]);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBP), 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MBP, 0).pWnd, views[1]);
     delete views[0];
 
     // A handler the thread owns is destroyed, deleted and unregistered.
-    ask(4, WM_THREAD_CREATE_HANDLER, 43);
-    const HWND h = gApp.GetTaskInfo(43, 0).hWnd;
-    ask(4, WM_THREAD_DESTROY_WINDOW, 43, 0);
+    ask(4, WM_THREAD_CREATE_HANDLER, WindowType::MBOThrdHndlr);
+    const HWND h = gApp.GetTaskInfo(WindowType::MBOThrdHndlr, 0).hWnd;
+    ask(4, WM_THREAD_DESTROY_WINDOW, WindowType::MBOThrdHndlr, 0);
     EXPECT_FALSE(kz::IsWindow(h));
-    EXPECT_EQ(gApp.GetTaskCount(43), 0);
-    ask(4, WM_THREAD_DESTROY_WINDOW, 43, 0); // nothing left: no harm
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBOThrdHndlr), 0);
+    ask(4, WM_THREAD_DESTROY_WINDOW, WindowType::MBOThrdHndlr, 0); // nothing left: no harm
 
     // The remaining view is a window of worker 4: it goes with its thread.
     const HWND second = views[1]->GetSafeHwnd();
@@ -375,8 +376,8 @@ TEST_F(Workers, QuitEndsTheWorkerAndItsWindowsAndWorkerFourStartsAgain)
     CKPlusThread* w4 = CKPlusThread::StartWorker(4);
     ASSERT_TRUE(w4);
     const DWORD oldId = w4->ThreadId();
-    ask(4, WM_THREAD_CREATE_HANDLER, 61);
-    const HWND handler = gApp.GetTaskInfo(61, 0).hWnd;
+    ask(4, WM_THREAD_CREATE_HANDLER, WindowType::UIHelperThdHdlr);
+    const HWND handler = gApp.GetTaskInfo(WindowType::UIHelperThdHdlr, 0).hWnd;
     const HWND threadWnd = gApp.GetThreadWindow(4);
     EXPECT_EQ(kz::SendMessage(threadWnd, WM_THREAD_QUIT), 1);
     ASSERT_TRUE(w4->wait(10000));
@@ -384,7 +385,7 @@ TEST_F(Workers, QuitEndsTheWorkerAndItsWindowsAndWorkerFourStartsAgain)
     EXPECT_EQ(gApp.GetThreadIndex(oldId), -1);
     EXPECT_FALSE(kz::IsWindow(threadWnd));
     EXPECT_FALSE(kz::IsWindow(handler));
-    EXPECT_EQ(gApp.GetTaskCount(61), 0);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::UIHelperThdHdlr), 0);
     delete w4;
 
     CKPlusThread* again = CKPlusThread::StartWorker(4);
@@ -406,15 +407,15 @@ TEST_F(Workers, SendFromGuiToWorkerThatSendsBackCompletes)
     std::atomic<LRESULT> answer{0};
     // The handler's creation asks the GUI thread (as a visible window's creation would) while
     // the GUI thread waits in its request to the worker.
-    CThreadWnd::SetHandlerCreator(61, [&] {
+    CThreadWnd::SetHandlerCreator(WindowType::UIHelperThdHdlr, [&] {
         answer = kz::SendMessage(guiWnd, WM_USER + 900, 41);
         return CreatedWindow{new KzWindow};
     });
     ASSERT_TRUE(CKPlusThread::StartWorker(5));
-    EXPECT_EQ(ask(5, WM_THREAD_CREATE_HANDLER, 61), 0);
+    EXPECT_EQ(ask(5, WM_THREAD_CREATE_HANDLER, WindowType::UIHelperThdHdlr), 0);
     EXPECT_EQ(answer.load(), 42);
     EXPECT_EQ(servedIn.load(), kz::GetCurrentThreadId());
-    EXPECT_EQ(gApp.GetTaskCount(61), 1);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::UIHelperThdHdlr), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The session helpers of the utility object: the product's message box, reply error texts,
 // the order-confirmation setting, the save modes and the log-off of one market.
+#include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CUtilSession.h"
@@ -382,10 +383,10 @@ TEST_F(UtilSessionTest, SavingWritesTheFlagsAndClientDetailAndTellsEveryWindow)
     detail.bSTPDefault = 1;
 
     Recorder watch, watch2, handler, message, single;
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch2), 1);
-    ASSERT_EQ(gApp.RegisterWindow(14, &handler), 0);
-    ASSERT_EQ(gApp.RegisterWindow(4, &message), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch2), 1);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MktWatchDBHandler, &handler), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MessageWindow, &message), 0);
     ASSERT_TRUE(gApp.ClaimSingleInstance(SingleInstanceSlot::SecurityList, &single));
 
     EXPECT_EQ(m_util.SaveTradeSettings(1, 2), 1);
@@ -425,7 +426,7 @@ TEST_F(UtilSessionTest, UnsavedModesSkipTheFlagsButStillSaveClientDetailAndTellT
     for (const int mode : {3, 5}) {
         g_ClientDetail[0].nField1 = 9;
         Recorder watch;
-        ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
+        ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
         m_themes.clear();
         EXPECT_EQ(m_util.SaveTradeSettings(0, mode), 1);
         EXPECT_EQ(UserValue(0, kz::reg::kDisablePrimary), QString()) << mode;
@@ -435,7 +436,7 @@ TEST_F(UtilSessionTest, UnsavedModesSkipTheFlagsButStillSaveClientDetailAndTellT
         EXPECT_EQ(m_themes, std::vector<int>{0});
         EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1);
         EXPECT_EQ(watch.got[0].lParam, mode);
-        gApp.RemoveRegisteredWindow(7, &watch);
+        gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
     }
     gApp.m_nScreenWidth = 1280;
     EXPECT_EQ(m_util.SaveTradeSettings(0, 4), 1);
@@ -447,10 +448,10 @@ TEST_F(UtilSessionTest, UnsavedModesSkipTheFlagsButStillSaveClientDetailAndTellT
 TEST_F(UtilSessionTest, ARefusingWindowIsReportedButTheOthersAreStillTold)
 {
     Recorder refusing(0), watch, handler, other;
-    ASSERT_EQ(gApp.RegisterWindow(7, &refusing), 0);
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 1);
-    ASSERT_EQ(gApp.RegisterWindow(14, &handler), 0);
-    ASSERT_EQ(gApp.RegisterWindow(30, &other), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &refusing), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 1);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MktWatchDBHandler, &handler), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::SnapQuote, &other), 0);
     EXPECT_EQ(m_util.SaveTradeSettings(0, 6), 0);
     EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1);
     EXPECT_EQ(handler.Count(WM_APPLY_SETTINGS), 1);
@@ -462,8 +463,8 @@ TEST_F(UtilSessionTest, ARefusingWindowIsReportedButTheOthersAreStillTold)
 TEST_F(UtilSessionTest, AWindowThatIsGoneIsNotCountedAsARefusal)
 {
     Recorder watch, gone;
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
-    ASSERT_EQ(gApp.RegisterWindow(9, &gone), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::ComInquiryWnd, &gone), 0);
     gone.DestroyWindow();
     EXPECT_EQ(m_util.SaveTradeSettings(0, 6), 1);
 }
@@ -568,7 +569,7 @@ TEST_F(UtilSessionTest, LoggingOffTheLastMarketBringsTheLogonWindowBack)
     gApp.m_pMainFrame = &frame;
     LogonStub logon;
     logon.setEnabled(false);
-    ASSERT_EQ(gApp.RegisterWindow(1, &logon), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::Logon, &logon), 0);
     Recorder interactive;
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &interactive);
     {
@@ -593,14 +594,14 @@ TEST_F(UtilSessionTest, LoggingOffTheLastMarketBringsTheLogonWindowBack)
     EXPECT_EQ(m_shortDescLoads, 0);
     kz::PumpMessages();
     gApp.m_pMainFrame = nullptr;
-    gApp.RemoveRegisteredWindow(1, &logon);
+    gApp.RemoveRegisteredWindow(WindowType::Logon, &logon);
 }
 
 TEST_F(UtilSessionTest, ALogOffThatCouldNotSaveEverythingStillLogsTheMarketOff)
 {
     LogOn(0);
     Recorder refusing(0);
-    ASSERT_EQ(gApp.RegisterWindow(7, &refusing), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &refusing), 0);
     Recorder interactive;
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &interactive);
 
@@ -620,7 +621,7 @@ TEST_F(UtilSessionTest, ALogOffThatCouldNotSaveEverythingStillLogsTheMarketOff)
 TEST_F(UtilSessionTest, LogOffOfAMarketThatIsNotLoggedOnDoesNothing)
 {
     Recorder watch;
-    ASSERT_EQ(gApp.RegisterWindow(7, &watch), 0);
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
     m_util.LogOffMarket(1);
     m_util.LogOffMarket(5);
     EXPECT_TRUE(watch.got.empty());

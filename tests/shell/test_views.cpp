@@ -9,6 +9,7 @@
 #include "CUtilBlocks.h"
 #include "KeyDescription.h"
 #include "KzMessageBox.h"
+#include "core/WindowTypes.h"
 
 #include <QKeyEvent>
 
@@ -19,7 +20,7 @@ class FormView : public CMDIChildView {
 public:
     FormView()
     {
-        SetWindowType(20);
+        SetWindowType(WindowType::OrderWindow);
         SetSlotCounts(4, 1, 1);
     }
     void GetDefaultPlacement() override
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        frame = MakeFrame(20);
+        frame = MakeFrame(WindowType::OrderWindow);
         ASSERT_NE(frame, nullptr);
         view = static_cast<FormView*>(frame->GetCurrentView());
         view->Build();
@@ -80,7 +81,7 @@ protected:
     static void Deliver() { QCoreApplication::processEvents(); }
     QWidget* Focused() const { return QApplication::focusWidget(); }
 
-    ScopedViewClass m_Class{20, "FormView", [] { return static_cast<CMDIChildView*>(new FormView); }};
+    ScopedViewClass m_Class{WindowType::OrderWindow, "FormView", [] { return static_cast<CMDIChildView*>(new FormView); }};
     CMDIChild* frame = nullptr;
     FormView* view = nullptr;
 };
@@ -165,7 +166,7 @@ TEST_F(ViewTest, EscClosesTheTaskUnlessLocked)
     Deliver();
     EXPECT_GE(view->m_nCloses, 1);
     EXPECT_FALSE(frame->isVisible());
-    EXPECT_EQ(gApp.GetTaskInfo(20, 0).bFree, 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::OrderWindow, 0).bFree, 1);
 
     frame->SetTaskVisible(SW_SHOW);
     frame->Placement().byVisibleState = kStateOnLocked;
@@ -180,9 +181,9 @@ TEST_F(ViewTest, EscClosesTheTaskUnlessLocked)
 TEST_F(ViewTest, CloseTaskOnAHiddenViewOnlyFreesIt)
 {
     frame->hide();
-    ASSERT_EQ(gApp.GetTaskInfo(20, 0).bFree, 0);
+    ASSERT_EQ(gApp.GetTaskInfo(WindowType::OrderWindow, 0).bFree, 0);
     view->CloseTask();
-    EXPECT_EQ(gApp.GetTaskInfo(20, 0).bFree, 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::OrderWindow, 0).bFree, 1);
     EXPECT_FALSE(frame->isVisible());
 }
 

@@ -5,6 +5,7 @@
 #include "HostCommLog.h"
 #include "HostCommMessages.h"
 #include "HostMessage.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kMarket = 0;
-constexpr int kMessageServerType = 19;
 constexpr size_t kSequenceOffset = 20;
 
 bool NoSequence(const unsigned char* sequence)
@@ -182,7 +182,7 @@ void CCMMessageTH::FanOutMessage(const unsigned char* message, size_t length, co
     const int declared = static_cast<u16>(hostmsg::GetMessageLength(message));
     const size_t size =
         declared >= hostmsg::kHeaderSize && static_cast<size_t>(declared) <= length ? static_cast<size_t>(declared) : length;
-    for (HWND server : gApp.GetRegisteredHandles(kMessageServerType)) {
+    for (HWND server : gApp.GetRegisteredHandles(WindowType::MessageServer)) {
         if (!kz::IsWindow(server))
             continue;
         HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));

@@ -4,6 +4,7 @@
 #include "HostMessage.h"
 #include "core/CUtilText.h"
 #include "core/CUtilTime.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzWindow.h"
 #include "shell/CAppSession.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kMessageWindowType = 4;
 constexpr int kRingSize = 12;
 constexpr i16 kDownloadTrailer = 7031;
 
@@ -35,7 +35,7 @@ CMessage::CMessage()
 {
     m_nStreamCount = -1;
     for (int i = 0; i < 2; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(kMessageWindowType, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MessageWindow, i);
         m_pMessageWindows[i] = info.pWnd;
         m_hMessageWindows[i] = info.hWnd;
     }
@@ -118,7 +118,7 @@ bool CMessage::CheckMessageWindow(int index)
 {
     if (m_hMessageWindows[index] != nullptr && kz::IsWindow(m_hMessageWindows[index]))
         return true;
-    const TASK_INFO info = gApp.GetTaskInfo(kMessageWindowType, index);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::MessageWindow, index);
     m_pMessageWindows[index] = info.pWnd;
     m_hMessageWindows[index] = info.hWnd;
     return info.hWnd != nullptr && kz::IsWindow(info.hWnd);

@@ -5,6 +5,7 @@
 // asks the host for every message of the day that the local database does not hold yet.
 #include "CMDIChildView.h"
 #include "KzTypes.h"
+#include "core/WindowTypes.h"
 
 #include <array>
 #include <functional>
@@ -14,7 +15,7 @@ class COnLineFilter;
 
 class CMessageServer : public CMDIChildView {
 public:
-    static constexpr int kWindowType = 19;
+    static constexpr int kWindowType = WindowType::MessageServer;
     static constexpr int kRequestLength = 46;
     static constexpr i16 kDownloadRequestCode = 7000;
 

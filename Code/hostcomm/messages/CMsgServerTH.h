@@ -6,10 +6,11 @@
 #include "CCMMessageTH.h"
 #include "CZORAMessageTH.h"
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 
 class CMsgServerTH : public KzWindow {
 public:
-    static constexpr int kWindowType = 27;
+    static constexpr int kWindowType = WindowType::MsgServerTH;
 
     CMsgServerTH();
     ~CMsgServerTH() override;

@@ -5,6 +5,7 @@
 #include "CUtility.h"
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
+#include "core/WindowTypes.h"
 #include "depth/MBPWindowInfo.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr int kMarketWatchHandler = 24;
-constexpr int kMBPWindow = 5;
 constexpr size_t kCountOffset = 38;
 constexpr size_t kRecordsOffset = 40;
 } // namespace
@@ -92,9 +92,9 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
         keys[i] = {hostmsg::GetU32BE(r), static_cast<i16>(hostmsg::GetU16BE(r + 4))};
     }
     int sent = 0;
-    const int n = gApp.GetTaskCount(kMBPWindow);
+    const int n = gApp.GetTaskCount(WindowType::MBP);
     for (int w = 0; w < n; ++w) {
-        const TASK_INFO info = gApp.GetTaskInfo(kMBPWindow, w);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MBP, w);
         if (!info.pWnd || !info.hWnd || !kz::IsWindow(info.hWnd))
             continue;
         const auto* mbp = dynamic_cast<const IMBPWindowInfo*>(info.pWnd);

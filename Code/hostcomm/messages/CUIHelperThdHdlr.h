@@ -4,12 +4,13 @@
 // Each goes first to the market-watch thread handler, then to every market-by-price window
 // that shows one of the message's two securities.
 #include "KzWindow.h"
+#include "core/WindowTypes.h"
 
 #include <cstddef>
 
 class CUIHelperThdHdlr : public KzWindow {
 public:
-    static constexpr int kWindowType = 61;
+    static constexpr int kWindowType = WindowType::UIHelperThdHdlr;
     static constexpr i16 kBestPriceCM = 7208;
     static constexpr i16 kBestPriceZORA = 18705;
     static constexpr size_t kRecordSizeCM = 258;

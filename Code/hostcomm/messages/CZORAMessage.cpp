@@ -6,6 +6,7 @@
 #include "CZORAMessageSession.h"
 #include "core/CUtilText.h"
 #include "core/CUtilTime.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr i16 kLendingDb = 1;
 constexpr double kLakhDivisor = 10000000.0;
-constexpr int kMarketWatchType = 7;
 constexpr int kMarketWatchSlots = 5;
 constexpr UINT kMwSwitchOver = WM_USER + 278; // the market watch reloads its rows
 
@@ -897,7 +897,7 @@ void CZORAMessage::OnAllOrdersCancelled(unsigned char* m, size_t n, MESSAGE_RECO
         db->InitializeFile(40, 1, kLendingDb, 1, -1);
     }
     for (int i = 0; i < kMarketWatchSlots; ++i) {
-        const TASK_INFO info = gApp.GetTaskInfo(kMarketWatchType, i);
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::MarketWatch, i);
         if (info.hWnd && kz::IsWindow(info.hWnd))
             gApp.m_Utility.PostBlockToWindow(info.hWnd, static_cast<u16>(kMwSwitchOver), 0, second, 4);
     }

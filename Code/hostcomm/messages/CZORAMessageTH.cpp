@@ -3,6 +3,7 @@
 #include "CZORAMessage.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "platform/KzGlobalMem.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kMarket = 1;
 constexpr i16 kLendingDb = 1;
-constexpr int kMessageServerType = 19;
 
 i16 CodeOf(const unsigned char* m)
 {
@@ -167,7 +167,7 @@ void CZORAMessageTH::FanOutMessage(const unsigned char* message, size_t length, 
 {
     if (message == nullptr || record == nullptr)
         return;
-    for (HWND server : gApp.GetRegisteredHandles(kMessageServerType)) {
+    for (HWND server : gApp.GetRegisteredHandles(WindowType::MessageServer)) {
         if (!kz::IsWindow(server))
             continue;
         HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(length) + 1);

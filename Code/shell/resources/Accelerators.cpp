@@ -1,4 +1,5 @@
 #include "Accelerators.h"
+#include "core/CommandIds.h"
 
 #include <Qt>
 
@@ -10,18 +11,18 @@ constexpr int N = Qt::KeypadModifier;
 
 // Editing keys and the logon window's keys: in both tables.
 #define KZ_EDIT_AND_LOGON_KEYS                                                                  \
-    {C | Qt::Key_C, 57634}, {C | Qt::Key_Insert, 57634}, {C | Qt::Key_V, 57637},               \
-        {S | Qt::Key_Insert, 57637}, {C | Qt::Key_X, 57635}, {S | Qt::Key_Delete, 57635},       \
-        {C | Qt::Key_Z, 57643}, {A | Qt::Key_Backspace, 57643}, {A | Qt::Key_N, 32774},         \
-        {A | Qt::Key_O, 32773}, {A | Qt::Key_R, 32776}, {A | Qt::Key_U, 32777},                 \
-        {A | Qt::Key_X, 32775}
+    {C | Qt::Key_C, ID_EDIT_COPY}, {C | Qt::Key_Insert, ID_EDIT_COPY}, {C | Qt::Key_V, ID_EDIT_PASTE},               \
+        {S | Qt::Key_Insert, ID_EDIT_PASTE}, {C | Qt::Key_X, ID_EDIT_CUT}, {S | Qt::Key_Delete, ID_EDIT_CUT},       \
+        {C | Qt::Key_Z, ID_EDIT_UNDO}, {A | Qt::Key_Backspace, ID_EDIT_UNDO}, {A | Qt::Key_N, CommandId::LogonCancel},         \
+        {A | Qt::Key_O, CommandId::LogonConfirm}, {A | Qt::Key_R, CommandId::LogonReport}, {A | Qt::Key_U, CommandId::LogonUpload},                 \
+        {A | Qt::Key_X, CommandId::LogonExit}
 
 constexpr AccelEntry kTable143[] = {
     KZ_EDIT_AND_LOGON_KEYS,
-    {A | Qt::Key_P, 32785},
-    {A | Qt::Key_F1, 7026},
-    {A | Qt::Key_F7, 7017},
-    {C | Qt::Key_Space, 32771},
+    {A | Qt::Key_P, CommandId::TickerAutomatic},
+    {A | Qt::Key_F1, CommandId::Help},
+    {A | Qt::Key_F7, CommandId::OnlineBackup},
+    {C | Qt::Key_Space, CommandId::SysConfig},
 };
 
 constexpr AccelEntry kTable128[] = {
@@ -35,75 +36,75 @@ constexpr AccelEntry kTable128[] = {
     {C | Qt::Key_F8, 32823},
     {C | Qt::Key_PageUp, 7025},
     {C | A | S | Qt::Key_T, 32831},
-    {N | Qt::Key_Slash, 32810},
-    {N | Qt::Key_Asterisk, 32811},
+    {N | Qt::Key_Slash, CommandId::ToggleMarketPrice},
+    {N | Qt::Key_Asterisk, CommandId::ResetEntry},
     // Order actions.
-    {Qt::Key_F1, 7008},
-    {N | Qt::Key_Plus, 7008},
-    {Qt::Key_F2, 7009},
-    {N | Qt::Key_Minus, 32852},
-    {S | Qt::Key_F2, 7010},
-    {S | Qt::Key_F1, 7011},
-    {S | Qt::Key_F3, 32822},
-    {S | Qt::Key_F4, 32813},
-    {S | Qt::Key_F12, 7013},
+    {Qt::Key_F1, CommandId::BuyOrder},
+    {N | Qt::Key_Plus, CommandId::BuyOrder},
+    {Qt::Key_F2, CommandId::SellOrder},
+    {N | Qt::Key_Minus, CommandId::SellOrderKeypad},
+    {S | Qt::Key_F2, CommandId::OrderModification},
+    {S | Qt::Key_F1, CommandId::OrderCancellation},
+    {S | Qt::Key_F3, CommandId::QuickOrderCancellation},
+    {S | Qt::Key_F4, CommandId::TradeCancellation},
+    {S | Qt::Key_F12, CommandId::OrderStatus},
     // Task windows.
-    {Qt::Key_F9, 7006},
-    {Qt::Key_F7, 7014},
-    {Qt::Key_F6, 7002},
-    {Qt::Key_F11, 7004},
-    {Qt::Key_F3, 7012},
-    {Qt::Key_F8, 7015},
+    {Qt::Key_F9, CommandId::SnapQuote},
+    {Qt::Key_F7, CommandId::ActivityLog},
+    {Qt::Key_F6, CommandId::MarketByPrice},
+    {Qt::Key_F11, CommandId::MarketInquiry},
+    {Qt::Key_F3, CommandId::OutstandingOrders},
+    {Qt::Key_F8, CommandId::PreviousTrades},
     // Single-instance windows and sheets.
-    {S | Qt::Key_F7, 7019},
-    {A | Qt::Key_F7, 7017},
-    {C | Qt::Key_F, 32815},
-    {C | Qt::Key_O, 32816},
-    {C | S | Qt::Key_L, 32835},
-    {S | Qt::Key_PageUp, 32793},
-    {S | Qt::Key_F9, 32817},
-    {S | Qt::Key_F10, 7003},
-    {C | Qt::Key_S, 32819},
-    {C | Qt::Key_F4, 7021},
+    {S | Qt::Key_F7, CommandId::SecurityList},
+    {A | Qt::Key_F7, CommandId::OnlineBackup},
+    {C | Qt::Key_F, CommandId::OfflinePrint},
+    {C | Qt::Key_O, CommandId::OnlinePrint},
+    {C | S | Qt::Key_L, CommandId::UserBranchLimits},
+    {S | Qt::Key_PageUp, CommandId::IndexGraph},
+    {S | Qt::Key_F9, CommandId::OfflineOrderEntry},
+    {S | Qt::Key_F10, CommandId::MarketMovement},
+    {C | Qt::Key_S, CommandId::ActiveSecurityList},
+    {C | Qt::Key_F4, CommandId::MultipleIndex},
     // Modal dialogs.
-    {A | Qt::Key_F6, 7016},
-    {C | S | Qt::Key_O, 32834},
-    {A | Qt::Key_F8, 32786},
-    {C | S | Qt::Key_M, 32808},
-    {C | Qt::Key_E, 32809},
-    {C | S | Qt::Key_D, 32857},
-    {C | Qt::Key_L, 32828},
-    {C | S | Qt::Key_T, 32872},
-    {C | S | Qt::Key_U, 32880},
-    {C | S | Qt::Key_R, 32848},
-    {C | Qt::Key_Space, 32771},
-    {A | Qt::Key_F1, 7026},
+    {A | Qt::Key_F6, CommandId::NetPosition},
+    {C | S | Qt::Key_O, CommandId::OrderLimits},
+    {A | Qt::Key_F8, CommandId::TickerSelection},
+    {C | S | Qt::Key_M, CommandId::ClientMaster},
+    {C | Qt::Key_E, CommandId::OrderEntryDefault},
+    {C | S | Qt::Key_D, CommandId::DebarredClientMaster},
+    {C | Qt::Key_L, CommandId::AutoLockInterval},
+    {C | S | Qt::Key_T, CommandId::ResetPassword},
+    {C | S | Qt::Key_U, CommandId::UnlockUser},
+    {C | S | Qt::Key_R, CommandId::ResetUserId},
+    {C | Qt::Key_Space, CommandId::SysConfig},
+    {A | Qt::Key_F1, CommandId::Help},
     // Passed on to the first market watch.
-    {Qt::Key_F4, 7007},
-    {S | Qt::Key_F8, 32805},
-    {A | Qt::Key_F5, 32806},
+    {Qt::Key_F4, CommandId::MarketWatch},
+    {S | Qt::Key_F8, CommandId::SecurityDescriptor},
+    {A | Qt::Key_F5, CommandId::SortMarketWatch},
     // Windows shown, hidden or resized.
-    {C | Qt::Key_I, 32827},
-    {C | Qt::Key_W, 32781},
-    {C | Qt::Key_Q, 32782},
-    {Qt::Key_F10, 32791},
-    {C | Qt::Key_F10, 32787},
-    {C | S | Qt::Key_F, 32790},
-    {S | Qt::Key_F, 32836},
-    {C | Qt::Key_M, 32780},
-    {C | Qt::Key_Tab, 32841},
+    {C | Qt::Key_I, CommandId::IndexWindow},
+    {C | Qt::Key_W, CommandId::CMTicker},
+    {C | Qt::Key_Q, CommandId::ZORATicker},
+    {Qt::Key_F10, CommandId::MessageWindow},
+    {C | Qt::Key_F10, CommandId::FullMessageWindow},
+    {C | S | Qt::Key_F, CommandId::OnlineFilter},
+    {S | Qt::Key_F, CommandId::OfflineFilter},
+    {C | Qt::Key_M, CommandId::MenuBar},
+    {C | Qt::Key_Tab, CommandId::FocusOutstandingOrders},
     // Flags and others.
-    {C | Qt::Key_P, 32850},
-    {C | Qt::Key_N, 32854},
-    {S | Qt::Key_L, 32778},
-    {A | Qt::Key_F9, 32843},
-    {A | Qt::Key_F11, 32843},
-    {A | Qt::Key_F12, 32843},
-    {A | Qt::Key_Space, 32843},
-    {C | Qt::Key_T, 32804},
+    {C | Qt::Key_P, CommandId::DisableInquiry},
+    {C | Qt::Key_N, CommandId::TradeNotification},
+    {S | Qt::Key_L, CommandId::BackToLogon},
+    {A | Qt::Key_F9, CommandId::NotAvailable},
+    {A | Qt::Key_F11, CommandId::NotAvailable},
+    {A | Qt::Key_F12, CommandId::NotAvailable},
+    {A | Qt::Key_Space, CommandId::NotAvailable},
+    {C | Qt::Key_T, CommandId::ToggleToolbar},
     // The frame's own.
-    {C | Qt::Key_R, 32820},
-    {A | Qt::Key_Q, 32833},
+    {C | Qt::Key_R, CommandId::ReportReprint},
+    {A | Qt::Key_Q, CommandId::SUOQL},
 };
 #undef KZ_EDIT_AND_LOGON_KEYS
 } // namespace
