@@ -3,6 +3,7 @@
 #include "CGridCtrl.h"
 
 #include "CGEdit.h"
+#include "platform/KzKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -510,7 +511,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 void CGridCtrl::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const int vk = VirtualKeyFromQt(e->key(), mods);
+    const int vk = kz::VirtualKeyFromQtKey(e->key(), mods.testFlag(Qt::KeypadModifier));
     LRESULT answer = 1;
     if (Opt(GC_N_KEYDOWN))
         answer = Notify(7, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
@@ -594,7 +595,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
 void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 {
     if (Opt(GC_N_KEYUP))
-        Notify(8, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)), VirtualKeyFromQt(e->key(), e->modifiers()));
+        Notify(8, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)),
+               kz::VirtualKeyFromQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
     QAbstractScrollArea::keyReleaseEvent(e);
 }
 
