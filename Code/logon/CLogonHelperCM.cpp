@@ -11,11 +11,11 @@
 #include "KzMessageBox.h"
 #include "KzWindow.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/CUtilRestore.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CUtilRestore.h"
 #include "shell/CUtility.h"
 #include "shell/SessionCoreView.h"
 
