@@ -4,6 +4,7 @@
 
 #include "CGEdit.h"
 #include "core/NotifyCodes.h"
+#include "platform/KzKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -511,7 +512,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 void CGridCtrl::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const int vk = VirtualKeyFromQt(e->key(), mods);
+    const int vk = kz::VirtualKeyFromQtKey(e->key(), mods.testFlag(Qt::KeypadModifier));
     LRESULT answer = 1;
     if (Opt(GC_N_KEYDOWN))
         answer = Notify(GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
@@ -595,7 +596,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
 void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 {
     if (Opt(GC_N_KEYUP))
-        Notify(GridNotify::KeyUp, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)), VirtualKeyFromQt(e->key(), e->modifiers()));
+        Notify(GridNotify::KeyUp, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)),
+               kz::VirtualKeyFromQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
     QAbstractScrollArea::keyReleaseEvent(e);
 }
 

@@ -12,11 +12,11 @@
 #include "KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/CUtilRestore.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CUtilRestore.h"
 #include "shell/CUtility.h"
 #include "shell/SessionCoreView.h"
 

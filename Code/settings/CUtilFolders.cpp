@@ -5,13 +5,12 @@
 #include "CUtilLog.h"
 #include "KzPaths.h"
 #include "KzSettingNames.h"
+#include "platform/KzDbFile.h"
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <thread>
 #include <unistd.h>
 
 using kz::Paths;
@@ -61,12 +59,6 @@ bool isRealFolder(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void removeDatabaseFile(const QString& path)
-{
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        ::unlink(QFile::encodeName(path + QLatin1String(suffix)).constData());
-}
-
 // Deletes the entry `name` of the folder open as parentFd. Folders are opened with O_NOFOLLOW
 // and entries examined with lstat semantics, so a symbolic link is removed as a link and its
 // target is never entered. False: a file could not be deleted and the whole walk stops.
@@ -103,28 +95,6 @@ bool deleteTreeAt(int parentFd, const char* name)
     if (go)
         ::unlinkat(parentFd, name, AT_REMOVEDIR);
     return go;
-}
-
-bool execOk(sqlite3* db, const char* sql, const char* expected)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    bool ok = true;
-    int rc = sqlite3_step(st);
-    if (expected) {
-        ok = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
-             && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), expected) == 0;
-        // integrity_check returns one row "ok", or one row per problem.
-        if (ok && sqlite3_step(st) == SQLITE_ROW)
-            ok = false;
-    } else {
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(st);
-        ok = rc == SQLITE_DONE;
-    }
-    sqlite3_finalize(st);
-    return ok;
 }
 
 } // namespace
@@ -251,78 +221,9 @@ int CUtilFolders::PrepareUserFolders()
 
 // ---- databases ----
 
-bool CUtilFolders::CopyDatabaseContent(const QString& source, const QString& destination,
-                                       const std::function<bool(sqlite3*)>& check)
-{
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(src, 2000);
-        sqlite3_busy_timeout(dst, 2000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        ok = b != nullptr;
-        if (b) {
-            // A writer holding either side can make a step busy.
-            int rc = SQLITE_OK;
-            for (int tries = 0; tries < 200; ++tries) {
-                rc = sqlite3_backup_step(b, -1);
-                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ok = rc == SQLITE_DONE;
-            if (sqlite3_backup_finish(b) != SQLITE_OK)
-                ok = false;
-        }
-    }
-    ok = ok && (!check || check(dst));
-    sqlite3_close_v2(src);
-    if (sqlite3_close_v2(dst) != SQLITE_OK)
-        ok = false;
-    return ok;
-}
-
 bool CUtilFolders::CopyDatabaseFile(const QString& source, const QString& destination, bool replace)
 {
-    if (source.isEmpty() || destination.isEmpty())
-        return false;
-    if (!replace && QFileInfo::exists(destination))
-        return false;
-    const QString temp = destination + QStringLiteral(".part");
-    removeDatabaseFile(temp);
-
-    // The copy stands alone: no write-ahead log beside it, checked before it is used.
-    const bool ok = CopyDatabaseContent(source, temp, [](sqlite3* dst) {
-        return execOk(dst, "PRAGMA journal_mode=DELETE", "delete") && execOk(dst, "PRAGMA integrity_check", "ok");
-    });
-    if (!ok) {
-        removeDatabaseFile(temp);
-        return false;
-    }
-
-    // A log left beside an earlier file of the destination's name would be replayed into the
-    // new one.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        ::unlink(QFile::encodeName(destination + QLatin1String(suffix)).constData());
-    const QByteArray from = QFile::encodeName(temp);
-    const QByteArray to = QFile::encodeName(destination);
-    int rc;
-    if (replace) {
-        rc = ::rename(from.constData(), to.constData());
-    } else {
-        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            rc = QFileInfo::exists(destination) ? -1 : ::rename(from.constData(), to.constData());
-        }
-    }
-    if (rc != 0) {
-        removeDatabaseFile(temp);
-        return false;
-    }
-    return true;
+    return kz::dbfile::Copy(source, destination, replace);
 }
 
 int CUtilFolders::CopyInitialDatabase(int market)
@@ -403,8 +304,8 @@ void CUtilFolders::DeleteCommonBackup(int market)
         return;
     MakeFolder(backupFolder);
     const QString target = Paths::join(backupFolder, QString::fromLatin1(kCommonBackupFile));
-    removeDatabaseFile(target);
-    removeDatabaseFile(target + QStringLiteral(".part"));
+    kz::dbfile::Remove(target);
+    kz::dbfile::Remove(target + QStringLiteral(".part"));
 }
 
 QString CUtilFolders::GetBackupFolder(QString& out, int market, const QString& fileName, int withUser,

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-struct sqlite3;
-
 // What the common database backup needs of the local database of the calling thread.
 class ICommonDbAccess
 {
@@ -67,12 +65,6 @@ public:
     // temporary file beside the destination that replaces it only once it is complete and
     // passes the integrity check. Never creates the source.
     static bool CopyDatabaseFile(const QString& source, const QString& destination, bool replace);
-    // Copies the content of one SQLite database file into another (created when missing) through
-    // the online backup: one write transaction on the destination, so a copy that fails leaves
-    // it as it was; busy steps are retried a bounded number of times, never waited on for ever.
-    // `check` runs on the destination's connection after a complete copy; false fails the copy.
-    static bool CopyDatabaseContent(const QString& source, const QString& destination,
-                                    const std::function<bool(sqlite3*)>& check = {});
 
     static QString DatabaseFile(const QString& folder, const QString& name);
 

@@ -5,7 +5,6 @@
 // workers only by sending their thread windows a request and waiting.
 #include "CAppSession.h"
 #include "CThreadWnd.h"
-#include "CUtilRestore.h"
 #include "CUtility.h"
 #include "SessionDatabase.h"
 #include "ShellMessages.h"
@@ -14,6 +13,7 @@
 #include "controls/ControlSession.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/CUtilRestore.h"
 #include "settings/CRegistry.h"
 #include "settings/CUtilFolders.h"
 #include "settings/CUtilLog.h"
@@ -506,6 +506,25 @@ SessionDatabaseCallbacks InstallThreadDatabaseOps()
     callbacks.closeIndividualDb = [](int market) { return gApp.CloseIndividualDBForThread(market); };
     return callbacks;
 }
+
+namespace {
+
+// The local database's restores reach the session through these. Set while the program starts,
+// before any thread opens a database.
+[[maybe_unused]] const bool g_restoreSessionSet = [] {
+    CUtilRestore::Session s;
+    s.database = [] { return gApp.m_pDB; };
+    s.settingsFields = []() -> CAppSettingsFields* { return &gApp; };
+    s.closeCommonDb = [] { return gApp.CloseCommonDBForThread(); };
+    s.openCommonDb = [](int market) { return gApp.OpenCommonDB(market); };
+    s.openIndividualDb = [](int market) { return gApp.OpenIndividualDB(market); };
+    s.commonDbOpen = [] { return gApp.m_bCommonDBOpen != 0; };
+    s.individualDbOpen = [](int market) { return gApp.m_ThreadUserDBOpen[0][market] != 0; };
+    CUtilRestore::SetSession(s);
+    return true;
+}();
+
+} // namespace
 
 int CloseDatabasesOfEndingThread()
 {

@@ -5,7 +5,7 @@
 #include "Task.h"
 
 #include "shell/CAppSession.h"
-#include "shell/CUtilRestore.h"
+#include "CUtilRestore.h"
 #include "settings/CRegistry.h"
 #include "settings/CUtilFolders.h"
 #include "settings/CUtilLog.h"

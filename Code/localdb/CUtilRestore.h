@@ -12,8 +12,30 @@
 // saved file goes only after its records are in; a restore that fails keeps it for the next
 // open and leaves the live table as it was.
 #include <cstdint>
+#include <functional>
+
+class CKovaPlusDB;
+struct CAppSettingsFields;
 
 namespace CUtilRestore {
+
+// What the restores need of the session that runs them. The session sets it once; until then
+// a restore has no folders and finds nothing to restore.
+struct Session {
+    // The session's database object (the process-wide one when this gives none), and the
+    // settings fields that name the folders, the drives and the market's user.
+    std::function<CKovaPlusDB*()> database;
+    std::function<CAppSettingsFields*()> settingsFields;
+    // The calling thread's databases: close the common database, (re)open the common database
+    // or a market's individual database; 1 done.
+    std::function<int()> closeCommonDb;
+    std::function<int(int market)> openCommonDb;
+    std::function<int(int market)> openIndividualDb;
+    // Whether the main thread has the common database, or a market's individual database, open.
+    std::function<bool()> commonDbOpen;
+    std::function<bool(int market)> individualDbOpen;
+};
+void SetSession(const Session& session);
 
 // Run by the session after it opened a market's individual database for the first time in the
 // calling thread: the client-master, debarred-client and user-data restores of an upgrade.

@@ -1,8 +1,9 @@
 #include "CUtilRestore.h"
 
-#include "CAppSession.h"
-#include "KzMessageBox.h"
-#include "localdb/CRDMDB.h"
+#include "CRDMDB.h"
+#include "platform/KzDbFile.h"
+#include "platform/KzMessageBox.h"
+#include "settings/CAppSettingsFields.h"
 #include "settings/CRegistry.h"
 #include "settings/CUtilFolders.h"
 #include "settings/CUtilLog.h"
@@ -13,17 +14,12 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace CUtilRestore {
@@ -49,15 +45,27 @@ struct PreviousClientRecord {
 #pragma pack(pop)
 static_assert(sizeof(PreviousClientRecord) == 72);
 
+Session& TheSession()
+{
+    static Session session;
+    return session;
+}
+
 CKovaPlusDB* Database()
 {
-    return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
+    CKovaPlusDB* db = TheSession().database ? TheSession().database() : nullptr;
+    return db ? db : GetKovaPlusDB();
+}
+
+CAppSettingsFields* SettingsFields()
+{
+    return TheSession().settingsFields ? TheSession().settingsFields() : nullptr;
 }
 
 CUtilFolders Folders()
 {
     CUtilFolders f;
-    f.SetSettingsFields(&gApp);
+    f.SetSettingsFields(SettingsFields());
     return f;
 }
 
@@ -88,19 +96,14 @@ QString UserBackupFolder(int market)
 
 QString UserName(int market)
 {
-    return QStringLiteral("User") + QString::number(gApp.m_MarketUser[market].m_lUserId);
+    const CAppSettingsFields* fields = SettingsFields();
+    return QStringLiteral("User") + QString::number(fields ? fields->m_MarketUser[market].m_lUserId : 0);
 }
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize)
 {
     std::memset(dst, 0, dstSize);
     std::memcpy(dst, src, std::min(strnlen(src, srcSize), dstSize - 1));
-}
-
-void RemoveDatabaseFile(const QString& path)
-{
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
 }
 
 // A temporary database: a copy of a saved file under the database folder, opened through a
@@ -127,7 +130,7 @@ public:
             return false;
         QDir().mkpath(m_folder);
         const QString target = CUtilFolders::DatabaseFile(QFileInfo(m_folder).absolutePath(), m_name);
-        if (!CUtilFolders::CopyDatabaseFile(savedFile, target, true))
+        if (!kz::dbfile::Copy(savedFile, target, true))
             return false;
         const QByteArray name = m_name.toLatin1();
         m_open = m_db->OpenDatabase(m_path.c_str(), m_path.c_str(), 0, name.constData(), "s", m_taskUser, m_path.c_str(),
@@ -242,7 +245,7 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
         result = r == 0 ? 0 : 1;
     }
     if (result == 0)
-        RemoveDatabaseFile(saved);
+        kz::dbfile::Remove(saved);
     else
         CUtilLog::WriteAppLog(QStringLiteral("Saved clients could not be restored; kept in ") + saved);
     return result;
@@ -265,33 +268,38 @@ void WriteClientBackupFlag(const QString& value)
     reg.WriteString(QString::fromLatin1(kz::reg::kClientBackupFlag), value);
 }
 
-// Copies a database file's content into a live database file through SQLite's online backup:
-// one write transaction on the destination, so a copy that fails leaves it as it was and
-// connections of other threads see either the old or the new content.
-bool CopyIntoLive(const QString& source, const QString& destination)
+// Calls into the session; a session that has not said how answers "not done".
+int CloseCommonDb()
 {
-    return CUtilFolders::CopyDatabaseContent(source, destination);
+    return TheSession().closeCommonDb ? TheSession().closeCommonDb() : 0;
 }
 
-// A backup that exists and passes SQLite's integrity check.
-bool CompleteBackup(const QString& path)
+int OpenCommonDb(int market)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_stmt* st = nullptr;
-        ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
-             && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)
-             && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close_v2(db);
-    return ok;
+    return TheSession().openCommonDb ? TheSession().openCommonDb(market) : 0;
+}
+
+int OpenIndividualDb(int market)
+{
+    return TheSession().openIndividualDb ? TheSession().openIndividualDb(market) : 0;
+}
+
+bool CommonDbOpen()
+{
+    return TheSession().commonDbOpen && TheSession().commonDbOpen();
+}
+
+bool IndividualDbOpen(int market)
+{
+    return TheSession().individualDbOpen && TheSession().individualDbOpen(market);
 }
 
 } // namespace
+
+void SetSession(const Session& session)
+{
+    TheSession() = session;
+}
 
 // --- Upgrade restores ---------------------------------------------------------------------------
 
@@ -432,26 +440,29 @@ int32_t RestoreCommonDBFromBackup(int market)
     if (dbFolder.isEmpty() || backupFolder.isEmpty())
         return 1;
     const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(CUtilFolders::kCommonBackupFile));
-    if (!CompleteBackup(backup))
+    // Only a complete backup: one that exists and passes the integrity check.
+    if (!kz::dbfile::IsIntact(backup))
         return 1;
 
-    if (gApp.CloseCommonDBForThread() != 1)
+    if (CloseCommonDb() != 1)
         kz::MessageBox(QStringLiteral("Error while closing  common database"));
 
     const QString live = CUtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(CUtilFolders::kCommonDbName));
     QDir().mkpath(QFileInfo(live).absolutePath());
-    if (!CopyIntoLive(backup, live)) {
+    // One write transaction on the live file: a copy that fails leaves it as it was, and the
+    // connections of other threads see either the old or the new content.
+    if (!kz::dbfile::CopyContent(backup, live)) {
         // The live database is as it was: give the thread its handle back.
         CUtilLog::WriteAppLog(QStringLiteral("Common database could not be restored from ") + backup);
-        gApp.OpenCommonDB(market);
+        OpenCommonDb(market);
         return 2;
     }
 
-    if (!gApp.m_bCommonDBOpen && gApp.OpenCommonDB(market) != 1) {
+    if (!CommonDbOpen() && OpenCommonDb(market) != 1) {
         kz::MessageBox(QStringLiteral("Error while opening  common database"));
         return 1;
     }
-    if (!gApp.m_ThreadUserDBOpen[0][market] && gApp.OpenIndividualDB(market) != 1) {
+    if (!IndividualDbOpen(market) && OpenIndividualDb(market) != 1) {
         kz::MessageBox(QStringLiteral("Error while opening  Individual database"));
         return 1;
     }

@@ -1,6 +1,6 @@
 // The session's per-thread database handles over the real database object: each thread opens on
 // a connection of its own, the flags follow the results, and failures are reported per thread.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"

@@ -1,0 +1,152 @@
+#include "KzDbFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace kz::dbfile {
+
+namespace {
+
+constexpr const char* kLogSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Runs one statement. With `expected`, true only when it gives exactly one row whose first
+// column is that text: integrity_check gives one row "ok", or one row per problem.
+bool ExecOk(sqlite3* db, const char* sql, const char* expected)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    int rc = sqlite3_step(st);
+    if (expected) {
+        ok = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
+             && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), expected) == 0;
+        if (ok && sqlite3_step(st) == SQLITE_ROW)
+            ok = false;
+    } else {
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(st);
+        ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool PassesIntegrityCheck(sqlite3* db)
+{
+    return ExecOk(db, "PRAGMA integrity_check", "ok");
+}
+
+// The online backup of `source` into `destination`; `check` runs on the destination's
+// connection after a complete copy, and false fails the copy.
+bool BackupInto(const QString& source, const QString& destination, const std::function<bool(sqlite3*)>& check)
+{
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(src, 2000);
+        sqlite3_busy_timeout(dst, 2000);
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        ok = b != nullptr;
+        if (b) {
+            // A writer holding either side can make a step busy.
+            int rc = SQLITE_OK;
+            for (int tries = 0; tries < 200; ++tries) {
+                rc = sqlite3_backup_step(b, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ok = rc == SQLITE_DONE;
+            if (sqlite3_backup_finish(b) != SQLITE_OK)
+                ok = false;
+        }
+    }
+    ok = ok && (!check || check(dst));
+    sqlite3_close_v2(src);
+    if (sqlite3_close_v2(dst) != SQLITE_OK)
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+void Remove(const QString& path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+    for (const char* suffix : kLogSuffixes)
+        ::unlink(QFile::encodeName(path + QLatin1String(suffix)).constData());
+}
+
+bool CopyContent(const QString& source, const QString& destination)
+{
+    return BackupInto(source, destination, {});
+}
+
+bool IsIntact(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    ok = ok && PassesIntegrityCheck(db);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+bool Copy(const QString& source, const QString& destination, bool replace)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+    if (!replace && QFileInfo::exists(destination))
+        return false;
+    const QString temp = destination + QStringLiteral(".part");
+    Remove(temp);
+
+    // The copy stands alone: no write-ahead log beside it, checked before it is used.
+    const bool ok = BackupInto(source, temp, [](sqlite3* dst) {
+        return ExecOk(dst, "PRAGMA journal_mode=DELETE", "delete") && PassesIntegrityCheck(dst);
+    });
+    if (!ok) {
+        Remove(temp);
+        return false;
+    }
+
+    // A log left beside an earlier file of the destination's name would be replayed into the
+    // new one.
+    for (const char* suffix : kLogSuffixes)
+        ::unlink(QFile::encodeName(destination + QLatin1String(suffix)).constData());
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(destination);
+    int rc;
+    if (replace) {
+        rc = ::rename(from.constData(), to.constData());
+    } else {
+        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            rc = QFileInfo::exists(destination) ? -1 : ::rename(from.constData(), to.constData());
+        }
+    }
+    if (rc != 0) {
+        Remove(temp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kz::dbfile

@@ -1,0 +1,27 @@
+#pragma once
+// Whole SQLite database files: copies, backups and the check that a copy is good. Everything
+// that copies or checks a database file as a file goes through here, so that one place decides
+// how a copy is made (SQLite's online backup, busy steps retried a bounded number of times,
+// never waited on for ever) and what a good copy is (it stands alone, without a write-ahead log
+// beside it, and passes SQLite's integrity check).
+#include <QString>
+
+namespace kz::dbfile {
+
+// Copies one database file to another path, into a temporary file beside the destination that
+// takes the destination's name only once it is complete and good. Without `replace` an existing
+// destination is kept and the copy fails. Never creates the source.
+bool Copy(const QString& source, const QString& destination, bool replace);
+
+// Copies the content of one database file into another (created when missing): one write
+// transaction on the destination, so a copy that fails leaves it as it was and connections of
+// other threads see either the old or the new content.
+bool CopyContent(const QString& source, const QString& destination);
+
+// The file exists, opens read-only and passes SQLite's integrity check.
+bool IsIntact(const QString& path);
+
+// Deletes a database file with the journal and write-ahead log files beside it.
+void Remove(const QString& path);
+
+} // namespace kz::dbfile

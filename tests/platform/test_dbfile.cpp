@@ -1,0 +1,173 @@
+// Database files as files: a copy is whole and checked or not there at all, a content copy
+// leaves its destination as it was when it fails, and the integrity check refuses damage.
+#include "KzDbFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace {
+
+// A database in WAL mode, as the local database keeps them, with `rows` rows in table t and an
+// index over them. The connection stays open when `keepOpen` is given, so its log stays beside it.
+void MakeDatabase(const QString& path, int rows, sqlite3** keepOpen = nullptr)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS t(k INTEGER, v TEXT);"
+                           "CREATE INDEX IF NOT EXISTS tk ON t(k);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<"
+                             + std::to_string(rows) + ") INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;";
+    if (rows > 0)
+        ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    if (keepOpen)
+        *keepOpen = db;
+    else
+        sqlite3_close(db);
+}
+
+int CountRows(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Overwrites one page in the middle of the file: the header still reads, the b-tree does not.
+void DamagePage(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_GT(f.size(), 4 * pageSize);
+    ASSERT_TRUE(f.seek((f.size() / pageSize / 2) * pageSize));
+    f.write(QByteArray(int(pageSize), '\xA5'));
+}
+
+class DbFile : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DbFile, IntegrityCheckTable)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    MakeDatabase(Path("good.db"), 500);
+    MakeDatabase(Path("damaged.db"), 500);
+    // The damage must reach the file itself, not only its log.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(Path("damaged.db")).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    DamagePage(Path("damaged.db"));
+    Write(Path("text.db"), QByteArray(8192, 'z'));
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder.db"));
+
+    const struct {
+        const char* name;
+        bool intact;
+    } cases[] = {
+        {"good.db", true}, {"damaged.db", false}, {"text.db", false}, {"missing.db", false}, {"folder.db", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kz::dbfile::IsIntact(Path(c.name)), c.intact) << c.name;
+    // Checking never creates the file it checks.
+    EXPECT_FALSE(QFileInfo::exists(Path("missing.db")));
+}
+
+TEST_F(DbFile, CopyStandsAloneAndKeepsAnExistingDestinationUnlessReplacing)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    sqlite3* writer = nullptr;
+    MakeDatabase(Path("src.db"), 40, &writer);
+    // Rows still in the source's write-ahead log come along.
+    ASSERT_TRUE(QFileInfo::exists(Path("src.db-wal")));
+
+    ASSERT_TRUE(kz::dbfile::Copy(Path("src.db"), Path("copy.db"), false));
+    EXPECT_EQ(CountRows(Path("copy.db")), 40);
+    EXPECT_FALSE(QFileInfo::exists(Path("copy.db-wal")));
+    EXPECT_FALSE(QFileInfo::exists(Path("copy.db.part")));
+    EXPECT_TRUE(kz::dbfile::IsIntact(Path("copy.db")));
+
+    ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES(0, 'more')", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(kz::dbfile::Copy(Path("src.db"), Path("copy.db"), false));
+    EXPECT_EQ(CountRows(Path("copy.db")), 40);
+    EXPECT_TRUE(kz::dbfile::Copy(Path("src.db"), Path("copy.db"), true));
+    EXPECT_EQ(CountRows(Path("copy.db")), 41);
+    sqlite3_close(writer);
+
+    // A source that is not a database, or none: no copy, no temporary file, the old copy stays.
+    Write(Path("text.db"), QByteArray(8192, 'z'));
+    EXPECT_FALSE(kz::dbfile::Copy(Path("text.db"), Path("copy.db"), true));
+    EXPECT_FALSE(kz::dbfile::Copy(Path("missing.db"), Path("copy.db"), true));
+    EXPECT_FALSE(QFileInfo::exists(Path("missing.db")));
+    EXPECT_FALSE(QFileInfo::exists(Path("copy.db.part")));
+    EXPECT_EQ(CountRows(Path("copy.db")), 41);
+    EXPECT_FALSE(kz::dbfile::Copy(QString(), Path("copy.db"), true));
+    EXPECT_FALSE(kz::dbfile::Copy(Path("src.db"), QString(), true));
+}
+
+TEST_F(DbFile, ContentCopyReplacesWhatAnOpenConnectionSeesOrNothing)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    MakeDatabase(Path("backup.db"), 7);
+    sqlite3* live = nullptr;
+    MakeDatabase(Path("live.db"), 3, &live);
+
+    EXPECT_TRUE(kz::dbfile::CopyContent(Path("backup.db"), Path("live.db")));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(live, "SELECT count(*) FROM t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 7);
+    sqlite3_finalize(st);
+    sqlite3_close(live);
+
+    Write(Path("text.db"), QByteArray(8192, 'z'));
+    EXPECT_FALSE(kz::dbfile::CopyContent(Path("text.db"), Path("live.db")));
+    EXPECT_EQ(CountRows(Path("live.db")), 7);
+    EXPECT_FALSE(kz::dbfile::CopyContent(Path("missing.db"), Path("live.db")));
+    EXPECT_EQ(CountRows(Path("live.db")), 7);
+}
+
+TEST_F(DbFile, RemoveTakesTheLogsAlong)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    for (const char* name : {"a.db", "a.db-journal", "a.db-wal", "a.db-shm", "a.dbx"})
+        Write(Path(name), "x");
+    kz::dbfile::Remove(Path("a.db"));
+    for (const char* name : {"a.db", "a.db-journal", "a.db-wal", "a.db-shm"})
+        EXPECT_FALSE(QFileInfo::exists(Path(name))) << name;
+    EXPECT_TRUE(QFileInfo::exists(Path("a.dbx")));
+}
+
+} // namespace
