@@ -2,7 +2,7 @@
 #include "CUtility.h"
 
 #include "KzWindow.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -555,7 +555,7 @@ namespace kz::shell {
 
 void WriteLog(const QString& line)
 {
-    CUtilLog::WriteAppLog(line);
+    UtilLog::WriteAppLog(line);
 }
 
 } // namespace kz::shell

@@ -23,7 +23,7 @@ inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_NOTIFY_CODE_STATIC_CLICK = 513;
 inline constexpr int AFX_IDW_PANE_FIRST = 0xE900;
 
-class CMDIChildView : public QWidget, public KzWindow, public CControlOwner {
+class CMDIChildView : public QWidget, public KzWindow, public ControlOwner {
     Q_OBJECT
 public:
     CMDIChildView();

@@ -4,8 +4,8 @@
 #include "KzMessageBox.h"
 #include "localdb/CRDMDB.h"
 #include "settings/CRegistry.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 
@@ -54,9 +54,9 @@ CKovaPlusDB* Database()
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
 
-CUtilFolders Folders()
+UtilFolders Folders()
 {
-    CUtilFolders f;
+    UtilFolders f;
     f.SetSettingsFields(&gApp);
     return f;
 }
@@ -126,8 +126,8 @@ public:
         if (!QFileInfo(savedFile).isFile())
             return false;
         QDir().mkpath(m_folder);
-        const QString target = CUtilFolders::DatabaseFile(QFileInfo(m_folder).absolutePath(), m_name);
-        if (!CUtilFolders::CopyDatabaseFile(savedFile, target, true))
+        const QString target = UtilFolders::DatabaseFile(QFileInfo(m_folder).absolutePath(), m_name);
+        if (!UtilFolders::CopyDatabaseFile(savedFile, target, true))
             return false;
         const QByteArray name = m_name.toLatin1();
         m_open = m_db->OpenDatabase(m_path.c_str(), m_path.c_str(), 0, name.constData(), "s", m_taskUser, m_path.c_str(),
@@ -199,7 +199,7 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
     {
         TempDatabase temp(dbFolder, QString::fromLatin1(kTempCommonName), "CommBkp");
         if (!temp.Load(saved)) {
-            CUtilLog::WriteAppLog(QStringLiteral("Saved clients could not be opened: ") + saved);
+            UtilLog::WriteAppLog(QStringLiteral("Saved clients could not be opened: ") + saved);
             return 1;
         }
         // Images are read at the current record size; a previous-layout image is its first
@@ -244,7 +244,7 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
     if (result == 0)
         RemoveDatabaseFile(saved);
     else
-        CUtilLog::WriteAppLog(QStringLiteral("Saved clients could not be restored; kept in ") + saved);
+        UtilLog::WriteAppLog(QStringLiteral("Saved clients could not be restored; kept in ") + saved);
     return result;
 }
 
@@ -270,7 +270,7 @@ void WriteClientBackupFlag(const QString& value)
 // connections of other threads see either the old or the new content.
 bool CopyIntoLive(const QString& source, const QString& destination)
 {
-    return CUtilFolders::CopyDatabaseContent(source, destination);
+    return UtilFolders::CopyDatabaseContent(source, destination);
 }
 
 // A backup that exists and passes SQLite's integrity check.
@@ -316,7 +316,7 @@ int RestoreIdvData(int market)
     const QString backup = UserBackupFolder(market);
     if (backup.isEmpty() || !QFileInfo(backup).isDir())
         return 0;
-    const QString saved = kz::Paths::join(backup, UserName(market) + QLatin1String(CUtilFolders::kDbFileSuffix));
+    const QString saved = kz::Paths::join(backup, UserName(market) + QLatin1String(UtilFolders::kDbFileSuffix));
     CKovaPlusDB* db = Database();
     const QString dbFolder = DatabaseFolder(market);
     if (!db || dbFolder.isEmpty())
@@ -327,7 +327,7 @@ int RestoreIdvData(int market)
     {
         TempDatabase temp(dbFolder, QStringLiteral("Temp") + UserName(market), "IdvBkUp");
         if (!temp.Load(saved)) {
-            CUtilLog::WriteAppLog(QStringLiteral("Saved individual data could not be opened: ") + saved);
+            UtilLog::WriteAppLog(QStringLiteral("Saved individual data could not be opened: ") + saved);
             return 1;
         }
         // Only the first order-entry default is taken.
@@ -357,7 +357,7 @@ int RestoreIdvData(int market)
             ok = false;
     }
     if (!ok) {
-        CUtilLog::WriteAppLog(QStringLiteral("Saved individual data not fully restored; kept in ") + backup);
+        UtilLog::WriteAppLog(QStringLiteral("Saved individual data not fully restored; kept in ") + backup);
         return 1;
     }
     Folders().DeleteFolderTree(backup);
@@ -424,25 +424,25 @@ int32_t RestoreCommonDBFromBackup(int market)
     g_commonDBRestored = true;
     if (market != 0 && market != 1)
         return 1;
-    CUtilFolders folders = Folders();
+    UtilFolders folders = Folders();
     QString dbFolder;
     QString backupFolder;
     folders.GetPath(dbFolder, market, 4);
     folders.GetPath(backupFolder, market, 5);
     if (dbFolder.isEmpty() || backupFolder.isEmpty())
         return 1;
-    const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(CUtilFolders::kCommonBackupFile));
+    const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(UtilFolders::kCommonBackupFile));
     if (!CompleteBackup(backup))
         return 1;
 
     if (gApp.CloseCommonDBForThread() != 1)
         kz::MessageBox(QStringLiteral("Error while closing  common database"));
 
-    const QString live = CUtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(CUtilFolders::kCommonDbName));
+    const QString live = UtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(UtilFolders::kCommonDbName));
     QDir().mkpath(QFileInfo(live).absolutePath());
     if (!CopyIntoLive(backup, live)) {
         // The live database is as it was: give the thread its handle back.
-        CUtilLog::WriteAppLog(QStringLiteral("Common database could not be restored from ") + backup);
+        UtilLog::WriteAppLog(QStringLiteral("Common database could not be restored from ") + backup);
         gApp.OpenCommonDB(market);
         return 2;
     }

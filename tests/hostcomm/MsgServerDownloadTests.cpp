@@ -16,8 +16,8 @@
 #include "NetworkWindows.h"
 #include "TestHost.h"
 #include "Task.h"
-#include "settings/CAppSettingsFields.h"
-#include "settings/CUtilLog.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         RegisterDataBlockMessages();
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         ASSERT_TRUE(host.Start());
         area = std::make_unique<MessageAreaDownload>(host);
@@ -126,7 +126,7 @@ protected:
         SetKovaPlusDB(oldDb);
         gApp.ResetForTest();
         gApp.m_pDB = oldDb;
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 
