@@ -13,7 +13,7 @@
 
 namespace {
 
-class FuzzLink : public CTCPFrameLink
+class FuzzLink : public TCPFrameLink
 {
 public:
     std::deque<std::vector<uint8_t>> arrivals;

@@ -6,8 +6,8 @@
 #include "KzMessageBox.h"
 #include "resources/StringTable.h"
 #include "SessionDatabase.h"
-#include "core/CUtilTime.h"
-#include "settings/CUtilLog.h"
+#include "core/UtilTime.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "hostcomm/HostCommLog.h"
 #include "localdb/CRDMDB.h"
@@ -27,7 +27,7 @@
 #include "logon/LogonCipherDefaults.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/CLogon.h"
-#include "logon/CLogonHelperCM.h"
+#include "logon/LogonConversation.h"
 #include "logon/CResetUserDlg.h"
 #include "logon/CSignOff.h"
 #include "logon/CTempLogOffTimeout.h"
@@ -47,7 +47,7 @@ namespace {
 // "+05:30" unless the settings name another offset ("KOVAZORA Platform" key, "ExchangeUTCOffset").
 int ExchangeOffsetMinutes()
 {
-    const QString text = kz::Settings::readValue(QStringLiteral("KOVAZORA Platform"), QStringLiteral("ExchangeUTCOffset"));
+    const QString text = kz::Settings::readValue(QString::fromLatin1(kz::reg::kPlatformKey), QString::fromLatin1(kz::reg::kExchangeUTCOffset));
     const QStringList hm = text.mid(1).split(QLatin1Char(':'));
     if (text.size() < 2 || (text[0] != QLatin1Char('+') && text[0] != QLatin1Char('-')) || hm.size() != 2)
         return 330;
@@ -61,16 +61,16 @@ int ExchangeOffsetMinutes()
 // Routes every subsystem's log lines to appln.log and its notices to the message-box service.
 void WireSubsystems()
 {
-    CUtilTime::SetExchangeUtcOffsetMinutes(ExchangeOffsetMinutes());
+    UtilTime::SetExchangeUtcOffsetMinutes(ExchangeOffsetMinutes());
     InstallStringTable();
-    hostcomm::SetAppLogHook([](const std::string& text) { CUtilLog::WriteAppLog(text.c_str()); });
+    hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
     hostcomm::SetNoticeHook([](const std::string& text) {
         const QString t = QString::fromStdString(text);
         // Notices come from the network workers: shown by the GUI thread, never waited for.
         kz::MessageBox(t, QStringLiteral("KOVAZORA"), MB_OK);
     });
     LdbEnvironment env = GetLdbEnvironment();
-    env.writeAppLog = [](const std::string& text) { CUtilLog::WriteAppLog(text.c_str()); };
+    env.writeAppLog = [](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); };
     env.messageBox = [](const std::string& text, const std::string& caption) {
         kz::MessageBox(QString::fromStdString(text), QString::fromStdString(caption), MB_OK);
     };

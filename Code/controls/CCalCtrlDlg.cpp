@@ -35,7 +35,7 @@ int CCalCtrlDlg::exec()
 
 int CCalCtrlDlg::OnInitDialog()
 {
-    const auto& dates = CControlSession::ExpiryDates();
+    const auto& dates = ControlSession::ExpiryDates();
     if (dates.empty())
         return 0;
     m_bReady = 1;
@@ -78,7 +78,7 @@ bool CCalCtrlDlg::PreTranslateKey(int key)
         if (m_pOwner)
             QCoreApplication::postEvent(m_pOwner, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
     };
-    const auto& dates = CControlSession::ExpiryDates();
+    const auto& dates = ControlSession::ExpiryDates();
     switch (key) {
     case Qt::Key_Tab:
         accept();

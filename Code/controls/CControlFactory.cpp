@@ -4,7 +4,7 @@
 
 #include <new>
 
-using kz::controls::CControlSession;
+using kz::controls::ControlSession;
 
 CGButton* CControlFactory::CreateButton(const QString& caption, UINT style, const QRect& rect, QWidget* parent, UINT id)
 {
@@ -26,7 +26,7 @@ CGEdit* CControlFactory::CreateEdit(const QString& text, UINT style, const QRect
 CGStatic* CControlFactory::CreateStatic(const QString& text, UINT style, const QRect& rect, QWidget* parent,
                                         int fontIndex, COLORREF textColour, COLORREF bkColour, UINT id)
 {
-    auto* s = new (std::nothrow) CGStatic(text, style | WS_CHILD, rect, parent, CControlSession::Font(fontIndex),
+    auto* s = new (std::nothrow) CGStatic(text, style | WS_CHILD, rect, parent, ControlSession::Font(fontIndex),
                                           textColour, bkColour, id);
     if (s)
         ++m_nCreated;

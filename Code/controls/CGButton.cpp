@@ -20,7 +20,7 @@ bool CGButton::event(QEvent* e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && dynamic_cast<CControlOwner*>(parentWidget())) {
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && dynamic_cast<ControlOwner*>(parentWidget())) {
             keyPressEvent(k);
             return true;
         }
@@ -40,7 +40,7 @@ void CGButton::keyPressEvent(QKeyEvent* e)
         info.value = KeyFlags(e->isAutoRepeat(), false);
         SendNotify(parentWidget(), m_nId, &info.hdr);
     }
-    if (vk == 9 && dynamic_cast<CControlOwner*>(parentWidget()))
+    if (vk == 9 && dynamic_cast<ControlOwner*>(parentWidget()))
         return; // the view has moved the focus
     QPushButton::keyPressEvent(e);
 }

@@ -276,7 +276,7 @@ bool CGEdit::event(QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
-            (dynamic_cast<CControlOwner*>(NotifyTarget()) || m_nKeyTag)) {
+            (dynamic_cast<ControlOwner*>(NotifyTarget()) || m_nKeyTag)) {
             keyPressEvent(k);
             return true;
         }
@@ -307,7 +307,7 @@ void CGEdit::keyPressEvent(QKeyEvent* e)
 
     const bool keyDefault = OnKeyDown(vk, flags, mods);
     const bool navKey = (c == 9 || c == 13 || c == 27);
-    const bool viewOwned = dynamic_cast<CControlOwner*>(NotifyTarget()) != nullptr || m_nKeyTag;
+    const bool viewOwned = dynamic_cast<ControlOwner*>(NotifyTarget()) != nullptr || m_nKeyTag;
     if (c < 0) {
         if (keyDefault)
             QLineEdit::keyPressEvent(e);
@@ -592,7 +592,7 @@ void CGEdit::PointDeletion(int vk, int N)
 
 bool CGEdit::DateKeys(int vk)
 {
-    const auto& dates = CControlSession::ExpiryDates();
+    const auto& dates = ControlSession::ExpiryDates();
     if (dates.empty())
         return true;
     if (vk == 40) {
@@ -661,7 +661,7 @@ void CGEdit::OpenDropDown()
     });
     connect(m_pCalendar, &QCalendarWidget::clicked, this, [this](const QDate& d) { OnCalendarSelect(d); });
     connect(m_pCalendar, &QCalendarWidget::activated, this, [this](const QDate&) { CloseCalendar(); });
-    const QDate first = CControlSession::ExpiryDates().front();
+    const QDate first = ControlSession::ExpiryDates().front();
     m_CurrentDate = first;
     m_pCalendar->setSelectedDate(first);
     OnCalendarSelect(first);

@@ -72,7 +72,7 @@ enum { SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAG
 inline constexpr UINT GRID_HEADER_ID = 1001;
 inline constexpr UINT WM_GRID_DIVIDER_POST = 0x0400 + 150;
 
-class CGridCtrl : public QAbstractScrollArea, public CControlOwner {
+class CGridCtrl : public QAbstractScrollArea, public ControlOwner {
     Q_OBJECT
 public:
     CGridCtrl(const QRect& rect, QWidget* parent, UINT id, UINT style, unsigned rows, unsigned columns, QFont* font,

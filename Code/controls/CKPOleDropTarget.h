@@ -2,6 +2,7 @@
 // Drag and drop of security rows between the program's windows. The drag data is text holding
 // a decimal number whose bits say what kind of rows are dragged; a target takes the data when
 // every bit of its accept mask is set in the number.
+#include "CKPOleDropSource.h"
 #include "ControlNotify.h"
 
 #include <QObject>
@@ -11,20 +12,6 @@ class QMimeData;
 class QDrag;
 
 inline constexpr UINT WM_ADD_SELECTED_SECURITIES = 0x0400 + 223;
-
-enum DROPEFFECT : std::uint32_t { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2 };
-inline constexpr long DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102L;
-
-class CKPOleDropSource {
-public:
-    virtual ~CKPOleDropSource() = default;
-    virtual long GiveFeedback(std::uint32_t dropEffect);
-    // Runs the drag of `kindNumber` (as text) from a window; the effect the drop reported.
-    std::uint32_t DoDragDrop(QWidget* source, int kindNumber, const QPixmap* image);
-
-private:
-    std::int32_t m_nUnused = 0;
-};
 
 class CKPOleDropTarget : public QObject {
     Q_OBJECT

@@ -11,7 +11,7 @@ LRESULT SendNotify(QWidget* target, WPARAM wParam, NMHDR* pHdr)
 {
     if (!target || !pHdr)
         return 0;
-    if (auto* owner = dynamic_cast<CControlOwner*>(target))
+    if (auto* owner = dynamic_cast<ControlOwner*>(target))
         return owner->OnControlNotify(wParam, pHdr);
     if (auto* w = dynamic_cast<KzWindow*>(target)) {
         if (w->GetSafeHwnd())
@@ -47,7 +47,7 @@ void PostOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lPara
 {
     if (!target)
         return;
-    if (auto* w = dynamic_cast<KzWindow*>(target); w && w->GetSafeHwnd() && !dynamic_cast<CMessageReceiver*>(target)) {
+    if (auto* w = dynamic_cast<KzWindow*>(target); w && w->GetSafeHwnd() && !dynamic_cast<MessageReceiver*>(target)) {
         kz::PostMessage(w->GetSafeHwnd(), message, wParam, lParam);
         return;
     }
@@ -55,7 +55,7 @@ void PostOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lPara
     QMetaObject::invokeMethod(
         target,
         [guard, message, wParam, lParam]() {
-            if (auto* r = dynamic_cast<CMessageReceiver*>(guard.data()))
+            if (auto* r = dynamic_cast<MessageReceiver*>(guard.data()))
                 r->OnControlMessage(message, wParam, lParam);
         },
         Qt::QueuedConnection);
@@ -65,7 +65,7 @@ LRESULT SendOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lP
 {
     if (!target)
         return 0;
-    if (auto* r = dynamic_cast<CMessageReceiver*>(target)) {
+    if (auto* r = dynamic_cast<MessageReceiver*>(target)) {
         r->OnControlMessage(message, wParam, lParam);
         return 0;
     }

@@ -3,10 +3,12 @@
 //
 // A control tells its owner about keys, clicks and focus with a notification record (the
 // WM_NOTIFY convention: wParam = control id, the record starts with an NMHDR). Owners that want
-// these reports derive from CControlOwner. A sent notification runs the owner's handler at once
+// these reports derive from ControlOwner. A sent notification runs the owner's handler at once
 // and returns its answer (the owner may veto); a posted one is delivered later from the event
 // loop with a private copy of the record, so a second key or the control's destruction can never
 // change what the owner reads.
+#include "ControlOwner.h"
+#include "MessageReceiver.h"
 #include "platform/KzTypes.h"
 
 #include <QColor>
@@ -51,18 +53,10 @@ struct GCNOTIFY {
     int value2 = 0;
 };
 
-class CControlOwner {
-public:
-    virtual ~CControlOwner() = default;
-    // WM_NOTIFY from a child control: wParam is the control id (0 for statics), pHdr the record.
-    // The record is valid only during the call.
-    virtual LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) = 0;
-};
-
 namespace kz::controls {
 
 // Synchronous delivery (WM_NOTIFY). A target that is a platform window gets it through its
-// window procedure; otherwise through CControlOwner. 0 when the target is null or takes no
+// window procedure; otherwise through ControlOwner. 0 when the target is null or takes no
 // notifications (the default answer of a window that does not handle WM_NOTIFY).
 LRESULT SendNotify(QWidget* target, WPARAM wParam, NMHDR* pHdr);
 
@@ -70,13 +64,7 @@ LRESULT SendNotify(QWidget* target, WPARAM wParam, NMHDR* pHdr);
 void PostNotify(QWidget* target, WPARAM wParam, const CTRLNOTIFYINFO& info);
 void PostNotify(QWidget* target, WPARAM wParam, const GCNOTIFY& info);
 
-// Posted plain message to an owner (WM_USER+n with two parameters): a platform window gets it
-// through its queue, any other owner through CMessageReceiver.
-class CMessageReceiver {
-public:
-    virtual ~CMessageReceiver() = default;
-    virtual void OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-};
+// Posted plain message to an owner (WM_USER+n with two parameters): see MessageReceiver.
 void PostOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lParam);
 // Sent plain message (runs at once); 0 when the target takes no such messages.
 LRESULT SendOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lParam);

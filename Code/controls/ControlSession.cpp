@@ -13,7 +13,7 @@ struct State {
     std::vector<QDate> expiry;
     QPointer<QComboBox> symbols[2];
     std::map<int, QFont*> fonts;
-    CControlSession::InstrumentReader instruments;
+    ControlSession::InstrumentReader instruments;
 };
 State& S()
 {
@@ -38,14 +38,14 @@ QString FormatExpiryText(const QDate& d)
     return day + MonthName(d.month()) + QString::number(d.year());
 }
 
-std::vector<QDate>& CControlSession::ExpiryDates() { return S().expiry; }
-void CControlSession::SetSymbolList(int which, QComboBox* c)
+std::vector<QDate>& ControlSession::ExpiryDates() { return S().expiry; }
+void ControlSession::SetSymbolList(int which, QComboBox* c)
 {
     if (which == 0 || which == 1)
         S().symbols[which] = c;
 }
-QComboBox* CControlSession::SymbolList(int which) { return (which == 0 || which == 1) ? S().symbols[which].data() : nullptr; }
-int CControlSession::LoadSymbolListsFromDB(CKovaPlusDB* db)
+QComboBox* ControlSession::SymbolList(int which) { return (which == 0 || which == 1) ? S().symbols[which].data() : nullptr; }
+int ControlSession::LoadSymbolListsFromDB(CKovaPlusDB* db)
 {
     if (!db)
         return -2;
@@ -67,15 +67,15 @@ int CControlSession::LoadSymbolListsFromDB(CKovaPlusDB* db)
     return r;
 }
 
-void CControlSession::SetFont(int index, QFont* f) { S().fonts[index] = f; }
-QFont* CControlSession::Font(int index)
+void ControlSession::SetFont(int index, QFont* f) { S().fonts[index] = f; }
+QFont* ControlSession::Font(int index)
 {
     auto it = S().fonts.find(index);
     return it == S().fonts.end() ? nullptr : it->second;
 }
-void CControlSession::SetInstrumentReader(InstrumentReader r) { S().instruments = std::move(r); }
+void ControlSession::SetInstrumentReader(InstrumentReader r) { S().instruments = std::move(r); }
 
-int CControlSession::ReadMultipleInstrument(std::vector<Instrument>& out)
+int ControlSession::ReadMultipleInstrument(std::vector<Instrument>& out)
 {
     if (!S().instruments)
         return 0;

@@ -22,7 +22,7 @@ const QString& MonthName(int month1to12);
 // "DDMMMYYYY" with the day as two digits, e.g. 05JAN2011.
 QString FormatExpiryText(const QDate& d);
 
-class CControlSession {
+class ControlSession {
 public:
     // m_ExpiryDates: ascending expiry dates of the contracts.
     static std::vector<QDate>& ExpiryDates();

@@ -1,6 +1,6 @@
 #include "CSysTime.h"
 
-#include "CUtilTime.h"
+#include "UtilTime.h"
 
 #include <atomic>
 #include <cstdio>
@@ -24,14 +24,14 @@ CSysTime::~CSysTime()
 
 void CSysTime::SetHostTime(uint32_t hostSeconds)
 {
-    const int64_t offset = CUtilTime::HostToUnix(hostSeconds) - CUtilTime::WorkstationNow();
+    const int64_t offset = UtilTime::HostToUnix(hostSeconds) - UtilTime::WorkstationNow();
     std::lock_guard<std::mutex> lock(m_offsetLock);
     m_llOffset = offset;
 }
 
 int64_t CSysTime::GetCurrentHostTime()
 {
-    const int64_t now = CUtilTime::WorkstationNow();
+    const int64_t now = UtilTime::WorkstationNow();
     std::lock_guard<std::mutex> lock(m_offsetLock);
     return now + m_llOffset;
 }
@@ -58,8 +58,8 @@ int CSysTime::IsDifferentDay(int64_t hostTime1, int64_t hostTime2)
 {
     if (hostTime2 == -1)
         hostTime2 = GetCurrentHostTime();
-    const std::tm a = CUtilTime::ExchangeLocalTime(hostTime1);
-    const std::tm b = CUtilTime::ExchangeLocalTime(hostTime2);
+    const std::tm a = UtilTime::ExchangeLocalTime(hostTime1);
+    const std::tm b = UtilTime::ExchangeLocalTime(hostTime2);
     return (a.tm_year != b.tm_year || a.tm_yday != b.tm_yday) ? 1 : 0;
 }
 
@@ -87,7 +87,7 @@ void CSysTime::OnTimer()
     if (t == m_llLastTick)
         return;
     m_llLastTick = t;
-    const std::tm parts = CUtilTime::ExchangeLocalTime(t);
+    const std::tm parts = UtilTime::ExchangeLocalTime(t);
 
     char timeText[16];
     std::snprintf(timeText, sizeof timeText, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);

@@ -4,7 +4,7 @@
 // ever held together.
 //
 // The owner drives it: a 1,000 ms timer in the GUI thread calls TimerProc (or OnTimer). The
-// workstation clock is CUtilTime's, which tests replace, so no test waits for real seconds.
+// workstation clock is UtilTime's, which tests replace, so no test waits for real seconds.
 #include <cstdint>
 #include <functional>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CUDP.h"
-#include "CX25.h"
+#include "CX25Broadcast.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "core/WindowTypes.h"
@@ -123,7 +123,7 @@ void CBroadcast::Dispatch(uint8_t* message, int size, int streamId)
 
     u8 owner = static_cast<u8>(m_nMarket);
     if (streamId > 0) {
-        CUtilLog streams;
+        UtilLog streams;
         streams.SetSettingsFields(&gApp);
         const int m = streams.GetStreamId(streamId, 1);
         owner = m < 0 ? 0xFF : static_cast<u8>(m);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CNetworkWindow.h"
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 
 class CBroadcast : public CNetworkWindow
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CTCPInteractive.h"
-#include "CX25.h"
+#include "CX25Interactive.h"
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "core/WindowTypes.h"

@@ -5,7 +5,7 @@
 // transaction code; order and trade replies wait while the market's message-area download
 // runs. A lost connection logs the market off.
 #include "CNetworkWindow.h"
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 #include "shell/CUtilBlocks.h"
 
 class CInteractive : public CNetworkWindow, public ICreditedWindow

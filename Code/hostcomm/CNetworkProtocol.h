@@ -4,31 +4,13 @@
 // operations; the transport answers through the owner's Dispatch and through window messages.
 #include <cstdint>
 
+#include "NetworkProtocolOwner.h"
 #include "platform/KzTypes.h"
-
-// What a transport needs of its network window.
-class CNetworkProtocolOwner
-{
-public:
-    virtual ~CNetworkProtocolOwner() = default;
-    // The window handle that transport events and WM_LINK_LOST are posted to.
-    virtual HWND GetOwnerHwnd() const = 0;
-    // One received host message in internal form, size bytes; streamId -1 for the interactive
-    // channel and X.25 broadcasts.
-    virtual void Dispatch(uint8_t* message, int size, int streamId) = 0;
-    // A status line for the message area ("POSSIBLE BROADCAST MESSAGE LOSS ...").
-    virtual void PostMessageLine(const char* text) = 0;
-    virtual int GetMarket() const = 0;
-    // 0 for the primary connection; non-zero while the report connection is in use.
-    virtual int GetConnectionSelector() const = 0;
-    // Starts (or restarts) the window's idle timer.
-    virtual void StartIdleTimer(unsigned milliseconds) = 0;
-};
 
 class CNetworkProtocol
 {
 public:
-    explicit CNetworkProtocol(CNetworkProtocolOwner* owner) : m_pOwner(owner) {}
+    explicit CNetworkProtocol(NetworkProtocolOwner* owner) : m_pOwner(owner) {}
     virtual ~CNetworkProtocol() = default;
     CNetworkProtocol(const CNetworkProtocol&) = delete;
     CNetworkProtocol& operator=(const CNetworkProtocol&) = delete;
@@ -55,5 +37,5 @@ public:
     uint8_t m_bDataSeen = 0;
 
 protected:
-    CNetworkProtocolOwner* m_pOwner;
+    NetworkProtocolOwner* m_pOwner;
 };

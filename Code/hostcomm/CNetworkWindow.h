@@ -36,7 +36,7 @@ struct HELD_MESSAGE_BLOCK {
     HGLOBAL next;
 };
 
-class CNetworkWindow : public KzWindow, public CNetworkProtocolOwner
+class CNetworkWindow : public KzWindow, public NetworkProtocolOwner
 {
 public:
     static constexpr int kHeldCodeCount = 81;

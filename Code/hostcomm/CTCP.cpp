@@ -26,7 +26,7 @@ bool LocalBindAddress(const std::string& text, in_addr_t& out)
 
 } // namespace
 
-CTCP::CTCP(CNetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress)
+CTCP::CTCP(NetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress)
     : CNetworkProtocol(owner), m_strAddress(address ? address : ""), m_strPort(port ? port : ""),
       m_strLocalAddress(localAddress ? localAddress : "")
 {

@@ -9,7 +9,7 @@
 class CTCP : public CNetworkProtocol
 {
 public:
-    CTCP(CNetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress);
+    CTCP(NetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress);
     ~CTCP() override;
 
     int Init() override;

@@ -10,9 +10,9 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 
-CTCPInteractive::CTCPInteractive(CNetworkProtocolOwner* owner, const char* address, const char* port,
+CTCPInteractive::CTCPInteractive(NetworkProtocolOwner* owner, const char* address, const char* port,
                                  const char* localAddress)
-    : CTCP(owner, address, port, localAddress), m_pHelper(std::make_unique<CTCPInteractiveHelper>(static_cast<CTCPFrameLink&>(*this)))
+    : CTCP(owner, address, port, localAddress), m_pHelper(std::make_unique<CTCPInteractiveHelper>(static_cast<TCPFrameLink&>(*this)))
 {
 }
 
@@ -43,7 +43,7 @@ void CTCPInteractive::Close()
     m_bLinkLostPosted = false;
     // Requests kept for a connection that never carried them are not sent on a later one.
     DropKeptRequests();
-    m_pHelper = std::make_unique<CTCPInteractiveHelper>(static_cast<CTCPFrameLink&>(*this));
+    m_pHelper = std::make_unique<CTCPInteractiveHelper>(static_cast<TCPFrameLink&>(*this));
 }
 
 void CTCPInteractive::LinkLost()

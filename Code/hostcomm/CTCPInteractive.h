@@ -8,10 +8,10 @@
 #include "CTCP.h"
 #include "CTCPInteractiveHelper.h"
 
-class CTCPInteractive : public CTCP, private CTCPFrameLink
+class CTCPInteractive : public CTCP, private TCPFrameLink
 {
 public:
-    CTCPInteractive(CNetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress);
+    CTCPInteractive(NetworkProtocolOwner* owner, const char* address, const char* port, const char* localAddress);
     ~CTCPInteractive() override;
 
     void Close() override;
@@ -26,7 +26,7 @@ public:
     int m_bSendPending = 0;
 
 private:
-    // CTCPFrameLink
+    // TCPFrameLink
     int Recv(uint8_t* buffer, int length) override { return CTCP::Recv(buffer, length); }
     int SendRaw(const uint8_t* buffer, int length) override { return CTCP::SendRaw(buffer, length); }
     int LastError() const override;

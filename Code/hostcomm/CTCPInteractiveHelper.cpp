@@ -19,7 +19,7 @@ void LogWithError(int error, const char* text)
 
 } // namespace
 
-CTCPInteractiveHelper::CTCPInteractiveHelper(CTCPFrameLink& link) : m_link(link) {}
+CTCPInteractiveHelper::CTCPInteractiveHelper(TCPFrameLink& link) : m_link(link) {}
 
 void CTCPInteractiveHelper::ResetReader()
 {

@@ -17,7 +17,7 @@ uint16_t UdpListenPort(const char* configuredPort)
     return uint16_t((configured >> 8) | (configured << 8));
 }
 
-CUDP::CUDP(CNetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
+CUDP::CUDP(NetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
            const char* localAddress)
     : CNetworkProtocol(owner), m_strGroup(groupAddress ? groupAddress : ""), m_strPort(port ? port : ""),
       m_strLocalAddress(localAddress ? localAddress : "")

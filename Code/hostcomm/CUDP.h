@@ -22,7 +22,7 @@ public:
     static constexpr unsigned kIdleMilliseconds = 45000;
 
     // streamList: {count, id, id ...}, each id one signed byte.
-    CUDP(CNetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
+    CUDP(NetworkProtocolOwner* owner, const char* groupAddress, const char* port, const uint8_t* streamList,
          const char* localAddress);
     ~CUDP() override;
 

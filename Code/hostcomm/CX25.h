@@ -18,7 +18,7 @@ public:
     static constexpr int kMaxEventsPerTurn = 5;
     static constexpr int kEndOfRow = 0xAAAA;
 
-    CX25(CNetworkProtocolOwner* owner, const char* remote, const char* local, const char* callData,
+    CX25(NetworkProtocolOwner* owner, const char* remote, const char* local, const char* callData,
          const char* serverName);
     ~CX25() override;
 
@@ -62,39 +62,4 @@ protected:
     kz::x25::CallBlock m_callBlock{};
     kz::x25::EventRecord m_event;
     LRESULT m_lResult = 0;
-};
-
-class CX25Broadcast : public CX25
-{
-public:
-    static constexpr int kReceiveBufferSize = 1024;
-    static constexpr unsigned kIdleMilliseconds = 45000;
-    using CX25::CX25;
-
-    void Close() override;
-    void Send(u16 length, HGLOBAL block) override;
-    LRESULT Receive() override;
-    LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
-};
-
-class CX25Interactive : public CX25
-{
-public:
-    static constexpr int kReceiveBufferSize = 512;
-    using CX25::CX25;
-    ~CX25Interactive() override;
-
-    void Close() override;
-    void Send(u16 length, HGLOBAL block) override;
-    LRESULT Receive() override;
-    LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
-
-    int m_bSendPending = 0;
-
-private:
-    void SendNow(u16 length, HGLOBAL block);
-    void DropKeptRequests();
-    std::deque<std::pair<u16, HGLOBAL>> m_keptRequests;
 };

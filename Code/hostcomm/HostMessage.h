@@ -2,6 +2,8 @@
 // Layout of a host message (38-byte header + body) and its wire form, and the conversions the
 // transports apply when a message leaves or arrives. Pure code: the test host and the fuzz
 // targets use it too.
+#include "ByteReader.h"
+#include "ByteWriter.h"
 #include "HostBytes.h"
 
 #include <cstddef>
@@ -27,7 +29,7 @@ constexpr int kWireLead = 2;
 constexpr int kMinWireMessage = kWireLead + kHeaderSize;  // 40
 
 // Big-endian field access at a place the caller has checked; ByteReader and ByteWriter
-// (HostBytes.h) check for themselves.
+// (ByteReader.h, ByteWriter.h) check for themselves.
 inline uint16_t GetU16BE(const uint8_t* p) { return LoadBE<uint16_t>(p); }
 inline uint32_t GetU32BE(const uint8_t* p) { return LoadBE<uint32_t>(p); }
 inline void PutU16BE(uint8_t* p, uint16_t v) { StoreBE(p, v); }

@@ -2,7 +2,7 @@
 // industry, sector and sub-sector report tables, and the spread contract master.
 #include "CRDMDB.h"
 #include "CRDMDBMarketDataText.h"
-#include "CUtilPrintText.h"
+#include "UtilPrintText.h"
 
 #include <algorithm>
 #include <climits>
@@ -418,7 +418,7 @@ void CRDMDB::LoadDBObjectContract(ldb_spread_contract_info* out, const ContractM
     out->flag1 = e[234];
     out->flag2 = e[235];
     std::string name;
-    CUtilPrintText::FormatSpreadExpiry(name, out->leg1_expiry, out->leg2_expiry);
+    UtilPrintText::FormatSpreadExpiry(name, out->leg1_expiry, out->leg2_expiry);
     ldbmd::PutText(out->spread_name, sizeof out->spread_name, name.c_str(), name.size() + 1, false);
 }
 

@@ -1,7 +1,7 @@
 // Security statuses and ticker selections from the host, and the instrument records by name.
 #include "CRDMDB.h"
 
-#include "CUtilVocab.h"
+#include "UtilVocab.h"
 
 #include <cstring>
 
@@ -44,7 +44,7 @@ int16_t CRDMDB::UpdateSecStatus(int16_t status, int32_t market, int32_t firstTok
     const auto inRange = [endToken](int32_t token) { return endToken == -1 || token < endToken; };
     // The lending market's range reaches over the capital market's upper tokens (750001 to
     // 999999); those keep the capital market's statuses.
-    const auto own = [market](int32_t token) { return market != 1 || !CUtilVocab::IsSecurityToken(token); };
+    const auto own = [market](int32_t token) { return market != 1 || !UtilVocab::IsSecurityToken(token); };
 
     ldb_security_info rec{};
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_TOKEN, &firstToken, &rec, s);

@@ -2,7 +2,7 @@
 // their updates from the host; interest and dividend figures.
 #include "CRDMDB.h"
 
-#include "CUtilTime.h"
+#include "UtilTime.h"
 
 #include <algorithm>
 #include <climits>
@@ -205,8 +205,8 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* filter96, std::vector<const ld
         return 0;
 
     char todayText[16] = {};
-    CUtilTime::FormatHostDate(0, todayText);
-    const int64_t today = CUtilTime::ParseHostDateText(todayText);
+    UtilTime::FormatHostDate(0, todayText);
+    const int64_t today = UtilTime::ParseHostDateText(todayText);
 
     const std::string instrument = FieldText(filter96 + 6, 7);
     const std::string symbol = FieldText(filter96 + 13, 11);
@@ -215,7 +215,7 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* filter96, std::vector<const ld
     const std::string option = FieldText(filter96 + 50, 3);
     const bool bySymbol = !symbol.empty();
     const bool byExpiry = !expiryText.empty();
-    const int64_t expiry = byExpiry ? CUtilTime::ParseHostDateText(expiryText.c_str()) : 0;
+    const int64_t expiry = byExpiry ? UtilTime::ParseHostDateText(expiryText.c_str()) : 0;
     const bool byStrike = !strikeText.empty();
     int32_t strike = 0;
     // A typed strike is in units of the currency; rows keep hundredths. A text that is no

@@ -2,8 +2,8 @@
 // symbol maps and expiry dates of the session's search lists.
 #include "CRDMDB.h"
 
-#include "CUtilTime.h"
-#include "CUtilVocab.h"
+#include "UtilTime.h"
+#include "UtilVocab.h"
 
 #include <algorithm>
 #include <cstring>
@@ -337,7 +337,7 @@ std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& ho
         if (host <= 0)
             continue;
         uint16_t year = 0, date[3] = {}, time[4] = {};
-        CUtilTime::SplitHostTime(host, &year, date, time);
+        UtilTime::SplitHostTime(host, &year, date, time);
         dates.push_back({year, date[1], date[2]});
     }
     std::sort(dates.begin(), dates.end());
@@ -370,7 +370,7 @@ int16_t CRDMDB::PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t
     while (r == 0)
     {
         const std::string symbol(rec.symbol, strnlen(rec.symbol, sizeof rec.symbol));
-        const bool cm = firstRecord ? CUtilVocab::IsSecurityToken(rec.token) != 0 : rec.token < tokenLimit;
+        const bool cm = firstRecord ? UtilVocab::IsSecurityToken(rec.token) != 0 : rec.token < tokenLimit;
         if (cm)
             first[symbol] = symbol;
         else

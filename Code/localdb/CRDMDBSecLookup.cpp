@@ -2,7 +2,7 @@
 // time per market; the market picture and index value the price helpers ask for.
 #include "CRDMDB.h"
 
-#include "CUtilVocab.h"
+#include "UtilVocab.h"
 
 #include <cstring>
 
@@ -266,7 +266,7 @@ int16_t CRDMDB::CheckSymbolInLDB(ldb_symbol_series_key key)
     lock.Free();
     if (r != 0)
         return 1;
-    return std::strncmp(rec.symbol, key.symbol, sizeof key.symbol) == 0 && CUtilVocab::IsUpperRangeToken(rec.token)
+    return std::strncmp(rec.symbol, key.symbol, sizeof key.symbol) == 0 && UtilVocab::IsUpperRangeToken(rec.token)
                ? 0
                : -1;
 }
@@ -302,7 +302,7 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
     {
         while (r == 0)
         {
-            if (market == 0 ? CUtilVocab::IsSecurityToken(rec.token) : CUtilVocab::IsUpperRangeToken(rec.token))
+            if (market == 0 ? UtilVocab::IsSecurityToken(rec.token) : UtilVocab::IsUpperRangeToken(rec.token))
             {
                 result = rec.update_time;
                 break;

@@ -1,8 +1,8 @@
 // Security status changes, contract validation and the corporate-action indicators.
 #include "CRDMDB.h"
 
-#include "CUtilTime.h"
-#include "CUtilVocab.h"
+#include "UtilTime.h"
+#include "UtilVocab.h"
 
 #include <cstring>
 
@@ -17,8 +17,8 @@ bool SameText(const char* a, const char* b, size_t width)
 int32_t HostToday()
 {
     char date[16] = {};
-    CUtilTime::FormatHostDate(0, date);
-    return static_cast<int32_t>(CUtilTime::ParseHostDateText(date));
+    UtilTime::FormatHostDate(0, date);
+    return static_cast<int32_t>(UtilTime::ParseHostDateText(date));
 }
 
 // 'C' before the ex-date, 'X' on it, 0 when no indicator is shown.
@@ -214,8 +214,8 @@ int16_t CRDMDB::MakeAllLDBSecStat(int16_t status, int32_t market)
     int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_TOKEN, &start, &rec, s);
     while (r == 0)
     {
-        const bool cm = CUtilVocab::IsSecurityToken(rec.token) != 0;
-        const bool own = market == 1 ? CUtilVocab::IsUpperRangeToken(rec.token) != 0 && !cm : cm;
+        const bool cm = UtilVocab::IsSecurityToken(rec.token) != 0;
+        const bool own = market == 1 ? UtilVocab::IsUpperRangeToken(rec.token) != 0 && !cm : cm;
         if (own)
         {
             rec.market[0].status = status;

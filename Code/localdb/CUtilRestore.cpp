@@ -5,8 +5,8 @@
 #include "platform/KzMessageBox.h"
 #include "settings/CAppSettingsFields.h"
 #include "settings/CRegistry.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 
@@ -62,9 +62,9 @@ CAppSettingsFields* SettingsFields()
     return TheSession().settingsFields ? TheSession().settingsFields() : nullptr;
 }
 
-CUtilFolders Folders()
+UtilFolders Folders()
 {
-    CUtilFolders f;
+    UtilFolders f;
     f.SetSettingsFields(SettingsFields());
     return f;
 }
@@ -129,7 +129,7 @@ public:
         if (!QFileInfo(savedFile).isFile())
             return false;
         QDir().mkpath(m_folder);
-        const QString target = CUtilFolders::DatabaseFile(QFileInfo(m_folder).absolutePath(), m_name);
+        const QString target = UtilFolders::DatabaseFile(QFileInfo(m_folder).absolutePath(), m_name);
         if (!kz::dbfile::Copy(savedFile, target, true))
             return false;
         const QByteArray name = m_name.toLatin1();
@@ -202,7 +202,7 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
     {
         TempDatabase temp(dbFolder, QString::fromLatin1(kTempCommonName), "CommBkp");
         if (!temp.Load(saved)) {
-            CUtilLog::WriteAppLog(QStringLiteral("Saved clients could not be opened: ") + saved);
+            UtilLog::WriteAppLog(QStringLiteral("Saved clients could not be opened: ") + saved);
             return 1;
         }
         // Images are read at the current record size; a previous-layout image is its first
@@ -247,7 +247,7 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
     if (result == 0)
         kz::dbfile::Remove(saved);
     else
-        CUtilLog::WriteAppLog(QStringLiteral("Saved clients could not be restored; kept in ") + saved);
+        UtilLog::WriteAppLog(QStringLiteral("Saved clients could not be restored; kept in ") + saved);
     return result;
 }
 
@@ -324,7 +324,7 @@ int RestoreIdvData(int market)
     const QString backup = UserBackupFolder(market);
     if (backup.isEmpty() || !QFileInfo(backup).isDir())
         return 0;
-    const QString saved = kz::Paths::join(backup, UserName(market) + QLatin1String(CUtilFolders::kDbFileSuffix));
+    const QString saved = kz::Paths::join(backup, UserName(market) + QLatin1String(UtilFolders::kDbFileSuffix));
     CKovaPlusDB* db = Database();
     const QString dbFolder = DatabaseFolder(market);
     if (!db || dbFolder.isEmpty())
@@ -335,7 +335,7 @@ int RestoreIdvData(int market)
     {
         TempDatabase temp(dbFolder, QStringLiteral("Temp") + UserName(market), "IdvBkUp");
         if (!temp.Load(saved)) {
-            CUtilLog::WriteAppLog(QStringLiteral("Saved individual data could not be opened: ") + saved);
+            UtilLog::WriteAppLog(QStringLiteral("Saved individual data could not be opened: ") + saved);
             return 1;
         }
         // Only the first order-entry default is taken.
@@ -365,7 +365,7 @@ int RestoreIdvData(int market)
             ok = false;
     }
     if (!ok) {
-        CUtilLog::WriteAppLog(QStringLiteral("Saved individual data not fully restored; kept in ") + backup);
+        UtilLog::WriteAppLog(QStringLiteral("Saved individual data not fully restored; kept in ") + backup);
         return 1;
     }
     Folders().DeleteFolderTree(backup);
@@ -432,14 +432,14 @@ int32_t RestoreCommonDBFromBackup(int market)
     g_commonDBRestored = true;
     if (market != 0 && market != 1)
         return 1;
-    CUtilFolders folders = Folders();
+    UtilFolders folders = Folders();
     QString dbFolder;
     QString backupFolder;
     folders.GetPath(dbFolder, market, 4);
     folders.GetPath(backupFolder, market, 5);
     if (dbFolder.isEmpty() || backupFolder.isEmpty())
         return 1;
-    const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(CUtilFolders::kCommonBackupFile));
+    const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(UtilFolders::kCommonBackupFile));
     // Only a complete backup: one that exists and passes the integrity check.
     if (!kz::dbfile::IsIntact(backup))
         return 1;
@@ -447,13 +447,13 @@ int32_t RestoreCommonDBFromBackup(int market)
     if (CloseCommonDb() != 1)
         kz::MessageBox(QStringLiteral("Error while closing  common database"));
 
-    const QString live = CUtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(CUtilFolders::kCommonDbName));
+    const QString live = UtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(UtilFolders::kCommonDbName));
     QDir().mkpath(QFileInfo(live).absolutePath());
     // One write transaction on the live file: a copy that fails leaves it as it was, and the
     // connections of other threads see either the old or the new content.
     if (!kz::dbfile::CopyContent(backup, live)) {
         // The live database is as it was: give the thread its handle back.
-        CUtilLog::WriteAppLog(QStringLiteral("Common database could not be restored from ") + backup);
+        UtilLog::WriteAppLog(QStringLiteral("Common database could not be restored from ") + backup);
         OpenCommonDb(market);
         return 2;
     }

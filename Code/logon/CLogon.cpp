@@ -122,10 +122,10 @@ struct PasswordBuffer {
 
 // The statics of the form: labels drawn by the window's own rules, the status line, the
 // version line and the banners, all on the view's background.
-class CLogonStatic : public CGStatic {
+class LogonStatic : public CGStatic {
 public:
     enum Role { Label, Status, Centred };
-    CLogonStatic(Role role, const QString& text, const QString& drawn, QWidget* parent, int fontIndex, UINT id,
+    LogonStatic(Role role, const QString& text, const QString& drawn, QWidget* parent, int fontIndex, UINT id,
                  bool visible)
         : CGStatic(role == Label ? QString() : text, visible ? WS_VISIBLE : 0, QRect(), parent,
                    nullptr, kWhite, 0, id)
@@ -165,9 +165,9 @@ private:
 };
 
 // The form's buttons: a rounded white face (grey when disabled) with its caption centred.
-class CLogonButton : public CGButton {
+class LogonButton : public CGButton {
 public:
-    CLogonButton(const QString& caption, UINT style, QWidget* parent, UINT id)
+    LogonButton(const QString& caption, UINT style, QWidget* parent, UINT id)
         : CGButton(caption, style, QRect(), parent, id)
     {
     }
@@ -258,27 +258,27 @@ void CLogon::CreateControls()
         UINT style = WS_VISIBLE | WS_TABSTOP;
         if (i == kReport)
             style = WS_DISABLED;
-        auto* b = new CLogonButton(QString::fromLatin1(kButtonCaptions[i - kConfirm]), style, this, UINT(i));
+        auto* b = new LogonButton(QString::fromLatin1(kButtonCaptions[i - kConfirm]), style, this, UINT(i));
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, i] { OnCommand(WPARAM(i), 0); });
         m_Controls[std::size_t(i)] = b;
     }
 
     for (int i = 0; i < 6; ++i)
-        m_Statics[std::size_t(i)] = new CLogonStatic(CLogonStatic::Label, QString(), QString::fromLatin1(kLabels[i]),
+        m_Statics[std::size_t(i)] = new LogonStatic(LogonStatic::Label, QString(), QString::fromLatin1(kLabels[i]),
                                                      this, 0, UINT(i), i != kDealerId);
     if (CGStatic* dealerLabel = GetStatic(kDealerId))
         dealerLabel->setEnabled(false);
-    m_Statics[kGreeting] = new CLogonStatic(CLogonStatic::Centred, QString::fromLatin1(kGreetingText), QString(), this,
+    m_Statics[kGreeting] = new LogonStatic(LogonStatic::Centred, QString::fromLatin1(kGreetingText), QString(), this,
                                             11, kGreeting, true);
-    m_Statics[kBannerKova] = new CLogonStatic(CLogonStatic::Centred, QStringLiteral("KOVA"), QString(), this, 10,
+    m_Statics[kBannerKova] = new LogonStatic(LogonStatic::Centred, QStringLiteral("KOVA"), QString(), this, 10,
                                               kBannerKova, true);
-    m_Statics[kBannerZora] = new CLogonStatic(CLogonStatic::Centred, QStringLiteral("ZORA"), QString(), this, 12,
+    m_Statics[kBannerZora] = new LogonStatic(LogonStatic::Centred, QStringLiteral("ZORA"), QString(), this, 12,
                                               kBannerZora, true);
-    m_Statics[kBannerEmpty] = new CLogonStatic(CLogonStatic::Centred, QString(), QString(), this, 11, kBannerEmpty,
+    m_Statics[kBannerEmpty] = new LogonStatic(LogonStatic::Centred, QString(), QString(), this, 11, kBannerEmpty,
                                                true);
-    m_Statics[kStatusLine] = new CLogonStatic(CLogonStatic::Status, QString(), QString(), this, 0, kStatusLine, true);
-    m_Statics[kVersionLine] = new CLogonStatic(CLogonStatic::Centred, QString::fromLatin1(kVersionText), QString(),
+    m_Statics[kStatusLine] = new LogonStatic(LogonStatic::Status, QString(), QString(), this, 0, kStatusLine, true);
+    m_Statics[kVersionLine] = new LogonStatic(LogonStatic::Centred, QString::fromLatin1(kVersionText), QString(),
                                                this, 0, kVersionLine, true);
     LayoutForm(width());
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string.h>
 
-CLogonHelperZORA::CLogonHelperZORA() : CLogonConversation(1) {}
+CLogonHelperZORA::CLogonHelperZORA() : LogonConversation(1) {}
 
 // "013300": the lending market's release 1.33.0; the dealer sign-on sends it with three digits
 // for the last part ("0133000").

@@ -2,9 +2,9 @@
 // The lending market's logon conversation (market 1): the capital market's conversation with
 // the sign-on request and its reply enciphered, its own versions, the lending market's security
 // messages (7305, 7320) and one token range for the security status step.
-#include "CLogonHelperCM.h"
+#include "LogonConversation.h"
 
-class CLogonHelperZORA : public CLogonConversation
+class CLogonHelperZORA : public LogonConversation
 {
 public:
     // The sign-on request as posted: the header (length 214) and the enciphered body.

@@ -3,7 +3,7 @@
 #include "LogonDefaults.h"
 
 #include "hostcomm/HostMessage.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "shell/CAppSession.h"
 
 #include <QComboBox>
@@ -27,7 +27,7 @@ bool IsLetterOrDigit(QChar c)
 } // namespace
 
 CResetPassword::CResetPassword(QWidget* parent)
-    : CUserAdminDlg(IDD, kWindowType, QStringLiteral("Reset Password"), parent)
+    : UserAdminDlg(IDD, kWindowType, QStringLiteral("Reset Password"), parent)
 {
     auto* layout = new QGridLayout(this);
     m_pUserId = AddItem(new QComboBox(this), IDC_USERID);
@@ -92,7 +92,7 @@ bool CResetPassword::eventFilter(QObject* watched, QEvent* event)
         m_pReset->setDefault(false);
         m_pCheckStatus->setDefault(true);
     }
-    return CUserAdminDlg::eventFilter(watched, event);
+    return UserAdminDlg::eventFilter(watched, event);
 }
 
 void CResetPassword::OnUserIdSelChange()
@@ -228,7 +228,7 @@ void CResetPassword::OnHostReply(const uint8_t* message, size_t length)
 void CResetPassword::ShowUserStatus(const uint8_t* message, size_t length)
 {
     if (length < 56) {
-        CUtilLog::WriteAppLog(QStringLiteral("Message dropped: TCode - %1, Msg Len - %2, Recv Len - %3")
+        UtilLog::WriteAppLog(QStringLiteral("Message dropped: TCode - %1, Msg Len - %2, Recv Len - %3")
                                   .arg(kStatusReply)
                                   .arg(hostmsg::GetMessageLength(message))
                                   .arg(length));

@@ -2,12 +2,12 @@
 // "Reset Password": a corporate manager of the lending market resets the password of another
 // user of the same trading member. The dialog asks for the member's user ids, then for the
 // status of the chosen user; only an inactive or disabled user can be reset.
-#include "CResetUserDlg.h"
+#include "UserAdminDlg.h"
 #include "core/WindowTypes.h"
 
 class QLineEdit;
 
-class CResetPassword : public CUserAdminDlg
+class CResetPassword : public UserAdminDlg
 {
     Q_OBJECT
 public:

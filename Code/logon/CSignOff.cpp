@@ -11,7 +11,7 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "settings/CAppRegistry.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -439,7 +439,7 @@ int CSignOff::LogOffAllMarkets()
         // This log-off saves nothing; a window that will not take part must not keep a
         // market logged on behind a lock that three wrong passwords have opened.
         if (!util.SaveTradeSettings(i16(market), kSaveNothing))
-            CUtilLog::WriteAppLog(QStringLiteral("Sign-off after wrong passwords: a window of market %1 "
+            UtilLog::WriteAppLog(QStringLiteral("Sign-off after wrong passwords: a window of market %1 "
                                                  "refused the log-off; the market was logged off")
                                       .arg(CAppRegistry::MarketName(market)));
         CLogOffDlg::PostLoggedOffText(market);

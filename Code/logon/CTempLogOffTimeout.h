@@ -5,6 +5,7 @@
 // takes whole minutes, at most 500. 0 means no idle lock.
 #include "KzTypes.h"
 #include "core/CommandIds.h"
+#include "settings/KzSettingNames.h"
 
 #include <QDialog>
 
@@ -21,9 +22,9 @@ public:
     static constexpr const char* kCaption = "Automatic Lockout Interval";
     static constexpr const char* kTextTooLong = "Enter Time out period less than or equal to 500 minutes";
     // Value names of the user's settings of a market.
-    static constexpr const char* kSystemPeriodName = "SystemTimeOutPeriod";
-    static constexpr const char* kUserPeriodName = "UserTimeOutPeriod";
-    static constexpr const char* kUseSystemName = "UseSystemTimeOut";
+    static constexpr const char* kSystemPeriodName = kz::reg::kSystemTimeOutPeriod;
+    static constexpr const char* kUserPeriodName = kz::reg::kUserTimeOutPeriod;
+    static constexpr const char* kUseSystemName = kz::reg::kUseSystemTimeOut;
 
     // --- Settings (each opens and closes its own access) -----------------------------------------
     // The host's period in seconds; 0 when missing or empty.

@@ -1,7 +1,7 @@
 #include "CUnlockUser.h"
 
 #include "hostcomm/HostMessage.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "shell/CAppSession.h"
 
 #include <QColor>
@@ -50,7 +50,7 @@ void CUnlockUser::SetReplyTimeout(int milliseconds) { g_replyTimeoutMs.store(mil
 int CUnlockUser::ReplyTimeout() { return g_replyTimeoutMs.load(); }
 
 CUnlockUser::CUnlockUser(QWidget* parent)
-    : CUserAdminDlg(IDD, kWindowType, QStringLiteral("Unlock User"), parent)
+    : UserAdminDlg(IDD, kWindowType, QStringLiteral("Unlock User"), parent)
 {
     auto* outer = new QVBoxLayout(this);
     auto* group = new QGroupBox(this);
@@ -268,7 +268,7 @@ void CUnlockUser::ShowUserDetails(const uint8_t* message, size_t length)
 {
     if (length < static_cast<size_t>(kDetailsReplyLength)) {
         // Left to the reply time-out, which gives the user the dialog back.
-        CUtilLog::WriteAppLog(QStringLiteral("Message dropped: TCode - %1, Msg Len - %2, Recv Len - %3")
+        UtilLog::WriteAppLog(QStringLiteral("Message dropped: TCode - %1, Msg Len - %2, Recv Len - %3")
                                   .arg(kDetailsReply)
                                   .arg(hostmsg::GetMessageLength(message))
                                   .arg(length));

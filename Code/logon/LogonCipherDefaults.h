@@ -5,6 +5,8 @@
 // Each text is a setting: the terminal installs a reader at start that looks the value up in
 // its settings store and falls back to the built-in text given to it. Without a reader (the
 // test host, unit tests) the built-in texts apply.
+#include "settings/KzSettingNames.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,8 +14,8 @@
 namespace kz::logon {
 
 // Value names in "Application Settings".
-inline constexpr const char* kSignOnKeyTextName = "SignOnKeyText";
-inline constexpr const char* kReplyKeyTextName = "SignOnReplyKeyText";
+inline constexpr const char* kSignOnKeyTextName = kz::reg::kSignOnKeyText;
+inline constexpr const char* kReplyKeyTextName = kz::reg::kSignOnReplyKeyText;
 
 // Each key text carries this many fixed characters; a longer stored value is cut to it.
 inline constexpr std::size_t kKeyTextFixedChars = 247;

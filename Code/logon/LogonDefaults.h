@@ -2,13 +2,15 @@
 // The default initial passwords of both markets. The host hands every new user the market's
 // default password and requires a new one at the first sign-on; the value is a setting so that
 // the firm can follow the exchange when it changes, with the exchange's value as default.
+#include "settings/KzSettingNames.h"
+
 #include <QString>
 
 namespace kz::logon {
 
 // Value names in "Application Settings".
-inline constexpr const char* kDefaultPasswordCMName = "DefaultPasswordCM";
-inline constexpr const char* kDefaultPasswordZORAName = "DefaultPasswordZORA";
+inline constexpr const char* kDefaultPasswordCMName = kz::reg::kDefaultPasswordCM;
+inline constexpr const char* kDefaultPasswordZORAName = kz::reg::kDefaultPasswordZORA;
 
 // The built-in values.
 inline constexpr const char* kBuiltInDefaultPasswordCM = "QWPRZD";

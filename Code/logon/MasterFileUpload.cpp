@@ -2,7 +2,7 @@
 
 #include "CUploadUI.h"
 #include "localdb/CUploadLDB.h"
-#include "settings/CUtilFolders.h"
+#include "settings/UtilFolders.h"
 #include "settings/KzPaths.h"
 #include "shell/CAppSession.h"
 #include "shell/SessionDatabase.h"
@@ -123,7 +123,7 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
 void BackUpCommonDatabase(int market)
 {
     static SessionCommonDbAccess access;
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     folders.SetCommonDbAccess(&access);
     folders.BackupCommonDatabase(market);

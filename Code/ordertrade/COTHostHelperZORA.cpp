@@ -1,7 +1,7 @@
 #include "COTHostHelperZORA.h"
 
-#include "core/CUtilText.h"
-#include "core/CUtilTime.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <cstdio>
@@ -64,7 +64,7 @@ void CopyField(const OTHostMessage& m, std::size_t off, std::size_t width, char*
     const std::size_t n = width < outSize - 1 ? width : outSize - 1;
     std::memcpy(out, m.data + off, n);
     out[n] = 0;
-    CUtilText::TrimRight(out);
+    UtilText::TrimRight(out);
 }
 
 void FillRecord(const OTHostMessage& m, OT_MESSAGE_RECORD* rec, std::size_t symOff, std::size_t serOff)
@@ -345,7 +345,7 @@ int COTHostHelperZORA::HandleTradeConfirmation(const OTHostMessage& msg, OT_MESS
     u32 logTime = 0;
     std::memcpy(&logTime, msg.data + 2, 4);
     char time[16] = {};
-    CUtilTime::FormatHostTime(logTime, time);
+    UtilTime::FormatHostTime(logTime, time);
     char prefix[40];
     std::snprintf(prefix, sizeof prefix, "%s  M/C :%d  ", time, int(i8(msg.data[35])) % 10);
     line[0] = 0;

@@ -2,16 +2,12 @@
 // The hand-over of confirmation slips to the print thread. Until the print thread's window
 // exists, slips wait in a process-wide queue in arrival order; the print thread takes them from
 // there when it starts.
+#include "COTOnlinePrint.h"
 #include "KzTypes.h"
 
 #include <atomic>
 #include <cstddef>
 #include <vector>
-
-// The online-print flags: print slips as replies arrive (cleared while a message-area download
-// runs), and the slip format choice.
-extern std::atomic<i32> g_bOnlinePrint;
-extern std::atomic<i32> g_nOnlineSlipFormat;
 
 struct QueuedSlip {
     enum Kind { Order, Trade, TradeMod };
@@ -35,11 +31,4 @@ public:
     // Takes every queued slip, oldest first (the print thread; tests).
     static std::vector<QueuedSlip> TakeQueuedSlips();
     static std::size_t QueuedSlipCount();
-};
-
-class COTOnlinePrint {
-public:
-    // Reads the user setting "Online Print" ("<on-arrival>|<format>", each "0" or "1") of the
-    // lending market into the online-print flags; a missing value counts as "1|1".
-    static void LoadOnlinePrintSetting();
 };

@@ -10,8 +10,8 @@ using kz::Settings;
 
 namespace {
 
-CAppSettingsFields* g_session = nullptr;
-CAppSettingsFields g_fallbackSession;
+AppSettingsFields* g_session = nullptr;
+AppSettingsFields g_fallbackSession;
 
 const char* const kDefaultVersion = "1.33.0";
 
@@ -58,13 +58,13 @@ int LeadingNumber(const QString& text)
     return static_cast<int>(v);
 }
 
-CAppRegistry::CAppRegistry(CAppSettingsFields& session) : m_Session(session) {}
+CAppRegistry::CAppRegistry(AppSettingsFields& session) : m_Session(session) {}
 
 CAppRegistry::CAppRegistry() : m_Session(g_session ? *g_session : g_fallbackSession) {}
 
 CAppRegistry::~CAppRegistry() = default;
 
-void CAppRegistry::SetSessionFields(CAppSettingsFields* session)
+void CAppRegistry::SetSessionFields(AppSettingsFields* session)
 {
     g_session = session;
 }

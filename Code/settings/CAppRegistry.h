@@ -2,7 +2,7 @@
 // The settings class of the terminal: the key tree under SOFTWARE\ORMIX\KOVAZORA-DSK, the
 // connection profiles, the start-up check, the first-start defaults and the per-user values.
 // It caches nothing: every call opens its key again through its own CRegistry.
-#include "CAppSettingsFields.h"
+#include "AppSettingsFields.h"
 #include "CRegistry.h"
 
 #include <QList>
@@ -46,12 +46,12 @@ struct FrameSettingsState {
 class CAppRegistry
 {
 public:
-    explicit CAppRegistry(CAppSettingsFields& session);
+    explicit CAppRegistry(AppSettingsFields& session);
     // Uses the fields registered with SetSessionFields.
     CAppRegistry();
     virtual ~CAppRegistry();
 
-    static void SetSessionFields(CAppSettingsFields* session);
+    static void SetSessionFields(AppSettingsFields* session);
 
     // Application settings.
     int LoadApplicationSettings();
@@ -119,7 +119,7 @@ private:
     QString ReadingUserId(short market) const;
     QString WritingUserId(short market) const;
 
-    CAppSettingsFields& m_Session;
+    AppSettingsFields& m_Session;
     CRegistry m_Registry;
     HKEY m_hRoot = HKEY_CURRENT_USER;
 };

@@ -2,7 +2,7 @@
 // shell loads at logon and saves at log-off.
 #include "CAppRegistry.h"
 
-#include "CUtilFolders.h"
+#include "UtilFolders.h"
 #include "KzPaths.h"
 #include "KzSettingNames.h"
 #include "KzSettings.h"
@@ -36,7 +36,7 @@ int designSize(const QString& stored, int fallback)
 
 QString CAppRegistry::ReadingUserId(short market) const
 {
-    const CMarketUserKey& u = m_Session.m_MarketUser[market];
+    const ::MarketUserKey& u = m_Session.m_MarketUser[market];
     const bool acting = u.m_nManagerType == 1 || u.m_nManagerType == 2;
     return UserIdText(acting ? u.m_lActingUserId : u.m_lUserId);
 }
@@ -272,14 +272,14 @@ int CAppRegistry::LoadPaneInfo(short market)
     auto& list = m_Session.m_PaneList;
     auto& names = m_Session.m_PaneNames;
     if (text.isEmpty()) {
-        text = QString::asprintf("1,%d,", 0) + QStringLiteral("MW1");
+        text = QString::asprintf("1,%d,", 0) + QString::asprintf(kMWFmt, 1);
         m_Session.m_strPaneInfo = text;
         if (list.isEmpty())
             list.append({0, -1});
         if (names.isEmpty())
             names.append(QString());
         list[0] = {1, 0};
-        names[0] = QStringLiteral("MW1");
+        names[0] = QString::asprintf(kMWFmt, 1);
         WriteSettingValue(latin(kPaneInfo), text, market);
         return 0;
     }
@@ -424,7 +424,7 @@ int CAppRegistry::LoadScreenScale(short market, int screenWidth, int screenHeigh
     const int active = m_Session.m_ConnectionProfile;
     QString themeFolder;
     if (isMarket(static_cast<short>(active)))
-        themeFolder = CUtilFolders::BuildPath(RecordField(m_Session.m_Config[active].m_ConnectionSettings.LogDrive),
+        themeFolder = UtilFolders::BuildPath(RecordField(m_Session.m_Config[active].m_ConnectionSettings.LogDrive),
                                               active, m_Session.m_MarketUser[active].m_lUserId, 11);
     if (themeFolder.isEmpty() || !QFileInfo(themeFolder).isDir()) {
         setFactors(kDesignWidth, kDesignHeight);

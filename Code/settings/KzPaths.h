@@ -4,6 +4,8 @@
 // otherwise it is the user's home folder. The letter "A" means "no drive" wherever the
 // settings use it ("DBRetentionDrive", "BackUPDrive") and never maps to a folder; neither does
 // an empty or invalid drive text. Paths use '/' and one spelling per folder name.
+#include "KzSettingNames.h"
+
 #include <QString>
 
 namespace kz {
@@ -25,7 +27,7 @@ public:
 
     // The settings key that holds one value per mapped letter; it lies outside the product's
     // own key so the product's tree stays as specified.
-    static constexpr const char* kDriveMapKey = "KOVAZORA Platform\\Drives";
+    static constexpr const char* kDriveMapKey = reg::kDriveMapKey;
 
     // The root folder of a drive text ("C", "c", "C:", "C:\\"), without a trailing '/';
     // empty for "A", an empty text or anything that does not start with a letter.

@@ -12,6 +12,10 @@ inline constexpr const char* kUserSettingsKey = "SOFTWARE\\ORMIX\\KOVAZORA-DSK\\
 inline constexpr const char* kMarketNameCM = "CM";
 inline constexpr const char* kMarketNameZORA = "ZORA";
 inline constexpr const char* kTemplateUser = "0";
+// The platform's own key: the drive-letter map and the exchange's clock offset.
+inline constexpr const char* kPlatformKey = "KOVAZORA Platform";
+inline constexpr const char* kDriveMapKey = "KOVAZORA Platform\\Drives";
+inline constexpr const char* kExchangeUTCOffset = "ExchangeUTCOffset";
 
 // Root values.
 inline constexpr const char* kDefaultMarket = "DefaultMarket";
@@ -30,6 +34,10 @@ inline constexpr const char* kDBRetentionDrive = "DBRetentionDrive";
 inline constexpr const char* kDBRetentionDriveZORA = "DBRetentionDrive_ZORA";
 inline constexpr const char* kClientBackupFlag = "Client Backup Flag";
 inline constexpr const char* kBackUPDrive = "BackUPDrive";
+inline constexpr const char* kDefaultPasswordCM = "DefaultPasswordCM";
+inline constexpr const char* kDefaultPasswordZORA = "DefaultPasswordZORA";
+inline constexpr const char* kSignOnKeyText = "SignOnKeyText";
+inline constexpr const char* kSignOnReplyKeyText = "SignOnReplyKeyText";
 
 // Connection profile values ("Application Settings"\<profile>).
 inline constexpr const char* kMarket = "Market";

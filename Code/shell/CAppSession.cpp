@@ -3,7 +3,7 @@
 
 #include "KzWindow.h"
 #include "core/WindowTypes.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -556,7 +556,7 @@ namespace kz::shell {
 
 void WriteLog(const QString& line)
 {
-    CUtilLog::WriteAppLog(line);
+    UtilLog::WriteAppLog(line);
 }
 
 } // namespace kz::shell

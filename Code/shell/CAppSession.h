@@ -15,7 +15,7 @@
 #include "core/CMD5.h"
 #include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 
 #include <QHash>
 #include <QList>
@@ -133,7 +133,7 @@ struct FrameOrderOps {
     std::function<int(QWidget* frame)> orderLevel;    // the frame's current order level
 };
 
-class CAppSession : public CAppSettingsFields {
+class CAppSession : public AppSettingsFields {
 public:
     CAppSession();
     virtual ~CAppSession();
@@ -382,7 +382,7 @@ private:
 
 extern CAppSession gApp;
 
-// The shell's application-log line: appln.log through CUtilLog.
+// The shell's application-log line: appln.log through UtilLog.
 namespace kz::shell {
 void WriteLog(const QString& line);
 } // namespace kz::shell

@@ -15,8 +15,8 @@
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/CUtilRestore.h"
 #include "settings/CRegistry.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettingNames.h"
 
 #include <QComboBox>
@@ -110,7 +110,7 @@ void ShowBox(const char* format, int slot)
 QString DatabaseFolder(int market)
 {
     const QString drive = RecordField(gApp.m_Config[market].m_ConnectionSettings.LogDrive);
-    const QString folder = CUtilFolders::BuildPath(drive, market, 0, 4);
+    const QString folder = UtilFolders::BuildPath(drive, market, 0, 4);
     return folder.isEmpty() ? folder : folder + QLatin1Char('/');
 }
 
@@ -144,7 +144,7 @@ int OpenUserDatabase(int slot, int market, long long userId)
     char dbPath[kPathSize];
     char tafPath[kPathSize];
     if (!db || !StorePaths(folder, dbPath, tafPath)) {
-        CUtilLog::WriteAppLog(QStringLiteral("No folder for the individual database of market %1").arg(market));
+        UtilLog::WriteAppLog(QStringLiteral("No folder for the individual database of market %1").arg(market));
         SetUserFlag(slot, market, false);
         return 0;
     }
@@ -169,7 +169,7 @@ void WriteAppSetting(const char* name, const QString& value)
 // the new database, and the retention drive is reset.
 void RestoreAfterOpen(int market)
 {
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     QString backupUserFolder;
     folders.GetBackupFolder(backupUserFolder, market, QString(), 1, 1);
@@ -197,9 +197,9 @@ void RestoreAfterOpen(int market)
     if (backupPresent) {
         // The backup is the only copy of the previous data: it goes only once moved.
         if (!services.restoreIdvDataFromOldDB) {
-            CUtilLog::WriteAppLog(QStringLiteral("Previous individual data kept in ") + backupUserFolder);
+            UtilLog::WriteAppLog(QStringLiteral("Previous individual data kept in ") + backupUserFolder);
         } else if (services.restoreIdvDataFromOldDB(market) != 0) {
-            CUtilLog::WriteAppLog(QStringLiteral("Previous individual data could not be moved; kept in ")
+            UtilLog::WriteAppLog(QStringLiteral("Previous individual data could not be moved; kept in ")
                                   + backupUserFolder);
         } else {
             folders.DeleteFolderTree(backupUserFolder);
@@ -283,7 +283,7 @@ int CAppSession::OpenCommonDB(int market)
 {
     const int slot = CurrentSlot();
     if (slot < 0 || !ValidMarket(market)) {
-        CUtilLog::WriteAppLog(QStringLiteral("Common database of market %1 not opened in a thread without a slot")
+        UtilLog::WriteAppLog(QStringLiteral("Common database of market %1 not opened in a thread without a slot")
                                   .arg(market));
         return 0;
     }
@@ -293,13 +293,13 @@ int CAppSession::OpenCommonDB(int market)
     char dbPath[kPathSize];
     char tafPath[kPathSize];
     if (!db || !StorePaths(DatabaseFolder(market), dbPath, tafPath)) {
-        CUtilLog::WriteAppLog(QStringLiteral("No folder for the common database of market %1").arg(market));
+        UtilLog::WriteAppLog(QStringLiteral("No folder for the common database of market %1").arg(market));
         SetCommonFlag(slot, false);
         return 0;
     }
     char taskUser[16];
     std::snprintf(taskUser, sizeof taskUser, "Comm%d", slot);
-    const int16_t r = db->OpenDatabase(dbPath, dbPath, 0, CUtilFolders::kCommonDbName, "s", taskUser, tafPath, -1);
+    const int16_t r = db->OpenDatabase(dbPath, dbPath, 0, UtilFolders::kCommonDbName, "s", taskUser, tafPath, -1);
     SetCommonFlag(slot, r == 0);
     return r == 0 ? 1 : 0;
 }
@@ -308,18 +308,18 @@ int CAppSession::OpenIndividualDB(int market)
 {
     const int slot = CurrentSlot();
     if (slot < 0 || !ValidMarket(market)) {
-        CUtilLog::WriteAppLog(QStringLiteral("Individual database of market %1 not opened in a thread without a slot")
+        UtilLog::WriteAppLog(QStringLiteral("Individual database of market %1 not opened in a thread without a slot")
                                   .arg(market));
         return 0;
     }
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(this);
     const int copied = folders.CopyInitialDatabase(market);
     {
         std::lock_guard lk(g_pathMutex);
         m_bUserFolderReady = copied;
     }
-    if (copied == CUtilFolders::CopyRefused) {
+    if (copied == UtilFolders::CopyRefused) {
         kz::MessageBox(QStringLiteral("Error while making the Local Database User Specific directory"),
                        QStringLiteral("KOVAZORA"), MB_OK);
         return 0;
@@ -442,8 +442,8 @@ int CAppSession::CheckSecurityTable()
         return 0;
     QComboBox* first = RecreateList(m_pSymbolList, g_madeSymbolList, "SymbolList");
     QComboBox* second = RecreateList(m_pSymbolList2, g_madeSymbolList2, "SymbolList2");
-    kz::controls::CControlSession::SetSymbolList(0, first);
-    kz::controls::CControlSession::SetSymbolList(1, second);
+    kz::controls::ControlSession::SetSymbolList(0, first);
+    kz::controls::ControlSession::SetSymbolList(1, second);
 
     LdbTextMap firstMap;
     LdbTextMap secondMap;
@@ -455,7 +455,7 @@ int CAppSession::CheckSecurityTable()
         FillList(first, firstMap);
         FillList(second, secondMap);
         // The date fields step through the session's expiry list.
-        std::vector<QDate>& expiries = kz::controls::CControlSession::ExpiryDates();
+        std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
         expiries.clear();
         for (const ExpiryDate& d : db->ExpiryDates())
             expiries.emplace_back(d.year, d.month, d.day);

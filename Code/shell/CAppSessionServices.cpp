@@ -13,7 +13,7 @@
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "resources/Accelerators.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -275,7 +275,7 @@ void CAppSession::SetAccountDefault(BOOL checkClientMaster, const QString& text,
     std::memset(record.account, 0, sizeof record.account);
     std::memcpy(record.account, "ACCOUNT", 7);
     if (db && db->AddOrdEntDef(record, static_cast<int16_t>(market)) != 0)
-        CUtilLog::WriteAppLog(QStringLiteral("Order entry defaults of market %1 not stored").arg(market));
+        UtilLog::WriteAppLog(QStringLiteral("Order entry defaults of market %1 not stored").arg(market));
 }
 
 void CAppSession::ReturnToLogon()
@@ -338,7 +338,7 @@ void CAppSession::StoreUniqueSeqNo()
     // One beyond the value held: whether the order path hands out the value or its successor,
     // the next session starts past every number already used.
     if (!db || db->StoreUniqueSeqNo(m_lUniqueSeqNoCM + 1, 0) != 0)
-        CUtilLog::WriteAppLog(QStringLiteral("Order sequence number %1 of market CM not stored").arg(m_lUniqueSeqNoCM));
+        UtilLog::WriteAppLog(QStringLiteral("Order sequence number %1 of market CM not stored").arg(m_lUniqueSeqNoCM));
     m_lUniqueSeqNoCM = 1;
 }
 

@@ -23,7 +23,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 
 #include <QDialog>
@@ -76,7 +76,7 @@ CLoginStatus* LogonStatusBox()
 void TakeMarketUser(int market)
 {
     const CMarketSession& s = gApp.m_MarketSession[market];
-    CMarketUserKey& key = gApp.m_MarketUser[market];
+    MarketUserKey& key = gApp.m_MarketUser[market];
     key.m_lUserId = s.m_lUserId;
     key.m_lActingUserId = s.m_lActingUserId;
     key.m_nManagerType = s.m_nManagerType;
@@ -183,7 +183,7 @@ const USER_SETTINGS& LoadLogonUserSettings(int m)
 
 void TakeFirstLogonUser(int m, WPARAM wParam)
 {
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     folders.CheckOsVersion();
     gApp.m_nFirstLogonMarket = static_cast<int>(wParam <= 1 ? wParam : static_cast<WPARAM>(m));
@@ -511,7 +511,7 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
     if (gApp.m_bInteractiveClosed) {
         // The connection closed while the question was open: the market is logged off as
         // on any lost connection, and its logon is not completed.
-        CUtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
+        UtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
         if (m_nLogoffCount == logoffsBefore) {
             OnLogoff(static_cast<WPARAM>(m));
             const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
@@ -531,7 +531,7 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
 
 void CKOVAMain::PrepareSessionFolders(int m)
 {
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     folders.PrepareUserFolders();
     if (m == 1)
@@ -560,7 +560,7 @@ int CKOVAMain::CreateHiddenTaskWindows()
 
 void CKOVAMain::LoadMPPPercent()
 {
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     QString folder;
     folders.GetPath(folder, 1, 3);

@@ -22,7 +22,7 @@ struct CViewClass;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr int AFX_IDW_PANE_FIRST = 0xE900;
 
-class CMDIChildView : public QWidget, public KzWindow, public CControlOwner {
+class CMDIChildView : public QWidget, public KzWindow, public ControlOwner {
     Q_OBJECT
 public:
     CMDIChildView();

@@ -8,7 +8,7 @@
 #include "KzThread.h"
 #include "ShellMessages.h"
 #include "core/WindowTypes.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <algorithm>
 #include <map>
@@ -63,7 +63,7 @@ int marketOnCircuit(const CAppSession& s, char circuit)
 
 int streamIdOf(CAppSession& s, int market)
 {
-    CUtilLog util;
+    UtilLog util;
     util.SetSettingsFields(&s);
     const int id = util.GetStreamId(market, 0);
     s.m_nBroadcastStreamId[market] = id;
@@ -153,7 +153,7 @@ void CThreadWnd::DestroyOwned(KzWindow* window)
     }
     if (window->GetSafeHwnd() && window->OwnerThreadId() != kz::GetCurrentThreadId()) {
         // A window of another thread can only be ended there; leave it to its owner.
-        CUtilLog::WriteAppLog(QStringLiteral("Thread window %1: window \"%2\" belongs to another thread")
+        UtilLog::WriteAppLog(QStringLiteral("Thread window %1: window \"%2\" belongs to another thread")
                                   .arg(m_nThreadIndex)
                                   .arg(window->WindowName()));
         return;
@@ -311,7 +311,7 @@ int CThreadWnd::ChooseBroadcastCircuits(CAppSession& s, int market, BROADCAST_CI
                                "each must be \"UDP\" or \"X25\". No broadcast connection is opened.")
                     .arg(primary);
             s.m_bBroadcastConfigError = 1;
-            CUtilLog::WriteAppLog(text);
+            UtilLog::WriteAppLog(text);
             kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
             return 0;
         }

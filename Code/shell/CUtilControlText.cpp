@@ -1,5 +1,5 @@
 #include "CUtilControlText.h"
-#include "core/CUtilText.h"
+#include "core/UtilText.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -16,7 +16,7 @@ void CUtilControlText::CheckDecimalText(QLineEdit* edit, i16 maxIntegerDigits, i
     const int caret = edit->cursorPosition();
     int newCaret = caret;
     const std::string before = text;
-    CUtilText::CheckDecimalTextValue(text, caret, maxIntegerDigits, maxDecimalDigits, newCaret);
+    UtilText::CheckDecimalTextValue(text, caret, maxIntegerDigits, maxDecimalDigits, newCaret);
     if (text == before)
         return;
     edit->setText(QString::fromStdString(text));

@@ -8,8 +8,8 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "resources/StringTable.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 
@@ -51,7 +51,7 @@ QString marketName(int market) { return CAppRegistry::MarketName(market); }
 
 int defaultTempWatchFilePresent(int market)
 {
-    CUtilFolders folders;
+    UtilFolders folders;
     folders.SetSettingsFields(&gApp);
     QString folder;
     folders.GetPath(folder, market, 7);
@@ -371,7 +371,7 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
     // settings. The caller learns of it from the result; each failure is in the log.
     int result = 1;
     const auto fail = [&](const QString& what) {
-        CUtilLog::WriteAppLog(QStringLiteral("Settings of market %1 (save mode %2): %3").arg(market).arg(mode).arg(what));
+        UtilLog::WriteAppLog(QStringLiteral("Settings of market %1 (save mode %2): %3").arg(market).arg(mode).arg(what));
         result = 0;
     };
     for (const int type : {WindowType::MarketWatch, WindowType::MktWatchDBHandler}) {
@@ -455,7 +455,7 @@ void CUtilSession::LogOffMarket(u32 market)
 
     if (!saved) {
         const QString name = marketName(int(market));
-        CUtilLog::WriteAppLog(
+        UtilLog::WriteAppLog(
             QStringLiteral("Log-off of market %1: settings not saved by every window (save mode %2)").arg(name).arg(mode));
         kz::MessageBox(QStringLiteral("The settings of market %1 could not be saved by every window. "
                                       "The market has been logged off.")

@@ -7,26 +7,26 @@
 #include "CUtilPanes.h"
 #include "CUtilSession.h"
 #include "CUtilWindows.h"
-#include "core/CUtilByteOrder.h"
-#include "core/CUtilOrderRecord.h"
-#include "core/CUtilPrintText.h"
-#include "core/CUtilText.h"
-#include "core/CUtilTime.h"
-#include "core/CUtilUpload.h"
-#include "core/CUtilVocab.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "core/UtilByteOrder.h"
+#include "core/UtilOrderRecord.h"
+#include "core/UtilPrintText.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
+#include "core/UtilUpload.h"
+#include "core/UtilVocab.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 
 class CUtility : public CUtilBlocks,
-                 public CUtilByteOrder,
-                 public CUtilTime,
-                 public CUtilText,
-                 public CUtilVocab,
-                 public CUtilUpload,
-                 public CUtilOrderRecord,
-                 public CUtilPrintText,
-                 public CUtilFolders,
-                 public CUtilLog,
+                 public UtilByteOrder,
+                 public UtilTime,
+                 public UtilText,
+                 public UtilVocab,
+                 public UtilUpload,
+                 public UtilOrderRecord,
+                 public UtilPrintText,
+                 public UtilFolders,
+                 public UtilLog,
                  public CUtilWindows,
                  public CUtilPanes,
                  public CUtilControlText,

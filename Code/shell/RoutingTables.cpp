@@ -2,7 +2,7 @@
 
 #include "CAppSession.h"
 #include "CUtilBlocks.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -213,7 +213,7 @@ int CAppSession::RouteMessageLogged(i16 code, u16 value, const void* data, i16 s
 {
     const int posted = RouteMessage(code, value, data, size);
     if (posted == 0)
-        CUtilLog::WriteAppLog(QString::asprintf("Route faild: TCode - %d, Pckt Count:%u", static_cast<int>(code),
+        UtilLog::WriteAppLog(QString::asprintf("Route faild: TCode - %d, Pckt Count:%u", static_cast<int>(code),
                                               static_cast<unsigned>(packetCount)));
     return posted;
 }

@@ -1,12 +1,12 @@
 #include "SessionCoreView.h"
 
 #include "CAppSession.h"
-#include "core/CCoreSessionView.h"
+#include "core/CoreSessionView.h"
 #include "core/CSysTime.h"
 
 namespace {
 
-class SessionView : public CCoreSessionView {
+class SessionView : public CoreSessionView {
 public:
     int16_t FirstLogonMarket() const override { return static_cast<int16_t>(gApp.m_nFirstLogonMarket); }
     int64_t HostClockOffset(int16_t market) const override
@@ -37,5 +37,5 @@ CSysTime& HostClock()
 void InstallSessionCoreView()
 {
     static SessionView view;
-    CCoreSessionView::Install(&view);
+    CoreSessionView::Install(&view);
 }

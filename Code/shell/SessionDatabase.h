@@ -3,7 +3,7 @@
 // them. The session opens and closes the databases through CKovaPlusDB only; the restores that
 // follow an upgrade and the short-description list belong to other subsystems, which install
 // them here. An unset entry is skipped.
-#include "settings/CUtilFolders.h"
+#include "settings/UtilFolders.h"
 
 #include <functional>
 

@@ -57,7 +57,7 @@ struct TcpPair
     }
 };
 
-class SocketLink : public CTCPFrameLink
+class SocketLink : public TCPFrameLink
 {
 public:
     explicit SocketLink(int fd) : m_fd(fd) {}

@@ -29,8 +29,8 @@
 #include "NetworkWindows.h"
 #include "TestHost.h"
 #include "TestUsers.h"
-#include "settings/CAppSettingsFields.h"
-#include "settings/CUtilLog.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -80,7 +80,7 @@ struct Terminal
     {
         RegisterDataBlockMessages();
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         folder = dir.path().toStdString();
 

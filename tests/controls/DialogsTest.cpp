@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using kz::controls::CControlSession;
+using kz::controls::ControlSession;
 
 namespace {
 // A security-selection dialog as the derived dialogs build it.
@@ -48,14 +48,14 @@ struct DialogFixture : ::testing::Test {
     QComboBox cmSymbols, zoraSymbols;
     void SetUp() override
     {
-        CControlSession::SetInstrumentReader([](std::vector<CControlSession::Instrument>& out) {
+        ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
             out = {{"EQUITY", 1}, {"BE", 2}, {"FUTSTK", 75}, {"OPTSTK", 1002}};
             return 0;
         });
-        CControlSession::SetSymbolList(0, &cmSymbols);
-        CControlSession::SetSymbolList(1, &zoraSymbols);
+        ControlSession::SetSymbolList(0, &cmSymbols);
+        ControlSession::SetSymbolList(1, &zoraSymbols);
     }
-    void TearDown() override { CControlSession::SetInstrumentReader(nullptr); }
+    void TearDown() override { ControlSession::SetInstrumentReader(nullptr); }
 };
 
 QStringList Items(QComboBox* c)
@@ -83,7 +83,7 @@ TEST_F(DialogFixture, ListsComeFromTheInstrumentRecords)
     EXPECT_EQ(d.Combo(1047)->count(), 5);
     d.FillInstrumentTypes(64 | 1 | 32, 0);
     EXPECT_EQ(Items(d.Combo(1047)), (QStringList{"", "EQUITY"}));
-    CControlSession::SetInstrumentReader([](std::vector<CControlSession::Instrument>& out) {
+    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
         out = {{"EQUITY", 1}};
         return 3;
     });

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using kz::controls::CControlSession;
+using kz::controls::ControlSession;
 
 namespace {
 struct EditFixture : ::testing::Test {
@@ -23,7 +23,7 @@ struct EditFixture : ::testing::Test {
         e->setCursorPosition(e->text().size());
         return e;
     }
-    void TearDown() override { CControlSession::ExpiryDates().clear(); }
+    void TearDown() override { ControlSession::ExpiryDates().clear(); }
 };
 
 struct KindCase {
@@ -205,7 +205,7 @@ TEST_F(EditFixture, DateKeysDoNothingWithoutExpiryDates)
 
 TEST_F(EditFixture, DropDownCalendarStepsThroughExpiryDates)
 {
-    CControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 2, 24), QDate(2011, 3, 31)};
+    ControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 2, 24), QDate(2011, 3, 31)};
     CGEdit* e = Make(4);
     QTest::keyClick(e, Qt::Key_Down);
     ASSERT_NE(e->DropDownCalendar(), nullptr);
@@ -222,7 +222,7 @@ TEST_F(EditFixture, DropDownCalendarStepsThroughExpiryDates)
 
 TEST_F(EditFixture, ModalCalendarWritesDateAndHandsTabBack)
 {
-    CControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 3, 5)};
+    ControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 3, 5)};
     CGEdit* e = Make(4);
     e->m_bModalCalendar = 1;
     QTimer::singleShot(0, [] {
@@ -243,7 +243,7 @@ TEST(CalendarDialog, StepsWrapAndSingleDateStays)
 {
     TestOwner owner;
     CGEdit field("", WS_VISIBLE, QRect(0, 0, 100, 20), &owner, 1, 4, 0, 0, -1);
-    CControlSession::ExpiryDates() = {QDate(2011, 3, 5)};
+    ControlSession::ExpiryDates() = {QDate(2011, 3, 5)};
     {
         CCalCtrlDlg dlg(&field);
         ASSERT_EQ(dlg.OnInitDialog(), 1);
@@ -252,7 +252,7 @@ TEST(CalendarDialog, StepsWrapAndSingleDateStays)
         EXPECT_EQ(dlg.CurrentDate(), QDate(2011, 3, 5));
         EXPECT_EQ(field.text(), "05MAR2011");
     }
-    CControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 2, 24), QDate(2011, 3, 31)};
+    ControlSession::ExpiryDates() = {QDate(2011, 1, 5), QDate(2011, 2, 24), QDate(2011, 3, 31)};
     {
         CCalCtrlDlg dlg(&field);
         dlg.OnInitDialog();
@@ -263,7 +263,7 @@ TEST(CalendarDialog, StepsWrapAndSingleDateStays)
         dlg.OnSelChange(QDate(2011, 3, 5));
         EXPECT_EQ(field.text(), "05MAR2011") << "a date picked on the calendar is written at once";
     }
-    CControlSession::ExpiryDates().clear();
+    ControlSession::ExpiryDates().clear();
     CCalCtrlDlg empty(&field);
     EXPECT_EQ(empty.OnInitDialog(), 0);
 }

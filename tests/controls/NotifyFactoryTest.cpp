@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using kz::controls::CControlSession;
+using kz::controls::ControlSession;
 
 TEST(ControlFactory, ButtonReportsTabEnterEscSynchronouslyAndNothingElse)
 {
@@ -38,7 +38,7 @@ TEST(ControlFactory, StaticClickIsPostedWithPointAndNoId)
     TestOwner owner;
     CControlFactory f;
     QFont font("Sans", 9);
-    CControlSession::SetFont(15, &font);
+    ControlSession::SetFont(15, &font);
     CGStatic* s = f.CreateStatic("Qty", WS_VISIBLE, QRect(10, 10, 80, 20), &owner, 15, 0x0000FF, 0x00FF00, 5);
     EXPECT_EQ(s->font().family(), font.family());
     owner.show();

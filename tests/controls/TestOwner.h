@@ -18,7 +18,7 @@ struct Recorded {
     GCNOTIFY grid;
 };
 
-class TestOwner : public QWidget, public CControlOwner, public kz::controls::CMessageReceiver {
+class TestOwner : public QWidget, public ControlOwner, public kz::controls::MessageReceiver {
 public:
     TestOwner() { resize(800, 600); }
     std::vector<Recorded> notes;

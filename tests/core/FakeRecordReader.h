@@ -1,13 +1,13 @@
 #pragma once
 // An in-memory stand-in for the local database reads of the core utilities.
-#include "CCoreRecordReader.h"
+#include "CoreRecordReader.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-class FakeRecordReader : public CCoreRecordReader
+class FakeRecordReader : public CoreRecordReader
 {
 public:
     FakeRecordReader() { Install(this); }

@@ -1,4 +1,4 @@
-#include "CUtilByteOrder.h"
+#include "UtilByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,24 @@ T HostField(const unsigned char* bigEndian)
 TEST(ByteOrder, SwapBytesReversesAndRestores)
 {
     unsigned char two[2] = {0x12, 0x34};
-    CUtilByteOrder::SwapBytes(two, 2);
+    UtilByteOrder::SwapBytes(two, 2);
     EXPECT_EQ(two[0], 0x34);
     EXPECT_EQ(two[1], 0x12);
-    CUtilByteOrder::SwapBytes(two, 2);
+    UtilByteOrder::SwapBytes(two, 2);
     EXPECT_EQ(two[0], 0x12);
 
     unsigned char eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    CUtilByteOrder::SwapBytes(eight, 8);
+    UtilByteOrder::SwapBytes(eight, 8);
     const unsigned char reversed[8] = {8, 7, 6, 5, 4, 3, 2, 1};
     EXPECT_EQ(std::memcmp(eight, reversed, 8), 0);
 
     unsigned char one = 0x7f;
-    CUtilByteOrder::SwapBytes(&one, 1);
+    UtilByteOrder::SwapBytes(&one, 1);
     EXPECT_EQ(one, 0x7f);
 
     // Counts the local copy cannot hold leave the bytes alone instead of overrunning.
     unsigned char nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    CUtilByteOrder::SwapBytes(nine, 9);
+    UtilByteOrder::SwapBytes(nine, 9);
     EXPECT_EQ(nine[0], 1);
     EXPECT_EQ(nine[8], 9);
 }
@@ -80,22 +80,22 @@ TEST_P(HeaderSwap, ConvertsTheFourFieldsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothConverters, HeaderSwap,
-                         ::testing::Values(&CUtilByteOrder::SwapHeaderBytes,
-                                           &CUtilByteOrder::SwapBroadcastHeaderBytes));
+                         ::testing::Values(&UtilByteOrder::SwapHeaderBytes,
+                                           &UtilByteOrder::SwapBroadcastHeaderBytes));
 
 TEST(ByteOrder, AppendFields)
 {
     char line[128] = "X";
     const unsigned char amount[8] = {0x40, 0x93, 0x4A, 0x3D, 0x70, 0xA3, 0xD7, 0x0A}; // 1234.56
-    CUtilByteOrder::AppendAmountField(line, HostField<double>(amount));
+    UtilByteOrder::AppendAmountField(line, HostField<double>(amount));
     EXPECT_STREQ(line, "X1235  ");
 
     const unsigned char minusTwo[4] = {0xFF, 0xFF, 0xFF, 0xFE};
-    CUtilByteOrder::AppendSwappedLongField(line, HostField<int32_t>(minusTwo));
+    UtilByteOrder::AppendSwappedLongField(line, HostField<int32_t>(minusTwo));
     EXPECT_STREQ(line, "X1235  -2  ");
 
     const unsigned char shortField[2] = {0x01, 0x00};
-    CUtilByteOrder::AppendSwappedShortField(line, HostField<int16_t>(shortField));
+    UtilByteOrder::AppendSwappedShortField(line, HostField<int16_t>(shortField));
     EXPECT_STREQ(line, "X1235  -2  256  ");
 }
 
@@ -116,9 +116,9 @@ TEST(ByteOrder, AppendQuantityField)
     };
     for (const Case& c : cases) {
         uint32_t host = static_cast<uint32_t>(c.value);
-        CUtilByteOrder::SwapBytes(&host, 4);
+        UtilByteOrder::SwapBytes(&host, 4);
         char line[64] = "";
-        CUtilByteOrder::AppendQuantityField(host, 11, line, c.noLeadingBlank);
+        UtilByteOrder::AppendQuantityField(host, 11, line, c.noLeadingBlank);
         EXPECT_STREQ(line, c.appended) << c.value;
     }
 }

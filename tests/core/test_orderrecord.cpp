@@ -1,5 +1,5 @@
-#include "CCoreSessionView.h"
-#include "CUtilOrderRecord.h"
+#include "CoreSessionView.h"
+#include "UtilOrderRecord.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ public:
     {
         ldb_order_info r;
         std::memset(&r, 0x55, sizeof r);
-        result = CUtilOrderRecord::BuildLDBOrderRecord(bytes.data(), &r, 0, length);
+        result = UtilOrderRecord::BuildLDBOrderRecord(bytes.data(), &r, 0, length);
         return r;
     }
     std::array<unsigned char, 212> bytes;
@@ -153,7 +153,7 @@ TEST_F(OrderRecord, ShortMessageIsRefusedNotReadPastItsEnd)
             ASSERT_EQ(raw[i], 0) << length << " byte " << i;
     }
     ldb_order_info r;
-    EXPECT_EQ(CUtilOrderRecord::BuildLDBOrderRecord(nullptr, &r, 0, 212), 0);
+    EXPECT_EQ(UtilOrderRecord::BuildLDBOrderRecord(nullptr, &r, 0, 212), 0);
 }
 
 TEST_F(OrderRecord, SortPriceOfMarketAndLimitOrders)
@@ -263,7 +263,7 @@ TEST_F(OrderRecord, TimesFromTheStoredOrder)
     EXPECT_EQ(r.instrument_name[0], '\0'); // not in the security master
 }
 
-struct SelectionSession : CCoreSessionView {
+struct SelectionSession : CoreSessionView {
     unsigned char record[52];
     const unsigned char* SelectedSecurity() const override { return record; }
 };
@@ -272,18 +272,18 @@ TEST(OrderRecordServices, SecurityRecordsAndLookups)
 {
     unsigned char out[52];
     std::memset(out, 0x77, sizeof out);
-    EXPECT_EQ(CUtilOrderRecord::GetSessionSecurityRecord(out), 1);
+    EXPECT_EQ(UtilOrderRecord::GetSessionSecurityRecord(out), 1);
     EXPECT_EQ(out[0], 0);
 
     SelectionSession session;
     for (int i = 0; i < 52; ++i)
         session.record[i] = static_cast<unsigned char>(i);
-    CCoreSessionView::Install(&session);
-    EXPECT_EQ(CUtilOrderRecord::GetSessionSecurityRecord(out), 1);
+    CoreSessionView::Install(&session);
+    EXPECT_EQ(UtilOrderRecord::GetSessionSecurityRecord(out), 1);
     EXPECT_EQ(std::memcmp(out, session.record, 52), 0);
-    CCoreSessionView::Install(nullptr);
+    CoreSessionView::Install(nullptr);
 
-    CUtilOrderRecord slot;
+    UtilOrderRecord slot;
     unsigned char rec[52] = {};
     std::memcpy(rec + 23, " AB C\tD   ", 11);
     slot.StoreSecurityRecord(rec);
@@ -292,12 +292,12 @@ TEST(OrderRecordServices, SecurityRecordsAndLookups)
 
     FakeRecordReader db;
     db.instrumentIds["OPTIDX"] = 66;
-    EXPECT_EQ(CUtilOrderRecord::GetInstrumentNumber("OPTIDX"), 66);
-    EXPECT_EQ(CUtilOrderRecord::GetInstrumentNumber("OPTIDXEXTRA"), 66);
-    EXPECT_EQ(CUtilOrderRecord::GetInstrumentNumber("NONE"), -1);
+    EXPECT_EQ(UtilOrderRecord::GetInstrumentNumber("OPTIDX"), 66);
+    EXPECT_EQ(UtilOrderRecord::GetInstrumentNumber("OPTIDXEXTRA"), 66);
+    EXPECT_EQ(UtilOrderRecord::GetInstrumentNumber("NONE"), -1);
 
-    EXPECT_EQ(CUtilOrderRecord::GetFieldLength("abc\0def", 7), 3u);
-    EXPECT_EQ(CUtilOrderRecord::GetFieldLength("abcdef", 4), 4u);
+    EXPECT_EQ(UtilOrderRecord::GetFieldLength("abc\0def", 7), 3u);
+    EXPECT_EQ(UtilOrderRecord::GetFieldLength("abcdef", 4), 4u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "CCoreSessionView.h"
-#include "CUtilText.h"
-#include "CUtilTime.h"
+#include "CoreSessionView.h"
+#include "UtilText.h"
+#include "UtilTime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ std::string Trimmed(const char* in, int16_t* len = nullptr)
 {
     char buf[64];
     std::strcpy(buf, in);
-    const int16_t n = CUtilText::TrimRight(buf);
+    const int16_t n = UtilText::TrimRight(buf);
     if (len)
         *len = n;
     return buf;
@@ -30,17 +30,17 @@ TEST(Text, Trims)
     EXPECT_EQ(n, 5);
 
     char buf[32] = "   lead";
-    CUtilText::TrimLeft(buf);
+    UtilText::TrimLeft(buf);
     EXPECT_STREQ(buf, "lead");
 
     std::string s = "abc   ";
-    CUtilText::TrimRightCString(s);
+    UtilText::TrimRightCString(s);
     EXPECT_EQ(s, "abc");
     s = "   ";
-    CUtilText::TrimRightCString(s);
+    UtilText::TrimRightCString(s);
     EXPECT_EQ(s, "");
-    EXPECT_EQ(CUtilText::IsBlankCString("  "), 1);
-    EXPECT_EQ(CUtilText::IsBlankCString(" a "), 0);
+    EXPECT_EQ(UtilText::IsBlankCString("  "), 1);
+    EXPECT_EQ(UtilText::IsBlankCString(" a "), 0);
 }
 
 TEST(Text, PadOrCutText)
@@ -56,7 +56,7 @@ TEST(Text, PadOrCutText)
     for (const Case& c : cases) {
         char buf[32];
         std::strcpy(buf, c.in);
-        CUtilText::PadOrCutText(buf, c.n);
+        UtilText::PadOrCutText(buf, c.n);
         EXPECT_STREQ(buf, c.out) << '"' << c.in << '"';
     }
 }
@@ -64,62 +64,62 @@ TEST(Text, PadOrCutText)
 TEST(Text, SmallFieldOperations)
 {
     std::string s = "x";
-    CUtilText::PrependBlanksCString(s, 2);
+    UtilText::PrependBlanksCString(s, 2);
     EXPECT_EQ(s, "  x");
-    CUtilText::PrependBlanksCString(s, -3);
+    UtilText::PrependBlanksCString(s, -3);
     EXPECT_EQ(s, "  x");
-    CUtilText::AppendBlanks(s, 3);
+    UtilText::AppendBlanks(s, 3);
     EXPECT_EQ(s, "  x   ");
 
     char buf[32] = "AB CD";
-    CUtilText::CutAtFirstBlank(buf, 2);
+    UtilText::CutAtFirstBlank(buf, 2);
     EXPECT_STREQ(buf, "AB CD");
-    CUtilText::CutAtFirstBlank(buf, 5);
+    UtilText::CutAtFirstBlank(buf, 5);
     EXPECT_STREQ(buf, "AB");
 
-    EXPECT_EQ(CUtilText::IsBlankText("   x", 3), 1);
-    EXPECT_EQ(CUtilText::IsBlankText("   x", 4), 0);
-    EXPECT_EQ(CUtilText::IsBlankText("x", 0), 1);
+    EXPECT_EQ(UtilText::IsBlankText("   x", 3), 1);
+    EXPECT_EQ(UtilText::IsBlankText("   x", 4), 0);
+    EXPECT_EQ(UtilText::IsBlankText("x", 0), 1);
 
     for (auto [in, out] : {std::pair{"1234", "12.34"}, {"12", ".12"}, {"5", ".05"}}) {
         char d[16];
         std::strcpy(d, in);
-        CUtilText::InsertDecimalPoint(d);
+        UtilText::InsertDecimalPoint(d);
         EXPECT_STREQ(d, out);
     }
 
     std::string target;
-    CUtilText::DoubleAmpersands("A&B&&C", target);
+    UtilText::DoubleAmpersands("A&B&&C", target);
     EXPECT_EQ(target, "A&&B&&&&C");
 
     char key[20];
-    CUtilText::FormatSecurityKey("RELIANCE  EQ", key);
+    UtilText::FormatSecurityKey("RELIANCE  EQ", key);
     EXPECT_STREQ(key, "RELIANCE EQ  ");
-    CUtilText::FormatSecurityKey("ABCDEFGHIJBE", key);
+    UtilText::FormatSecurityKey("ABCDEFGHIJBE", key);
     EXPECT_STREQ(key, "ABCDEFGHIJ BE");
     EXPECT_EQ(std::strlen(key), 13u);
 
     char contract[24];
-    CUtilText::FormatContractKey("FUTIDXNIFTY     ", contract);
+    UtilText::FormatContractKey("FUTIDXNIFTY     ", contract);
     EXPECT_STREQ(contract, "FUTIDX NIFTY     ");
 }
 
 TEST(Text, CharacterClasses)
 {
     for (uint32_t c = 0; c < 256; ++c) {
-        EXPECT_EQ(CUtilText::IsDigit(c), c >= '0' && c <= '9') << c;
-        EXPECT_EQ(CUtilText::IsAlpha(c), (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << c;
-        EXPECT_EQ(CUtilText::IsUpper(c), c >= 'A' && c <= 'Z') << c;
-        EXPECT_EQ(CUtilText::IsGraphic(c), c >= 33 && c <= 126) << c;
-        EXPECT_EQ(CUtilText::IsSpace(c), (c >= 9 && c <= 13) || c == 32) << c;
+        EXPECT_EQ(UtilText::IsDigit(c), c >= '0' && c <= '9') << c;
+        EXPECT_EQ(UtilText::IsAlpha(c), (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << c;
+        EXPECT_EQ(UtilText::IsUpper(c), c >= 'A' && c <= 'Z') << c;
+        EXPECT_EQ(UtilText::IsGraphic(c), c >= 33 && c <= 126) << c;
+        EXPECT_EQ(UtilText::IsSpace(c), (c >= 9 && c <= 13) || c == 32) << c;
     }
-    EXPECT_EQ(CUtilText::IsNumericText("123456789"), 1);
-    EXPECT_EQ(CUtilText::IsNumericText("1234567890"), 0);
-    EXPECT_EQ(CUtilText::IsNumericText(""), 0);
-    EXPECT_EQ(CUtilText::IsNumericText("12a"), 0);
-    EXPECT_EQ(CUtilText::IsNameLetter('-', -1), 1);
-    EXPECT_EQ(CUtilText::IsNameLetter('-', 0), 0);
-    EXPECT_EQ(CUtilText::IsNameCharacter('7', 0), 1);
+    EXPECT_EQ(UtilText::IsNumericText("123456789"), 1);
+    EXPECT_EQ(UtilText::IsNumericText("1234567890"), 0);
+    EXPECT_EQ(UtilText::IsNumericText(""), 0);
+    EXPECT_EQ(UtilText::IsNumericText("12a"), 0);
+    EXPECT_EQ(UtilText::IsNameLetter('-', -1), 1);
+    EXPECT_EQ(UtilText::IsNameLetter('-', 0), 0);
+    EXPECT_EQ(UtilText::IsNameCharacter('7', 0), 1);
 }
 
 TEST(Text, CheckTextCharacters)
@@ -132,8 +132,8 @@ TEST(Text, CheckTextCharacters)
         {"\t5\t", 1},        {"5\n", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CUtilText::CheckTextCharacters(c.text, 5, 2), c.result) << '"' << c.text << '"';
-    EXPECT_EQ(CUtilText::CheckTextCharacters("123456789.12345", 0, 0), 1);
+        EXPECT_EQ(UtilText::CheckTextCharacters(c.text, 5, 2), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(UtilText::CheckTextCharacters("123456789.12345", 0, 0), 1);
 }
 
 TEST(Text, CheckNumericField)
@@ -143,7 +143,7 @@ TEST(Text, CheckNumericField)
         {" 123 ", 1}, {"-0001234", 1}, {"12345", 0}, {"1 2", 0}, {"1.0", 0}, {"", 0}, {"+", 0}, {"1+", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CUtilText::CheckNumericField(c.text, 4), c.result) << '"' << c.text << '"';
+        EXPECT_EQ(UtilText::CheckNumericField(c.text, 4), c.result) << '"' << c.text << '"';
 }
 
 TEST(Text, CheckAmountField)
@@ -160,7 +160,7 @@ TEST(Text, CheckAmountField)
     };
     for (const Case& c : cases) {
         std::string s = c.in;
-        EXPECT_EQ(CUtilText::CheckAmountField(s, 3, 2, c.minus, c.point), c.result) << c.in;
+        EXPECT_EQ(UtilText::CheckAmountField(s, 3, 2, c.minus, c.point), c.result) << c.in;
         EXPECT_EQ(s, c.out) << c.in;
     }
 }
@@ -180,20 +180,20 @@ TEST(Text, CheckDecimalTextValue)
     for (const Case& c : cases) {
         std::string s = c.in;
         int caret = -1;
-        EXPECT_EQ(CUtilText::CheckDecimalTextValue(s, c.caret, 4, 2, caret), c.changed) << c.in;
+        EXPECT_EQ(UtilText::CheckDecimalTextValue(s, c.caret, 4, 2, caret), c.changed) << c.in;
         EXPECT_EQ(s, c.out) << c.in;
     }
 }
 
 TEST(Text, ComparePrices)
 {
-    EXPECT_EQ(CUtilText::ComparePrices(-1.5, 1.0), -1);
-    EXPECT_EQ(CUtilText::ComparePrices(10.0, 9.5), 1);
-    EXPECT_EQ(CUtilText::ComparePrices(-2.0, -1.0), -1);
-    EXPECT_EQ(CUtilText::ComparePrices(-1.0, -2.0), 1);
-    EXPECT_EQ(CUtilText::ComparePrices(1.00000001, 1.0), 0); // beyond seven decimals
-    EXPECT_EQ(CUtilText::ComparePrices(1.0000001, 1.0), 1);
-    EXPECT_EQ(CUtilText::ComparePrices(100.25, 100.25), 0);
+    EXPECT_EQ(UtilText::ComparePrices(-1.5, 1.0), -1);
+    EXPECT_EQ(UtilText::ComparePrices(10.0, 9.5), 1);
+    EXPECT_EQ(UtilText::ComparePrices(-2.0, -1.0), -1);
+    EXPECT_EQ(UtilText::ComparePrices(-1.0, -2.0), 1);
+    EXPECT_EQ(UtilText::ComparePrices(1.00000001, 1.0), 0); // beyond seven decimals
+    EXPECT_EQ(UtilText::ComparePrices(1.0000001, 1.0), 1);
+    EXPECT_EQ(UtilText::ComparePrices(100.25, 100.25), 0);
 }
 
 TEST(Text, PriceTexts)
@@ -203,74 +203,74 @@ TEST(Text, PriceTexts)
     for (const Case& c : prices) {
         char buf[16];
         std::strcpy(buf, c.in);
-        CUtilText::PriceTextToHundredths(buf, 0);
+        UtilText::PriceTextToHundredths(buf, 0);
         EXPECT_STREQ(buf, c.out) << c.in;
     }
     const Case cuts[] = {{"12.3456", "12.34"}, {"12.3", "12.3"}, {"12.", "12."}, {"12", "12"}};
     for (const Case& c : cuts) {
         char buf[16];
         std::strcpy(buf, c.in);
-        CUtilText::CutAfterTwoDecimals(buf);
+        UtilText::CutAfterTwoDecimals(buf);
         EXPECT_STREQ(buf, c.out) << c.in;
     }
-    EXPECT_EQ(CUtilText::ParseNumberText("15,x"), 15);
-    EXPECT_EQ(CUtilText::ParseNumberText(" 0,x"), -1);
-    EXPECT_EQ(CUtilText::ParseNumberText("15"), 0);
-    EXPECT_EQ(CUtilText::ParseNumberText("1a,x"), 0);
+    EXPECT_EQ(UtilText::ParseNumberText("15,x"), 15);
+    EXPECT_EQ(UtilText::ParseNumberText(" 0,x"), -1);
+    EXPECT_EQ(UtilText::ParseNumberText("15"), 0);
+    EXPECT_EQ(UtilText::ParseNumberText("1a,x"), 0);
 }
 
 TEST(Text, NumberFormats)
 {
     char out[64];
-    CUtilText::FormatAmount(99999999, out, 0);
+    UtilText::FormatAmount(99999999, out, 0);
     EXPECT_STREQ(out, " 999999.99");
-    CUtilText::FormatAmount(100000000, out, 1);
+    UtilText::FormatAmount(100000000, out, 1);
     EXPECT_STREQ(out, "***");
     std::strcpy(out, "keep");
-    EXPECT_EQ(CUtilText::FormatAmount(1234, out, 2), 2);
+    EXPECT_EQ(UtilText::FormatAmount(1234, out, 2), 2);
     EXPECT_STREQ(out, "keep");
-    CUtilText::FormatAmountInt(-1250, out, 0);
+    UtilText::FormatAmountInt(-1250, out, 0);
     EXPECT_STREQ(out, "    -12.50");
 
-    CUtilText::FormatPrice8(1250, out);
+    UtilText::FormatPrice8(1250, out);
     EXPECT_STREQ(out, "   12.50");
     std::memset(out, 'Z', sizeof out);
-    CUtilText::FormatPrice8(100000000, out);
+    UtilText::FormatPrice8(100000000, out);
     EXPECT_STREQ(out, "***"); // terminated even in a buffer that was not zero-filled
 
-    CUtilText::FormatQuantity(999999999, out);
+    UtilText::FormatQuantity(999999999, out);
     EXPECT_STREQ(out, "999999999");
-    CUtilText::FormatQuantity(1000000000, out);
+    UtilText::FormatQuantity(1000000000, out);
     EXPECT_STREQ(out, "***");
-    CUtilText::FormatQuantityInt(42, out);
+    UtilText::FormatQuantityInt(42, out);
     EXPECT_STREQ(out, "       42");
-    CUtilText::FormatQuantityAlt(1e12, out);
+    UtilText::FormatQuantityAlt(1e12, out);
     EXPECT_STREQ(out, "1000000000000");
-    CUtilText::FormatQuantityFromPair(0xFFFFFFFFu, 0xFFFFFFFFu, out);
+    UtilText::FormatQuantityFromPair(0xFFFFFFFFu, 0xFFFFFFFFu, out);
     EXPECT_STREQ(out, "***");
-    CUtilText::FormatQuantityFromPair(5, 1, out);
+    UtilText::FormatQuantityFromPair(5, 1, out);
     EXPECT_STREQ(out, "4294967301");
 }
 
 TEST(Text, RoundAmountInSixtyFourBits)
 {
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(2.03125), 2.0313);
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(-2.03125), -2.0313);
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1.23444), 1.2344);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(2.03125), 2.0313);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(-2.03125), -2.0313);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(1.23444), 1.2344);
     // Beyond 214,748.3648 a 32-bit intermediate would wrap; these must round like small ones.
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1234567.12345), 1234567.1235);
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(-98765432.10004), -98765432.1);
-    EXPECT_DOUBLE_EQ(CUtilText::RoundAmount(1e300), 1e300);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(1234567.12345), 1234567.1235);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(-98765432.10004), -98765432.1);
+    EXPECT_DOUBLE_EQ(UtilText::RoundAmount(1e300), 1e300);
 }
 
 TEST(Text, StringArrays)
 {
     const std::string in[3] = {"ab", "", "cde"};
-    EXPECT_EQ(CUtilText::GetStringArraySize(in, 3), 8);
+    EXPECT_EQ(UtilText::GetStringArraySize(in, 3), 8);
     char buf[16];
-    EXPECT_EQ(CUtilText::PackStrings(in, buf, 3), 8);
+    EXPECT_EQ(UtilText::PackStrings(in, buf, 3), 8);
     std::string out[3];
-    EXPECT_EQ(CUtilText::UnpackStrings(out, buf, 3, 8), 8);
+    EXPECT_EQ(UtilText::UnpackStrings(out, buf, 3, 8), 8);
     EXPECT_EQ(out[0], "ab");
     EXPECT_EQ(out[1], "");
     EXPECT_EQ(out[2], "cde");
@@ -278,15 +278,15 @@ TEST(Text, StringArrays)
     // A short buffer is never read past its end.
     const char partial[4] = {'a', '\0', 'b', 'c'};
     std::string three[3] = {"x", "x", "x"};
-    EXPECT_EQ(CUtilText::UnpackStrings(three, partial, 3, sizeof partial), 4);
+    EXPECT_EQ(UtilText::UnpackStrings(three, partial, 3, sizeof partial), 4);
     EXPECT_EQ(three[0], "a");
     EXPECT_EQ(three[1], "bc");
     EXPECT_EQ(three[2], "");
 
     std::string joined = "old";
-    CUtilText::JoinWithCommas(joined, {"a", "b", "c"});
+    UtilText::JoinWithCommas(joined, {"a", "b", "c"});
     EXPECT_EQ(joined, "a,b,c");
-    CUtilText::JoinWithCommas(joined, {});
+    UtilText::JoinWithCommas(joined, {});
     EXPECT_EQ(joined, "");
 }
 
@@ -299,24 +299,24 @@ TEST(Text, SplitSettingsText)
     };
     for (const Case& c : cases) {
         std::string target = "junk";
-        EXPECT_EQ(CUtilText::SplitSettingsText(c.k, c.text, target, ","), c.result) << c.text << ' ' << c.k;
+        EXPECT_EQ(UtilText::SplitSettingsText(c.k, c.text, target, ","), c.result) << c.text << ' ' << c.k;
         EXPECT_EQ(target, c.field) << c.text << ' ' << c.k;
     }
     std::string target;
-    EXPECT_EQ(CUtilText::SplitSettingsText(1, "1|1|", target, "|"), 1);
+    EXPECT_EQ(UtilText::SplitSettingsText(1, "1|1|", target, "|"), 1);
     EXPECT_EQ(target, "1");
 }
 
 TEST(Text, NormaliseToStringResource)
 {
     std::string s = "normal";
-    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 1);
+    EXPECT_EQ(UtilText::NormaliseToStringResource(s, 61538), 1);
     EXPECT_EQ(s, "NORMAL");
     s = "odd";
-    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 0);
+    EXPECT_EQ(UtilText::NormaliseToStringResource(s, 61538), 0);
     EXPECT_EQ(s, "ODD");
     s = "";
-    EXPECT_EQ(CUtilText::NormaliseToStringResource(s, 61538), 1);
+    EXPECT_EQ(UtilText::NormaliseToStringResource(s, 61538), 1);
 }
 
 // Black-Scholes call price with the same approximation of N.
@@ -336,24 +336,24 @@ double CallPrice(double S, double K, double r, double T, double sigma)
 
 TEST(Text, ImpliedVolatility)
 {
-    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(0, 8, 100, 10000, 0.5, "CE"), 0);
-    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(5, 8, 100, 10000, 0, "CE"), 0);
+    EXPECT_EQ(UtilText::ComputeImpliedVolatility(0, 8, 100, 10000, 0.5, "CE"), 0);
+    EXPECT_EQ(UtilText::ComputeImpliedVolatility(5, 8, 100, 10000, 0, "CE"), 0);
     const double premium = CallPrice(100, 105, 0.08, 0.5, 0.3);
-    const double sigma = CUtilText::ComputeImpliedVolatility(premium, 8, 100, 10500, 0.5, "CE");
+    const double sigma = UtilText::ComputeImpliedVolatility(premium, 8, 100, 10500, 0.5, "CE");
     EXPECT_NEAR(sigma, 0.3, 1e-4);
     EXPECT_LT(std::fabs(CallPrice(100, 105, 0.08, 0.5, sigma) - premium), 0.00001);
     // A premium no volatility can give finds nothing.
-    EXPECT_EQ(CUtilText::ComputeImpliedVolatility(500, 8, 100, 10500, 0.5, "CE"), 0);
+    EXPECT_EQ(UtilText::ComputeImpliedVolatility(500, 8, 100, 10500, 0.5, "CE"), 0);
 }
 
 TEST(Text, LogRatioRate)
 {
-    EXPECT_NEAR(CUtilText::ComputeLogRatioRate(100, 200, 110, 1.0), std::log(1.1) * 10000, 1e-9);
-    EXPECT_EQ(CUtilText::ComputeLogRatioRate(200, 200, 110, 1.0), 0); // no spread: no rate, no NaN
-    EXPECT_EQ(CUtilText::ComputeLogRatioRate(300, 200, 110, 1.0), 0);
+    EXPECT_NEAR(UtilText::ComputeLogRatioRate(100, 200, 110, 1.0), std::log(1.1) * 10000, 1e-9);
+    EXPECT_EQ(UtilText::ComputeLogRatioRate(200, 200, 110, 1.0), 0); // no spread: no rate, no NaN
+    EXPECT_EQ(UtilText::ComputeLogRatioRate(300, 200, 110, 1.0), 0);
 }
 
-struct RateSession : CCoreSessionView {
+struct RateSession : CoreSessionView {
     bool loggedOn = false;
     int32_t DefaultInterestRate() const override { return 725; }
     bool IsMarketLoggedOn(int16_t market) const override { return market == 1 && loggedOn; }
@@ -362,45 +362,45 @@ struct RateSession : CCoreSessionView {
 TEST(Text, InterestRateFromSession)
 {
     RateSession session;
-    CCoreSessionView::Install(&session);
-    EXPECT_DOUBLE_EQ(CUtilText::GetDefaultInterestRate(), 7.25);
-    EXPECT_EQ(CUtilText::GetInterestRateOrDefault(), 1000);
+    CoreSessionView::Install(&session);
+    EXPECT_DOUBLE_EQ(UtilText::GetDefaultInterestRate(), 7.25);
+    EXPECT_EQ(UtilText::GetInterestRateOrDefault(), 1000);
     session.loggedOn = true;
-    EXPECT_EQ(CUtilText::GetInterestRateOrDefault(), 725);
-    CCoreSessionView::Install(nullptr);
+    EXPECT_EQ(UtilText::GetInterestRateOrDefault(), 725);
+    CoreSessionView::Install(nullptr);
 }
 
 TEST(Text, FormatCurrentTimeUsesExchangeClock)
 {
-    CUtilTime::SetWallClock([] { return int64_t(1700000000) * 1000; }); // 2023-11-14 22:13:20 UTC
+    UtilTime::SetWallClock([] { return int64_t(1700000000) * 1000; }); // 2023-11-14 22:13:20 UTC
     std::string s;
-    EXPECT_EQ(CUtilText::FormatCurrentTime(s, "%H:%M:%S %d/%m/%Y"), 19);
+    EXPECT_EQ(UtilText::FormatCurrentTime(s, "%H:%M:%S %d/%m/%Y"), 19);
     EXPECT_EQ(s, "03:43:20 15/11/2023");
-    EXPECT_EQ(CUtilText::FormatCurrentTime(s, nullptr), 0);
+    EXPECT_EQ(UtilText::FormatCurrentTime(s, nullptr), 0);
     EXPECT_EQ(s, "");
-    CUtilTime::SetWallClock(nullptr);
+    UtilTime::SetWallClock(nullptr);
 }
 
 TEST(Text, FurtherServices)
 {
-    EXPECT_EQ(CUtilText::CompareTrimmedCodes("AB  ", "AB"), 0);
-    EXPECT_LT(CUtilText::CompareTrimmedCodes("AA", "AB"), 0);
-    EXPECT_EQ(CUtilText::IsDecimalNumberText("12.5"), 1);
-    EXPECT_EQ(CUtilText::IsDecimalNumberText("1.2.5"), 0);
-    EXPECT_EQ(CUtilText::IsDecimalNumberText(""), 1);
+    EXPECT_EQ(UtilText::CompareTrimmedCodes("AB  ", "AB"), 0);
+    EXPECT_LT(UtilText::CompareTrimmedCodes("AA", "AB"), 0);
+    EXPECT_EQ(UtilText::IsDecimalNumberText("12.5"), 1);
+    EXPECT_EQ(UtilText::IsDecimalNumberText("1.2.5"), 0);
+    EXPECT_EQ(UtilText::IsDecimalNumberText(""), 1);
     std::string j;
-    CUtilText::JoinNumbers(12, -3, j);
+    UtilText::JoinNumbers(12, -3, j);
     EXPECT_EQ(j, "12-3");
     const unsigned char be[8] = {0, 0, 0, 0, 0, 0, 1, 2};
-    EXPECT_EQ(CUtilText::BytesToDouble(be), 258.0);
+    EXPECT_EQ(UtilText::BytesToDouble(be), 258.0);
     uint32_t table[256];
-    CUtilText::BuildCrc32Table(table);
+    UtilText::BuildCrc32Table(table);
     const char* check = "123456789";
-    EXPECT_EQ(~CUtilText::UpdateCrc32(9, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(check), table),
+    EXPECT_EQ(~UtilText::UpdateCrc32(9, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(check), table),
               0xCBF43926u);
-    EXPECT_EQ(CUtilText::LeastCommonMultiple(4, 6), 12);
+    EXPECT_EQ(UtilText::LeastCommonMultiple(4, 6), 12);
     char b[16] = "AB CD";
-    EXPECT_EQ(CUtilText::ClearFromFirstBlank(b, 5), 5);
+    EXPECT_EQ(UtilText::ClearFromFirstBlank(b, 5), 5);
     EXPECT_STREQ(b, "AB");
 }
 

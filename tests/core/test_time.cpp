@@ -1,6 +1,6 @@
-#include "CCoreSessionView.h"
+#include "CoreSessionView.h"
 #include "CSysTime.h"
-#include "CUtilTime.h"
+#include "UtilTime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // Unix seconds of an exchange (UTC+05:30) wall-clock moment.
 int64_t IstUnix(int y, int mo, int d, int h, int mi, int s)
 {
-    return CUtilTime::CalendarSeconds(y, mo, d, h * 3600 + mi * 60 + s) - 330 * 60;
+    return UtilTime::CalendarSeconds(y, mo, d, h * 3600 + mi * 60 + s) - 330 * 60;
 }
 
 // Every test runs under two machine time zones; the results must not move.
@@ -29,13 +29,13 @@ protected:
             m_oldTz = old;
         setenv("TZ", GetParam(), 1);
         tzset();
-        CUtilTime::SetExchangeUtcOffsetMinutes(CUtilTime::kDefaultExchangeUtcOffsetMinutes);
+        UtilTime::SetExchangeUtcOffsetMinutes(UtilTime::kDefaultExchangeUtcOffsetMinutes);
     }
     void TearDown() override
     {
-        CUtilTime::SetWallClock(nullptr);
-        CUtilTime::SetExchangeUtcOffsetMinutes(CUtilTime::kDefaultExchangeUtcOffsetMinutes);
-        CCoreSessionView::Install(nullptr);
+        UtilTime::SetWallClock(nullptr);
+        UtilTime::SetExchangeUtcOffsetMinutes(UtilTime::kDefaultExchangeUtcOffsetMinutes);
+        CoreSessionView::Install(nullptr);
         if (m_hadTz)
             setenv("TZ", m_oldTz.c_str(), 1);
         else
@@ -44,7 +44,7 @@ protected:
     }
     static void FixNow(int64_t unixSeconds, int millis = 0)
     {
-        CUtilTime::SetWallClock([=] { return unixSeconds * 1000 + millis; });
+        UtilTime::SetWallClock([=] { return unixSeconds * 1000 + millis; });
     }
 
 private:
@@ -71,28 +71,28 @@ TEST_P(HostTime, FormatsDatesAndTimes)
     for (const Case& c : cases) {
         char date[32];
         char time[32];
-        CUtilTime::FormatHostDateTime(c.host, date, time);
+        UtilTime::FormatHostDateTime(c.host, date, time);
         EXPECT_STREQ(date, c.date) << c.host;
         EXPECT_STREQ(time, c.time) << c.host;
-        CUtilTime::FormatHostDateTimeSpaced(c.host, date, nullptr, 1);
+        UtilTime::FormatHostDateTimeSpaced(c.host, date, nullptr, 1);
         EXPECT_STREQ(date, c.spaced) << c.host;
         if (c.host != 0) {
-            CUtilTime::FormatHostDate(c.host, date);
+            UtilTime::FormatHostDate(c.host, date);
             EXPECT_STREQ(date, c.date) << c.host;
-            CUtilTime::FormatHostTime(c.host, time);
+            UtilTime::FormatHostTime(c.host, time);
             EXPECT_STREQ(time, c.time) << c.host;
         }
         // Parsing the texts gives the host time back.
         uint16_t d[3] = {};
         uint16_t t[3] = {};
-        EXPECT_EQ(CUtilTime::ParseHostDateTime(d, c.date, t, c.time), int64_t(c.host)) << c.host;
+        EXPECT_EQ(UtilTime::ParseHostDateTime(d, c.date, t, c.time), int64_t(c.host)) << c.host;
     }
     char date[32];
     char time[32];
-    CUtilTime::FormatHostDateTimeShort(1010226600, date, time, 0);
+    UtilTime::FormatHostDateTimeShort(1010226600, date, time, 0);
     EXPECT_STREQ(date, "05 JAN 2012");
     EXPECT_STREQ(time, "10:30");
-    CUtilTime::FormatHostDateTimeShort(1010226645, nullptr, time, 1);
+    UtilTime::FormatHostDateTimeShort(1010226645, nullptr, time, 1);
     EXPECT_STREQ(time, "10:30:45");
 }
 
@@ -101,7 +101,7 @@ TEST_P(HostTime, SplitHostTime)
     uint16_t year;
     uint16_t date[3];
     uint16_t time[4];
-    CUtilTime::SplitHostTime(3786912000LL + 3723, &year, date, time);
+    UtilTime::SplitHostTime(3786912000LL + 3723, &year, date, time);
     EXPECT_EQ(year, 2100);
     EXPECT_EQ(date[0], 0);
     EXPECT_EQ(date[1], 1);
@@ -110,7 +110,7 @@ TEST_P(HostTime, SplitHostTime)
     EXPECT_EQ(time[1], 2);
     EXPECT_EQ(time[2], 3);
     EXPECT_EQ(time[3], 0);
-    CUtilTime::SplitHostTime(-5, &year, date, time);
+    UtilTime::SplitHostTime(-5, &year, date, time);
     EXPECT_EQ(year, 1980);
 }
 
@@ -118,33 +118,33 @@ TEST_P(HostTime, ParseHostDateTime)
 {
     uint16_t d[3] = {};
     uint16_t t[3] = {};
-    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30"), 1010226600);
+    EXPECT_EQ(UtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30"), 1010226600);
     EXPECT_EQ(t[0], 10);
     EXPECT_EQ(t[1], 30);
     EXPECT_EQ(t[2], 0);
-    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30:00"), 1010226600);
-    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "05JAN2012", t, nullptr), 1010188800);
+    EXPECT_EQ(UtilTime::ParseHostDateTime(d, "05JAN2012", t, "10:30:00"), 1010226600);
+    EXPECT_EQ(UtilTime::ParseHostDateTime(d, "05JAN2012", t, nullptr), 1010188800);
     EXPECT_EQ(d[0], 2012);
     EXPECT_EQ(d[1], 1);
     EXPECT_EQ(d[2], 5);
-    EXPECT_EQ(CUtilTime::ParseHostDateTime(d, "29FEB2000", t, " "), 636249600);
+    EXPECT_EQ(UtilTime::ParseHostDateTime(d, "29FEB2000", t, " "), 636249600);
     // A blank date keeps the caller's parts.
     uint16_t given[3] = {1980, 1, 2};
-    EXPECT_EQ(CUtilTime::ParseHostDateTime(given, " ", t, "00:00:01"), 86401);
+    EXPECT_EQ(UtilTime::ParseHostDateTime(given, " ", t, "00:00:01"), 86401);
     // Short and garbled texts are read only as far as they go.
     uint16_t g[3] = {};
-    CUtilTime::ParseHostDateTime(g, "05XYZ2012", t, nullptr);
-    CUtilTime::ParseHostDateTime(g, "05", t, "1");
-    EXPECT_EQ(CUtilTime::ParseHostDateText("05JAN2012"), 1010188800);
+    UtilTime::ParseHostDateTime(g, "05XYZ2012", t, nullptr);
+    UtilTime::ParseHostDateTime(g, "05", t, "1");
+    EXPECT_EQ(UtilTime::ParseHostDateText("05JAN2012"), 1010188800);
 }
 
 TEST_P(HostTime, MonthTextToNumber)
 {
     char text[16] = "FEB2012";
-    CUtilTime::MonthTextToNumber(text);
+    UtilTime::MonthTextToNumber(text);
     EXPECT_STREQ(text, "02");
     char lower[16] = "feb";
-    CUtilTime::MonthTextToNumber(lower);
+    UtilTime::MonthTextToNumber(lower);
     EXPECT_STREQ(lower, "feb");
 }
 
@@ -161,7 +161,7 @@ TEST_P(HostTime, NormaliseDateText)
     };
     for (const Case& c : cases) {
         char out[32] = "";
-        EXPECT_EQ(CUtilTime::NormaliseDateText(c.in, out, c.check), c.out ? 1 : 0) << c.in;
+        EXPECT_EQ(UtilTime::NormaliseDateText(c.in, out, c.check), c.out ? 1 : 0) << c.in;
         if (c.out) {
             EXPECT_STREQ(out, c.out) << c.in;
         }
@@ -178,7 +178,7 @@ TEST_P(HostTime, NormaliseTimeText)
     };
     for (const Case& c : cases) {
         char out[32] = "";
-        EXPECT_EQ(CUtilTime::NormaliseTimeText(c.in, out), c.out ? 1 : 0) << c.in;
+        EXPECT_EQ(UtilTime::NormaliseTimeText(c.in, out), c.out ? 1 : 0) << c.in;
         if (c.out) {
             EXPECT_STREQ(out, c.out) << c.in;
         }
@@ -188,24 +188,24 @@ TEST_P(HostTime, NormaliseTimeText)
 TEST_P(HostTime, MinutesAndClockTexts)
 {
     char out[32];
-    CUtilTime::FormatMinutesAsTime(75, out);
+    UtilTime::FormatMinutesAsTime(75, out);
     EXPECT_STREQ(out, "01:15");
-    CUtilTime::FormatMinutesAsTime(555, out);
+    UtilTime::FormatMinutesAsTime(555, out);
     EXPECT_STREQ(out, "09:15");
-    EXPECT_EQ(CUtilTime::ParseMinutesText("09:15"), 555);
-    EXPECT_EQ(CUtilTime::ParseMinutesText("9"), 540);
+    EXPECT_EQ(UtilTime::ParseMinutesText("09:15"), 555);
+    EXPECT_EQ(UtilTime::ParseMinutesText("9"), 540);
 
     std::strcpy(out, "none");
-    CUtilTime::FormatClockTime(0, out);
+    UtilTime::FormatClockTime(0, out);
     EXPECT_STREQ(out, "none");
-    CUtilTime::FormatClockTime(static_cast<int32_t>(IstUnix(2012, 1, 5, 9, 15, 0)), out);
+    UtilTime::FormatClockTime(static_cast<int32_t>(IstUnix(2012, 1, 5, 9, 15, 0)), out);
     EXPECT_STREQ(out, "09:15:00");
 
     std::string date = "05JAN2012";
-    CUtilTime::ExpandDateText(date);
+    UtilTime::ExpandDateText(date);
     EXPECT_EQ(date, "05 January 2012");
     date = "05XYZ2012";
-    CUtilTime::ExpandDateText(date);
+    UtilTime::ExpandDateText(date);
     EXPECT_EQ(date, "05XYZ2012");
 }
 
@@ -213,25 +213,25 @@ TEST_P(HostTime, CurrentMomentFollowsTheInjectedClock)
 {
     FixNow(IstUnix(2012, 1, 5, 23, 59, 58), 456);
     char date[32];
-    EXPECT_EQ(CUtilTime::FormatHostDate(0, date), 1);
+    EXPECT_EQ(UtilTime::FormatHostDate(0, date), 1);
     EXPECT_STREQ(date, "05JAN2012");
-    EXPECT_EQ(CUtilTime::GetTodayText(), "01/05/12");
+    EXPECT_EQ(UtilTime::GetTodayText(), "01/05/12");
 
     uint8_t h, m, s, hs;
-    CUtilTime::GetLocalClockParts(&h, &m, &s, &hs);
+    UtilTime::GetLocalClockParts(&h, &m, &s, &hs);
     EXPECT_EQ(h, 23);
     EXPECT_EQ(m, 59);
     EXPECT_EQ(s, 58);
     EXPECT_EQ(hs, 45);
 
     // Host clock 90 seconds ahead of the workstation.
-    EXPECT_EQ(CUtilTime::GetHostClockOffset(1010188800u + 86399 + 90 - 1), 90);
+    EXPECT_EQ(UtilTime::GetHostClockOffset(1010188800u + 86399 + 90 - 1), 90);
 
-    EXPECT_NEAR(CUtilTime::GetYearsUntil("05JAN2013"), 366.0 / 365.0, 1e-12);
-    EXPECT_EQ(CUtilTime::TodayAtTime("14:30:00"), 1010188800 + 14 * 3600 + 30 * 60 - 52200);
+    EXPECT_NEAR(UtilTime::GetYearsUntil("05JAN2013"), 366.0 / 365.0, 1e-12);
+    EXPECT_EQ(UtilTime::TodayAtTime("14:30:00"), 1010188800 + 14 * 3600 + 30 * 60 - 52200);
 }
 
-struct MarketSession : CCoreSessionView {
+struct MarketSession : CoreSessionView {
     int16_t FirstLogonMarket() const override { return 1; }
     int64_t HostClockOffset(int16_t market) const override { return market == 1 ? 3 : -100000; }
 };
@@ -239,25 +239,25 @@ struct MarketSession : CCoreSessionView {
 TEST_P(HostTime, NowUsesTheDisplayedMarketsOffset)
 {
     MarketSession session;
-    CCoreSessionView::Install(&session);
+    CoreSessionView::Install(&session);
     FixNow(IstUnix(2012, 1, 5, 23, 59, 58));
     char date[32];
-    CUtilTime::FormatHostDate(0, date);
+    UtilTime::FormatHostDate(0, date);
     EXPECT_STREQ(date, "06JAN2012"); // three seconds ahead crosses midnight
 }
 
 TEST_P(HostTime, ExchangeOffsetSetting)
 {
     // The host epoch is midnight on the exchange's own clock, whatever that clock's offset.
-    CUtilTime::SetExchangeUtcOffsetMinutes(0);
-    EXPECT_EQ(CUtilTime::HostToUnix(0), 315532800);
+    UtilTime::SetExchangeUtcOffsetMinutes(0);
+    EXPECT_EQ(UtilTime::HostToUnix(0), 315532800);
     FixNow(315532800 + 3600);
     char time[32];
-    CUtilTime::FormatClockTime(315532800 + 3600, time);
+    UtilTime::FormatClockTime(315532800 + 3600, time);
     EXPECT_STREQ(time, "01:00:00");
-    CUtilTime::SetExchangeUtcOffsetMinutes(330);
-    EXPECT_EQ(CUtilTime::HostToUnix(0), 315513000);
-    CUtilTime::FormatClockTime(315532800 + 3600, time);
+    UtilTime::SetExchangeUtcOffsetMinutes(330);
+    EXPECT_EQ(UtilTime::HostToUnix(0), 315513000);
+    UtilTime::FormatClockTime(315532800 + 3600, time);
     EXPECT_STREQ(time, "06:30:00");
 }
 
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", "America/
 TEST_P(Clock, FollowsTheHostTimeEverySecond)
 {
     int64_t now = IstUnix(2012, 1, 5, 9, 15, 0);
-    CUtilTime::SetWallClock([&now] { return now * 1000; });
+    UtilTime::SetWallClock([&now] { return now * 1000; });
     CSysTime clock;
     std::vector<std::string> captions;
     clock.SetCaptionSink([&](const std::string& c) { captions.push_back(c); });
@@ -288,7 +288,7 @@ TEST_P(Clock, FollowsTheHostTimeEverySecond)
     EXPECT_EQ(captions.size(), 1u);
 
     // The sign-on reply says the host is 10 seconds ahead.
-    const uint32_t hostNow = static_cast<uint32_t>(CUtilTime::UnixToHost(now + 10));
+    const uint32_t hostNow = static_cast<uint32_t>(UtilTime::UnixToHost(now + 10));
     clock.SetHostTime(hostNow);
     EXPECT_EQ(clock.GetCurrentHostTime(), now + 10);
     clock.OnTimer();
@@ -305,14 +305,14 @@ TEST_P(Clock, FollowsTheHostTimeEverySecond)
     EXPECT_EQ(captions.size(), 3u);
 
     // FormatHostTime(0) reads the clock's text.
-    struct ClockSession : CCoreSessionView {
+    struct ClockSession : CoreSessionView {
         CSysTime* clock;
         CSysTime* HostClock() const override { return clock; }
     } session;
     session.clock = &clock;
-    CCoreSessionView::Install(&session);
+    CoreSessionView::Install(&session);
     char text[16];
-    CUtilTime::FormatHostTime(0, text);
+    UtilTime::FormatHostTime(0, text);
     EXPECT_STREQ(text, "09:15:11");
 }
 
@@ -323,7 +323,7 @@ TEST_P(Clock, IsDifferentDay)
     EXPECT_EQ(clock.IsDifferentDay(evening, evening - 3600), 0);
     EXPECT_EQ(clock.IsDifferentDay(evening, evening + 1), 1);
     EXPECT_EQ(clock.IsDifferentDay(evening, IstUnix(2013, 1, 5, 12, 0, 0)), 1);
-    CUtilTime::SetWallClock([=] { return evening * 1000; });
+    UtilTime::SetWallClock([=] { return evening * 1000; });
     EXPECT_EQ(clock.IsDifferentDay(evening - 60, -1), 0);
 }
 

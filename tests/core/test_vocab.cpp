@@ -1,7 +1,7 @@
-#include "CUtilPrintText.h"
-#include "CCoreSessionView.h"
-#include "CUtilTime.h"
-#include "CUtilVocab.h"
+#include "UtilPrintText.h"
+#include "CoreSessionView.h"
+#include "UtilTime.h"
+#include "UtilVocab.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +21,15 @@ TEST(Vocab, TokenRanges)
         {750001, 1, 0, 1},     {999999, 1, 0, 1},     {1000000, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CUtilVocab::IsSecurityToken(c.token), c.security) << c.token;
-        EXPECT_EQ(CUtilVocab::IsIndexToken(c.token), c.index) << c.token;
-        EXPECT_EQ(CUtilVocab::IsUpperRangeToken(c.token), c.upper) << c.token;
-        EXPECT_EQ(CUtilVocab::GetTokenRangeFlag(c.token), c.upper) << c.token;
+        EXPECT_EQ(UtilVocab::IsSecurityToken(c.token), c.security) << c.token;
+        EXPECT_EQ(UtilVocab::IsIndexToken(c.token), c.index) << c.token;
+        EXPECT_EQ(UtilVocab::IsUpperRangeToken(c.token), c.upper) << c.token;
+        EXPECT_EQ(UtilVocab::GetTokenRangeFlag(c.token), c.upper) << c.token;
     }
-    EXPECT_EQ(CUtilVocab::IsValidMarket(0), 1);
-    EXPECT_EQ(CUtilVocab::IsValidMarket(1), 1);
-    EXPECT_EQ(CUtilVocab::IsValidMarket(2), 0);
-    EXPECT_EQ(CUtilVocab::IsValidMarket(-1), 0);
+    EXPECT_EQ(UtilVocab::IsValidMarket(0), 1);
+    EXPECT_EQ(UtilVocab::IsValidMarket(1), 1);
+    EXPECT_EQ(UtilVocab::IsValidMarket(2), 0);
+    EXPECT_EQ(UtilVocab::IsValidMarket(-1), 0);
 }
 
 TEST(Vocab, MarketTypes)
@@ -37,15 +37,15 @@ TEST(Vocab, MarketTypes)
     const char* letters[] = {"", "N", "O", "D", "A", "S", ""};
     for (int type = 0; type <= 6; ++type) {
         std::string s = "junk";
-        CUtilVocab::GetMarketTypeLetter(s, type);
+        UtilVocab::GetMarketTypeLetter(s, type);
         EXPECT_EQ(s, letters[type]) << type;
         if (*letters[type]) {
-            EXPECT_EQ(CUtilVocab::GetMarketTypeNumber(letters[type]), type);
+            EXPECT_EQ(UtilVocab::GetMarketTypeNumber(letters[type]), type);
         }
     }
-    EXPECT_EQ(CUtilVocab::GetMarketTypeNumber(""), -1);
-    EXPECT_EQ(CUtilVocab::GetMarketTypeNumber("n"), -1);
-    EXPECT_EQ(CUtilVocab::GetMarketTypeNumber("NORMAL"), -1);
+    EXPECT_EQ(UtilVocab::GetMarketTypeNumber(""), -1);
+    EXPECT_EQ(UtilVocab::GetMarketTypeNumber("n"), -1);
+    EXPECT_EQ(UtilVocab::GetMarketTypeNumber("NORMAL"), -1);
 }
 
 TEST(Vocab, BookCodes)
@@ -56,7 +56,7 @@ TEST(Vocab, BookCodes)
         {"RETDEBT", 6}, {"D", 6}, {"AUCTION", 7}, {"A", 7}, {"all", -1}, {"", -1}, {"S", -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CUtilVocab::GetBookCode(c.text), c.code) << c.text;
+        EXPECT_EQ(UtilVocab::GetBookCode(c.text), c.code) << c.text;
 }
 
 TEST(Vocab, BookNamesAndGroups)
@@ -75,48 +75,48 @@ TEST(Vocab, BookNamesAndGroups)
     };
     for (const Case& c : cases) {
         char t[16] = "keep";
-        CUtilVocab::GetBookNameForMarket(c.book, 0, t);
+        UtilVocab::GetBookNameForMarket(c.book, 0, t);
         EXPECT_STREQ(t, c.capital) << c.book;
         std::strcpy(t, "keep");
-        CUtilVocab::GetBookNameForMarket(c.book, 1, t);
+        UtilVocab::GetBookNameForMarket(c.book, 1, t);
         EXPECT_STREQ(t, c.lending) << c.book;
         std::strcpy(t, "keep");
-        CUtilVocab::GetBookName(c.book, t);
+        UtilVocab::GetBookName(c.book, t);
         EXPECT_STREQ(t, c.plain) << c.book;
-        EXPECT_EQ(CUtilVocab::GetBookGroup(c.book), c.group) << c.book;
-        EXPECT_EQ(CUtilVocab::GetBookGroupFromOne(c.book), c.fromOne) << c.book;
+        EXPECT_EQ(UtilVocab::GetBookGroup(c.book), c.group) << c.book;
+        EXPECT_EQ(UtilVocab::GetBookGroupFromOne(c.book), c.fromOne) << c.book;
     }
     char longer[16] = "ABCDEFG";
-    CUtilVocab::GetBookName(3, longer);
+    UtilVocab::GetBookName(3, longer);
     EXPECT_STREQ(longer, "ABCD");
-    EXPECT_EQ(CUtilVocab::GetBookGroup(-1), 0);
+    EXPECT_EQ(UtilVocab::GetBookGroup(-1), 0);
 
     struct Name { const char* name; int book; };
     const Name names[] = {{"ALL", 0}, {"Regular Lot", 1}, {"Special Terms", 2}, {"Stop Loss", 3}, {"SL/MIT", 3},
                           {"Negotiated", 4}, {"Odd Lot", 5}, {"Retail Debt", 6}, {"Auction", 7},
                           {"regular lot", 0}, {"", 0}};
     for (const Name& n : names)
-        EXPECT_EQ(CUtilVocab::LookupMapValue(n.name), n.book) << n.name;
+        EXPECT_EQ(UtilVocab::LookupMapValue(n.name), n.book) << n.name;
 }
 
 TEST(Vocab, OrderTypeLettersAndReasons)
 {
     const char letters[] = {'\0', 'P', 'P', 'C', 'S', 'M', 'F', 'X', '\0'};
     for (int code = 0; code <= 8; ++code)
-        EXPECT_EQ(CUtilVocab::GetOrderTypeLetter(code), letters[code]) << code;
-    EXPECT_EQ(CUtilVocab::GetOrderTypeLetter(-1), '\0');
+        EXPECT_EQ(UtilVocab::GetOrderTypeLetter(code), letters[code]) << code;
+    EXPECT_EQ(UtilVocab::GetOrderTypeLetter(-1), '\0');
 
     struct Case { int code; const char* capital; const char* lending; };
     const Case cases[] = {{0, "", ""}, {1, "P", "P"}, {2, "O", "O"}, {3, "S", "S"}, {4, "P", "X"}, {5, "", ""}};
     for (const Case& c : cases) {
         char t[16] = "junk";
-        CUtilVocab::GetReasonText(t, c.code, 0);
+        UtilVocab::GetReasonText(t, c.code, 0);
         EXPECT_STREQ(t, c.capital) << c.code;
         std::strcpy(t, "junk");
-        CUtilVocab::GetReasonText(t, c.code, 1);
+        UtilVocab::GetReasonText(t, c.code, 1);
         EXPECT_STREQ(t, c.lending) << c.code;
         std::strcpy(t, "junk");
-        CUtilVocab::GetReasonText(t, c.code, 2);
+        UtilVocab::GetReasonText(t, c.code, 2);
         EXPECT_STREQ(t, "") << c.code;
     }
 }
@@ -125,12 +125,12 @@ TEST(Vocab, ExpiryInstrument)
 {
     FakeRecordReader db;
     db.instrumentIds = {{"FUTIDX", 51}, {"OPTSTK", 66}, {"EQ", 0}};
-    EXPECT_EQ(CUtilVocab::IsExpiryInstrument("FUTIDX"), 1);
-    EXPECT_EQ(CUtilVocab::IsExpiryInstrument("OPTSTK"), 1);
-    EXPECT_EQ(CUtilVocab::IsExpiryInstrument("EQ"), 0);
-    EXPECT_EQ(CUtilVocab::IsExpiryInstrument("NOSUCH"), 0);
+    EXPECT_EQ(UtilVocab::IsExpiryInstrument("FUTIDX"), 1);
+    EXPECT_EQ(UtilVocab::IsExpiryInstrument("OPTSTK"), 1);
+    EXPECT_EQ(UtilVocab::IsExpiryInstrument("EQ"), 0);
+    EXPECT_EQ(UtilVocab::IsExpiryInstrument("NOSUCH"), 0);
     // Only six characters of the name count.
-    EXPECT_EQ(CUtilVocab::IsExpiryInstrument("FUTIDXLONG"), 1);
+    EXPECT_EQ(UtilVocab::IsExpiryInstrument("FUTIDXLONG"), 1);
 }
 
 class UnderlyingPrice : public ::testing::Test
@@ -150,7 +150,7 @@ protected:
         s.market[0].status = status;
         return s;
     }
-    const int32_t expiry = static_cast<int32_t>(CUtilTime::ParseHostDateText("27JAN2011"));
+    const int32_t expiry = static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011"));
     FakeRecordReader db;
 };
 
@@ -160,7 +160,7 @@ TEST_F(UnderlyingPrice, StockOptionTakesTheSecuritysMarketPrice)
     db.assetTokens[160000] = 1234;
     db.marketPrices[1234] = 125075;
     double price = -1;
-    EXPECT_NE(CUtilVocab::GetUnderlyingPrice({"OPTSTK", "ACME", "27JAN2011", "1234.35", "CE"}, price), 0);
+    EXPECT_NE(UtilVocab::GetUnderlyingPrice({"OPTSTK", "ACME", "27JAN2011", "1234.35", "CE"}, price), 0);
     EXPECT_DOUBLE_EQ(price, 1250.75);
     ASSERT_FALSE(db.lastKeys.empty());
     EXPECT_STREQ(db.lastKeys.back().series, "XX");
@@ -173,7 +173,7 @@ TEST_F(UnderlyingPrice, IndexOptionTakesTheIndexValue)
     db.assetTokens[170000] = 26009;
     db.indexValues[26009] = 561234;
     double price = -1;
-    EXPECT_EQ(CUtilVocab::GetUnderlyingPrice({"OPTIDX", "NIFTY", "27JAN2011", "5500", "PE"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTIDX", "NIFTY", "27JAN2011", "5500", "PE"}, price), 0);
     EXPECT_DOUBLE_EQ(price, 5612.34);
 }
 
@@ -184,10 +184,10 @@ TEST_F(UnderlyingPrice, RefusedContractsLeaveTheTarget)
     db.assetTokens = {{160000, 1234}, {1500, 1234}};
     db.marketPrices[1234] = 100;
     double price = -1;
-    EXPECT_EQ(CUtilVocab::GetUnderlyingPrice({"OPTSTK", "SUSP", "27JAN2011", "100", "CE"}, price), 0);
-    EXPECT_EQ(CUtilVocab::GetUnderlyingPrice({"OPTSTK", "LOW", "27JAN2011", "100", "CE"}, price), 0);
-    EXPECT_EQ(CUtilVocab::GetUnderlyingPrice({"OPTSTK", "NONE", "27JAN2011", "100", "CE"}, price), 0);
-    EXPECT_EQ(CUtilVocab::GetUnderlyingPrice({"FUTSTK", "NONE", "27JAN2011", "", "XX"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTSTK", "SUSP", "27JAN2011", "100", "CE"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTSTK", "LOW", "27JAN2011", "100", "CE"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTSTK", "NONE", "27JAN2011", "100", "CE"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"FUTSTK", "NONE", "27JAN2011", "", "XX"}, price), 0);
     EXPECT_EQ(price, -1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(UnderlyingPrice, FutureUsesTheFirstMatchAndZeroWithoutPicture)
                      Security(180001, "FUTSTK", "ACME", expiry, -1, "XX")};
     db.assetTokens = {{180000, 800000}, {180001, 999}};
     double price = -1;
-    EXPECT_NE(CUtilVocab::GetUnderlyingPrice({"FUTSTK", "ACME", "27JAN2011", "", "XX"}, price), 0);
+    EXPECT_NE(UtilVocab::GetUnderlyingPrice({"FUTSTK", "ACME", "27JAN2011", "", "XX"}, price), 0);
     EXPECT_EQ(price, 0.0); // asset 800000 has no market picture
     EXPECT_EQ(db.lastKeys.back().strike_price, -1);
 }
@@ -208,17 +208,17 @@ TEST(Vocab, FormatInstrumentLine)
     std::strcpy(r.leg1_instrument, "FUTIDX");
     std::strcpy(r.leg1_symbol, "NIFTY");
     std::strcpy(r.leg1_series, "XX");
-    r.leg1_expiry = static_cast<int32_t>(CUtilTime::ParseHostDateText("27JAN2011"));
+    r.leg1_expiry = static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011"));
     r.leg1_strike = -1;
     std::strcpy(r.leg1_option, "XX");
     std::strcpy(r.leg2_instrument, "OPTIDX");
     std::strcpy(r.leg2_symbol, "NIFTY");
     std::strcpy(r.leg2_series, "EQ");
-    r.leg2_expiry = static_cast<int32_t>(CUtilTime::ParseHostDateText("24FEB2011"));
+    r.leg2_expiry = static_cast<int32_t>(UtilTime::ParseHostDateText("24FEB2011"));
     r.leg2_strike = 550000;
     std::strcpy(r.leg2_option, "CE");
     SpreadLineText line;
-    CUtilVocab::FormatInstrumentLine(r, line);
+    UtilVocab::FormatInstrumentLine(r, line);
     EXPECT_EQ(line.marketType, "N");
     EXPECT_EQ(line.legs[0].instrumentName, "FUTIDX");
     EXPECT_EQ(line.legs[0].series, "");
@@ -231,7 +231,7 @@ TEST(Vocab, FormatInstrumentLine)
     EXPECT_EQ(line.legs[1].strikePrice, "550000");
 }
 
-struct UserSession : CCoreSessionView {
+struct UserSession : CoreSessionView {
     int16_t market = 0;
     int16_t FirstLogonMarket() const override { return market; }
     int32_t UserId(int16_t m) const override { return m == 0 ? 1234 : 7; }
@@ -240,28 +240,28 @@ struct UserSession : CCoreSessionView {
 TEST(PrintText, ColourValueName)
 {
     UserSession session;
-    CCoreSessionView::Install(&session);
+    CoreSessionView::Install(&session);
     std::string name;
-    CUtilPrintText::GetColourValueName(name);
+    UtilPrintText::GetColourValueName(name);
     EXPECT_EQ(name, "Color_1234_CM");
     session.market = 1;
-    CUtilPrintText::GetColourValueName(name);
+    UtilPrintText::GetColourValueName(name);
     EXPECT_EQ(name, "Color_7_ZORA");
-    CCoreSessionView::Install(nullptr);
+    CoreSessionView::Install(nullptr);
 }
 
 TEST(PrintText, SpreadExpiry)
 {
-    const auto jan = static_cast<int32_t>(CUtilTime::ParseHostDateText("15JAN2010"));
-    const auto feb = static_cast<int32_t>(CUtilTime::ParseHostDateText("25FEB2010"));
+    const auto jan = static_cast<int32_t>(UtilTime::ParseHostDateText("15JAN2010"));
+    const auto feb = static_cast<int32_t>(UtilTime::ParseHostDateText("25FEB2010"));
     std::string s = "junk";
-    CUtilPrintText::FormatSpreadExpiry(s, jan, feb);
+    UtilPrintText::FormatSpreadExpiry(s, jan, feb);
     EXPECT_EQ(s, "JAN10FEB10");
-    CUtilPrintText::FormatSpreadExpiry(s, -1, feb);
+    UtilPrintText::FormatSpreadExpiry(s, -1, feb);
     EXPECT_EQ(s, "");
-    CUtilPrintText::FormatSpreadExpiry(s, jan, -1);
+    UtilPrintText::FormatSpreadExpiry(s, jan, -1);
     EXPECT_EQ(s, "");
-    CUtilPrintText::FormatSpreadExpiry(s, 0, jan);
+    UtilPrintText::FormatSpreadExpiry(s, 0, jan);
     EXPECT_EQ(s, "JAN80JAN10");
 }
 

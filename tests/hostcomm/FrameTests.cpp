@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
 
 // A socket whose arrivals come in the chunks a test sets up.
-class ScriptedLink : public CTCPFrameLink
+class ScriptedLink : public TCPFrameLink
 {
 public:
     std::deque<Bytes> arrivals;  // each Recv takes at most the front chunk

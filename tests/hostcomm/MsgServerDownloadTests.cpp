@@ -17,8 +17,8 @@
 #include "TestHost.h"
 #include "Task.h"
 #include "core/WindowTypes.h"
-#include "settings/CAppSettingsFields.h"
-#include "settings/CUtilLog.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         RegisterDataBlockMessages();
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         ASSERT_TRUE(host.Start());
         area = std::make_unique<MessageAreaDownload>(host);
@@ -127,7 +127,7 @@ protected:
         SetKovaPlusDB(oldDb);
         gApp.ResetForTest();
         gApp.m_pDB = oldDb;
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

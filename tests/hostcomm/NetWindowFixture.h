@@ -15,7 +15,7 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"
@@ -125,7 +125,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         RegisterDataBlockMessages();
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         SessionServices s;
         s.closeAllDatabases = [this](int market) { closedDatabases.push_back(market); };
@@ -142,7 +142,7 @@ protected:
         kz::PumpMessages();
         CUtilSession::SetSessionServices({});
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

@@ -10,7 +10,7 @@
 #include "HostMessage.h"
 #include "platform/KzWindow.h"
 
-class TestOwner : public KzWindow, public CNetworkProtocolOwner
+class TestOwner : public KzWindow, public NetworkProtocolOwner
 {
 public:
     struct Delivered

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "CX25.h"
+#include "CX25Broadcast.h"
+#include "CX25Interactive.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "TestOwner.h"

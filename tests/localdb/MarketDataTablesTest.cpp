@@ -1,6 +1,6 @@
 // Participant and on/off presence, the industry report tables and the spread contract master.
 #include "LdbFixture.h"
-#include "CUtilPrintText.h"
+#include "UtilPrintText.h"
 #include "MarketDataTestUtil.h"
 
 #include <cstring>
@@ -311,7 +311,7 @@ TEST_F(LdbTest, MarketDataSpreadContractIsLoadedFromItsMasterEntry)
     EXPECT_EQ(rec.flag1, 'Y');
     EXPECT_EQ(rec.flag2, 'N');
     std::string name;
-    CUtilPrintText::FormatSpreadExpiry(name, 1000000000, 1003000000);
+    UtilPrintText::FormatSpreadExpiry(name, 1000000000, 1003000000);
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(std::string(rec.spread_name), name);
 }

@@ -2,7 +2,7 @@
 // positions, exercise and give-up rows, interest and dividend figures.
 #include "LdbFixture.h"
 
-#include "CUtilTime.h"
+#include "UtilTime.h"
 
 #include <atomic>
 #include <functional>
@@ -97,8 +97,8 @@ ldb_spd_order_key SpdKey(double orderNo, int16_t kind)
 int64_t Today()
 {
     char text[16] = {};
-    CUtilTime::FormatHostDate(0, text);
-    return CUtilTime::ParseHostDateText(text);
+    UtilTime::FormatHostDate(0, text);
+    return UtilTime::ParseHostDateText(text);
 }
 
 ldb_ord_ent_lim Band(const char* instrument, const char* symbol, int32_t expiry, int32_t strike, const char* option,
@@ -430,7 +430,7 @@ TEST_F(OrdersLimitsEntryTest, ListFiltersTheSelectionAndDropsExpiredBands)
     const int64_t today = Today();
     const int32_t later = static_cast<int32_t>(today + 20 * 86400);
     char laterText[16] = {};
-    CUtilTime::FormatHostDate(static_cast<uint32_t>(later), laterText);
+    UtilTime::FormatHostDate(static_cast<uint32_t>(later), laterText);
     Seed({Band("OPTSTK", "ABC", later, 150000, "CE", 1), Band("OPTSTK", "ABC", later, 150050, "PE", 2),
           Band("OPTSTK", "XYZ", later, 150000, "CE", 3), Band("FUTSTK", "ABC", later, -1, "", 4),
           Band("OPTSTK", "ABC", static_cast<int32_t>(today - 86400), 150000, "CE", 5),

@@ -1,5 +1,5 @@
 // Security status changes, contract validation, indicators, look-ups and lists.
-#include "CUtilTime.h"
+#include "UtilTime.h"
 #include "LdbFixture.h"
 
 #include <thread>
@@ -38,8 +38,8 @@ ldb_security_key Contract(const ldb_security_info& r)
 int32_t HostToday()
 {
     char date[16] = {};
-    CUtilTime::FormatHostDate(0, date);
-    return static_cast<int32_t>(CUtilTime::ParseHostDateText(date));
+    UtilTime::FormatHostDate(0, date);
+    return static_cast<int32_t>(UtilTime::ParseHostDateText(date));
 }
 } // namespace
 
@@ -345,7 +345,7 @@ TEST_F(SecTest, SearchDataHoldsEachSymbolOnceAndDistinctExpiries)
     ASSERT_EQ(dates.size(), 2u);
     EXPECT_LT(dates[0], dates[1]);
     uint16_t year = 0, date[3] = {}, time[4] = {};
-    CUtilTime::SplitHostTime(900000000, &year, date, time);
+    UtilTime::SplitHostTime(900000000, &year, date, time);
     EXPECT_EQ(dates[0], (ExpiryDate{year, date[1], date[2]}));
 }
 

@@ -7,8 +7,8 @@
 #include "shell/CAppSession.h"
 #include "CUtilRestore.h"
 #include "settings/CRegistry.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
@@ -88,7 +88,7 @@ protected:
         QDir(m_root.path()).mkpath("saved");
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', m_root.filePath("drive")));
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'E', m_root.filePath("backup")));
-        CUtilLog::SetAppLogFile(m_root.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_root.filePath("appln.log"));
         gApp.ResetForTest();
         gApp.SetThreadSlot(0, QThread::currentThread(), kz::GetCurrentThreadId());
         for (int m = 0; m < 2; ++m) {
@@ -116,7 +116,7 @@ protected:
         SetKovaPlusDB(nullptr);
         gApp.ResetForTest();
         CUtilRestore::ClearCommonDBRestored();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 
@@ -146,7 +146,7 @@ protected:
         EXPECT_EQ(other.OpenDatabase(folder.c_str(), folder.c_str(), 0, name, "s", "x", folder.c_str(), -2, &slot), 0);
         fill(slot.task);
         other.CloseDatabase(-2, &slot);
-        return CUtilFolders::DatabaseFile(m_root.filePath("saved"), QString::fromLatin1(name));
+        return UtilFolders::DatabaseFile(m_root.filePath("saved"), QString::fromLatin1(name));
     }
 
     QString ClientBackupFolder()
@@ -167,7 +167,7 @@ protected:
     static void Place(const QString& file, const QString& target)
     {
         QDir().mkpath(QFileInfo(target).absolutePath());
-        ASSERT_TRUE(CUtilFolders::CopyDatabaseFile(file, target, true));
+        ASSERT_TRUE(UtilFolders::CopyDatabaseFile(file, target, true));
     }
 
     Task* Live(int16_t index) { return m_db.GetDBSlot(index)->task; }
@@ -176,7 +176,7 @@ protected:
 
     QTemporaryDir m_root;
     CRDMDB m_db;
-    CUtilFolders m_folders;
+    UtilFolders m_folders;
 };
 
 } // namespace
@@ -357,9 +357,9 @@ TEST_F(Restore, CommonDatabaseFromItsBackup)
     QString backupFolder;
     m_folders.GetPath(backupFolder, 0, 5);
     QDir().mkpath(backupFolder);
-    const QString live = CUtilFolders::DatabaseFile(DbFolder(), "ComKovaZoraDB");
+    const QString live = UtilFolders::DatabaseFile(DbFolder(), "ComKovaZoraDB");
     const QString backup = backupFolder + "/ComKovaZoraDB.bak";
-    ASSERT_TRUE(CUtilFolders::CopyDatabaseFile(live, backup, true));
+    ASSERT_TRUE(UtilFolders::CopyDatabaseFile(live, backup, true));
 
     // The securities are lost; the backup puts them back.
     Task* t = Live(-1);
@@ -381,7 +381,7 @@ TEST_F(Restore, CommonDatabaseFromItsBackup)
     ASSERT_EQ(t->InitFile(1), 0);
     ASSERT_EQ(t->TrEnd(), 0);
     gApp.CloseCommonDBForThread();
-    ASSERT_TRUE(CUtilFolders::CopyDatabaseFile(live, backup, true));
+    ASSERT_TRUE(UtilFolders::CopyDatabaseFile(live, backup, true));
     ASSERT_EQ(gApp.OpenCommonDB(0), 1);
     EXPECT_EQ(CUtilRestore::RestoreCommonDBFromBackup(0), 1);
     EXPECT_FALSE(QFileInfo::exists(backup));

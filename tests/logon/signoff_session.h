@@ -12,7 +12,7 @@
 #include "core/CMD5.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 
 #include <QFile>
@@ -82,7 +82,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         kz::Settings::setStorageFolder(m_dir.path());
-        CUtilLog::SetAppLogFile(m_dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_dir.filePath("appln.log"));
         gApp.ResetForTest();
         gApp.m_nCurrentMarket = 0;
         gApp.m_nFirstLogonMarket = 0;
@@ -93,7 +93,7 @@ protected:
         gApp.m_bLogonWindowActive = 0;
         gApp.m_bPwdDigestValid = 1;
         for (int m = 0; m < 2; ++m)
-            gApp.m_MarketUser[m] = CMarketUserKey{kUser[m], 0, 0};
+            gApp.m_MarketUser[m] = MarketUserKey{kUser[m], 0, 0};
 
         SessionServices s;
         s.isTempWatchFilePresent = [](int) { return 0; };
@@ -128,7 +128,7 @@ protected:
         gApp.m_bSignOffInProgress = 0;
         gApp.m_bLogonWindowActive = 0;
         gApp.m_bPwdDigestValid = 0;
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

@@ -2,7 +2,7 @@
 // What the logon conversation tests share: windows that record what reaches them (the markets'
 // interactive windows, the broadcast windows, the main frame), a real database in a temporary
 // folder with faults to order, and host replies built field by field.
-#include "CLogonHelperCM.h"
+#include "LogonConversation.h"
 #include "CLogonHelperZORA.h"
 #include "LogonCipher.h"
 
@@ -14,7 +14,7 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "settings/CAppRegistry.h"
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"

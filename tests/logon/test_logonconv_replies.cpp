@@ -144,7 +144,7 @@ TEST_P(ConvReplies, SystemInfoReplyFillsTheSessionAndStartsTheUpdate)
     const int32_t own = market == 0 ? 100 : 150100;
     EXPECT_EQ(Security(own)->market[0].status, 1) << "status word 0 opens the normal market";
     EXPECT_EQ(Security(own)->market[1].status, 2);
-    EXPECT_EQ(static_cast<CLogonConversation&>(*helper).SecStatusFailed(), 0u);
+    EXPECT_EQ(static_cast<LogonConversation&>(*helper).SecStatusFailed(), 0u);
     EXPECT_EQ(RequestCodes(market), std::vector<int16_t>{7300});
 }
 

@@ -5,8 +5,8 @@
 
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
@@ -49,7 +49,7 @@ protected:
         kz::Settings::setStorageFolder(m_root.filePath("settings"));
         QDir(m_root.path()).mkpath("drive");
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', m_root.filePath("drive")));
-        CUtilLog::SetAppLogFile(m_root.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_root.filePath("appln.log"));
         gApp.ResetForTest();
         gApp.SetThreadSlot(0, QThread::currentThread(), kz::GetCurrentThreadId());
         for (int m = 0; m < 2; ++m) {
@@ -72,7 +72,7 @@ protected:
         gApp.m_pDB = nullptr;
         SetKovaPlusDB(nullptr);
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

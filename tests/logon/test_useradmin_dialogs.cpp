@@ -26,7 +26,7 @@ namespace {
 using namespace useradmintest;
 
 template <class T>
-T* Item(CUserAdminDlg& d, int id)
+T* Item(UserAdminDlg& d, int id)
 {
     T* w = qobject_cast<T*>(d.GetDlgItem(id));
     EXPECT_NE(w, nullptr) << "item " << id;
@@ -51,7 +51,7 @@ class UserAdminDialogs : public UserAdminFixture
 struct OpeningCase
 {
     const char* name;
-    std::function<std::unique_ptr<CUserAdminDlg>()> make;
+    std::function<std::unique_ptr<UserAdminDlg>()> make;
     int windowType;
     int16_t request;
     int16_t reply;
@@ -80,7 +80,7 @@ TEST_F(UserAdminDialogs, OpeningRegistersTheDialogUnderItsTypeAndAsksForTheMembe
         gApp.m_MarketSession[1].m_nUserType = c.userType;
         net->Clear();
         {
-            std::unique_ptr<CUserAdminDlg> dialog = c.make();
+            std::unique_ptr<UserAdminDlg> dialog = c.make();
             EXPECT_EQ(gApp.GetTaskCount(c.windowType), 1);
             EXPECT_EQ(gApp.GetTaskInfo(c.windowType, 0).pWnd, static_cast<KzWindow*>(dialog.get()));
             PumpAll();
@@ -104,7 +104,7 @@ TEST_F(UserAdminDialogs, UserListsLeaveOutTheSessionsOwnIdsAndRepeats)
     struct Case
     {
         const char* name;
-        std::function<std::unique_ptr<CUserAdminDlg>()> make;
+        std::function<std::unique_ptr<UserAdminDlg>()> make;
         int16_t reply;
         int combo;
         int status;
@@ -123,7 +123,7 @@ TEST_F(UserAdminDialogs, UserListsLeaveOutTheSessionsOwnIdsAndRepeats)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CUserAdminDlg> dialog = c.make();
+        std::unique_ptr<UserAdminDlg> dialog = c.make();
         dialog->show();
         PumpAll();
         Deliver(*dialog, ListReply(c.reply, 6, {300, kSelfZORA, 20, kSelfCM, 300, 1000}));

@@ -20,7 +20,7 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"
@@ -119,7 +119,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         RegisterDataBlockMessages();
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         LogOn(4);
         blocksBefore = kz::LiveBlockCount();
@@ -135,7 +135,7 @@ protected:
         PumpAll();
         EXPECT_EQ(kz::LiveBlockCount(), blocksBefore) << "every request and reply block is freed";
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

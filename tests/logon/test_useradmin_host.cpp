@@ -111,7 +111,7 @@ protected:
             out << c->itemText(i);
         return out;
     }
-    static void Click(CUserAdminDlg& d, int id) { QTest::mouseClick(d.GetDlgItem(id), Qt::LeftButton); }
+    static void Click(UserAdminDlg& d, int id) { QTest::mouseClick(d.GetDlgItem(id), Qt::LeftButton); }
     static bool WaitFor(const std::function<bool()>& done) { return kz::PumpUntil(done, kWait); }
 };
 

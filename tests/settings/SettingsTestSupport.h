@@ -1,6 +1,6 @@
 #pragma once
 // A settings store and drive C in a fresh temporary folder for each test.
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 
@@ -19,13 +19,13 @@ protected:
         QDir().mkpath(m_tmp.filePath(QStringLiteral("c")));
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'C', m_tmp.filePath(QStringLiteral("c"))));
         // Failures logged by the code under test stay in the test's folder.
-        CUtilLog::SetAppLogFile(m_tmp.filePath(QStringLiteral("appln.log")));
+        UtilLog::SetAppLogFile(m_tmp.filePath(QStringLiteral("appln.log")));
     }
     void TearDown() override
     {
         kz::Settings::setWriteObserver(nullptr);
         kz::Settings::setStorageFolder(QString());
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
     }
     QString driveC() const { return m_tmp.filePath(QStringLiteral("c")); }
     QString tmp(const QString& name) const { return m_tmp.filePath(name); }

@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(reg.WriteDefaultSettings(), 1);
         ASSERT_EQ(reg.WriteConnectionSettings(profileRecord("CM", "UDP", "UDP"), QStringLiteral("Main")), 1);
     }
-    CAppSettingsFields m_fields;
+    AppSettingsFields m_fields;
 };
 
 TEST_F(AppRegistryTest, FirstStartWritesTheDefaultTree)
@@ -144,7 +144,7 @@ TEST_F(AppRegistryTest, StartUpCheckCases)
     };
     for (const Case& c : cases) {
         Settings::deleteKey(QStringLiteral("SOFTWARE"));
-        CAppSettingsFields fields;
+        AppSettingsFields fields;
         CAppRegistry reg(fields);
         ASSERT_EQ(reg.WriteDefaultSettings(), 1);
         Settings::writeValue(kRoot, QStringLiteral("DefaultMarket"), QLatin1String(c.defaultMarket));

@@ -1,8 +1,8 @@
 #include "SettingsTestSupport.h"
 
 #include "platform/KzMessageBox.h"
-#include "settings/CAppSettingsFields.h"
-#include "settings/CUtilLog.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/UtilLog.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,20 +21,20 @@ protected:
 
 TEST_F(AppLogTest, EntryFormat)
 {
-    EXPECT_EQ(CUtilLog::FormatAppLogEntry(9, 5, 3, 7, 3, 2012, "T"),
+    EXPECT_EQ(UtilLog::FormatAppLogEntry(9, 5, 3, 7, 3, 2012, "T"),
               QStringLiteral("\n ERROR: Time:  9: 5: 3  Date:  7/ 3/2012 \n T"));
-    EXPECT_EQ(CUtilLog::FormatAppLogEntry(23, 59, 59, 31, 12, 1999, "Route faild: TCode - 2, Pckt Count:7"),
+    EXPECT_EQ(UtilLog::FormatAppLogEntry(23, 59, 59, 31, 12, 1999, "Route faild: TCode - 2, Pckt Count:7"),
               QStringLiteral("\n ERROR: Time: 23:59:59  Date: 31/12/1999 \n Route faild: TCode - 2, Pckt Count:7"));
-    EXPECT_EQ(CUtilLog::FormatAppLogEntry(0, 0, 0, 1, 1, 2024, nullptr), QStringLiteral("\n ERROR: Time:  0: 0: 0  Date:  1/ 1/2024 \n "));
+    EXPECT_EQ(UtilLog::FormatAppLogEntry(0, 0, 0, 1, 1, 2024, nullptr), QStringLiteral("\n ERROR: Time:  0: 0: 0  Date:  1/ 1/2024 \n "));
     // A long text is written whole.
     const std::string big(5000, 'q');
-    EXPECT_TRUE(CUtilLog::FormatAppLogEntry(1, 2, 3, 4, 5, 2006, big.c_str()).endsWith(QString::fromStdString(big)));
+    EXPECT_TRUE(UtilLog::FormatAppLogEntry(1, 2, 3, 4, 5, 2006, big.c_str()).endsWith(QString::fromStdString(big)));
 }
 
 TEST_F(AppLogTest, EntriesAppendToTheFile)
 {
-    CUtilLog::WriteAppLog("first");
-    CUtilLog::WriteAppLog(QStringLiteral("second"));
+    UtilLog::WriteAppLog("first");
+    UtilLog::WriteAppLog(QStringLiteral("second"));
     const QByteArray log = logBytes();
     const QRegularExpression entry(
         QStringLiteral("^\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n first\\n"
@@ -53,7 +53,7 @@ TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
                 // Long texts make a torn write likely if entries could interleave.
                 const std::string text = "thread " + std::to_string(t) + " entry " + std::to_string(i) + " "
                                          + std::string(300 + (i % 7) * 50, char('a' + t));
-                CUtilLog::WriteAppLog(text.c_str());
+                UtilLog::WriteAppLog(text.c_str());
             }
         });
     }
@@ -87,15 +87,15 @@ TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
 TEST_F(AppLogTest, UnopenableLogIsShown)
 {
     kz::MessageBoxRecorder boxes;
-    CUtilLog::SetAppLogFile(tmp(QStringLiteral("no/such/folder/appln.log")));
-    CUtilLog::WriteAppLog("lost");
+    UtilLog::SetAppLogFile(tmp(QStringLiteral("no/such/folder/appln.log")));
+    UtilLog::WriteAppLog("lost");
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Error opening Application Log File.")}));
 }
 
 TEST(StreamIdTest, FromTheActiveProfileAndBack)
 {
-    CAppSettingsFields fields;
-    CUtilLog util;
+    AppSettingsFields fields;
+    UtilLog util;
     EXPECT_EQ(util.GetStreamId(0, 0), -1);   // no session
     util.SetSettingsFields(&fields);
     fields.m_ConnectionProfile = 0;

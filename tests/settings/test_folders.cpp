@@ -2,8 +2,8 @@
 
 #include "platform/KzMessageBox.h"
 #include "settings/CAppRegistry.h"
-#include "settings/CUtilFolders.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,7 @@ public:
 };
 
 // Folder creation and the system version can be scripted.
-class TestFolders : public CUtilFolders
+class TestFolders : public UtilFolders
 {
 public:
     std::uint32_t major = 12, minor = 4;
@@ -77,7 +77,7 @@ protected:
     {
         if (failWith && path.endsWith(failSuffix))
             return failWith;
-        return CUtilFolders::MakeFolder(path);
+        return UtilFolders::MakeFolder(path);
     }
     void ReadOsVersion(std::uint32_t& ma, std::uint32_t& mi) override
     {
@@ -104,7 +104,7 @@ protected:
     }
     QString c(const QString& rel) const { return driveC() + u'/' + rel; }
 
-    CAppSettingsFields m_fields;
+    AppSettingsFields m_fields;
     FakeCommonDb m_db;
     TestFolders m_util;
 };
@@ -172,19 +172,19 @@ TEST_F(FoldersTest, UserFoldersUseTheFullId)
 TEST_F(FoldersTest, FirstDatabaseOfANewUser)
 {
     makeDatabase(c("KOVAZORADB-DSK/INITIAL/IdvKovaZoraDB.db"), 3);
-    EXPECT_EQ(m_util.CopyInitialDatabase(0), CUtilFolders::CopyDone);
+    EXPECT_EQ(m_util.CopyInitialDatabase(0), UtilFolders::CopyDone);
     const QString mine = c("KOVAZORADB-DSK/User1234567/User1234567.db");
     EXPECT_EQ(countRows(mine), 3);
     EXPECT_FALSE(QFileInfo::exists(mine + QStringLiteral(".part")));
 
     // A folder that already holds anything is left alone.
     makeDatabase(mine, 2);
-    EXPECT_EQ(m_util.CopyInitialDatabase(0), CUtilFolders::CopyExisting);
+    EXPECT_EQ(m_util.CopyInitialDatabase(0), UtilFolders::CopyExisting);
     EXPECT_EQ(countRows(mine), 5);
 
     // Users 1234567 and 1234599 no longer share a folder.
     m_fields.m_MarketUser[0].m_lUserId = 1234599;
-    EXPECT_EQ(m_util.CopyInitialDatabase(0), CUtilFolders::CopyDone);
+    EXPECT_EQ(m_util.CopyInitialDatabase(0), UtilFolders::CopyDone);
     EXPECT_EQ(countRows(c("KOVAZORADB-DSK/User1234599/User1234599.db")), 3);
 
     // An empty user folder is filled; without an initial database nothing is copied but the
@@ -193,9 +193,9 @@ TEST_F(FoldersTest, FirstDatabaseOfANewUser)
     QDir().mkpath(c("KOVAZORADB-DSK/User9"));
     QFile::remove(c("KOVAZORADB-DSK/INITIAL/IdvKovaZoraDB.db"));
     const QString log = tmp(QStringLiteral("appln.log"));
-    CUtilLog::SetAppLogFile(log);
-    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyDone);
-    CUtilLog::SetAppLogFile(QString());
+    UtilLog::SetAppLogFile(log);
+    EXPECT_EQ(m_util.CopyInitialDatabase(1), UtilFolders::CopyDone);
+    UtilLog::SetAppLogFile(QString());
     EXPECT_FALSE(QFileInfo::exists(c("KOVAZORADB-DSK/User9/User9.db")));
     // Nothing went wrong, so nothing is written to the application log as an error.
     EXPECT_FALSE(QFileInfo::exists(log));
@@ -206,7 +206,7 @@ TEST_F(FoldersTest, RefusedFolderShowsThePath)
     kz::MessageBoxRecorder boxes;
     m_util.failWith = EACCES;
     m_util.failSuffix = QStringLiteral("KOVAZORADB-DSK");
-    EXPECT_EQ(m_util.CopyInitialDatabase(0), CUtilFolders::CopyRefused);
+    EXPECT_EQ(m_util.CopyInitialDatabase(0), UtilFolders::CopyRefused);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, c("KOVAZORADB-DSK"));
     EXPECT_EQ(boxes.boxes()[0].caption, QStringLiteral("KOVAZORA"));
@@ -221,10 +221,10 @@ TEST_F(FoldersTest, RefusedFolderShowsThePath)
                         QFile::encodeName(c("KOVAZORADB-DSK/User42")).constData()),
               0);
     m_util.failSuffix = QStringLiteral("User42");
-    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyRefused);
+    EXPECT_EQ(m_util.CopyInitialDatabase(1), UtilFolders::CopyRefused);
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{c("KOVAZORADB-DSK/User42")}));
     m_util.failWith = EEXIST;
-    EXPECT_EQ(m_util.CopyInitialDatabase(1), CUtilFolders::CopyExisting);
+    EXPECT_EQ(m_util.CopyInitialDatabase(1), UtilFolders::CopyExisting);
     EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
@@ -237,11 +237,11 @@ TEST_F(FoldersTest, CommonBackupIsWholeOrNothing)
 
     // No security in the common database: skipped, nothing touched.
     m_db.hasSecurity = false;
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupSkipped);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupSkipped);
     EXPECT_FALSE(QFileInfo::exists(c("KOVAZORADB-DSK/BACKUP")));
 
     m_db.hasSecurity = true;
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupWritten);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupWritten);
     EXPECT_EQ(countRows(backup), 4);
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral("-wal")));
 
@@ -250,7 +250,7 @@ TEST_F(FoldersTest, CommonBackupIsWholeOrNothing)
     QFile::remove(common + QStringLiteral("-wal"));
     QFile::remove(common + QStringLiteral("-shm"));
     touch(common, QByteArray(8192, 'z'));
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupFailed);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupFailed);
     EXPECT_EQ(countRows(backup), 4);
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".part")));
     {
@@ -260,14 +260,14 @@ TEST_F(FoldersTest, CommonBackupIsWholeOrNothing)
     }
     // Missing source: failure too.
     QFile::remove(common);
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupFailed);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupFailed);
     EXPECT_FALSE(QFileInfo::exists(common));
     EXPECT_EQ(countRows(backup), 4);
 
     // A failed close is shown and the backup goes on.
     makeDatabase(common, 6);
     m_db.closes = false;
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupWritten);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupWritten);
     EXPECT_EQ(countRows(backup), 6);
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Error while closing  common database")}));
 
@@ -296,7 +296,7 @@ TEST_F(FoldersTest, StaleJournalBesideTheOldBackupIsNotReplayed)
         sqlite3_close(db);
         ASSERT_TRUE(QFile::copy(tmp(QStringLiteral("hot-journal")), backup + QStringLiteral("-journal")));
     }
-    EXPECT_EQ(m_util.BackupCommonDatabase(0), CUtilFolders::BackupWritten);
+    EXPECT_EQ(m_util.BackupCommonDatabase(0), UtilFolders::BackupWritten);
     EXPECT_EQ(countRows(backup), 2);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(backup).constData(), &db), SQLITE_OK);

@@ -52,7 +52,7 @@ protected:
         return Settings::readValue(kUsers + QStringLiteral("\\CM\\") + user, QLatin1String(name));
     }
 
-    CAppSettingsFields m_fields;
+    AppSettingsFields m_fields;
     std::vector<Write> m_writes;
 };
 

@@ -10,7 +10,7 @@
 #include "shell/SessionDatabase.h"
 #include "shell/ShellMessages.h"
 #include "controls/ControlSession.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
@@ -152,7 +152,7 @@ protected:
         QDir(m_root.path()).mkpath("backup");
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', m_root.filePath("drive")));
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'E', m_root.filePath("backup")));
-        CUtilLog::SetAppLogFile(m_root.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_root.filePath("appln.log"));
         gApp.ResetForTest();
         gApp.InitTaskLimits();
         gApp.SetThreadSlot(0, QThread::currentThread(), kz::GetCurrentThreadId());
@@ -195,7 +195,7 @@ protected:
         gApp.m_pDB = nullptr;
         SetKovaPlusDB(nullptr);
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 
@@ -520,7 +520,7 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     m_db.m_symbols.first = {{"TCS", "x"}, {"ACC", "y"}};
     m_db.m_symbols.second = {{"ZEEL", "z"}};
     m_db.m_expiries = {{2026, 12, 31}, {2027, 1, 28}};
-    kz::controls::CControlSession::ExpiryDates() = {QDate(2001, 1, 1)};
+    kz::controls::ControlSession::ExpiryDates() = {QDate(2001, 1, 1)};
     kz::MessageBoxRecorder boxes;
 
     QComboBox* const before[] = {gApp.m_pSymbolList, gApp.m_pSymbolList2, gApp.m_pShortDescList};
@@ -540,12 +540,12 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     EXPECT_EQ(gApp.m_pSymbolList->itemText(0), "ACC");
     EXPECT_EQ(gApp.m_pSymbolList->itemText(1), "TCS");
     EXPECT_EQ(gApp.m_pSymbolList2->count(), 1);
-    EXPECT_EQ(kz::controls::CControlSession::SymbolList(0), gApp.m_pSymbolList);
-    EXPECT_EQ(kz::controls::CControlSession::SymbolList(1), gApp.m_pSymbolList2);
+    EXPECT_EQ(kz::controls::ControlSession::SymbolList(0), gApp.m_pSymbolList);
+    EXPECT_EQ(kz::controls::ControlSession::SymbolList(1), gApp.m_pSymbolList2);
     EXPECT_EQ(shortDescLoads, 1);
     EXPECT_TRUE(boxes.texts().empty());
     // The date fields now step through the contracts' expiry dates.
-    EXPECT_EQ(kz::controls::CControlSession::ExpiryDates(), (std::vector<QDate>{QDate(2026, 12, 31), QDate(2027, 1, 28)}));
+    EXPECT_EQ(kz::controls::ControlSession::ExpiryDates(), (std::vector<QDate>{QDate(2026, 12, 31), QDate(2027, 1, 28)}));
 
     // An empty security table: reported, and the lists are made again, empty.
     QPointer<QComboBox> old = gApp.m_pSymbolList;

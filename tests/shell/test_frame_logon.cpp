@@ -190,7 +190,7 @@ protected:
         g_ClientDetail[0] = g_ClientDetail[1] = CLIENT_DETAIL{};
         g_bSwitchOver = 0;
         for (auto& user : gApp.m_MarketUser)
-            user = CMarketUserKey{};
+            user = MarketUserKey{};
     }
 
     // The user `id` of `market`, with settings as given (name -> value) and view preferences.

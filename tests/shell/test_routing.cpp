@@ -6,7 +6,7 @@
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilBlocks.h"
 #include "shell/ShellMessages.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include "KzGlobalMem.h"
 #include "KzWindow.h"
@@ -228,7 +228,7 @@ TEST_F(RoutingDelivery, UnroutedMessageIsLoggedAndAllocatesNothing)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("appln.log");
-    CUtilLog::SetAppLogFile(log);
+    UtilLog::SetAppLogFile(log);
     Receiver r;
     r.CreateEndpoint();
     gApp.RegisterWindow(WindowType::MarketWatch, &r); // the market watch takes no host code directly
@@ -239,7 +239,7 @@ TEST_F(RoutingDelivery, UnroutedMessageIsLoggedAndAllocatesNothing)
     kz::PumpMessages();
     EXPECT_EQ(r.received.load(), 0);
     EXPECT_EQ(kz::LiveBlockCount(), m_before);
-    CUtilLog::SetAppLogFile(QString());
+    UtilLog::SetAppLogFile(QString());
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();

@@ -6,7 +6,7 @@
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilBlocks.h"
 #include "shell/ShellMessages.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 
 #include "KzMessageBox.h"
 #include "KzWindow.h"
@@ -92,12 +92,12 @@ TEST(BroadcastCircuits, UnusableProtocolsAreReportedNotSilentlyIgnored)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("appln.log");
-    CUtilLog::SetAppLogFile(log);
+    UtilLog::SetAppLogFile(log);
     kz::MessageBoxRecorder boxes;
     gApp.ResetForTest();
     setProtocols("", "", "", "");
     EXPECT_EQ(CThreadWnd::ChooseBroadcastCircuits(0, nullptr), 0);
-    CUtilLog::SetAppLogFile(QString());
+    UtilLog::SetAppLogFile(QString());
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(boxes.texts()[0].contains("Broadcast configuration error")) << boxes.texts()[0].toStdString();
     QFile f(log);
@@ -125,11 +125,11 @@ protected:
     {
         RegisterDataBlockMessages();
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(m_logDir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_logDir.filePath("appln.log"));
     }
     void TearDown() override
     {
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         for (int i = 1; i < kThreadSlotCount; ++i)
             if (gApp.GetThread(i))
                 CKPlusThread::StopWorker(i);

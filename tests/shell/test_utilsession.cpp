@@ -9,7 +9,7 @@
 #include "KzMessageBox.h"
 #include "KzWindow.h"
 #include "settings/CAppRegistry.h"
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
@@ -65,7 +65,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         kz::Settings::setStorageFolder(m_dir.path());
-        CUtilLog::SetAppLogFile(m_dir.filePath("appln.log"));
+        UtilLog::SetAppLogFile(m_dir.filePath("appln.log"));
         gApp.ResetForTest();
         gApp.m_nCurrentMarket = 0;
         gApp.m_nFirstLogonMarket = 0;
@@ -75,7 +75,7 @@ protected:
         gApp.m_bMsgDownloadInProgress = 0;
         gApp.m_pMainFrame = nullptr;
         for (int m = 0; m < 2; ++m) {
-            gApp.m_MarketUser[m] = CMarketUserKey{kUser[m], 0, 0};
+            gApp.m_MarketUser[m] = MarketUserKey{kUser[m], 0, 0};
             gApp.m_MarketSession[m].m_lUserId = kUser[m];
             g_ClientDetail[m] = CLIENT_DETAIL{};
         }
@@ -95,7 +95,7 @@ protected:
         CUtilSession::SetSessionServices({});
         gApp.m_pMainFrame = nullptr;
         gApp.ResetForTest();
-        CUtilLog::SetAppLogFile(QString());
+        UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }
 

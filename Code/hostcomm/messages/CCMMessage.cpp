@@ -2,7 +2,7 @@
 
 #include "CMessageSession.h"
 #include "HostCommLog.h"
-#include "core/CUtilText.h"
+#include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CAppSession.h"
 
@@ -225,7 +225,7 @@ void CCMMessage::OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, 
     CopyTrimmed(broker, m + kSysBroker, 5);
     char own[sizeof session.m_szBrokerId + 1] = {};
     std::memcpy(own, session.m_szBrokerId, sizeof session.m_szBrokerId);
-    CUtilText::TrimRight(own);
+    UtilText::TrimRight(own);
     const bool flagged = (m[kSysFlags] & 0x80) != 0;
     const bool forMember = m[kSysBroker] == ' ' || std::strcmp(broker, own) == 0;
     const bool forBranch = branch == 0 || branch == msgsession::BranchId(session);
@@ -351,7 +351,7 @@ void CCMMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* 
     const CMarketSession& session = Session();
     char name[27] = {};
     msgsession::CopyUserName(session, name, 26);
-    CUtilText::TrimRight(name);
+    UtilText::TrimRight(name);
     if (code == 2311) {
         AppendText(r->lines[0], "CONTROL SIGNED ON FOR ");
         AppendText(r->lines[0], name);
@@ -482,7 +482,7 @@ void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r,
     const char action = static_cast<char>(m[47]);
     char symbol[11] = {};
     std::memcpy(symbol, m + 49, 10);
-    CUtilText::CutAtFirstBlank(symbol, 10);
+    UtilText::CutAtFirstBlank(symbol, 10);
     char* line = r->lines[0];
     AppendPrefix(line, m);
     AppendText(line, "Order Qty Lmt for");

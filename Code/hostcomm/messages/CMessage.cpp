@@ -2,8 +2,8 @@
 
 #include "HostCommMessages.h"
 #include "HostMessage.h"
-#include "core/CUtilText.h"
-#include "core/CUtilTime.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzWindow.h"
@@ -199,7 +199,7 @@ i16 CMessage::HeaderErrorCode(const unsigned char* message)
 static void AppendTimeAndMachine(char* line, const unsigned char* message)
 {
     char time[64] = {};
-    CUtilTime::FormatHostTime(CMessage::HeaderLogTime(message), time);
+    UtilTime::FormatHostTime(CMessage::HeaderLogTime(message), time);
     CMessage::AppendText(line, time);
     CMessage::AppendBlanks(line, 2);
     CMessage::AppendText(line, MsgText::kMachinePrefix);
@@ -239,7 +239,7 @@ void CMessage::CopyTrimmed(char* out, const unsigned char* field, size_t width)
 {
     std::memcpy(out, field, width);
     out[width] = '\0';
-    CUtilText::TrimRight(out);
+    UtilText::TrimRight(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ int CMessage::TrimmedLength(const char* text, int length)
     int last = 0;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (CUtilText::IsGraphic(c))
+        if (UtilText::IsGraphic(c))
             last = i + 1;
     }
     return last;
@@ -454,15 +454,15 @@ void CMessage::DoProcessStatusText(const char* text, u16 source, int length)
     u32 logTime = 0;
     if ((source >> 8) == 1) {
         char time[64] = {};
-        CUtilTime::FormatHostTime(0, time);
+        UtilTime::FormatHostTime(0, time);
         AppendText(record->lines[0], time);
         const int n = static_cast<int>(::strnlen(text, length < 0 ? 0 : static_cast<size_t>(length)));
         WrapMessageText(text, record, 0, n, 0, 1);
         char date[32] = {};
-        CUtilTime::FormatHostDate(0, date);
+        UtilTime::FormatHostDate(0, date);
         u16 dateParts[3] = {};
         u16 timeParts[3] = {};
-        const i64 seconds = CUtilTime::ParseHostDateTime(dateParts, date, timeParts, time);
+        const i64 seconds = UtilTime::ParseHostDateTime(dateParts, date, timeParts, time);
         logTime = seconds > 0 ? static_cast<u32>(seconds) : 0;
     }
     ProcessMessageRecord(&disposition, record, logTime, market);

@@ -4,8 +4,8 @@
 #include "HostMessage.h"
 #include "ZoraMessageTexts.h"
 #include "CZORAMessageSession.h"
-#include "core/CUtilText.h"
-#include "core/CUtilTime.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_master.h"
@@ -397,10 +397,10 @@ void CZORAMessage::OnOrderLine2212(unsigned char* m, size_t n, MESSAGE_RECORD* r
     AppendNumber(line, "%.0f  ", F64(m, n, 38));
     AppendBlanks(line, 1);
     char key[16] = {};
-    CUtilText::FormatSecurityKey(reinterpret_cast<const char*>(m + 131), key);
+    UtilText::FormatSecurityKey(reinterpret_cast<const char*>(m + 131), key);
     AppendText(line, key);
     char date[32] = {};
-    CUtilTime::FormatHostDate(U32(m, n, 92), date);
+    UtilTime::FormatHostDate(U32(m, n, 92), date);
     AppendText(line, date);
     AppendBlanks(line, 2);
     const u16 book = U16(m, n, 68);
@@ -635,7 +635,7 @@ void CZORAMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     AppendPrefix(line, m);
     char name[27] = {};
     zora::CopyUserName(Session(), name, 26);
-    CUtilText::TrimRight(name);
+    UtilText::TrimRight(name);
     const i16 code = CodeOf(m);
     if (code == 2311) {
         AppendText(line, ZoraText::kControlSignedOnFor);
@@ -770,7 +770,7 @@ void CZORAMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* 
     AppendBlanks(line, 1);
     char symbol[11] = {};
     std::memcpy(symbol, m + 49, 10);
-    CUtilText::CutAtFirstBlank(symbol, 10);
+    UtilText::CutAtFirstBlank(symbol, 10);
     AppendText(line, symbol);
     AppendBlanks(line, 1);
     if (action == 'D') {

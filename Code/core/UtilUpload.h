@@ -1,0 +1,28 @@
+#pragma once
+// Upload and import files prepared outside the terminal: file-name checks, reading a file as
+// lines, splitting lines into comma fields, reading fields as numbers, writing the result file
+// and the status texts of the upload windows.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class UtilUpload
+{
+public:
+    static int HasFileExtension(const std::string& fileName, const std::vector<std::string>& extensions);
+    // Every line keeps its line feed; a file ending in one gives a last, empty string.
+    static int ReadFileLines(const std::string& fileName, std::vector<std::string>& lines);
+    static int ReadTextLine(std::FILE* stream, std::string& line);
+    static void SplitCommaFields(const std::string& line, std::vector<std::string>& fields);
+    static int ReadImportLine(std::vector<std::string>& fields, const std::string& text, const std::string& separator);
+    // Finite numbers only: "nan" and infinities from a file are refused.
+    static int ParseUploadAmount(const std::string& field, double& value);
+    static int ParseUploadNumber(const std::string& field, int32_t& value);
+    static void KeepDigitsOnly(std::string& field);
+    // Cuts after the last '.' of the last path component (the point stays); no point there
+    // leaves an empty text.
+    static void StripFileExtension(char* path);
+    static int WriteUploadResultFile(const std::string& fileName, const std::vector<std::string>& lines);
+    static void GetUploadStatusText(std::string& text, int status);
+};

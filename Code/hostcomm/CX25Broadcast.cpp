@@ -1,0 +1,80 @@
+#include "CX25Broadcast.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "HostCommLog.h"
+#include "HostCommMessages.h"
+#include "HostCommServices.h"
+#include "HostMessage.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
+
+void CX25Broadcast::Close()
+{
+    if (m_nCircuitId != -1)
+        kz::x25::ClearCall(m_nCircuitId, nullptr, 255, m_hOwner);
+    m_nCircuitId = -1;
+    m_bReady = 0;
+}
+
+void CX25Broadcast::Send(u16, HGLOBAL block)
+{
+    hostcomm::ShowNotice("MessageSend fn. is not implemented for broadcast");
+    CNetworkProtocol::Send(0, block);
+}
+
+void CX25Broadcast::PostReceiveBuffer()
+{
+    u8* buffer = kz::x25::AllocateBuffer(kReceiveBufferSize);
+    if (!buffer) {
+        hostcomm::ShowNotice("Error in x25alloc");
+        return;
+    }
+    if (kz::x25::PostReceive(m_nCircuitId, buffer, kReceiveBufferSize, 0, m_hOwner) == -1) {
+        PostLinkLost();
+        kz::x25::FreeBuffer(buffer);
+    }
+}
+
+LRESULT CX25Broadcast::Receive()
+{
+    switch (m_event.completionKind) {
+    case kz::x25::kKindCallCompleted:
+        if (m_bDataSeen && m_pOwner)
+            m_pOwner->PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
+        PostReceiveBuffer();
+        PostReceiveBuffer();
+        if (m_pOwner)
+            m_pOwner->StartIdleTimer(kIdleMilliseconds);
+        m_bDataSeen = 0;
+        m_bReady = 1;
+        break;
+    case kz::x25::kKindBufferWanted:
+        PostReceiveBuffer();
+        break;
+    case kz::x25::kKindSendCompleted:
+        GiveBackEventBuffer();
+        break;
+    case kz::x25::kKindDataReceived: {
+        PostReceiveBuffer();
+        u8* buffer = m_event.buffer;
+        const int length = int(std::min<u32>(m_event.dataLength, kReceiveBufferSize));
+        if (buffer)
+            ProcessBroadcastBuffer(buffer, length, -1);
+        GiveBackEventBuffer();
+        break;
+    }
+    default:
+        GiveBackEventBuffer();
+        break;
+    }
+    return 0;
+}
+
+LRESULT CX25Broadcast::OnCallEnded()
+{
+    CX25::OnCallEnded();
+    kz::SendMessage(m_hOwner, WM_LINK_LOST, 0, 0);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The interactive channel over an X.25 virtual circuit: sends requests and receives replies, one
+// message per data packet.
+#include "CX25.h"
+
+#include <deque>
+#include <utility>
+
+class CX25Interactive : public CX25
+{
+public:
+    static constexpr int kReceiveBufferSize = 512;
+    using CX25::CX25;
+    ~CX25Interactive() override;
+
+    void Close() override;
+    void Send(u16 length, HGLOBAL block) override;
+    LRESULT Receive() override;
+    LRESULT OnCallEnded() override;
+    void PostReceiveBuffer() override;
+
+    int m_bSendPending = 0;
+
+private:
+    void SendNow(u16 length, HGLOBAL block);
+    void DropKeptRequests();
+    std::deque<std::pair<u16, HGLOBAL>> m_keptRequests;
+};

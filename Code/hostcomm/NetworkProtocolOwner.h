@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/KzTypes.h"
+
+// What a transport needs of its network window.
+class NetworkProtocolOwner
+{
+public:
+    virtual ~NetworkProtocolOwner() = default;
+    // The window handle that transport events and WM_LINK_LOST are posted to.
+    virtual HWND GetOwnerHwnd() const = 0;
+    // One received host message in internal form, size bytes; streamId -1 for the interactive
+    // channel and X.25 broadcasts.
+    virtual void Dispatch(uint8_t* message, int size, int streamId) = 0;
+    // A status line for the message area ("POSSIBLE BROADCAST MESSAGE LOSS ...").
+    virtual void PostMessageLine(const char* text) = 0;
+    virtual int GetMarket() const = 0;
+    // 0 for the primary connection; non-zero while the report connection is in use.
+    virtual int GetConnectionSelector() const = 0;
+    // Starts (or restarts) the window's idle timer.
+    virtual void StartIdleTimer(unsigned milliseconds) = 0;
+};

@@ -1,0 +1,143 @@
+#include "UserAdminDlg.h"
+
+#include "hostcomm/HostMessage.h"
+#include "platform/KzMessageBox.h"
+#include "settings/UtilLog.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/CUtility.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <cstring>
+
+UserAdminDlg::UserAdminDlg(int dialogId, int windowType, const QString& caption, QWidget* parent)
+    : QDialog(parent)
+    , m_nWindowType(windowType)
+{
+    setObjectName(QStringLiteral("dialog%1").arg(dialogId));
+    setWindowTitle(caption);
+    CreateEndpoint(caption);
+}
+
+UserAdminDlg::~UserAdminDlg()
+{
+    if (m_bRegistered)
+        gApp.RemoveRegisteredWindow(m_nWindowType, this);
+    // Replies still queued for the dialog are freed by the message layer with the handle.
+    DestroyWindow();
+}
+
+void UserAdminDlg::RegisterInRegistry()
+{
+    if (!m_bRegistered)
+        m_bRegistered = gApp.RegisterWindow(m_nWindowType, this) >= 0;
+}
+
+QWidget* UserAdminDlg::GetDlgItem(int id) const
+{
+    return findChild<QWidget*>(QStringLiteral("item%1").arg(id));
+}
+
+QString UserAdminDlg::GetDlgItemText(int id) const
+{
+    QWidget* w = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    return {};
+}
+
+QPushButton* UserAdminDlg::MakeButton(const QString& text, int id)
+{
+    auto* button = AddItem(new QPushButton(text, this), id);
+    // Only the button a handler names is the default; a focused button does not take it over.
+    button->setAutoDefault(false);
+    return button;
+}
+
+LRESULT UserAdminDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DATA_BLOCK:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, std::size_t length) {
+            if (length >= static_cast<std::size_t>(hostmsg::kHeaderSize))
+                OnHostReply(data, length);
+        });
+        return 1;
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    default:
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+}
+
+std::vector<uint8_t> UserAdminDlg::MakeRequest(int16_t code, int length)
+{
+    std::vector<uint8_t> request(static_cast<std::size_t>(length), 0);
+    request[hostmsg::kOffAlpha] = ' ';
+    request[hostmsg::kOffAlpha + 1] = ' ';
+    hostmsg::SetTransactionCode(request.data(), code);
+    hostmsg::SetMessageLength(request.data(), static_cast<int16_t>(length));
+    return request;
+}
+
+void UserAdminDlg::PutMemberId(uint8_t* at)
+{
+    const char* broker = gApp.m_MarketSession[kMarket].m_szBrokerId;
+    std::memset(at, ' ', 5);
+    for (int i = 0; i < 5 && broker[i] != '\0'; ++i)
+        at[i] = static_cast<uint8_t>(broker[i]);
+}
+
+void UserAdminDlg::PutMemberAndBranch(std::vector<uint8_t>& request, int16_t branch)
+{
+    PutMemberId(request.data() + 38);
+    hostmsg::ByteWriter(request).I16(44, branch);
+}
+
+std::optional<std::vector<uint32_t>> UserAdminDlg::ParseUserList(const uint8_t* message, size_t length)
+{
+    hostmsg::ByteReader r(message, length);
+    const uint16_t count = r.U16(38);
+    if (!r.Ok())
+        return std::nullopt;
+    if (count > kMaxListedUsers)
+        return std::nullopt;
+    const std::size_t needed = 46 + std::size_t(count) * 4;
+    if (needed > length) {
+        UtilLog::WriteAppLog(QStringLiteral("User list dropped: TCode - %1, Count - %2, Recv Len - %3")
+                                  .arg(hostmsg::GetTransactionCode(message))
+                                  .arg(count)
+                                  .arg(length));
+        return std::nullopt;
+    }
+    std::vector<uint32_t> ids;
+    ids.reserve(count);
+    for (uint16_t i = 0; i < count; ++i)
+        ids.push_back(r.U32(46 + std::size_t(i) * 4));
+    return ids;
+}
+
+uint32_t UserAdminDlg::UserIdOf(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return static_cast<uint32_t>(std::strtol(bytes.constData(), nullptr, 10));
+}
+
+bool UserAdminDlg::PostRequest(const std::vector<uint8_t>& request)
+{
+    const TASK_INFO interactive = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA);
+    if (!interactive.hWnd)
+        return false;
+    return gApp.m_Utility.PostBlockToWindow(interactive.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request.data(),
+                                            static_cast<i16>(request.size())) != 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The shared utility object's application log and broadcast stream ids.
+#include <QString>
+
+struct AppSettingsFields;
+
+class UtilLog
+{
+public:
+    UtilLog() = default;
+    virtual ~UtilLog() = default;
+
+    // Appends one entry to ".\appln.log" in the working folder. Entries from several threads
+    // never interleave: one lock covers the open, the write and the close.
+    static void WriteAppLog(const char* text);
+    static void WriteAppLog(const QString& text);
+    // The file the log goes to; tests point it elsewhere (empty: "appln.log" in the working folder).
+    static void SetAppLogFile(const QString& path);
+    static QString AppLogFile();
+    // The entry text for one moment, as written to the file (without the final "\n").
+    static QString FormatAppLogEntry(int hour, int minute, int second, int day, int month, int year, const char* text);
+
+    // Mode 0: the broadcast stream id of a market, from the active profile's X.25 address
+    // ("PrimaryMarketAddressX25" for market 0, "SecondaryMarketAddressX25" for market 1).
+    // Mode 1: the market whose stream id `value` is. -1 otherwise.
+    int GetStreamId(int value, int mode) const;
+    void SetSettingsFields(const AppSettingsFields* fields) { m_pStreamFields = fields; }
+
+private:
+    const AppSettingsFields* m_pStreamFields = nullptr;
+};
