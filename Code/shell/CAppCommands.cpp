@@ -104,7 +104,7 @@ void SetStdHeight(int type, int index, int height)
         gApp.m_WindowRegistry[type][index].nStdHeight = height;
 }
 
-bool FrameVisible(int type)
+bool FrameOfTypeVisible(int type)
 {
     CMDIChild* frame = FrameOf(gApp.GetTaskInfo(type, 0).pWnd);
     return frame && frame->isVisible();
@@ -120,7 +120,7 @@ void OnMessageWindow()
         index = found > 0 ? found : 0;
     }
     gApp.m_nMsgWndIndex = index;
-    if (FrameVisible(10))
+    if (FrameOfTypeVisible(10))
         return;
     gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
     SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
@@ -285,7 +285,7 @@ bool OnCommand(int id)
         auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(10, 0).pWnd);
         if (!view)
             return true;
-        if (!FrameVisible(10))
+        if (!FrameOfTypeVisible(10))
             OnFullMessageWindow();
         view->PostMessage(WM_COMMAND, 7, 0);
         return true;

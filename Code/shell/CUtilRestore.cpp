@@ -49,7 +49,7 @@ struct PreviousClientRecord {
 #pragma pack(pop)
 static_assert(sizeof(PreviousClientRecord) == 72);
 
-CKovaPlusDB* Database()
+CKovaPlusDB* RestoreDb()
 {
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
@@ -61,7 +61,7 @@ CUtilFolders Folders()
     return f;
 }
 
-QString DatabaseFolder(int market)
+QString RestoreDatabaseFolder(int market)
 {
     QString folder;
     Folders().GetPath(folder, market, 4);
@@ -190,8 +190,8 @@ int RestoreClientTable(int market, const char* savedName, int recordType, bool p
     const QString saved = backup + QLatin1String(savedName);
     if (!QFileInfo::exists(saved))
         return 0;
-    CKovaPlusDB* db = Database();
-    const QString dbFolder = DatabaseFolder(market);
+    CKovaPlusDB* db = RestoreDb();
+    const QString dbFolder = RestoreDatabaseFolder(market);
     if (!db || dbFolder.isEmpty())
         return 1;
 
@@ -317,8 +317,8 @@ int RestoreIdvData(int market)
     if (backup.isEmpty() || !QFileInfo(backup).isDir())
         return 0;
     const QString saved = kz::Paths::join(backup, UserName(market) + QLatin1String(CUtilFolders::kDbFileSuffix));
-    CKovaPlusDB* db = Database();
-    const QString dbFolder = DatabaseFolder(market);
+    CKovaPlusDB* db = RestoreDb();
+    const QString dbFolder = RestoreDatabaseFolder(market);
     if (!db || dbFolder.isEmpty())
         return 1;
     const auto dbIndex = static_cast<int16_t>(market);
@@ -455,7 +455,7 @@ int32_t RestoreCommonDBFromBackup(int market)
         kz::MessageBox(QStringLiteral("Error while opening  Individual database"));
         return 1;
     }
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = RestoreDb();
     if (db && db->SecurityExists() == 0) {
         db->ParticipantExists();
         db->OnoffExists();
