@@ -4,6 +4,7 @@
 # Build time: every target gets a precompiled header (see kz_speed_up below). KZ_PCH=OFF turns
 # them off, e.g. to check that each source still includes what it uses.
 option(KZ_PCH "Precompiled headers for every library and test executable" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/KzUnity.cmake)
 
 # The standard headers most sources include; parsing them once a target instead of once a
 # source is most of what a precompiled header saves here.
@@ -15,6 +16,7 @@ function(kz_speed_up name)
   if(KZ_PCH)
     target_precompile_headers(${name} PRIVATE ${ARGN})
   endif()
+  kz_unity(${name})
 endfunction()
 
 function(kz_library name)

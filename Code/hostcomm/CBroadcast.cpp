@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string field(const char* text, std::size_t width)
+std::string ProfileField(const char* text, std::size_t width)
 {
     std::size_t n = 0;
     while (n < width && text[n])
@@ -24,9 +24,9 @@ std::string field(const char* text, std::size_t width)
 }
 
 template <std::size_t N>
-std::string field(const char (&text)[N])
+std::string ProfileField(const char (&text)[N])
 {
-    return field(text, N);
+    return ProfileField(text, N);
 }
 
 // Report codes that still flow while the interactive connections are closed for a re-logon.
@@ -63,18 +63,18 @@ CBroadcast::CBroadcast(int market, const ROUTING_TABLE* tables, const i32* count
         circuit = market == 1 ? 'S' : 'P';
 
     const bool primary = circuit != 'S';
-    const std::string protocol = primary ? field(rec.PrimaryMarketProtocol) : field(rec.SecondaryMarketProtocol);
+    const std::string protocol = primary ? ProfileField(rec.PrimaryMarketProtocol) : ProfileField(rec.SecondaryMarketProtocol);
     if (protocol == "X25") {
         m_pProtocol = new CX25Broadcast(
-            this, (primary ? field(rec.PrimaryMarketAddressX25) : field(rec.SecondaryMarketAddressX25)).c_str(),
-            field(rec.LocalAddress).c_str(),
-            (primary ? field(rec.PrimaryMarketCallDataX25) : field(rec.SecondaryMarketCallDataX25)).c_str(),
-            field(rec.EiconServerName).c_str());
+            this, (primary ? ProfileField(rec.PrimaryMarketAddressX25) : ProfileField(rec.SecondaryMarketAddressX25)).c_str(),
+            ProfileField(rec.LocalAddress).c_str(),
+            (primary ? ProfileField(rec.PrimaryMarketCallDataX25) : ProfileField(rec.SecondaryMarketCallDataX25)).c_str(),
+            ProfileField(rec.EiconServerName).c_str());
     } else if (protocol == "UDP") {
         m_pProtocol = new CUDP(
-            this, (primary ? field(rec.PrimaryMarketAddressUDP) : field(rec.SecondaryMarketAddressUDP)).c_str(),
-            (primary ? field(rec.PrimaryMarketCallDataUDP) : field(rec.SecondaryMarketCallDataUDP)).c_str(),
-            m_StreamList.data(), field(rec.LocalIPAddress).c_str());
+            this, (primary ? ProfileField(rec.PrimaryMarketAddressUDP) : ProfileField(rec.SecondaryMarketAddressUDP)).c_str(),
+            (primary ? ProfileField(rec.PrimaryMarketCallDataUDP) : ProfileField(rec.SecondaryMarketCallDataUDP)).c_str(),
+            m_StreamList.data(), ProfileField(rec.LocalIPAddress).c_str());
     } else {
         // Without a transport the window still reports its channel, so the logon is not kept
         // waiting, and says why nothing arrives.

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int RT = ldb::LDB_PORTFOLIO;
+constexpr int kPortfolioRT = ldb::LDB_PORTFOLIO;
 constexpr int kByNameToken = 2006;
 constexpr int kByName = 2007;
 constexpr int kByTime = 2008;
@@ -82,10 +82,10 @@ int16_t CRDMDB::AddPortfRecord(const ldb_portf_info* record, int16_t dbIndex)
     if (!s || dbIndex == -1 || !record)
         return -4;
     const ldb_portf_info rec = Copy(*record);
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kPortfolioRT);
     if (!tx)
         return -3;
-    const int16_t r = m_db.FillNew(RT, 0, &rec, s);
+    const int16_t r = m_db.FillNew(kPortfolioRT, 0, &rec, s);
     tx.Commit();
     return r == 0 ? 0 : -4;
 }
@@ -97,7 +97,7 @@ int16_t CRDMDB::DeleteLDBPortfRecord(const char* name, int16_t dbIndex)
     if (!s || dbIndex == -1 || !name)
         return -2;
     const PortfName wanted = NameOf(name);
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kPortfolioRT);
     if (!tx)
         return -3;
     ldb_portf_info rec{};
@@ -128,7 +128,7 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         return -2;
     // Only whole entries inside the received bytes.
     const size_t n = entries && count > 0 ? std::min(static_cast<size_t>(count), length / kEntrySize) : 0;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kPortfolioRT);
     if (!tx)
         return -3;
     for (size_t i = 0; i < n; ++i)
@@ -149,7 +149,7 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
                 continue;
             // The newest stored time must not fall behind the deletion: the entry after the
             // deleted one carries it, or the first record when none follows.
-            if (m_db.KeyNextRead(0, kByNameToken, &rec, s) == 0 || m_db.RecFrstRead(RT, 0, &rec, s) == 0)
+            if (m_db.KeyNextRead(0, kByNameToken, &rec, s) == 0 || m_db.RecFrstRead(kPortfolioRT, 0, &rec, s) == 0)
             {
                 rec.update_time = time;
                 m_db.RecWrite(0, &rec, s);
@@ -171,7 +171,7 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         add.token = token;
         add.market_type = 1;
         add.update_time = time;
-        m_db.FillNew(RT, 0, &add, s);
+        m_db.FillNew(kPortfolioRT, 0, &add, s);
     }
     tx.Commit();
     return 0;
@@ -184,7 +184,7 @@ int16_t CRDMDB::PortfolioExists(const char* name, ldb_portf_info* out, int16_t d
     if (!s || dbIndex == -1 || !name || !out)
         return -2;
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
     {
         *out = ldb_portf_info{};
@@ -209,11 +209,11 @@ int16_t CRDMDB::PortfExists(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
-    const int16_t r = m_db.RecFrstRead(RT, 0, &rec, s);
+    const int16_t r = m_db.RecFrstRead(kPortfolioRT, 0, &rec, s);
     return r == 0 ? 0 : -2;
 }
 
@@ -225,7 +225,7 @@ int16_t CRDMDB::GetPortfUpdateTime(uint32_t* time, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !time)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     const uint32_t top = 2147483647u;
@@ -247,7 +247,7 @@ int16_t CRDMDB::GetTotalPortfSecurities(const char* name, std::vector<const ldb_
     if (!s || dbIndex == -1 || !name)
         return -2;
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -270,7 +270,7 @@ int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -296,7 +296,7 @@ template <class Db, class Sink>
 int16_t ReloadWalk(Db& db, DBSLOT* s, const char* name, Sink sink)
 {
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(db, s, RT);
+    LdbReadLock lock(db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -350,7 +350,7 @@ int16_t CRDMDB::ReadAllExchPortfsFull(const char*, std::vector<const ldb_portf_i
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -372,7 +372,7 @@ int16_t CRDMDB::ReadPortFolioRecord(const unsigned char* key2006, ldb_portf_info
     NameTokenKey given{};
     std::memcpy(&given, key2006, sizeof given);
     const NameTokenKey key = NameToken(given.name, given.token);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -391,7 +391,7 @@ int16_t CRDMDB::ReadPortfolioInfo1(ldb_portf_info* out, int16_t dbIndex)
     if (!s || dbIndex == -1 || !out)
         return -2;
     const PortfName wanted = NameOf(std::string(out->name, strnlen(out->name, sizeof out->name)).c_str());
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -409,7 +409,7 @@ int16_t CRDMDB::GetPortfolioInfo(ldb_portf_info* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     ldb_portf_info rec{};
@@ -436,7 +436,7 @@ int16_t CRDMDB::GetMultiplePortf(const char*, std::vector<const ldb_portf_info*>
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kPortfolioRT);
     if (!lock)
         return -3;
     // From where this thread's walk of the name key stands (its first entry when it has none).
@@ -457,7 +457,7 @@ int16_t CRDMDB::UpdtPortInfoInLDB(int32_t token, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kPortfolioRT);
     if (!tx)
         return -3;
     ldb_portf_info rec{};

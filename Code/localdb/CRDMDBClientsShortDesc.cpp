@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int RT = ldb::LDB_SHORT_DESC;
+constexpr int kShortDescRT = ldb::LDB_SHORT_DESC;
 
 // A description as key 4003 holds it: at most 15 characters, zero-filled to 16 bytes.
 struct Description
@@ -67,7 +67,7 @@ int16_t CRDMDB::GetShortInfoShort(const char* description16, ldb_shortdescriptor
     if (!s || dbIndex == -1 || !description16 || !out)
         return -2;
     const Description key = DescriptionOf(description16, 16);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -85,7 +85,7 @@ int16_t CRDMDB::GetShortInfoTok(uint32_t token, ldb_shortdescriptor_info* out, i
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     const int32_t key = static_cast<int32_t>(token);
@@ -105,7 +105,7 @@ int16_t CRDMDB::GetShortInfoRec(int16_t qualifier, uint32_t token, ldb_shortdesc
     if (!s || dbIndex == -1 || !out)
         return -2;
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -123,12 +123,12 @@ int16_t CRDMDB::GetAllShortDesc(LdbList<ldb_shortdescriptor_info>& out, int16_t 
     DBSLOT* s = OpenSlot(market);
     if (!s || market == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     bool any = false;
     ldb_shortdescriptor_info rec{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &rec); walk; walk.Step())
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, kShortDescRT, &rec); walk; walk.Step())
     {
         auto e = std::make_unique<ldb_shortdescriptor_info>();
         e->token = rec.token;
@@ -146,7 +146,7 @@ int16_t CRDMDB::GetSDInfo(const char* description16, LdbList<ldb_shortdescriptor
     if (!s || dbIndex == -1 || !description16)
         return -2;
     const Description prefix = DescriptionOf(description16, 16);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -166,7 +166,7 @@ int16_t CRDMDB::GetMultipleSDName(const std::vector<const ldb_security_info*>& s
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     int16_t last = 1;
@@ -193,11 +193,11 @@ int16_t CRDMDB::GetAllSD(LdbList<ldb_security_info>& securities, LdbList<ldb_sho
     LdbReadLock secLock(m_db, com, ldb::LDB_SECURITY);
     if (!secLock)
         return -3;
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
-    int16_t r = m_db.RecFrstRead(RT, 0, &rec, s);
+    int16_t r = m_db.RecFrstRead(kShortDescRT, 0, &rec, s);
     if (r != 0)
     {
         lock.Free();
@@ -234,7 +234,7 @@ int16_t CRDMDB::AddOrRewriteSecDes(int16_t qualifier, uint32_t token, const std:
         return -2;
     const Description text = DescriptionOf(description.c_str(), description.size());
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kShortDescRT);
     if (!tx)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -244,7 +244,7 @@ int16_t CRDMDB::AddOrRewriteSecDes(int16_t qualifier, uint32_t token, const std:
     fresh.token = static_cast<int32_t>(token);
     fresh.qualifier = qualifier;
     std::memcpy(fresh.description, text.text, sizeof fresh.description);
-    const int16_t r = found ? m_db.RecWrite(0, &fresh, s) : m_db.FillNew(RT, 0, &fresh, s);
+    const int16_t r = found ? m_db.RecWrite(0, &fresh, s) : m_db.FillNew(kShortDescRT, 0, &fresh, s);
     tx.Commit();
     if (r != 0)
         return -2;
@@ -264,7 +264,7 @@ int16_t CRDMDB::DeleteLDBSecDes(int16_t qualifier, uint32_t token, int16_t dbInd
     if (!s || dbIndex == -1)
         return -2;
     const QualifierTokenKey key = QualifierToken(qualifier, token);
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kShortDescRT);
     if (!tx)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -290,7 +290,7 @@ int16_t CRDMDB::ShortDescExists(const char* description16, uint32_t token, int16
     if (!s || dbIndex == -1)
         return -2;
     const Description text = DescriptionOf(description16, 16);
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kShortDescRT);
     if (!lock)
         return -3;
     ldb_shortdescriptor_info rec{};
@@ -315,12 +315,12 @@ int16_t CRDMDB::UpdateShortDescriptorRecord(int16_t dbIndex)
     ldb_security_info any{};
     if (m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &any, com) != 0)
         return 0;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kShortDescRT);
     if (!tx)
         return -3;
     int16_t result = 0;
     ldb_shortdescriptor_info rec{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &rec); walk; walk.Step())
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, kShortDescRT, &rec); walk; walk.Step())
     {
         ldb_security_info sec{};
         if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &rec.token, &sec, com) != 0 && m_db.Delete(0, s) != 0)

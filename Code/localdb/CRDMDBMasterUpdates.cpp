@@ -38,7 +38,7 @@ uint32_t Seconds(const std::string& text)
 }
 
 // A record text up to its terminator, never past its field, trailing blanks removed.
-std::string FieldText(const char* field, size_t width)
+std::string MasterFieldText(const char* field, size_t width)
 {
     std::string t(field, strnlen(field, width));
     while (!t.empty() && t.back() == ' ')
@@ -48,7 +48,7 @@ std::string FieldText(const char* field, size_t width)
 
 std::string SymbolSeries(const ldb_security_info& r)
 {
-    return FieldText(r.symbol, sizeof r.symbol) + " " + FieldText(r.series, sizeof r.series);
+    return MasterFieldText(r.symbol, sizeof r.symbol) + " " + MasterFieldText(r.series, sizeof r.series);
 }
 
 // Copies at most width - 1 characters into the zeroed field; trailing blanks removed when asked.
@@ -279,10 +279,10 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         {
             LdbMessageBox("Error in Adding Record in  Database", "KovaPlus");
             Log(log, "\nError in Adding Record. Program Aborted.\n ");
-            Log(log, "\nLast Record Read was " + FieldText(rec.id, sizeof rec.id));
+            Log(log, "\nLast Record Read was " + MasterFieldText(rec.id, sizeof rec.id));
             return r;
         }
-        Log(log, FieldText(rec.id, sizeof rec.id) + " Added to LDB.\n");
+        Log(log, MasterFieldText(rec.id, sizeof rec.id) + " Added to LDB.\n");
         return 0;
     }
     if (lookup != 0)
@@ -304,10 +304,10 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         if (r != 0)
         {
             LdbMessageBox("Error in deleting participant record", kCaption);
-            Log(log, "\nError in Deleting Record. Program Aborted. " + FieldText(rec.id, sizeof rec.id));
+            Log(log, "\nError in Deleting Record. Program Aborted. " + MasterFieldText(rec.id, sizeof rec.id));
             return r;
         }
-        Log(log, FieldText(rec.id, sizeof rec.id) + " Deleted from LDB.\n");
+        Log(log, MasterFieldText(rec.id, sizeof rec.id) + " Deleted from LDB.\n");
         return 0;
     }
 
@@ -333,10 +333,10 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
     if (r != 0)
     {
         LdbMessageBox("Error in Updating Participant Record", kCaption);
-        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + FieldText(stored.id, sizeof stored.id));
+        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + MasterFieldText(stored.id, sizeof stored.id));
         return r;
     }
-    Log(log, FieldText(stored.id, sizeof stored.id) + " Updated in LDB.\n");
+    Log(log, MasterFieldText(stored.id, sizeof stored.id) + " Updated in LDB.\n");
     return 0;
 }
 

@@ -42,7 +42,7 @@ struct SeqKey
     uint32_t low;
 };
 
-uint32_t BigEndian32(const unsigned char* p)
+uint32_t LoadBigEndian32(const unsigned char* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
@@ -83,7 +83,7 @@ int16_t CRDMDB::IsMsgRecordPresent(const unsigned char* sequence8, int16_t dbInd
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !sequence8)
         return -2;
-    const SeqKey key{BigEndian32(sequence8), BigEndian32(sequence8 + 4)};
+    const SeqKey key{LoadBigEndian32(sequence8), LoadBigEndian32(sequence8 + 4)};
     if (key.high == kNone && key.low == kNone)
         return 1; // a message without a number cannot be a repeat by number
     LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE, lockFlag != 0);
@@ -107,7 +107,7 @@ int16_t CRDMDB::IsPacketDuplicate(const unsigned char* sequence8, int16_t stream
         uint32_t low;
         int16_t stream;
         char fill[2];
-    } key{BigEndian32(sequence8), BigEndian32(sequence8 + 4), stream, {}};
+    } key{LoadBigEndian32(sequence8), LoadBigEndian32(sequence8 + 4), stream, {}};
     if (key.high == kNone && key.low == kNone)
         return 0;
     MESSAGE_LINE_RECORD rec{};

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int RT = ldb::LDB_ORDER_TRADE;
+constexpr int kOrderTradeRT = ldb::LDB_ORDER_TRADE;
 
 bool CurrentIs(DBSLOT* s, int recordType)
 {
@@ -55,7 +55,7 @@ int16_t CRDMDB::RewriteOrdTrdLDB(ldb_order_key key, const ldb_order_info* row, i
     if (!s || !row)
         return -4;
     const ldb_order_info copy = *row;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return 1;
     ldb_order_info current{};
@@ -72,7 +72,7 @@ int16_t CRDMDB::RewriteOrdTrdLDB(ldb_order_key key, const ldb_order_info* row, i
     if (ownTransaction)
         return RewriteOrdTrdLDB(key, row, dbIndex);
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row || !CurrentIs(s, RT))
+    if (!s || !row || !CurrentIs(s, kOrderTradeRT))
         return -4;
     const ldb_order_info copy = *row;
     return m_db.RecWrite(0, &copy, s) == 0 ? 0 : -4;
@@ -85,7 +85,7 @@ int16_t CRDMDB::RewriteOrderInfoLDB(int16_t dbIndex, double orderNo, const ldb_o
     if (!s || !row)
         return 1;
     const ldb_order_info copy = *row;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return 1;
     // The order's first row in order-number order.
@@ -112,7 +112,7 @@ int16_t CRDMDB::UpdateLDBIndexBRec(const ldb_order_key* key, int32_t txnCode, in
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !key)
         return -2;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return -2;
     ldb_order_info row{};
@@ -143,7 +143,7 @@ int16_t CRDMDB::UpdateOnStopNotfnLDB(ldb_order_key key, int32_t market, int32_t 
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return 1;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return 1;
     ldb_order_info row{};
@@ -178,7 +178,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
     search.marker = 2;
     search.trade_time = 0;
 
-    LdbReadLock lock(m_db, s, RT);
+    LdbReadLock lock(m_db, s, kOrderTradeRT);
     if (!lock)
         return readLockRefused;
     ldb_order_info first{};
@@ -193,7 +193,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
     ldb_order_info cur{};
     int16_t r;
     {
-        LdbWriteScope tx(m_db, s, RT);
+        LdbWriteScope tx(m_db, s, kOrderTradeRT);
         if (!tx)
             return -3;
         // From the first side (the first of its equal keys) forward.
@@ -220,7 +220,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
         return 0;
 
     // Back from the other side to the first side as now stored; it takes the other's code.
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return -3;
     r = m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &search, &cur, s);
@@ -272,7 +272,7 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
     DBSLOT* s = OpenSlot(1);
     if (!s)
         return -2;
-    LdbWriteScope tx(m_db, s, RT);
+    LdbWriteScope tx(m_db, s, kOrderTradeRT);
     if (!tx)
         return -3;
     ldb_trade_key open{};
@@ -302,7 +302,7 @@ int16_t CRDMDB::UpdateOrderLDBForPostClose(const unsigned char* message, size_t 
             copy.last_activity_time = static_cast<int32_t>(headerTime);
             copy.row_tag[0] = 'O';
             copy.row_tag[1] = 'C';
-            if (m_db.RecWrite(0, &row, s) != 0 || m_db.FillNew(RT, 0, &copy, s) != 0)
+            if (m_db.RecWrite(0, &row, s) != 0 || m_db.FillNew(kOrderTradeRT, 0, &copy, s) != 0)
             {
                 // A demoted order never stays without its copy.
                 return -2;
@@ -322,12 +322,12 @@ int16_t CRDMDB::UpdateTmpOrdInfo(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return -2;
-    LdbWriteScope tx(m_db, s, {{RT, "r"}, {ldb::LDB_TEMP_ORDER, "w"}});
+    LdbWriteScope tx(m_db, s, {{kOrderTradeRT, "r"}, {ldb::LDB_TEMP_ORDER, "w"}});
     if (!tx)
         return -2;
     std::vector<ldb_order_info> rows;
     ldb_order_info row{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &row); walk; walk.Step())
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, kOrderTradeRT, &row); walk; walk.Step())
         rows.push_back(row);
     for (const ldb_order_info& o : rows)
         m_db.FillNew(ldb::LDB_TEMP_ORDER, 0, &o, s); // a row that fails is passed over

@@ -19,7 +19,7 @@ void EmptyList(std::vector<const T*>& out)
     out.clear();
 }
 
-bool SameText(const char* a, const char* b, size_t width)
+bool SameWidthText(const char* a, const char* b, size_t width)
 {
     return std::strncmp(a, b, width) == 0;
 }
@@ -27,11 +27,11 @@ bool SameText(const char* a, const char* b, size_t width)
 // Both legs of a spread row equal the legs of the key, field by field.
 bool SameLegs(const ldb_spd_order_info& r, const ldb_spd_legs_key& k)
 {
-    return SameText(r.leg1_instrument, k.leg1_instrument, 7) && SameText(r.leg1_symbol, k.leg1_symbol, 11) &&
+    return SameWidthText(r.leg1_instrument, k.leg1_instrument, 7) && SameWidthText(r.leg1_symbol, k.leg1_symbol, 11) &&
            r.leg1_expiry == k.leg1_expiry && r.leg1_strike == k.leg1_strike &&
-           SameText(r.leg1_option, k.leg1_option, 3) && SameText(r.leg2_instrument, k.leg2_instrument, 7) &&
-           SameText(r.leg2_symbol, k.leg2_symbol, 11) && r.leg2_expiry == k.leg2_expiry &&
-           r.leg2_strike == k.leg2_strike && SameText(r.leg2_option, k.leg2_option, 3);
+           SameWidthText(r.leg1_option, k.leg1_option, 3) && SameWidthText(r.leg2_instrument, k.leg2_instrument, 7) &&
+           SameWidthText(r.leg2_symbol, k.leg2_symbol, 11) && r.leg2_expiry == k.leg2_expiry &&
+           r.leg2_strike == k.leg2_strike && SameWidthText(r.leg2_option, k.leg2_option, 3);
 }
 } // namespace
 

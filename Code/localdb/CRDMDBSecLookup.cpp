@@ -8,7 +8,7 @@
 
 namespace
 {
-void CopyText(char* dst, const char* src, size_t width)
+void CopyLookupText(char* dst, const char* src, size_t width)
 {
     const size_t n = strnlen(src, width);
     std::memcpy(dst, src, n);
@@ -19,12 +19,12 @@ void CopyText(char* dst, const char* src, size_t width)
 void CopyContract(ldb_security_info* out, const ldb_security_info& r)
 {
     out->token = r.token;
-    CopyText(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
-    CopyText(out->symbol, r.symbol, sizeof r.symbol);
-    CopyText(out->series, r.series, sizeof r.series);
+    CopyLookupText(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
+    CopyLookupText(out->symbol, r.symbol, sizeof r.symbol);
+    CopyLookupText(out->series, r.series, sizeof r.series);
     out->expiry_date = r.expiry_date;
     out->strike_price = r.strike_price;
-    CopyText(out->option_type, r.option_type, sizeof r.option_type);
+    CopyLookupText(out->option_type, r.option_type, sizeof r.option_type);
 }
 } // namespace
 
@@ -89,13 +89,13 @@ int16_t CRDMDB::GetSecurityData(int32_t token, ldb_security_info* out)
     const int16_t r = ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &rec, true);
     if (r != 0 || !out)
         return r;
-    CopyText(out->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
-    CopyText(out->symbol, rec.symbol, sizeof rec.symbol);
-    CopyText(out->series, rec.series, sizeof rec.series);
-    CopyText(out->option_type, rec.option_type, sizeof rec.option_type);
+    CopyLookupText(out->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
+    CopyLookupText(out->symbol, rec.symbol, sizeof rec.symbol);
+    CopyLookupText(out->series, rec.series, sizeof rec.series);
+    CopyLookupText(out->option_type, rec.option_type, sizeof rec.option_type);
     out->expiry_date = rec.expiry_date;
     out->strike_price = rec.strike_price;
-    CopyText(out->company_name, rec.company_name, sizeof rec.company_name);
+    CopyLookupText(out->company_name, rec.company_name, sizeof rec.company_name);
     for (int i = 0; i < 4; ++i)
         out->market[i].status = rec.market[i].status;
     return 0;

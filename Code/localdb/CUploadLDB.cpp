@@ -32,7 +32,7 @@ constexpr int kZoraIsinField = 46;
 constexpr int kCMIsinField = 53;
 constexpr int kCMDeleteField = 51;
 
-void TrimRight(std::string& s)
+void TrimRightInPlace(std::string& s)
 {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
@@ -40,7 +40,7 @@ void TrimRight(std::string& s)
 
 void Trim(std::string& s)
 {
-    TrimRight(s);
+    TrimRightInPlace(s);
     size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;
@@ -72,7 +72,7 @@ void SplitSecurity(const std::string& line, SecurityMasterEntry& entry, const in
         if (k == kPriceRangeField && bar - start > static_cast<size_t>(widths[k]))
             text = "--" + std::string(static_cast<size_t>(widths[k]) - 2, ' ');
         if (k == 1 || k == 2 || k == isinField)
-            TrimRight(text);
+            TrimRightInPlace(text);
         entry.field[k + 1] = std::move(text);
         start = bar + 1;
     }
@@ -90,7 +90,7 @@ void StripLineEnd(std::string& line)
         line.pop_back();
 }
 
-char FirstChar(const std::string& s)
+char FlagChar(const std::string& s)
 {
     return s.empty() ? ' ' : s[0];
 }
@@ -283,7 +283,7 @@ int CUploadLDB::UploadParticipant()
 
 bool CUploadLDB::StoreParticipant(const ParticipantEntry& entry, CLogFile& log)
 {
-    if (!KeepOrDelete(FirstChar(entry.delete_flag)))
+    if (!KeepOrDelete(FlagChar(entry.delete_flag)))
     {
         Write("\n");
         Write(" Invalid character in Delete flag field for ID " +
@@ -354,7 +354,7 @@ int CUploadLDB::UploadCMSecurity()
         if (!ParseCMSecurityLine(line, entry))
             continue;
         // Only the capital-market file carries a delete flag of its own.
-        if (!KeepOrDelete(FirstChar(entry.F(kCMDeleteField + 1))))
+        if (!KeepOrDelete(FlagChar(entry.F(kCMDeleteField + 1))))
         {
             Write("\n");
             Write(" Invalid character in Delete flag field. Program Aborted\n");

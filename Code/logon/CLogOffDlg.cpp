@@ -27,8 +27,8 @@ extern std::atomic<i32> m_bOfflineEntryActive __attribute__((weak));
 
 namespace {
 
-constexpr const char* kCaption = "KOVAZORA";
-constexpr const char* kOfflineRefusal = "Off-line order entry is in progress, can not log out";
+constexpr const char* kLogOffCaption = "KOVAZORA";
+constexpr const char* kLogOffOfflineRefusal = "Off-line order entry is in progress, can not log out";
 constexpr const char* kLoggedOffCM = "CM Market Logged OFF ";
 constexpr const char* kLoggedOffZORA = "F&O Market Logged OFF ";
 
@@ -124,7 +124,7 @@ bool CLogOffDlg::CheckLogOff(int market)
     CUtilSession util;
     const int mode = util.ConfirmSaveSettings(u32(market));
     if (IsOfflineEntryActive()) {
-        kz::MessageBox(QString::fromLatin1(kOfflineRefusal), QString::fromLatin1(kCaption), MB_OK | MB_ICONEXCLAMATION);
+        kz::MessageBox(QString::fromLatin1(kLogOffOfflineRefusal), QString::fromLatin1(kLogOffCaption), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return util.SaveTradeSettings(i16(market), mode) != 0;

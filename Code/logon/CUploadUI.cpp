@@ -109,6 +109,12 @@ void CUploadUI::ShowCMSecurityUploaded()
     m_cmSecurityLine->setText(QStringLiteral("CM Security.................Uploaded"));
 }
 
+void CUploadUI::ShowRecordsRead(int records)
+{
+    m_recordsRead = records;
+    m_progress->setToolTip(QStringLiteral("%1 records read").arg(records));
+}
+
 void CUploadUI::CloseOK()
 {
     accept();
@@ -127,6 +133,8 @@ QString CUploadUI::StatusText() const
 void CUploadUI::StepProgress()
 {
     m_progress->setValue(std::min(m_progress->value() + 1, m_progress->maximum()));
+    m_recordsRead = 0;
+    m_progress->setToolTip(QString());
 }
 
 QCheckBox* CUploadUI::Check(int id) const
@@ -163,6 +171,8 @@ void CUploadUI::OnShowWindow()
     m_zoraParticipantLine->setText(QStringLiteral("ZORA Participant"));
     m_cmSecurityLine->setText(QStringLiteral("CM Security"));
     m_progress->setValue(0);
+    m_recordsRead = 0;
+    m_progress->setToolTip(QString());
     m_zoraParticipant->setChecked(false);
     m_cmSecurity->setChecked(false);
     m_zoraSecurity->setChecked(false);

@@ -35,6 +35,9 @@ public:
     void ShowZORAParticipantUploaded();
     void ShowZORASecurityUploaded();
     void ShowCMSecurityUploaded();
+    // The records of the file being read so far, shown on the progress bar while it is read.
+    void ShowRecordsRead(int records);
+    int RecordsRead() const { return m_recordsRead; }
     // Closes the dialog as its OK button does.
     void CloseOK();
 
@@ -64,4 +67,5 @@ private:
     QLabel* m_zoraSecurityLine = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
+    int m_recordsRead = 0;
 };

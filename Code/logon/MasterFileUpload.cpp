@@ -8,9 +8,15 @@
 #include "shell/SessionDatabase.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace MasterFileUpload {
 
@@ -22,10 +28,65 @@ int ActiveMarket()
     return m == 0 || m == 1 ? m : 0;
 }
 
-// Lets the dialog repaint and the progress move while the files are read.
+// Lets the dialog repaint and the progress move between the steps of a run.
 void KeepResponsive()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// One file's upload (CUploadLDB::UploadParticipant and its kind): 1 when every record was handled.
+using UploadStep = int (CUploadLDB::*)();
+
+// The reading thread takes a free worker slot of the session for the time of one file, since
+// the database hands out its handles per thread and the session opens them per slot.
+int TakeFreeWorkerSlot()
+{
+    for (int slot = 1; slot < kThreadSlotCount; ++slot) {
+        if (!gApp.GetThread(slot)) {
+            gApp.SetThreadSlot(slot, QThread::currentThread(), kz::GetCurrentThreadId());
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// Runs one file's upload on a thread of its own while the GUI thread's event loop goes on, so
+// the dialog repaints, shows the records read as they come and can be moved or closed. Returns
+// the step's result; -1 when the step could not run off the GUI thread (no free worker slot, or
+// the common database would not open there), which leaves it to the caller's own thread.
+int ReadOffGuiThread(const QPointer<CUploadUI>& dialog, CUploadLDB& upload, UploadStep step, int market)
+{
+    std::atomic<int> result{-1};
+    // The reader posts to this object of the GUI thread, which alone may look at the dialog.
+    QEventLoop loop;
+    std::unique_ptr<QThread> reader(QThread::create([&upload, step, market, &loop, &dialog, &result] {
+        const int slot = TakeFreeWorkerSlot();
+        if (slot < 0)
+            return;
+        if (gApp.OpenCommonDB(market) == 1) {
+            // CUploadLDB calls its hook once every 250 records.
+            int records = 0;
+            upload.SetProgressHook([&loop, &dialog, &records] {
+                records += 250;
+                QMetaObject::invokeMethod(&loop, [&dialog, n = records] {
+                    if (dialog)
+                        dialog->ShowRecordsRead(n);
+                }, Qt::QueuedConnection);
+            });
+            result = (upload.*step)();
+            upload.SetProgressHook(nullptr);
+        }
+        CloseDatabasesOfEndingThread();
+        if (gApp.GetThread(slot) == QThread::currentThread())
+            gApp.ClearThreadSlot(slot);
+    }));
+    QObject::connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    reader->start();
+    loop.exec();
+    reader->wait();
+    // The counts still queued arrive before the step's end is shown.
+    QCoreApplication::sendPostedEvents(&loop, QEvent::MetaCall);
+    return result;
 }
 
 void Finish(CUploadUI& dialog)
@@ -74,7 +135,7 @@ void ReportNoFiles(CUploadUI& dialog)
 }
 
 // Uploads the files found, in the dialog's order; returns the logon window's status line.
-QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (&fileFound)[4])
+QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (&fileFound)[4], int market)
 {
     struct Step {
         uint32_t found;
@@ -90,12 +151,24 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
         {fileFound[2], &CUploadUI::ShowCMSecurityFound, &CUploadLDB::UploadCMSecurity,
          &CUploadUI::ShowCMSecurityUploaded},
     };
+    // The dialog may go with its logon window while the events run; the run then stops showing.
+    const QPointer<CUploadUI> shown(&dialog);
     int uploaded = 0;
     for (const Step& s : steps) {
         if (s.found) {
             (dialog.*s.showFound)(CUploadUI::kFileFound);
             KeepResponsive();
-            if ((upload.*s.run)() == 1) {
+            if (!shown)
+                return {};
+            int result = ReadOffGuiThread(shown, upload, s.run, market);
+            if (!shown)
+                return {};
+            if (result < 0) {
+                upload.SetProgressHook(KeepResponsive);
+                result = (upload.*s.run)();
+                upload.SetProgressHook(nullptr);
+            }
+            if (result == 1) {
                 (dialog.*s.showUploaded)();
                 ++uploaded;
             }
@@ -105,6 +178,8 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
         }
         dialog.StepProgress();
         KeepResponsive();
+        if (!shown)
+            return {};
     }
     if (uploaded == 3) {
         dialog.SetStatusText(QStringLiteral("Upload Completed Successfully"));
@@ -146,7 +221,6 @@ QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
     const QString root =
         kz::Paths::driveRoot(RecordField(gApp.m_Config[market].m_ConnectionSettings.LogDrive));
     CUploadLDB upload(root.toStdString(), gApp.m_pDB);
-    upload.SetProgressHook(KeepResponsive);
 
     StartDialog(dialog);
     for (uint32_t& f : fileFound)
@@ -165,7 +239,7 @@ QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
     if (!fileFound[0] && !fileFound[1] && !fileFound[2])
         ReportNoFiles(dialog);
     else
-        statusLine = UploadFoundFiles(dialog, upload, fileFound);
+        statusLine = UploadFoundFiles(dialog, upload, fileFound, market);
     BackUpCommonDatabase(market);
     return statusLine;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-thread_local int tl_lastError = 0;
+thread_local int tl_socketError = 0;
 std::atomic<int> g_startups{0};
 
 struct Registration
@@ -31,12 +31,12 @@ struct Registration
 };
 
 // Registrations live in the thread that made them; the map itself is shared.
-std::mutex g_mutex;
+std::mutex g_selectMutex;
 std::map<SOCKET, std::shared_ptr<Registration>> g_registrations;
 
 std::shared_ptr<Registration> Find(SOCKET s)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_selectMutex);
     auto it = g_registrations.find(s);
     return it == g_registrations.end() ? nullptr : it->second;
 }
@@ -67,7 +67,7 @@ void UpdateWrite(Registration& r)
     r.writeNotifier->setEnabled(on);
 }
 
-void OnReadable(SOCKET s)
+void OnSocketReadable(SOCKET s)
 {
     auto r = Find(s);
     if (!r || r->closed)
@@ -100,7 +100,7 @@ void OnReadable(SOCKET s)
         Post(*r, s, FD_CLOSE, error);
 }
 
-void OnWritable(SOCKET s)
+void OnSocketWritable(SOCKET s)
 {
     auto r = Find(s);
     if (!r || r->closed)
@@ -198,8 +198,8 @@ int WSAErrorFromErrno(int err)
     }
 }
 
-int WSAGetLastError() { return tl_lastError; }
-void WSASetLastError(int error) { tl_lastError = error; }
+int WSAGetLastError() { return tl_socketError; }
+void WSASetLastError(int error) { tl_socketError = error; }
 
 int WSAStartup(u16) { return ++g_startups, 0; }
 int WSACleanup()
@@ -218,7 +218,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events)
     }
     auto existing = Find(s);
     if (events == 0 || message == 0) {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_selectMutex);
         g_registrations.erase(s);
         return 0;
     }
@@ -239,10 +239,10 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events)
         r->stream = type == SOCK_STREAM;
         r->readNotifier = std::make_unique<QSocketNotifier>(qintptr(s), QSocketNotifier::Read);
         r->writeNotifier = std::make_unique<QSocketNotifier>(qintptr(s), QSocketNotifier::Write);
-        QObject::connect(r->readNotifier.get(), &QSocketNotifier::activated, [s] { OnReadable(s); });
-        QObject::connect(r->writeNotifier.get(), &QSocketNotifier::activated, [s] { OnWritable(s); });
+        QObject::connect(r->readNotifier.get(), &QSocketNotifier::activated, [s] { OnSocketReadable(s); });
+        QObject::connect(r->writeNotifier.get(), &QSocketNotifier::activated, [s] { OnSocketWritable(s); });
         r->writeNotifier->setEnabled(false);
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_selectMutex);
         g_registrations[s] = r;
     }
     // A new registration re-evaluates the socket: waiting data is reported again.
@@ -325,7 +325,7 @@ int CloseSocket(SOCKET s)
     }
     std::shared_ptr<Registration> r;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_selectMutex);
         auto it = g_registrations.find(s);
         if (it != g_registrations.end()) {
             r = it->second;
@@ -343,7 +343,7 @@ int CloseSocket(SOCKET s)
 
 int AsyncSelectCount()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_selectMutex);
     return int(g_registrations.size());
 }
 

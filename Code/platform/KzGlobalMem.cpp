@@ -13,7 +13,7 @@ struct KzGlobalBlock {
 };
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_globalMemMutex;
 std::unordered_set<const KzGlobalBlock*> g_live;
 std::atomic<long long> g_count{0};
 std::atomic<bool> g_fail{false};
@@ -35,7 +35,7 @@ HGLOBAL GlobalAlloc(long long size)
     b->size = rounded;
     b->locks = 0;
     {
-        std::lock_guard lk(g_mutex);
+        std::lock_guard lk(g_globalMemMutex);
         g_live.insert(b);
     }
     g_count.fetch_add(1);
@@ -44,13 +44,13 @@ HGLOBAL GlobalAlloc(long long size)
 
 bool IsLiveBlock(HGLOBAL block)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_globalMemMutex);
     return block && g_live.count(block) != 0;
 }
 
 void* GlobalLock(HGLOBAL block)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_globalMemMutex);
     if (!block || !g_live.count(block))
         return nullptr;
     ++block->locks;
@@ -59,7 +59,7 @@ void* GlobalLock(HGLOBAL block)
 
 bool GlobalUnlock(HGLOBAL block)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_globalMemMutex);
     if (!block || !g_live.count(block) || block->locks <= 0)
         return false;
     --block->locks;
@@ -69,7 +69,7 @@ bool GlobalUnlock(HGLOBAL block)
 HGLOBAL GlobalFree(HGLOBAL block)
 {
     {
-        std::lock_guard lk(g_mutex);
+        std::lock_guard lk(g_globalMemMutex);
         if (!block || !g_live.erase(block)) {
             std::fprintf(stderr, "KOVAZORA: free of a block that is not live (%p)\n", static_cast<void*>(block));
             return block;
@@ -82,7 +82,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
 
 std::size_t GlobalSize(HGLOBAL block)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_globalMemMutex);
     return block && g_live.count(block) ? block->size : 0;
 }
 

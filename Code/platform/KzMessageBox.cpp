@@ -13,7 +13,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_boxMutex;
 int g_recorders = 0;
 std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
@@ -41,7 +41,7 @@ int defaultAnswer(unsigned style)
 
 int record(const QString& text, const QString& caption, unsigned style, bool dialog)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     g_boxes.push_back({text, caption, style, kz::GetCurrentThreadId(), dialog});
     if (!g_script.empty()) {
         int a = g_script.front();
@@ -136,7 +136,7 @@ namespace kz {
 
 bool IsRecordingMessageBoxes()
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     return g_recorders > 0 || envRecording();
 }
 
@@ -167,7 +167,7 @@ int ExecDialog(QDialog* dialog, const QString& name)
 
 MessageBoxRecorder::MessageBoxRecorder()
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     if (g_recorders++ == 0) {
         g_script.clear();
         g_boxes.clear();
@@ -176,25 +176,25 @@ MessageBoxRecorder::MessageBoxRecorder()
 
 MessageBoxRecorder::~MessageBoxRecorder()
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     --g_recorders;
 }
 
 void MessageBoxRecorder::pushAnswer(int answer)
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     g_script.push_back(answer);
 }
 
 std::vector<RecordedBox> MessageBoxRecorder::boxes() const
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     return g_boxes;
 }
 
 std::vector<QString> MessageBoxRecorder::texts() const
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     std::vector<QString> t;
     for (const auto& b : g_boxes)
         t.push_back(b.text);
@@ -203,7 +203,7 @@ std::vector<QString> MessageBoxRecorder::texts() const
 
 void MessageBoxRecorder::clear()
 {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_boxMutex);
     g_boxes.clear();
     g_script.clear();
 }

@@ -46,7 +46,7 @@ std::atomic<bool> g_started{false};
 std::atomic<bool> g_failStart{false};
 std::atomic<int> g_nextCircuit{1};
 
-std::mutex g_mutex;
+std::mutex g_x25Mutex;
 std::string g_gatewayHost = "127.0.0.1";
 u16 g_gatewayPort = 1998;
 std::map<u8*, int> g_buffers;  // live library buffers and their sizes
@@ -83,14 +83,14 @@ std::map<i32, std::shared_ptr<Circuit>> g_circuits;
 
 std::shared_ptr<Circuit> FindCircuit(i32 id)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     auto it = g_circuits.find(id);
     return it == g_circuits.end() ? nullptr : it->second;
 }
 
 bool IsLiveBuffer(u8* buffer, int* size = nullptr)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     auto it = g_buffers.find(buffer);
     if (it == g_buffers.end())
         return false;
@@ -102,7 +102,7 @@ bool IsLiveBuffer(u8* buffer, int* size = nullptr)
 void ReleaseBuffer(u8* buffer)
 {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_x25Mutex);
         if (!g_buffers.erase(buffer))
             return;
     }
@@ -142,7 +142,7 @@ void Retire(const std::shared_ptr<Circuit>& c)
             circuit->fd = -1;
         }
         if (circuit->state == State::Gone && circuit->events.empty()) {
-            std::lock_guard lock(g_mutex);
+            std::lock_guard lock(g_x25Mutex);
             auto it = g_circuits.find(circuit->id);
             if (it != g_circuits.end() && it->second == circuit)
                 g_circuits.erase(it);
@@ -399,7 +399,7 @@ int Place(const std::string& host, u16 port, const char* remote, const char* loc
     QObject::connect(c->writeNotifier.get(), &QSocketNotifier::activated, [id] { OnWritable(id); });
     c->readNotifier->setEnabled(false);
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_x25Mutex);
         g_circuits[id] = c;
     }
     const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -428,7 +428,7 @@ int PlaceCall(const char* remote, const char* local, const CallBlock* callBlock,
     std::string host;
     u16 port;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_x25Mutex);
         host = g_gatewayHost;
         port = g_gatewayPort;
     }
@@ -461,7 +461,7 @@ int ReadEvent(WPARAM key, int, EventRecord* record)
     *record = c->events.front();
     c->events.pop_front();
     if (c->state == State::Gone && c->events.empty() && c->fd < 0) {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_x25Mutex);
         g_circuits.erase(c->id);
     }
     return 0;
@@ -527,7 +527,7 @@ u8* AllocateBuffer(int size)
         tl_lastError = kErrNoMemory;
         return nullptr;
     }
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     g_buffers[buffer] = size;
     return buffer;
 }
@@ -582,20 +582,20 @@ int FreeBuffer(u8* buffer)
 
 void SetDefaultGateway(const std::string& host, u16 port)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     g_gatewayHost = host;
     g_gatewayPort = port;
 }
 
 long long LiveBufferCount()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     return (long long)g_buffers.size();
 }
 
 int OpenCallCount()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_x25Mutex);
     int n = 0;
     for (auto& [id, c] : g_circuits)
         if (c->state != State::Gone)

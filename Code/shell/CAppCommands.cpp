@@ -106,7 +106,7 @@ void SetStdHeight(int type, int index, int height)
         gApp.m_WindowRegistry[type][index].nStdHeight = height;
 }
 
-bool FrameVisible(int type)
+bool FrameOfTypeVisible(int type)
 {
     CMDIChild* frame = FrameOf(gApp.GetTaskInfo(type, 0).pWnd);
     return frame && frame->isVisible();
@@ -122,7 +122,7 @@ void OnMessageWindow()
         index = found > 0 ? found : 0;
     }
     gApp.m_nMsgWndIndex = index;
-    if (FrameVisible(WindowType::FullMessageWindow))
+    if (FrameOfTypeVisible(WindowType::FullMessageWindow))
         return;
     gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
     SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
@@ -287,7 +287,7 @@ bool OnCommand(int id)
         auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
         if (!view)
             return true;
-        if (!FrameVisible(WindowType::FullMessageWindow))
+        if (!FrameOfTypeVisible(WindowType::FullMessageWindow))
             OnFullMessageWindow();
         view->PostMessage(WM_COMMAND, 7, 0);
         return true;

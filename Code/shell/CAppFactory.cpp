@@ -38,7 +38,7 @@ CMDIChild* NewestFrame(int type)
     return view ? view->GetParentFrame() : nullptr;
 }
 
-CMDIChildView* ViewAt(int type, int index)
+CMDIChildView* FactoryViewAt(int type, int index)
 {
     return dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, index).pWnd);
 }
@@ -210,7 +210,7 @@ CMDIChild* CAppFactory::CreateMessageWindow(BOOL bCreate)
     if (frame->GetCurrentView())
         frame->GetCurrentView()->GetDefaultPlacement();
     for (int i = 0; i < 2; ++i)
-        if (auto* view = dynamic_cast<IMessageLines*>(ViewAt(4, i)))
+        if (auto* view = dynamic_cast<IMessageLines*>(FactoryViewAt(4, i)))
             view->RefreshMessageLines(TRUE);
     return NewestFrame(4) ? frame : nullptr;
 }
@@ -235,7 +235,7 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
         CAppFactory factory;
         if (!factory.CreateMktWatchDBHandler(TRUE))
             return nullptr;
-        if (auto* view = ViewAt(14, 0); view && view->GetParentFrame())
+        if (auto* view = FactoryViewAt(14, 0); view && view->GetParentFrame())
             view->GetParentFrame()->hide();
     }
     if (gApp.GetTaskCount(WindowType::MktWatchThrdHndlr) == 0)
@@ -255,10 +255,10 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
     }
     for (int k = 0; k + 1 < n; ++k) {
         frame->AddView(FALSE);
-        if (CMDIChildView* view = ViewAt(7, first + k + 1))
+        if (CMDIChildView* view = FactoryViewAt(7, first + k + 1))
             view->GetDefaultPlacement();
     }
-    auto* view = ViewAt(7, first);
+    auto* view = FactoryViewAt(7, first);
     return view ? view->GetParentFrame() : frame;
 }
 
@@ -415,7 +415,7 @@ CMDIChild* CAppFactory::CreateMktBroadCastHelper(BOOL bCreate)
     if (!CreateTask({62, ViewBrush::None, QColor(), Rect::Zero, 0, 0, 0, 0, kzws::Child | kzws::ThickFrame, false, 0}))
         return nullptr;
     SetEntryField(WindowType::MktBroadCastHelper, gApp.GetTaskCount(WindowType::MktBroadCastHelper) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
-    auto* view = ViewAt(62, 0);
+    auto* view = FactoryViewAt(WindowType::MktBroadCastHelper, 0);
     return view ? view->GetParentFrame() : nullptr;
 }
 

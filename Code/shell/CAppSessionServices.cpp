@@ -88,7 +88,7 @@ QFont MakeFont(const FontSpec& spec)
     return font;
 }
 
-CKovaPlusDB* Database()
+CKovaPlusDB* SessionDb()
 {
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
@@ -231,7 +231,7 @@ void CAppSession::LoadShortDescCombo()
     list->clear();
     if (GetLoggedOnMarketCount() == 0)
         return;
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = SessionDb();
     if (!db)
         return;
     for (int market = 0; market < 2; ++market) {
@@ -259,7 +259,7 @@ void CAppSession::SetAccountDefault(BOOL checkClientMaster, const QString& text,
         return;
     const std::size_t accountLength = strnlen(record.account, 10);
     bool match = false;
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = SessionDb();
     if (checkClientMaster) {
         char key[17] = {};
         std::memcpy(key, record.account, accountLength);
@@ -334,7 +334,7 @@ void CAppSession::StoreUniqueSeqNo()
     // 1 is the value before any logon read the counter: nothing of it to keep.
     if (m_lUniqueSeqNoCM == 1)
         return;
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = SessionDb();
     // One beyond the value held: whether the order path hands out the value or its successor,
     // the next session starts past every number already used.
     if (!db || db->StoreUniqueSeqNo(m_lUniqueSeqNoCM + 1, 0) != 0)

@@ -51,7 +51,7 @@ std::function<void()>& OrderEntryDefaultsDialog()
     return dialog;
 }
 
-CKovaPlusDB* Database()
+CKovaPlusDB* MainFrameDb()
 {
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
@@ -166,7 +166,7 @@ void BeginFirstLogon(int m, CAppRegistry& reg)
     if (QScreen* s = QGuiApplication::primaryScreen())
         screen = s->geometry();
     reg.LoadScreenScale(static_cast<short>(m), screen.width(), screen.height());
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = MainFrameDb();
     const int empty = db ? db->IsDebCliDBEmpty(static_cast<uint16_t>(m)) : -2;
     gApp.m_bDebarredClientsPresent = empty == 1 ? 0 : 1;
 }
@@ -236,7 +236,7 @@ void LoadOrderEntryDefaults(int m)
     std::memset(&defaults, 0, sizeof defaults);
     if (gApp.m_nOrderDefaultsOn[m] != 1)
         return;
-    CKovaPlusDB* db = Database();
+    CKovaPlusDB* db = MainFrameDb();
     ldb_ord_ent_def stored{};
     // Without stored defaults there is no account to check: the record stays empty.
     if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0) {
@@ -248,7 +248,7 @@ void LoadOrderEntryDefaults(int m)
 void ReadSessionCounters(int m, CAppRegistry& reg)
 {
     if (m == 0 && gApp.m_lUniqueSeqNoCM == 1) {
-        CKovaPlusDB* db = Database();
+        CKovaPlusDB* db = MainFrameDb();
         int32_t next = 0;
         gApp.m_lUniqueSeqNoCM = db && db->GetUniqueSeqNo(&next, 0) == 0 ? next : 0;
     }

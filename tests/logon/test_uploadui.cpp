@@ -22,8 +22,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <map>
 #include <string>
@@ -60,7 +66,10 @@ protected:
         gApp.m_pDB = &m_db;
         SetKovaPlusDB(&m_db);
         LdbEnvironment env;
-        env.messageBox = [this](const std::string& t, const std::string&) { m_boxes.push_back(t); };
+        env.messageBox = [this](const std::string& t, const std::string&) {
+            m_boxes.push_back(t);
+            m_boxThreads.push_back(QThread::currentThread());
+        };
         SetLdbEnvironment(env);
     }
 
@@ -93,9 +102,53 @@ protected:
 
     QString Text(CUploadUI& d, int id) { return d.Line(id)->text(); }
 
+    // A participant file long enough for several progress reports; lastFlag: the delete flag
+    // of its last record.
+    void WriteLongParticipantFile(char lastFlag)
+    {
+        std::vector<std::string> lines{"KOVAZOR"};
+        for (int i = 0; i < 1000; ++i)
+            lines.push_back("P" + std::to_string(i) + "|Participant " + std::to_string(i) + "|A|N|10");
+        lines.push_back(std::string("PLAST|Last|A|") + lastFlag + "|10");
+        Write("participant_zor.txt", lines);
+    }
+
+    // Starts a run from the event loop, calls `whileReading` from a timer of the GUI thread for
+    // as long as the participant file is read, and waits for the run's end. Returns the run's
+    // status line; beats: how often the timer fired while the file was read.
+    QString RunFromEventLoop(CUploadUI*& dialog, const std::function<void()>& whileReading = {})
+    {
+        uint32_t found[4] = {};
+        bool done = false;
+        QString line;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            if (!done && dialog && dialog->StatusText() == QStringLiteral("Uploading....Please  Wait") &&
+                Text(*dialog, CUploadUI::kZoraParticipantLine) ==
+                    QStringLiteral("ZOR Participant............File Found")) {
+                ++m_beats;
+                m_mostRecordsShown = std::max(m_mostRecordsShown, dialog->RecordsRead());
+                if (whileReading)
+                    whileReading();
+            }
+        });
+        beat.start();
+        CUploadUI& d = *dialog;
+        QTimer::singleShot(0, [&] {
+            line = MasterFileUpload::Run(d, found);
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 300000));
+        return line;
+    }
+
     QTemporaryDir m_root;
     CRDMDB m_db;
     std::vector<std::string> m_boxes;
+    std::vector<QThread*> m_boxThreads;
+    int m_beats = 0;
+    int m_mostRecordsShown = 0;
 };
 
 } // namespace
@@ -212,4 +265,64 @@ TEST_F(UploadRun, FailuresTable)
         EXPECT_FALSE(d.Check(CUploadUI::kCMSecurityCheck)->isChecked());
     }
     EXPECT_FALSE(QFileInfo::exists(m_root.filePath("drive") + "/KOVAZORADB-DSK/BACKUP/ComKovaZoraDB.bak"));
+}
+
+// The files are read by a thread of their own: the GUI thread's event loop goes on meanwhile,
+// the records read reach the dialog, and a box about a bad record comes from the reading thread
+// with the texts of before.
+TEST_F(UploadRun, FilesAreReadWhileTheGuiThreadKeepsRunning)
+{
+    WriteLongParticipantFile('X');
+    auto* d = new CUploadUI;
+    EXPECT_EQ(RunFromEventLoop(d), QString());
+    EXPECT_GT(m_beats, 1);
+    EXPECT_GE(m_mostRecordsShown, 250);
+    ASSERT_EQ(m_boxes, std::vector<std::string>{"Invalid Character in Delete flag in Participant file "});
+    EXPECT_NE(m_boxThreads[0], QThread::currentThread());
+    EXPECT_EQ(d->StatusText(), QStringLiteral("Upload completed."));
+    EXPECT_EQ(Text(*d, CUploadUI::kZoraParticipantLine), QStringLiteral("ZOR Participant............File Found"));
+    EXPECT_FALSE(d->Check(CUploadUI::kZoraParticipantCheck)->isChecked());
+    EXPECT_TRUE(d->OkButton()->isEnabled());
+    EXPECT_EQ(d->Progress()->value(), 4);
+    delete d;
+}
+
+// Closing the dialog while a file is read leaves the run to end as it would have.
+TEST_F(UploadRun, ClosingTheDialogWhileReadingLetsTheRunEnd)
+{
+    WriteAll();
+    WriteLongParticipantFile('N');
+    auto* d = new CUploadUI;
+    EXPECT_EQ(RunFromEventLoop(d, [&] { d->reject(); }), QStringLiteral("Upload Completed Successfully"));
+    EXPECT_GT(m_beats, 0);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->StatusText(), QStringLiteral("Upload Completed Successfully"));
+    for (int id : {CUploadUI::kZoraParticipantCheck, CUploadUI::kCMSecurityCheck, CUploadUI::kZoraSecurityCheck})
+        EXPECT_TRUE(d->Check(id)->isChecked()) << id;
+    EXPECT_TRUE(m_boxes.empty());
+    delete d;
+
+    ASSERT_EQ(gApp.OpenCommonDB(0), 1);
+    ldb_security_info s{};
+    EXPECT_EQ(m_db.GetSecurityInfo(11, &s), 0);
+}
+
+// The dialog may go (with its logon window) while a file is read: the run stops showing and
+// ends without touching it.
+TEST_F(UploadRun, DialogDestroyedWhileReadingEndsTheRunQuietly)
+{
+    WriteAll();
+    WriteLongParticipantFile('N');
+    CUploadUI* d = new CUploadUI;
+    QPointer<CUploadUI> alive(d);
+    EXPECT_EQ(RunFromEventLoop(d, [&] {
+                  if (d->RecordsRead() > 0) { // the reading thread is past its first records
+                      delete d;
+                      d = nullptr;
+                  }
+              }),
+              QString());
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_GT(m_beats, 0);
+    EXPECT_TRUE(m_boxes.empty());
 }

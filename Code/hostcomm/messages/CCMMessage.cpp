@@ -23,9 +23,9 @@ constexpr size_t kSysBranch = 38, kSysBroker = 40, kSysGroup = 45, kSysFlags = 5
 constexpr size_t kAucSymbol = 38, kAucSeries = 48, kAucGroup = 53, kAucFlags = 56, kAucTextLen = 58, kAucText = 60;
 constexpr size_t kNccUser = 38, kNccReason = 48, kNccSymbol = 50, kNccSeries = 60;
 
-CMarketSession& Session() { return gApp.m_MarketSession[kMarket]; }
+CMarketSession& CMSession() { return gApp.m_MarketSession[kMarket]; }
 
-i16 CodeOf(const unsigned char* message)
+i16 CMTransactionCode(const unsigned char* message)
 {
     i16 code = 0;
     std::memcpy(&code, message + 8, sizeof code);
@@ -38,12 +38,12 @@ void DropMalformed(const unsigned char* message, size_t length, u16* disposition
 {
     *disposition = 0;
     char text[160];
-    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(CodeOf(message)),
+    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(CMTransactionCode(message)),
                   length, what);
     hostcomm::WriteAppLog(text);
 }
 
-void SetGroup(MESSAGE_RECORD* record, const char* group)
+void SetCMGroup(MESSAGE_RECORD* record, const char* group)
 {
     std::memset(record->category, 0, sizeof record->category);
     std::strncpy(record->category, group, sizeof record->category - 1);
@@ -51,7 +51,7 @@ void SetGroup(MESSAGE_RECORD* record, const char* group)
 
 void SetSysRecord(MESSAGE_RECORD* record, const unsigned char* message, int lines)
 {
-    SetGroup(record, "SYS");
+    SetCMGroup(record, "SYS");
     record->line_count = static_cast<i16>(lines);
     record->log_time = CMessage::HeaderLogTime(message);
 }
@@ -75,7 +75,7 @@ bool FreeTextLength(const unsigned char* message, size_t length, size_t lenOffse
     return true;
 }
 
-void AppendInt(char* line, long long value)
+void AppendIntToLine(char* line, long long value)
 {
     char number[32];
     std::snprintf(number, sizeof number, "%lld", value);
@@ -159,11 +159,11 @@ void CCMMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     AppendBroadcastPrefix(r->lines[0], m, m_bDownloadMode != 0);
     WrapMessageText(reinterpret_cast<const char*>(m + kStateText), r, 0, textLength, 0, 0);
 
-    CMarketSession& session = Session();
+    CMarketSession& session = CMSession();
     if (!session.m_bDownloadDone)
         return;
     CKovaPlusDB* db = gApp.m_pDB;
-    const i16 code = CodeOf(m);
+    const i16 code = CMTransactionCode(m);
     switch (code) {
     case 6511:
         if (marketType == 1) {
@@ -220,7 +220,7 @@ void CCMMessage::OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, 
     r->log_time = HeaderLogTime(m);
     *d = MsgDisposition::All;
 
-    const CMarketSession& session = Session();
+    const CMarketSession& session = CMSession();
     char broker[8] = {};
     CopyTrimmed(broker, m + kSysBroker, 5);
     char own[sizeof session.m_szBrokerId + 1] = {};
@@ -265,8 +265,8 @@ void CCMMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
         DropMalformed(m, n, d, "member notice shorter than its fields");
         return;
     }
-    const i16 code = CodeOf(m);
-    SetGroup(r, "NCC");
+    const i16 code = CMTransactionCode(m);
+    SetCMGroup(r, "NCC");
     r->log_time = HeaderLogTime(m);
     r->txn_code = code;
     r->line_count = 1;
@@ -279,7 +279,7 @@ void CCMMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
     std::memcpy(digits, m + kNccUser, 10);
     char* end = nullptr;
     const long long user = std::strtoll(digits, &end, 10);
-    CMarketSession& session = Session();
+    CMarketSession& session = CMSession();
     if (end == digits || user != static_cast<long long>(msgsession::SignOnUserId(session))) {
         *d = 0;
         return;
@@ -337,18 +337,18 @@ void CCMMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
 
 void CCMMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    const i16 code = CodeOf(m);
+    const i16 code = CMTransactionCode(m);
     // The reply echoes what the sign-on carried, passwords included: nothing after this point
     // (message server, database, logs) may see them.
     const size_t wipeEnd = code == 2301 ? 58 : 48;
     if (n > 40)
         std::memset(m + 40, 0, std::min(n, wipeEnd) - 40);
 
-    SetGroup(r, "OTH");
+    SetCMGroup(r, "OTH");
     r->line_count = 1;
     *d = MsgDisposition::All;
     AppendPrefix(r->lines[0], m);
-    const CMarketSession& session = Session();
+    const CMarketSession& session = CMSession();
     char name[27] = {};
     msgsession::CopyUserName(session, name, 26);
     UtilText::TrimRight(name);
@@ -443,7 +443,7 @@ void CCMMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
     *d = MsgDisposition::All;
     const char limitFlag = static_cast<char>(m[42]);
     const char indexFlag = static_cast<char>(m[43]);
-    CMarketSession& session = Session();
+    CMarketSession& session = CMSession();
     if (user == session.m_lUserId)
         msgsession::SetLimitFlags(session, indexFlag != 'N' ? 1u : 0u, limitFlag == 'Y' ? 1u : 0u);
     // The setter is a one-character text: "C" alone names the corporate manager.
@@ -456,7 +456,7 @@ void CCMMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
     AppendBlanks(line, 1);
     AppendText(line, "for Usr");
     AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(user));
+    AppendIntToLine(line, static_cast<i32>(user));
     AppendBlanks(line, 1);
     AppendText(line, "by");
     AppendBlanks(line, 1);
@@ -476,7 +476,7 @@ void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r,
     SetSysRecord(r, m, 1);
     CopyTrimmed(r->symbol, m + 49, 10);
     *d = MsgDisposition::All;
-    if (!m_bDownloadMode && user == Session().m_lUserId)
+    if (!m_bDownloadMode && user == CMSession().m_lUserId)
         UpdateSuoqlFromReply(m, n);
 
     const char action = static_cast<char>(m[47]);
@@ -495,7 +495,7 @@ void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r,
     }
     AppendText(line, "User ");
     AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(user));
+    AppendIntToLine(line, static_cast<i32>(user));
     AppendBlanks(line, 1);
     if (action != 'D') {
         if (action == 'M')
@@ -506,14 +506,14 @@ void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r,
         if (buy == 0xFFFFFFFFu)
             AppendText(line, "Unlimited.");
         else
-            AppendInt(line, static_cast<i32>(buy));
+            AppendIntToLine(line, static_cast<i32>(buy));
         AppendBlanks(line, 1);
         AppendText(line, "Sell");
         AppendBlanks(line, 1);
         if (sell == 0xFFFFFFFFu)
             AppendText(line, "unlimited");
         else
-            AppendInt(line, static_cast<i32>(sell));
+            AppendIntToLine(line, static_cast<i32>(sell));
         AppendBlanks(line, 1);
     }
     AppendText(line, "by");
@@ -532,7 +532,7 @@ void CCMMessage::OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* 
         return;
     }
     CopyTrimmed(r->category, m + 42, 3);
-    r->txn_code = CodeOf(m);
+    r->txn_code = CMTransactionCode(m);
     r->line_count = 1;
     *d = MsgDisposition::All;
     AppendPrefix(r->lines[0], m);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kMarket = 0;
+constexpr int kCMMarket = 0;
 constexpr size_t kSequenceOffset = 20;
 
 bool NoSequence(const unsigned char* sequence)
@@ -42,7 +42,7 @@ void LogRefusedData(size_t length, int declared, size_t)
 MessageAreaMarket CapitalMarketDownload()
 {
     MessageAreaMarket market;
-    market.market = kMarket;
+    market.market = kCMMarket;
     market.lockRefusedText = "Error locking msg info table for CM!Msg Area cant be downloaded.";
     market.suspendOnlinePrint = &msgsession::SuspendOnlinePrint;
     market.reloadOnlinePrint = &msgsession::ReloadOnlinePrint;
@@ -110,9 +110,9 @@ void CCMMessageTH::HandleMessage(unsigned char* message, size_t length, int dept
             // broadcast that the download replays, or (single stream) the message at which a
             // resumed download starts.
             const unsigned char* sequence = message + kSequenceOffset;
-            const bool replayed = depth > 0 && !gApp.m_bMultiStream[kMarket];
+            const bool replayed = depth > 0 && !gApp.m_bMultiStream[kCMMarket];
             if ((IsControlBroadcast(code) || replayed) && !NoSequence(sequence) &&
-                db->IsMsgRecordPresent(sequence, kMarket, m_Download.HoldsMessageLock() ? 0 : 1) == 0)
+                db->IsMsgRecordPresent(sequence, kCMMarket, m_Download.HoldsMessageLock() ? 0 : 1) == 0)
                 handled = 1;
         }
         stream = MessageAreaDownloadSteps::MessageStream(message, IsBroadcast());
@@ -149,7 +149,7 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
     auto add = [&](int market) {
         // Under the download's exclusive lock the insert must not lock again; without that
         // lock (it could not be taken, or another market's database) it locks for itself.
-        if (downloading && market == kMarket && m_Download.HoldsMessageLock())
+        if (downloading && market == kCMMarket && m_Download.HoldsMessageLock())
             db->AddMessageToLDB(record, static_cast<i16>(market), 0);
         else
             db->AddMessageToLDB(record, static_cast<i16>(market));
@@ -159,7 +159,7 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
             if (gApp.m_MarketSession[market].m_bLoggedOn)
                 add(market);
     } else {
-        add(kMarket);
+        add(kCMMarket);
     }
 
     if (code == 0 || IsControlBroadcast(code))
@@ -169,9 +169,9 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
     std::memcpy(&low, wire, 4);
     std::memcpy(&high, wire + 4, 4);
     if (downloading && m_Download.HoldsSequenceLock())
-        db->SetIntSeq(low, high, kMarket, 0);
+        db->SetIntSeq(low, high, kCMMarket, 0);
     else
-        db->SetIntSeq(low, high, kMarket);
+        db->SetIntSeq(low, high, kCMMarket);
 }
 
 void CCMMessageTH::FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record)
@@ -195,7 +195,7 @@ void CCMMessageTH::FanOutMessage(const unsigned char* message, size_t length, co
             std::memset(bytes + size, 0, capacity - size);
         kz::GlobalUnlock(block);
         auto* heap = new MESSAGE_SERVER_BLOCK;
-        heap->market = kMarket;
+        heap->market = kCMMarket;
         std::memcpy(&heap->record, record, sizeof heap->record);
         if (!kz::PostMessage(server, WM_DATA_BLOCK, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(block))) {
             kz::GlobalFree(block);

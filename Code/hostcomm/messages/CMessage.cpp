@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int kRingSize = 12;
-constexpr i16 kDownloadTrailer = 7031;
+constexpr i16 kDownloadTrailerCode = 7031;
 
-MessageWindowHooks& Hooks()
+MessageWindowHooks& WindowHooks()
 {
     static MessageWindowHooks hooks;
     return hooks;
@@ -124,8 +124,8 @@ bool CMessage::CheckMessageWindow(int index)
     return info.hWnd != nullptr && kz::IsWindow(info.hWnd);
 }
 
-void CMessage::SetMessageWindowHooks(MessageWindowHooks hooks) { Hooks() = std::move(hooks); }
-const MessageWindowHooks& CMessage::GetMessageWindowHooks() { return Hooks(); }
+void CMessage::SetMessageWindowHooks(MessageWindowHooks hooks) { WindowHooks() = std::move(hooks); }
+const MessageWindowHooks& CMessage::GetMessageWindowHooks() { return WindowHooks(); }
 
 // ---------------------------------------------------------------------------------------------
 // Dispatch
@@ -349,7 +349,7 @@ void CMessage::SendLines(const MESSAGE_RECORD* record, int market)
 {
     int window = 0;
     if (std::strncmp(record->category, "SYS", 3) != 0) {
-        const MessageWindowHooks& hooks = Hooks();
+        const MessageWindowHooks& hooks = WindowHooks();
         COnLineFilter* filter = m_pOnLineFilters != nullptr ? m_pOnLineFilters[1] : nullptr;
         if (hooks.isLineShown && hooks.isLineShown(filter, *record, market) != 0)
             window = 1;
@@ -397,7 +397,7 @@ void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MES
         return;
     i16 code = 0;
     std::memcpy(&code, message + hostmsg::kOffTransactionCode, sizeof code);
-    if (code != kDownloadTrailer) {
+    if (code != kDownloadTrailerCode) {
         if (block == nullptr)
             return;
         u16 disposition = MsgDisposition::Forward;
@@ -410,7 +410,7 @@ void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MES
     if (interactive.hWnd != nullptr)
         kz::PostMessage(interactive.hWnd, WM_DRAIN_QUEUE, 0, 0);
     gApp.m_bMsgDownloadInProgress = 0;
-    const MessageWindowHooks& hooks = Hooks();
+    const MessageWindowHooks& hooks = WindowHooks();
     for (int w = 0; w < 2; ++w)
         if (hooks.clearAndRedraw && CheckMessageWindow(w))
             hooks.clearAndRedraw(m_pMessageWindows[w]);
@@ -427,7 +427,7 @@ void CMessage::RefreshMessageWindows()
     std::vector<std::string> lists[2];
     if (gApp.m_pDB != nullptr)
         gApp.m_pDB->GetLatestLDBMessages(lists[0], lists[1], kRingSize, static_cast<i16>(m_nMarket));
-    const MessageWindowHooks& hooks = Hooks();
+    const MessageWindowHooks& hooks = WindowHooks();
     for (int w = 0; w < 2; ++w) {
         if (!hooks.loadRing || !CheckMessageWindow(w))
             continue;

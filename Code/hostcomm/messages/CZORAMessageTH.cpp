@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int kMarket = 1;
-constexpr i16 kLendingDb = 1;
+constexpr int kZoraMarket = 1;
+constexpr i16 kLendingDbIndex = 1;
 
-i16 CodeOf(const unsigned char* m)
+i16 ZoraReplyCode(const unsigned char* m)
 {
     i16 code = 0;
     std::memcpy(&code, m + hostmsg::kOffTransactionCode, sizeof code);
@@ -33,7 +33,7 @@ void LogDropped(const char* what, i16 code, size_t n)
     hostcomm::WriteAppLog(text);
 }
 
-void LogRefusedData(size_t length, int declared, size_t room)
+void LogRefusedZoraData(size_t length, int declared, size_t room)
 {
     if (declared < 0) {
         LogDropped("download data", 7021, length);
@@ -48,11 +48,11 @@ void LogRefusedData(size_t length, int declared, size_t room)
 MessageAreaMarket LendingMarketDownload()
 {
     MessageAreaMarket market;
-    market.market = kMarket;
+    market.market = kZoraMarket;
     market.lockRefusedText = nullptr;
     market.suspendOnlinePrint = [] { g_bOnlinePrint = 0; };
     market.reloadOnlinePrint = &COTOnlinePrint::LoadOnlinePrintSetting;
-    market.logRefusedData = &LogRefusedData;
+    market.logRefusedData = &LogRefusedZoraData;
     market.requestNotPostedText = "Next message stream of ZORA could not be requested";
     return market;
 }
@@ -102,7 +102,7 @@ void CZORAMessageTH::HandleMessage(unsigned char* m, size_t n, int depth)
     u16 flags = 0;
     int handled = 0;
     i16 stream = 0;
-    const i16 code = CodeOf(m);
+    const i16 code = ZoraReplyCode(m);
     if (MessageAreaDownloadSteps::IsStep(code)) {
         m_Download.Carry(
             code, m, n, depth, &flags, [this](u32 on) { m_pMessage->SetDownloadMode(on); },
@@ -111,7 +111,7 @@ void CZORAMessageTH::HandleMessage(unsigned char* m, size_t n, int depth)
         // A message already stored (a broadcast seen live and again in the download, or the
         // last message of an earlier, interrupted download sent once more) is not handled twice.
         if (m_pMessage->IsDownloadMode() && gApp.m_pDB != nullptr &&
-            gApp.m_pDB->IsMsgRecordPresent(m + hostmsg::kOffSequence, kLendingDb, 0) == 0)
+            gApp.m_pDB->IsMsgRecordPresent(m + hostmsg::kOffSequence, kLendingDbIndex, 0) == 0)
             handled = 1;
         stream = MessageAreaDownloadSteps::MessageStream(m, IsBroadcast());
         m_pMessage->DispatchByCode(&handled, m, n, code, &record, &flags);
@@ -151,16 +151,16 @@ void CZORAMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSA
             if (gApp.m_MarketSession[market].m_bLoggedOn)
                 add(static_cast<i16>(market));
     } else {
-        add(kLendingDb);
+        add(kLendingDbIndex);
     }
     if (code == 0 || IsControlBroadcast(code))
         return;
     u32 words[2];
     std::memcpy(words, wire, sizeof words); // kept in wire order, as the next download sends it
     if (download)
-        db->SetIntSeq(words[0], words[1], kLendingDb, 1);
+        db->SetIntSeq(words[0], words[1], kLendingDbIndex, 1);
     else
-        db->SetIntSeq(words[0], words[1], kLendingDb);
+        db->SetIntSeq(words[0], words[1], kLendingDbIndex);
 }
 
 void CZORAMessageTH::FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record)
@@ -183,7 +183,7 @@ void CZORAMessageTH::FanOutMessage(const unsigned char* message, size_t length, 
         kz::GlobalUnlock(block);
         // The message server frees both: the heap block with delete, the data block as a block.
         auto* heap = new MESSAGE_SERVER_BLOCK;
-        heap->market = kMarket;
+        heap->market = kZoraMarket;
         std::memcpy(&heap->record, record, sizeof heap->record);
         if (!kz::PostMessage(server, WM_DATA_BLOCK, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(block))) {
             delete heap;
