@@ -3,7 +3,7 @@
 #include "CRDMDB.h"
 #include "platform/KzDbFile.h"
 #include "platform/KzMessageBox.h"
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 #include "settings/CRegistry.h"
 #include "settings/UtilFolders.h"
 #include "settings/UtilLog.h"
@@ -57,7 +57,7 @@ CKovaPlusDB* Database()
     return db ? db : GetKovaPlusDB();
 }
 
-CAppSettingsFields* SettingsFields()
+AppSettingsFields* SettingsFields()
 {
     return TheSession().settingsFields ? TheSession().settingsFields() : nullptr;
 }
@@ -96,7 +96,7 @@ QString UserBackupFolder(int market)
 
 QString UserName(int market)
 {
-    const CAppSettingsFields* fields = SettingsFields();
+    const AppSettingsFields* fields = SettingsFields();
     return QStringLiteral("User") + QString::number(fields ? fields->m_MarketUser[market].m_lUserId : 0);
 }
 

@@ -15,7 +15,7 @@
 #include <functional>
 
 class CKovaPlusDB;
-struct CAppSettingsFields;
+struct AppSettingsFields;
 
 namespace CUtilRestore {
 
@@ -25,7 +25,7 @@ struct Session {
     // The session's database object (the process-wide one when this gives none), and the
     // settings fields that name the folders, the drives and the market's user.
     std::function<CKovaPlusDB*()> database;
-    std::function<CAppSettingsFields*()> settingsFields;
+    std::function<AppSettingsFields*()> settingsFields;
     // The calling thread's databases: close the common database, (re)open the common database
     // or a market's individual database; 1 done.
     std::function<int()> closeCommonDb;

@@ -514,7 +514,7 @@ namespace {
 [[maybe_unused]] const bool g_restoreSessionSet = [] {
     CUtilRestore::Session s;
     s.database = [] { return gApp.m_pDB; };
-    s.settingsFields = []() -> CAppSettingsFields* { return &gApp; };
+    s.settingsFields = []() -> AppSettingsFields* { return &gApp; };
     s.closeCommonDb = [] { return gApp.CloseCommonDBForThread(); };
     s.openCommonDb = [](int market) { return gApp.OpenCommonDB(market); };
     s.openIndividualDb = [](int market) { return gApp.OpenIndividualDB(market); };
