@@ -2,7 +2,7 @@
 // Layout of a host message (38-byte header + body) and its wire form, and the conversions the
 // transports apply when a message leaves or arrives. Pure code: the test host and the fuzz
 // targets use it too.
-#include "HostBytes.h"
+#include "core/HostBytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The bounded big-endian reader and writer of host message bodies: the byte order of every width,
 // signed values, and that nothing outside the bytes handed over is ever read or written.
-#include "HostBytes.h"
+#include "core/HostBytes.h"
 
 #include <gtest/gtest.h>
 
