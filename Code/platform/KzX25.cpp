@@ -1,6 +1,7 @@
 #include "KzX25.h"
 
 #include "KzWindow.h"
+#include "core/HostBytes.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -310,7 +311,7 @@ void OnReadable(i32 id)
     c->in.insert(c->in.end(), chunk, chunk + n);
     size_t pos = 0;
     while (c->in.size() - pos >= 4 && c->state != State::Gone) {
-        const size_t length = (size_t(c->in[pos + 2]) << 8) | c->in[pos + 3];
+        const size_t length = hostmsg::ByteReader(c->in.data(), c->in.size()).U16(pos + 2);
         if (c->in[pos] != 0 || c->in[pos + 1] != 0 || length < 3 || length > kMaxXotPacket) {
             // Not XOT: the link is of no use.
             c->in.clear();
