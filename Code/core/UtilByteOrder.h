@@ -1,7 +1,8 @@
 #pragma once
 // Host byte order: the trading host sends every numeric field most significant byte first.
 // Fields are converted in place, one at a time, by the code that knows the message layout;
-// converting a field twice restores it.
+// converting a field twice restores it. A field read from received bytes goes through
+// hostmsg::ByteReader (HostBytes.h) instead, which also bounds it by the bytes received.
 #include <cstdint>
 
 class UtilByteOrder

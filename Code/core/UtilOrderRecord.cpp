@@ -1,5 +1,6 @@
 #include "UtilOrderRecord.h"
 
+#include "ByteReader.h"
 #include "CoreRecordReader.h"
 #include "CoreSessionView.h"
 #include "UtilText.h"
@@ -69,26 +70,13 @@ constexpr unsigned char kTermsDay = 16;
 constexpr unsigned char kTermsStopLoss = 64;
 constexpr unsigned char kTermsMarket = 128;
 
-class MessageReader
+// The text fields and raw copies of an order message whose length the caller has checked; its
+// numeric fields are read through hostmsg::ByteReader.
+class MessageText
 {
 public:
-    explicit MessageReader(const unsigned char* m) : m_(m) {}
+    explicit MessageText(const unsigned char* m) : m_(m) {}
 
-    int32_t I32(size_t at) const
-    {
-        return static_cast<int32_t>(uint32_t(m_[at]) << 24 | uint32_t(m_[at + 1]) << 16
-                                    | uint32_t(m_[at + 2]) << 8 | uint32_t(m_[at + 3]));
-    }
-    int16_t I16(size_t at) const { return static_cast<int16_t>(uint16_t(m_[at]) << 8 | m_[at + 1]); }
-    double F64(size_t at) const
-    {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = v << 8 | m_[at + i];
-        double d;
-        std::memcpy(&d, &v, sizeof d);
-        return d;
-    }
     // Copies count characters into a field of count + 1 bytes and trims its trailing blanks.
     void Trimmed(char* field, size_t at, size_t count) const
     {
@@ -113,9 +101,11 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
     std::memset(&r, 0, sizeof r);
     if (!message || messageLength < kOrderMessageLength)
         return 0;
-    const MessageReader m(static_cast<const unsigned char*>(message));
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    const MessageText m(bytes);
+    hostmsg::ByteReader f(bytes, messageLength);
 
-    r.order_no = m.F64(pos::kOrderNo);
+    r.order_no = f.F64(pos::kOrderNo);
     m.Trimmed(r.symbol, pos::kSymbol, 10);
     m.Trimmed(r.series, pos::kSeries, 2);
     r.expiry_date = -1;
@@ -131,26 +121,26 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
         std::memcpy(r.instrument_name, instrument, sizeof r.instrument_name);
     }
 
-    r.disclosed_qty = m.I32(pos::kDisclosedQty);
-    r.disclosed_qty_remaining = m.I32(pos::kDisclosedQtyRemaining);
-    r.qty_remaining = m.I32(pos::kQtyRemaining);
-    r.total_qty = m.I32(pos::kTotalQty);
+    r.disclosed_qty = f.I32(pos::kDisclosedQty);
+    r.disclosed_qty_remaining = f.I32(pos::kDisclosedQtyRemaining);
+    r.qty_remaining = f.I32(pos::kQtyRemaining);
+    r.total_qty = f.I32(pos::kTotalQty);
 
     const unsigned char terms = m.Byte(pos::kOrderTerms);
-    const int16_t side = m.I16(pos::kSide);
-    const int32_t price = m.I32(pos::kPrice);
+    const int16_t side = f.I16(pos::kSide);
+    const int32_t price = f.I32(pos::kPrice);
     // Market orders sort ahead of every priced order on their side.
     if (terms & kTermsMarket)
         r.price = side == 1 ? static_cast<int32_t>(0x80000005u) : 0x7FFFFFFB;
     else
         r.price = side == 1 ? -price : price;
 
-    r.good_till = m.I32(pos::kGoodTill);
+    r.good_till = f.I32(pos::kGoodTill);
     r.expiry_date = r.good_till;
     if (!(terms & kTermsIoc))
-        r.min_fill_qty = m.I32(pos::kMinFillQty);
+        r.min_fill_qty = f.I32(pos::kMinFillQty);
     m.Trimmed(r.tm_id, pos::kBroker, 5);
-    const int16_t bookType = m.I16(pos::kBookType);
+    const int16_t bookType = f.I16(pos::kBookType);
     if (bookType == 4)
         m.Trimmed(r.counter_party, pos::kCounterParty, 5);
 
@@ -167,19 +157,19 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
     if (side == 2 || side == 3)
         m.Raw(r.lending_participant, pos::kParticipant, 12);
 
-    r.client_type = m.I16(pos::kProClient);
+    r.client_type = f.I16(pos::kProClient);
     m.Trimmed(r.account, pos::kAccount, 10);
     r.book_type = bookType;
     if (bookType == 3) {
-        const int32_t trigger = m.I32(pos::kTriggerPrice);
+        const int32_t trigger = f.I32(pos::kTriggerPrice);
         r.trigger_price = side == 1 ? -trigger : trigger;
     }
     r.book_group = static_cast<int16_t>(UtilVocab::GetBookGroupFromOne(bookType));
 
     // The header was converted to processor order when the message was received.
     int16_t code;
-    std::memcpy(&code, static_cast<const unsigned char*>(message) + pos::kTransactionCode, sizeof code);
-    const int32_t t = m.I32(pos::kEntryTime);
+    std::memcpy(&code, bytes + pos::kTransactionCode, sizeof code);
+    const int32_t t = f.I32(pos::kEntryTime);
     if (code == TC_ORDER_CONFIRMED || code == TC_ORDER_MSG_2231) {
         r.entry_time = t;
         r.state_time = t;
@@ -196,15 +186,15 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
         }
     }
 
-    r.last_activity_time = m.I32(pos::kLastModified);
+    r.last_activity_time = f.I32(pos::kLastModified);
     m.Trimmed(r.remarks, pos::kRemarks, 21);
     m.Trimmed(r.settlor, pos::kParticipant, 12);
     r.participant_type = static_cast<char>(m.Byte(pos::kParticipantType));
-    r.settlement_period = m.I16(pos::kSettlementPeriod);
-    r.auction_no = m.I16(pos::kAuctionNo);
-    r.traded_qty = m.I32(pos::kQtyFilledToday);
-    r.branch_no = m.I16(pos::kBranch);
-    r.user_id = m.I32(pos::kUserId);
+    r.settlement_period = f.I16(pos::kSettlementPeriod);
+    r.auction_no = f.I16(pos::kAuctionNo);
+    r.traded_qty = f.I32(pos::kQtyFilledToday);
+    r.branch_no = f.I16(pos::kBranch);
+    r.user_id = f.I32(pos::kUserId);
     m.Raw(&r.order_msg_ref, pos::kRawValue64, 8);
     m.Raw(&r.order_msg_value, pos::kRawValue32, 4);
 

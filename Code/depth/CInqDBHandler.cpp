@@ -21,14 +21,6 @@ constexpr int16_t kAuctionBook = 7;
 // Host seconds count from 1980; the clock gives Unix time.
 constexpr int64_t kHostEpochOffset = 315513000;
 
-u64 GetU64BE(const unsigned char* p)
-{
-    u64 v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 u32 HostNow()
 {
     const int64_t unixNow = HostClock().GetCurrentHostTime();
@@ -91,29 +83,30 @@ void CInqDBHandler::FillFromBestPriceRecord(ldb_market_info* out, const unsigned
 {
     std::memset(out, 0, sizeof(*out));
     const bool cm = market == 0;
-    out->token = static_cast<int32_t>(hostmsg::GetU32BE(r));
-    out->book_type = static_cast<int16_t>(hostmsg::GetU16BE(r + 4));
-    out->traded_qty = cm ? static_cast<int64_t>(GetU64BE(r + 8)) : static_cast<int32_t>(hostmsg::GetU32BE(r + 8));
+    hostmsg::ByteReader f(r, cm ? kRecordSizeCM : kRecordSizeZORA);
+    out->token = f.I32(0);
+    out->book_type = f.I16(4);
+    out->traded_qty = cm ? f.I64(8) : f.I32(8);
     const size_t s = cm ? 0 : 4; // the lending market's traded quantity is four bytes shorter
-    out->last_traded_price = static_cast<int32_t>(hostmsg::GetU32BE(r + 16 - s));
-    out->net_change_ind = static_cast<char>(r[20 - s]);
-    out->net_price_change = static_cast<int32_t>(hostmsg::GetU32BE(r + 22 - s));
-    out->avg_traded_price = static_cast<int32_t>(hostmsg::GetU32BE(r + 34 - s));
-    out->auction_no = static_cast<int16_t>(hostmsg::GetU16BE(r + 38 - s));
-    out->auction_status = static_cast<char>(hostmsg::GetU16BE(r + 40 - s));
-    out->auction_initiator = static_cast<char>(hostmsg::GetU16BE(r + 42 - s));
+    out->last_traded_price = f.I32(16 - s);
+    out->net_change_ind = static_cast<char>(f.U8(20 - s));
+    out->net_price_change = f.I32(22 - s);
+    out->avg_traded_price = f.I32(34 - s);
+    out->auction_no = f.I16(38 - s);
+    out->auction_status = static_cast<char>(f.U16(40 - s));
+    out->auction_initiator = static_cast<char>(f.U16(42 - s));
     for (int i = 0; i < 4; ++i)
-        out->auction_figures[i] = static_cast<int32_t>(hostmsg::GetU32BE(r + 44 - s + 4 * size_t(i)));
+        out->auction_figures[i] = f.I32(44 - s + 4 * size_t(i));
     const size_t tail = cm ? 220 : 176;
-    out->total_buy_flag = static_cast<int16_t>(hostmsg::GetU16BE(r + tail));
-    out->total_sell_flag = static_cast<int16_t>(hostmsg::GetU16BE(r + tail + 2));
+    out->total_buy_flag = f.I16(tail);
+    out->total_sell_flag = f.I16(tail + 2);
     if (cm) {
-        out->total_buy_qty = static_cast<int64_t>(GetU64BE(r + 224));
-        out->total_sell_qty = static_cast<int64_t>(GetU64BE(r + 232));
+        out->total_buy_qty = f.I64(224);
+        out->total_sell_qty = f.I64(232);
     }
     const size_t hl = cm ? 250 : 206;
-    out->high_price = static_cast<int32_t>(hostmsg::GetU32BE(r + hl));
-    out->low_price = static_cast<int32_t>(hostmsg::GetU32BE(r + hl + 4));
+    out->high_price = f.I32(hl);
+    out->low_price = f.I32(hl + 4);
 }
 
 int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, int market)
@@ -122,7 +115,7 @@ int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, 
     if (!db || !message || length < kRecordsOffset || (market != 0 && market != 1))
         return 0;
     const size_t recordSize = market == 0 ? kRecordSizeCM : kRecordSizeZORA;
-    const auto declared = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    const i16 declared = hostmsg::ByteReader(message, length).I16(kCountOffset);
     const size_t whole = (length - kRecordsOffset) / recordSize;
     const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
     if (count == 0)
@@ -153,27 +146,27 @@ int CInqDBHandler::StoreDepth(const unsigned char* message, size_t length, int m
     if (!db || !message || length < needed || (market != 0 && market != 1))
         return 0;
     const bool cm = market == 0;
+    hostmsg::ByteReader f(message, length);
     ldb_market_info info;
     std::memset(&info, 0, sizeof(info));
-    info.token = static_cast<int32_t>(hostmsg::GetU32BE(message + 38));
-    info.book_type = static_cast<int16_t>(hostmsg::GetU16BE(message + 42));
-    info.traded_qty = cm ? static_cast<int64_t>(GetU64BE(message + 46))
-                         : static_cast<int32_t>(hostmsg::GetU32BE(message + 46));
+    info.token = f.I32(38);
+    info.book_type = f.I16(42);
+    info.traded_qty = cm ? f.I64(46) : f.I32(46);
     const size_t s = cm ? 0 : 4;
-    info.last_traded_price = static_cast<int32_t>(hostmsg::GetU32BE(message + 54 - s));
-    info.net_change_ind = static_cast<char>(message[58 - s]);
-    info.net_price_change = static_cast<int32_t>(hostmsg::GetU32BE(message + 60 - s));
-    info.avg_traded_price = static_cast<int32_t>(hostmsg::GetU32BE(message + 72 - s));
+    info.last_traded_price = f.I32(54 - s);
+    info.net_change_ind = static_cast<char>(f.U8(58 - s));
+    info.net_price_change = f.I32(60 - s);
+    info.avg_traded_price = f.I32(72 - s);
     const size_t flags = cm ? 438 : 394;
-    info.total_buy_flag = static_cast<int16_t>(hostmsg::GetU16BE(message + flags));
-    info.total_sell_flag = static_cast<int16_t>(hostmsg::GetU16BE(message + flags + 2));
+    info.total_buy_flag = f.I16(flags);
+    info.total_sell_flag = f.I16(flags + 2);
     if (cm) {
-        info.total_buy_qty = static_cast<int64_t>(GetU64BE(message + 442));
-        info.total_sell_qty = static_cast<int64_t>(GetU64BE(message + 450));
+        info.total_buy_qty = f.I64(442);
+        info.total_sell_qty = f.I64(450);
     }
     const size_t hl = cm ? 468 : 424;
-    info.high_price = static_cast<int32_t>(hostmsg::GetU32BE(message + hl));
-    info.low_price = static_cast<int32_t>(hostmsg::GetU32BE(message + hl + 4));
+    info.high_price = f.I32(hl);
+    info.low_price = f.I32(hl + 4);
     info.update_time = HostNow();
     return db->UpdateMktInfoOnMBOUpdt(KeyOf(info), &info) == 0 ? 1 : 0;
 }
@@ -201,7 +194,7 @@ int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t lengt
     ldb_market_key key{};
     key.token = token;
     key.book_type = kAuctionBook;
-    key.auction_word = static_cast<int16_t>(hostmsg::GetU16BE(message + 50));
+    key.auction_word = hostmsg::ByteReader(message, length).I16(50);
     return db->UpdateMktInfoAuctionStatus(key, message, length) == 0 ? 1 : 0;
 }
 

@@ -23,11 +23,11 @@ int DeliverWireMessage(uint8_t* wire, int available, const MessageSink& deliver)
 {
     if (available < hostmsg::kMinWireMessage)
         return 0;
-    uint8_t* lengthField = wire + hostmsg::kWireLead + hostmsg::kOffMessageLength;
-    const int L = hostmsg::GetU16BE(lengthField);
+    constexpr size_t kLengthField = hostmsg::kWireLead + hostmsg::kOffMessageLength;
+    const int L = hostmsg::ByteReader(wire, size_t(available)).U16(kLengthField);
     if (L < hostmsg::kMinWireMessage || L > available)
         return 0;
-    hostmsg::PutU16BE(lengthField, uint16_t(L - 2));
+    hostmsg::ByteWriter(wire, size_t(L)).U16(kLengthField, uint16_t(L - 2));
     uint8_t* message = wire + hostmsg::kWireLead;
     hostmsg::SwapBroadcastHeaderBytes(message);
     if (deliver)
@@ -44,21 +44,22 @@ UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const Me
         result.status = UnpackStatus::TooShort;
         return result;
     }
-    result.packetCount = hostmsg::GetU16BE(buffer + kOffPacketCount);
-    int pos = kOffFirstPacket;
+    hostmsg::ByteReader in(buffer, size_t(receivedLength));
+    result.packetCount = in.U16(kOffPacketCount);
+    size_t pos = kOffFirstPacket;
     for (int i = 0; i < result.packetCount; ++i) {
         auto stop = [&](UnpackStatus status) {
             result.status = status;
             result.badPacket = i;
             return result;
         };
-        if (pos + 2 > receivedLength)
+        if (!in.Has(pos, 2))
             return stop(UnpackStatus::CountPastEnd);
-        const int n = hostmsg::GetU16BE(buffer + pos);
+        const int n = in.U16(pos);
         if (n > kCompressedBuffer)
             return stop(UnpackStatus::CompressedTooLong);
         if (n > 0) {
-            if (pos + 2 + n > receivedLength)
+            if (!in.Has(pos + 2, size_t(n)))
                 return stop(UnpackStatus::PacketPastEnd);
             uint8_t expanded[kExpandedBuffer];
             lzo_uint expandedLength = sizeof expanded;
@@ -68,15 +69,15 @@ UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const Me
             if (int(expandedLength) < kPrefix ||
                 DeliverWireMessage(expanded + kPrefix, int(expandedLength) - kPrefix, deliver) == 0)
                 return stop(UnpackStatus::BadMessageLength);
-            pos += 2 + n;
+            pos += 2 + size_t(n);
         } else {
-            const int available = receivedLength - pos - 2 - kPrefix;
+            const int available = receivedLength - int(pos) - 2 - kPrefix;
             if (available < hostmsg::kMinWireMessage)
                 return stop(UnpackStatus::PacketPastEnd);
             const int L = DeliverWireMessage(buffer + pos + 2 + kPrefix, available, deliver);
             if (L == 0)
                 return stop(UnpackStatus::BadMessageLength);
-            pos += 2 + kPrefix + L;
+            pos += size_t(2 + kPrefix + L);
         }
         ++result.delivered;
     }

@@ -12,6 +12,12 @@ using namespace tcpframe;
 
 namespace {
 
+// Where the framed message keeps its transaction code and an invitation its count.
+constexpr int kOffFramedCode = kOffMessage + hostmsg::kWireLead + hostmsg::kOffTransactionCode;
+constexpr int kOffInvitationCount = kOffMessage + hostmsg::kWireLead + hostmsg::kOffBody;
+static_assert(kOffFramedCode + 2 <= kMinReceivedFrame);
+static_assert(kOffInvitationCount + 2 == kMinInvitationFrame);
+
 void LogWithError(int error, const char* text)
 {
     hostcomm::WriteAppLog(std::to_string(error) + " " + text);
@@ -127,10 +133,8 @@ void CTCPInteractiveHelper::OnCreditDialogCancelled()
 
 int CTCPInteractiveHelper::IsInvitation(const uint8_t* frame)
 {
-    return int16_t(hostmsg::GetU16BE(frame + kOffMessage + hostmsg::kWireLead + hostmsg::kOffTransactionCode)) ==
-                   TC_INVITATION
-               ? 1
-               : 0;
+    // Only a frame the reader accepted comes here: it holds at least kMinReceivedFrame bytes.
+    return hostmsg::ByteReader(frame, kMinReceivedFrame).I16(kOffFramedCode) == TC_INVITATION ? 1 : 0;
 }
 
 int CTCPInteractiveHelper::ReadFrame(uint8_t* out, uint16_t& frameLength)
@@ -155,7 +159,7 @@ int CTCPInteractiveHelper::ReadFrame(uint8_t* out, uint16_t& frameLength)
         }
         m_nHave += r;
     }
-    m_nFrameLength = hostmsg::GetU16BE(m_frame);
+    m_nFrameLength = hostmsg::ByteReader(m_frame, size_t(m_nHave)).U16(kOffLength);
     // A frame must hold the two leading bytes and the header of a host message; a shorter one
     // would make the checks below read behind its data.
     if (m_nFrameLength < kMinReceivedFrame || m_nFrameLength >= kMaxFrame) {
@@ -195,7 +199,7 @@ int CTCPInteractiveHelper::ReceiveFrame(uint8_t* out, int& outLength)
     if (r != 1)
         return r;
     uint8_t frame[kMaxFrame];
-    hostmsg::PutU16BE(frame, F);
+    hostmsg::ByteWriter(frame, sizeof frame).U16(kOffLength, F);
     std::memcpy(frame + 2, body, size_t(F - 2));
     if (!m_validator.ValidateSequence(frame)) {
         hostcomm::ShowNotice("Error in Validating Sequence No");
@@ -219,7 +223,8 @@ int CTCPInteractiveHelper::ReceiveFrame(uint8_t* out, int& outLength)
 
 int CTCPInteractiveHelper::HandleInvitation(const uint8_t* frame)
 {
-    const uint16_t count = hostmsg::GetU16BE(frame + kOffMessage + hostmsg::kWireLead + hostmsg::kOffBody);
+    // ReceiveFrame has refused an invitation shorter than kMinInvitationFrame.
+    const uint16_t count = hostmsg::ByteReader(frame, kMinInvitationFrame).U16(kOffInvitationCount);
     m_nInvitationCount = int16_t(count);
     m_link.PublishInvitation(int16_t(count));
     if (m_bFirstInvitation) {

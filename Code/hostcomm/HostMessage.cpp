@@ -115,11 +115,11 @@ ReplyCheck CheckInteractiveReply(uint8_t* wire, size_t S)
     ReplyCheck result;
     if (S < size_t(kMinWireMessage))
         return result;
-    uint8_t* lengthField = wire + kWireLead + kOffMessageLength;
-    const int L = GetU16BE(lengthField);
+    ByteReader in(wire, S);
+    const int L = in.U16(kWireLead + kOffMessageLength);
     result.headerLength = L;
-    PutU16BE(lengthField, uint16_t(L - 2));
-    result.transactionCode = int16_t(GetU16BE(wire + kWireLead + kOffTransactionCode));
+    result.transactionCode = in.I16(kWireLead + kOffTransactionCode);
+    ByteWriter(wire, S).U16(kWireLead + kOffMessageLength, uint16_t(L - 2));
     if (size_t(L) != S)
         return result;
     SwapHeaderBytes(wire + kWireLead);

@@ -2,9 +2,9 @@
 // Layout of a host message (38-byte header + body) and its wire form, and the conversions the
 // transports apply when a message leaves or arrives. Pure code: the test host and the fuzz
 // targets use it too.
-#include "ByteReader.h"
-#include "ByteWriter.h"
-#include "HostBytes.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
+#include "core/HostBytes.h"
 
 #include <cstddef>
 #include <cstdint>

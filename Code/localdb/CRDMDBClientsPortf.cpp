@@ -1,6 +1,8 @@
 // Portfolios of an individual database: the user's own and the exchange-defined ones kept up to
 // date by the incremental download; look-ups and lists for the security list and the tickers.
 #include "CRDMDB.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,11 +70,6 @@ void CopyHeader(const ldb_portf_info& r, ldb_portf_info* out)
     out->token = c.token;
     out->update_time = c.update_time;
 }
-
-uint32_t BigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 } // namespace
 
 int16_t CRDMDB::AddPortfRecord(const ldb_portf_info* record, int16_t dbIndex)
@@ -138,8 +135,9 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         std::memcpy(name, e, 10);
         for (size_t len = strnlen(name, 10); len > 0 && name[len - 1] == ' ';)
             name[--len] = 0;
-        const uint32_t token = BigEndian32(e + 10);
-        const uint32_t time = BigEndian32(e + 14);
+        hostmsg::ByteReader fields(e, kEntrySize);
+        const uint32_t token = fields.U32(10);
+        const uint32_t time = fields.U32(14);
         const NameTokenKey key = NameToken(name, token);
         ldb_portf_info rec{};
         const bool found = m_db.KeyFindRead(0, kByNameToken, &key, &rec, s) == 0;

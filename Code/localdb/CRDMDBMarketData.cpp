@@ -2,6 +2,8 @@
 // bodies, the spot look-ups, and the broadcast updates; the spread market pictures.
 #include "CRDMDB.h"
 #include "CRDMDBMarketDataText.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 
 #include <climits>
 #include <cstring>
@@ -414,7 +416,7 @@ int16_t CRDMDB::UpdateMarketInfo(const unsigned char* message, size_t length)
     ldb_market_key key{};
     key.token = token;
     key.book_type = kAuctionBook;
-    key.auction_word = static_cast<int16_t>((message[50] << 8) | message[51]); // still in host order
+    key.auction_word = hostmsg::ByteReader(message, length).I16(50); // still in host order
     return UpdateMktInfoAuctionStatus(key, message, length);
 }
 

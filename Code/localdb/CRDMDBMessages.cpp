@@ -2,6 +2,8 @@
 #include "CRDMDB.h"
 
 #include "LdbHooks.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 
 #include <cstring>
 
@@ -41,11 +43,6 @@ struct SeqKey
     uint32_t high;
     uint32_t low;
 };
-
-uint32_t LoadBigEndian32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 } // namespace
 
 int16_t CRDMDB::AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex)
@@ -83,7 +80,8 @@ int16_t CRDMDB::IsMsgRecordPresent(const unsigned char* sequence8, int16_t dbInd
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !sequence8)
         return -2;
-    const SeqKey key{LoadBigEndian32(sequence8), LoadBigEndian32(sequence8 + 4)};
+    hostmsg::ByteReader seq(sequence8, 8);
+    const SeqKey key{seq.U32(0), seq.U32(4)};
     if (key.high == kNone && key.low == kNone)
         return 1; // a message without a number cannot be a repeat by number
     LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE, lockFlag != 0);
@@ -101,13 +99,14 @@ int16_t CRDMDB::IsPacketDuplicate(const unsigned char* sequence8, int16_t stream
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return 0;
+    hostmsg::ByteReader seq(sequence8, 8);
     struct
     {
         uint32_t high;
         uint32_t low;
         int16_t stream;
         char fill[2];
-    } key{LoadBigEndian32(sequence8), LoadBigEndian32(sequence8 + 4), stream, {}};
+    } key{seq.U32(0), seq.U32(4), stream, {}};
     if (key.high == kNone && key.low == kNone)
         return 0;
     MESSAGE_LINE_RECORD rec{};

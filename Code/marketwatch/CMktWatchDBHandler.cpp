@@ -42,15 +42,16 @@ int CMktWatchDBHandler::StoreOpenInterest(const unsigned char* message, size_t l
     const int declared = hostmsg::GetErrorCode(message);
     const size_t whole = (length - hostmsg::kHeaderSize) / 8;
     const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+    hostmsg::ByteReader in(message, length);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
-        const unsigned char* r = message + hostmsg::kHeaderSize + i * 8;
-        const u32 token = hostmsg::GetU32BE(r);
+        const size_t r = hostmsg::kHeaderSize + i * 8;
+        const u32 token = in.U32(r);
         ldb_oi_info source;
         std::memset(&source, 0xFF, sizeof(source));
         source.token = token;
         std::memset(source.text, 0, sizeof(source.text));
-        source.current_oi = static_cast<int32_t>(hostmsg::GetU32BE(r + 4));
+        source.current_oi = in.I32(r + 4);
         if (db->UpdateFOMktWatchDB(token, &source, int32_t(0)) == 0)
             ++stored;
     }

@@ -1,5 +1,6 @@
 #include "COTHostHelperZORA.h"
 
+#include "core/ByteReader.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
@@ -31,28 +32,10 @@ constexpr std::size_t kReqSymbol = 38;
 constexpr std::size_t kReqSeries = 48;
 constexpr std::size_t kReqTradeNumber = 54;
 
-u16 ReadU16(const OTHostMessage& m, std::size_t off)
+// A field that did not arrive reads as zero.
+hostmsg::ByteReader Fields(const OTHostMessage& m)
 {
-    return m.Has(off, 2) ? u16((m.data[off] << 8) | m.data[off + 1]) : 0;
-}
-
-u32 ReadU32(const OTHostMessage& m, std::size_t off)
-{
-    if (!m.Has(off, 4))
-        return 0;
-    return (u32(m.data[off]) << 24) | (u32(m.data[off + 1]) << 16) | (u32(m.data[off + 2]) << 8) | m.data[off + 3];
-}
-
-double ReadF64(const OTHostMessage& m, std::size_t off)
-{
-    if (!m.Has(off, 8))
-        return 0.0;
-    u64 v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | m.data[off + i];
-    double d = 0.0;
-    std::memcpy(&d, &v, sizeof d);
-    return d;
+    return hostmsg::ByteReader(m.data, m.length);
 }
 
 // A blank-trimmed copy of a fixed-width text field; empty when the field did not arrive.
@@ -122,7 +105,7 @@ int COTHostHelperZORA::OrderLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* re
 {
     FillRecord(msg, rec, kOrdSymbol, kOrdSeries);
     char number[40];
-    std::snprintf(number, sizeof number, "%.0f  ", ReadF64(msg, kOrdNumber));
+    std::snprintf(number, sizeof number, "%.0f  ", Fields(msg).F64(kOrdNumber));
     AppendToLine(line, "ORDER ");
     AppendToLine(line, number);
     AppendKey(line, rec);
@@ -137,7 +120,7 @@ int COTHostHelperZORA::TradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* re
 {
     FillRecord(msg, rec, kTrdSymbol, kTrdSeries);
     char number[24];
-    std::snprintf(number, sizeof number, "%ld  ", long(i32(ReadU32(msg, kTrdNumber))));
+    std::snprintf(number, sizeof number, "%ld  ", long(i32(Fields(msg).U32(kTrdNumber))));
     AppendToLine(line, "TRD ");
     AppendToLine(line, number);
     AppendKey(line, rec);
@@ -152,7 +135,7 @@ static int RequestLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* l
 {
     FillRecord(msg, rec, kReqSymbol, kReqSeries);
     char number[24];
-    std::snprintf(number, sizeof number, "%ld  ", long(i32(ReadU32(msg, kReqTradeNumber))));
+    std::snprintf(number, sizeof number, "%ld  ", long(i32(Fields(msg).U32(kReqTradeNumber))));
     COTHostHelperZORA::AppendToLine(line, "Trade ");
     COTHostHelperZORA::AppendToLine(line, number);
     AppendKey(line, rec);
@@ -169,24 +152,25 @@ int COTHostHelperZORA::HandleStopNotification(const OTHostMessage& msg)
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
         return 0;
+    hostmsg::ByteReader f = Fields(msg);
     ldb_order_key key{};
-    key.order_no = ReadF64(msg, 38);
+    key.order_no = f.F64(38);
     key.marker = 1;
-    const i32 deleteFlag = (ReadU16(msg, 90) & 0x1000) ? 1 : 0;
+    const i32 deleteFlag = (f.U16(90) & 0x1000) ? 1 : 0;
     u32 activity = 0;
     std::memcpy(&activity, msg.data + 2, 4); // header log time, processor order
-    db->UpdateOnStopNotfnLDB(key, 1, deleteFlag, ReadU16(msg, 144), ReadU32(msg, 114), i32(ReadU32(msg, 86)),
-                             activity);
+    db->UpdateOnStopNotfnLDB(key, 1, deleteFlag, f.U16(144), f.U32(114), i32(f.U32(86)), activity);
     return 1;
 }
 
 int COTHostHelperZORA::QtyFreeze(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word)
 {
     OrderLine(msg, rec, line, word, nullptr);
-    const i32 seq = i32(ReadU32(msg, 172));
-    if (msg.Has(172, 4) && seq < 0) {
+    hostmsg::ByteReader f = Fields(msg);
+    const i32 seq = i32(f.U32(172));
+    if (f.Ok() && seq < 0) {
         if (CKovaPlusDB* db = GetKovaPlusDB())
-            db->UpdateConfRespLDB(seq, ReadF64(msg, kOrdNumber), kLendingDb);
+            db->UpdateConfRespLDB(seq, f.F64(kOrdNumber), kLendingDb);
     }
     return 1;
 }

@@ -59,17 +59,19 @@ int CIndexDBHandler::StoreBroadcastMap(const unsigned char* message, size_t leng
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db || !message || length < kRecordsOffset)
         return 0;
-    const auto declared = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    hostmsg::ByteReader in(message, length);
+    const i16 declared = in.I16(kCountOffset);
     const size_t whole = (length - kRecordsOffset) / kMapRecordSize;
     const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
-        const unsigned char* r = message + kRecordsOffset + i * kMapRecordSize;
+        const size_t at = kRecordsOffset + i * kMapRecordSize;
+        const unsigned char* r = message + at;
         ldb_bcastmap_info rec{};
         CopyTrimmed(rec.index_name, r, 26);
         CopyTrimmed(rec.bcast_name, r + 26, 10);
         rec.code = static_cast<char>(r[36]);
-        rec.value = hostmsg::GetU32BE(r + 38);
+        rec.value = in.U32(at + 38);
         if (db->UpdateBcastMapTable(&rec) != 0)
             break;
         ++stored;
@@ -83,7 +85,7 @@ int CIndexDBHandler::StoreIndexBroadcast(const unsigned char* message, size_t le
     if (!db || !message || length < kRecordsOffset)
         return -2;
     // The database reads as many records as the count says: hand it only a count it can read.
-    const auto declared = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    const i16 declared = hostmsg::ByteReader(message, length).I16(kCountOffset);
     const size_t whole = (length - kRecordsOffset) / kIndexRecordSize;
     if (declared < 0 || size_t(declared) > whole)
         return -2;

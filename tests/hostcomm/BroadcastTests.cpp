@@ -127,6 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
                 broadcast::UnpackStatus::CompressedTooLong},
         LieCase{"compressed length cut short", {0, 1, -5}, true, 1, broadcast::UnpackStatus::ExpandFailed}));
 
+// A datagram cut short inside its second packet: every length is bounded by the bytes received,
+// so the cut is found at the packet it falls into, one byte either side of each limit.
+struct CutCase
+{
+    const char* what;
+    bool compressSecond;
+    size_t cut;  // bytes taken off the end
+    int delivered;
+    broadcast::UnpackStatus status;
+};
+
+class CutBufferTest : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(CutBufferTest, TheCutPacketAndNothingBehindItIsDropped)
+{
+    const CutCase c = GetParam();
+    // The second packet: 2 length bytes, 8 prefix bytes and an 82-byte wire message when plain.
+    Bytes d = TestHost::BuildDatagram(
+        4, {{Message(TC_BCAST_MW_UPDATE, 60, 1), false}, {Message(TC_BCAST_INDICES, 80, 2), c.compressSecond}});
+    ASSERT_LT(c.cut, d.size());
+    d.resize(d.size() - c.cut);
+    broadcast::UnpackResult r;
+    const auto out = Unpack(d, &r);
+    EXPECT_EQ(int(out.size()), c.delivered) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    if (c.status != broadcast::UnpackStatus::Complete)
+        EXPECT_EQ(r.badPacket, 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CutBufferTest,
+    ::testing::Values(CutCase{"plain, whole", false, 0, 2, broadcast::UnpackStatus::Complete},
+                      CutCase{"plain, last byte missing", false, 1, 1, broadcast::UnpackStatus::BadMessageLength},
+                      CutCase{"plain, a whole header left", false, 92 - 50, 1,
+                              broadcast::UnpackStatus::BadMessageLength},
+                      CutCase{"plain, one byte short of a header", false, 92 - 49, 1,
+                              broadcast::UnpackStatus::PacketPastEnd},
+                      CutCase{"plain, both length bytes only", false, 92 - 2, 1,
+                              broadcast::UnpackStatus::PacketPastEnd},
+                      CutCase{"plain, one length byte only", false, 92 - 1, 1, broadcast::UnpackStatus::CountPastEnd},
+                      CutCase{"compressed, whole", true, 0, 2, broadcast::UnpackStatus::Complete},
+                      CutCase{"compressed, last byte missing", true, 1, 1, broadcast::UnpackStatus::PacketPastEnd}));
+
 TEST(BroadcastBuffer, CompressedLengthOf1025StopsTheBufferAtThatPacket)
 {
     Bytes d = TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 60, 1), false}});

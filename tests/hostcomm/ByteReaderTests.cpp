@@ -1,7 +1,7 @@
 // The bounded big-endian reader and writer of host message bodies: the byte order of every width,
 // signed values, and that nothing outside the bytes handed over is ever read or written.
-#include "ByteReader.h"
-#include "ByteWriter.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 
 #include <gtest/gtest.h>
 

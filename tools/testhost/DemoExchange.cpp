@@ -84,7 +84,7 @@ MessageAreaDownload::Stored DemoExchange::SystemMessage(uint64_t sequence, const
     std::memcpy(s.message.data() + 40, "     ", 5); // for every member
     std::memcpy(s.message.data() + 45, "SYS", 3);
     s.message[52] = 0x80;                          // to be shown
-    hostmsg::PutU16BE(s.message.data() + 54, uint16_t(n));
+    hostmsg::ByteWriter(s.message).U16(54, uint16_t(n));
     std::memcpy(s.message.data() + 56, text.data(), n);
     return s;
 }

@@ -278,7 +278,7 @@ struct TestHost::Impl
         for (;;) {
             if (c.in.size() < 2)
                 return;
-            const int F = hostmsg::GetU16BE(c.in.data());
+            const int F = hostmsg::ByteReader(c.in).U16(0);
             ReceivedRequest r;
             r.market = market;
             if (F < kMinFrame || F >= kMaxFrame) {
@@ -292,7 +292,7 @@ struct TestHost::Impl
                 return;
             r.frame.assign(c.in.begin(), c.in.begin() + F);
             c.in.erase(c.in.begin(), c.in.begin() + F);
-            r.sequence = hostmsg::GetU32BE(r.frame.data() + 2);
+            r.sequence = hostmsg::ByteReader(r.frame).U32(2);
             r.sequenceOk = r.sequence == c.receiveSequence + 1;
             if (r.sequenceOk)
                 c.receiveSequence = r.sequence;
@@ -310,7 +310,7 @@ struct TestHost::Impl
 
     void Accept(MarketState& m, ReceivedRequest& r)
     {
-        const int L = r.wire.size() >= 40 ? hostmsg::GetU16BE(r.wire.data() + 38) : -1;
+        const int L = r.wire.size() >= 40 ? hostmsg::ByteReader(r.wire).U16(38) : -1;
         r.lengthOk = L == int(r.wire.size());
         if (r.wire.size() >= 40) {
             r.message = FromWire(r.wire);
@@ -416,7 +416,7 @@ struct TestHost::Impl
     static Bytes Invitation(uint16_t count)
     {
         Bytes message = MakeMessage(TC_INVITATION, 40);
-        hostmsg::PutU16BE(message.data() + 38, count);
+        hostmsg::ByteWriter(message).U16(38, count);
         return message;
     }
 
@@ -791,13 +791,13 @@ Bytes TestHost::BuildDatagram(uint8_t streamId, const std::vector<BroadcastPacke
 {
     static const bool lzoReady = lzo_init() == LZO_E_OK;
     Bytes d = {streamId, 0, 0, 0};
-    hostmsg::PutU16BE(d.data() + 2, uint16_t(int(packets.size()) + lie.packetCountDelta));
+    hostmsg::ByteWriter(d).U16(2, uint16_t(int(packets.size()) + lie.packetCountDelta));
     for (size_t i = 0; i < packets.size(); ++i) {
         const bool lying = int(i) == lie.lyingPacket;
         Bytes expanded(8, 0x5A);  // the prefix, never examined
         Bytes wire = ToWire(packets[i].message);
         if (lying && !packets[i].compress)
-            hostmsg::PutU16BE(wire.data() + 38, uint16_t(int(wire.size()) + lie.lengthDelta));
+            hostmsg::ByteWriter(wire).U16(38, uint16_t(int(wire.size()) + lie.lengthDelta));
         expanded.insert(expanded.end(), wire.begin(), wire.end());
         if (packets[i].compress && lzoReady) {
             Bytes out(expanded.size() + expanded.size() / 16 + 64 + 3);
@@ -850,8 +850,7 @@ Bytes TestHost::FromWire(const Bytes& wire)
 Bytes TestHost::Frame(const Bytes& wire, uint32_t sequence)
 {
     Bytes frame(wire.size() + kFrameOverhead, 0);
-    hostmsg::PutU16BE(frame.data(), uint16_t(frame.size()));
-    hostmsg::PutU32BE(frame.data() + 2, sequence);
+    hostmsg::ByteWriter(frame).U16(0, uint16_t(frame.size())).U32(2, sequence);
     std::memcpy(frame.data() + kFrameOverhead, wire.data(), wire.size());
     Md5(wire.data(), int(wire.size()), frame.data() + 6);
     return frame;

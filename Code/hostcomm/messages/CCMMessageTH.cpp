@@ -141,8 +141,9 @@ void CCMMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSAGE
     else
         std::memset(wire, 0xFF, sizeof wire);
     record->log_time = time;
-    record->seq_high = hostmsg::GetU32BE(wire);
-    record->seq_low = hostmsg::GetU32BE(wire + 4);
+    hostmsg::ByteReader seq(wire, sizeof wire);
+    record->seq_high = seq.U32(0);
+    record->seq_low = seq.U32(4);
     record->stream = stream;
 
     const bool downloading = m_pMessage != nullptr && m_pMessage->IsDownloadMode();

@@ -247,9 +247,11 @@ void CMessage::CopyTrimmed(char* out, const unsigned char* field, size_t width)
 
 bool CMessage::ReadU16(const unsigned char* message, size_t length, size_t offset, u16* out)
 {
-    if (!Has(length, offset, 2))
+    hostmsg::ByteReader in(message, length);
+    const u16 v = in.U16(offset);
+    if (!in.Ok())
         return false;
-    *out = static_cast<u16>((message[offset] << 8) | message[offset + 1]);
+    *out = v;
     return true;
 }
 
@@ -264,21 +266,21 @@ bool CMessage::ReadI16(const unsigned char* message, size_t length, size_t offse
 
 bool CMessage::ReadU32(const unsigned char* message, size_t length, size_t offset, u32* out)
 {
-    if (!Has(length, offset, 4))
+    hostmsg::ByteReader in(message, length);
+    const u32 v = in.U32(offset);
+    if (!in.Ok())
         return false;
-    *out = (u32(message[offset]) << 24) | (u32(message[offset + 1]) << 16) | (u32(message[offset + 2]) << 8) |
-           u32(message[offset + 3]);
+    *out = v;
     return true;
 }
 
 bool CMessage::ReadF64(const unsigned char* message, size_t length, size_t offset, double* out)
 {
-    if (!Has(length, offset, 8))
+    hostmsg::ByteReader in(message, length);
+    const double v = in.F64(offset);
+    if (!in.Ok())
         return false;
-    u64 bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = (bits << 8) | message[offset + i];
-    std::memcpy(out, &bits, sizeof bits);
+    *out = v;
     return true;
 }
 

@@ -47,15 +47,6 @@ CMessage* MakeMessageClass(int market, COnLineFilter** filters)
     return new CZORAMessage(filters);
 }
 
-u64 ReverseBytes(u64 v)
-{
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    std::reverse(b, b + 8);
-    std::memcpy(&v, b, 8);
-    return v;
-}
-
 // The eight sequence bytes of a database answer, or 0 when it found none.
 u64 SequenceOf(int16_t result, const ldb_seq_no& seq)
 {
@@ -243,12 +234,12 @@ void CMessageServer::BuildDownloadRequest(unsigned char* request, u64 sequence, 
         const std::string digits = std::to_string(stream);
         request[hostmsg::kOffAlpha] = static_cast<unsigned char>(digits.empty() ? ' ' : digits[0]);
     }
-    u64 wire;
-    if (sequence != 0)
-        wire = (market == 0 && !multiStream) ? sequence : ReverseBytes(sequence);
+    // The capital market's single stream sends the sequence bytes as the database holds them;
+    // every other request sends the number most significant byte first.
+    if (sequence != 0 && market == 0 && !multiStream)
+        std::memcpy(request + hostmsg::kOffBody, &sequence, 8);
     else
-        wire = ReverseBytes(areaStart);
-    std::memcpy(request + hostmsg::kOffBody, &wire, 8);
+        hostmsg::ByteWriter(request, kRequestLength).U64(hostmsg::kOffBody, sequence != 0 ? sequence : areaStart);
 }
 
 BOOL CMessageServer::RequestMessageDownload(u64 sequence, int stream, int market)

@@ -1,5 +1,7 @@
 #include "CMessageSession.h"
 
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
@@ -10,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-u16 BE16(const unsigned char* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
-u32 BE32(const unsigned char* p)
-{
-    return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
-}
 
 template <class S> u32 SignOnUserIdOf(const S& s)
 {
@@ -161,10 +157,11 @@ void WriteSecurityStatusList(const unsigned char* message, u16 count)
         return;
     std::vector<SecurityStatusEntry> entries(count);
     for (u16 i = 0; i < count; ++i) {
-        const unsigned char* p = message + 40 + size_t(i) * 12;
-        entries[i].token = BE32(p);
+        // The caller has checked that count entries of 12 bytes follow the count.
+        hostmsg::ByteReader entry(message + 40 + size_t(i) * 12, 12);
+        entries[i].token = entry.U32(0);
         for (int w = 0; w < 4; ++w)
-            entries[i].status[w] = static_cast<i16>(BE16(p + 4 + 2 * w));
+            entries[i].status[w] = entry.I16(4 + 2 * size_t(w));
     }
     gApp.m_pDB->WriteSecurityStatus(&entries);
 }
@@ -177,10 +174,11 @@ void UpdateSuoqlFromReply(const unsigned char* message, size_t length, int marke
     std::memcpy(record.symbol, message + 49, 10);
     record.symbol[10] = '\0';
     CUtility::TrimRight(record.symbol);
-    record.buy_set_limit = static_cast<i32>(BE32(message + 60));
-    record.buy_used_limit = static_cast<i32>(BE32(message + 64));
-    record.sell_set_limit = static_cast<i32>(BE32(message + 68));
-    record.sell_used_limit = static_cast<i32>(BE32(message + 72));
+    hostmsg::ByteReader fields(message, length);
+    record.buy_set_limit = fields.I32(60);
+    record.buy_used_limit = fields.I32(64);
+    record.sell_set_limit = fields.I32(68);
+    record.sell_used_limit = fields.I32(72);
     char key[12] = {};
     std::memcpy(key, record.symbol, sizeof record.symbol);
     gApp.m_pDB->UpdateSUOQLLDBOnResponse(&record, key, message, length, static_cast<u16>(market));

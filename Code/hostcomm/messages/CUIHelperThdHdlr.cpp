@@ -78,7 +78,8 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
     if (!message || length < kRecordsOffset)
         return 0;
     // The count says 1 or 2; only records wholly received are compared.
-    const auto count = static_cast<i16>(hostmsg::GetU16BE(message + kCountOffset));
+    hostmsg::ByteReader in(message, length);
+    const i16 count = in.I16(kCountOffset);
     const size_t whole = (length - kRecordsOffset) / recordSize;
     const size_t records = std::min<size_t>(count > 0 ? size_t(count) : 0, std::min<size_t>(whole, 2));
     if (records == 0)
@@ -88,8 +89,8 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
         i16 marketType;
     } keys[2] = {};
     for (size_t i = 0; i < records; ++i) {
-        const unsigned char* r = message + kRecordsOffset + i * recordSize;
-        keys[i] = {hostmsg::GetU32BE(r), static_cast<i16>(hostmsg::GetU16BE(r + 4))};
+        const size_t r = kRecordsOffset + i * recordSize;
+        keys[i] = {in.U32(r), in.I16(r + 4)};
     }
     int sent = 0;
     const int n = gApp.GetTaskCount(WindowType::MBP);

@@ -57,14 +57,6 @@ MessageAreaMarket LendingMarketDownload()
     return market;
 }
 
-u64 ReadBigEndian64(const unsigned char* p)
-{
-    u64 v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 } // namespace
 
 CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : m_pMessage(message), m_Download(LendingMarketDownload())
@@ -133,7 +125,7 @@ void CZORAMessageTH::StoreMessage(u32 time, const unsigned char* sequence, MESSA
         std::memcpy(wire, sequence, sizeof wire);
     else
         std::memset(wire, 0xFF, sizeof wire);
-    const u64 value = ReadBigEndian64(wire);
+    const u64 value = hostmsg::ByteReader(wire, sizeof wire).U64(0);
     record->log_time = time;
     record->seq_low = static_cast<u32>(value & 0xFFFFFFFFu);
     record->seq_high = static_cast<u32>(value >> 32);

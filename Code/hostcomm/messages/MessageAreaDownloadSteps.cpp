@@ -142,8 +142,9 @@ void MessageAreaDownloadSteps::RequestStream(int stream)
     ldb_seq_no last{};
     if (db != nullptr && db->GetLastSeqNo(&last, static_cast<i16>(stream), static_cast<i16>(market)) == 0 &&
         !(last.low == 0 && last.high == 0)) {
-        hostmsg::PutU32BE(request + hostmsg::kOffBody, last.high);
-        hostmsg::PutU32BE(request + hostmsg::kOffBody + 4, last.low);
+        hostmsg::ByteWriter(request, kRequestSize)
+            .U32(hostmsg::kOffBody, last.high)
+            .U32(hostmsg::kOffBody + 4, last.low);
     } else {
         msgsession::MsgAreaStart(gApp.m_MarketSession[market], request + hostmsg::kOffBody);
     }

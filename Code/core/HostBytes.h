@@ -6,7 +6,8 @@
 // ByteReader and ByteWriter know how many bytes are there and never step outside them: a field
 // that does not fit reads as zero (nothing is written) and the object remembers the failure, so
 // a caller may read a whole layout and look once. The terminal and the test host both use these,
-// so the two sides cannot disagree on the order of a field.
+// so the two sides cannot disagree on the order of a field; they live in core so that every
+// subsystem that reads a host message, core included, reads it the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
