@@ -5,6 +5,7 @@
 #include "CGEdit.h"
 #include "ControlSession.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,7 +9,7 @@
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "platform/KzWindowMessages.h"
 #include "shell/CUtility.h"
 
 namespace {

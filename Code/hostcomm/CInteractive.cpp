@@ -8,7 +8,7 @@
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "platform/KzWindowMessages.h"
 
 namespace {
 

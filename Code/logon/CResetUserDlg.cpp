@@ -5,6 +5,7 @@
 
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 #include "settings/CUtilLog.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppSession.h"

@@ -3,12 +3,9 @@
 // keeps the open interest of the common database up to date from the open-interest broadcast.
 #include "CMDIChildView.h"
 #include "KzTypes.h"
+#include "KzWindowMessages.h"
 
 #include <cstddef>
-
-// Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
-// a logon; neither wParam nor the data block is read (the block is freed).
-inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278;
 
 class CMktWatchDBHandler : public CMDIChildView {
 public:

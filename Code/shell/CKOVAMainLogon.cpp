@@ -17,7 +17,7 @@
 #include "CUtility.h"
 #include "KzMessageBox.h"
 #include "LogonHooks.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "localdb/CKovaPlusDB.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"

@@ -6,7 +6,7 @@
 #include "CUtilBlocks.h"
 #include "KzMessageBox.h"
 #include "KzThread.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "settings/CUtilLog.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "CAppSession.h"
 #include "CKOVAMain.h"
 #include "CUtilWindows.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "resources/StringTable.h"

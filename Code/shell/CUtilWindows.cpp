@@ -5,7 +5,7 @@
 #include "CMDIChildView.h"
 #include "KzMessageBox.h"
 #include "MdiHost.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QApplication>
 #include <QDialog>

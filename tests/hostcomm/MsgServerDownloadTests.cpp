@@ -22,7 +22,8 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilSession.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
+#include "ordertrade/OrderTradeHooks.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -108,6 +109,7 @@ protected:
         gApp.RegisterWindow(4, &windows[1]);
         InstallMessageWindowHooks();
         InstallNetworkWindows();
+        InstallOrderTradeHooks();
         blocksBefore = kz::LiveBlockCount();
     }
 

@@ -11,7 +11,7 @@
 #include "KzGlobalMem.h"
 #include "KzWindow.h"
 #include "localdb/CKovaPlusDB.h"
-#include "messages/CMessageWindow.h"
+#include "hostcomm/messages/IMessageWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "CMsgServerTH.h"
 #include "CUIHelperThdHdlr.h"
-#include "ShellMessages.h"
-#include "depth/MBPWindowInfo.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/messages/MBPWindowInfo.h"
 
 #include <QThread>
 

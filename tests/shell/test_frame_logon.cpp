@@ -10,7 +10,7 @@
 #include "CUtility.h"
 #include "KzMessageBox.h"
 #include "LogonHooks.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "resources/Accelerators.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"

@@ -4,7 +4,7 @@
 
 #include "KzMessageBox.h"
 #include "PlacementRecord.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QLineEdit>
 #include <QTabBar>

@@ -5,7 +5,7 @@
 #include "CUtility.h"
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
-#include "depth/MBPWindowInfo.h"
+#include "MBPWindowInfo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "CMessageSession.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 #include "shell/CAppSession.h"
@@ -52,8 +52,8 @@ MessageAreaMarket LendingMarketDownload()
     market.lockRefusedText = nullptr;
     // A 7021 inside a 7021 is not a message the host sends.
     market.nestedDataDropped = true;
-    market.suspendOnlinePrint = [] { g_bOnlinePrint = 0; };
-    market.reloadOnlinePrint = &COTOnlinePrint::LoadOnlinePrintSetting;
+    market.suspendOnlinePrint = &msgsession::SuspendOnlinePrint;
+    market.reloadOnlinePrint = &msgsession::ReloadOnlinePrint;
     market.logRefusedData = &LogRefusedData;
     market.requestNotPostedText = nullptr;
     return market;
