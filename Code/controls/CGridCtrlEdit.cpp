@@ -6,6 +6,7 @@
 #include "ControlSession.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -10,7 +10,7 @@
 #include "HostMessage.h"
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "platform/KzWindowMessages.h"
 #include "shell/CUtility.h"
 
 namespace {

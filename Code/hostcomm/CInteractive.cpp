@@ -9,7 +9,7 @@
 #include "HostMessage.h"
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "platform/KzWindowMessages.h"
 
 namespace {
 

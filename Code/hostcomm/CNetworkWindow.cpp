@@ -10,7 +10,7 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "platform/KzWindowMessages.h"
 #include "shell/CUtility.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "CNetworkProtocol.h"
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "platform/KzWindow.h"
 #include "shell/RoutingTables.h"
 

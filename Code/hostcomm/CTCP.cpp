@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "HostCommLog.h"
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 
 namespace {
 

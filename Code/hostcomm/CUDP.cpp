@@ -8,7 +8,7 @@
 
 #include "BroadcastBuffer.h"
 #include "HostCommLog.h"
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "platform/KzWindow.h"
 
 uint16_t UdpListenPort(const char* configuredPort)

@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "HostCommServices.h"
 #include "platform/KzAsyncSelect.h"
 #include "platform/KzWindow.h"

@@ -13,6 +13,7 @@
 #include "CUtilBlocks.h"
 #include "KeyDescription.h"
 #include "KzMessageBox.h"
+#include "KzMessageBoxUi.h"
 #include "LogonDefaults.h"
 #include "LogonHooks.h"
 #include "MasterFileUpload.h"

@@ -6,6 +6,7 @@
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 #include "settings/UtilLog.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppSession.h"

@@ -9,6 +9,7 @@
 #include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 #include "platform/KzWindow.h"
 #include "settings/CAppRegistry.h"
 #include "settings/UtilLog.h"

@@ -4,6 +4,7 @@
 #include "CAppSession.h"
 #include "CGEdit.h"
 #include "KzMessageBox.h"
+#include "KzMessageBoxUi.h"
 #include "KzWindow.h"
 #include "settings/CAppRegistry.h"
 

@@ -4,12 +4,9 @@
 #include "CMDIChildView.h"
 #include "KzTypes.h"
 #include "core/WindowTypes.h"
+#include "KzWindowMessages.h"
 
 #include <cstddef>
-
-// Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
-// a logon; neither wParam nor the data block is read (the block is freed).
-inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278;
 
 class CMktWatchDBHandler : public CMDIChildView {
 public:

@@ -1,11 +1,7 @@
 #include "KzMessageBox.h"
 #include "KzWindow.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMessageBox>
-#include <QThread>
-
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -17,6 +13,8 @@ std::mutex g_boxMutex;
 int g_recorders = 0;
 std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
+// Shows a box for real; null until the GUI part installs itself (InstallMessageBoxUi).
+std::atomic<kz::MessageBoxPresenter> g_presenter{nullptr};
 
 bool envRecording()
 {
@@ -51,86 +49,7 @@ int record(const QString& text, const QString& caption, unsigned style, bool dia
     return dialog ? 0 : defaultAnswer(style);
 }
 
-bool isGuiThread()
-{
-    auto* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-int execBox(const QString& text, const QString& caption, unsigned style, bool modeless)
-{
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (style & 0xF0) {
-    case MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
-    }
-    auto* box = new QMessageBox(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
-    struct B { QMessageBox::StandardButton b; int id; };
-    std::vector<B> buttons;
-    switch (style & 0xF) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
-    for (const auto& b : buttons)
-        box->addButton(b.b);
-    if ((style & MB_DEFBUTTON2) && buttons.size() > 1)
-        box->setDefaultButton(buttons[1].b);
-    if (modeless) {
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-        return IDOK;
-    }
-    box->exec();
-    auto clicked = box->standardButton(box->clickedButton());
-    delete box;
-    for (const auto& b : buttons)
-        if (b.b == clicked)
-            return b.id;
-    return buttons.size() > 1 ? IDCANCEL : IDOK;
-}
-
-// Lives in the GUI thread and shows the boxes that workers ask for.
-class BoxServer : public KzWindow {
-public:
-    struct Request {
-        QString text, caption;
-        unsigned style;
-    };
-    static constexpr UINT kShowNotice = WM_USER + 0x7F01;
-    static constexpr UINT kAsk = WM_USER + 0x7F02;
-
-    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
-    {
-        auto* req = reinterpret_cast<Request*>(lParam);
-        if (message == kShowNotice) {
-            std::unique_ptr<Request> owned(req);
-            execBox(owned->text, owned->caption, owned->style, true);
-            return 1;
-        }
-        if (message == kAsk)
-            return execBox(req->text, req->caption, req->style, false);
-        return 0;
-    }
-};
-
-BoxServer* g_server = nullptr;
-
-void createServer()
-{
-    g_server = new BoxServer;
-    g_server->CreateEndpoint(QStringLiteral("Message Box Server"));
-}
-
 } // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(createServer)
 
 namespace kz {
 
@@ -144,25 +63,18 @@ int MessageBox(const QString& text, const QString& caption, unsigned style)
 {
     if (IsRecordingMessageBoxes())
         return record(text, caption, style, false);
-    if (isGuiThread())
-        return execBox(text, caption, style, false);
-    if (!g_server)
-        return IDOK;
-    if ((style & 0xF) == MB_OK) {
-        auto* req = new BoxServer::Request{text, caption, style};
-        if (!g_server->PostMessage(BoxServer::kShowNotice, 0, reinterpret_cast<LPARAM>(req)))
-            delete req;
-        return IDOK;
-    }
-    BoxServer::Request req{text, caption, style};
-    return static_cast<int>(kz::SendMessage(g_server->GetSafeHwnd(), BoxServer::kAsk, 0, reinterpret_cast<LPARAM>(&req)));
+    const MessageBoxPresenter presenter = g_presenter.load();
+    return presenter ? presenter(text, caption, style) : IDOK;
 }
 
-int ExecDialog(QDialog* dialog, const QString& name)
+void SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {
-    if (IsRecordingMessageBoxes())
-        return record(name, dialog ? dialog->windowTitle() : QString(), 0, true);
-    return dialog ? dialog->exec() : 0;
+    g_presenter.store(presenter);
+}
+
+int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog)
+{
+    return record(text, caption, style, dialog);
 }
 
 MessageBoxRecorder::MessageBoxRecorder()

@@ -4,11 +4,12 @@
 // from a worker is shown by the GUI thread without waiting; a question from a worker waits for
 // the answer while the worker keeps serving messages sent to it.
 // Tests switch the service to recording: texts are kept and answers come from a script.
+//
+// This part has no widgets: boxes are shown by the presenter that the GUI part installs
+// (kz::InstallMessageBoxUi, KzMessageBoxUi.h). Until then a box that is not recorded answers IDOK.
 #include "KzTypes.h"
 #include <QString>
 #include <vector>
-
-class QDialog;
 
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
@@ -32,9 +33,6 @@ namespace kz {
 
 int MessageBox(const QString& text, const QString& caption = QStringLiteral("KOVAZORA"), unsigned style = MB_OK);
 
-// Runs a modal dialog (exec) through the same scripted hook; `name` identifies it in records.
-int ExecDialog(QDialog* dialog, const QString& name);
-
 struct RecordedBox {
     QString text;
     QString caption;
@@ -55,6 +53,13 @@ public:
     std::vector<QString> texts() const;
     void clear();
 };
+
+// Shows a box for real (modal in the GUI thread, handed to the GUI thread from a worker).
+using MessageBoxPresenter = int (*)(const QString& text, const QString& caption, unsigned style);
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// Records a box (or, `dialog`, a modal dialog) and returns the scripted answer; for the GUI part.
+int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog);
 
 // Whether boxes are being recorded (a recorder exists, or KZ_SCRIPTED_DIALOGS=1 in the environment).
 bool IsRecordingMessageBoxes();

@@ -6,7 +6,7 @@
 #include "CPosition.h"
 #include "CUtilPanes.h"
 #include "MdiHost.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "StubViews.h"
 #include "core/WindowTypes.h"
 

@@ -7,7 +7,7 @@
 #include "CThreadWnd.h"
 #include "CUtility.h"
 #include "SessionDatabase.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "KzMessageBox.h"
 #include "KzWindow.h"
 #include "controls/ControlSession.h"

@@ -3,6 +3,7 @@
 // worker threads, waits for the broadcast links, opens the logon window, and on closing logs the
 // markets off and stops the workers.
 #include "KzWindow.h"
+#include "KzWindowMessages.h"
 
 #include "CMainFrameChrome.h"
 #include "settings/CAppRegistry.h"
@@ -18,13 +19,6 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 class CKPlusThread;
-
-inline constexpr UINT WM_LOGON_COMPLETE = WM_USER + 202;     // 0x4CA, wParam market
-inline constexpr UINT WM_LOGOFF = WM_USER + 207;             // 0x4CF, wParam market
-inline constexpr UINT WM_BROADCAST_UP = WM_USER + 209;       // 0x4D1, wParam market
-inline constexpr UINT WM_LOGON_FINISHED = WM_USER + 221;     // 0x4DD, wParam 1226
-inline constexpr UINT WM_LOGON_SETTLED = WM_USER + 222;      // 0x4DE
-inline constexpr UINT WM_INTERACTIVE_CLOSED = WM_USER + 261; // 0x505
 
 class CKOVAMain : public QMainWindow, public KzWindow {
 public:

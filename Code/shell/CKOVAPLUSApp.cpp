@@ -4,6 +4,7 @@
 #include "CKOVAMain.h"
 #include "KzCrashHandler.h"
 #include "KzMessageBox.h"
+#include "KzMessageBoxUi.h"
 #include "KzSingleInstance.h"
 #include "localdb/CKovaPlusDB.h"
 #include "settings/CAppRegistry.h"

@@ -1,7 +1,7 @@
 #include "CKPlusThread.h"
 
 #include "CAppSession.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 CKPlusThread::CKPlusThread(int index)
     : m_nThreadIndex(index)

@@ -4,6 +4,7 @@
 #include "CMDIChild.h"
 #include "CMDIChildView.h"
 #include "KzMessageBox.h"
+#include "KzMessageBoxUi.h"
 #include "SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "core/CommandIds.h"

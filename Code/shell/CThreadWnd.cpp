@@ -6,8 +6,8 @@
 #include "CUtilBlocks.h"
 #include "KzMessageBox.h"
 #include "KzThread.h"
-#include "ShellMessages.h"
 #include "core/WindowTypes.h"
+#include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // The hidden window of a worker thread. Other threads never create windows for a worker: they
-// send its thread window a request (ShellMessages.h) and wait, and the window is made inside
+// send its thread window a request (KzWindowMessages.h) and wait, and the window is made inside
 // the worker so that its messages are served there.
 //
 // The windows a worker holds belong to other subsystems (network windows, handler windows,

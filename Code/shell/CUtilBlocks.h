@@ -5,27 +5,10 @@
 #include "KzTypes.h"
 #include "KzGlobalMem.h"
 #include "KzWindow.h"
+#include "KzWindowMessages.h"
 
 #include <atomic>
 #include <cstddef>
-
-// Window messages that carry a data block in lParam and its size in the high word of wParam.
-// The first three are also declared by the host-communication layer; whichever header comes
-// first defines them.
-#ifndef KZ_HOST_BLOCK_MESSAGES_DEFINED
-#define KZ_HOST_BLOCK_MESSAGES_DEFINED
-inline constexpr UINT WM_HOST_REQUEST = WM_USER + 200;          // 0x4C8
-inline constexpr UINT WM_DATA_BLOCK = WM_USER + 201;            // 0x4C9
-inline constexpr UINT WM_MESSAGE_LINE = WM_USER + 205;          // 0x4CD
-#endif
-inline constexpr UINT WM_MW_ADD_RECORD = WM_USER + 225;         // 0x4E1
-inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
-inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
-inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
-inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
-inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
-inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
-inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B
 
 // What a window that sends host requests tells the credit logic. The interactive windows
 // implement it; any other window is charged nothing.

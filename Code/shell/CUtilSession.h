@@ -3,6 +3,7 @@
 // texts, the per-market order-confirmation switch, and the log-off of one market with the
 // saving of its user settings. Everything here runs in the main thread.
 #include "KzTypes.h"
+#include "KzWindowMessages.h"
 #include "settings/CAppRegistry.h"
 
 #include <QString>
@@ -14,10 +15,6 @@
 #include <functional>
 
 class QWidget;
-
-// wParam market, lParam save mode (1..6; 0 for the single-instance windows). A market watch
-// window or its database handler returns 0 when it could not save.
-inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C
 
 // The order-entry defaults of one market: the parts of the user setting "Client Detail" and
 // the "STP Default Value" flag. Filled when the market's logon completes, written back and

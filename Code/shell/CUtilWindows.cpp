@@ -5,8 +5,8 @@
 #include "CMDIChildView.h"
 #include "KzMessageBox.h"
 #include "MdiHost.h"
-#include "ShellMessages.h"
 #include "core/WindowTypes.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QApplication>
 #include <QDialog>

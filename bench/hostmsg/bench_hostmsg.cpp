@@ -34,7 +34,7 @@
 #include "settings/KzSettings.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 namespace {
 

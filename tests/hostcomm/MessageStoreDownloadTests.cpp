@@ -6,6 +6,7 @@
 #include "CZORAMessageTH.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/CPrintThrdHndlr.h"
+#include "ordertrade/OrderTradeHooks.h"
 #include "platform/KzMessageBox.h"
 
 using namespace cmtest;
@@ -58,6 +59,7 @@ protected:
         gApp.m_bMultiStream[1] = 0;
         gApp.SetNetworkWindow(1, interactive.get());
         g_bOnlinePrint = 1;
+        InstallOrderTradeHooks();
         msgsession::SetOrderProcessingHooks(msgsession::OrderProcessingHooks{
             [] {}, [] { g_bOnlinePrint = 0; }, [] { COTOnlinePrint::LoadOnlinePrintSetting(); }});
         Restart();

@@ -23,7 +23,8 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilSession.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
+#include "ordertrade/OrderTradeHooks.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -109,6 +110,7 @@ protected:
         gApp.RegisterWindow(WindowType::MessageWindow, &windows[1]);
         InstallMessageWindowHooks();
         InstallNetworkWindows();
+        InstallOrderTradeHooks();
         blocksBefore = kz::LiveBlockCount();
     }
 

@@ -12,7 +12,7 @@
 #include "KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
-#include "messages/CMessageWindow.h"
+#include "hostcomm/messages/IMessageWindow.h"
 
 #include <gtest/gtest.h>
 

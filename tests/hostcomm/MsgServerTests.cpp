@@ -4,7 +4,7 @@
 #include "MsgServerFixture.h"
 
 #include "CMessageServer.h"
-#include "messages/COnLineFilter.h"
+#include "hostcomm/messages/COnLineFilter.h"
 
 #include <QThread>
 

@@ -5,9 +5,9 @@
 
 #include "CMsgServerTH.h"
 #include "CUIHelperThdHdlr.h"
-#include "ShellMessages.h"
 #include "core/WindowTypes.h"
-#include "depth/MBPWindowInfo.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/messages/MBPWindowInfo.h"
 
 #include <QThread>
 

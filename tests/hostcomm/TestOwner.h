@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CNetworkProtocol.h"
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "HostMessage.h"
 #include "platform/KzWindow.h"
 

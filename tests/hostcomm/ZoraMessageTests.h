@@ -8,6 +8,7 @@
 #include "localdb/LdbFixture.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/CPrintThrdHndlr.h"
+#include "ordertrade/OrderTradeHooks.h"
 #include "shell/CAppSession.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
@@ -237,6 +238,7 @@ protected:
         ASSERT_EQ(OpenIdv(0), 0);
         ASSERT_EQ(OpenIdv(1), 0);
         gApp.ResetForTest();
+        InstallOrderTradeHooks();
         for (auto& s : gApp.m_MarketSession)
             s.Reset();
         gApp.m_pDB = &spy;

@@ -13,7 +13,7 @@
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <memory>
 #include <string>

@@ -11,7 +11,7 @@
 #include "NetworkWindows.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // and the on-line filter that chooses the window of a line.
 #include "CAppSession.h"
 #include "CMessageWindow.h"
-#include "COnLineFilter.h"
+#include "hostcomm/messages/COnLineFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "CKOVAMain.h"
 #include "KzMessageBox.h"
 #include "KzWindow.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "CUtilBlocks.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"

@@ -8,7 +8,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/SessionDatabase.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "controls/ControlSession.h"
 #include "settings/UtilLog.h"
 #include "settings/KzPaths.h"

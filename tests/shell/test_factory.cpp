@@ -3,7 +3,7 @@
 #include "test_frames_fixture.h"
 
 #include "CUtilPanes.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "StubViews.h"
 #include "core/WindowTypes.h"
 

@@ -4,8 +4,8 @@
 
 #include "KzMessageBox.h"
 #include "PlacementRecord.h"
-#include "ShellMessages.h"
 #include "core/WindowTypes.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QLineEdit>
 #include <QTabBar>

@@ -5,7 +5,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilBlocks.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 
 #include "KzGlobalMem.h"

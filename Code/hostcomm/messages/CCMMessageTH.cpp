@@ -3,7 +3,7 @@
 #include "CCMMessage.h"
 #include "CMessageSession.h"
 #include "HostCommLog.h"
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "HostMessage.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"

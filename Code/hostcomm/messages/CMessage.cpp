@@ -1,6 +1,6 @@
 #include "CMessage.h"
 
-#include "HostCommMessages.h"
+#include "KzWindowMessages.h"
 #include "HostMessage.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"

@@ -10,8 +10,8 @@
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"
-#include "messages/CMessageWindow.h"
-#include "messages/COnLineFilter.h"
+#include "IMessageWindow.h"
+#include "COnLineFilter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "HostCommLog.h"
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
-#include "ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>

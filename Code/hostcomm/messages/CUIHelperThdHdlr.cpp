@@ -6,7 +6,7 @@
 #include "HostMessage.h"
 #include "KzGlobalMem.h"
 #include "core/WindowTypes.h"
-#include "depth/MBPWindowInfo.h"
+#include "MBPWindowInfo.h"
 
 #include <algorithm>
 #include <cstring>

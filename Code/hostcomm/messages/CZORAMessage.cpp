@@ -10,8 +10,8 @@
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
-#include "ordertrade/COTHostHelperZORA.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "COTHostHelper.h"
+#include "CMessageSession.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppCommands.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr i16 kLendingDb = 1;
 constexpr double kLakhDivisor = 10000000.0;
 constexpr int kMarketWatchSlots = 5;
-constexpr UINT kMwSwitchOver = WM_USER + 278; // the market watch reloads its rows
+constexpr UINT kMwSwitchOver = WM_MW_SWITCHOVER; // the market watch reloads its rows
 
 ZoraOutageHooks& OutageHooks()
 {
@@ -110,6 +110,13 @@ void AppendInt(char* line, long long value)
     CMessage::AppendText(line, text);
 }
 
+// Hands a slip to order and trade processing's print queue; 0 when nothing takes it.
+int PostSlip(int (*OrderTradeHooks::*post)(const u8*, int), const u8* slip, int market)
+{
+    const OrderTradeHooks hooks = GetOrderTradeHooks();
+    return hooks.*post ? (hooks.*post)(slip, market) : 0;
+}
+
 std::vector<u8> SlipCopy(const unsigned char* m, size_t n, size_t size)
 {
     std::vector<u8> copy(size, 0);
@@ -146,7 +153,8 @@ CZORAMessage::CZORAMessage(COnLineFilter** filters)
     m_nMarket = kMarket;
     m_bDownloadMode = 0;
     m_pOnLineFilters = filters;
-    m_pHostHelpers[kMarket] = GetHostHelperZORA();
+    const OrderTradeHooks orderTrade = GetOrderTradeHooks();
+    m_pHostHelpers[kMarket] = orderTrade.hostHelper ? orderTrade.hostHelper(kMarket) : nullptr;
     GetAssociator()->SetMessage(this);
     RegisterHandler(6583, &CMessage::OnMarketStateMessage);
     RegisterHandler(6584, &CMessage::OnMarketStateMessage);
@@ -231,7 +239,8 @@ void CZORAMessage::OrderReplyPrefix(unsigned char* m, MESSAGE_RECORD* r, u16* d)
 void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
     AppendPrefix(r->lines[0], m);
-    g_bOrderAttrText = 0;
+    if (const OrderTradeHooks hooks = GetOrderTradeHooks(); hooks.beginOrderReply)
+        hooks.beginOrderReply();
     *d = MsgDisposition::All;
     r->line_count = 2;
     COTHostHelper* helper = GetHostHelper();
@@ -242,7 +251,7 @@ void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r
     const auto& errors = m_ErrorTexts;
     const auto& keys = m_KeyTypeNames;
     bool slip = true;
-    const std::vector<u8> copy = SlipCopy(m, n, CPrintThrdHndlr::kOrderSlipSize);
+    const std::vector<u8> copy = SlipCopy(m, n, kOTOrderSlipSize);
     switch (CodeOf(m)) {
     case 2001: helper->HandleOrderRequested2001(msg, r, line); slip = false; break;
     case 2003: helper->HandleOrderRequested2003(msg, r, line); slip = false; break;
@@ -267,7 +276,7 @@ void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r
     default: slip = false; break; // the prefix alone is stored and shown
     }
     if (slip)
-        CPrintThrdHndlr::PostOrderSlip(copy.data(), kMarket);
+        PostSlip(&OrderTradeHooks::postOrderSlip, copy.data(), kMarket);
 }
 
 void CZORAMessage::OnTradeResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -297,7 +306,7 @@ void CZORAMessage::OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECOR
         return;
     const OTHostMessage msg{m, n};
     char* line = r->lines[0];
-    const std::vector<u8> copy = SlipCopy(m, n, CPrintThrdHndlr::kTradeSlipSize);
+    const std::vector<u8> copy = SlipCopy(m, n, kOTTradeSlipSize);
     bool known = true;
     switch (CodeOf(m)) {
     case 2282: helper->HandleTradeCancelledByExchange(msg, r, line, m_ErrorTexts); break;
@@ -307,17 +316,17 @@ void CZORAMessage::OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECOR
     default: known = false; break;
     }
     if (known && HeaderErrorCode(m) == 0)
-        CPrintThrdHndlr::PostTradeSlip(copy.data(), kMarket);
+        PostSlip(&OrderTradeHooks::postTradeSlip, copy.data(), kMarket);
 }
 
 void CZORAMessage::OnCode2222(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
     *d = MsgDisposition::All;
-    const std::vector<u8> copy = SlipCopy(m, n, CPrintThrdHndlr::kTradeSlipSize);
+    const std::vector<u8> copy = SlipCopy(m, n, kOTTradeSlipSize);
     COTHostHelper* helper = GetHostHelper();
     if (helper && helper->HandleTradeConfirmation(OTHostMessage{m, n}, r, r->lines[0]) == 0)
         *d = 0;
-    CPrintThrdHndlr::PostTradeSlip(copy.data(), kMarket);
+    PostSlip(&OrderTradeHooks::postTradeSlip, copy.data(), kMarket);
 }
 
 void CZORAMessage::OnCode2009(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -367,10 +376,10 @@ void CZORAMessage::OnCode2061(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
 void CZORAMessage::OnTradeModNotice(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
     OrderReplyPrefix(m, r, d);
-    const std::vector<u8> copy = SlipCopy(m, n, CPrintThrdHndlr::kTradeModSlipSize);
+    const std::vector<u8> copy = SlipCopy(m, n, kOTTradeModSlipSize);
     if (COTHostHelper* helper = GetHostHelper())
         helper->HandleTradeModNotice(OTHostMessage{m, n}, r, r->lines[0]);
-    CPrintThrdHndlr::PostTradeModSlip(copy.data(), kMarket);
+    PostSlip(&OrderTradeHooks::postTradeModSlip, copy.data(), kMarket);
 }
 
 void CZORAMessage::OnOrderLine2212(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -415,7 +424,7 @@ void CZORAMessage::OnOrderLine2212(unsigned char* m, size_t n, MESSAGE_RECORD* r
 
 void CZORAMessage::OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD*, u16*)
 {
-    g_bCsvExtraLines = 1;
+    msgsession::SetCsvExtraLines();
     OnCode2012Line(m, n);
 }
 

@@ -5,7 +5,7 @@
 #include "HostMessage.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "CMessageSession.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 #include "shell/CAppSession.h"
@@ -50,8 +50,8 @@ MessageAreaMarket LendingMarketDownload()
     MessageAreaMarket market;
     market.market = kZoraMarket;
     market.lockRefusedText = nullptr;
-    market.suspendOnlinePrint = [] { g_bOnlinePrint = 0; };
-    market.reloadOnlinePrint = &COTOnlinePrint::LoadOnlinePrintSetting;
+    market.suspendOnlinePrint = &msgsession::SuspendOnlinePrint;
+    market.reloadOnlinePrint = &msgsession::ReloadOnlinePrint;
     market.logRefusedData = &LogRefusedZoraData;
     market.requestNotPostedText = "Next message stream of ZORA could not be requested";
     return market;

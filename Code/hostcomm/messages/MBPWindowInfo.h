@@ -1,6 +1,6 @@
 #pragma once
 // What other threads may ask of a market-by-price window (window type 5): the security it
-// shows. Header-only, so that the handlers of other libraries need no link to this one.
+// shows. The market-by-price window implements it; the UI helper forwards broadcasts through it.
 #include "KzTypes.h"
 
 class IMBPWindowInfo {

@@ -5,7 +5,12 @@
 // line) and into the local-database update the reply calls for.
 //
 // Every operation is given the received length with the message and reads nothing beyond it.
+//
+// Order and trade processing sits above host communication: it installs its helper and the slip
+// hand-over here (InstallOrderTradeHooks), and the message classes reach it only through them.
 #include "OrderTradeTypes.h"
+
+#include <cstddef>
 
 class COTHostHelper {
 public:
@@ -79,3 +84,22 @@ public:
     // Writes the whole trade line itself; 0 when the trade is not to be shown.
     virtual int HandleTradeConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
 };
+
+// The bytes a confirmation slip takes from its host message.
+inline constexpr std::size_t kOTOrderSlipSize = 212;
+inline constexpr std::size_t kOTTradeSlipSize = 152;
+inline constexpr std::size_t kOTTradeModSlipSize = 130;
+
+// What the message classes ask of order and trade processing. Unset entries do nothing: no
+// helper (null), no slip queued (0).
+struct OrderTradeHooks {
+    COTHostHelper* (*hostHelper)(int market) = nullptr;
+    // Before each order reply is handed to the helper: clears what the previous one noted.
+    void (*beginOrderReply)() = nullptr;
+    // Each queues its own copy of the slip unless online printing is off; 1 when queued.
+    int (*postOrderSlip)(const u8* message, int market) = nullptr;
+    int (*postTradeSlip)(const u8* message, int market) = nullptr;
+    int (*postTradeModSlip)(const u8* message, int market) = nullptr;
+};
+void SetOrderTradeHooks(const OrderTradeHooks& hooks);
+OrderTradeHooks GetOrderTradeHooks();

@@ -2,9 +2,6 @@
 // The on-line message filter: which message groups of a market the second message window shows.
 // The message server owns two of them (index 0 for the first message window, 1 for the second);
 // the message classes ask the second one where each line goes.
-//
-// Kept header-only on purpose: the message classes live in another library and must be able to
-// ask the filter without linking the message windows' library.
 #include "KzTypes.h"
 #include "localdb/ldb_records.h"
 

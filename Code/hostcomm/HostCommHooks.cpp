@@ -1,0 +1,21 @@
+#include "HostCommHooks.h"
+
+#include "HostCommLog.h"
+#include "HostCommServices.h"
+#include "NetworkWindows.h"
+#include "platform/KzMessageBox.h"
+#include "settings/UtilLog.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtility.h"
+
+void InstallHostCommHooks()
+{
+    hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
+    hostcomm::SetNoticeHook([](const std::string& text) {
+        const QString t = QString::fromStdString(text);
+        // Notices come from the network workers: shown by the GUI thread, never waited for.
+        kz::MessageBox(t, QStringLiteral("KOVAZORA"), MB_OK);
+    });
+    hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
+    InstallNetworkWindows();
+}

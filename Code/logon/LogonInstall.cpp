@@ -1,0 +1,31 @@
+#include "LogonInstall.h"
+
+#include "CLogOffDlg.h"
+#include "CLogon.h"
+#include "CLogonHelperCM.h"
+#include "CResetUserDlg.h"
+#include "CSignOff.h"
+#include "CTempLogOffTimeout.h"
+#include "LogonCipherDefaults.h"
+#include "settings/KzSettingNames.h"
+#include "settings/KzSettings.h"
+#include "shell/CAppFactory.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
+
+void InstallLogonHooks()
+{
+    // The lending market's sign-on key texts: settings, with the built-in texts as defaults.
+    kz::logon::SetKeyTextReader([](const char* valueName, const std::string& builtIn) {
+        bool found = false;
+        const QString v = kz::Settings::readValue(QString::fromLatin1(kz::reg::kAppSettingsKey), QString::fromLatin1(valueName), &found);
+        return found && !v.isEmpty() ? v.toStdString() : builtIn;
+    });
+    CLogon::SetHelperFactory([](int market) { return CreateLogonHelper(market); });
+    RegisterLogonView();
+    CKOVAMain::SetLogonWindowCreator([] { return CAppFactory().CreateLogonWindow(TRUE) != nullptr; });
+    InstallSignOff();
+    CLogOffDlg::SetShortDescReloader([] { gApp.LoadShortDescCombo(); });
+    InstallUserAdminCommands();
+    InstallIdleTimeoutCommand();
+}

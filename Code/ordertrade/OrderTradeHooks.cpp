@@ -1,0 +1,24 @@
+#include "OrderTradeHooks.h"
+
+#include "COTHostHelperZORA.h"
+#include "CPrintThrdHndlr.h"
+#include "hostcomm/messages/COTHostHelper.h"
+#include "hostcomm/messages/CMessageSession.h"
+
+static_assert(CPrintThrdHndlr::kOrderSlipSize == kOTOrderSlipSize);
+static_assert(CPrintThrdHndlr::kTradeSlipSize == kOTTradeSlipSize);
+static_assert(CPrintThrdHndlr::kTradeModSlipSize == kOTTradeModSlipSize);
+
+void InstallOrderTradeHooks()
+{
+    OrderTradeHooks hooks;
+    // Only the lending market's message class hands order and trade replies to a helper.
+    hooks.hostHelper = [](int) { return GetHostHelperZORA(); };
+    hooks.beginOrderReply = [] { g_bOrderAttrText = 0; };
+    hooks.postOrderSlip = &CPrintThrdHndlr::PostOrderSlip;
+    hooks.postTradeSlip = &CPrintThrdHndlr::PostTradeSlip;
+    hooks.postTradeModSlip = &CPrintThrdHndlr::PostTradeModSlip;
+    SetOrderTradeHooks(hooks);
+    msgsession::SetOrderProcessingHooks({[] { g_bCsvExtraLines = 1; }, [] { g_bOnlinePrint = 0; },
+                                         [] { COTOnlinePrint::LoadOnlinePrintSetting(); }});
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Every window message number of the program (WM_USER = 0x400), in one place so that no two
+// subsystems can take the same number. The values are the historical ones: they travel between
+// threads and subsystems as plain numbers. The numbers a control uses with its owner are kept
+// with the control (Code/controls).
+#include "KzTypes.h"
+
+// Data blocks: lParam the block, high word of wParam its size.
+inline constexpr UINT WM_HOST_REQUEST = WM_USER + 200;          // 0x4C8, a request for the host
+inline constexpr UINT WM_DATA_BLOCK = WM_USER + 201;            // 0x4C9, a routed host message
+inline constexpr UINT WM_MESSAGE_LINE = WM_USER + 205;          // 0x4CD, lines for a message window
+inline constexpr UINT WM_MW_ADD_RECORD = WM_USER + 225;         // 0x4E1
+inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
+inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
+inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
+inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
+inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
+inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
+inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B
+
+// To the main frame.
+inline constexpr UINT WM_LOGON_COMPLETE = WM_USER + 202;     // 0x4CA, wParam market
+inline constexpr UINT WM_LOGOFF = WM_USER + 207;             // 0x4CF, wParam market
+inline constexpr UINT WM_BROADCAST_UP = WM_USER + 209;       // 0x4D1, wParam market
+inline constexpr UINT WM_LOGON_FINISHED = WM_USER + 221;     // 0x4DD, wParam 1226
+inline constexpr UINT WM_LOGON_SETTLED = WM_USER + 222;      // 0x4DE
+inline constexpr UINT WM_INTERACTIVE_CLOSED = WM_USER + 261; // 0x505
+
+// Requests to the worker threads' thread windows.
+inline constexpr UINT WM_THREAD_START_BROADCAST = WM_USER + 234;   // 0x4EA
+inline constexpr UINT WM_THREAD_START_INTERACTIVE = WM_USER + 235; // 0x4EB
+inline constexpr UINT WM_THREAD_CREATE_HANDLER = WM_USER + 236;    // wParam handler type
+inline constexpr UINT WM_THREAD_DESTROY_WINDOW = WM_USER + 237;    // wParam type, lParam index
+inline constexpr UINT WM_THREAD_CREATE_VIEW = WM_USER + 238;       // lParam TASK_CREATE_INFO*
+inline constexpr UINT WM_THREAD_OPEN_COMMON_DB = WM_USER + 239;    // wParam market
+inline constexpr UINT WM_THREAD_OPEN_USER_DB = WM_USER + 240;      // wParam market
+inline constexpr UINT WM_THREAD_CLOSE_COMMON_DB = WM_USER + 241;
+inline constexpr UINT WM_THREAD_CLOSE_USER_DB = WM_USER + 242;     // wParam market
+inline constexpr UINT WM_THREAD_QUIT = WM_USER + 243;
+
+// The network windows and their transports.
+inline constexpr UINT WM_DRAIN_QUEUE = 0x4D0;
+inline constexpr UINT WM_X25_EVENT = 0x4DA;
+inline constexpr UINT WM_LINK_LOST = 0x4DB;
+inline constexpr UINT WM_UDP_EVENT = 0x4DC;
+inline constexpr UINT WM_REPORT_STATUS = 0x4FB;
+inline constexpr UINT WM_TCP_EVENT = 0x50B;
+inline constexpr UINT WM_INVITATION = 0x65D;
+
+// Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
+// a logon; neither wParam nor the data block is read (the block is freed).
+inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278; // 0x516
+// wParam market, lParam save mode (1..6; 0 for the single-instance windows). A market watch
+// window or its database handler returns 0 when it could not save.
+inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C
+
+// The message-box service's own window in the GUI thread (a worker's notice, a worker's question).
+inline constexpr UINT WM_BOX_SHOW_NOTICE = WM_USER + 0x7F01;
+inline constexpr UINT WM_BOX_ASK = WM_USER + 0x7F02;
