@@ -6,6 +6,7 @@
 #include "SessionDatabase.h"
 #include "ShellHooks.h"
 #include "core/UtilTime.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"

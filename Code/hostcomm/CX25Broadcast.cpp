@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "HostCommLog.h"
-#include "HostCommMessages.h"
+#include "platform/KzWindowMessages.h"
 #include "HostCommServices.h"
 #include "HostMessage.h"
 #include "platform/KzGlobalMem.h"
