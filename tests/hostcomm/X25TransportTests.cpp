@@ -17,13 +17,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
 
-HGLOBAL Block(const Bytes& message)
-{
-    HGLOBAL block = kz::GlobalAlloc((long long)message.size());
-    std::memcpy(kz::GlobalLock(block), message.data(), message.size());
-    kz::GlobalUnlock(block);
-    return block;
-}
+using kztest::Block;
 
 struct RowCase
 {

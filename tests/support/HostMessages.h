@@ -3,6 +3,7 @@
 // the message's own length) of a transaction code, with a body the test fills.
 #include "HostMessage.h"
 #include "TestHost.h"
+#include "platform/KzGlobalMem.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +41,16 @@ inline Bytes Numbered(int16_t code, int index, int length = 60)
         m[hostmsg::kHeaderSize + 1] = static_cast<uint8_t>(index);
     }
     return m;
+}
+
+// A message in a global block of its own size, as the terminal hands one to a window or a
+// transport; the receiver frees it.
+inline HGLOBAL Block(const Bytes& message)
+{
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(message.size()));
+    std::memcpy(kz::GlobalLock(block), message.data(), message.size());
+    kz::GlobalUnlock(block);
+    return block;
 }
 
 // A text field as the host sends it: padded with blanks, cut at its width.
