@@ -17,6 +17,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/ShellMessages.h"
+#include "support/HostLink.h"
 
 namespace {
 
