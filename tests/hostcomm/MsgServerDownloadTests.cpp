@@ -134,8 +134,9 @@ protected:
         r.handler = std::make_unique<CMsgServerTH>();
         r.handler->CreateEndpoint(QStringLiteral("message server handler"));
         gApp.RegisterWindow(27, r.handler.get());
-        if (!gApp.GetThread(2))
+        if (!gApp.GetThread(2)) {
             EXPECT_NE(kztest::StartInteractiveWorker(), nullptr);
+        }
         return r;
     }
     void Stop(Run& r)
