@@ -4,6 +4,8 @@
 #include "Aes.h"
 #include "CMD5.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
@@ -91,23 +93,20 @@ void BM_Aes256Body_OpenSSL(benchmark::State& state)
 }
 BENCHMARK(BM_Aes256Body_OpenSSL);
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // OpenSSL reads its CPU capability mask when libcrypto is loaded, before main runs, so the
-    // mask that switches AES-NI and carry-less multiply off only takes effect in a process that
-    // starts with it: set it and start this program again.
-    if (!std::getenv("OPENSSL_ia32cap")) {
+// OpenSSL reads its CPU capability mask when libcrypto is loaded, before main runs, so the
+// mask that switches AES-NI and carry-less multiply off only takes effect in a process that
+// starts with it: set it and start this program again.
+const bool g_registered = [] {
+    kzbench::RunHooks hooks;
+    hooks.beforeApplication = [](char** argv) {
+        if (std::getenv("OPENSSL_ia32cap"))
+            return;
         setenv("OPENSSL_ia32cap", "~0x200000200000000", 1);
         execv("/proc/self/exe", argv);
         // If the program cannot be started again, measure with the hardware path and say so.
         std::fprintf(stderr, "warning: OpenSSL's AES hardware path is still on\n");
-    }
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+    };
+    return kzbench::Register(std::move(hooks));
+}();
+
+} // namespace

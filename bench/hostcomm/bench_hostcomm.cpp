@@ -216,5 +216,3 @@ void BM_PlainUdpLoop(benchmark::State& state)
 BENCHMARK(BM_PlainUdpLoop)->ArgName("lzo")->Arg(0)->Arg(1);
 
 } // namespace
-
-BENCHMARK_MAIN();

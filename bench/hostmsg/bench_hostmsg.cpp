@@ -8,6 +8,8 @@
 //    (database write and post to the message server), in the same run.
 #include <benchmark/benchmark.h>
 
+#include "benchmain.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -190,19 +192,7 @@ void BM_StoreStepAlone(benchmark::State& state)
 }
 BENCHMARK(BM_StoreStepAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+// One terminal for the whole run.
+const bool g_registered = kzbench::ForTheRun(g_terminal);
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("KZ_SCRIPTED_DIALOGS", "1", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Terminal terminal;
-    g_terminal = &terminal;
-    benchmark::RunSpecifiedBenchmarks();
-    g_terminal = nullptr;
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

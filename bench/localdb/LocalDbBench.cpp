@@ -220,4 +220,3 @@ BENCHMARK(BM_ConfirmOrder_LocalDb);
 BENCHMARK(BM_ConfirmOrder_DirectSqlite);
 BENCHMARK(BM_LookupOrder_LocalDb);
 BENCHMARK(BM_LookupOrder_DirectSqlite);
-BENCHMARK_MAIN();

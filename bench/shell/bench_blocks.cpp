@@ -102,12 +102,3 @@ void BM_PlainQtEventWorkerToGui(benchmark::State& state)
 BENCHMARK(BM_PlainQtEventWorkerToGui)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -125,4 +125,3 @@ void BM_SecurityUpdatesAlone(benchmark::State& state)
 
 BENCHMARK(BM_MasterFileUpload)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SecurityUpdatesAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();

@@ -14,8 +14,11 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 #include "shell/CAppSession.h"
+#include "support/TempDatabases.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -274,18 +277,9 @@ class CMMessageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kz_cmmsg_XXXXXX";
-        folder = mkdtemp(tmpl);
-        kz::recordstore::Task::SetLockWait(std::chrono::milliseconds(100));
-        LdbEnvironment env;
-        env.openIndividualDb = [this](int m) { return OpenIdv(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.closeIndividualDb = [this](int m) { return db.CloseDatabase(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.openCommonDb = [this](int) { return OpenCommon() == 0 ? 1 : 0; };
-        SetLdbEnvironment(env);
-        db.InitTFS(folder.c_str());
-        ASSERT_EQ(OpenCommon(), 0);
-        ASSERT_EQ(OpenIdv(0), 0);
-        ASSERT_EQ(OpenIdv(1), 0);
+        ASSERT_TRUE(dir.isValid());
+        dbs.InstallEnvironment();
+        ASSERT_TRUE(dbs.Open(dir.path().toStdString(), std::chrono::milliseconds(100)));
 
         gApp.ResetForTest();
         for (auto& s : gApp.m_MarketSession)
@@ -340,9 +334,7 @@ protected:
         windows[1].reset();
         server.reset();
         interactive.reset();
-        db.CloseThreadDatabases();
-        SetLdbEnvironment(LdbEnvironment{});
-        std::filesystem::remove_all(folder);
+        dbs.Close();
     }
 
     template <class S> static void SetSessionFields(S& s)
@@ -357,16 +349,6 @@ protected:
         }
         if constexpr (requires { s.m_chBrokerStatus; })
             s.m_chBrokerStatus = 'A';
-    }
-
-    int16_t OpenCommon()
-    {
-        return db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1);
-    }
-    int16_t OpenIdv(int16_t m)
-    {
-        const std::string name = m == 0 ? "User101" : "User202";
-        return db.OpenDatabase(folder.c_str(), folder.c_str(), 0, name.c_str(), "s", "x", folder.c_str(), m);
     }
 
     static CMarketSession& Cm() { return gApp.m_MarketSession[0]; }
@@ -392,8 +374,9 @@ protected:
         int market;
     };
 
-    std::string folder;
+    QTemporaryDir dir;
     SpyDB db;
+    kztest::TempDatabases dbs{db};
     COnLineFilter* filters[2] = {};
     std::unique_ptr<RecordingWindow> windows[2];
     std::unique_ptr<RecordingWindow> server;

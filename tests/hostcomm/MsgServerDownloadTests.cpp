@@ -25,6 +25,8 @@
 #include "shell/CUtilSession.h"
 #include "platform/KzWindowMessages.h"
 #include "ordertrade/OrderTradeHooks.h"
+#include "support/HostLink.h"
+#include "support/TempDatabases.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,6 +58,7 @@ protected:
     TestHost host{2};
     std::unique_ptr<MessageAreaDownload> area;
     CRDMDB db;
+    kztest::TempDatabases dbs{db};
     FakeMessageWindow windows[2];
     CKovaPlusDB* oldDb = nullptr;
     long long blocksBefore = 0;
@@ -73,21 +76,11 @@ protected:
         area = std::make_unique<MessageAreaDownload>(host);
         gApp.BuildRoutingTables();
         for (int m = 0; m < 2; ++m) {
-            CONNECTION_SETTINGS& s = gApp.m_Config[m].m_ConnectionSettings;
-            s = CONNECTION_SETTINGS{};
-            SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
-            SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-            SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(m)));
-            SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
-            host.SetInvitationPolicy(m, 20, 5);
+            gApp.m_Config[m].m_ConnectionSettings = CONNECTION_SETTINGS{};
+            kztest::RouteInteractiveToHost(host, m, 20, 5);
         }
         // The databases, opened for this thread, which stands in for worker 3.
-        const std::string folder = dir.path().toStdString();
-        kz::recordstore::Task::SetLockWait(std::chrono::milliseconds(500));
-        db.InitTFS(folder.c_str());
-        ASSERT_EQ(db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1), 0);
-        ASSERT_EQ(db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User101", "s", "x", folder.c_str(), 0), 0);
-        ASSERT_EQ(db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User202", "s", "x", folder.c_str(), 1), 0);
+        ASSERT_TRUE(dbs.Open(dir.path().toStdString(), std::chrono::milliseconds(500)));
         oldDb = GetKovaPlusDB();
         SetKovaPlusDB(&db);
         gApp.m_pDB = &db;
@@ -116,16 +109,12 @@ protected:
 
     void TearDown() override
     {
-        for (int i = 1; i < kThreadSlotCount; ++i)
-            if (gApp.GetThread(i))
-                CKPlusThread::StopWorker(i);
-        CThreadWnd::ClearCreators();
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        kztest::StopWorkers();
         host.Stop();
         area.reset();
         kz::PumpMessages();
         CMessage::SetMessageWindowHooks({});
-        db.CloseThreadDatabases();
+        dbs.Close();
         SetKovaPlusDB(oldDb);
         gApp.ResetForTest();
         gApp.m_pDB = oldDb;
@@ -149,9 +138,7 @@ protected:
         r.handler->CreateEndpoint(QStringLiteral("message server handler"));
         gApp.RegisterWindow(WindowType::MsgServerTH, r.handler.get());
         if (!gApp.GetThread(2)) {
-            CKPlusThread* w2 = CKPlusThread::StartWorker(2);
-            EXPECT_NE(w2, nullptr);
-            kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+            EXPECT_NE(kztest::StartInteractiveWorker(), nullptr);
         }
         return r;
     }

@@ -13,6 +13,7 @@
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "hostcomm/messages/IMessageWindow.h"
+#include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -64,33 +65,13 @@ public:
     }
 };
 
-// Keeps each block it is handed, as bytes.
-class RecordingWindow : public KzWindow {
+// Keeps each block it is handed, as bytes; other messages go on as to any window.
+class RecordingWindow : public kztest::RecordingWindow {
 public:
-    struct Got {
-        UINT message;
-        WPARAM wParam;
-        std::vector<uint8_t> bytes;
-    };
-    explicit RecordingWindow(const char* name) { CreateEndpoint(QString::fromLatin1(name)); }
-    ~RecordingWindow() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_HOST_REQUEST || message == WM_DATA_BLOCK) {
-            HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
-            void* p = nullptr;
-            std::vector<uint8_t> bytes;
-            if (CUtilBlocks::LockBlock(block, &p) && p) {
-                const size_t n = size_t((wParam >> 16) & 0xFFFF);
-                bytes.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
-            }
-            CUtilBlocks::FreeBlock(block);
-            got.push_back({message, wParam, std::move(bytes)});
-            return 1;
-        }
-        return KzWindow::WindowProc(message, wParam, lParam);
-    }
-    std::vector<Got> got;
+    using kztest::RecordingWindow::RecordingWindow;
+
+protected:
+    bool Records(UINT message) const override { return CarriesBlock(message); }
 };
 
 class FakeMessageWindow : public KzWindow, public IMessageWindow {

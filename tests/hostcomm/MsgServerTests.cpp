@@ -96,18 +96,18 @@ TEST_F(MsgServerTest, InitTaskAsksFromTheLastStoredSequence)
         db.forDownload[m] = k.forDownload ? MsgServerDB::Answer{0, Seq(k.forDownload)} : MsgServerDB::Answer{};
         db.internal = k.internal ? MsgServerDB::Answer{0, Seq(k.internal)} : MsgServerDB::Answer{};
         db.perStream[m] = k.perStream ? MsgServerDB::Answer{0, Seq(k.perStream)} : MsgServerDB::Answer{};
-        interactive[0].got.clear();
-        interactive[1].got.clear();
+        interactive[0].Clear();
+        interactive[1].Clear();
 
         EXPECT_EQ(server.SendMessage(WM_OPEN_TASK, 0, 0), 1);
-        ASSERT_TRUE(kz::PumpUntil([&] { return !interactive[m].got.empty(); }, 5000));
-        const auto& got = interactive[m].got.front();
+        ASSERT_TRUE(kz::PumpUntil([&] { return !interactive[m].All().empty(); }, 5000));
+        const auto got = interactive[m].All().front();
         EXPECT_EQ(got.message, WM_HOST_REQUEST);
         EXPECT_EQ(got.wParam & 0xFFFF, 0u);
         ASSERT_EQ(got.bytes.size(), 46u);
         EXPECT_EQ(StartOf(got.bytes), k.wantStart);
         EXPECT_EQ(got.bytes[6], k.multi ? '1' : ' ');
-        EXPECT_TRUE(interactive[1 - m].got.empty());
+        EXPECT_TRUE(interactive[1 - m].All().empty());
         EXPECT_EQ(gApp.m_MarketSession[m].m_bDownloadDone.load(), 0u);
         EXPECT_EQ(gApp.m_bMsgDownloadInProgress.load(), 1);
         gApp.m_bMsgDownloadInProgress = 0;
@@ -130,7 +130,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     server.InitTask(0, 0);
     EXPECT_EQ(db.resets[1], 1);
     EXPECT_EQ(db.resets[0], 0);
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].got.size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 2; }, 5000));
 
     // The other market's first logon in the run still empties its own old store.
     gApp.m_nCurrentMarket = 0;
@@ -139,7 +139,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     server.InitTask(0, 0);
     EXPECT_EQ(db.resets[0], 1);
     EXPECT_EQ(server.IsMsgInfoReset(), 3u);
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].got.size() == 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1; }, 5000));
     gApp.m_nCurrentMarket = 1;
 
     // A store that is up to date is left alone.
@@ -168,7 +168,7 @@ TEST_F(MsgServerTest, BothMessageWindowsShowTheDownloadText)
             EXPECT_EQ(w.rows[0].market, m);
         }
     }
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].got.size() == 1 && interactive[1].got.size() == 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1 && interactive[1].All().size() == 1; }, 5000));
 }
 
 TEST_F(MsgServerTest, RequestWithoutInteractiveWindowStillMarksTheDownload)

@@ -240,11 +240,11 @@ TEST_F(UIHelperTest, BestPricesReachTheWindowsShowingTheirSecurities)
         ASSERT_GE(gApp.RegisterWindow(WindowType::MBP, &b), 0);
         const auto m = BestPrices(c.market, c.count, c.records, c.cut);
         Deliver(m, c.market);
-        EXPECT_EQ(marketWatch.got.size(), 1u) << "the market-watch handler gets every best-price message";
-        EXPECT_EQ(a.got.size(), c.want[0]);
-        EXPECT_EQ(b.got.size(), c.want[1]);
+        EXPECT_EQ(marketWatch.All().size(), 1u) << "the market-watch handler gets every best-price message";
+        EXPECT_EQ(a.All().size(), c.want[0]);
+        EXPECT_EQ(b.All().size(), c.want[1]);
         for (const FakeMBP* w : {&a, &b})
-            for (const auto& g : w->got) {
+            for (const auto& g : w->All()) {
                 EXPECT_EQ(g.bytes, m) << "posted whole and unconverted";
                 EXPECT_EQ(g.wParam & 0xFF, WPARAM(c.market));
             }
@@ -261,8 +261,8 @@ TEST_F(UIHelperTest, OtherCodesAreDropped)
     auto m = BestPrices(0, 1, {{101, 1}});
     hostmsg::SetTransactionCode(m.data(), 7200);
     Deliver(m, 0);
-    EXPECT_TRUE(marketWatch.got.empty());
-    EXPECT_TRUE(first.got.empty());
+    EXPECT_TRUE(marketWatch.All().empty());
+    EXPECT_TRUE(first.All().empty());
     EXPECT_EQ(kz::LiveBlockCount(), baselineBlocks);
 }
 

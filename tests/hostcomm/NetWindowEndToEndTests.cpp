@@ -18,6 +18,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "support/HostLink.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ using testhost::TestHost;
 
 constexpr const char* kGroup = "239.255.71.3";
 constexpr int kWait = 10000;
-
-uint16_t FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class NetWindowEndToEnd : public SessionFixture
 {
@@ -53,16 +41,11 @@ protected:
         ASSERT_TRUE(host.Start());
         gApp.BuildRoutingTables();
         for (int m = 0; m < 2; ++m) {
-            CONNECTION_SETTINGS& s = gApp.m_Config[m].m_ConnectionSettings;
-            s = CONNECTION_SETTINGS{};
-            SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
-            SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-            SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(m)));
-            SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
-            host.SetInvitationPolicy(m, 5, 1);
+            gApp.m_Config[m].m_ConnectionSettings = CONNECTION_SETTINGS{};
+            kztest::RouteInteractiveToHost(host, m);
         }
         // Both markets' broadcasts on one group: one window serves both streams.
-        udpPort = FreeUdpPort();
+        udpPort = kztest::FreeUdpPort();
         const QString configured = QString::number(UdpListenPort(std::to_string(udpPort).c_str()));
         gApp.m_ConnectionProfile = 0;
         gApp.m_cMarketRole[0] = 'P';
@@ -82,11 +65,7 @@ protected:
 
     void TearDown() override
     {
-        for (int i = 1; i < kThreadSlotCount; ++i)
-            if (gApp.GetThread(i))
-                CKPlusThread::StopWorker(i);
-        CThreadWnd::ClearCreators();
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        kztest::StopWorkers();
         CBroadcast::SetDefaultTimerPeriods(0, 0);
         host.Stop();
         kz::PumpMessages();
@@ -97,12 +76,11 @@ protected:
     // Worker 2 makes both interactive windows; returns the market's.
     HWND StartInteractive(int market, DWORD* thread)
     {
-        CKPlusThread* w2 = CKPlusThread::StartWorker(2);
+        CKPlusThread* w2 = kztest::StartInteractiveWorker();
         EXPECT_NE(w2, nullptr);
         if (!w2)
             return nullptr;
         *thread = w2->ThreadId();
-        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
         return gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA)
             .hWnd;
     }

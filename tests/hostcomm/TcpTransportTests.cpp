@@ -10,6 +10,7 @@
 #include "TestHost.h"
 #include "TestOwner.h"
 #include "TransactionCodes.h"
+#include "support/HostMessages.h"
 #include "core/CMD5.h"
 #include "platform/KzGlobalMem.h"
 
@@ -18,13 +19,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
 
-HGLOBAL Block(const Bytes& message)
-{
-    HGLOBAL block = kz::GlobalAlloc((long long)message.size());
-    std::memcpy(kz::GlobalLock(block), message.data(), message.size());
-    kz::GlobalUnlock(block);
-    return block;
-}
+using kztest::Block;
 
 Bytes Request(int16_t code, int length, uint8_t fill = 0)
 {

@@ -11,6 +11,8 @@
 #include "CUDP.h"
 #include "LogCapture.h"
 #include "TestHost.h"
+#include "support/HostLink.h"
+#include "support/HostMessages.h"
 #include "TestOwner.h"
 #include "TransactionCodes.h"
 
@@ -21,28 +23,6 @@ using testhost::BroadcastPacket;
 using testhost::TestHost;
 
 constexpr const char* kGroup = "239.255.77.7";
-
-// A free UDP port for this run, as numbered on the network.
-uint16_t FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-Bytes Message(int16_t code, int length, uint8_t fill)
-{
-    Bytes m = TestHost::MakeMessage(code, length);
-    for (size_t i = 38; i < m.size(); ++i)
-        m[i] = fill;
-    return m;
-}
 
 class UdpTransportTest : public ::testing::Test
 {
@@ -57,7 +37,7 @@ protected:
     {
         ASSERT_TRUE(host.Start());
         host.SetBroadcastGroup(kGroup);
-        port = FreeUdpPort();
+        port = kztest::FreeUdpPort();
         // The configured text is the listening port with its bytes exchanged.
         const std::string configured = std::to_string(UdpListenPort(std::to_string(port).c_str()));
         ASSERT_EQ(UdpListenPort(configured.c_str()), port);
@@ -87,11 +67,11 @@ TEST_F(UdpTransportTest, DatagramsOfTheWindowsStreamsAreUnpackedAndDeliveredWith
     EXPECT_EQ(owner.idleMilliseconds, 45000u);
     EXPECT_EQ(udp->m_bDataSeen, 0);
     ASSERT_TRUE(host.SendDatagram(
-        TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 200, 1), true},
-                                    {Message(TC_BCAST_INDICES, 60, 2), false}}),
+        TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 200, 1), true},
+                                    {kztest::Filled(TC_BCAST_INDICES, 60, 2), false}}),
         port));
-    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(9, {{Message(TC_BCAST_7211, 60, 3), false}}), port));
-    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{Message(TC_BCAST_ONLY_MBP, 300, 4), true}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(9, {{kztest::Filled(TC_BCAST_7211, 60, 3), false}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{kztest::Filled(TC_BCAST_ONLY_MBP, 300, 4), true}}), port));
     ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 3; }, 3000));
     kz::PumpUntil([] { return false; }, 50);
     ASSERT_EQ(owner.delivered.size(), 3u) << "the foreign stream 9 is ignored";
@@ -108,7 +88,7 @@ TEST_F(UdpTransportTest, DatagramsOfTheWindowsStreamsAreUnpackedAndDeliveredWith
 TEST_F(UdpTransportTest, ForeignStreamDoesNotCountAsData)
 {
     Open({4});
-    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{Message(TC_BCAST_7211, 60, 3), false}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{kztest::Filled(TC_BCAST_7211, 60, 3), false}}), port));
     kz::PumpUntil([&] { return owner.events > 0; }, 2000);
     kz::PumpUntil([] { return false; }, 50);
     EXPECT_TRUE(owner.delivered.empty());
@@ -119,7 +99,7 @@ TEST_F(UdpTransportTest, EightDatagramsPerNotificationThenTheRestInALaterTurn)
 {
     Open({4});
     for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), false}}),
+        ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), false}}),
                                       port));
     // Let all ten arrive before the receiver looks.
     usleep(100 * 1000);
@@ -138,12 +118,12 @@ TEST_F(UdpTransportTest, LyingDatagramIsLoggedAndTheNextOneIsReadNormally)
     lie.lyingPacket = 1;
     lie.lengthDelta = 700;
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4,
-                                                          {{Message(TC_BCAST_MW_UPDATE, 60, 1), false},
-                                                           {Message(TC_BCAST_INDICES, 300, 2), true},
-                                                           {Message(TC_BCAST_ONLY_MBP, 60, 3), false}},
+                                                          {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, 1), false},
+                                                           {kztest::Filled(TC_BCAST_INDICES, 300, 2), true},
+                                                           {kztest::Filled(TC_BCAST_ONLY_MBP, 60, 3), false}},
                                                           lie),
                                   port));
-    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_7211, 60, 4), false}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_7211, 60, 4), false}}), port));
     ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 2; }, 3000));
     EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
     EXPECT_EQ(owner.delivered[1].code(), TC_BCAST_7211);
@@ -154,7 +134,7 @@ TEST_F(UdpTransportTest, SilentGroupDeliversNothing)
 {
     Open({4});
     host.SetBroadcastSilent(true);
-    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{Message(TC_BCAST_MW_UPDATE, 60, 1), false}}), port));
+    ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, 1), false}}), port));
     kz::PumpUntil([] { return false; }, 100);
     EXPECT_TRUE(owner.delivered.empty());
     EXPECT_EQ(udp->m_bDataSeen, 0);

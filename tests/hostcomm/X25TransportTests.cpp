@@ -8,6 +8,7 @@
 #include "CX25Interactive.h"
 #include "LogCapture.h"
 #include "TestHost.h"
+#include "support/HostMessages.h"
 #include "TestOwner.h"
 #include "TransactionCodes.h"
 #include "platform/KzGlobalMem.h"
@@ -17,21 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
 
-HGLOBAL Block(const Bytes& message)
-{
-    HGLOBAL block = kz::GlobalAlloc((long long)message.size());
-    std::memcpy(kz::GlobalLock(block), message.data(), message.size());
-    kz::GlobalUnlock(block);
-    return block;
-}
-
-Bytes Message(int16_t code, int length, uint8_t fill = 0)
-{
-    Bytes m = TestHost::MakeMessage(code, length);
-    for (size_t i = 38; i < m.size(); ++i)
-        m[i] = fill;
-    return m;
-}
+using kztest::Block;
 
 struct RowCase
 {
@@ -101,7 +88,7 @@ TEST_F(X25Test, InteractiveCallCarriesRequestsAndRepliesAndClearsWithItsClearDat
     const std::string server = "127.0.0.1:" + std::to_string(host.XotPort(0));
     CX25Interactive x25(&owner, "45300001", "4530099", "KZ_cm_int", server.c_str());
     owner.protocol = &x25;
-    const Bytes request = Message(TC_SIGN_ON_REQUEST, 210, 0x41);
+    const Bytes request = kztest::Filled(TC_SIGN_ON_REQUEST, 210, 0x41);
     x25.Send(210, Block(request));
     EXPECT_EQ(x25.m_bSendPending, 1);
     EXPECT_EQ(x25.IsConnected(), 1) << "the call is placed at once";
@@ -117,7 +104,7 @@ TEST_F(X25Test, InteractiveCallCarriesRequestsAndRepliesAndClearsWithItsClearDat
     ASSERT_TRUE(hostmsg::PrepareRequestWire(request.data(), 210, expected.data()));
     EXPECT_EQ(r.wire, expected);
 
-    host.SendMessage(0, Message(TC_SIGN_ON_RESPONSE, 300, 0x42));
+    host.SendMessage(0, kztest::Filled(TC_SIGN_ON_RESPONSE, 300, 0x42));
     ASSERT_TRUE(Pump([&] { return owner.delivered.size() == 1; }));
     EXPECT_EQ(owner.delivered[0].code(), TC_SIGN_ON_RESPONSE);
     EXPECT_EQ(owner.delivered[0].size, 300);
@@ -125,7 +112,7 @@ TEST_F(X25Test, InteractiveCallCarriesRequestsAndRepliesAndClearsWithItsClearDat
     EXPECT_EQ(owner.delivered[0].message[299], 0x42);
 
     // A second request on the open call goes at once.
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     ASSERT_TRUE(Pump([&] { return host.Received(0).size() == 2; }));
 
     x25.Close();
@@ -139,12 +126,12 @@ TEST_F(X25Test, ReplyWhoseLengthDisagreesIsRefusedWithTheMessage)
 {
     CX25Interactive x25(&owner, "45300001", "4530099", "KZ", "");
     owner.protocol = &x25;
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     ASSERT_TRUE(Pump([&] { return host.Received(0).size() == 1; }));
-    Bytes wire = TestHost::ToWire(Message(TC_SIGN_ON_RESPONSE, 100));
+    Bytes wire = TestHost::ToWire(kztest::HostMessage(TC_SIGN_ON_RESPONSE, 100));
     hostmsg::PutU16BE(wire.data() + 38, 90);
     host.SendCallData(0, wire);
-    host.SendMessage(0, Message(TC_SYSTEM_INFO_RESPONSE, 60));
+    host.SendMessage(0, kztest::HostMessage(TC_SYSTEM_INFO_RESPONSE, 60));
     ASSERT_TRUE(Pump([&] { return owner.delivered.size() == 1; }));
     EXPECT_EQ(owner.delivered[0].code(), TC_SYSTEM_INFO_RESPONSE);
     EXPECT_TRUE(capture.Noticed("Application Message Length Incorrect"));
@@ -155,7 +142,7 @@ TEST_F(X25Test, CallDataOfSixteenCharactersIsRefused)
 {
     CX25Interactive x25(&owner, "45300001", "4530099", "0123456789ABCDEF", "");
     owner.protocol = &x25;
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     ASSERT_TRUE(Pump([&] { return owner.linkLost > 0; }));
     EXPECT_EQ(x25.IsConnected(), 0);
     EXPECT_EQ(x25.m_bSendPending, 0);
@@ -168,7 +155,7 @@ TEST_F(X25Test, FifteenCharactersOfCallDataGoWhole)
 {
     CX25Interactive x25(&owner, "45300001", "4530099", "0123456789ABCDE", "");
     owner.protocol = &x25;
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     ASSERT_TRUE(Pump([&] { return host.Received(0).size() == 1; }));
     EXPECT_EQ(host.LastCallData(0), "0123456789ABCDE");
     x25.Close();
@@ -180,7 +167,7 @@ TEST_F(X25Test, RefusedCallEndsTheCallAndReportsTheLoss)
     kz::PumpUntil([] { return false; }, 20);
     CX25Interactive x25(&owner, "45300001", "4530099", "KZ", "");
     owner.protocol = &x25;
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     ASSERT_TRUE(Pump([&] { return owner.linkLost > 0; }));
     EXPECT_EQ(x25.IsConnected(), 0) << "status 10 on kind 0 ends the call";
     EXPECT_EQ(x25.IsReady(), 0);
@@ -216,7 +203,7 @@ TEST_F(X25Test, BroadcastCallReceivesBuffersAndMarksARestartAfterData)
     EXPECT_TRUE(owner.lines.empty());
 
     const Bytes buffer = TestHost::BuildDatagram(
-        0, {{Message(TC_BCAST_MW_UPDATE, 200, 1), true}, {Message(TC_BCAST_INDICES, 80, 2), false}});
+        0, {{kztest::Filled(TC_BCAST_MW_UPDATE, 200, 1), true}, {kztest::Filled(TC_BCAST_INDICES, 80, 2), false}});
     host.SendCallData(0, buffer);
     host.SendCallData(0, buffer);
     ASSERT_TRUE(Pump([&] { return owner.delivered.size() == 4; }));
@@ -240,7 +227,7 @@ TEST_F(X25Test, BroadcastCallReceivesBuffersAndMarksARestartAfterData)
 TEST_F(X25Test, BroadcastCircuitSendsNothing)
 {
     CX25Broadcast x25(&owner, "45300004", "4530099", "KZ_bc", "");
-    x25.Send(38, Block(Message(TC_LOGON_LIST_REQUEST, 38)));
+    x25.Send(38, Block(kztest::HostMessage(TC_LOGON_LIST_REQUEST, 38)));
     EXPECT_TRUE(capture.Noticed("MessageSend fn. is not implemented for broadcast"));
 }
 

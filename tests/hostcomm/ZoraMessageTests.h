@@ -10,11 +10,14 @@
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "shell/CAppSession.h"
+#include "support/TempDatabases.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
 #include "HostMessage.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
@@ -225,18 +228,9 @@ class ZoraMessageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kz_zora_XXXXXX";
-        folder = mkdtemp(tmpl);
-        kz::recordstore::Task::SetLockWait(std::chrono::milliseconds(200));
-        LdbEnvironment env;
-        env.openIndividualDb = [this](int m) { return OpenIdv(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.closeIndividualDb = [this](int m) { return spy.CloseDatabase(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.openCommonDb = [this](int) { return OpenCommon() == 0 ? 1 : 0; };
-        SetLdbEnvironment(env);
-        spy.InitTFS(folder.c_str());
-        ASSERT_EQ(OpenCommon(), 0);
-        ASSERT_EQ(OpenIdv(0), 0);
-        ASSERT_EQ(OpenIdv(1), 0);
+        ASSERT_TRUE(dir.isValid());
+        dbs.InstallEnvironment();
+        ASSERT_TRUE(dbs.Open(dir.path().toStdString(), std::chrono::milliseconds(200)));
         gApp.ResetForTest();
         InstallOrderTradeHooks();
         for (auto& s : gApp.m_MarketSession)
@@ -257,7 +251,7 @@ protected:
     void TearDown() override
     {
         message.reset();
-        spy.CloseThreadDatabases();
+        dbs.Close();
         gApp.m_pDB = nullptr;
         SetKovaPlusDB(nullptr);
         CZORAMessage::SetOutageHooks({});
@@ -266,18 +260,6 @@ protected:
         gApp.m_nMessageStreams[1] = 0;
         g_bOnlinePrint = 1;
         CPrintThrdHndlr::TakeQueuedSlips();
-        SetLdbEnvironment(LdbEnvironment{});
-        std::filesystem::remove_all(folder);
-    }
-
-    int16_t OpenCommon()
-    {
-        return spy.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1);
-    }
-    int16_t OpenIdv(int16_t m)
-    {
-        const std::string name = m == 0 ? "User101" : "User202";
-        return spy.OpenDatabase(folder.c_str(), folder.c_str(), 0, name.c_str(), "s", "x", folder.c_str(), m);
     }
 
     static CMarketSession& Zora() { return gApp.m_MarketSession[1]; }
@@ -293,8 +275,9 @@ protected:
 
     std::string Line(int i) const { return std::string(record.lines[i]); }
 
-    std::string folder;
+    QTemporaryDir dir;
     ZoraSpyDB spy;
+    kztest::TempDatabases dbs{spy};
     LogCapture logs;
     std::unique_ptr<CZORAMessage> message;
     MESSAGE_RECORD record{};

@@ -14,6 +14,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "support/HostLink.h"
 
 #include <memory>
 #include <string>
@@ -32,42 +33,6 @@ constexpr int kWait = 20000;
 constexpr int kSecurities = 120;
 constexpr int kParticipants = 25;
 
-// Stands in for the logon window: every reply goes to the conversation of its market.
-class LogonWindowStandIn : public KzWindow
-{
-public:
-    explicit LogonWindowStandIn(CLogonHelper* cm, CLogonHelper* zora) : m_helpers{cm, zora}
-    {
-        CreateEndpoint(QStringLiteral("logon window stand-in"));
-    }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_DATA_BLOCK)
-            return KzWindow::WindowProc(message, wParam, lParam);
-        const int market = (wParam & 0xFF) == 1 ? 1 : 0;
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
-            Bytes copy(p, p + n);
-            const int16_t code = hostmsg::GetTransactionCode(copy.data());
-            codes.push_back(code);
-            CLogonHelper& h = *m_helpers[market];
-            h.ProcessReply(copy.data(), copy.size());
-            if (h.HasStatus()) {
-                lastStatusCode = h.GetStatusCode();
-                lastStatusText = h.GetStatusText() ? h.GetStatusText() : "";
-            }
-        });
-        return 1;
-    }
-
-    std::vector<int16_t> codes;
-    int lastStatusCode = 0;
-    std::string lastStatusText;
-
-private:
-    CLogonHelper* m_helpers[2];
-};
-
 class LogonEndToEnd : public ConvTest, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -76,7 +41,7 @@ protected:
     std::unique_ptr<LogonService> service;
     std::unique_ptr<CLogonHelper> cm = CreateLogonHelper(0);
     std::unique_ptr<CLogonHelper> zora = CreateLogonHelper(1);
-    std::unique_ptr<LogonWindowStandIn> logon;
+    std::unique_ptr<LogonStandIn> logon;
     int market = 0;
     int32_t base = 0;
 
@@ -102,33 +67,21 @@ protected:
             });
         }
         gApp.BuildRoutingTables();
-        for (int m = 0; m < 2; ++m) {
-            CONNECTION_SETTINGS& s = gApp.m_Config[m].m_ConnectionSettings;
-            SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
-            SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-            SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(m)));
-            SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
-            host.SetInvitationPolicy(m, 5, 1);
-        }
+        for (int m = 0; m < 2; ++m)
+            kztest::RouteInteractiveToHost(host, m);
         gApp.SetNetworkWindow(0, nullptr);
         gApp.SetNetworkWindow(1, nullptr);
         InstallNetworkWindows();
-        CKPlusThread* worker = CKPlusThread::StartWorker(2);
-        ASSERT_NE(worker, nullptr);
-        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+        ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(market).hWnd));
-        logon = std::make_unique<LogonWindowStandIn>(cm.get(), zora.get());
+        logon = std::make_unique<LogonStandIn>(cm.get(), zora.get());
         ASSERT_GE(gApp.RegisterWindow(WindowType::Logon, logon.get()), 0);
     }
 
     void TearDown() override
     {
         gApp.RemoveRegisteredWindow(WindowType::Logon, logon.get());
-        for (int i = 1; i < kThreadSlotCount; ++i)
-            if (gApp.GetThread(i))
-                CKPlusThread::StopWorker(i);
-        CThreadWnd::ClearCreators();
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        kztest::StopWorkers();
         host.Stop();
         service.reset();
         logon.reset();

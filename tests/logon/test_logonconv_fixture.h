@@ -18,6 +18,9 @@
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"
+#include "support/HostMessages.h"
+#include "support/RecordingWindow.h"
+#include "support/TempDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -37,59 +40,8 @@ namespace logonconv {
 
 using Bytes = std::vector<uint8_t>;
 
-// A window that records every message that reaches it, with the bytes of a data block.
-class Sink : public KzWindow
-{
-public:
-    struct Got
-    {
-        UINT message = 0;
-        WPARAM wParam = 0;
-        LPARAM lParam = 0;
-        Bytes bytes;
-        int16_t code() const { return bytes.size() >= 38 ? hostmsg::GetTransactionCode(bytes.data()) : 0; }
-    };
-
-    explicit Sink(const char* name) { CreateEndpoint(QString::fromLatin1(name)); }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_DESTROY || message == WM_NCDESTROY)
-            return KzWindow::WindowProc(message, wParam, lParam);
-        Got g;
-        g.message = message;
-        g.wParam = wParam;
-        g.lParam = lParam;
-        if (message == WM_HOST_REQUEST || message == WM_DATA_BLOCK) {
-            g.lParam = 0;
-            CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
-                g.bytes.assign(p, p + n);
-            });
-        }
-        std::lock_guard lock(m_mutex);
-        m_got.push_back(std::move(g));
-        return 1;
-    }
-
-    std::vector<Got> Only(UINT message) const
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<Got> out;
-        for (const Got& g : m_got)
-            if (g.message == message)
-                out.push_back(g);
-        return out;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_got.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Got> m_got;
-};
+// The markets' interactive and broadcast windows and the main frame: they record what reaches them.
+using Sink = kztest::RecordingWindow;
 
 // The real database with faults to order and its range-status calls recorded.
 class LogonDB : public CRDMDB
@@ -114,21 +66,48 @@ public:
     }
 };
 
-inline void Text(uint8_t* at, std::size_t width, const char* text)
+// Stands in for the logon window: every data block goes to the conversation of its market, as
+// the logon window hands it on; the codes, the answers and the status each left are kept.
+class LogonStandIn : public KzWindow
 {
-    std::memset(at, ' ', width);
-    std::memcpy(at, text, std::min(width, std::strlen(text)));
-}
+public:
+    LogonStandIn(CLogonHelper* cm, CLogonHelper* zora) : m_helpers{cm, zora}
+    {
+        CreateEndpoint(QStringLiteral("logon stand-in"));
+    }
+    ~LogonStandIn() override { DestroyWindow(); }
 
-// A reply in the internal form (header in processor order) with a zero body.
-inline Bytes Reply(int16_t code, int length, int16_t error = 0)
-{
-    Bytes m(static_cast<std::size_t>(length), 0);
-    hostmsg::SetTransactionCode(m.data(), code);
-    hostmsg::SetMessageLength(m.data(), static_cast<int16_t>(length));
-    std::memcpy(m.data() + hostmsg::kOffErrorCode, &error, 2);
-    return m;
-}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_DATA_BLOCK)
+            return KzWindow::WindowProc(message, wParam, lParam);
+        const int market = (wParam & 0xFF) == 1 ? 1 : 0;
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
+            Bytes copy(p, p + n);
+            codes.push_back(hostmsg::GetTransactionCode(copy.data()));
+            CLogonHelper& h = *m_helpers[market];
+            results.push_back(h.ProcessReply(copy.data(), copy.size()));
+            if (h.HasStatus()) {
+                lastStatusCode = h.GetStatusCode();
+                lastStatusText = h.GetStatusText() ? h.GetStatusText() : "";
+                statusTexts.push_back(lastStatusText);
+            }
+        });
+        return 1;
+    }
+
+    std::vector<int16_t> codes;
+    std::vector<int> results;
+    std::vector<std::string> statusTexts;
+    int lastStatusCode = 0;
+    std::string lastStatusText;
+
+private:
+    CLogonHelper* m_helpers[2];
+};
+
+using kztest::HostMessage;
+using kztest::PutText;
 
 struct SignOnFields
 {
@@ -147,17 +126,17 @@ struct SignOnFields
 // A 2301 in the capital market's clear layout, with the passwords echoed at 42 and 50.
 inline Bytes SignOnReply(const SignOnFields& f = {}, int16_t error = 0)
 {
-    Bytes m = Reply(2301, 210, error);
+    Bytes m = HostMessage(2301, 210, error);
     std::memcpy(m.data() + hostmsg::kOffLogTime, &f.logTime, 4);
     hostmsg::PutU32BE(&m[38], f.userId);
-    Text(&m[42], 8, "OLDPASS1");
-    Text(&m[50], 8, "NEWPASS2");
+    PutText(&m[42], 8, "OLDPASS1");
+    PutText(&m[50], 8, "NEWPASS2");
     if (error != 0) {
-        Text(&m[50], 128, "Invalid user or password. Try again");
+        PutText(&m[50], 128, "Invalid user or password. Try again");
         return m;
     }
-    Text(&m[58], 26, f.name);
-    Text(&m[88], 5, f.member);
+    PutText(&m[58], 26, f.name);
+    PutText(&m[88], 5, f.member);
     hostmsg::PutU16BE(&m[94], static_cast<uint16_t>(f.branch));
     hostmsg::PutU32BE(&m[100], f.batchEnd);
     hostmsg::PutU16BE(&m[156], static_cast<uint16_t>(f.userType));
@@ -166,7 +145,7 @@ inline Bytes SignOnReply(const SignOnFields& f = {}, int16_t error = 0)
     m[180] = 'A';
     m[181] = 'Y';
     m[182] = f.typeFlags;
-    Text(&m[184], 25, f.trader);
+    PutText(&m[184], 25, f.trader);
     return m;
 }
 
@@ -192,7 +171,7 @@ inline Bytes EncipherSignOnReply(const Bytes& clear)
 inline Bytes SystemInfoReply(uint8_t streams, std::array<int16_t, 4> status, uint16_t autoLock = 900,
                              uint8_t flags = 0x18, int16_t code = 1601)
 {
-    Bytes m = Reply(code, 210);
+    Bytes m = HostMessage(code, 210);
     m[hostmsg::kOffAlpha] = streams;
     for (int k = 0; k < 4; ++k)
         hostmsg::PutU16BE(&m[38 + 2 * static_cast<std::size_t>(k)], static_cast<uint16_t>(status[static_cast<std::size_t>(k)]));
@@ -231,6 +210,7 @@ protected:
     QTemporaryDir dir;
     std::string folder;
     LogonDB db;
+    kztest::TempDatabases dbs{db};
     Sink net0{"cm interactive"}, net1{"zora interactive"}, bcast0{"cm broadcast"}, bcast1{"zora broadcast"};
     Sink frame{"main frame"};
     kz::MessageBoxRecorder boxes;
@@ -241,23 +221,14 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString() + "/db";
-        std::filesystem::create_directories(folder);
         kz::Settings::setStorageFolder(dir.path());
         RegisterDataBlockMessages();
         gApp.ResetForTest();
         // The users' settings of both markets live under keys the installation makes.
         for (int m = 0; m < 2; ++m)
             ASSERT_TRUE(kz::Settings::createKey(CAppRegistry::MarketUserKey(m)));
-        kz::recordstore::Task::SetLockWait(std::chrono::milliseconds(200));
-        LdbEnvironment env;
-        env.openIndividualDb = [this](int m) { return OpenIdv(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.closeIndividualDb = [this](int m) { return db.CloseDatabase(static_cast<int16_t>(m)) == 0 ? 1 : 0; };
-        env.openCommonDb = [this](int) { return OpenCommon() == 0 ? 1 : 0; };
-        SetLdbEnvironment(env);
-        db.InitTFS(folder.c_str());
-        ASSERT_EQ(OpenCommon(), 0);
-        ASSERT_EQ(OpenIdv(0), 0);
-        ASSERT_EQ(OpenIdv(1), 0);
+        dbs.InstallEnvironment();
+        ASSERT_TRUE(dbs.Open(folder, std::chrono::milliseconds(200)));
         gApp.m_pDB = &db;
         gApp.SetNetworkWindow(0, &net0);
         gApp.SetNetworkWindow(1, &net1);
@@ -291,16 +262,8 @@ protected:
         for (int m = 0; m < 2; ++m)
             gApp.m_MarketSession[m].Initialise();
         gApp.ResetForTest();
-        db.CloseThreadDatabases();
-        SetLdbEnvironment(LdbEnvironment{});
+        dbs.Close();
         kz::Settings::setStorageFolder(QString());
-    }
-
-    int16_t OpenCommon() { return db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1); }
-    int16_t OpenIdv(int16_t m)
-    {
-        const std::string name = m == 0 ? "User101" : "User202";
-        return db.OpenDatabase(folder.c_str(), folder.c_str(), 0, name.c_str(), "s", "x", folder.c_str(), m);
     }
 
     Sink& Net(int market) { return market == 0 ? net0 : net1; }

@@ -10,6 +10,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "support/HostLink.h"
 
 namespace {
 
@@ -19,43 +20,11 @@ using testhost::TestHost;
 
 constexpr int kWait = 15000;
 
-// Stands in for the logon window: every data block goes to the conversation of its market.
-class LogonStandIn : public KzWindow
-{
-public:
-    explicit LogonStandIn(CLogonHelper* helpers[2]) : m_helpers{helpers[0], helpers[1]}
-    {
-        CreateEndpoint(QStringLiteral("logon stand-in"));
-    }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_DATA_BLOCK)
-            return KzWindow::WindowProc(message, wParam, lParam);
-        const int market = (wParam & 0xFF) == 1 ? 1 : 0;
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
-            Bytes copy(p, p + n);
-            codes.push_back(hostmsg::GetTransactionCode(copy.data()));
-            results.push_back(m_helpers[market]->ProcessReply(copy.data(), copy.size()));
-            if (m_helpers[market]->HasStatus())
-                statusTexts.push_back(m_helpers[market]->GetStatusText() ? m_helpers[market]->GetStatusText() : "");
-        });
-        return 1;
-    }
-
-    std::vector<int16_t> codes;
-    std::vector<int> results;
-    std::vector<std::string> statusTexts;
-
-private:
-    CLogonHelper* m_helpers[2];
-};
-
 Bytes Participant(const char* id, uint32_t time)
 {
-    Bytes m = Reply(7306, 81);
-    Text(&m[38], 12, id);
-    Text(&m[50], 25, "HOST PARTICIPANT");
+    Bytes m = HostMessage(7306, 81);
+    PutText(&m[38], 12, id);
+    PutText(&m[50], 25, "HOST PARTICIPANT");
     m[75] = 'A';
     hostmsg::PutU32BE(&m[76], time);
     m[80] = 'N';
@@ -65,10 +34,10 @@ Bytes Participant(const char* id, uint32_t time)
 Bytes SecurityRecord(int market, int32_t token)
 {
     const int length = market == 0 ? 256 : 246;
-    Bytes m = Reply(market == 0 ? 18720 : 7305, length);
+    Bytes m = HostMessage(market == 0 ? 18720 : 7305, length);
     hostmsg::PutU32BE(&m[38], static_cast<uint32_t>(token));
-    Text(&m[42], 10, "HOSTSEC");
-    Text(&m[52], 2, "EQ");
+    PutText(&m[42], 10, "HOSTSEC");
+    PutText(&m[52], 2, "EQ");
     const int types = market == 0 ? 90 : 88;
     for (int k = 0; k < 4; ++k) {
         m[static_cast<std::size_t>(types + 4 * k)] = 0x80;
@@ -91,30 +60,18 @@ protected:
         ConvTest::SetUp();
         ASSERT_TRUE(host.Start());
         gApp.BuildRoutingTables();
-        for (int m = 0; m < 2; ++m) {
-            CONNECTION_SETTINGS& s = gApp.m_Config[m].m_ConnectionSettings;
-            SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
-            SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-            SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(m)));
-            SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
-            host.SetInvitationPolicy(m, 5, 1);
-        }
+        for (int m = 0; m < 2; ++m)
+            kztest::RouteInteractiveToHost(host, m);
         gApp.SetNetworkWindow(0, nullptr);
         gApp.SetNetworkWindow(1, nullptr);
         InstallNetworkWindows();
-        CKPlusThread* worker = CKPlusThread::StartWorker(2);
-        ASSERT_NE(worker, nullptr);
-        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+        ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(GetParam()).hWnd));
     }
 
     void TearDown() override
     {
-        for (int i = 1; i < kThreadSlotCount; ++i)
-            if (gApp.GetThread(i))
-                CKPlusThread::StopWorker(i);
-        CThreadWnd::ClearCreators();
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        kztest::StopWorkers();
         host.Stop();
         ConvTest::TearDown();
     }
@@ -126,7 +83,7 @@ TEST_P(ConvHost, WholeLogonFillsTheSessionAndTheLocalDatabase)
 {
     const int market = GetParam();
     CLogonHelper* helpers[2] = {cm.get(), zora.get()};
-    LogonStandIn logon(helpers);
+    LogonStandIn logon(cm.get(), zora.get());
     ASSERT_GE(gApp.RegisterWindow(WindowType::Logon, &logon), 0);
     for (int32_t token : {100, 27100, 750500})
         AddSecurity(token, ("S" + std::to_string(token)).c_str());
@@ -145,26 +102,26 @@ TEST_P(ConvHost, WholeLogonFillsTheSessionAndTheLocalDatabase)
         Bytes wrapped = Participant("WRAP1", 800);
         hostmsg::SetMessageLength(wrapped.data(), static_cast<int16_t>(wrapped.size() + 2));
         hostmsg::SwapHeaderBytes(wrapped.data());
-        Bytes envelope = Reply(7304, static_cast<int>(40 + wrapped.size()));
+        Bytes envelope = HostMessage(7304, static_cast<int>(40 + wrapped.size()));
         std::copy(wrapped.begin(), wrapped.end(), envelope.begin() + 40);
-        Bytes status = Reply(market == 0 ? 18130 : 7320, 52);
+        Bytes status = HostMessage(market == 0 ? 18130 : 7320, 52);
         hostmsg::PutU16BE(&status[38], 1);
         hostmsg::PutU32BE(&status[40], market == 0 ? 100 : 150100);
         hostmsg::PutU16BE(&status[44], 2);
         hostmsg::PutU16BE(&status[46], 2);
         hostmsg::PutU16BE(&status[48], 2);
-        return std::vector<Bytes>{Reply(7307, 38), envelope, Participant("BARE1", 801),
-                                  SecurityRecord(market, 160500), status, Reply(7308, 38)};
+        return std::vector<Bytes>{HostMessage(7307, 38), envelope, Participant("BARE1", 801),
+                                  SecurityRecord(market, 160500), status, HostMessage(7308, 38)};
     });
     host.SetHandler(7323, [](const ReceivedRequest&) {
-        Bytes limits = Reply(7324, 62 + 28);
+        Bytes limits = HostMessage(7324, 62 + 28);
         hostmsg::PutU32BE(&limits[38], 4711);
         hostmsg::PutU16BE(&limits[50], 1);
-        Text(&limits[62], 10, "HOSTSEC");
+        PutText(&limits[62], 10, "HOSTSEC");
         hostmsg::PutU32BE(&limits[72], 300);
-        return std::vector<Bytes>{limits, Reply(7325, 38)};
+        return std::vector<Bytes>{limits, HostMessage(7325, 38)};
     });
-    host.SetHandler(1110, [](const ReceivedRequest&) { return std::vector<Bytes>{Reply(1111, 40)}; });
+    host.SetHandler(1110, [](const ReceivedRequest&) { return std::vector<Bytes>{HostMessage(1111, 40)}; });
 
     CLogonHelper& helper = *helpers[market];
     ASSERT_EQ(helper.SendSignOn("4711", "AB123", "secret", ""), 1);

@@ -10,9 +10,9 @@ using namespace logonconv;
 
 Bytes Participant(const char* id, const char* name, char status, uint32_t time, char remove)
 {
-    Bytes m = Reply(7306, 81);
-    Text(&m[38], 12, id);
-    Text(&m[50], 25, name);
+    Bytes m = HostMessage(7306, 81);
+    PutText(&m[38], 12, id);
+    PutText(&m[50], 25, name);
     m[75] = static_cast<uint8_t>(status);
     hostmsg::PutU32BE(&m[76], time);
     m[80] = static_cast<uint8_t>(remove);
@@ -25,7 +25,7 @@ Bytes Envelope(Bytes inner)
 {
     hostmsg::SetMessageLength(inner.data(), static_cast<int16_t>(inner.size() + 2));
     hostmsg::SwapHeaderBytes(inner.data());
-    Bytes m = Reply(7304, static_cast<int>(40 + inner.size()));
+    Bytes m = HostMessage(7304, static_cast<int>(40 + inner.size()));
     std::copy(inner.begin(), inner.end(), m.begin() + 40);
     return m;
 }
@@ -42,10 +42,10 @@ constexpr SecurityLayout kZORALayout{7305, 246, 17, 88, 104, 106, 118, 126, 152,
 
 Bytes SecurityMessage(const SecurityLayout& l, int32_t token, char remove = 'N')
 {
-    Bytes m = Reply(l.code, l.length);
+    Bytes m = HostMessage(l.code, l.length);
     hostmsg::PutU32BE(&m[38], static_cast<uint32_t>(token));
-    Text(&m[42], 10, "ACME");
-    Text(&m[52], 2, "EQ");
+    PutText(&m[42], 10, "ACME");
+    PutText(&m[52], 2, "EQ");
     hostmsg::PutU16BE(&m[54], 0);  // instrument type (capital market only)
     hostmsg::PutU16BE(&m[56], 9);
     const double amount = 1234.5;
@@ -55,7 +55,7 @@ Bytes SecurityMessage(const SecurityLayout& l, int32_t token, char remove = 'N')
         m[58 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(bits >> (56 - 8 * i));
     hostmsg::PutU16BE(&m[66], static_cast<uint16_t>(-5));
     hostmsg::PutU16BE(&m[68], 66);
-    Text(&m[70], static_cast<std::size_t>(l.priceRangeWidth), "10.00-20.00");
+    PutText(&m[70], static_cast<std::size_t>(l.priceRangeWidth), "10.00-20.00");
     for (int k = 0; k < 4; ++k) {
         m[static_cast<std::size_t>(l.types + 4 * k)] = k == 1 ? 0x00 : 0x80;
         hostmsg::PutU16BE(&m[static_cast<std::size_t>(l.types + 4 * k + 2)], static_cast<uint16_t>(10 + k));
@@ -65,7 +65,7 @@ Bytes SecurityMessage(const SecurityLayout& l, int32_t token, char remove = 'N')
         hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.dates3 + 4 * k)], 1000u + static_cast<uint32_t>(k));
     hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.lot)], 50);
     hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.lot + 4)], 5);
-    Text(&m[static_cast<std::size_t>(l.company)], 25, "ACME INDUSTRIES LTD");
+    PutText(&m[static_cast<std::size_t>(l.company)], 25, "ACME INDUSTRIES LTD");
     for (int k = 0; k < 4; ++k)
         hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.dates4 + 4 * k)], 2000u + static_cast<uint32_t>(k));
     hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.ex)], 3000);
@@ -77,9 +77,9 @@ Bytes SecurityMessage(const SecurityLayout& l, int32_t token, char remove = 'N')
     m[static_cast<std::size_t>(l.flagB)] = 0x04 | 0x08 | 0x80 | 0x20;
     hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.update)], 5000);
     m[static_cast<std::size_t>(l.remove)] = static_cast<uint8_t>(remove);
-    Text(&m[static_cast<std::size_t>(l.remarks)], 25, "NO REMARKS");
+    PutText(&m[static_cast<std::size_t>(l.remarks)], 25, "NO REMARKS");
     hostmsg::PutU32BE(&m[static_cast<std::size_t>(l.face)], 1000);
-    Text(&m[static_cast<std::size_t>(l.isin)], 12, "INE000A01011");
+    PutText(&m[static_cast<std::size_t>(l.isin)], 12, "INE000A01011");
     return m;
 }
 
@@ -201,7 +201,7 @@ TEST_P(ConvLdb, OtherMarketsSecurityMessagesAreNotHandled)
     const SecurityLayout& other = market == 0 ? kZORALayout : kCMLayout;
     EXPECT_EQ(Handle(SecurityMessage(other, 160003)), 0);
     EXPECT_FALSE(Security(160003));
-    Bytes list = Reply(market == 0 ? 7320 : 18130, 52);
+    Bytes list = HostMessage(market == 0 ? 7320 : 18130, 52);
     EXPECT_EQ(Handle(list), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_P(ConvLdb, StatusListChangesTheFirstThreeMarketTypesOfListedEntriesThatArri
     AddSecurity(200, "B", {1, 1, 1, 1});
     AddSecurity(300, "C", {1, 1, 1, 1});
     // Three entries claimed, two and a half arrived.
-    Bytes m = Reply(market == 0 ? 18130 : 7320, 40 + 12 * 2 + 6);
+    Bytes m = HostMessage(market == 0 ? 18130 : 7320, 40 + 12 * 2 + 6);
     hostmsg::PutU16BE(&m[38], 3);
     const int32_t tokens[] = {100, 200};
     for (int i = 0; i < 2; ++i) {
@@ -258,14 +258,14 @@ TEST(SecurityLayoutOfTheCapitalMarket, OlderLayoutReadsLikeTheCurrentOne)
 
 Bytes Suoql(int16_t count, int entries, uint32_t stampLow)
 {
-    Bytes m = Reply(7324, 62 + 28 * entries);
+    Bytes m = HostMessage(7324, 62 + 28 * entries);
     hostmsg::PutU32BE(&m[38], 4711);
     hostmsg::PutU32BE(&m[42], 0x11223344);
     hostmsg::PutU32BE(&m[46], stampLow);
     hostmsg::PutU16BE(&m[50], static_cast<uint16_t>(count));
     for (int i = 0; i < entries; ++i) {
         uint8_t* e = &m[62 + 28 * static_cast<std::size_t>(i)];
-        Text(e, 10, i == 0 ? "ACME" : "BETA");
+        PutText(e, 10, i == 0 ? "ACME" : "BETA");
         hostmsg::PutU32BE(e + 10, 1000);
         hostmsg::PutU32BE(e + 14, 10);
         hostmsg::PutU32BE(e + 18, static_cast<uint32_t>(-1));
@@ -300,7 +300,7 @@ TEST_P(ConvLdb, QuantityLimitsAreStoredAndTheirStampReturnsInTheSecondRequest)
         SCOPED_TRACE(c.length);
         gApp.m_bMultiStream[market] = c.multi ? 1 : 0;
         ClearRequests(market);
-        EXPECT_EQ(Handle(Reply(7308, 38)), 1);
+        EXPECT_EQ(Handle(HostMessage(7308, 38)), 1);
         Bytes e(c.length, 0);
         hostmsg::SetTransactionCode(e.data(), 7323);
         hostmsg::SetMessageLength(e.data(), static_cast<int16_t>(c.length));
@@ -317,7 +317,7 @@ TEST_P(ConvLdb, SecondRequestWithoutAStampActsForTheDealer)
     s.m_lUserId = 4711;
     s.m_nManagerType = 1;
     s.m_lActingUserId = 3021;
-    EXPECT_EQ(Handle(Reply(7308, 38)), 1);
+    EXPECT_EQ(Handle(HostMessage(7308, 38)), 1);
     Bytes e(510, 0);
     hostmsg::SetTransactionCode(e.data(), 7323);
     hostmsg::SetMessageLength(e.data(), 510);
@@ -325,7 +325,7 @@ TEST_P(ConvLdb, SecondRequestWithoutAStampActsForTheDealer)
     EXPECT_EQ(LastRequest(market), e);
 
     gApp.SetNetworkWindow(market, nullptr);
-    EXPECT_EQ(Handle(Reply(7308, 38)), 0);
+    EXPECT_EQ(Handle(HostMessage(7308, 38)), 0);
     EXPECT_STREQ(helper->GetStatusText(), "Communications has failed - Call Support");
 }
 

@@ -197,7 +197,7 @@ TEST_P(ConvReplies, UpdateRequestNamesTheStoredTimesAndTheDayChange)
     EXPECT_EQ(LastRequest(market), e);
 
     // The end of the update records the day; the next logon of the same day says so.
-    ASSERT_EQ(Handle(Reply(7308, 38)), 1);
+    ASSERT_EQ(Handle(HostMessage(7308, 38)), 1);
     ASSERT_EQ(db.SetUserStatus(0, static_cast<int16_t>(market)), 0);  // a clean log-off
     ClearRequests(market);
     ASSERT_EQ(Handle(HostSignOnReply(f)), 1);
@@ -230,7 +230,7 @@ TEST_P(ConvReplies, UnchangedMarketStatusRefusesTheLogon)
     ASSERT_EQ(Handle(SystemInfoReply(' ', {0, 1, 2, 3})), 1);
     db.statusCalls.clear();
 
-    Bytes same = Reply(7321, 46);
+    Bytes same = HostMessage(7321, 46);
     for (int k = 0; k < 4; ++k)
         hostmsg::PutU16BE(&same[38 + 2 * k], static_cast<uint16_t>(k));
     EXPECT_EQ(Handle(same), 0);
@@ -258,7 +258,7 @@ TEST_P(ConvReplies, OrderLimitsOfAnotherUserAreIgnored)
     s.m_lUserId = 4711;
     s.m_dReply5134 = {250.0, 9900.0, 1, 0};
     auto limits = [](uint32_t user, double qty, double value, char b64, char b65) {
-        Bytes m = Reply(5134, 66);
+        Bytes m = HostMessage(5134, 66);
         hostmsg::PutU32BE(&m[44], user);
         uint64_t bits;
         std::memcpy(&bits, &qty, 8);
@@ -285,7 +285,7 @@ TEST_P(ConvReplies, OrderLimitsOfAnotherUserAreIgnored)
 
 TEST_P(ConvReplies, FlagsReplySetsTheLimitsFlags)
 {
-    Bytes m = Reply(6585, 60);
+    Bytes m = HostMessage(6585, 60);
     hostmsg::PutU16BE(&m[38], 17);
     m[52] = 0x04;
     EXPECT_EQ(Handle(m), 1);
@@ -296,14 +296,14 @@ TEST_P(ConvReplies, FlagsReplySetsTheLimitsFlags)
 
 TEST_P(ConvReplies, ClosingListCompletesTheLogon)
 {
-    Bytes bad = Reply(1111, 178, 17000);
-    Text(&bad[50], 20, "List failed. Sorry");
+    Bytes bad = HostMessage(1111, 178, 17000);
+    PutText(&bad[50], 20, "List failed. Sorry");
     EXPECT_EQ(Handle(bad), 0);
     EXPECT_EQ(helper->GetStatusCode(), 17000);
     kz::PumpMessages();
     EXPECT_TRUE(frame.Only(WM_LOGON_COMPLETE).empty());
 
-    Bytes list = Reply(1111, 40);
+    Bytes list = HostMessage(1111, 40);
     EXPECT_EQ(Handle(list), 1);
     kz::PumpMessages();
     EXPECT_EQ(gApp.m_nCurrentMarket, market);
@@ -327,8 +327,8 @@ TEST_P(ConvReplies, DealerSignOnReplyActsForTheDealer)
     ASSERT_EQ(Handle(HostSignOnReply(manager)), 0);
     ASSERT_EQ(helper->SendSignOnVariant(0, "3021"), 1);
 
-    Bytes refused = Reply(2311, 178, 16001);
-    Text(&refused[50], 30, "Dealer not found. Check id");
+    Bytes refused = HostMessage(2311, 178, 16001);
+    PutText(&refused[50], 30, "Dealer not found. Check id");
     EXPECT_EQ(Handle(refused), 0);
     EXPECT_EQ(helper->GetStatusCode(), 16001);
 
@@ -361,8 +361,8 @@ protected:
 
 TEST_F(ZoraSignOnReply, ErrorTextOnlyReplyIsDeciphered)
 {
-    Bytes clear = Reply(2301, 178, 16004);
-    Text(&clear[50], 128, "User already logged in. Try later");
+    Bytes clear = HostMessage(2301, 178, 16004);
+    PutText(&clear[50], 128, "User already logged in. Try later");
     Bytes reply = EncipherSignOnReply(clear);
     ASSERT_EQ(reply.size(), 182u);
     EXPECT_EQ(helper.ProcessReply(reply.data(), reply.size()), 0);

@@ -70,14 +70,14 @@ TEST_P(ConvRequests, SignOnCarriesEveryFieldInPlace)
     hostmsg::SetTransactionCode(e.data(), 2300);
     hostmsg::SetMessageLength(e.data(), 210);
     hostmsg::PutU32BE(&e[38], 12345);
-    Text(&e[42], 8, "secret");
-    Text(&e[50], 8, "");
-    Text(&e[58], 26, "");
-    Text(&e[88], 5, "AB123");
+    PutText(&e[42], 8, "secret");
+    PutText(&e[50], 8, "");
+    PutText(&e[58], 26, "");
+    PutText(&e[88], 5, "AB123");
     hostmsg::PutU32BE(&e[96], c.signOnVersion);
-    Text(&e[105], 51, "");
-    Text(&e[166], 14, kLocalAddress);
-    Text(&e[184], 25, "");
+    PutText(&e[105], 51, "");
+    PutText(&e[166], 14, kLocalAddress);
+    PutText(&e[184], 25, "");
     EXPECT_EQ(PlainSignOn(), e);
     EXPECT_EQ(gApp.m_MarketSession[c.market].m_bSignOnSent.load(), 1u);
     EXPECT_STREQ(gApp.m_MarketSession[c.market].m_szMemberId, "AB123");
@@ -124,9 +124,9 @@ TEST_P(ConvRequests, DealerSignOnAndItsVariant)
     hostmsg::SetTransactionCode(e.data(), 2310);
     hostmsg::SetMessageLength(e.data(), 210);
     hostmsg::PutU32BE(&e[38], 3021);
-    Text(&e[88], 5, "");
+    PutText(&e[88], 5, "");
     hostmsg::PutU32BE(&e[96], c.dealerVersion);
-    Text(&e[166], 14, kLocalAddress);
+    PutText(&e[166], 14, kLocalAddress);
     EXPECT_EQ(LastRequest(c.market), e);
     EXPECT_EQ(gApp.m_MarketSession[c.market].m_bSignOnSent.load(), 1u);
 
@@ -155,7 +155,7 @@ TEST_P(ConvRequests, OrderLimitsRequestNamesTheMemberAndTheActingUser)
     e[6] = e[7] = ' ';
     hostmsg::SetTransactionCode(e.data(), 5133);
     hostmsg::SetMessageLength(e.data(), 48);
-    Text(&e[38], 5, "AB1");
+    PutText(&e[38], 5, "AB1");
     hostmsg::PutU32BE(&e[44], 4711);
     EXPECT_EQ(LastRequest(c.market), e);
 
@@ -171,7 +171,7 @@ TEST_P(ConvRequests, OrderLimitsRequestNamesTheMemberAndTheActingUser)
 TEST_P(ConvRequests, UpdateCompleteAsksForTheClosingList)
 {
     const MarketCase c = GetParam();
-    Bytes done = Reply(7325, 38);
+    Bytes done = HostMessage(7325, 38);
     EXPECT_EQ(helper->ProcessReply(done.data(), done.size()), 1);
     EXPECT_STREQ(helper->GetStatusText(), "Local Database Updation Complete");
     Bytes e(38, 0);

@@ -15,6 +15,7 @@
 #include "MdiHost.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
+#include "support/RecordingWindow.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -93,23 +94,15 @@ public:
 
 FakeHelper* g_helpers[2] = {};
 
-// Stands in for the main frame and the interactive windows: records what reaches it.
-class RecordingWindow : public KzWindow {
+// Stands in for the main frame and the interactive windows: records the application's messages
+// and the requests to close, and answers none of them.
+class RecordingWindow : public kztest::RecordingWindow {
 public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER || message == WM_CLOSE)
-            received.push_back({nullptr, message, wParam, lParam});
-        return 0;
-    }
-    int Count(UINT message) const
-    {
-        int n = 0;
-        for (const kz::Msg& m : received)
-            n += m.message == message ? 1 : 0;
-        return n;
-    }
-    std::vector<kz::Msg> received;
+    using kztest::RecordingWindow::RecordingWindow;
+
+protected:
+    bool Records(UINT message) const override { return message >= WM_USER || message == WM_CLOSE; }
+    LRESULT Answer(UINT) const override { return 0; }
 };
 
 void Pump()
@@ -159,12 +152,9 @@ protected:
             return std::unique_ptr<CLogonHelper>(std::move(helper));
         });
 
-        m_frame.CreateEndpoint(QStringLiteral("MainFrame"));
         gApp.m_pMainFrame = &m_frame;
-        for (int m = 0; m < 2; ++m) {
-            m_interactive[m].CreateEndpoint(QStringLiteral("Interactive"));
+        for (int m = 0; m < 2; ++m)
             gApp.SetNetworkWindow(m, &m_interactive[m]);
-        }
         RegisterLogonView();
     }
 
@@ -250,8 +240,8 @@ protected:
     QTemporaryDir m_dir;
     QMdiArea m_area;
     CSimpleMdiHost m_host;
-    RecordingWindow m_frame;
-    RecordingWindow m_interactive[2];
+    RecordingWindow m_frame{"MainFrame"};
+    RecordingWindow m_interactive[2] = {RecordingWindow("Interactive"), RecordingWindow("Interactive")};
     kz::MessageBoxRecorder m_boxes;
     LogonWindowServices m_savedServices;
     CLogon* m_view = nullptr;
@@ -624,8 +614,8 @@ TEST_F(LogonWindowTest, StepFailingWithoutTextAfterASuccessIsEndedByEsc)
     EXPECT_TRUE(Enabled(CLogon::kUserId));
     EXPECT_EQ(gApp.m_bLogonRequested.load(), 0);
     EXPECT_EQ(gApp.m_MarketSession[0].m_bSignOnSent.load(), 0u);
-    ASSERT_EQ(m_frame.Count(WM_LOGOFF), 1);
-    EXPECT_EQ(m_frame.received.back().wParam, 0u);
+    ASSERT_EQ(m_frame.Count(WM_LOGOFF), 1u);
+    EXPECT_EQ(m_frame.All().back().wParam, 0u);
     SignOnAndWait();
 }
 
@@ -637,7 +627,7 @@ TEST_F(LogonWindowTest, EscInAnIdleFormOnlyClearsIt)
     m_view->CloseTask();
     Pump();
     EXPECT_TRUE(Text(CLogon::kUserId).isEmpty());
-    EXPECT_EQ(m_frame.Count(WM_LOGOFF), 0);
+    EXPECT_EQ(m_frame.Count(WM_LOGOFF), 0u);
     EXPECT_EQ(gApp.m_MarketSession[0].m_lUserId, 99u);
     EXPECT_TRUE(m_view->isVisible());
 }
@@ -686,8 +676,8 @@ TEST_F(LogonWindowTest, AdministratorIsRefusedAndTheInteractiveLinkLoggedOff)
     EXPECT_FALSE(m_view->IsTimerRunning());
     EXPECT_TRUE(Enabled(CLogon::kUserId));
     EXPECT_TRUE(Text(CLogon::kUserId).isEmpty());
-    EXPECT_EQ(m_interactive[0].Count(WM_LOGOFF), 1);
-    EXPECT_EQ(m_interactive[1].Count(WM_LOGOFF), 0);
+    EXPECT_EQ(m_interactive[0].Count(WM_LOGOFF), 1u);
+    EXPECT_EQ(m_interactive[1].Count(WM_LOGOFF), 0u);
 }
 
 TEST_F(LogonWindowTest, RepliesOfAnUnknownMarketAreFreedAndIgnored)
@@ -892,7 +882,7 @@ TEST_F(LogonWindowTest, ExitClosesTheApplicationOnlyWhenNoSignOnIsInFlight)
     SignOnAndWait();
     m_view->OnExit();
     Pump();
-    EXPECT_EQ(m_frame.Count(WM_CLOSE), 0);
+    EXPECT_EQ(m_frame.Count(WM_CLOSE), 0u);
     m_view->OnCancel();
     EXPECT_EQ(Text(CLogon::kUserId), QStringLiteral("4711"));
 
@@ -902,7 +892,7 @@ TEST_F(LogonWindowTest, ExitClosesTheApplicationOnlyWhenNoSignOnIsInFlight)
     EXPECT_TRUE(Text(CLogon::kUserId).isEmpty());
     Click(CLogon::kExit);
     Pump();
-    EXPECT_EQ(m_frame.Count(WM_CLOSE), 1);
+    EXPECT_EQ(m_frame.Count(WM_CLOSE), 1u);
 }
 
 TEST_F(LogonWindowTest, FormIsLaidOutFromTheScreenSize)

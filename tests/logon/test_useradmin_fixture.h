@@ -25,63 +25,35 @@
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"
 #include "shell/CUtility.h"
+#include "support/HostMessages.h"
+#include "support/RecordingWindow.h"
 
 namespace useradmintest {
 
 using Bytes = std::vector<uint8_t>;
 
 // Records the requests posted to it, as the interactive window would receive them.
-class RequestSink : public KzWindow
+class RequestSink : public kztest::RecordingWindow
 {
 public:
-    RequestSink() { CreateEndpoint(QStringLiteral("requests")); }
-    ~RequestSink() override { DestroyWindow(); }
+    RequestSink() : RecordingWindow("requests") {}
+    // Every request, or those of one transaction code.
+    std::vector<Bytes> Requests(int16_t code = 0) const { return BlocksOf(WM_HOST_REQUEST, code); }
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != WM_HOST_REQUEST)
-            return KzWindow::WindowProc(message, wParam, lParam);
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* p, std::size_t n) {
-            std::lock_guard lock(m_mutex);
-            m_requests.emplace_back(p, p + n);
-        });
-        return 1;
-    }
-    std::vector<Bytes> Requests() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    std::vector<Bytes> Requests(int16_t code) const
-    {
-        std::vector<Bytes> out;
-        for (const Bytes& r : Requests())
-            if (hostmsg::GetTransactionCode(r.data()) == code)
-                out.push_back(r);
-        return out;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_requests.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Bytes> m_requests;
+protected:
+    bool Records(UINT message) const override { return message == WM_HOST_REQUEST; }
 };
 
 inline void PumpAll()
 {
-    for (int i = 0; i < 1000 && kz::PumpMessages() > 0; ++i) {
-    }
+    kztest::PumpAll();
     QApplication::processEvents();
 }
 
 // A user-id list reply: `count` announced, the ids that follow (possibly fewer).
 inline Bytes ListReply(int16_t code, uint16_t count, const std::vector<uint32_t>& ids)
 {
-    Bytes m = testhost::TestHost::MakeMessage(code, int(46 + ids.size() * 4));
+    Bytes m = kztest::HostMessage(code, int(46 + ids.size() * 4));
     hostmsg::PutU16BE(m.data() + 38, count);
     for (size_t i = 0; i < ids.size(); ++i)
         hostmsg::PutU32BE(m.data() + 46 + i * 4, ids[i]);
@@ -91,7 +63,7 @@ inline Bytes ListReply(int16_t code, uint16_t count, const std::vector<uint32_t>
 // A reply carrying a user id at 38.
 inline Bytes UserReply(int16_t code, uint32_t user, int16_t error = 0, int length = 42)
 {
-    Bytes m = testhost::TestHost::MakeMessage(code, length, error);
+    Bytes m = kztest::HostMessage(code, length, error);
     hostmsg::PutU32BE(m.data() + 38, user);
     return m;
 }

@@ -12,6 +12,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "support/HostLink.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -53,26 +54,16 @@ protected:
 
         gApp.BuildRoutingTables();
         gApp.m_MarketSession[1].m_bDownloadDone = 1;
-        CONNECTION_SETTINGS& s = gApp.m_Config[1].m_ConnectionSettings;
-        s = CONNECTION_SETTINGS{};
-        SetRecordField(s.InteractiveProtocol, QStringLiteral("TCP"));
-        SetRecordField(s.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-        SetRecordField(s.InteractiveTCPPort, QString::number(host.InteractivePort(1)));
-        SetRecordField(s.LocalIPAddress, QStringLiteral("127.0.0.1"));
-        host.SetInvitationPolicy(1, 5, 1);
+        gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
+        kztest::RouteInteractiveToHost(host, 1);
         InstallNetworkWindows();
-        ASSERT_NE(CKPlusThread::StartWorker(2), nullptr);
-        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+        ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA).hWnd));
     }
 
     void TearDown() override
     {
-        for (int i = 1; i < kThreadSlotCount; ++i)
-            if (gApp.GetThread(i))
-                CKPlusThread::StopWorker(i);
-        CThreadWnd::ClearCreators();
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        kztest::StopWorkers();
         host.Stop();
         CUnlockUser::SetReplyTimeout(0);
         UserAdminFixture::TearDown();

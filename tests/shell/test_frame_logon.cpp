@@ -17,6 +17,7 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
+#include "support/RecordingWindow.h"
 #include "test_frame_logon_db.h"
 #include "test_frames_fixture.h"
 
@@ -124,18 +125,13 @@ public:
     ~TaskDialog() override { DestroyWindow(); }
 };
 
-// Network window stand-in that counts the log-offs it is sent.
-class LinkWindow : public KzWindow {
+// Network window stand-in that records the log-offs it is sent.
+class LinkWindow : public kztest::RecordingWindow {
 public:
-    LinkWindow() { CreateEndpoint(QStringLiteral("Interactive")); }
-    ~LinkWindow() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_LOGOFF)
-            logoffs.push_back(static_cast<int>(wParam));
-        return KzWindow::WindowProc(message, wParam, lParam);
-    }
-    std::vector<int> logoffs;
+    LinkWindow() : RecordingWindow("Interactive") {}
+
+protected:
+    bool Records(UINT message) const override { return message == WM_LOGOFF; }
 };
 
 class FrameLogon : public FrameTest {
@@ -439,7 +435,7 @@ TEST_F(FrameLogon, ConnectionLostDuringTheSetUpLogsTheMarketOffCleanly)
     EXPECT_EQ(TaskWindowCount(), 0);
     EXPECT_EQ(gApp.m_MarketSession[0].m_lUserId, 0u);
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 0u);
-    EXPECT_EQ(link.logoffs.size(), 1u);
+    EXPECT_EQ(link.Count(WM_LOGOFF), 1u);
     EXPECT_TRUE(logonFrame->isVisible());
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
     EXPECT_EQ(StatusBox(), nullptr);
@@ -565,8 +561,8 @@ TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)
     }
     EXPECT_EQ(gApp.m_bPwdDigestValid.load(), 0);
     EXPECT_EQ(gApp.m_ThreadDBOpen[0], 0);
-    EXPECT_EQ(cmLink.logoffs, std::vector<int>{1});
-    EXPECT_EQ(zoraLink.logoffs, std::vector<int>{1});
+    EXPECT_EQ(cmLink.Params(WM_LOGOFF), std::vector<WPARAM>{1});
+    EXPECT_EQ(zoraLink.Params(WM_LOGOFF), std::vector<WPARAM>{1});
     // The order counter is kept in the database for the next session.
     EXPECT_EQ(db.storedSeq, std::vector<int32_t>{301});
     EXPECT_EQ(gApp.m_lUniqueSeqNoCM, 1);
@@ -601,7 +597,7 @@ TEST_F(FrameLogon, LogoffDuringAPendingSignOnOnlyDropsThatLink)
 
     EXPECT_EQ(gApp.m_MarketSession[1].m_bLoggedOn.load(), 0u);
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 1u);
-    EXPECT_EQ(zoraLink.logoffs, std::vector<int>{0});
+    EXPECT_EQ(zoraLink.Params(WM_LOGOFF), std::vector<WPARAM>{0});
     EXPECT_EQ(TaskWindowCount(), windows);
     EXPECT_EQ(gApp.m_MarketSession[0].m_lUserId, 31u);
     gApp.m_bLogonRequested = 0;

@@ -143,5 +143,50 @@ TEST_F(Story, DownloadOfAThousandMessagesEnds)
     ExpectFewBoxes();
 }
 
+// A mistyped password: the exchange refuses the sign-on, the logon window says why and offers the
+// form again with the cursor in User ID, and the same person logs on with the right password.
+TEST_F(Story, MistypedPasswordIsToldInTheLogonWindowAndTheNextTryLogsOn)
+{
+    Begin(Options());
+    StoryWorld& w = *m_pWorld;
+    ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(kCM.user), QStringLiteral("DEMO1"), QStringLiteral("Wrong@123"), kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    const auto refusalShown = [] {
+        CLogon* logon = StoryWorld::LogonWindow();
+        return logon && logon->GetStatusText().startsWith(QStringLiteral("Invalid password")) && StoryWorld::LogonWindowReady();
+    };
+    ASSERT_TRUE(ScriptedUser::WaitUntil(refusalShown, kStepMs))
+        << "the logon window says: "
+        << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-")) << "; "
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+    EXPECT_FALSE(StoryWorld::LoggedOn(0));
+    EXPECT_FALSE(StoryWorld::LoggedOn(1));
+
+    LogOn(kCM);
+    if (HasFatalFailure())
+        return;
+    ExpectLastMessageShown(0);
+    ExpectFewBoxes();
+}
+
+// With both markets logged on there is no market left to log on to: Shift+L leaves the logon
+// window closed and the frame's status bar says why.
+TEST_F(Story, BackToLogonWithBothMarketsLoggedOnIsRefusedOnTheStatusBar)
+{
+    Begin(Options());
+    BothMarkets(kCM, kZORA);
+    if (HasFatalFailure())
+        return;
+    m_pWorld->BackToLogon();
+    const QString refusal = QString::fromLatin1(CAppSession::kBackToLogonBothMarkets);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::FrameStatusText() == refusal; }, kStepMs))
+        << "the status bar says: " << StoryWorld::FrameStatusText().toStdString() << "; "
+        << StoryWorld::DescribeScreen().toStdString();
+    CLogon* logon = StoryWorld::LogonWindow();
+    EXPECT_TRUE(!logon || !logon->isVisible()) << StoryWorld::DescribeScreen().toStdString();
+    EXPECT_TRUE(StoryWorld::LoggedOn(0));
+    EXPECT_TRUE(StoryWorld::LoggedOn(1));
+}
+
 } // namespace
 } // namespace story

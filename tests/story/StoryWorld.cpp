@@ -164,6 +164,12 @@ bool StoryWorld::BannerShown(int market)
     return false;
 }
 
+QString StoryWorld::FrameStatusText()
+{
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    return frame ? frame->StatusText() : QString();
+}
+
 QString StoryWorld::DescribeScreen()
 {
     CLogon* logon = LogonWindow();

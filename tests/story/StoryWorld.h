@@ -40,6 +40,8 @@ public:
     // The rows of the message window, top first.
     static QStringList MessageRows();
     static bool BannerShown(int market);
+    // The text the frame's status bar shows.
+    static QString FrameStatusText();
     // The logon window, the focus and the modal window, for failure messages.
     static QString DescribeScreen();
 
