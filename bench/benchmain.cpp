@@ -4,7 +4,7 @@
 // in a folder of the run's own so that no run reads or leaves the user's.
 #include "benchmain.h"
 
-#include "settings/CUtilLog.h"
+#include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (dir.isValid()) {
         kz::Settings::setStorageFolder(dir.path());
-        CUtilLog::SetAppLogFile(dir.filePath(QStringLiteral("appln.log")));
+        UtilLog::SetAppLogFile(dir.filePath(QStringLiteral("appln.log")));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         if (h->stop)
             h->stop();
     benchmark::Shutdown();
-    CUtilLog::SetAppLogFile(QString());
+    UtilLog::SetAppLogFile(QString());
     kz::Settings::setStorageFolder(QString());
     return 0;
 }

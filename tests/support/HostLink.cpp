@@ -1,11 +1,11 @@
 #include "HostLink.h"
 
-#include "settings/CAppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 #include "shell/CAppSession.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilBlocks.h"
-#include "shell/ShellMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QString>
 
