@@ -61,7 +61,7 @@ def link_graph(build):
 # The subsystem of each library, and what each subsystem needs (the build order of the
 # product). The platform layer stands under everything; the terminal and the test tools over it.
 LAYER = {
-    "kz_platform": 0, "kz_platform_ui": 0, "kz_recordstore": 0,
+    "kz_platform": 0, "kz_platform_gui": 0, "kz_recordstore": 0,
     "kz_core": 1,
     "kz_settings": 2, "kz_session": 2, "kz_shell": 2,
     "kz_controls": 3,
@@ -78,8 +78,15 @@ NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: 
          12: [3, 4, 5, 6], 13: [3, 4, 5], 14: [3, 4, 5], 15: [4, 8], 16: [3, 4, 5], 17: [2, 3]}
 
 
+# Links the build order does not give, kept on purpose (docs/architecture.md, "Libraries"):
+# the record images and the database interface are the data every layer hands on; the session
+# opens each thread's databases; the base view builds its controls through the control factory.
+KEPT = {("kz_core", "kz_localdb_api"), ("kz_controls", "kz_localdb_api"), ("kz_shell", "kz_localdb_api"),
+        ("kz_shell", "kz_localdb"), ("kz_shell", "kz_controls")}
+
+
 def allowed(a, b):
-    if a in TOP or a not in LAYER or b not in LAYER:
+    if a in TOP or a not in LAYER or b not in LAYER or (a, b) in KEPT:
         return True
     la, lb = LAYER[a], LAYER[b]
     if lb == 0 or la == lb:
@@ -161,8 +168,7 @@ def main():
         if targets[tgt]["type"] != "STATIC_LIBRARY":
             continue
         for dep in sorted(graph.get(tgt, ())):
-            if dep.startswith("kz_") and dep not in used[tgt] and dep not in (
-                    "kz_testmain", "kz_benchmain"):
+            if tgt in LAYER and dep.startswith("kz_") and dep not in used[tgt]:
                 errors.append(f"{tgt}: links {dep} but includes none of its headers")
 
     for tgt in sorted(ours):

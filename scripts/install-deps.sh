@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev liblzo2-dev
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
       clang libclang-rt-14-dev lld
-      xvfb xauth fonts-dejavu-core)
+      python3 xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test
+# Each library includes only what it links, and links only what its subsystem needs.
+python3 scripts/check-layers.py build/test
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test
 # A short fixed run per fuzz target keeps CI time down; scripts/fuzz.sh alone still runs a minute each.

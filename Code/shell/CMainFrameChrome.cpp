@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 // The menu and key tables live with the other resources; they are built with the frame.
-#include "resources/Accelerators.cpp"
-#include "resources/Menus.cpp"
+#include "resources/Accelerators.inc"
+#include "resources/Menus.inc"
 
 namespace Chrome {
 namespace {

@@ -530,4 +530,4 @@ void CUtilSession::PrependBlanks(char* text, i32 count, std::size_t capacity)
 
 // The shell's build compiles the sources of its own folder only; the string table in
 // resources/ is compiled as part of this unit.
-#include "resources/StringTable.cpp"
+#include "resources/StringTable.inc"
