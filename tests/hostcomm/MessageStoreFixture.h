@@ -1,6 +1,6 @@
 #pragma once
 // Host messages that both markets' message classes keep and show, for the message-store tests.
-#include "CMMessageTests.h"
+#include "CMMessageFixture.h"
 
 namespace storetest {
 

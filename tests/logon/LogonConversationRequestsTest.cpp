@@ -1,5 +1,5 @@
 // The requests of both markets' logon conversations, byte for byte as the host reads them.
-#include "test_logonconv_fixture.h"
+#include "LogonConversationFixture.h"
 
 #include "LogonDefaults.h"
 #include "settings/KzSettingNames.h"

@@ -1,6 +1,6 @@
 // The lending market's message class: its code table, error texts and the lines, database
 // updates and slips of its handlers.
-#include "ZoraMessageTests.h"
+#include "ZoraMessageFixture.h"
 
 #include "CZORAMessageSession.h"
 

@@ -9,7 +9,7 @@
 #include "core/WindowTypes.h"
 #include "resources/Accelerators.h"
 #include "resources/Menus.h"
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 // The shared part of the host message classes: code table, dispatch, word wrap, line prefix,
 // message windows, status lines and the end of a download, through the capital-market class.
-#include "CMMessageTests.h"
+#include "CMMessageFixture.h"
 #include "core/WindowTypes.h"
 
 #include <algorithm>

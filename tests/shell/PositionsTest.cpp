@@ -1,6 +1,6 @@
 // Standard places of the tickers and message windows, the window look-ups and the rectangle
 // helpers.
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include "CPosition.h"
 #include "CUtilWindows.h"

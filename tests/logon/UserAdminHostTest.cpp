@@ -1,7 +1,7 @@
 // The user-administration dialogs end to end: the lending market's interactive window made by
 // its worker thread, talking to the test host on 127.0.0.1, whose user administration answers
 // from its users.
-#include "test_useradmin_fixture.h"
+#include "UserAdminFixture.h"
 
 #include "AdminService.h"
 #include "TestUsers.h"

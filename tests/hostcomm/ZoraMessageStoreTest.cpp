@@ -1,6 +1,6 @@
 // The lending market's message store: storing each line once in the right individual database
 // and the hand-over to the message server. Both markets' downloads: MessageStoreDownloadTests.
-#include "ZoraMessageTests.h"
+#include "ZoraMessageFixture.h"
 
 #include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"

@@ -1,6 +1,6 @@
 // The local-database update the host drives during a logon: participants, securities, their
 // statuses and the user's quantity limits, with every host count bounded by what arrived.
-#include "test_logonconv_fixture.h"
+#include "LogonConversationFixture.h"
 
 #include "LogonLdbUpdate.h"
 

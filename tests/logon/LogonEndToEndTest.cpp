@@ -2,7 +2,7 @@
 // interactive window carries every request and routes every reply to a window of the logon
 // window's kind, which hands it to the market's conversation as the logon window does. The
 // session record and the local database end up holding what the host sent.
-#include "test_logonconv_fixture.h"
+#include "LogonConversationFixture.h"
 
 #include "LogonMessages.h"
 #include "LogonService.h"

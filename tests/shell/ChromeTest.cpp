@@ -8,7 +8,7 @@
 #include "core/WindowTypes.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include <QAction>
 #include <QApplication>

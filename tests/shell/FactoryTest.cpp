@@ -1,6 +1,6 @@
 // The window factory: every type is created, registered under its type, placed and shown or
 // hidden as its row says; worker handlers are requested from the thread windows.
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include "CUtilPanes.h"
 #include "platform/KzWindowMessages.h"

@@ -18,8 +18,8 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "support/RecordingWindow.h"
-#include "test_frame_logon_db.h"
-#include "test_frames_fixture.h"
+#include "FrameLogonDb.h"
+#include "FramesFixture.h"
 
 #include <QCloseEvent>
 #include <QDialog>

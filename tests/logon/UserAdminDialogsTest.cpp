@@ -1,6 +1,6 @@
 // The user-administration dialogs on their own: what they send to the lending market's
 // interactive window, and what they show for the replies routed to them.
-#include "test_useradmin_fixture.h"
+#include "UserAdminFixture.h"
 
 #include "core/CommandIds.h"
 #include "logon/CResetPassword.h"

@@ -3,7 +3,7 @@
 #include "CAppCommands.h"
 #include "CAppSession.h"
 #include "KzMessageBox.h"
-#include "test_frame_logon_db.h"
+#include "FrameLogonDb.h"
 
 #include <QApplication>
 #include <QComboBox>

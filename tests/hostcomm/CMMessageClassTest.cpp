@@ -1,5 +1,5 @@
 // The capital market's message lines and the session and database changes they bring.
-#include "CMMessageTests.h"
+#include "CMMessageFixture.h"
 
 using namespace cmtest;
 

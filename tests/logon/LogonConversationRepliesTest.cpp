@@ -1,6 +1,6 @@
 // The replies of both markets' logon conversations: what reaches the session record, what the
 // conversation asks next, and how it stops.
-#include "test_logonconv_fixture.h"
+#include "LogonConversationFixture.h"
 
 #include "shell/CKOVAMain.h"
 

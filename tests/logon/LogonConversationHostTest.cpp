@@ -1,7 +1,7 @@
 // A whole logon of each market against the test host: the real interactive window carries the
 // requests and routes every reply to a window of the logon window's kind, which hands it to the
 // market's conversation, as the logon window does.
-#include "test_logonconv_fixture.h"
+#include "LogonConversationFixture.h"
 
 #include "NetworkWindows.h"
 #include "TestHost.h"

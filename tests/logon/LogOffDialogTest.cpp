@@ -1,7 +1,7 @@
 // The log-off dialog: which markets it offers, which it logs off, what the interactive
 // windows, the message window and the frame are told, and when it refuses.
 #include "core/WindowTypes.h"
-#include "signoff_session.h"
+#include "SignOffSession.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The MDI child frame: tabs of views, in-place renaming, the placement record, hiding instead of
 // closing, the move/resize rules and the size limits.
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include "KzMessageBox.h"
 #include "PlacementRecord.h"

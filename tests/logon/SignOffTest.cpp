@@ -1,7 +1,7 @@
 // The sign-off bar: its layout over the frame, its three states driven by buttons and keys,
 // the idle unlock by password, the forced log-off after three wrong passwords, the permanent
 // sign-off of one or two markets, and the frame's runner and closer.
-#include "signoff_session.h"
+#include "SignOffSession.h"
 
 #include "core/WindowTypes.h"
 #include "logon/CSignOff.h"

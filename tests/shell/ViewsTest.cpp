@@ -1,6 +1,6 @@
 // The child view base: control slots, and the keys and clicks of the controls turned into the
 // view's own operations, driven headless with key events.
-#include "test_frames_fixture.h"
+#include "FramesFixture.h"
 
 #include "CGButton.h"
 #include "CGEdit.h"
