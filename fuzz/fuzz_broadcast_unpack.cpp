@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "BroadcastBuffer.h"
-#include "HostMessage.h"
+#include "hostcomm/BroadcastBuffer.h"
+#include "hostcomm/HostMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

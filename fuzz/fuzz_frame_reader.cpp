@@ -7,9 +7,9 @@
 #include <deque>
 #include <vector>
 
-#include "CTCPInteractiveHelper.h"
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/CTCPInteractiveHelper.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 
 namespace {
 

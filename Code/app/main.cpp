@@ -1,5 +1,5 @@
 // KOVAZORA: the trading terminal's entry point.
-#include "Terminal.h"
+#include "app/Terminal.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "CCalCtrlDlg.h"
+#include "controls/CCalCtrlDlg.h"
 
-#include "CGEdit.h"
-#include "ControlSession.h"
+#include "controls/CGEdit.h"
+#include "controls/ControlSession.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>

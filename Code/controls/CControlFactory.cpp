@@ -1,6 +1,6 @@
-#include "CControlFactory.h"
+#include "controls/CControlFactory.h"
 
-#include "ControlSession.h"
+#include "controls/ControlSession.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 #pragma once
 // CControlFactory: builds a view's buttons, typed edit fields and coloured statics at run time.
-#include "CGButton.h"
-#include "CGEdit.h"
-#include "CGStatic.h"
+#include "controls/CGButton.h"
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
 
 class CControlFactory {
 public:

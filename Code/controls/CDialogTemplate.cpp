@@ -1,4 +1,4 @@
-#include "CDialogTemplate.h"
+#include "controls/CDialogTemplate.h"
 
 CDialogTemplate::CDialogTemplate(int dialogId, QWidget* parent)
     : QDialog(parent)

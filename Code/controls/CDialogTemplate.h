@@ -1,6 +1,6 @@
 #pragma once
 // A dialog that carries the security-selection control group.
-#include "SecuritySelectionGroup.h"
+#include "controls/SecuritySelectionGroup.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "CGButton.h"
+#include "controls/CGButton.h"
 
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 
 #include <QKeyEvent>
 

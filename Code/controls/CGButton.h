@@ -1,6 +1,6 @@
 #pragma once
 // CGButton: push button that tells its view about Tab, Enter and Esc before handling them.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QPushButton>
 

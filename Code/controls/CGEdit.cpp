@@ -1,7 +1,7 @@
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 
-#include "CCalCtrlDlg.h"
-#include "ControlSession.h"
+#include "controls/CCalCtrlDlg.h"
+#include "controls/ControlSession.h"
 #include "core/NotifyCodes.h"
 
 #include <QCalendarWidget>

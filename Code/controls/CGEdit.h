@@ -1,7 +1,7 @@
 #pragma once
 // CGEdit: the typed single-line edit field of every form. Its input kind decides which typed
 // characters get through, how some keys behave and what it reports to the window that owns it.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QDate>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "CGStatic.h"
+#include "controls/CGStatic.h"
 
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 #include "core/NotifyCodes.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 // CGStatic: coloured static text that reports a left click with its point to its view.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // CGridCtrl: construction, options, colours, cells, rows and columns, layout strings.
-#include "CGridCtrl.h"
+#include "controls/CGridCtrl.h"
 
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 #include "core/NotifyCodes.h"
 
 #include <QApplication>

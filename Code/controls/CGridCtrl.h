@@ -6,7 +6,7 @@
 // Rows and columns are named by their storage index for their whole life; the row order and the
 // column order map display positions to indexes. Scrolling state, the selection and the layout
 // strings work in positions.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>

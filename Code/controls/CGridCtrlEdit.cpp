@@ -1,9 +1,9 @@
 // CGridCtrl: row editing, sorting, copy to the clipboard or a file, range text and the header's
 // context menu.
-#include "CGridCtrl.h"
+#include "controls/CGridCtrl.h"
 
-#include "CGEdit.h"
-#include "ControlSession.h"
+#include "controls/CGEdit.h"
+#include "controls/ControlSession.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"

@@ -1,8 +1,8 @@
 // CGridCtrl: hit test, mouse and keys, current row and column, selection, row drag,
 // type-ahead, tool tips, header and editor notifications.
-#include "CGridCtrl.h"
+#include "controls/CGridCtrl.h"
 
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzKeys.h"
 

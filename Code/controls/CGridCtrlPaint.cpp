@@ -3,7 +3,7 @@
 // A changed cell is never drawn by repainting the window: its rectangle alone is invalidated and
 // Qt paints every invalidated rectangle of one event-loop turn in a single pass. Batch mode holds
 // the rectangles back until the owner ends its burst (or a queue reaches its limit).
-#include "CGridCtrl.h"
+#include "controls/CGridCtrl.h"
 #include "core/NotifyCodes.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 // CGridCtrl: scrolling by whole rows and columns, the scroll bars, the header's position and
 // frozen columns. The scroll bars only mirror the top row and left column in pixels.
-#include "CGridCtrl.h"
+#include "controls/CGridCtrl.h"
 #include "core/NotifyCodes.h"
 
 #include <QHeaderView>

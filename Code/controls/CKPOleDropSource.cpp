@@ -1,4 +1,4 @@
-#include "CKPOleDropSource.h"
+#include "controls/CKPOleDropSource.h"
 
 #include <QDrag>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #pragma once
 // The start of a drag of security rows: the data is the kind number as text (CKPOleDropTarget.h).
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <cstdint>
 

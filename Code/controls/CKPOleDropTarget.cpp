@@ -1,4 +1,4 @@
-#include "CKPOleDropTarget.h"
+#include "controls/CKPOleDropTarget.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>

@@ -2,8 +2,8 @@
 // Drag and drop of security rows between the program's windows. The drag data is text holding
 // a decimal number whose bits say what kind of rows are dragged; a target takes the data when
 // every bit of its accept mask is set in the number.
-#include "CKPOleDropSource.h"
-#include "ControlNotify.h"
+#include "controls/CKPOleDropSource.h"
+#include "controls/ControlNotify.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "CKPSliderDlg.h"
+#include "controls/CKPSliderDlg.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

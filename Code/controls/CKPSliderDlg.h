@@ -1,7 +1,7 @@
 #pragma once
 // CKPSliderDlg: sets the opacity of a window (the index graph) from 70% (180) to 100% (255) and
 // reports each released position to that window with WM_USER+265.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "CKPTabCtrl.h"
+#include "controls/CKPTabCtrl.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // CKPTabCtrl: owner-painted tab strip with per-tab colours, two tab shapes and a tab that can be
 // dragged to another place after the button has been held on it until a hover is reported.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QMap>
 #include <QTabBar>

@@ -1,4 +1,4 @@
-#include "CKovaPlusTip.h"
+#include "controls/CKovaPlusTip.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

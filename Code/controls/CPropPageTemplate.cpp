@@ -1,4 +1,4 @@
-#include "CPropPageTemplate.h"
+#include "controls/CPropPageTemplate.h"
 
 CPropPageTemplate::CPropPageTemplate(int pageId, int captionId, QWidget* parent)
     : QWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 // A property page that carries the security-selection control group.
-#include "SecuritySelectionGroup.h"
+#include "controls/SecuritySelectionGroup.h"
 
 #include <QWidget>
 

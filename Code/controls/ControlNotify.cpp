@@ -1,4 +1,4 @@
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include "platform/KzWindow.h"
 

@@ -7,8 +7,8 @@
 // and returns its answer (the owner may veto); a posted one is delivered later from the event
 // loop with a private copy of the record, so a second key or the control's destruction can never
 // change what the owner reads.
-#include "ControlOwner.h"
-#include "MessageReceiver.h"
+#include "controls/ControlOwner.h"
+#include "controls/MessageReceiver.h"
 #include "platform/KzTypes.h"
 
 #include <QColor>

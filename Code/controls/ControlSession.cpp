@@ -1,4 +1,4 @@
-#include "ControlSession.h"
+#include "controls/ControlSession.h"
 
 #include "localdb/CKovaPlusDB.h"
 

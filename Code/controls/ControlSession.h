@@ -3,7 +3,7 @@
 // lists used as lookup sources, the font table, and the instrument list of the local database.
 // The session (application shell) fills these at start and logon; tests fill them directly.
 // Keeping them behind this small class lets the controls library sit below the shell.
-#include "ControlNotify.h"
+#include "controls/ControlNotify.h"
 
 #include <QDate>
 #include <QFont>

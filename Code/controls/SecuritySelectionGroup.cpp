@@ -1,6 +1,6 @@
-#include "SecuritySelectionGroup.h"
+#include "controls/SecuritySelectionGroup.h"
 
-#include "ControlSession.h"
+#include "controls/ControlSession.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // type (1047), symbol (1040), series (1041), expiry date (1042), strike price (1043), option type
 // (1044) and a further text field (1127). Derived dialogs create their controls with these ids as
 // object names and place the two typed fields that the base owns (symbol and expiry).
-#include "CGEdit.h"
+#include "controls/CGEdit.h"
 
 class QComboBox;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "HostBytes.h"
+#include "core/HostBytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "CPerformanceTimer.h"
+#include "core/CPerformanceTimer.h"
 
-#include "KzCoreMessage.h"
+#include "core/KzCoreMessage.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "CSysTime.h"
+#include "core/CSysTime.h"
 
-#include "UtilTime.h"
+#include "core/UtilTime.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "CoreRecordReader.h"
+#include "core/CoreRecordReader.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "CoreSessionView.h"
+#include "core/CoreSessionView.h"
 
 #include <atomic>
 

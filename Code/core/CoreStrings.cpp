@@ -1,4 +1,4 @@
-#include "CoreStrings.h"
+#include "core/CoreStrings.h"
 
 #include <atomic>
 

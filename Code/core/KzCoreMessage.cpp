@@ -1,4 +1,4 @@
-#include "KzCoreMessage.h"
+#include "core/KzCoreMessage.h"
 
 #include <atomic>
 #include <cstdio>

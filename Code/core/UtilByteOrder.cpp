@@ -1,6 +1,6 @@
-#include "UtilByteOrder.h"
+#include "core/UtilByteOrder.h"
 
-#include "UtilText.h"
+#include "core/UtilText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "UtilOrderRecord.h"
+#include "core/UtilOrderRecord.h"
 
-#include "ByteReader.h"
-#include "CoreRecordReader.h"
-#include "CoreSessionView.h"
-#include "UtilText.h"
-#include "UtilVocab.h"
+#include "core/ByteReader.h"
+#include "core/CoreRecordReader.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilText.h"
+#include "core/UtilVocab.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "UtilPrintText.h"
+#include "core/UtilPrintText.h"
 
-#include "CoreSessionView.h"
-#include "UtilTime.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilTime.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "UtilText.h"
+#include "core/UtilText.h"
 
-#include "CoreSessionView.h"
-#include "UtilTime.h"
-#include "CoreStrings.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilTime.h"
+#include "core/CoreStrings.h"
 
 #include <algorithm>
 #include <cmath>

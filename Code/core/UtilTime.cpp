@@ -1,9 +1,9 @@
-#include "UtilTime.h"
+#include "core/UtilTime.h"
 
-#include "CoreSessionView.h"
-#include "CSysTime.h"
-#include "UtilText.h"
-#include "CoreStrings.h"
+#include "core/CoreSessionView.h"
+#include "core/CSysTime.h"
+#include "core/UtilText.h"
+#include "core/CoreStrings.h"
 
 #include <algorithm>
 #include <atomic>

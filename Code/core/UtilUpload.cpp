@@ -1,6 +1,6 @@
-#include "UtilUpload.h"
+#include "core/UtilUpload.h"
 
-#include "UtilText.h"
+#include "core/UtilText.h"
 
 #include <cerrno>
 #include <cmath>

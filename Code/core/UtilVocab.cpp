@@ -1,8 +1,8 @@
-#include "UtilVocab.h"
+#include "core/UtilVocab.h"
 
-#include "CoreRecordReader.h"
-#include "UtilTime.h"
-#include "CoreStrings.h"
+#include "core/CoreRecordReader.h"
+#include "core/UtilTime.h"
+#include "core/CoreStrings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "CInqDBHandler.h"
+#include "depth/CInqDBHandler.h"
 
-#include "CAppFactory.h"
-#include "CUtilBlocks.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
-#include "SessionCoreView.h"
+#include "shell/CAppFactory.h"
+#include "shell/CUtilBlocks.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
+#include "shell/SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "localdb/CKovaPlusDB.h"
 

@@ -2,8 +2,8 @@
 // The inquiry database handler (window type 16): a hidden view of the GUI thread that keeps
 // the market information of the common database from the market-by-price and market-by-order
 // broadcasts and the auction-status message.
-#include "CMDIChildView.h"
-#include "KzTypes.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
 #include <cstddef>

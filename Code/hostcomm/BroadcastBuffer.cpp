@@ -1,11 +1,11 @@
-#include "BroadcastBuffer.h"
+#include "hostcomm/BroadcastBuffer.h"
 
 #include <lzo/lzo1z.h>
 #include <lzo/lzoconf.h>
 
 #include <cstring>
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 namespace broadcast {
 

@@ -1,13 +1,13 @@
-#include "CBroadcast.h"
+#include "hostcomm/CBroadcast.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "CUDP.h"
-#include "CX25Broadcast.h"
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/CUDP.h"
+#include "hostcomm/CX25Broadcast.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "platform/KzWindowMessages.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "CNetworkWindow.h"
+#include "hostcomm/CNetworkWindow.h"
 #include "settings/AppSettingsFields.h"
 
 class CBroadcast : public CNetworkWindow

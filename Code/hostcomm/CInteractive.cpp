@@ -1,12 +1,12 @@
-#include "CInteractive.h"
+#include "hostcomm/CInteractive.h"
 
 #include <cstdio>
 #include <string>
 
-#include "CTCPInteractive.h"
-#include "CX25Interactive.h"
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/CTCPInteractive.h"
+#include "hostcomm/CX25Interactive.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"
 #include "platform/KzWindowMessages.h"

@@ -4,7 +4,7 @@
 // the request goes to the transport (TCP to the gateway, or X.25). Replies are routed by
 // transaction code; order and trade replies wait while the market's message-area download
 // runs. A lost connection logs the market off.
-#include "CNetworkWindow.h"
+#include "hostcomm/CNetworkWindow.h"
 #include "settings/AppSettingsFields.h"
 #include "shell/CUtilBlocks.h"
 

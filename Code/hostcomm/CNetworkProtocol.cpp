@@ -1,7 +1,7 @@
-#include "CNetworkProtocol.h"
+#include "hostcomm/CNetworkProtocol.h"
 
-#include "BroadcastBuffer.h"
-#include "HostCommLog.h"
+#include "hostcomm/BroadcastBuffer.h"
+#include "hostcomm/HostCommLog.h"
 #include "platform/KzGlobalMem.h"
 
 void CNetworkProtocol::Send(u16, HGLOBAL block)

@@ -4,7 +4,7 @@
 // operations; the transport answers through the owner's Dispatch and through window messages.
 #include <cstdint>
 
-#include "NetworkProtocolOwner.h"
+#include "hostcomm/NetworkProtocolOwner.h"
 #include "platform/KzTypes.h"
 
 class CNetworkProtocol

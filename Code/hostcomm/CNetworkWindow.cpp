@@ -1,11 +1,11 @@
-#include "CNetworkWindow.h"
+#include "hostcomm/CNetworkWindow.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"

@@ -9,8 +9,8 @@
 // is touched by that thread only.
 #include <QString>
 
-#include "CNetworkProtocol.h"
-#include "KzWindowMessages.h"
+#include "hostcomm/CNetworkProtocol.h"
+#include "platform/KzWindowMessages.h"
 #include "platform/KzWindow.h"
 #include "shell/RoutingTables.h"
 

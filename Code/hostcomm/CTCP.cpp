@@ -1,4 +1,4 @@
-#include "CTCP.h"
+#include "hostcomm/CTCP.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "HostCommLog.h"
-#include "KzWindowMessages.h"
+#include "hostcomm/HostCommLog.h"
+#include "platform/KzWindowMessages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // every socket event reported to the owner window as WM_TCP_EVENT.
 #include <string>
 
-#include "CNetworkProtocol.h"
+#include "hostcomm/CNetworkProtocol.h"
 #include "platform/KzAsyncSelect.h"
 
 class CTCP : public CNetworkProtocol

@@ -1,12 +1,12 @@
-#include "CTCPInteractive.h"
+#include "hostcomm/CTCPInteractive.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "HostCommLog.h"
-#include "KzWindowMessages.h"
-#include "HostCommServices.h"
-#include "HostMessage.h"
+#include "hostcomm/HostCommLog.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/HostCommServices.h"
+#include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 

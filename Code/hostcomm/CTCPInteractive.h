@@ -5,8 +5,8 @@
 #include <deque>
 #include <memory>
 
-#include "CTCP.h"
-#include "CTCPInteractiveHelper.h"
+#include "hostcomm/CTCP.h"
+#include "hostcomm/CTCPInteractiveHelper.h"
 
 class CTCPInteractive : public CTCP, private TCPFrameLink
 {

@@ -1,12 +1,12 @@
-#include "CTCPInteractiveHelper.h"
+#include "hostcomm/CTCPInteractiveHelper.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "HostCommLog.h"
-#include "HostMessage.h"
-#include "TransactionCodes.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 
 using namespace tcpframe;
 

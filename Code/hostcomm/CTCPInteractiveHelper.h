@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "CTCPValidator.h"
-#include "TCPFrameLink.h"
+#include "hostcomm/CTCPValidator.h"
+#include "hostcomm/TCPFrameLink.h"
 
 class CTCPInteractiveHelper
 {

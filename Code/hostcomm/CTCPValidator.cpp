@@ -1,9 +1,9 @@
-#include "CTCPValidator.h"
+#include "hostcomm/CTCPValidator.h"
 
 #include <cstring>
 
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 
 using namespace tcpframe;
 

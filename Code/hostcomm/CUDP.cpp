@@ -1,4 +1,4 @@
-#include "CUDP.h"
+#include "hostcomm/CUDP.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BroadcastBuffer.h"
-#include "HostCommLog.h"
-#include "KzWindowMessages.h"
+#include "hostcomm/BroadcastBuffer.h"
+#include "hostcomm/HostCommLog.h"
+#include "platform/KzWindowMessages.h"
 #include "platform/KzWindow.h"
 
 uint16_t UdpListenPort(const char* configuredPort)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CNetworkProtocol.h"
+#include "hostcomm/CNetworkProtocol.h"
 #include "platform/KzAsyncSelect.h"
 
 // The port the socket listens on, as numbered on the network, for a configured port text: the

@@ -1,4 +1,4 @@
-#include "CVAROErrorDlg.h"
+#include "hostcomm/CVAROErrorDlg.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -9,8 +9,8 @@
 
 #include <map>
 
-#include "KzWindowMessages.h"
-#include "HostCommServices.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/HostCommServices.h"
 #include "platform/KzAsyncSelect.h"
 #include "platform/KzWindow.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "CNetworkProtocol.h"
+#include "hostcomm/CNetworkProtocol.h"
 #include "platform/KzX25.h"
 
 class CX25 : public CNetworkProtocol

@@ -1,6 +1,6 @@
 #pragma once
 // The broadcast channel over an X.25 virtual circuit: receives broadcast buffers.
-#include "CX25.h"
+#include "hostcomm/CX25.h"
 
 class CX25Broadcast : public CX25
 {

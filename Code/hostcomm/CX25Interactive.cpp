@@ -1,12 +1,12 @@
-#include "CX25Interactive.h"
+#include "hostcomm/CX25Interactive.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "HostCommLog.h"
+#include "hostcomm/HostCommLog.h"
 #include "platform/KzWindowMessages.h"
-#include "HostCommServices.h"
-#include "HostMessage.h"
+#include "hostcomm/HostCommServices.h"
+#include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
 

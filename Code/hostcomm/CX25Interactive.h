@@ -1,7 +1,7 @@
 #pragma once
 // The interactive channel over an X.25 virtual circuit: sends requests and receives replies, one
 // message per data packet.
-#include "CX25.h"
+#include "hostcomm/CX25.h"
 
 #include <deque>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "HostCommHooks.h"
+#include "hostcomm/HostCommHooks.h"
 
-#include "HostCommLog.h"
-#include "HostCommServices.h"
-#include "NetworkWindows.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostCommServices.h"
+#include "hostcomm/NetworkWindows.h"
 #include "platform/KzMessageBox.h"
 #include "settings/UtilLog.h"
 #include "shell/CAppSession.h"

@@ -1,4 +1,4 @@
-#include "HostCommLog.h"
+#include "hostcomm/HostCommLog.h"
 
 #include <cstdio>
 #include <mutex>

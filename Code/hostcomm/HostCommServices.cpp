@@ -1,9 +1,9 @@
-#include "HostCommServices.h"
+#include "hostcomm/HostCommServices.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "CVAROErrorDlg.h"
+#include "hostcomm/CVAROErrorDlg.h"
 
 namespace hostcomm {
 

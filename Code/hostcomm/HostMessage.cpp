@@ -1,4 +1,4 @@
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <chrono>
 #include <cstring>

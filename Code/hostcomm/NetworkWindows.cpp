@@ -1,7 +1,7 @@
-#include "NetworkWindows.h"
+#include "hostcomm/NetworkWindows.h"
 
-#include "CBroadcast.h"
-#include "CInteractive.h"
+#include "hostcomm/CBroadcast.h"
+#include "hostcomm/CInteractive.h"
 #include "shell/CAppSession.h"
 #include "shell/CThreadWnd.h"
 #include "shell/CUtilBlocks.h"

@@ -1,4 +1,4 @@
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,9 +6,9 @@
 //
 // Operations that are implemented later are declared virtual with a default body that answers
 // kNotImplemented (-2, "failed") and touches nothing, so later work adds bodies, not interfaces.
-#include "ldb_callbacks.h"
-#include "ldb_master_entry.h"
-#include "ldb_records.h"
+#include "localdb/ldb_callbacks.h"
+#include "localdb/ldb_master_entry.h"
+#include "localdb/ldb_records.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
-#include "CRDMAppDatabase.h"
+#include "localdb/CRDMAppDatabase.h"
 
-#include "LdbHooks.h"
-#include "LdbSchemas.h"
-#include "Task.h"
+#include "localdb/LdbHooks.h"
+#include "localdb/LdbSchemas.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // The one gateway to the record store: one method per store call, each folding the store's
 // status into 0 (success) or 1 (anything else), the record-type sets locked together, the
 // numbering of transactions and the error callback that writes the application log.
-#include "CKovaPlusDB.h"
+#include "localdb/CKovaPlusDB.h"
 
 #include <atomic>
 #include <string>

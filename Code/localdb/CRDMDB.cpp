@@ -1,8 +1,8 @@
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "CMD5.h"
-#include "LdbHooks.h"
-#include "Task.h"
+#include "core/CMD5.h"
+#include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstdio>
 #include <cstring>

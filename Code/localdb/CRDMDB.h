@@ -1,10 +1,10 @@
 #pragma once
 // The local database over the record store: every operation runs on the calling thread's own
 // slots (one task per database per thread), under record-type locks and transactions.
-#include "CKovaPlusDB.h"
-#include "CRDMAppDatabase.h"
-#include "LdbKeyedRead.h"
-#include "LdbWriteScope.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/CRDMAppDatabase.h"
+#include "localdb/LdbKeyedRead.h"
+#include "localdb/LdbWriteScope.h"
 
 #include <map>
 #include <memory>
@@ -217,11 +217,11 @@ public:
     int16_t WriteUserRecord(int32_t dayValue, int16_t dbIndex) override;
 
     // Operation groups declared in their own files, one per group of records.
-#include "CRDMDB_MarketData.inc"
-#include "CRDMDB_Clients.inc"
-#include "CRDMDB_OrdersLimits.inc"
-#include "CRDMDB_MasterUpdates.inc"
-#include "CRDMDB_Restore.inc"
+#include "localdb/CRDMDB_MarketData.inc"
+#include "localdb/CRDMDB_Clients.inc"
+#include "localdb/CRDMDB_OrdersLimits.inc"
+#include "localdb/CRDMDB_MasterUpdates.inc"
+#include "localdb/CRDMDB_Restore.inc"
 
 private:
     struct ThreadSlots

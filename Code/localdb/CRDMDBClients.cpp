@@ -1,6 +1,6 @@
 // Client master and debarred clients of the common database: add, change, delete, look-ups,
 // lists and the searches by what the user typed; the client-wise net position arithmetic.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Portfolios of an individual database: the user's own and the exchange-defined ones kept up to
 // date by the incremental download; look-ups and lists for the security list and the tickers.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 

@@ -1,6 +1,6 @@
 // Short descriptors of an individual database: the user's own short names of securities, found
 // by name, token or (qualifier, token), listed, and kept consistent with the security master.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <algorithm>
 #include <cstring>

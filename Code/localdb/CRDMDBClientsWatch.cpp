@@ -1,7 +1,7 @@
 // Market-watch composition (which security stands on which pane row) and watch records (the
 // last figures of each watched security): reads for the market watch, and the writers of its
 // database handler, which rewrite records in place and take over free ones.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <algorithm>
 #include <cstring>

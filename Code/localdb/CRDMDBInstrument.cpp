@@ -1,6 +1,6 @@
 // Instrument records: by id, by name, the lists of the instrument drop-downs, the newest time.
-#include "CRDMDB.h"
-#include "LdbHooks.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbHooks.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Market pictures of every security and book: whole-record reads, the market-by-price reply
 // bodies, the spot look-ups, and the broadcast updates; the spread market pictures.
-#include "CRDMDB.h"
-#include "CRDMDBMarketDataText.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 

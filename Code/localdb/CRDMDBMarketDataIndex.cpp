@@ -1,7 +1,7 @@
 // Index pictures, index value history and the broadcast map: reads for the index windows and
 // graph, and the updates from the index broadcasts and the logon's index data.
-#include "CRDMDB.h"
-#include "CRDMDBMarketDataText.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 
 #include <cstring>
 #include <set>

@@ -1,8 +1,8 @@
 // The small tables of the common database: participant and on/off presence checks, the
 // industry, sector and sub-sector report tables, and the spread contract master.
-#include "CRDMDB.h"
-#include "CRDMDBMarketDataText.h"
-#include "UtilPrintText.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
+#include "core/UtilPrintText.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 // Year high-low figures, the common database's status record and the per-token CM market
 // records of an individual database.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The master-file upload's record updates: one security line of either security master file,
 // one participant line of the participant master, and the host's participant records.
-#include "CRDMDB.h"
-#include "LdbHooks.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbHooks.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Security statuses and ticker selections from the host, and the instrument records by name.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "UtilVocab.h"
+#include "core/UtilVocab.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Message lines and sequence numbers.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "LdbHooks.h"
+#include "localdb/LdbHooks.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 

@@ -1,10 +1,10 @@
 // Order and trade rows changed by the host's answers: rewrites, quantity and stop-loss
 // updates, the pairing of both sides of a trade, the post-close pass and the temporary copy;
 // unconfirmed requests removed by their confirmations.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "RecordSchema.h"
-#include "Task.h"
+#include "platform/recordstore/RecordSchema.h"
+#include "platform/recordstore/Task.h"
 
 #include <climits>
 #include <cstring>

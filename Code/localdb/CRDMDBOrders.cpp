@@ -1,8 +1,8 @@
 // Order and trade rows: inserts, look-ups, lists and totals.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "LdbHooks.h"
-#include "Task.h"
+#include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Order-entry defaults, order-entry limits and price limits; quantity limits per security and
 // their updates from the host; interest and dividend figures.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "UtilTime.h"
+#include "core/UtilTime.h"
 
 #include <algorithm>
 #include <climits>

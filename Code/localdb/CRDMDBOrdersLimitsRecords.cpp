@@ -1,8 +1,8 @@
 // Spread orders and trades, net positions, exercise/position requests and give-up trades of an
 // individual database. Their walks follow the record types' keys in the store.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "Task.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // Participant look-up and the latest participant update time per market.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Records saved before an upgrade, put back into the live databases of the calling thread.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "Task.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Security lists: by name prefix, by selection, by portfolio, by listing date and ISIN; the
 // symbol maps and expiry dates of the session's search lists.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "UtilTime.h"
-#include "UtilVocab.h"
+#include "core/UtilTime.h"
+#include "core/UtilVocab.h"
 
 #include <algorithm>
 #include <cstring>

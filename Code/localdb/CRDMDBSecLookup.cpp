@@ -1,8 +1,8 @@
 // Security look-ups by token, contract, symbol and series, asset and expiry; the newest update
 // time per market; the market picture and index value the price helpers ask for.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "UtilVocab.h"
+#include "core/UtilVocab.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Security status changes, contract validation and the corporate-action indicators.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "UtilTime.h"
-#include "UtilVocab.h"
+#include "core/UtilTime.h"
+#include "core/UtilVocab.h"
 
 #include <cstring>
 

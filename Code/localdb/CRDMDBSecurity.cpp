@@ -1,5 +1,5 @@
 // Security record: loading from master entries and the look-ups the lower layers need.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
 #include <cmath>
 #include <cstdlib>

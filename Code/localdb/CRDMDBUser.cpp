@@ -1,7 +1,7 @@
 // User record, password digest, unconfirmed orders and the order counter.
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 
-#include "CMD5.h"
+#include "core/CMD5.h"
 
 #include <cstdio>
 #include <cstring>

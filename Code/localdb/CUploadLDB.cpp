@@ -1,6 +1,6 @@
-#include "CUploadLDB.h"
+#include "localdb/CUploadLDB.h"
 
-#include "LdbHooks.h"
+#include "localdb/LdbHooks.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 // log drive, hands every record to the database's update operations and writes what it does
 // into the upload log "KZORldbUpdate.out" beside them. Created for one run and destroyed at its
 // end; it shows no window of its own (message boxes go through the database's message hook).
-#include "CKovaPlusDB.h"
-#include "ldb_master_entry.h"
-#include "ldb_records_master.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_master_entry.h"
+#include "localdb/ldb_records_master.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "CUtilRestore.h"
+#include "localdb/CUtilRestore.h"
 
-#include "CRDMDB.h"
+#include "localdb/CRDMDB.h"
 #include "platform/KzDbFile.h"
 #include "platform/KzMessageBox.h"
 #include "settings/AppSettingsFields.h"

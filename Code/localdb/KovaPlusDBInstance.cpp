@@ -1,4 +1,4 @@
-#include "CKovaPlusDB.h"
+#include "localdb/CKovaPlusDB.h"
 
 #include <atomic>
 

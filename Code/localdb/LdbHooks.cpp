@@ -1,4 +1,4 @@
-#include "LdbHooks.h"
+#include "localdb/LdbHooks.h"
 
 #include <mutex>
 

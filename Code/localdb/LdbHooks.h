@@ -1,7 +1,7 @@
 #pragma once
 // What the local database needs from the layers above it, as replaceable hooks. Each hook has
 // a harmless default so the database works (and is testable) before the application sets them.
-#include "ldb_records.h"
+#include "localdb/ldb_records.h"
 
 #include <functional>
 #include <string>

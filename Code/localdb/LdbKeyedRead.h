@@ -2,7 +2,7 @@
 // The read side of the operations: a record type's read lock around a look-up, and the walk of
 // one key from a starting entry. A lock taken and freed by hand stays held on any path that
 // returns between the two, until another thread's writer is refused.
-#include "CRDMAppDatabase.h"
+#include "localdb/CRDMAppDatabase.h"
 
 // A record type's read lock, held until Free() or the end of the scope. take == false: the
 // caller already holds what it needs (the look-ups called inside a caller's lock), nothing is

@@ -1,6 +1,6 @@
-#include "LdbSchemas.h"
+#include "localdb/LdbSchemas.h"
 
-#include "ldb_records.h"
+#include "localdb/ldb_records.h"
 
 #include <cstddef>
 

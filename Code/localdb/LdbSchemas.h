@@ -1,7 +1,7 @@
 #pragma once
 // The two database schemas: record types with their sizes and keys, and the numbered files
 // that the initialisations empty.
-#include "RecordSchema.h"
+#include "platform/recordstore/RecordSchema.h"
 
 namespace ldb
 {

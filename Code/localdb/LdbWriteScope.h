@@ -6,7 +6,7 @@
 // abandons the transaction on every path that does not commit, so a new early return cannot
 // forget it. The operations keep their own results: the scope only says whether the locks were
 // granted.
-#include "CRDMAppDatabase.h"
+#include "localdb/CRDMAppDatabase.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the list operations hand each row to: the filters and display objects of the windows
 // that call them. The windows implement these; the database only walks and counts.
-#include "ldb_records.h"
+#include "localdb/ldb_records.h"
 
 #include <cstdint>
 #include <string>

@@ -781,7 +781,7 @@ static_assert(offsetof(ldb_participant_info, market) == 48);
 #pragma pack(pop)
 
 // Record images of the further record groups.
-#include "ldb_records_marketdata.h"
-#include "ldb_records_clients.h"
-#include "ldb_records_orders.h"
-#include "ldb_records_master.h"
+#include "localdb/ldb_records_marketdata.h"
+#include "localdb/ldb_records_clients.h"
+#include "localdb/ldb_records_orders.h"
+#include "localdb/ldb_records_master.h"

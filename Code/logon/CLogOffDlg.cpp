@@ -1,4 +1,4 @@
-#include "CLogOffDlg.h"
+#include "logon/CLogOffDlg.h"
 
 #include "core/WindowTypes.h"
 #include "shell/CAppSession.h"

@@ -3,7 +3,7 @@
 // The sign-off bar runs it modally for a permanent sign-off. The steps that take one market
 // off, and the ones that bring the logon window back once no market is left, live here too:
 // the sign-off bar takes markets off the same way.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QDialog>
 

@@ -5,8 +5,8 @@
 // that market's CLogonHelper, guards the wait for the host's first answer with a 30-second
 // timer and turns every outcome of the conversation into its status line. When the main frame
 // reports the logon complete it stores the password digest and marks the market logged on.
-#include "CLogonHelper.h"
-#include "CMDIChildView.h"
+#include "logon/CLogonHelper.h"
+#include "shell/CMDIChildView.h"
 #include "core/WindowTypes.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CLogonHelper.h"
+#include "logon/CLogonHelper.h"
 
-#include "CoreStrings.h"
-#include "HostMessage.h"
+#include "core/CoreStrings.h"
+#include "hostcomm/HostMessage.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "CLogonHelperCM.h"
+#include "logon/CLogonHelperCM.h"
 
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CAppSession.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "LogonConversation.h"
+#include "logon/LogonConversation.h"
 
 // The capital market's conversation (market 0).
 class CLogonHelperCM : public LogonConversation

@@ -1,8 +1,8 @@
-#include "CLogonHelperZORA.h"
+#include "logon/CLogonHelperZORA.h"
 
-#include "LogonCipher.h"
+#include "logon/LogonCipher.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CAppSession.h"
 

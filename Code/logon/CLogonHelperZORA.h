@@ -2,7 +2,7 @@
 // The lending market's logon conversation (market 1): the capital market's conversation with
 // the sign-on request and its reply enciphered, its own versions, the lending market's security
 // messages (7305, 7320) and one token range for the security status step.
-#include "LogonConversation.h"
+#include "logon/LogonConversation.h"
 
 class CLogonHelperZORA : public LogonConversation
 {

@@ -1,6 +1,6 @@
-#include "CResetPassword.h"
+#include "logon/CResetPassword.h"
 
-#include "LogonDefaults.h"
+#include "logon/LogonDefaults.h"
 
 #include "hostcomm/HostMessage.h"
 #include "settings/UtilLog.h"

@@ -2,7 +2,7 @@
 // "Reset Password": a corporate manager of the lending market resets the password of another
 // user of the same trading member. The dialog asks for the member's user ids, then for the
 // status of the chosen user; only an inactive or disabled user can be reset.
-#include "UserAdminDlg.h"
+#include "logon/UserAdminDlg.h"
 #include "core/WindowTypes.h"
 
 class QLineEdit;

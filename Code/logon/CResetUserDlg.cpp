@@ -1,7 +1,7 @@
-#include "CResetUserDlg.h"
+#include "logon/CResetUserDlg.h"
 
-#include "CResetPassword.h"
-#include "CUnlockUser.h"
+#include "logon/CResetPassword.h"
+#include "logon/CUnlockUser.h"
 
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Reset User Id" (CResetUserDlg): a manager asks the host to reset another user id of the same
 // trading member.
-#include "UserAdminDlg.h"
+#include "logon/UserAdminDlg.h"
 #include "core/WindowTypes.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "CSignOff.h"
+#include "logon/CSignOff.h"
 
-#include "CLogOffDlg.h"
+#include "logon/CLogOffDlg.h"
 
 #include "core/CMD5.h"
 #include "core/WindowTypes.h"

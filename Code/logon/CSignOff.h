@@ -8,7 +8,7 @@
 // Want To Sign Off ?": Enter / Exit) and locked ("Enter Your Password or Sign Off": the
 // password). A password unlocks when it is the password of a market that is still logged on;
 // the third wrong one logs every logged-on market off.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
-#include "CTempLogOffTimeout.h"
+#include "logon/CTempLogOffTimeout.h"
 
-#include "CAppCommands.h"
-#include "CAppSession.h"
-#include "CGEdit.h"
-#include "KzMessageBox.h"
-#include "KzMessageBoxUi.h"
-#include "KzWindow.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppSession.h"
+#include "controls/CGEdit.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+#include "platform/KzWindow.h"
 #include "settings/CAppRegistry.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // at logon) or the user's own, and the "Automatic Lockout Interval" dialog in which the user
 // chooses between them. Periods are seconds wherever they are stored; the dialog shows and
 // takes whole minutes, at most 500. 0 means no idle lock.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include "core/CommandIds.h"
 #include "settings/KzSettingNames.h"
 

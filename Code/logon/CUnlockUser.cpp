@@ -1,4 +1,4 @@
-#include "CUnlockUser.h"
+#include "logon/CUnlockUser.h"
 
 #include "hostcomm/HostMessage.h"
 #include "settings/UtilLog.h"

@@ -2,7 +2,7 @@
 // "Unlock User": a user of the lending market asks the host to unlock another user id of the
 // same trading member, giving a reason. The dialog lists the member's user ids, shows the
 // network addresses and the lock status of the chosen one and sends the unlock request.
-#include "UserAdminDlg.h"
+#include "logon/UserAdminDlg.h"
 #include "core/WindowTypes.h"
 
 class QLineEdit;

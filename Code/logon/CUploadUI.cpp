@@ -1,4 +1,4 @@
-#include "CUploadUI.h"
+#include "logon/CUploadUI.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

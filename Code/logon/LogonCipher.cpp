@@ -1,8 +1,8 @@
-#include "LogonCipher.h"
+#include "logon/LogonCipher.h"
 
-#include "Aes.h"
-#include "HostMessage.h"
-#include "LogonCipherDefaults.h"
+#include "core/Aes.h"
+#include "hostcomm/HostMessage.h"
+#include "logon/LogonCipherDefaults.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "LogonCipherDefaults.h"
+#include "logon/LogonCipherDefaults.h"
 
 #include <mutex>
 

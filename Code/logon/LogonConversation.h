@@ -10,7 +10,7 @@
 // The helper writes what the host sends into gApp.m_MarketSession[market] and the local
 // database, posts every request to the market's interactive window and, when the logon ends
 // (1111), tells the main frame and the broadcast windows. It runs in the logon window's thread.
-#include "CLogonHelper.h"
+#include "logon/CLogonHelper.h"
 
 #include <atomic>
 #include <cstdint>

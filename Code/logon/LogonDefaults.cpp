@@ -1,4 +1,4 @@
-#include "LogonDefaults.h"
+#include "logon/LogonDefaults.h"
 
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"

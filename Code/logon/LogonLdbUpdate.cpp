@@ -1,6 +1,6 @@
-#include "LogonLdbUpdate.h"
+#include "logon/LogonLdbUpdate.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "MasterFileUpload.h"
+#include "logon/MasterFileUpload.h"
 
-#include "CUploadUI.h"
+#include "logon/CUploadUI.h"
 #include "localdb/CUploadLDB.h"
 #include "settings/UtilFolders.h"
 #include "settings/KzPaths.h"

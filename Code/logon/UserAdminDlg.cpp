@@ -1,4 +1,4 @@
-#include "UserAdminDlg.h"
+#include "logon/UserAdminDlg.h"
 
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"

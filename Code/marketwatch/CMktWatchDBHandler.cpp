@@ -1,9 +1,9 @@
-#include "CMktWatchDBHandler.h"
+#include "marketwatch/CMktWatchDBHandler.h"
 
-#include "CAppFactory.h"
-#include "CUtilBlocks.h"
-#include "KzGlobalMem.h"
-#include "HostMessage.h"
+#include "shell/CAppFactory.h"
+#include "shell/CUtilBlocks.h"
+#include "platform/KzGlobalMem.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>

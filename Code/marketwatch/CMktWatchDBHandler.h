@@ -1,10 +1,10 @@
 #pragma once
 // The market-watch database handler (window type 14): a hidden view of the GUI thread that
 // keeps the open interest of the common database up to date from the open-interest broadcast.
-#include "CMDIChildView.h"
-#include "KzTypes.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
-#include "KzWindowMessages.h"
+#include "platform/KzWindowMessages.h"
 
 #include <cstddef>
 

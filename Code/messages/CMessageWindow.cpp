@@ -1,7 +1,7 @@
-#include "CMessageWindow.h"
+#include "messages/CMessageWindow.h"
 
-#include "CAppFactory.h"
-#include "CMDIChild.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
 
 #include <QHeaderView>
 #include <QResizeEvent>

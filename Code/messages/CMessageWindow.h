@@ -4,11 +4,11 @@
 // in the colour of its market. Lines arrive by WM_MESSAGE_LINE (wParam = number of lines |
 // market << 16, lParam = the lines, each ending in "\n"); while a message-area download runs
 // the lines are kept but not drawn.
-#include "CAppSession.h"
-#include "CMDIChildView.h"
-#include "CUtilBlocks.h"
-#include "KzTypes.h"
-#include "StubViews.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CUtilBlocks.h"
+#include "platform/KzTypes.h"
+#include "shell/StubViews.h"
 #include "core/WindowTypes.h"
 #include "hostcomm/messages/IMessageWindow.h"
 

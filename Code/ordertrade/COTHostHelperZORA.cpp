@@ -1,4 +1,4 @@
-#include "COTHostHelperZORA.h"
+#include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
 #include "core/UtilText.h"

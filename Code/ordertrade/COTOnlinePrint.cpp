@@ -1,4 +1,4 @@
-#include "COTOnlinePrint.h"
+#include "ordertrade/COTOnlinePrint.h"
 
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"

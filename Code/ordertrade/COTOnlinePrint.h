@@ -1,6 +1,6 @@
 #pragma once
 // The online-print switch and the flags it sets; the slip hand-over reads them.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <atomic>
 

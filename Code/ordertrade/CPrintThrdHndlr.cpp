@@ -1,4 +1,4 @@
-#include "CPrintThrdHndlr.h"
+#include "ordertrade/CPrintThrdHndlr.h"
 
 #include <deque>
 #include <mutex>

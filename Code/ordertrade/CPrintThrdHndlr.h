@@ -2,8 +2,8 @@
 // The hand-over of confirmation slips to the print thread. Until the print thread's window
 // exists, slips wait in a process-wide queue in arrival order; the print thread takes them from
 // there when it starts.
-#include "COTOnlinePrint.h"
-#include "KzTypes.h"
+#include "ordertrade/COTOnlinePrint.h"
+#include "platform/KzTypes.h"
 
 #include <atomic>
 #include <cstddef>

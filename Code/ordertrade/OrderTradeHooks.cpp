@@ -1,7 +1,7 @@
-#include "OrderTradeHooks.h"
+#include "ordertrade/OrderTradeHooks.h"
 
-#include "COTHostHelperZORA.h"
-#include "CPrintThrdHndlr.h"
+#include "ordertrade/COTHostHelperZORA.h"
+#include "ordertrade/CPrintThrdHndlr.h"
 #include "hostcomm/messages/COTHostHelper.h"
 #include "hostcomm/messages/CMessageSession.h"
 

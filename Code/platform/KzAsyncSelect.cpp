@@ -1,6 +1,6 @@
-#include "KzAsyncSelect.h"
+#include "platform/KzAsyncSelect.h"
 
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 
 #include <QSocketNotifier>
 

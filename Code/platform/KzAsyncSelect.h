@@ -12,7 +12,7 @@
 // must be the thread that owns the window.
 //
 // Errors use the socket library's numbering (WSAEWOULDBLOCK 10035 ...) through WSAGetLastError.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "KzCrashHandler.h"
+#include "platform/KzCrashHandler.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "KzDbFile.h"
+#include "platform/KzDbFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "KzGlobalMem.h"
+#include "platform/KzGlobalMem.h"
 
 #include <atomic>
 #include <cstdio>

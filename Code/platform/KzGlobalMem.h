@@ -2,7 +2,7 @@
 // Movable memory blocks that carry one message copy between windows and threads.
 // A block is made in one thread and freed in another; every live block is counted so tests
 // can prove that each receiver freed what it was handed.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 namespace kz {
 

@@ -1,4 +1,4 @@
-#include "KzKeys.h"
+#include "platform/KzKeys.h"
 
 #include <Qt>
 #include <array>

@@ -1,5 +1,5 @@
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 
 #include <atomic>
 #include <cstdlib>

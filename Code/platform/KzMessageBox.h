@@ -7,7 +7,7 @@
 //
 // This part has no widgets: boxes are shown by the presenter that the GUI part installs
 // (kz::InstallMessageBoxUi, KzMessageBoxUi.h). Until then a box that is not recorded answers IDOK.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include <QString>
 #include <vector>
 

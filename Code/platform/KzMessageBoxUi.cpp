@@ -1,7 +1,7 @@
-#include "KzMessageBoxUi.h"
-#include "KzMessageBox.h"
-#include "KzWindow.h"
-#include "KzWindowMessages.h"
+#include "platform/KzMessageBoxUi.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QApplication>
 #include <QDialog>

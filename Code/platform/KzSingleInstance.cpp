@@ -1,4 +1,4 @@
-#include "KzSingleInstance.h"
+#include "platform/KzSingleInstance.h"
 
 #include <QDir>
 #include <QStandardPaths>

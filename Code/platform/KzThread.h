@@ -1,6 +1,6 @@
 #pragma once
 // A worker thread with its own message loop, standing in for a UI thread of the class library.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include <QThread>
 #include <atomic>
 #include <condition_variable>

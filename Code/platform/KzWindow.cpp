@@ -1,6 +1,6 @@
-#include "KzWindow.h"
-#include "KzThread.h"
-#include "KzGlobalMem.h"
+#include "platform/KzWindow.h"
+#include "platform/KzThread.h"
+#include "platform/KzGlobalMem.h"
 
 #include <QCoreApplication>
 #include <QEvent>

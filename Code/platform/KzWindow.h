@@ -7,7 +7,7 @@
 // thread; sending runs the handler at once in the same thread or waits until the owning thread
 // has run it. A thread that waits in a send keeps serving sends addressed to it, so two threads
 // that send to each other never deadlock.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include <QString>
 #include <functional>
 

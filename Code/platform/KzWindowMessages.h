@@ -3,7 +3,7 @@
 // subsystems can take the same number. The values are the historical ones: they travel between
 // threads and subsystems as plain numbers. The numbers a control uses with its owner are kept
 // with the control (Code/controls).
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 // Data blocks: lParam the block, high word of wParam its size.
 inline constexpr UINT WM_HOST_REQUEST = WM_USER + 200;          // 0x4C8, a request for the host

@@ -1,6 +1,6 @@
-#include "KzX25.h"
+#include "platform/KzX25.h"
 
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -18,7 +18,7 @@
 // given with the call; ReadEvent(circuit id) takes the events in order. Posted receive buffers
 // belong to the library until they come back in an event; buffers still posted when a call
 // ends are given back by the library itself.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
-#include "CAppRegistry.h"
+#include "settings/CAppRegistry.h"
 
-#include "KzSettingNames.h"
-#include "KzSettings.h"
+#include "settings/KzSettingNames.h"
+#include "settings/KzSettings.h"
 
 #include <cstring>
 

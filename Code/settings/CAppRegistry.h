@@ -2,8 +2,8 @@
 // The settings class of the terminal: the key tree under SOFTWARE\ORMIX\KOVAZORA-DSK, the
 // connection profiles, the start-up check, the first-start defaults and the per-user values.
 // It caches nothing: every call opens its key again through its own CRegistry.
-#include "AppSettingsFields.h"
-#include "CRegistry.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/CRegistry.h"
 
 #include <QList>
 #include <QRect>

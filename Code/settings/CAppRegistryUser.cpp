@@ -1,11 +1,11 @@
 // The per-user values of the settings class: generic accessors and the value groups that the
 // shell loads at logon and saves at log-off.
-#include "CAppRegistry.h"
+#include "settings/CAppRegistry.h"
 
-#include "UtilFolders.h"
-#include "KzPaths.h"
-#include "KzSettingNames.h"
-#include "KzSettings.h"
+#include "settings/UtilFolders.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
+#include "settings/KzSettings.h"
 #include "platform/KzMessageBox.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "CRegistry.h"
+#include "settings/CRegistry.h"
 
-#include "KzSettings.h"
+#include "settings/KzSettings.h"
 
 using kz::Settings;
 

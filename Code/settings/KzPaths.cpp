@@ -1,6 +1,6 @@
-#include "KzPaths.h"
+#include "settings/KzPaths.h"
 
-#include "KzSettings.h"
+#include "settings/KzSettings.h"
 
 #include <QDir>
 

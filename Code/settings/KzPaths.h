@@ -4,7 +4,7 @@
 // otherwise it is the user's home folder. The letter "A" means "no drive" wherever the
 // settings use it ("DBRetentionDrive", "BackUPDrive") and never maps to a folder; neither does
 // an empty or invalid drive text. Paths use '/' and one spelling per folder name.
-#include "KzSettingNames.h"
+#include "settings/KzSettingNames.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "KzSettings.h"
+#include "settings/KzSettings.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,10 +1,10 @@
-#include "UtilFolders.h"
+#include "settings/UtilFolders.h"
 
-#include "CAppRegistry.h"
-#include "CRegistry.h"
-#include "UtilLog.h"
-#include "KzPaths.h"
-#include "KzSettingNames.h"
+#include "settings/CAppRegistry.h"
+#include "settings/CRegistry.h"
+#include "settings/UtilLog.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
 #include "platform/KzDbFile.h"
 #include "platform/KzMessageBox.h"
 

@@ -8,8 +8,8 @@
 // user's individual database User<id>/User<id>.db, the empty individual database that a new
 // user starts from INITIAL/IdvKovaZoraDB.db. The common database's backup is the single file
 // BACKUP/ComKovaZoraDB.bak.
-#include "AppSettingsFields.h"
-#include "ICommonDbAccess.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/ICommonDbAccess.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "UtilLog.h"
+#include "settings/UtilLog.h"
 
-#include "AppSettingsFields.h"
+#include "settings/AppSettingsFields.h"
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>

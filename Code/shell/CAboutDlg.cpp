@@ -1,6 +1,6 @@
-#include "CAboutDlg.h"
+#include "shell/CAboutDlg.h"
 
-#include "KzMessageBox.h"
+#include "platform/KzMessageBox.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,20 +1,20 @@
-#include "CAppCommands.h"
+#include "shell/CAppCommands.h"
 
 #include <map>
 
-#include "CAppFactory.h"
-#include "CAppSession.h"
-#include "CKOVAMain.h"
-#include "CKOVAPLUSApp.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "CPosition.h"
-#include "CUtilBlocks.h"
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "shell/CAppFactory.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CKOVAPLUSApp.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CPosition.h"
+#include "shell/CUtilBlocks.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
-#include "resources/Menus.h"
+#include "shell/resources/Menus.h"
 
 #include <QMdiArea>
 

@@ -1,13 +1,13 @@
-#include "CAppFactory.h"
+#include "shell/CAppFactory.h"
 
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "CPosition.h"
-#include "CUtilPanes.h"
-#include "MdiHost.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CPosition.h"
+#include "shell/CUtilPanes.h"
+#include "shell/MdiHost.h"
 #include "platform/KzWindowMessages.h"
-#include "StubViews.h"
+#include "shell/StubViews.h"
 #include "core/WindowTypes.h"
 
 #include <QMdiArea>

@@ -3,7 +3,7 @@
 // (view class, background, first rectangle and style, window type, owning worker) and has an
 // MDI child frame made from it; the frame creates the view and registers it. The factory never
 // reuses windows: whether an existing one can be handed out again is its callers' business.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QColor>
 

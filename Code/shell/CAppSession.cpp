@@ -1,7 +1,7 @@
-#include "CAppSession.h"
-#include "CUtility.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtility.h"
 
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "settings/UtilLog.h"
 

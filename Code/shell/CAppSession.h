@@ -9,9 +9,9 @@
 // mutex is never held while a message is sent or a window is created or destroyed, because
 // those run handlers that come back to the registry. Code outside the session uses the
 // operations below; a caller that must read several members at once takes LockRegistry().
-#include "CMarketSession.h"
-#include "KzTypes.h"
-#include "RoutingTables.h"
+#include "shell/CMarketSession.h"
+#include "platform/KzTypes.h"
+#include "shell/RoutingTables.h"
 #include "core/CMD5.h"
 #include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"

@@ -3,13 +3,13 @@
 // per thread slot, whether it has done so. A slot's flags are set by a successful open and
 // cleared by a successful close, both in that slot's own thread: the GUI thread reaches the
 // workers only by sending their thread windows a request and waiting.
-#include "CAppSession.h"
-#include "CThreadWnd.h"
-#include "CUtility.h"
-#include "SessionDatabase.h"
+#include "shell/CAppSession.h"
+#include "shell/CThreadWnd.h"
+#include "shell/CUtility.h"
+#include "shell/SessionDatabase.h"
 #include "platform/KzWindowMessages.h"
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 #include "controls/ControlSession.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"

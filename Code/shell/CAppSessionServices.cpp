@@ -2,17 +2,17 @@
 // logged-on count, the program's fonts, the rights records of restricted users, the vocabulary
 // lists of the combo boxes, the hidden short-description list, the order-entry account default
 // and the return to the logon window.
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 
-#include "CKOVAMain.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "CUtility.h"
-#include "MdiHost.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CUtility.h"
+#include "shell/MdiHost.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
-#include "resources/Accelerators.h"
+#include "shell/resources/Accelerators.h"
 #include "settings/UtilLog.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "CColorScheme.h"
+#include "shell/CColorScheme.h"
 
 int CColorScheme::LoadScheme(int item, int window)
 {

@@ -1,6 +1,6 @@
-#include "CConfig.h"
+#include "shell/CConfig.h"
 
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 #include "settings/CAppRegistry.h"
 
 int CConfig::LoadUserSettings(const QString& userId, u16 market)

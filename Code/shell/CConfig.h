@@ -2,7 +2,7 @@
 // The user's view preferences of one market (Menu, Toolbar and the report print flags, with the
 // session's font) as the configuration subsystem keeps them: the least that logon completion
 // needs, over the settings class.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 // The program's one MDI main frame (window type 0). It covers the whole screen, starts the five
 // worker threads, waits for the broadcast links, opens the logon window, and on closing logs the
 // markets off and stops the workers.
-#include "KzWindow.h"
-#include "KzWindowMessages.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
 
-#include "CMainFrameChrome.h"
+#include "shell/CMainFrameChrome.h"
 #include "settings/CAppRegistry.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
-#include "CKPlusThread.h"
+#include "shell/CKPlusThread.h"
 
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 #include "platform/KzWindowMessages.h"
 
 CKPlusThread::CKPlusThread(int index)

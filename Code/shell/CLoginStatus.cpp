@@ -1,4 +1,4 @@
-#include "CLoginStatus.h"
+#include "shell/CLoginStatus.h"
 
 #include <QLabel>
 #include <QProgressBar>

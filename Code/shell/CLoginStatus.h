@@ -2,7 +2,7 @@
 // The modeless "Logon in Progress .." box with its progress bar that the main frame shows while
 // it opens the windows of a market that has just logged on. It has no behaviour of its own: the
 // frame writes its text and moves its bar.
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 
 #include <QDialog>
 

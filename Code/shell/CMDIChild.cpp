@@ -1,11 +1,11 @@
-#include "CMDIChild.h"
+#include "shell/CMDIChild.h"
 
-#include "CAppSession.h"
-#include "CMDIChildView.h"
-#include "CPosition.h"
-#include "CUtilWindows.h"
-#include "KzMessageBox.h"
-#include "MdiHost.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CPosition.h"
+#include "shell/CUtilWindows.h"
+#include "platform/KzMessageBox.h"
+#include "shell/MdiHost.h"
 #include "core/WindowTypes.h"
 
 #include <QKeyEvent>

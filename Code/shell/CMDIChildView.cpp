@@ -1,8 +1,8 @@
-#include "CMDIChildView.h"
+#include "shell/CMDIChildView.h"
 
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CUtilBlocks.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CUtilBlocks.h"
 #include "core/NotifyCodes.h"
 
 #include <QApplication>

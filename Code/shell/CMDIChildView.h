@@ -5,10 +5,10 @@
 // clicks on statics), focus rules, the caption of its frame and forwarders to the frame's tabs.
 // A view is a widget of the GUI thread and a message target with a handle, so it receives
 // posted messages (data blocks, WM_OPEN_TASK) like any other window.
-#include "ControlNotify.h"
-#include "CControlFactory.h"
-#include "KeyDescription.h"
-#include "KzWindow.h"
+#include "controls/ControlNotify.h"
+#include "controls/CControlFactory.h"
+#include "shell/KeyDescription.h"
+#include "platform/KzWindow.h"
 
 #include <QColor>
 #include <QString>

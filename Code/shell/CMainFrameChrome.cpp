@@ -1,16 +1,16 @@
-#include "CMainFrameChrome.h"
+#include "shell/CMainFrameChrome.h"
 
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "KzMessageBox.h"
-#include "KzMessageBoxUi.h"
-#include "SessionCoreView.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+#include "shell/SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
-#include "resources/Menus.h"
-#include "resources/StringTable.h"
+#include "shell/resources/Menus.h"
+#include "shell/resources/StringTable.h"
 #include "settings/CAppRegistry.h"
 
 #include <QAction>
@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 // The menu and key tables live with the other resources; they are built with the frame.
-#include "resources/Accelerators.inc"
-#include "resources/Menus.inc"
+#include "shell/resources/Accelerators.inc"
+#include "shell/resources/Menus.inc"
 
 namespace Chrome {
 namespace {

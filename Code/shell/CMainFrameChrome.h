@@ -1,7 +1,7 @@
 #pragma once
 // What the main frame shows around its windows: the caption with the logged-on users and the
 // host clock, the toolbar with its button data, and the idle lock.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QString>
 #include <functional>

@@ -7,7 +7,7 @@
 // Any thread reads the fields without a lock. The three progress flags are written by more than
 // one thread (the logon window, the message store, the network windows' link-loss handling), so
 // they are atomic; every other field is written by one party at a time during the logon.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <atomic>
 #include <cstring>

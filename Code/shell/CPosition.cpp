@@ -1,9 +1,9 @@
-#include "CPosition.h"
+#include "shell/CPosition.h"
 
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "MdiHost.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/MdiHost.h"
 #include "core/WindowTypes.h"
 
 #include <QMdiArea>

@@ -1,4 +1,4 @@
-#include "CSplashWnd.h"
+#include "shell/CSplashWnd.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "CTheme.h"
+#include "shell/CTheme.h"
 
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 #include "settings/CAppRegistry.h"
 
 void CTheme::DeleteTemporaryThemes() {}

@@ -1,7 +1,7 @@
 #pragma once
 // The window layout themes of a user: the least that logon completion needs. The themes
 // themselves are saved and applied by the configuration subsystem's theme classes.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 class CTheme {
 public:

@@ -6,7 +6,7 @@
 // The windows a worker holds belong to other subsystems (network windows, handler windows,
 // database handler views). The application installs creation hooks for them; without a hook
 // a plain message endpoint stands in, so that the registry and the routing work on their own.
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 
 #include <functional>
 #include <vector>

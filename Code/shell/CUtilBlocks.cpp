@@ -1,6 +1,6 @@
-#include "CUtilBlocks.h"
-#include "KzGlobalMem.h"
-#include "KzMessageBox.h"
+#include "shell/CUtilBlocks.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 // Data blocks between windows and threads, and the request credit of the TCP interactive
 // channels. A block is a private copy of a message; the window that receives it owns it and
 // frees it on every path.
-#include "KzTypes.h"
-#include "KzGlobalMem.h"
-#include "KzWindow.h"
-#include "KzWindowMessages.h"
+#include "platform/KzTypes.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
 
 #include <atomic>
 #include <cstddef>

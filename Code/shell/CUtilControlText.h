@@ -1,7 +1,7 @@
 #pragma once
 // The shared services that work on a control: the decimal filter of an edit field and the
 // fixed-width text lines made from a list for printing.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include <QStringList>
 
 class QLineEdit;

@@ -1,6 +1,6 @@
-#include "CUtilPanes.h"
+#include "shell/CUtilPanes.h"
 
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 
 #include <cstdlib>
 

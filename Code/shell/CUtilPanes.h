@@ -2,7 +2,7 @@
 // The market watch pane list: which market watch windows exist (open or closed), how many rows
 // each shows and its name. The lists live in the session object; these are the shared helpers
 // that read and change them.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "CUtilSession.h"
+#include "shell/CUtilSession.h"
 
-#include "CAppSession.h"
-#include "CKOVAMain.h"
-#include "CUtilWindows.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
-#include "resources/StringTable.h"
+#include "shell/resources/StringTable.h"
 #include "settings/UtilFolders.h"
 #include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
@@ -530,4 +530,4 @@ void CUtilSession::PrependBlanks(char* text, i32 count, std::size_t capacity)
 
 // The shell's build compiles the sources of its own folder only; the string table in
 // resources/ is compiled as part of this unit.
-#include "resources/StringTable.inc"
+#include "shell/resources/StringTable.inc"

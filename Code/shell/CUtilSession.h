@@ -2,8 +2,8 @@
 // The shared utility object's session family: the product's message box, host reply error
 // texts, the per-market order-confirmation switch, and the log-off of one market with the
 // saving of its user settings. Everything here runs in the main thread.
-#include "KzTypes.h"
-#include "KzWindowMessages.h"
+#include "platform/KzTypes.h"
+#include "platform/KzWindowMessages.h"
 #include "settings/CAppRegistry.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
-#include "CUtilWindows.h"
+#include "shell/CUtilWindows.h"
 
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "KzMessageBox.h"
-#include "MdiHost.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzMessageBox.h"
+#include "shell/MdiHost.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 

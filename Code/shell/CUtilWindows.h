@@ -1,7 +1,7 @@
 #pragma once
 // Window look-ups and small window chores shared by the views. Windows find each other through
 // the session's window registry, never by holding pointers to each other.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,11 +2,11 @@
 // The one object of shared services (the session's m_Utility). Its operations come in
 // families, each a base class of its own, so that `CUtility::FormatHostDate`,
 // `CUtility::PostBlockToWindow` and the rest are all reached through this one type.
-#include "CUtilBlocks.h"
-#include "CUtilControlText.h"
-#include "CUtilPanes.h"
-#include "CUtilSession.h"
-#include "CUtilWindows.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/CUtilControlText.h"
+#include "shell/CUtilPanes.h"
+#include "shell/CUtilSession.h"
+#include "shell/CUtilWindows.h"
 #include "core/UtilByteOrder.h"
 #include "core/UtilOrderRecord.h"
 #include "core/UtilPrintText.h"

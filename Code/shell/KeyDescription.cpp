@@ -1,4 +1,4 @@
-#include "KeyDescription.h"
+#include "shell/KeyDescription.h"
 
 #include <QKeyEvent>
 

@@ -3,8 +3,8 @@
 // (the right Ctrl key has commands of its own) and whether the key sits on the numeric keypad
 // (the keypad Enter is not the main Enter). Built from a QKeyEvent in the GUI thread; tests fill
 // one directly.
-#include "KzKeys.h"
-#include "KzTypes.h"
+#include "platform/KzKeys.h"
+#include "platform/KzTypes.h"
 
 class QKeyEvent;
 

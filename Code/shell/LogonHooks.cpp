@@ -1,6 +1,6 @@
-#include "LogonHooks.h"
+#include "shell/LogonHooks.h"
 
-#include "CMainFrameChrome.h"
+#include "shell/CMainFrameChrome.h"
 
 namespace LogonHooks {
 namespace {

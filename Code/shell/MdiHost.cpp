@@ -1,4 +1,4 @@
-#include "MdiHost.h"
+#include "shell/MdiHost.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>

@@ -1,4 +1,4 @@
-#include "PlacementRecord.h"
+#include "shell/PlacementRecord.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The placement record of a child frame: where it stands, how far it may grow, how it may be moved
 // and which of its parts are shown. Theme files keep it byte for byte (after a 10-byte head,
 // followed by the frame's title and its terminating zero), so the layout below is a file format.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 #include <QByteArray>
 #include <QString>

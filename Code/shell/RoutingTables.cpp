@@ -1,7 +1,7 @@
-#include "RoutingTables.h"
+#include "shell/RoutingTables.h"
 
-#include "CAppSession.h"
-#include "CUtilBlocks.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtilBlocks.h"
 #include "settings/UtilLog.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // Table t covers window types 30*t .. 30*t+29; in an entry's mask, bit b (1..31) stands for
 // window type 30*t + b - 1 and bit 0 is never used. Each table is sorted by code (signed
 // 16-bit) and no code stands twice in one table, so a binary search finds it.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 struct ROUTE_ENTRY {
     i16 code = 0;

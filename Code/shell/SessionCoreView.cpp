@@ -1,6 +1,6 @@
-#include "SessionCoreView.h"
+#include "shell/SessionCoreView.h"
 
-#include "CAppSession.h"
+#include "shell/CAppSession.h"
 #include "core/CoreSessionView.h"
 #include "core/CSysTime.h"
 

@@ -1,9 +1,9 @@
-#include "ShellHooks.h"
+#include "shell/ShellHooks.h"
 
-#include "CAppSession.h"
-#include "KzMessageBox.h"
+#include "shell/CAppSession.h"
+#include "platform/KzMessageBox.h"
 #include "localdb/LdbHooks.h"
-#include "resources/StringTable.h"
+#include "shell/resources/StringTable.h"
 #include "settings/UtilLog.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "StubViews.h"
+#include "shell/StubViews.h"
 
-#include "CAppFactory.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "CUtilBlocks.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/CUtilBlocks.h"
 
 namespace {
 

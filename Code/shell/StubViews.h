@@ -2,7 +2,7 @@
 // Small stand-ins for the views of the task windows that other subsystems own, registered under
 // their window types so that the factory can create every type. A subsystem that brings its real
 // view registers it for the type (RegisterViewClass) and replaces the stand-in.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 // What the factory asks of the message windows after making them.
 class IMessageLines {

@@ -1,9 +1,9 @@
-#include "CIndexDBHandler.h"
+#include "tickers/CIndexDBHandler.h"
 
-#include "CAppFactory.h"
-#include "CUtilBlocks.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
+#include "shell/CAppFactory.h"
+#include "shell/CUtilBlocks.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>

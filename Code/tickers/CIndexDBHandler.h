@@ -2,8 +2,8 @@
 // The index database handler (window type 15): a hidden view of the GUI thread that stores the
 // index broadcast map sent during logon (7326) and every index broadcast (7207) in the common
 // database.
-#include "CMDIChildView.h"
-#include "KzTypes.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
 #include <cstddef>

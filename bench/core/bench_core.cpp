@@ -1,8 +1,8 @@
 // MD5 of one interactive frame and AES-256 of one sign-on body, ours beside OpenSSL's.
 // OpenSSL's AES runs with its hardware path (AES-NI) switched off, so that both sides are
 // table-driven software.
-#include "Aes.h"
-#include "CMD5.h"
+#include "core/Aes.h"
+#include "core/CMD5.h"
 
 #include "benchmain.h"
 

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <vector>
 
-#include "BroadcastBuffer.h"
-#include "CTCPInteractiveHelper.h"
-#include "HostCommLog.h"
-#include "HostMessage.h"
+#include "hostcomm/BroadcastBuffer.h"
+#include "hostcomm/CTCPInteractiveHelper.h"
+#include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 #include "TestHost.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 
 namespace {
 

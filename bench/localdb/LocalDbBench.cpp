@@ -1,9 +1,9 @@
 // An order confirmation (current row demoted, new version inserted, one transaction) and a
 // look-up by order number, through the database object and as the same statements written
 // directly against SQLite, on identical tables, in the same run.
-#include "CRDMDB.h"
-#include "LdbSchemas.h"
-#include "Task.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbSchemas.h"
+#include "platform/recordstore/Task.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "CAppSession.h"
-#include "CRDMDB.h"
-#include "CUtilBlocks.h"
-#include "CUtility.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
-#include "KzWindow.h"
+#include "shell/CAppSession.h"
+#include "localdb/CRDMDB.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/CUtility.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
 #include "LogonService.h"
-#include "NetworkWindows.h"
+#include "hostcomm/NetworkWindows.h"
 #include "TestHost.h"
 #include "TestUsers.h"
 #include "settings/AppSettingsFields.h"

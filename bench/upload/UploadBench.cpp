@@ -2,8 +2,8 @@
 // the file, the look-up and the add of every record, the log) next to the database work alone:
 // the same records handed to the security update directly, in the same run, each on a fresh
 // database.
-#include "CRDMDB.h"
-#include "CUploadLDB.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/CUploadLDB.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "Aes.h"
+#include "core/Aes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UtilByteOrder.h"
+#include "core/UtilByteOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory stand-in for the local database reads of the core utilities.
-#include "CoreRecordReader.h"
+#include "core/CoreRecordReader.h"
 
 #include <cstring>
 #include <map>

@@ -1,4 +1,4 @@
-#include "CMD5.h"
+#include "core/CMD5.h"
 
 #include <gtest/gtest.h>
 

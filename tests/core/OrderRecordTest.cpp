@@ -1,5 +1,5 @@
-#include "CoreSessionView.h"
-#include "UtilOrderRecord.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilOrderRecord.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>

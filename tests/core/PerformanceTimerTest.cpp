@@ -1,4 +1,4 @@
-#include "CPerformanceTimer.h"
+#include "core/CPerformanceTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CoreSessionView.h"
-#include "UtilText.h"
-#include "UtilTime.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
 
 #include <gtest/gtest.h>
 

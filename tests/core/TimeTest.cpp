@@ -1,6 +1,6 @@
-#include "CoreSessionView.h"
-#include "CSysTime.h"
-#include "UtilTime.h"
+#include "core/CoreSessionView.h"
+#include "core/CSysTime.h"
+#include "core/UtilTime.h"
 
 #include <gtest/gtest.h>
 

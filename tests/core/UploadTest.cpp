@@ -1,4 +1,4 @@
-#include "UtilUpload.h"
+#include "core/UtilUpload.h"
 
 #include <gtest/gtest.h>
 

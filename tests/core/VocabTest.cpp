@@ -1,7 +1,7 @@
-#include "UtilPrintText.h"
-#include "CoreSessionView.h"
-#include "UtilTime.h"
-#include "UtilVocab.h"
+#include "core/UtilPrintText.h"
+#include "core/CoreSessionView.h"
+#include "core/UtilTime.h"
+#include "core/UtilVocab.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "BroadcastBuffer.h"
-#include "CUDP.h"
-#include "HostMessage.h"
+#include "hostcomm/BroadcastBuffer.h"
+#include "hostcomm/CUDP.h"
+#include "hostcomm/HostMessage.h"
 #include "TestHost.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <deque>
 #include <vector>
 
-#include "CTCPInteractiveHelper.h"
-#include "HostMessage.h"
+#include "hostcomm/CTCPInteractiveHelper.h"
+#include "hostcomm/HostMessage.h"
 #include "LogCapture.h"
 #include "TestHost.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 #include "core/CMD5.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "HostMessage.h"
-#include "TransactionCodes.h"
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HostCommLog.h"
+#include "hostcomm/HostCommLog.h"
 
 class LogCapture
 {

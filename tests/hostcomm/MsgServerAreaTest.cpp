@@ -1,6 +1,6 @@
 // The test host's answer to a download request: header, the stored messages after the start
 // sequence (each embedded whole, header in wire order), trailer.
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "MessageAreaDownload.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // Stand-ins around the message server and its thread handlers: a recording database, an
 // interactive window that keeps the requests it is handed, message windows that record what
 // they show, and message classes that record what the server passes on.
-#include "CAppSession.h"
-#include "CMessage.h"
-#include "CMessageServer.h"
-#include "CRDMDB.h"
-#include "CUtilBlocks.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
-#include "KzWindow.h"
+#include "shell/CAppSession.h"
+#include "hostcomm/messages/CMessage.h"
+#include "hostcomm/messages/CMessageServer.h"
+#include "localdb/CRDMDB.h"
+#include "shell/CUtilBlocks.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "hostcomm/messages/IMessageWindow.h"

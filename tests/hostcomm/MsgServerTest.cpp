@@ -3,7 +3,7 @@
 // status texts to the market's message class.
 #include "MsgServerFixture.h"
 
-#include "CMessageServer.h"
+#include "hostcomm/messages/CMessageServer.h"
 #include "hostcomm/messages/COnLineFilter.h"
 
 #include <QThread>

@@ -3,8 +3,8 @@
 #include "LogCapture.h"
 #include "MsgServerFixture.h"
 
-#include "CMsgServerTH.h"
-#include "CUIHelperThdHdlr.h"
+#include "hostcomm/messages/CMsgServerTH.h"
+#include "hostcomm/messages/CUIHelperThdHdlr.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 #include "hostcomm/messages/MBPWindowInfo.h"

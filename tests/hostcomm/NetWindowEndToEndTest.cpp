@@ -9,10 +9,10 @@
 
 #include "NetWindowFixture.h"
 
-#include "CBroadcast.h"
-#include "CInteractive.h"
-#include "CUDP.h"
-#include "NetworkWindows.h"
+#include "hostcomm/CBroadcast.h"
+#include "hostcomm/CInteractive.h"
+#include "hostcomm/CUDP.h"
+#include "hostcomm/NetworkWindows.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKPlusThread.h"

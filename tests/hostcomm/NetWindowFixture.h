@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "platform/KzGlobalMem.h"

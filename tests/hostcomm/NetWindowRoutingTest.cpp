@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "CBroadcast.h"
-#include "CInteractive.h"
+#include "hostcomm/CBroadcast.h"
+#include "hostcomm/CInteractive.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 

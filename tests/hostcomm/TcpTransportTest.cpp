@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "CTCPInteractive.h"
-#include "HostCommServices.h"
+#include "hostcomm/CTCPInteractive.h"
+#include "hostcomm/HostCommServices.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "TestOwner.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 #include "support/HostMessages.h"
 #include "core/CMD5.h"
 #include "platform/KzGlobalMem.h"

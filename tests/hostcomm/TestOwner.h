@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CNetworkProtocol.h"
-#include "KzWindowMessages.h"
-#include "HostMessage.h"
+#include "hostcomm/CNetworkProtocol.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/HostMessage.h"
 #include "platform/KzWindow.h"
 
 class TestOwner : public KzWindow, public NetworkProtocolOwner

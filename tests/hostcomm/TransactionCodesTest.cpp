@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "CUDP.h"
+#include "hostcomm/CUDP.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "support/HostLink.h"
 #include "support/HostMessages.h"
 #include "TestOwner.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 
 namespace {
 

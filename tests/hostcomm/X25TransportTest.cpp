@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "CX25Broadcast.h"
-#include "CX25Interactive.h"
+#include "hostcomm/CX25Broadcast.h"
+#include "hostcomm/CX25Interactive.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "support/HostMessages.h"
 #include "TestOwner.h"
-#include "TransactionCodes.h"
+#include "hostcomm/TransactionCodes.h"
 #include "platform/KzGlobalMem.h"
 
 namespace {

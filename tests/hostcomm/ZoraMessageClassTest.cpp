@@ -2,7 +2,7 @@
 // updates and slips of its handlers.
 #include "ZoraMessageFixture.h"
 
-#include "CZORAMessageSession.h"
+#include "hostcomm/messages/CZORAMessageSession.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The lending market's message class and store against a real local database (a temporary
 // folder), with the database calls the handlers make recorded on the way through.
-#include "CZORAMessage.h"
-#include "CZORAMessageTH.h"
-#include "CZORAMessageSession.h"
+#include "hostcomm/messages/CZORAMessage.h"
+#include "hostcomm/messages/CZORAMessageTH.h"
+#include "hostcomm/messages/CZORAMessageSession.h"
 #include "LogCapture.h"
 #include "localdb/LdbFixture.h"
 #include "ordertrade/COTHostHelperZORA.h"
@@ -13,7 +13,7 @@
 #include "support/TempDatabases.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // database file written that way opens, its key columns are encoded again, and the walks read
 // the rows in key order.
 #include "LdbFixture.h"
-#include "LdbSchemas.h"
+#include "localdb/LdbSchemas.h"
 
 #include <sqlite3.h>
 

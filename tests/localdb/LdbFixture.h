@@ -1,9 +1,9 @@
 #pragma once
 // A temporary database folder, the common and both individual databases open for the test's
 // thread, and the hooks recording log lines and message boxes.
-#include "CRDMDB.h"
-#include "LdbHooks.h"
-#include "Task.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
 

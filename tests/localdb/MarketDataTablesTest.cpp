@@ -1,6 +1,6 @@
 // Participant and on/off presence, the industry report tables and the spread contract master.
 #include "LdbFixture.h"
-#include "UtilPrintText.h"
+#include "core/UtilPrintText.h"
 #include "MarketDataTestUtil.h"
 
 #include <cstring>

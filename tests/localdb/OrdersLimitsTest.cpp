@@ -2,7 +2,7 @@
 // positions, exercise and give-up rows, interest and dividend figures.
 #include "LdbFixture.h"
 
-#include "UtilTime.h"
+#include "core/UtilTime.h"
 
 #include <atomic>
 #include <functional>

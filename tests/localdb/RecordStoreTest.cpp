@@ -1,6 +1,6 @@
 // The record store under the database classes: key order, positions, locks, transactions.
-#include "LockManager.h"
-#include "Task.h"
+#include "platform/recordstore/LockManager.h"
+#include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Restores of saved databases: the client masters and the user's data an upgrade left in the
 // backup folder, and the common database from its backup copy. Saved files are real databases
 // of this system written through a second database object, as the Installer leaves them.
-#include "CRDMDB.h"
-#include "Task.h"
+#include "localdb/CRDMDB.h"
+#include "platform/recordstore/Task.h"
 
 #include "shell/CAppSession.h"
-#include "CUtilRestore.h"
+#include "localdb/CUtilRestore.h"
 #include "settings/CRegistry.h"
 #include "settings/UtilFolders.h"
 #include "settings/UtilLog.h"
@@ -13,8 +13,8 @@
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Security status changes, contract validation, indicators, look-ups and lists.
-#include "UtilTime.h"
+#include "core/UtilTime.h"
 #include "LdbFixture.h"
 
 #include <thread>

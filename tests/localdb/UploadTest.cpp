@@ -1,6 +1,6 @@
 // The master-file upload: splitting the three master files' lines, the header and delete-flag
 // checks, the upload log, and the records that reach the common database.
-#include "CUploadLDB.h"
+#include "localdb/CUploadLDB.h"
 #include "LdbFixture.h"
 
 #include <fstream>

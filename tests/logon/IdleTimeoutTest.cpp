@@ -1,11 +1,11 @@
 // The idle period settings of each market and the "Automatic Lockout Interval" dialog: minutes
 // shown, seconds stored, the 500-minute bound, the host's period against the user's own, and
 // what a logon does with the host's period.
-#include "CAppCommands.h"
-#include "CAppSession.h"
-#include "CGEdit.h"
-#include "CTempLogOffTimeout.h"
-#include "KzMessageBox.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppSession.h"
+#include "controls/CGEdit.h"
+#include "logon/CTempLogOffTimeout.h"
+#include "platform/KzMessageBox.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 

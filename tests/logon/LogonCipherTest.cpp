@@ -1,6 +1,6 @@
-#include "HostMessage.h"
-#include "LogonCipher.h"
-#include "LogonCipherDefaults.h"
+#include "hostcomm/HostMessage.h"
+#include "logon/LogonCipher.h"
+#include "logon/LogonCipherDefaults.h"
 
 #include <gtest/gtest.h>
 

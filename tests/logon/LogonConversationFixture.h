@@ -2,14 +2,14 @@
 // What the logon conversation tests share: windows that record what reaches them (the markets'
 // interactive windows, the broadcast windows, the main frame), a real database in a temporary
 // folder with faults to order, and host replies built field by field.
-#include "LogonConversation.h"
-#include "CLogonHelperZORA.h"
-#include "LogonCipher.h"
+#include "logon/LogonConversation.h"
+#include "logon/CLogonHelperZORA.h"
+#include "logon/LogonCipher.h"
 
-#include "CRDMDB.h"
-#include "HostMessage.h"
-#include "LdbHooks.h"
-#include "Task.h"
+#include "localdb/CRDMDB.h"
+#include "hostcomm/HostMessage.h"
+#include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"

@@ -3,7 +3,7 @@
 // market's conversation, as the logon window does.
 #include "LogonConversationFixture.h"
 
-#include "NetworkWindows.h"
+#include "hostcomm/NetworkWindows.h"
 #include "TestHost.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"

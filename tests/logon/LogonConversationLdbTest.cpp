@@ -2,7 +2,7 @@
 // statuses and the user's quantity limits, with every host count bounded by what arrived.
 #include "LogonConversationFixture.h"
 
-#include "LogonLdbUpdate.h"
+#include "logon/LogonLdbUpdate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The requests of both markets' logon conversations, byte for byte as the host reads them.
 #include "LogonConversationFixture.h"
 
-#include "LogonDefaults.h"
+#include "logon/LogonDefaults.h"
 #include "settings/KzSettingNames.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "LogonMessages.h"
 #include "LogonService.h"
-#include "NetworkWindows.h"
+#include "hostcomm/NetworkWindows.h"
 #include "TestHost.h"
 #include "TestUsers.h"
 #include "core/WindowTypes.h"

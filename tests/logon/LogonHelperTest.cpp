@@ -1,6 +1,6 @@
-#include "CLogonHelper.h"
-#include "CoreStrings.h"
-#include "HostMessage.h"
+#include "logon/CLogonHelper.h"
+#include "core/CoreStrings.h"
+#include "hostcomm/HostMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The test host's logon service answering raw requests over its TCP channel: sign-on outcomes,
 // the lending market's cipher with the shared key texts, the checksum of the system information
 // request, the market status reply, the local-database update stream and the last steps.
-#include "CRDMDB.h"
-#include "HostMessage.h"
-#include "LogonCipher.h"
-#include "LogonLdbUpdate.h"
+#include "localdb/CRDMDB.h"
+#include "hostcomm/HostMessage.h"
+#include "logon/LogonCipher.h"
+#include "logon/LogonLdbUpdate.h"
 #include "LogonMessages.h"
 #include "LogonService.h"
 #include "TestHost.h"

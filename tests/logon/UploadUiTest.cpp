@@ -1,7 +1,7 @@
 // The "Upload Process" dialog and the upload run the logon window's Upload button starts: what
 // the dialog shows for each file, the run's end texts and the common database's backup.
-#include "CUploadUI.h"
-#include "MasterFileUpload.h"
+#include "logon/CUploadUI.h"
+#include "logon/MasterFileUpload.h"
 
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
@@ -11,7 +11,7 @@
 #include "settings/KzSettings.h"
 #include "shell/CAppSession.h"
 
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
 

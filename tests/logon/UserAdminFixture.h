@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "TestHost.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"

@@ -8,7 +8,7 @@
 #include "logon/CResetPassword.h"
 #include "logon/CResetUserDlg.h"
 #include "logon/CUnlockUser.h"
-#include "NetworkWindows.h"
+#include "hostcomm/NetworkWindows.h"
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"

@@ -1,10 +1,10 @@
 // The database handler views the routing feeds (open interest, index data, market pictures):
 // what they store, and that counts and lengths of the received message bound what they read.
-#include "CAppSession.h"
-#include "CRDMDB.h"
-#include "CUtilBlocks.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
+#include "shell/CAppSession.h"
+#include "localdb/CRDMDB.h"
+#include "shell/CUtilBlocks.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
 #include "depth/CInqDBHandler.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "tickers/CIndexDBHandler.h"

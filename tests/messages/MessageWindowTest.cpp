@@ -1,7 +1,7 @@
 // Message windows: the ring of the last lines, WM_MESSAGE_LINE, redraw rules during a download,
 // and the on-line filter that chooses the window of a line.
-#include "CAppSession.h"
-#include "CMessageWindow.h"
+#include "shell/CAppSession.h"
+#include "messages/CMessageWindow.h"
 #include "hostcomm/messages/COnLineFilter.h"
 
 #include <gtest/gtest.h>

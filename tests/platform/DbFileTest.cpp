@@ -1,6 +1,6 @@
 // Database files as files: a copy is whole and checked or not there at all, a content copy
 // leaves its destination as it was when it fails, and the integrity check refuses damage.
-#include "KzDbFile.h"
+#include "platform/KzDbFile.h"
 
 #include <gtest/gtest.h>
 

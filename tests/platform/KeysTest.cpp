@@ -1,6 +1,6 @@
 // The one table of virtual-key codes: views, grid and edit fields read the same codes, so the
 // keypad's digits and operators must come out the same wherever a key is turned into a code.
-#include "KzKeys.h"
+#include "platform/KzKeys.h"
 
 #include <gtest/gtest.h>
 

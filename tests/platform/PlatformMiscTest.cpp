@@ -1,9 +1,9 @@
-#include "KzGlobalMem.h"
-#include "KzMessageBox.h"
-#include "KzSingleInstance.h"
-#include "KzCrashHandler.h"
-#include "KzWindow.h"
-#include "KzThread.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzSingleInstance.h"
+#include "platform/KzCrashHandler.h"
+#include "platform/KzWindow.h"
+#include "platform/KzThread.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>

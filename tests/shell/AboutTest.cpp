@@ -1,7 +1,7 @@
 // The About box and the splash window.
-#include "CAboutDlg.h"
-#include "CSplashWnd.h"
-#include "KzMessageBox.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CSplashWnd.h"
+#include "platform/KzMessageBox.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

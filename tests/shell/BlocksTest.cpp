@@ -1,6 +1,6 @@
-#include "CUtilBlocks.h"
-#include "KzGlobalMem.h"
-#include "KzThread.h"
+#include "shell/CUtilBlocks.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzThread.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CUtilControlText.h"
+#include "shell/CUtilControlText.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>

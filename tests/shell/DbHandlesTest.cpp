@@ -15,8 +15,8 @@
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
 

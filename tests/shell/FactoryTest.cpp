@@ -2,9 +2,9 @@
 // hidden as its row says; worker handlers are requested from the thread windows.
 #include "FramesFixture.h"
 
-#include "CUtilPanes.h"
+#include "shell/CUtilPanes.h"
 #include "platform/KzWindowMessages.h"
-#include "StubViews.h"
+#include "shell/StubViews.h"
 #include "core/WindowTypes.h"
 
 #include <QScrollBar>

@@ -1,11 +1,11 @@
 #pragma once
 // A main frame stand-in for the frame, view, factory and layout tests: an MDI area of known size
 // behind a CSimpleMdiHost, a known screen, and a clean session for every test.
-#include "CAppFactory.h"
-#include "CAppSession.h"
-#include "CMDIChild.h"
-#include "CMDIChildView.h"
-#include "MdiHost.h"
+#include "shell/CAppFactory.h"
+#include "shell/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/MdiHost.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 // closing, the move/resize rules and the size limits.
 #include "FramesFixture.h"
 
-#include "KzMessageBox.h"
-#include "PlacementRecord.h"
+#include "platform/KzMessageBox.h"
+#include "shell/PlacementRecord.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 

@@ -1,6 +1,6 @@
 // The market watch pane list kept in the session.
-#include "CAppSession.h"
-#include "CUtilPanes.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtilPanes.h"
 
 #include <gtest/gtest.h>
 

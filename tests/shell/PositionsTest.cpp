@@ -2,8 +2,8 @@
 // helpers.
 #include "FramesFixture.h"
 
-#include "CPosition.h"
-#include "CUtilWindows.h"
+#include "shell/CPosition.h"
+#include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 
-#include "KzGlobalMem.h"
-#include "KzWindow.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The session's small services: names and indexes, the rights of restricted users, the hidden
 // short-description list and the order-entry account default.
-#include "CAppCommands.h"
-#include "CAppSession.h"
-#include "KzMessageBox.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppSession.h"
+#include "platform/KzMessageBox.h"
 #include "FrameLogonDb.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // window-order lists.
 #include "shell/CAppSession.h"
 
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

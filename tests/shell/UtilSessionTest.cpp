@@ -6,8 +6,8 @@
 #include "shell/CUtilSession.h"
 #include "shell/resources/StringTable.h"
 
-#include "KzMessageBox.h"
-#include "KzWindow.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 #include "settings/CAppRegistry.h"
 #include "settings/UtilLog.h"
 #include "settings/KzPaths.h"

@@ -1,5 +1,5 @@
-#include "CUtility.h"
-#include "CAppSession.h"
+#include "shell/CUtility.h"
+#include "shell/CAppSession.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // view's own operations, driven headless with key events.
 #include "FramesFixture.h"
 
-#include "CGButton.h"
-#include "CGEdit.h"
-#include "CGStatic.h"
-#include "CUtilWindows.h"
-#include "CUtilBlocks.h"
-#include "KeyDescription.h"
-#include "KzMessageBox.h"
+#include "controls/CGButton.h"
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "shell/CUtilWindows.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/KeyDescription.h"
+#include "platform/KzMessageBox.h"
 #include "core/WindowTypes.h"
 
 #include <QKeyEvent>

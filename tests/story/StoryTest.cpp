@@ -2,8 +2,8 @@
 // worker threads, the logon window, real modal boxes and the demo exchange, driven by keys.
 #include "StoryWorld.h"
 
-#include "CAppSession.h"
-#include "CKOVAMain.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "StoryWorld.h"
 
-#include "CAppSession.h"
-#include "CKOVAMain.h"
+#include "shell/CAppSession.h"
+#include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 #include "messages/CMessageWindow.h"
 #include "settings/KzPaths.h"

@@ -5,7 +5,7 @@
 // user at the keyboard.
 #include "DemoExchange.h"
 #include "ScriptedUser.h"
-#include "Terminal.h"
+#include "app/Terminal.h"
 
 #include <QString>
 #include <QStringList>

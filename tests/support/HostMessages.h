@@ -1,7 +1,7 @@
 #pragma once
 // Host messages as tests build them: the internal form (header in processor order, length field
 // the message's own length) of a transaction code, with a body the test fills.
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "TestHost.h"
 #include "platform/KzGlobalMem.h"
 

@@ -1,6 +1,6 @@
 #include "RecordingWindow.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "shell/CUtilBlocks.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "AdminService.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <algorithm>
 #include <cstring>

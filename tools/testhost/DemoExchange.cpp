@@ -1,6 +1,6 @@
 #include "DemoExchange.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,7 +1,7 @@
 #include "LogonMessages.h"
 
-#include "HostMessage.h"
-#include "LogonCipher.h"
+#include "hostcomm/HostMessage.h"
+#include "logon/LogonCipher.h"
 
 #include <algorithm>
 #include <cstring>

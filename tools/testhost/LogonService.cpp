@@ -1,6 +1,6 @@
 #include "LogonService.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <algorithm>
 #include <cctype>

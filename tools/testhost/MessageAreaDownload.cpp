@@ -1,6 +1,6 @@
 #include "MessageAreaDownload.h"
 
-#include "HostMessage.h"
+#include "hostcomm/HostMessage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -19,8 +19,8 @@
 #include <mutex>
 #include <thread>
 
-#include "HostMessage.h"
-#include "TransactionCodes.h"
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "core/CMD5.h"
 
 namespace testhost {

@@ -1,7 +1,7 @@
-#include "CCMMessage.h"
+#include "hostcomm/messages/CCMMessage.h"
 
-#include "CMessageSession.h"
-#include "HostCommLog.h"
+#include "hostcomm/messages/CMessageSession.h"
+#include "hostcomm/HostCommLog.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CAppSession.h"

@@ -1,7 +1,7 @@
-#include "CMessage.h"
+#include "hostcomm/messages/CMessage.h"
 
-#include "KzWindowMessages.h"
-#include "HostMessage.h"
+#include "platform/KzWindowMessages.h"
+#include "hostcomm/HostMessage.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"

@@ -3,8 +3,8 @@
 // markets' host message classes and the on-line filter pair, shows what the thread-side message
 // stores hand back to it, and starts each market's message-area download after its logon: it
 // asks the host for every message of the day that the local database does not hold yet.
-#include "CMDIChildView.h"
-#include "KzTypes.h"
+#include "shell/CMDIChildView.h"
+#include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "CMessageSession.h"
+#include "hostcomm/messages/CMessageSession.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"

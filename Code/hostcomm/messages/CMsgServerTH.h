@@ -3,9 +3,9 @@
 // network windows route host messages to it; it drops the error replies that the message
 // stores do not keep and hands every other message, in this thread, to the store of its
 // market, which writes the message line and passes it on to the message server.
-#include "CCMMessageTH.h"
-#include "CZORAMessageTH.h"
-#include "KzWindow.h"
+#include "hostcomm/messages/CCMMessageTH.h"
+#include "hostcomm/messages/CZORAMessageTH.h"
+#include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 
 class CMsgServerTH : public KzWindow {

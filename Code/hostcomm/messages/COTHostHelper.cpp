@@ -1,4 +1,4 @@
-#include "COTHostHelper.h"
+#include "hostcomm/messages/COTHostHelper.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // The on-line message filter: which message groups of a market the second message window shows.
 // The message server owns two of them (index 0 for the first message window, 1 for the second);
 // the message classes ask the second one where each line goes.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include "localdb/ldb_records.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "CUIHelperThdHdlr.h"
+#include "hostcomm/messages/CUIHelperThdHdlr.h"
 
-#include "CAppSession.h"
-#include "CUtilBlocks.h"
-#include "CUtility.h"
-#include "HostMessage.h"
-#include "KzGlobalMem.h"
+#include "shell/CAppSession.h"
+#include "shell/CUtilBlocks.h"
+#include "shell/CUtility.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzGlobalMem.h"
 #include "core/WindowTypes.h"
-#include "MBPWindowInfo.h"
+#include "hostcomm/messages/MBPWindowInfo.h"
 
 #include <algorithm>
 #include <cstring>

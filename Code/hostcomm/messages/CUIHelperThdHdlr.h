@@ -3,7 +3,7 @@
 // best-price broadcasts (7208 capital market, 18705 lending market) off the broadcast windows.
 // Each goes first to the market-watch thread handler, then to every market-by-price window
 // that shows one of the message's two securities.
-#include "KzWindow.h"
+#include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "HostMessageHooks.h"
+#include "hostcomm/messages/HostMessageHooks.h"
 
-#include "CMessageServer.h"
-#include "CMsgServerTH.h"
-#include "COnLineFilter.h"
+#include "hostcomm/messages/CMessageServer.h"
+#include "hostcomm/messages/CMsgServerTH.h"
+#include "hostcomm/messages/COnLineFilter.h"
 #include "localdb/LdbHooks.h"
 
 void InstallHostMessageHooks()

@@ -1,7 +1,7 @@
 #pragma once
 // What other threads may ask of a market-by-price window (window type 5): the security it
 // shows. The market-by-price window implements it; the UI helper forwards broadcasts through it.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 
 class IMBPWindowInfo {
 public:

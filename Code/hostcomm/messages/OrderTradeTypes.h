@@ -1,6 +1,6 @@
 #pragma once
 // Types the order-and-trade helper shares with the message classes that call it.
-#include "KzTypes.h"
+#include "platform/KzTypes.h"
 #include "localdb/ldb_records.h"
 
 #include <map>

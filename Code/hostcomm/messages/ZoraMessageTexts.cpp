@@ -1,4 +1,4 @@
-#include "ZoraMessageTexts.h"
+#include "hostcomm/messages/ZoraMessageTexts.h"
 
 namespace ZoraText {
 

@@ -1,4 +1,4 @@
-#include "LockManager.h"
+#include "platform/recordstore/LockManager.h"
 
 namespace kz::recordstore
 {

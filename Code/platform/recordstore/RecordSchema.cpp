@@ -1,4 +1,4 @@
-#include "RecordSchema.h"
+#include "platform/recordstore/RecordSchema.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "Task.h"
+#include "platform/recordstore/Task.h"
 
-#include "LockManager.h"
+#include "platform/recordstore/LockManager.h"
 
 #include <sqlite3.h>
 

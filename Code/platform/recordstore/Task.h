@@ -6,7 +6,7 @@
 // Storage: one SQLite file per database; each record type a table holding the record image
 // and one column per key field (order-preserving bytes), indexed on (key, rowid) so that equal
 // keys walk in insertion order; rowid order is file order.
-#include "RecordSchema.h"
+#include "platform/recordstore/RecordSchema.h"
 
 #include <chrono>
 #include <cstdint>
