@@ -1,10 +1,17 @@
 # kz_library(<name> [WIDGETS] SOURCES ... DEPS ...)
 # One static library per subsystem; sources are listed explicitly by each subsystem.
 #
-# Build time: every target gets a precompiled header (see kz_speed_up below). KZ_PCH=OFF turns
-# them off, e.g. to check that each source still includes what it uses.
-option(KZ_PCH "Precompiled headers for every library and test executable" ON)
+# Build time: sources are compiled in unity batches (cmake/KzUnity.cmake). A precompiled header
+# per target (kz_speed_up below) paid while every source was compiled alone; with a handful of
+# batches a target its generation (a Qt Widgets header image of over 300 MB, written and mapped
+# again by every batch) costs more than it saves, so it is on only when unity builds are off.
 include(${CMAKE_CURRENT_LIST_DIR}/KzUnity.cmake)
+if(KZ_UNITY)
+  set(kz_pch_default OFF)
+else()
+  set(kz_pch_default ON)
+endif()
+option(KZ_PCH "Precompiled headers for every library and test executable" ${kz_pch_default})
 
 # The standard headers most sources include; parsing them once a target instead of once a
 # source is most of what a precompiled header saves here.

@@ -5,6 +5,8 @@
 #include "logon/UserAdminDlg.h"
 #include "core/WindowTypes.h"
 
+#include <QComboBox>
+
 class QLineEdit;
 
 class CResetPassword : public UserAdminDlg

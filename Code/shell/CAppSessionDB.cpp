@@ -507,11 +507,10 @@ SessionDatabaseCallbacks InstallThreadDatabaseOps()
     return callbacks;
 }
 
-namespace {
-
-// The local database's restores reach the session through these. Set while the program starts,
-// before any thread opens a database.
-[[maybe_unused]] const bool g_restoreSessionSet = [] {
+// The local database's restores reach the session through these; set before any thread opens a
+// database.
+void InstallRestoreHooks()
+{
     CUtilRestore::Session s;
     s.database = [] { return gApp.m_pDB; };
     s.settingsFields = []() -> AppSettingsFields* { return &gApp; };
@@ -521,10 +520,7 @@ namespace {
     s.commonDbOpen = [] { return gApp.m_bCommonDBOpen != 0; };
     s.individualDbOpen = [](int market) { return gApp.m_ThreadUserDBOpen[0][market] != 0; };
     CUtilRestore::SetSession(s);
-    return true;
-}();
-
-} // namespace
+}
 
 int CloseDatabasesOfEndingThread()
 {

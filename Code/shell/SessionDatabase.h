@@ -36,6 +36,10 @@ struct SessionDatabaseCallbacks {
 // start-up, after the database object exists; returns what the database's hooks should call.
 SessionDatabaseCallbacks InstallThreadDatabaseOps();
 
+// Gives the local database's restores what they need of the session (its database object, the
+// settings fields, the open and close of the common and individual databases).
+void InstallRestoreHooks();
+
 // Closes whatever the calling thread still holds open and clears its slot's flags: for a
 // thread that ends, before it leaves its slot, so that its connections and record locks are
 // given back and a new thread in the same slot starts with clear flags. 1 when every close

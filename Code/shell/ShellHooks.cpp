@@ -1,6 +1,7 @@
 #include "shell/ShellHooks.h"
 
 #include "shell/CAppSession.h"
+#include "shell/SessionDatabase.h"
 #include "platform/KzMessageBox.h"
 #include "localdb/LdbHooks.h"
 #include "shell/resources/StringTable.h"
@@ -15,6 +16,7 @@
 void InstallShellHooks()
 {
     InstallStringTable();
+    InstallRestoreHooks();
 
     LdbEnvironment env = GetLdbEnvironment();
     env.writeAppLog = [](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); };

@@ -1,6 +1,7 @@
 // Restores of saved databases: the client masters and the user's data an upgrade left in the
 // backup folder, and the common database from its backup copy. Saved files are real databases
 // of this system written through a second database object, as the Installer leaves them.
+#include "shell/SessionDatabase.h"
 #include "localdb/CRDMDB.h"
 #include "platform/recordstore/Task.h"
 
@@ -81,6 +82,7 @@ class Restore : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        InstallRestoreHooks();
         ASSERT_TRUE(m_root.isValid());
         kz::Settings::setStorageFolder(m_root.filePath("settings"));
         QDir(m_root.path()).mkpath("drive");

@@ -2,6 +2,7 @@
 // What the logon conversation tests share: windows that record what reaches them (the markets'
 // interactive windows, the broadcast windows, the main frame), a real database in a temporary
 // folder with faults to order, and host replies built field by field.
+#include "shell/SessionDatabase.h"
 #include "logon/LogonConversation.h"
 #include "logon/CLogonHelperZORA.h"
 #include "logon/LogonCipher.h"
@@ -219,6 +220,7 @@ protected:
 
     void SetUp() override
     {
+        InstallRestoreHooks();
         ASSERT_TRUE(dir.isValid());
         folder = dir.path().toStdString() + "/db";
         kz::Settings::setStorageFolder(dir.path());

@@ -2,6 +2,7 @@
 // interactive window carries every request and routes every reply to a window of the logon
 // window's kind, which hands it to the market's conversation as the logon window does. The
 // session record and the local database end up holding what the host sent.
+#include "shell/SessionDatabase.h"
 #include "LogonConversationFixture.h"
 
 #include "LogonMessages.h"
@@ -47,6 +48,7 @@ protected:
 
     void SetUp() override
     {
+        InstallRestoreHooks();
         ConvTest::SetUp();
         market = GetParam();
         base = market == 0 ? 1000 : 2000;
