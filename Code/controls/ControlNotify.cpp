@@ -1,4 +1,5 @@
 #include "controls/ControlNotify.h"
+#include "platform/KzKeys.h"
 
 #include "platform/KzWindow.h"
 
@@ -79,41 +80,7 @@ LRESULT SendOwnerMessage(QWidget* target, UINT message, WPARAM wParam, LPARAM lP
 
 int VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods)
 {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return (mods & Qt::KeypadModifier) ? 0x60 + (key - Qt::Key_0) : '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 0x70 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Asterisk: return (mods & Qt::KeypadModifier) ? 106 : 0;
-    case Qt::Key_Plus: return (mods & Qt::KeypadModifier) ? 107 : 0xBB;
-    case Qt::Key_Minus: return (mods & Qt::KeypadModifier) ? 109 : 0xBD;
-    case Qt::Key_Period: return (mods & Qt::KeypadModifier) ? 110 : 0xBE;
-    case Qt::Key_Slash: return (mods & Qt::KeypadModifier) ? 111 : 0xBF;
-    case Qt::Key_Comma: return 0xBC;
-    default: return 0;
-    }
+    return kz::VirtualKeyFromQtKey(key, mods.testFlag(Qt::KeypadModifier));
 }
 
 std::uint32_t KeyFlags(bool autoRepeat, bool keyUp)
