@@ -70,7 +70,7 @@ LAYER = {
     "kz_logon_cipher": 6, "kz_logon": 6,
     "kz_marketwatch": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10,
     "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
-    "kz_messages": 16, "kz_config": 17,
+    "kz_msgwindows": 16, "kz_config": 17,
 }
 TOP = ("kz_app", "kz_testhost_lib", "kz_testsupport", "kz_testmain", "kz_benchmain")
 NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: [2, 3, 4, 5, 6],

@@ -3,7 +3,7 @@
 // reply operation names the order or trade in the message line and updates what the local
 // database already offers for it (stop-loss triggers, quantity-freeze confirmations). Storing
 // whole orders and trades from replies comes with the order-entry work.
-#include "hostcomm/messages/COTHostHelper.h"
+#include "hostmsg/COTHostHelper.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/CPrintThrdHndlr.h"
-#include "hostcomm/messages/COTHostHelper.h"
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/COTHostHelper.h"
+#include "hostmsg/CMessageSession.h"
 
 static_assert(CPrintThrdHndlr::kOrderSlipSize == kOTOrderSlipSize);
 static_assert(CPrintThrdHndlr::kTradeSlipSize == kOTTradeSlipSize);

@@ -2,9 +2,9 @@
 // The capital market's message class and store against a real local database in a temporary
 // folder, with recording message windows, a recording message server and a recording
 // interactive window registered in the session.
-#include "hostcomm/messages/CCMMessage.h"
-#include "hostcomm/messages/CCMMessageTH.h"
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/CCMMessage.h"
+#include "hostmsg/CCMMessageTH.h"
+#include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostMessage.h"
 #include "LogCapture.h"
 #include "core/WindowTypes.h"

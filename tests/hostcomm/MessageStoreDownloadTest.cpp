@@ -2,8 +2,8 @@
 // trailer 7031) against a real local database, and the stream a stored message is filed under.
 #include "MessageStoreFixture.h"
 
-#include "hostcomm/messages/CZORAMessage.h"
-#include "hostcomm/messages/CZORAMessageTH.h"
+#include "hostmsg/CZORAMessage.h"
+#include "hostmsg/CZORAMessageTH.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"

@@ -4,9 +4,9 @@
 // started again after a restart asks from the last stored message and stores no duplicate.
 #include "shell/CAppSession.h"
 #include "hostcomm/CInteractive.h"
-#include "hostcomm/messages/CMessage.h"
-#include "hostcomm/messages/CMessageServer.h"
-#include "hostcomm/messages/CMsgServerTH.h"
+#include "hostmsg/CMessage.h"
+#include "hostmsg/CMessageServer.h"
+#include "hostmsg/CMsgServerTH.h"
 #include "localdb/CRDMDB.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"

@@ -3,8 +3,8 @@
 // interactive window that keeps the requests it is handed, message windows that record what
 // they show, and message classes that record what the server passes on.
 #include "shell/CAppSession.h"
-#include "hostcomm/messages/CMessage.h"
-#include "hostcomm/messages/CMessageServer.h"
+#include "hostmsg/CMessage.h"
+#include "hostmsg/CMessageServer.h"
 #include "localdb/CRDMDB.h"
 #include "shell/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
@@ -12,7 +12,7 @@
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
-#include "hostcomm/messages/IMessageWindow.h"
+#include "hostmsg/IMessageWindow.h"
 #include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // status texts to the market's message class.
 #include "MsgServerFixture.h"
 
-#include "hostcomm/messages/CMessageServer.h"
-#include "hostcomm/messages/COnLineFilter.h"
+#include "hostmsg/CMessageServer.h"
+#include "hostmsg/COnLineFilter.h"
 
 #include <QThread>
 

@@ -3,11 +3,11 @@
 #include "LogCapture.h"
 #include "MsgServerFixture.h"
 
-#include "hostcomm/messages/CMsgServerTH.h"
-#include "hostcomm/messages/CUIHelperThdHdlr.h"
+#include "hostmsg/CMsgServerTH.h"
+#include "hostmsg/CUIHelperThdHdlr.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
-#include "hostcomm/messages/MBPWindowInfo.h"
+#include "hostmsg/MBPWindowInfo.h"
 
 #include <QThread>
 

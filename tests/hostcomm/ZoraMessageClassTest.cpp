@@ -2,7 +2,7 @@
 // updates and slips of its handlers.
 #include "ZoraMessageFixture.h"
 
-#include "hostcomm/messages/CZORAMessageSession.h"
+#include "hostmsg/CZORAMessageSession.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The lending market's message class and store against a real local database (a temporary
 // folder), with the database calls the handlers make recorded on the way through.
-#include "hostcomm/messages/CZORAMessage.h"
-#include "hostcomm/messages/CZORAMessageTH.h"
-#include "hostcomm/messages/CZORAMessageSession.h"
+#include "hostmsg/CZORAMessage.h"
+#include "hostmsg/CZORAMessageTH.h"
+#include "hostmsg/CZORAMessageSession.h"
 #include "LogCapture.h"
 #include "localdb/LdbFixture.h"
 #include "ordertrade/COTHostHelperZORA.h"

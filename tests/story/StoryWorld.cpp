@@ -3,7 +3,7 @@
 #include "shell/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
-#include "messages/CMessageWindow.h"
+#include "msgwindows/CMessageWindow.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"

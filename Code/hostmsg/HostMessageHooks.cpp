@@ -1,8 +1,8 @@
-#include "hostcomm/messages/HostMessageHooks.h"
+#include "hostmsg/HostMessageHooks.h"
 
-#include "hostcomm/messages/CMessageServer.h"
-#include "hostcomm/messages/CMsgServerTH.h"
-#include "hostcomm/messages/COnLineFilter.h"
+#include "hostmsg/CMessageServer.h"
+#include "hostmsg/CMsgServerTH.h"
+#include "hostmsg/COnLineFilter.h"
 #include "localdb/LdbHooks.h"
 
 void InstallHostMessageHooks()

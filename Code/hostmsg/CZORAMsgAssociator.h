@@ -1,3 +1,3 @@
 #pragma once
 // The lending market's message-class holder lives with the class itself.
-#include "hostcomm/messages/CZORAMessage.h"
+#include "hostmsg/CZORAMessage.h"

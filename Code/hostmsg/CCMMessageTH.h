@@ -3,8 +3,8 @@
 // message's line record through the capital-market message class, stores it in the individual
 // database, posts it to the message server, and carries the message-area download (7011 header,
 // 7021 data, 7031 trailer).
-#include "hostcomm/messages/CMessage.h"
-#include "hostcomm/messages/MessageAreaDownloadSteps.h"
+#include "hostmsg/CMessage.h"
+#include "hostmsg/MessageAreaDownloadSteps.h"
 
 class CCMMessage;
 

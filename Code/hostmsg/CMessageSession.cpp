@@ -1,4 +1,4 @@
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/CMessageSession.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"

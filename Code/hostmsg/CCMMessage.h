@@ -1,7 +1,7 @@
 #pragma once
 // The capital market's host message class (market 0). It has no order-and-trade helper: order
 // and trade replies of this market leave nothing in the message area or the database.
-#include "hostcomm/messages/CMessage.h"
+#include "hostmsg/CMessage.h"
 
 class CCMMessage;
 

@@ -1,6 +1,6 @@
-#include "hostcomm/messages/CCMMessage.h"
+#include "hostmsg/CCMMessage.h"
 
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostCommLog.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"

@@ -1,7 +1,7 @@
-#include "hostcomm/messages/CCMMessageTH.h"
+#include "hostmsg/CCMMessageTH.h"
 
-#include "hostcomm/messages/CCMMessage.h"
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/CCMMessage.h"
+#include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostCommLog.h"
 #include "platform/KzWindowMessages.h"
 #include "hostcomm/HostMessage.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A message window (window type 4, registry entries 0 and 1) as the message server and the
-// message classes use it. The message windows (Code/messages) implement it; this layer reaches
+// message classes use it. The message windows (Code/msgwindows) implement it; this layer reaches
 // them only through it.
 #include "shell/CAppSession.h"
 #include "platform/KzTypes.h"

@@ -1,4 +1,4 @@
-#include "hostcomm/messages/CMessage.h"
+#include "hostmsg/CMessage.h"
 
 #include "platform/KzWindowMessages.h"
 #include "hostcomm/HostMessage.h"

@@ -2,7 +2,7 @@
 // The lending market's host message class (market 1). Order and trade replies go to the
 // lending market's order-and-trade helper, which updates the individual database and words the
 // line; confirmation slips are handed to the print thread.
-#include "hostcomm/messages/CMessage.h"
+#include "hostmsg/CMessage.h"
 
 #include <atomic>
 

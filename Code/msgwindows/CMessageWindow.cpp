@@ -1,4 +1,4 @@
-#include "messages/CMessageWindow.h"
+#include "msgwindows/CMessageWindow.h"
 
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"

@@ -1,17 +1,17 @@
-#include "hostcomm/messages/CMessageServer.h"
+#include "hostmsg/CMessageServer.h"
 
 #include "shell/CAppFactory.h"
 #include "shell/CAppSession.h"
-#include "hostcomm/messages/CCMMessage.h"
-#include "hostcomm/messages/CMessage.h"
+#include "hostmsg/CCMMessage.h"
+#include "hostmsg/CMessage.h"
 #include "shell/CUtilBlocks.h"
 #include "shell/CUtility.h"
-#include "hostcomm/messages/CZORAMessage.h"
+#include "hostmsg/CZORAMessage.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"
-#include "hostcomm/messages/IMessageWindow.h"
-#include "hostcomm/messages/COnLineFilter.h"
+#include "hostmsg/IMessageWindow.h"
+#include "hostmsg/COnLineFilter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "hostcomm/messages/ZoraMessageTexts.h"
+#include "hostmsg/ZoraMessageTexts.h"
 
 namespace ZoraText {
 

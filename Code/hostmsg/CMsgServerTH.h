@@ -3,8 +3,8 @@
 // network windows route host messages to it; it drops the error replies that the message
 // stores do not keep and hands every other message, in this thread, to the store of its
 // market, which writes the message line and passes it on to the message server.
-#include "hostcomm/messages/CCMMessageTH.h"
-#include "hostcomm/messages/CZORAMessageTH.h"
+#include "hostmsg/CCMMessageTH.h"
+#include "hostmsg/CZORAMessageTH.h"
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 

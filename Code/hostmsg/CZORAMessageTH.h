@@ -4,8 +4,8 @@
 // market's individual database, posts it to the message server, and carries the lending
 // market's message-area download (7011 header, 7021 data, 7031 trailer). Unlike the capital
 // market's download it holds no exclusive lock: every insert takes its own record lock.
-#include "hostcomm/messages/CMessage.h"
-#include "hostcomm/messages/MessageAreaDownloadSteps.h"
+#include "hostmsg/CMessage.h"
+#include "hostmsg/MessageAreaDownloadSteps.h"
 
 class CZORAMessage;
 

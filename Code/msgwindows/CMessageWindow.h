@@ -10,7 +10,7 @@
 #include "platform/KzTypes.h"
 #include "shell/StubViews.h"
 #include "core/WindowTypes.h"
-#include "hostcomm/messages/IMessageWindow.h"
+#include "hostmsg/IMessageWindow.h"
 
 #include <QColor>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "hostcomm/messages/COTHostHelper.h"
+#include "hostmsg/COTHostHelper.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "hostcomm/messages/MessageAreaDownloadSteps.h"
+#include "hostmsg/MessageAreaDownloadSteps.h"
 
-#include "hostcomm/messages/CMessage.h"
-#include "hostcomm/messages/CMessageSession.h"
+#include "hostmsg/CMessage.h"
+#include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"

@@ -8,7 +8,7 @@
 //
 // Order and trade processing sits above host communication: it installs its helper and the slip
 // hand-over here (InstallOrderTradeHooks), and the message classes reach it only through them.
-#include "hostcomm/messages/OrderTradeTypes.h"
+#include "hostmsg/OrderTradeTypes.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "hostcomm/messages/CUIHelperThdHdlr.h"
+#include "hostmsg/CUIHelperThdHdlr.h"
 
 #include "shell/CAppSession.h"
 #include "shell/CUtilBlocks.h"
@@ -6,7 +6,7 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "core/WindowTypes.h"
-#include "hostcomm/messages/MBPWindowInfo.h"
+#include "hostmsg/MBPWindowInfo.h"
 
 #include <algorithm>
 #include <cstring>
