@@ -18,6 +18,7 @@
 #include "shell/CKPlusThread.h"
 #include "shell/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "DemoExchange.h"
 #include "support/HostLink.h"
 
 namespace {
@@ -45,7 +46,7 @@ protected:
             kztest::RouteInteractiveToHost(host, m);
         }
         // Both markets' broadcasts on one group: one window serves both streams.
-        udpPort = kztest::FreeUdpPort();
+        udpPort = testhost::FreeUdpPort();
         const QString configured = QString::number(UdpListenPort(std::to_string(udpPort).c_str()));
         gApp.m_ConnectionProfile = 0;
         gApp.m_cMarketRole[0] = 'P';

@@ -11,6 +11,7 @@
 #include "hostcomm/CUDP.h"
 #include "LogCapture.h"
 #include "TestHost.h"
+#include "DemoExchange.h"
 #include "support/HostLink.h"
 #include "support/HostMessages.h"
 #include "TestOwner.h"
@@ -37,7 +38,7 @@ protected:
     {
         ASSERT_TRUE(host.Start());
         host.SetBroadcastGroup(kGroup);
-        port = kztest::FreeUdpPort();
+        port = testhost::FreeUdpPort();
         // The configured text is the listening port with its bytes exchanged.
         const std::string configured = std::to_string(UdpListenPort(std::to_string(port).c_str()));
         ASSERT_EQ(UdpListenPort(configured.c_str()), port);

@@ -18,9 +18,6 @@ void RouteInteractiveToHost(testhost::TestHost& host, int market, uint16_t onCon
 // Worker 2 makes both markets' interactive windows; null when it did not start.
 CKPlusThread* StartInteractiveWorker();
 
-// A UDP port on 127.0.0.1 that no socket holds now, for a broadcast channel of this run.
-uint16_t FreeUdpPort();
-
 // Every worker stopped, and the window creators and the interactive lookup they used forgotten.
 void StopWorkers();
 
