@@ -4,7 +4,6 @@
 
 #include "controls/CGEdit.h"
 #include "core/NotifyCodes.h"
-#include "platform/KzKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -512,7 +511,7 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 void CGridCtrl::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const int vk = kz::VirtualKeyFromQtKey(e->key(), mods.testFlag(Qt::KeypadModifier));
+    const int vk = VirtualKeyFromQt(e->key(), mods);
     LRESULT answer = 1;
     if (Opt(GC_N_KEYDOWN))
         answer = Notify(GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
@@ -597,7 +596,7 @@ void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 {
     if (Opt(GC_N_KEYUP))
         Notify(GridNotify::KeyUp, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)),
-               kz::VirtualKeyFromQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
+               VirtualKeyFromQt(e->key(), e->modifiers()));
     QAbstractScrollArea::keyReleaseEvent(e);
 }
 
