@@ -66,8 +66,9 @@ LAYER = {
     "kz_settings": 2, "kz_session": 2, "kz_shell": 2,
     "kz_controls": 3,
     "kz_localdb_api": 4, "kz_localdb": 4,
-    "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostmsg": 5,
-    "kz_logon_cipher": 6, "kz_logon": 6,
+    "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostcomm_ui": 5,
+    "kz_hostmsg": 5, "kz_hostmsg_server": 5,
+    "kz_logon_cipher": 6, "kz_logon_conversation": 6, "kz_logon": 6,
     "kz_marketwatch": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10,
     "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
     "kz_msgwindows": 16, "kz_config": 17,
@@ -81,8 +82,16 @@ NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: 
 # Links the build order does not give, kept on purpose (docs/architecture.md, "Libraries"):
 # the record images and the database interface are the data every layer hands on; the session
 # opens each thread's databases; the base view builds its controls through the control factory.
-KEPT = {("kz_core", "kz_localdb_api"), ("kz_controls", "kz_localdb_api"), ("kz_shell", "kz_localdb_api"),
-        ("kz_shell", "kz_localdb"), ("kz_shell", "kz_controls")}
+KEPT = {("kz_core", "kz_localdb_api"), ("kz_controls", "kz_localdb_api"), ("kz_session", "kz_localdb_api"),
+        ("kz_session", "kz_localdb"), ("kz_shell", "kz_localdb_api"), ("kz_shell", "kz_localdb"),
+        ("kz_shell", "kz_controls")}
+
+
+# Libraries that every layer that talks to the host reaches: they must not link the GUI, directly
+# or through what they link, so that transports, message classes and conversations run without it.
+NO_WIDGETS = ("kz_platform", "kz_recordstore", "kz_core", "kz_settings", "kz_localdb_api", "kz_localdb",
+              "kz_session", "kz_hostcomm_defs", "kz_hostcomm_wire", "kz_hostcomm", "kz_hostmsg",
+              "kz_logon_cipher", "kz_logon_conversation")
 
 
 def allowed(a, b):
@@ -179,6 +188,10 @@ def main():
         for dep in sorted(graph.get(tgt, ())):
             if dep.startswith("kz_") and not allowed(tgt, dep):
                 errors.append(f"{tgt}: links {dep}, which its subsystem does not need")
+
+    for tgt in NO_WIDGETS:
+        if tgt in ours and "Qt6::Widgets" in closure(graph, tgt):
+            errors.append(f"{tgt}: reaches Qt6::Widgets, but it must run without the GUI")
 
     if "--graph" in sys.argv:
         for tgt in sorted(n for n in ours if targets[n]["type"] == "STATIC_LIBRARY"):

@@ -1,9 +1,9 @@
 #include "app/Terminal.h"
 
 #include "shell/CKOVAPLUSApp.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzMessageBoxUi.h"
-#include "shell/SessionDatabase.h"
+#include "session/SessionDatabase.h"
 #include "shell/ShellHooks.h"
 #include "core/UtilTime.h"
 #include "settings/KzSettingNames.h"

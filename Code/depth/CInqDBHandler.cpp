@@ -1,10 +1,10 @@
 #include "depth/CInqDBHandler.h"
 
 #include "shell/CAppFactory.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
-#include "shell/SessionCoreView.h"
+#include "session/SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "localdb/CKovaPlusDB.h"
 

@@ -9,9 +9,9 @@
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
-#include "shell/CUtility.h"
+#include "session/CUtility.h"
 
 namespace {
 

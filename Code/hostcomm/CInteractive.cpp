@@ -8,7 +8,7 @@
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
 
 namespace {

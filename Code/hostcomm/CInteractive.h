@@ -6,7 +6,7 @@
 // runs. A lost connection logs the market off.
 #include "hostcomm/CNetworkWindow.h"
 #include "settings/AppSettingsFields.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 
 class CInteractive : public CNetworkWindow, public ICreditedWindow
 {

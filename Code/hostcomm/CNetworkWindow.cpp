@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostCommServices.h"
 #include "hostcomm/HostMessage.h"
 #include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
-#include "shell/CUtility.h"
+#include "session/CUtility.h"
 
 namespace {
 
@@ -353,19 +354,15 @@ LRESULT CNetworkWindow::HandleLinkLost(WPARAM, LPARAM)
     // No question is asked about saving while the link is being lost.
     gApp.m_bLinkLost = 1;
     const QString box = QString::fromLatin1(marketName(market)) + QStringLiteral(": Network error - Interactive connection lost");
-    CUtility& util = gApp.m_Utility;
-
     if (session.m_bLoggedOn == 1 && loggedOnMarkets() > 1) {
-        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
-        util.SaveTradeSettings(static_cast<i16>(market), code);
+        hostcomm::SaveTradeSettingsOnLinkLoss(market);
         // The other market becomes the current one; this market's record is cleared.
-        util.ReleaseMarket(static_cast<i16>(market));
+        hostcomm::ReleaseMarketOnLinkLoss(market);
         session.m_bLoggedOn = 0;
         gApp.m_bLinkLost = 0;
         kz::MessageBox(box);
     } else if (session.m_bLoggedOn == 1) {
-        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
-        util.SaveTradeSettings(static_cast<i16>(market), code);
+        hostcomm::SaveTradeSettingsOnLinkLoss(market);
         {
             auto lock = gApp.LockRegistry();
             gApp.m_WndZOrder.clear();

@@ -12,7 +12,7 @@
 #include "hostcomm/CNetworkProtocol.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/KzWindow.h"
-#include "shell/RoutingTables.h"
+#include "session/RoutingTables.h"
 
 inline constexpr UINT WM_NETWORK_CREATE = 0x0001; // the window's creation (WM_CREATE)
 

@@ -1,15 +1,30 @@
 #include "hostcomm/HostCommHooks.h"
 
+#include "hostcomm/CVAROErrorDlg.h"
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostCommServices.h"
 #include "hostcomm/NetworkWindows.h"
 #include "platform/KzMessageBox.h"
 #include "settings/UtilLog.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
+#include "shell/UtilityUi.h"
+
+void InstallLinkLossSettings()
+{
+    hostcomm::LinkLossSettings hooks;
+    hooks.saveTradeSettings = [](int market) {
+        UtilityUi& util = ShellUtility();
+        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
+        util.SaveTradeSettings(static_cast<i16>(market), code);
+    };
+    hooks.releaseMarket = [](int market) { ShellUtility().ReleaseMarket(static_cast<i16>(market)); };
+    hostcomm::SetLinkLossSettings(std::move(hooks));
+}
 
 void InstallHostCommHooks()
 {
+    InstallLinkLossSettings();
     hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
     hostcomm::SetNoticeHook([](const std::string& text) {
         const QString t = QString::fromStdString(text);
@@ -17,5 +32,6 @@ void InstallHostCommHooks()
         kz::MessageBox(t, QStringLiteral("KOVAZORA"), MB_OK);
     });
     hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
+    hostcomm::SetCreditDialogHook(&CVAROErrorDlg::ShowFor);
     InstallNetworkWindows();
 }

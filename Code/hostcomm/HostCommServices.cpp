@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "hostcomm/CVAROErrorDlg.h"
 
 namespace hostcomm {
 
@@ -15,6 +14,7 @@ std::function<void(int, int16_t)> g_creditHook;
 std::function<HWND()> g_invitationFinder;
 std::function<HWND()> g_reportFinder;
 CreditDialogHook g_dialogHook;
+hostcomm::LinkLossSettings g_linkLoss;
 
 } // namespace
 
@@ -77,6 +77,34 @@ void SetCreditDialogHook(CreditDialogHook hook)
     g_dialogHook = std::move(hook);
 }
 
+void SetLinkLossSettings(LinkLossSettings hooks)
+{
+    std::lock_guard lock(g_mutex);
+    g_linkLoss = std::move(hooks);
+}
+
+void SaveTradeSettingsOnLinkLoss(int market)
+{
+    std::function<void(int)> save;
+    {
+        std::lock_guard lock(g_mutex);
+        save = g_linkLoss.saveTradeSettings;
+    }
+    if (save)
+        save(market);
+}
+
+void ReleaseMarketOnLinkLoss(int market)
+{
+    std::function<void(int)> release;
+    {
+        std::lock_guard lock(g_mutex);
+        release = g_linkLoss.releaseMarket;
+    }
+    if (release)
+        release(market);
+}
+
 void ShowCreditDialog(HWND owner, uintptr_t socket, bool show)
 {
     CreditDialogHook hook;
@@ -84,10 +112,10 @@ void ShowCreditDialog(HWND owner, uintptr_t socket, bool show)
         std::lock_guard lock(g_mutex);
         hook = g_dialogHook;
     }
+    // The dialog is the GUI's (installed with the host communication hooks); without it the
+    // transport goes on waiting for credit all the same.
     if (hook)
         hook(owner, socket, show);
-    else
-        CVAROErrorDlg::ShowFor(owner, socket, show);
 }
 
 } // namespace hostcomm

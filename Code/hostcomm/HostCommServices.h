@@ -29,8 +29,19 @@ HWND FindReportWindow();
 // WM_TCP_EVENT (wParam = the socket, lParam event = kCreditDialogCancelled) to the owner window.
 inline constexpr unsigned kCreditDialogCancelled = 0x4000;
 using CreditDialogHook = std::function<void(HWND owner, uintptr_t socket, bool show)>;
-// An empty hook restores the default, the non-modal dialog in the GUI thread.
+// The dialog is the GUI's: InstallHostCommHooks installs it; an empty hook shows nothing.
 void SetCreditDialogHook(CreditDialogHook hook);
 void ShowCreditDialog(HWND owner, uintptr_t socket, bool show);
+
+// What a lost interactive link does to the market's trade settings and session: ask whether to
+// save them and save (the settings belong to the frame's windows), and release the market when
+// the other one stays logged on. Installed with the hooks; unset, nothing is saved or released.
+struct LinkLossSettings {
+    std::function<void(int market)> saveTradeSettings;
+    std::function<void(int market)> releaseMarket;
+};
+void SetLinkLossSettings(LinkLossSettings hooks);
+void SaveTradeSettingsOnLinkLoss(int market);
+void ReleaseMarketOnLinkLoss(int market);
 
 } // namespace hostcomm

@@ -2,9 +2,9 @@
 
 #include "hostcomm/CBroadcast.h"
 #include "hostcomm/CInteractive.h"
-#include "shell/CAppSession.h"
-#include "shell/CThreadWnd.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtilBlocks.h"
 
 namespace {
 

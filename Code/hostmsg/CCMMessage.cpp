@@ -4,7 +4,7 @@
 #include "hostcomm/HostCommLog.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <cmath>
 #include <cstdio>

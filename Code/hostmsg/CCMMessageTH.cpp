@@ -9,7 +9,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzWindow.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,13 @@
 #include "hostmsg/CMessageSession.h"
 
+#include "platform/KzMessageBox.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
 
 #include <cstring>
 #include <vector>
@@ -143,7 +144,8 @@ void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading)
 u16 Streams(const CMarketSession& session) { return StreamsOf(session); }
 void MsgAreaStart(const CMarketSession& session, unsigned char out[8]) { MsgAreaStartOf(session, out); }
 
-void Beep() { gApp.m_Utility.Beep(); }
+// The message handlers run in workers: the sound is the GUI thread's, never waited for.
+void Beep() { kz::Beep(); }
 
 bool PostHostRequest(int market, const void* request, i16 size)
 {

@@ -1,8 +1,8 @@
 #include "hostmsg/CUIHelperThdHdlr.h"
 
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "core/WindowTypes.h"

@@ -2,7 +2,7 @@
 // The lending market's session words that the message handlers read and write. The session
 // record grows with the logon work; where a field is not part of it yet, a process-wide word of
 // the same meaning stands in, so the handlers compile and behave the same either way.
-#include "shell/CMarketSession.h"
+#include "session/CMarketSession.h"
 
 #include <atomic>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "hostmsg/CMessageSession.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
 
 #include <cstdio>
 #include <cstring>

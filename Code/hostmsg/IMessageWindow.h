@@ -2,9 +2,9 @@
 // A message window (window type 4, registry entries 0 and 1) as the message server and the
 // message classes use it. The message windows (Code/msgwindows) implement it; this layer reaches
 // them only through it.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzTypes.h"
-#include "shell/StubViews.h"
+#include "session/IMessageLines.h"
 
 #include <QColor>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "logon/CLogOffDlg.h"
 
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 #include "shell/CUtilWindows.h"
 #include "platform/KzMessageBox.h"

@@ -1,7 +1,8 @@
+#include "shell/SessionUi.h"
 #include "logon/CLogon.h"
 
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CColorScheme.h"
 #include "controls/CGButton.h"
 #include "controls/CGEdit.h"
@@ -10,7 +11,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CMDIChild.h"
 #include "logon/CUploadUI.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "shell/KeyDescription.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -66,7 +67,7 @@ LogonWindowServices DefaultServices()
         return r == QDialog::Accepted ? IDOK : IDCANCEL;
     };
     s.openCommonDB = [](int market) { return gApp.OpenCommonDB(market); };
-    s.checkSecurityTable = [] { return gApp.CheckSecurityTable(); };
+    s.checkSecurityTable = [] { return sessionui::CheckSecurityTable(); };
     return s;
 }
 

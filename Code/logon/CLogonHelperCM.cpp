@@ -1,7 +1,7 @@
 #include "logon/CLogonHelperCM.h"
 
 #include "localdb/CKovaPlusDB.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "hostcomm/HostMessage.h"
 #include "settings/UtilLog.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -9,9 +9,9 @@
 #include "platform/KzMessageBoxUi.h"
 #include "settings/UtilLog.h"
 #include "shell/CAppCommands.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "core/CMD5.h"
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CUtilSession.h"
 #include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"

@@ -1,7 +1,7 @@
 #include "logon/CTempLogOffTimeout.h"
 
 #include "shell/CAppCommands.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "controls/CGEdit.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -16,91 +16,6 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
-
-namespace {
-
-bool IsMarket(int market)
-{
-    return market == 0 || market == 1;
-}
-
-// A decimal text as the C library reads it: leading blanks and sign, then digits; anything
-// else ends the number. Out-of-range values saturate instead of overflowing.
-long ReadNumber(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::strtol(bytes.constData(), nullptr, 10);
-}
-
-i16 To16Bits(long value)
-{
-    return static_cast<i16>(static_cast<u16>(static_cast<unsigned long>(value) & 0xFFFFu));
-}
-
-QString ReadValue(int market, const char* name)
-{
-    QString value;
-    if (!IsMarket(market))
-        return value;
-    CAppRegistry registry(gApp);
-    registry.ReadSettingValue(QString::fromLatin1(name), value, static_cast<short>(market));
-    return value;
-}
-
-int WriteValue(int market, const char* name, const QString& value)
-{
-    if (!IsMarket(market))
-        return 0;
-    CAppRegistry registry(gApp);
-    return registry.WriteSettingValue(QString::fromLatin1(name), value, static_cast<short>(market));
-}
-
-} // namespace
-
-// --- Settings ------------------------------------------------------------------------------------
-
-i16 CTempLogOffTimeout::GetSystemTimeOutPeriod(int market)
-{
-    const QString text = ReadValue(market, kSystemPeriodName);
-    return text.isEmpty() ? i16(0) : To16Bits(ReadNumber(text));
-}
-
-i16 CTempLogOffTimeout::GetUserTimeOutPeriod(int market)
-{
-    const QString text = ReadValue(market, kUserPeriodName);
-    return text.isEmpty() ? GetSystemTimeOutPeriod(market) : To16Bits(ReadNumber(text));
-}
-
-int CTempLogOffTimeout::GetUseSystemTimeOut(int market)
-{
-    return ReadValue(market, kUseSystemName) == QLatin1String("No") ? 0 : 1;
-}
-
-int CTempLogOffTimeout::SetSystemTimeOutPeriod(int market, i16 period)
-{
-    return WriteValue(market, kSystemPeriodName, QString::number(int(period)));
-}
-
-int CTempLogOffTimeout::SetUseSystemTimeOut(int market, int flag)
-{
-    return WriteValue(market, kUseSystemName, flag ? QStringLiteral("Yes") : QStringLiteral("No"));
-}
-
-int CTempLogOffTimeout::SetUserTimeOutPeriod(int market, i16 period)
-{
-    return WriteValue(market, kUserPeriodName, QString::number(int(period)));
-}
-
-void CTempLogOffTimeout::ApplyHostIdlePeriod(int market, u16 hostPeriodSeconds)
-{
-    if (!IsMarket(market))
-        return;
-    CMarketSession& session = gApp.m_MarketSession[market];
-    session.m_nAutoLockPeriod = hostPeriodSeconds;
-    SetSystemTimeOutPeriod(market, static_cast<i16>(hostPeriodSeconds));
-    if (!GetUseSystemTimeOut(market))
-        session.m_nAutoLockPeriod = static_cast<u16>(GetUserTimeOutPeriod(market));
-}
 
 // --- Dialog ---------------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include "hostcomm/HostMessage.h"
 #include "settings/UtilLog.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <QColor>
 #include <QComboBox>

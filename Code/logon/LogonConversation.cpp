@@ -1,6 +1,6 @@
 #include "logon/LogonConversation.h"
 #include "logon/CLogonHelperCM.h"
-#include "logon/CTempLogOffTimeout.h"
+#include "logon/IdleLockSettings.h"
 
 #include "logon/CLogonHelperZORA.h"
 #include "logon/LogonDefaults.h"
@@ -15,11 +15,10 @@
 #include "localdb/CKovaPlusDB.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
-#include "shell/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "session/CAppSession.h"
 #include "localdb/CUtilRestore.h"
-#include "shell/CUtility.h"
-#include "shell/SessionCoreView.h"
+#include "session/CUtility.h"
+#include "session/SessionCoreView.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -484,7 +483,7 @@ void LogonConversation::StoreSystemInfo(const uint8_t* m, std::size_t length)
 
 void LogonConversation::ApplyAutoLockPeriod()
 {
-    CTempLogOffTimeout::ApplyHostIdlePeriod(m_nMarket, Session().m_nAutoLockPeriod);
+    IdleLockSettings::ApplyHostIdlePeriod(m_nMarket, Session().m_nAutoLockPeriod);
 }
 
 int LogonConversation::CheckMarketStatus(const uint8_t* m, std::size_t length)

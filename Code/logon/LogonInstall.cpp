@@ -1,3 +1,4 @@
+#include "shell/SessionUi.h"
 #include "logon/LogonInstall.h"
 
 #include "logon/CLogOffDlg.h"
@@ -10,7 +11,7 @@
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 
 void InstallLogonHooks()
@@ -25,7 +26,7 @@ void InstallLogonHooks()
     RegisterLogonView();
     CKOVAMain::SetLogonWindowCreator([] { return CAppFactory().CreateLogonWindow(TRUE) != nullptr; });
     InstallSignOff();
-    CLogOffDlg::SetShortDescReloader([] { gApp.LoadShortDescCombo(); });
+    CLogOffDlg::SetShortDescReloader([] { sessionui::LoadShortDescCombo(); });
     InstallUserAdminCommands();
     InstallIdleTimeoutCommand();
 }

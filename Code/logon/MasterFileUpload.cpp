@@ -4,8 +4,8 @@
 #include "localdb/CUploadLDB.h"
 #include "settings/UtilFolders.h"
 #include "settings/KzPaths.h"
-#include "shell/CAppSession.h"
-#include "shell/SessionDatabase.h"
+#include "session/CAppSession.h"
+#include "session/SessionDatabase.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

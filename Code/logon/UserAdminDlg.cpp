@@ -3,9 +3,9 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
 #include "settings/UtilLog.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 
 #include "shell/CAppFactory.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzGlobalMem.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"

@@ -4,9 +4,9 @@
 // in the colour of its market. Lines arrive by WM_MESSAGE_LINE (wParam = number of lines |
 // market << 16, lParam = the lines, each ending in "\n"); while a message-area download runs
 // the lines are kept but not drawn.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChildView.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzTypes.h"
 #include "shell/StubViews.h"
 #include "core/WindowTypes.h"

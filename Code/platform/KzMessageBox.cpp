@@ -15,6 +15,7 @@ std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
 // Shows a box for real; null until the GUI part installs itself (InstallMessageBoxUi).
 std::atomic<kz::MessageBoxPresenter> g_presenter{nullptr};
+std::atomic<kz::BeepPresenter> g_beep{nullptr};
 
 bool envRecording()
 {
@@ -70,6 +71,17 @@ int MessageBox(const QString& text, const QString& caption, unsigned style)
 void SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {
     g_presenter.store(presenter);
+}
+
+void Beep()
+{
+    if (const BeepPresenter presenter = g_beep.load())
+        presenter();
+}
+
+void SetBeepPresenter(BeepPresenter presenter)
+{
+    g_beep.store(presenter);
 }
 
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog)

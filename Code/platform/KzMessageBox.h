@@ -58,6 +58,12 @@ public:
 using MessageBoxPresenter = int (*)(const QString& text, const QString& caption, unsigned style);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
+// The warning sound. Any thread may call it: the sound is made by the GUI thread, never waited
+// for; without the GUI part installed it is silent.
+void Beep();
+using BeepPresenter = void (*)();
+void SetBeepPresenter(BeepPresenter presenter);
+
 // Records a box (or, `dialog`, a modal dialog) and returns the scripted answer; for the GUI part.
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog);
 

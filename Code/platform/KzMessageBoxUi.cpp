@@ -121,6 +121,11 @@ void InstallMessageBoxUi()
             qAddPreRoutine(createServer);
     }
     SetMessageBoxPresenter(&presentBox);
+    // QApplication::beep belongs to the GUI thread: a worker's beep is queued to it.
+    SetBeepPresenter([] {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    });
 }
 
 int ExecDialog(QDialog* dialog, const QString& name)

@@ -1,15 +1,16 @@
+#include "shell/SessionUi.h"
 #include "shell/CAppCommands.h"
 
 #include <map>
 
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CPosition.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "core/CommandIds.h"
@@ -18,7 +19,6 @@
 
 #include <QMdiArea>
 
-int g_bSwitchOver = 0;
 
 namespace CAppCommands {
 namespace {
@@ -280,7 +280,7 @@ bool OnCommand(int id)
         return true;
     case CommandId::TradeNotification: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
     case CommandId::NotAvailable: ShowNotAvailable(QStringLiteral("Function")); return true;
-    case CommandId::BackToLogon: gApp.ReturnToLogon(); return true;
+    case CommandId::BackToLogon: sessionui::ReturnToLogon(); return true;
     case CommandId::MessageWindow: OnMessageWindow(); return true;
     case CommandId::OfflineFilter: {
         // The full message window's own offline filter, shown first when it is hidden.

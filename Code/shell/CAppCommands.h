@@ -5,9 +5,7 @@
 #include <functional>
 #include <span>
 
-// Set when a logon completes from the user's switch-over flag: the terminal runs on the
-// disaster-recovery site, where net positions are not offered.
-extern int g_bSwitchOver;
+#include "session/CAppSession.h"
 
 namespace CAppCommands {
 

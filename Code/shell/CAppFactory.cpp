@@ -1,6 +1,6 @@
 #include "shell/CAppFactory.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CPosition.h"

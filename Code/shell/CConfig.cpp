@@ -1,6 +1,6 @@
 #include "shell/CConfig.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 
 int CConfig::LoadUserSettings(const QString& userId, u16 market)

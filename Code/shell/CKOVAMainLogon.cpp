@@ -2,19 +2,20 @@
 // windows, the user's settings and order-entry defaults), the end of the logon (broadcasts flow
 // and the message-area download starts), the log-off (every task window closes, the markets are
 // released and the logon window comes back) and a lost interactive connection.
+#include "shell/UtilityUi.h"
 #include "shell/CKOVAMain.h"
 
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CConfig.h"
-#include "shell/CKPlusThread.h"
+#include "session/CKPlusThread.h"
 #include "shell/CLoginStatus.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CTheme.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 #include "platform/KzMessageBox.h"
 #include "shell/LogonHooks.h"
 #include "core/CommandIds.h"
@@ -254,7 +255,7 @@ void ReadSessionCounters(int m, CAppRegistry& reg)
     }
     reg.WriteSettingValue(QStringLiteral("Batch1EndTime"), QString::number(gApp.m_MarketSession[0].m_lBatch1EndTime), 0);
     i32 confirmation = 1;
-    gApp.m_Utility.GetOrderConfirmationFlag(static_cast<u16>(m), &confirmation);
+    ShellUtility().GetOrderConfirmationFlag(static_cast<u16>(m), &confirmation);
     gApp.m_MarketSession[m].m_bOrderConfirmation = confirmation != 0 ? 1 : 0;
     g_bSwitchOver = reg.IsSwitchOverSet(static_cast<short>(m));
 }
@@ -600,7 +601,7 @@ LRESULT CKOVAMain::OnLogonSettled()
     }
     // The status box was the active window: the keyboard comes back to the frame with it gone.
     activateWindow();
-    if (CMDIChildView* watch = gApp.m_Utility.GetFirstMarketWatch())
+    if (CMDIChildView* watch = ShellUtility().GetFirstMarketWatch())
         watch->setFocus(Qt::OtherFocusReason);
     gApp.m_bRoutingHold = 0;
     const HWND server = gApp.GetTaskInfo(WindowType::MessageServer, 0).hWnd;
@@ -661,7 +662,7 @@ void CKOVAMain::BringBackLogonWindow()
     LogonHooks::ClearLogonFirstField();
     gApp.m_bLogonWaiting = 1;
     gApp.m_bLogonWindowActive = 1;
-    gApp.m_Utility.ShowLogonWindow();
+    ShellUtility().ShowLogonWindow();
     logonView->setEnabled(true);
     LogonHooks::CloseSignOff();
     gApp.m_bReLogonFilter = 0;

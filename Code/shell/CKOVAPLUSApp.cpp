@@ -1,6 +1,7 @@
+#include "shell/SessionUi.h"
 #include "shell/CKOVAPLUSApp.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "platform/KzCrashHandler.h"
 #include "platform/KzMessageBox.h"
@@ -74,7 +75,7 @@ bool CKOVAPLUSApp::InitInstance()
         const QString folder = GetCrashDumpFolder();
         gApp.m_pDB->InitTFS(folder.toLocal8Bit().constData());
     }
-    gApp.InitScreenFactors();
+    sessionui::InitScreenFactors();
     if (!m_pMainFrame->Create())
         return false;
     m_pMainFrame->SetAcceleratorTable(143);

@@ -1,6 +1,6 @@
 #include "shell/CMDIChild.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CPosition.h"
 #include "shell/CUtilWindows.h"

@@ -1,8 +1,8 @@
 #include "shell/CMDIChildView.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "core/NotifyCodes.h"
 
 #include <QApplication>

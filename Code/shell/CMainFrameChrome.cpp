@@ -1,11 +1,11 @@
 #include "shell/CMainFrameChrome.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
-#include "shell/SessionCoreView.h"
+#include "session/SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"

@@ -1,6 +1,6 @@
 #include "shell/CTheme.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 
 void CTheme::DeleteTemporaryThemes() {}

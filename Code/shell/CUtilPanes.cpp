@@ -1,6 +1,6 @@
 #include "shell/CUtilPanes.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include <cstdlib>
 

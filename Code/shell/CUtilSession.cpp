@@ -1,6 +1,6 @@
 #include "shell/CUtilSession.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"

@@ -1,6 +1,6 @@
 #include "shell/CUtilWindows.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzMessageBox.h"

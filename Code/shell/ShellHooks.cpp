@@ -1,7 +1,7 @@
 #include "shell/ShellHooks.h"
 
-#include "shell/CAppSession.h"
-#include "shell/SessionDatabase.h"
+#include "session/CAppSession.h"
+#include "session/SessionDatabase.h"
 #include "platform/KzMessageBox.h"
 #include "localdb/LdbHooks.h"
 #include "shell/resources/StringTable.h"

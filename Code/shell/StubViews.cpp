@@ -3,7 +3,7 @@
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 
 namespace {
 

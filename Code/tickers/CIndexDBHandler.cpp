@@ -1,7 +1,7 @@
 #include "tickers/CIndexDBHandler.h"
 
 #include "shell/CAppFactory.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"

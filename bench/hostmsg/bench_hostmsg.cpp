@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "hostmsg/CCMMessage.h"
 #include "hostmsg/CCMMessageTH.h"
 #include "hostmsg/CMessageServer.h"
 #include "hostmsg/CMsgServerTH.h"
 #include "localdb/CRDMDB.h"
-#include "shell/CUtility.h"
+#include "session/CUtility.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "hostcomm/NetworkWindows.h"
@@ -34,8 +34,8 @@
 #include "settings/AppSettingsFields.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "localdb/CRDMDB.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
@@ -34,8 +34,8 @@
 #include "settings/AppSettingsFields.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
 
 namespace {

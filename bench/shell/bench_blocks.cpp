@@ -1,6 +1,6 @@
 // Messages per second for a 512-byte data block posted from a worker to a window of the GUI
 // thread and handled there, next to a plain queued Qt event carrying the same bytes.
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzThread.h"
 #include "platform/KzWindow.h"

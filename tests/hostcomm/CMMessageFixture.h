@@ -13,7 +13,7 @@
 #include "localdb/ldb_records_orders.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "support/TempDatabases.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // interactive TCP channel, the host's replies are routed to the message-server thread handler,
 // the market's store writes every message once into a real individual database, and a download
 // started again after a restart asks from the last stored message and stores no duplicate.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "hostcomm/CInteractive.h"
 #include "hostmsg/CMessage.h"
 #include "hostmsg/CMessageServer.h"
@@ -20,8 +20,8 @@
 #include "settings/AppSettingsFields.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "shell/CUtilSession.h"
 #include "platform/KzWindowMessages.h"
 #include "ordertrade/OrderTradeHooks.h"

@@ -2,11 +2,11 @@
 // Stand-ins around the message server and its thread handlers: a recording database, an
 // interactive window that keeps the requests it is handed, message windows that record what
 // they show, and message classes that record what the server passes on.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "hostmsg/CMessage.h"
 #include "hostmsg/CMessageServer.h"
 #include "localdb/CRDMDB.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"

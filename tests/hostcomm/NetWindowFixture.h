@@ -17,9 +17,12 @@
 #include "platform/KzWindow.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
+#include "shell/CUtilSession.h"
+#include "hostcomm/HostCommHooks.h"
+#include "hostcomm/HostCommServices.h"
 #include "support/HostMessages.h"
 #include "support/RecordingWindow.h"
 
@@ -74,6 +77,7 @@ protected:
         s.refreshMessageWindows = [] {};
         s.saveCurrentTheme = [](int) {};
         CUtilSession::SetSessionServices(s);
+        InstallLinkLossSettings();
         blocksBefore = kz::LiveBlockCount();
     }
 
@@ -81,6 +85,7 @@ protected:
     {
         kz::PumpMessages();
         CUtilSession::SetSessionServices({});
+        hostcomm::SetLinkLossSettings({});
         gApp.ResetForTest();
         UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());

@@ -2,7 +2,7 @@
 // start and reset values.
 #include "NetWindowFixture.h"
 
-#include "shell/CMarketSession.h"
+#include "session/CMarketSession.h"
 
 namespace {
 

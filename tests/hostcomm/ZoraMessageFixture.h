@@ -9,7 +9,7 @@
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "support/TempDatabases.h"
 #include "localdb/ldb_records_master.h"
 #include "localdb/ldb_records_orders.h"

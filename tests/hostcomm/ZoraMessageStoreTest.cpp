@@ -5,7 +5,7 @@
 #include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 
 namespace {
 

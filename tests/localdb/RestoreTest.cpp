@@ -1,11 +1,11 @@
 // Restores of saved databases: the client masters and the user's data an upgrade left in the
 // backup folder, and the common database from its backup copy. Saved files are real databases
 // of this system written through a second database object, as the Installer leaves them.
-#include "shell/SessionDatabase.h"
+#include "session/SessionDatabase.h"
 #include "localdb/CRDMDB.h"
 #include "platform/recordstore/Task.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "localdb/CUtilRestore.h"
 #include "settings/CRegistry.h"
 #include "settings/UtilFolders.h"

@@ -2,7 +2,7 @@
 // shown, seconds stored, the 500-minute bound, the host's period against the user's own, and
 // what a logon does with the host's period.
 #include "shell/CAppCommands.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "controls/CGEdit.h"
 #include "logon/CTempLogOffTimeout.h"
 #include "platform/KzMessageBox.h"

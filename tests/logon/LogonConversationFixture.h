@@ -2,7 +2,7 @@
 // What the logon conversation tests share: windows that record what reaches them (the markets'
 // interactive windows, the broadcast windows, the main frame), a real database in a temporary
 // folder with faults to order, and host replies built field by field.
-#include "shell/SessionDatabase.h"
+#include "session/SessionDatabase.h"
 #include "logon/LogonConversation.h"
 #include "logon/CLogonHelperZORA.h"
 #include "logon/LogonCipher.h"
@@ -17,8 +17,8 @@
 #include "settings/CAppRegistry.h"
 #include "settings/AppSettingsFields.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
 #include "support/HostMessages.h"
 #include "support/RecordingWindow.h"
 #include "support/TempDatabases.h"

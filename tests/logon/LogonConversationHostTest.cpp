@@ -7,8 +7,8 @@
 #include "TestHost.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
 #include "support/HostLink.h"
 

@@ -2,7 +2,7 @@
 // interactive window carries every request and routes every reply to a window of the logon
 // window's kind, which hands it to the market's conversation as the logon window does. The
 // session record and the local database end up holding what the host sent.
-#include "shell/SessionDatabase.h"
+#include "session/SessionDatabase.h"
 #include "LogonConversationFixture.h"
 
 #include "LogonMessages.h"
@@ -12,8 +12,8 @@
 #include "TestUsers.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
 #include "support/HostLink.h"
 

@@ -3,13 +3,13 @@
 // a second market's logon, Esc, Exit and the configuration and database paths. The window is
 // made by the window factory in a headless MDI area; the conversations are scripted fakes.
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "controls/CGButton.h"
 #include "controls/CGEdit.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 #include "shell/CMDIChild.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzMessageBox.h"
 #include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"

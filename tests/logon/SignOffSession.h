@@ -4,9 +4,9 @@
 // folder, scripted message boxes, and the markets' session records to log on.
 #include "core/WindowTypes.h"
 #include "logon/CLogOffDlg.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 
 #include "core/CMD5.h"

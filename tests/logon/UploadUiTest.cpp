@@ -9,7 +9,7 @@
 #include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include "platform/KzWindow.h"
 

@@ -22,9 +22,9 @@
 #include "platform/KzWindow.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 #include "support/HostMessages.h"
 #include "support/RecordingWindow.h"
 

@@ -9,8 +9,8 @@
 #include "logon/CResetUserDlg.h"
 #include "logon/CUnlockUser.h"
 #include "hostcomm/NetworkWindows.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
 #include "support/HostLink.h"
 

@@ -1,4 +1,4 @@
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzThread.h"
 

@@ -1,13 +1,14 @@
 // The session's per-thread database handles over the real database object: each thread opens on
 // a connection of its own, the flags follow the results, and failures are reported per thread.
+#include "shell/SessionUi.h"
 #include "localdb/CRDMDB.h"
 
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
-#include "shell/SessionDatabase.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
+#include "session/SessionDatabase.h"
 #include "platform/KzWindowMessages.h"
 #include "controls/ControlSession.h"
 #include "settings/UtilLog.h"
@@ -78,6 +79,17 @@ public:
         return 0;
     }
 
+    // One description per read, so that each load of the short-description list shows.
+    int16_t GetAllShortDesc(LdbList<ldb_shortdescriptor_info>& out, int16_t) override
+    {
+        ++m_shortDescReads;
+        auto record = std::make_unique<ldb_shortdescriptor_info>();
+        std::memset(record.get(), 0, sizeof *record);
+        std::memcpy(record->description, "DESC", 4);
+        out.push_back(std::move(record));
+        return 0;
+    }
+
     std::vector<Open> Opens()
     {
         std::lock_guard lk(m_mutex);
@@ -110,6 +122,7 @@ public:
     std::atomic<int> m_failCloseIndex{99};
     std::pair<LdbTextMap, LdbTextMap> m_symbols;
     int32_t m_tokenLimit = 0;
+    int m_shortDescReads = 0;
 
 private:
     std::mutex m_mutex;
@@ -509,14 +522,9 @@ TEST_F(DbHandles, AnEndingThreadGivesBackItsHandles)
 
 TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
 {
-    int shortDescLoads = 0;
-    SessionDatabaseServices services;
-    services.loadShortDescCombo = [&] {
-        ++shortDescLoads;
-        ASSERT_NE(gApp.m_pShortDescList, nullptr);
-        gApp.m_pShortDescList->addItem("DESC");
-    };
-    SetSessionDatabaseServices(services);
+    // The short-description list is read from the logged-on market's database.
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    const int& shortDescLoads = m_db.m_shortDescReads;
     m_db.m_symbols.first = {{"TCS", "x"}, {"ACC", "y"}};
     m_db.m_symbols.second = {{"ZEEL", "z"}};
     m_db.m_expiries = {{2026, 12, 31}, {2027, 1, 28}};
@@ -524,7 +532,7 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     kz::MessageBoxRecorder boxes;
 
     QComboBox* const before[] = {gApp.m_pSymbolList, gApp.m_pSymbolList2, gApp.m_pShortDescList};
-    EXPECT_EQ(gApp.CheckSecurityTable(), 0);
+    EXPECT_EQ(sessionui::CheckSecurityTable(), 0);
     EXPECT_EQ(gApp.m_pSymbolList, before[0]);
     EXPECT_EQ(gApp.m_pSymbolList2, before[1]);
     EXPECT_EQ(gApp.m_pShortDescList, before[2]);
@@ -532,7 +540,7 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     EXPECT_TRUE(boxes.texts().empty());
 
     ASSERT_EQ(gApp.OpenCommonDB(0), 1);
-    EXPECT_EQ(gApp.CheckSecurityTable(), 1);
+    EXPECT_EQ(sessionui::CheckSecurityTable(), 1);
     EXPECT_EQ(m_db.m_tokenLimit, 150001);
     ASSERT_NE(gApp.m_pSymbolList, nullptr);
     ASSERT_NE(gApp.m_pSymbolList2, nullptr);
@@ -550,7 +558,7 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     // An empty security table: reported, and the lists are made again, empty.
     QPointer<QComboBox> old = gApp.m_pSymbolList;
     m_db.m_symbols = {};
-    EXPECT_EQ(gApp.CheckSecurityTable(), 0);
+    EXPECT_EQ(sessionui::CheckSecurityTable(), 0);
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"No Security in LDB. Please Upload"});
     ASSERT_NE(gApp.m_pSymbolList, nullptr);

@@ -1,13 +1,14 @@
 // The main frame through a session: a completed logon opens the market's windows and reads the
 // user's settings, the end of the logon starts the download, a log-off closes everything and
 // brings the logon window back, and a lost connection logs off cleanly.
+#include "shell/UtilityUi.h"
 #include "shell/CAppCommands.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CLoginStatus.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
-#include "shell/CUtility.h"
+#include "session/CUtility.h"
 #include "platform/KzMessageBox.h"
 #include "shell/LogonHooks.h"
 #include "core/CommandIds.h"
@@ -726,7 +727,7 @@ TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPasswo
     gApp.m_bPwdDigestValid = 1;
     gApp.m_lUniqueSeqNoCM = 50;
 
-    gApp.m_Utility.ReleaseMarket(0);
+    ShellUtility().ReleaseMarket(0);
 
     EXPECT_EQ(db.storedSeq, std::vector<int32_t>{51});
     EXPECT_EQ(gApp.m_lUniqueSeqNoCM, 1) << "the next CM logon reads its own user's counter";
@@ -737,7 +738,7 @@ TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPasswo
 
     // Releasing ZORA leaves no password: the digest no longer counts.
     gApp.m_MarketSession[0].m_bLoggedOn = 1;
-    gApp.m_Utility.ReleaseMarket(1);
+    ShellUtility().ReleaseMarket(1);
     EXPECT_EQ(gApp.m_bPwdDigestValid.load(), 0);
     EXPECT_EQ(db.storedSeq.size(), 1u) << "nothing more to keep";
 }

@@ -2,7 +2,7 @@
 // A main frame stand-in for the frame, view, factory and layout tests: an MDI area of known size
 // behind a CSimpleMdiHost, a known screen, and a clean session for every test.
 #include "shell/CAppFactory.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"

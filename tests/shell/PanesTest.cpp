@@ -1,5 +1,5 @@
 // The market watch pane list kept in the session.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CUtilPanes.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Routing tables: their fixed contents, the look-up, and delivery of host messages as private
 // copies to every registered window of each routed type.
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 

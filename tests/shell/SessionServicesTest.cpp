@@ -1,7 +1,8 @@
 // The session's small services: names and indexes, the rights of restricted users, the hidden
 // short-description list and the order-entry account default.
+#include "shell/SessionUi.h"
 #include "shell/CAppCommands.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzMessageBox.h"
 #include "FrameLogonDb.h"
 
@@ -125,7 +126,7 @@ TEST_F(SessionServices, ShortDescriptionsOfTheLoggedOnMarketsSortedTogether)
     db.shortDesc[0] = {"RELIANCE", "ACC"};
     db.shortDesc[1] = {"GOLDBEES", "ABCDEFGHIJKLMNOP"};
     EXPECT_EQ(gApp.GetLoggedOnMarketCount(), 0);
-    gApp.LoadShortDescCombo();
+    sessionui::LoadShortDescCombo();
     ASSERT_NE(gApp.m_pShortDescList, nullptr);
     EXPECT_EQ(gApp.m_pShortDescList->count(), 0) << "nothing while no market is logged on";
     EXPECT_FALSE(gApp.m_pShortDescList->isVisible());
@@ -134,17 +135,17 @@ TEST_F(SessionServices, ShortDescriptionsOfTheLoggedOnMarketsSortedTogether)
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     EXPECT_EQ(gApp.GetLoggedOnMarketCount(), 2);
     QComboBox* list = gApp.m_pShortDescList;
-    gApp.LoadShortDescCombo();
+    sessionui::LoadShortDescCombo();
     EXPECT_EQ(gApp.m_pShortDescList, list) << "rebuilt, not made again";
     EXPECT_EQ(Items(), QStringList({"ABCDEFGHIJKLMNOP", "ACC", "GOLDBEES", "RELIANCE"}));
 
     // A market whose read fails adds nothing; a market logged off is left out.
     db.shortDesc.erase(1);
-    gApp.LoadShortDescCombo();
+    sessionui::LoadShortDescCombo();
     EXPECT_EQ(Items(), QStringList({"ACC", "RELIANCE"}));
     db.shortDesc[1] = {"GOLDBEES"};
     gApp.m_MarketSession[0].m_bLoggedOn = 0;
-    gApp.LoadShortDescCombo();
+    sessionui::LoadShortDescCombo();
     EXPECT_EQ(Items(), QStringList({"GOLDBEES"}));
 }
 

@@ -1,6 +1,6 @@
 // The session's window registry, reuse rule, single-instance table, thread slotList and the two
 // window-order lists.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"

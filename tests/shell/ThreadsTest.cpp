@@ -1,10 +1,10 @@
 // Worker threads and their thread windows: requests as sent messages, the windows each worker
 // holds, the broadcast circuit choice, and the end of a worker.
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 

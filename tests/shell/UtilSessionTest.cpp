@@ -1,7 +1,7 @@
 // The session helpers of the utility object: the product's message box, reply error texts,
 // the order-confirmation setting, the save modes and the log-off of one market.
 #include "core/WindowTypes.h"
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CUtilSession.h"
 #include "shell/resources/StringTable.h"

@@ -1,5 +1,5 @@
-#include "shell/CUtility.h"
-#include "shell/CAppSession.h"
+#include "session/CUtility.h"
+#include "session/CAppSession.h"
 
 #include <gtest/gtest.h>
 

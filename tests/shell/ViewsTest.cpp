@@ -6,7 +6,7 @@
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
 #include "shell/CUtilWindows.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "shell/KeyDescription.h"
 #include "platform/KzMessageBox.h"
 #include "core/WindowTypes.h"

@@ -2,7 +2,7 @@
 // worker threads, the logon window, real modal boxes and the demo exchange, driven by keys.
 #include "StoryWorld.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 

@@ -1,6 +1,6 @@
 #include "StoryWorld.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 #include "msgwindows/CMessageWindow.h"

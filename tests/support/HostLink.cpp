@@ -1,10 +1,10 @@
 #include "HostLink.h"
 
 #include "settings/AppSettingsFields.h"
-#include "shell/CAppSession.h"
-#include "shell/CKPlusThread.h"
-#include "shell/CThreadWnd.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtilBlocks.h"
 #include "platform/KzWindowMessages.h"
 
 #include <QString>

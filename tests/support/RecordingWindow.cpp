@@ -1,7 +1,7 @@
 #include "RecordingWindow.h"
 
 #include "hostcomm/HostMessage.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 
 #include <QString>
 

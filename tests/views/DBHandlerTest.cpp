@@ -1,8 +1,8 @@
 // The database handler views the routing feeds (open interest, index data, market pictures):
 // what they store, and that counts and lengths of the received message bound what they read.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "localdb/CRDMDB.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "depth/CInqDBHandler.h"

@@ -1,6 +1,6 @@
 // Message windows: the ring of the last lines, WM_MESSAGE_LINE, redraw rules during a download,
 // and the on-line filter that chooses the window of a line.
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "msgwindows/CMessageWindow.h"
 #include "hostmsg/COnLineFilter.h"
 

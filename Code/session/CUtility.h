@@ -2,11 +2,10 @@
 // The one object of shared services (the session's m_Utility). Its operations come in
 // families, each a base class of its own, so that `CUtility::FormatHostDate`,
 // `CUtility::PostBlockToWindow` and the rest are all reached through this one type.
-#include "shell/CUtilBlocks.h"
-#include "shell/CUtilControlText.h"
-#include "shell/CUtilPanes.h"
-#include "shell/CUtilSession.h"
-#include "shell/CUtilWindows.h"
+// The families that work on widgets (windows, panes, control texts, the log-off) are not here:
+// every layer reaches the session, and the session does not link the GUI. They make up the
+// shell's UtilityUi (shell/UtilityUi.h).
+#include "session/CUtilBlocks.h"
 #include "core/UtilByteOrder.h"
 #include "core/UtilOrderRecord.h"
 #include "core/UtilPrintText.h"
@@ -26,11 +25,7 @@ class CUtility : public CUtilBlocks,
                  public UtilOrderRecord,
                  public UtilPrintText,
                  public UtilFolders,
-                 public UtilLog,
-                 public CUtilWindows,
-                 public CUtilPanes,
-                 public CUtilControlText,
-                 public CUtilSession {
+                 public UtilLog {
 public:
     CUtility() = default;
     ~CUtility() override = default;

@@ -1,24 +1,15 @@
 // Small services of the session object that many windows use: market and book names, the
 // logged-on count, the program's fonts, the rights records of restricted users, the vocabulary
-// lists of the combo boxes, the hidden short-description list, the order-entry account default
-// and the return to the logon window.
-#include "shell/CAppSession.h"
+// lists of the combo boxes and the order-entry account default. What needs widgets (the hidden
+// lists, the toolbar, the return to the logon window) is the shell's (shell/SessionUi.h).
+#include "session/CAppSession.h"
 
-#include "shell/CKOVAMain.h"
-#include "shell/CMDIChild.h"
-#include "shell/CMDIChildView.h"
-#include "shell/CUtility.h"
-#include "shell/MdiHost.h"
-#include "core/CommandIds.h"
+#include "session/CUtility.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
-#include "shell/resources/Accelerators.h"
 #include "settings/UtilLog.h"
 
-#include <QComboBox>
 #include <QFont>
-#include <QPointer>
-#include <QToolBar>
 
 #include <algorithm>
 #include <cstring>
@@ -93,13 +84,6 @@ CKovaPlusDB* SessionDb()
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
 
-QPointer<QComboBox> g_shortDescList;
-
-CKOVAMain* MainFrame()
-{
-    return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
-}
-
 } // namespace
 
 int CAppSession::GetMarketIndex(const QString& name)
@@ -158,12 +142,6 @@ int CAppSession::GetLoggedOnMarketCount() const
     return count;
 }
 
-int CAppSession::GetToolbarHeight() const
-{
-    CMdiHost* host = CMdiHost::Get();
-    return host ? host->GetToolbarHeight() : 0;
-}
-
 void CAppSession::CreateFonts()
 {
     for (int i = 0; i < 16; ++i) {
@@ -214,41 +192,6 @@ void CAppSession::InitRightsRecord(int market)
     }
 }
 
-void CAppSession::LoadShortDescCombo()
-{
-    if (!m_pShortDescList) {
-        auto* list = new QComboBox(dynamic_cast<QWidget*>(m_pMainFrame));
-        list->setEditable(true);
-        list->setInsertPolicy(QComboBox::InsertAlphabetically);
-        list->setGeometry(0, 0, 12, 12);
-        list->setObjectName(QStringLiteral("ShortDescList"));
-        list->setProperty("controlId", 222);
-        list->hide();
-        m_pShortDescList = list;
-        g_shortDescList = list;
-    }
-    QComboBox* list = m_pShortDescList;
-    list->clear();
-    if (GetLoggedOnMarketCount() == 0)
-        return;
-    CKovaPlusDB* db = SessionDb();
-    if (!db)
-        return;
-    for (int market = 0; market < 2; ++market) {
-        if (m_MarketSession[market].m_bLoggedOn != 1)
-            continue;
-        LdbList<ldb_shortdescriptor_info> records;
-        if (db->GetAllShortDesc(records, static_cast<int16_t>(market)) != 0)
-            continue;
-        for (const auto& record : records)
-            if (record)
-                list->addItem(QString::fromLatin1(record->description,
-                                                  static_cast<qsizetype>(strnlen(record->description, sizeof record->description))));
-    }
-    // One list, both markets' descriptions sorted together.
-    list->model()->sort(0);
-}
-
 void CAppSession::SetAccountDefault(BOOL checkClientMaster, const QString& text, int market)
 {
     if (market != 0 && market != 1)
@@ -276,57 +219,6 @@ void CAppSession::SetAccountDefault(BOOL checkClientMaster, const QString& text,
     std::memcpy(record.account, "ACCOUNT", 7);
     if (db && db->AddOrdEntDef(record, static_cast<int16_t>(market)) != 0)
         UtilLog::WriteAppLog(QStringLiteral("Order entry defaults of market %1 not stored").arg(market));
-}
-
-void CAppSession::ReturnToLogon()
-{
-    const TASK_INFO logon = GetTaskInfo(WindowType::Logon, 0);
-    auto* view = dynamic_cast<CMDIChildView*>(logon.pWnd);
-    CMDIChild* logonFrame = view ? view->GetParentFrame() : nullptr;
-    // With one market logged on the logon window comes back for the other market; with both
-    // there is nothing left to log on to. Whatever stops it, the user is told why.
-    CKOVAMain* frame = MainFrame();
-    const char* refusal = nullptr;
-    if (m_bMsgDownloadInProgress)
-        refusal = kBackToLogonDownload;
-    else if (!view || !kz::IsWindow(logon.hWnd))
-        refusal = kBackToLogonNoWindow;
-    else if (logonFrame && logonFrame->isVisible())
-        refusal = kBackToLogonShown;
-    else if (GetLoggedOnMarketCount() > 1)
-        refusal = kBackToLogonBothMarkets;
-    if (refusal) {
-        if (frame)
-            frame->ShowStatusText(QString::fromLatin1(refusal));
-        return;
-    }
-    if (frame && m_bMenuShown) {
-        // The menu comes back with the next logon: the flag stays as the user had it.
-        const i32 shown = m_bMenuShown;
-        frame->ShowMainMenu(false);
-        m_bMenuShown = shown;
-    }
-    view->setEnabled(true);
-    m_bLogonWaiting = 1;
-    m_bLogonWindowActive = 1;
-    m_Utility.ShowLogonWindow();
-    // The full message window makes way for the logon window and comes back after the logon.
-    if (auto* full = dynamic_cast<CMDIChildView*>(GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd)) {
-        CMDIChild* fullFrame = full->GetParentFrame();
-        if (fullFrame && fullFrame->isVisible()) {
-            fullFrame->hide();
-            m_bFullMsgParked = 1;
-        }
-    }
-    if (!frame)
-        return;
-    frame->SetAcceleratorTable(kAccelTableLogon);
-    if (frame->ToolBar() && !frame->ToolBar()->isHidden()) {
-        m_bToolbarWasShown = 1;
-        frame->PostMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
-    } else {
-        m_bToolbarWasShown = 0;
-    }
 }
 
 void CAppSession::StoreUniqueSeqNo()

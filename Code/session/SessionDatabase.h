@@ -1,7 +1,7 @@
 #pragma once
 // What the session's per-thread database handles need from, and give to, the layers around
 // them. The session opens and closes the databases through CKovaPlusDB only; the restores that
-// follow an upgrade and the short-description list belong to other subsystems, which install
+// follow an upgrade belong to other subsystems, which install
 // them here. An unset entry is skipped.
 #include "settings/UtilFolders.h"
 
@@ -16,8 +16,6 @@ struct SessionDatabaseServices {
     // The previous individual data into the newly opened individual database; 0 when moved
     // (only then is the backup folder it came from removed).
     std::function<int(int market)> restoreIdvDataFromOldDB;
-    // Fills gApp.m_pShortDescList (already created and empty) from the logged-on markets.
-    std::function<void()> loadShortDescCombo;
 };
 
 void SetSessionDatabaseServices(SessionDatabaseServices services);

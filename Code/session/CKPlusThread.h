@@ -4,7 +4,7 @@
 // market-by-order, message-server and print handlers (3), the inquiry and market-watch database
 // handlers (4; ended and started again at every log-off) and the market-watch, ticker and
 // UI-helper handlers (5).
-#include "shell/CThreadWnd.h"
+#include "session/CThreadWnd.h"
 #include "platform/KzThread.h"
 #include "localdb/CKovaPlusDB.h"
 

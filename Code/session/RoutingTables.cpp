@@ -1,7 +1,7 @@
-#include "shell/RoutingTables.h"
+#include "session/RoutingTables.h"
 
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
 #include "settings/UtilLog.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "shell/CAppSession.h"
-#include "shell/CUtility.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
 
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
@@ -7,13 +7,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
-#include <QApplication>
 
 #include <algorithm>
 #include <cstring>
 
 CAppSession gApp;
+int g_bSwitchOver = 0;
 
 namespace {
 
@@ -140,7 +139,7 @@ void CAppSession::ClearBroadcastUpFlags()
     m_bBroadcastUp[0] = m_bBroadcastUp[1] = 0;
 }
 
-void CAppSession::InitScreenFactors()
+void CAppSession::InitScreenFactors(int captionHeight)
 {
     int width = 800;
     int height = 600;
@@ -151,10 +150,7 @@ void CAppSession::InitScreenFactors()
     m_fXFactor = static_cast<float>(width) / 800.0f;
     m_fYFactor = static_cast<float>(height) / 600.0f;
     // No screen exists while the static session is built, so the row count starts here.
-    int caption = 0;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    m_nFullMsgRows = height - caption - 2;
+    m_nFullMsgRows = height - captionHeight - 2;
 }
 
 // --- Registry ------------------------------------------------------------------------------

@@ -9,9 +9,9 @@
 // mutex is never held while a message is sent or a window is created or destroyed, because
 // those run handlers that come back to the registry. Code outside the session uses the
 // operations below; a caller that must read several members at once takes LockRegistry().
-#include "shell/CMarketSession.h"
+#include "session/CMarketSession.h"
 #include "platform/KzTypes.h"
-#include "shell/RoutingTables.h"
+#include "session/RoutingTables.h"
 #include "core/CMD5.h"
 #include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"
@@ -141,7 +141,9 @@ public:
     CAppSession& operator=(const CAppSession&) = delete;
 
     // --- Start-up -----------------------------------------------------------------------------
-    void InitScreenFactors();
+    // The scale factors from the primary screen; the full message window's rows leave room for a
+    // caption of `captionHeight` pixels (the shell measures it: sessionui::InitScreenFactors).
+    void InitScreenFactors(int captionHeight = 0);
     void InitTaskLimits();
     void BuildRoutingTables();
     void ClearBroadcastUpFlags();
@@ -227,8 +229,6 @@ public:
     int CloseAllDatabases(int market);
     // Another user's individual database of the market, for the online backup.
     int OpenUserDBForThread(int market, long long userId);
-    // Rebuilds the hidden symbol lists and the short-description list (GUI thread).
-    int CheckSecurityTable();
 
     // --- Session services (CAppSessionServices.cpp) -------------------------------------------
     // "CM" 0, "ZORA" 1, anything else -1 (exact comparison).
@@ -241,8 +241,6 @@ public:
     static std::span<const char* const> GetVocabulary(Vocabulary list);
     // Markets whose session record has its logged-on flag set (0 to 2).
     int GetLoggedOnMarketCount() const;
-    // The main frame's toolbar height less 2; 0 without a toolbar.
-    int GetToolbarHeight() const;
     // The sixteen program fonts (made on first use: no font exists before the application) and
     // the default font of the user's size and face.
     void CreateFonts();
@@ -251,15 +249,10 @@ public:
     void CreateDefaultFont();
     // Marks the functions a restricted user of the market may not use.
     void InitRightsRecord(int market);
-    // Rebuilds the hidden short-description list from the logged-on markets' databases.
-    void LoadShortDescCombo();
     // Puts "ACCOUNT" into the market's order-entry defaults when their account names no client
     // (check: not in the client master; else: equal to `text`) and stores them.
     void SetAccountDefault(BOOL checkClientMaster, const QString& text, int market);
-    // Brings the logon window back over the frame when no market is logged on, or when one is
-    // (to log on to the other market) and no download runs.
-    void ReturnToLogon();
-    // What the frame's status line says when Back To Logon cannot act.
+    // What the frame's status line says when Back To Logon cannot act (sessionui::ReturnToLogon).
     static constexpr const char* kBackToLogonDownload =
         "Back To Logon is not available while the message area download is in progress";
     static constexpr const char* kBackToLogonNoWindow = "Back To Logon is not available: there is no logon window";
@@ -381,6 +374,11 @@ private:
 };
 
 extern CAppSession gApp;
+
+// Set when a logon completes from the user's switch-over flag, or when the lending market
+// reports the switch-over: the terminal runs on the disaster-recovery site, where net positions
+// are not offered.
+extern int g_bSwitchOver;
 
 // The shell's application-log line: appln.log through UtilLog.
 namespace kz::shell {

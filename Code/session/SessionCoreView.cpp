@@ -1,6 +1,6 @@
-#include "shell/SessionCoreView.h"
+#include "session/SessionCoreView.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "core/CoreSessionView.h"
 #include "core/CSysTime.h"
 

@@ -3,14 +3,13 @@
 // per thread slot, whether it has done so. A slot's flags are set by a successful open and
 // cleared by a successful close, both in that slot's own thread: the GUI thread reaches the
 // workers only by sending their thread windows a request and waiting.
-#include "shell/CAppSession.h"
-#include "shell/CThreadWnd.h"
-#include "shell/CUtility.h"
-#include "shell/SessionDatabase.h"
+#include "session/CAppSession.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtility.h"
+#include "session/SessionDatabase.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
-#include "controls/ControlSession.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/CUtilRestore.h"
@@ -19,10 +18,8 @@
 #include "settings/UtilLog.h"
 #include "settings/KzSettingNames.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cstdio>
 #include <cstring>
@@ -31,8 +28,6 @@
 namespace {
 
 constexpr int kPathSize = 256;
-constexpr int kSymbolListId = 222;
-constexpr int kSearchTokenLimit = 150001;
 
 std::mutex g_servicesMutex;
 SessionDatabaseServices g_services;
@@ -42,9 +37,6 @@ SessionDatabaseServices g_services;
 std::mutex g_pathMutex;
 
 // The hidden lists this file made, so that one destroyed with its parent is never deleted again.
-QPointer<QComboBox> g_madeSymbolList;
-QPointer<QComboBox> g_madeSymbolList2;
-QPointer<QComboBox> g_madeShortDescList;
 
 SessionDatabaseServices Services()
 {
@@ -207,32 +199,6 @@ void RestoreAfterOpen(int market)
     }
 
     WriteAppSetting(market == 0 ? kz::reg::kDBRetentionDrive : kz::reg::kDBRetentionDriveZORA, QStringLiteral("A"));
-}
-
-// Deletes the hidden list this file made before (one already destroyed with its parent is only
-// forgotten) and makes a new, empty one under the main frame.
-QComboBox* RecreateList(QComboBox*& member, QPointer<QComboBox>& made, const char* name)
-{
-    if (member && made.data() == member)
-        delete member;
-    member = nullptr;
-    auto* list = new QComboBox(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::InsertAlphabetically);
-    list->setGeometry(0, 0, 12, 12);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setProperty("controlId", kSymbolListId);
-    list->hide();
-    member = list;
-    made = list;
-    return list;
-}
-
-void FillList(QComboBox* list, const LdbTextMap& symbols)
-{
-    for (const auto& entry : symbols)
-        list->addItem(QString::fromLatin1(entry.first.c_str()));
-    list->model()->sort(0);
 }
 
 // The open and close in all threads: slot 0 here, every worker through its thread window.
@@ -432,42 +398,6 @@ int CAppSession::CloseAllDatabases(int market)
             ShowBox("Error while closing individual database for thread %d", slot);
     }
     return 1;
-}
-
-// --- Symbol lists -----------------------------------------------------------------------------
-
-int CAppSession::CheckSecurityTable()
-{
-    if (!CommonFlag(0))
-        return 0;
-    QComboBox* first = RecreateList(m_pSymbolList, g_madeSymbolList, "SymbolList");
-    QComboBox* second = RecreateList(m_pSymbolList2, g_madeSymbolList2, "SymbolList2");
-    kz::controls::ControlSession::SetSymbolList(0, first);
-    kz::controls::ControlSession::SetSymbolList(1, second);
-
-    LdbTextMap firstMap;
-    LdbTextMap secondMap;
-    CKovaPlusDB* db = Database();
-    int result = 0;
-    if (!db || db->PrepareSearchData(firstMap, secondMap, kSearchTokenLimit) != 0) {
-        kz::MessageBox(QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("KOVAZORA"), MB_OK);
-    } else {
-        FillList(first, firstMap);
-        FillList(second, secondMap);
-        // The date fields step through the session's expiry list.
-        std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
-        expiries.clear();
-        for (const ExpiryDate& d : db->ExpiryDates())
-            expiries.emplace_back(d.year, d.month, d.day);
-        result = 1;
-    }
-
-    RecreateList(m_pShortDescList, g_madeShortDescList, "ShortDescList");
-    if (const auto load = Services().loadShortDescCombo)
-        load();
-    else
-        LoadShortDescCombo();
-    return result;
 }
 
 // --- Wiring -------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-#include "shell/CKPlusThread.h"
+#include "session/CKPlusThread.h"
 
-#include "shell/CAppSession.h"
+#include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
 
 CKPlusThread::CKPlusThread(int index)

@@ -1,0 +1,215 @@
+// The session's services that work on widgets: the hidden symbol and short-description lists,
+// the toolbar height, the screen factors and the return to the logon window. The session object
+// itself links no GUI, so these live with the frame.
+#include "shell/SessionUi.h"
+
+#include "session/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/MdiHost.h"
+#include "shell/UtilityUi.h"
+#include "shell/resources/Accelerators.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
+#include "controls/ControlSession.h"
+#include "core/CommandIds.h"
+#include "core/WindowTypes.h"
+#include "localdb/CKovaPlusDB.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QStyle>
+#include <QToolBar>
+
+#include <cstring>
+
+UtilityUi& ShellUtility()
+{
+    static UtilityUi utility;
+    return utility;
+}
+
+namespace sessionui {
+namespace {
+
+constexpr int kSymbolListId = 222;
+constexpr int kSearchTokenLimit = 150001;
+
+QPointer<QComboBox> g_madeSymbolList;
+QPointer<QComboBox> g_madeSymbolList2;
+QPointer<QComboBox> g_madeShortDescList;
+QPointer<QComboBox> g_shortDescList;
+
+CKovaPlusDB* SessionDb()
+{
+    return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
+}
+
+CKOVAMain* MainFrame()
+{
+    return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+}
+
+// Deletes the hidden list this file made before (one already destroyed with its parent is only
+// forgotten) and makes a new, empty one under the main frame.
+QComboBox* RecreateList(QComboBox*& member, QPointer<QComboBox>& made, const char* name)
+{
+    if (member && made.data() == member)
+        delete member;
+    member = nullptr;
+    auto* list = new QComboBox(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::InsertAlphabetically);
+    list->setGeometry(0, 0, 12, 12);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setProperty("controlId", kSymbolListId);
+    list->hide();
+    member = list;
+    made = list;
+    return list;
+}
+
+void FillList(QComboBox* list, const LdbTextMap& symbols)
+{
+    for (const auto& entry : symbols)
+        list->addItem(QString::fromLatin1(entry.first.c_str()));
+    list->model()->sort(0);
+}
+
+} // namespace
+
+void InitScreenFactors()
+{
+    // No screen exists while the static session is built, so the factors start here.
+    int caption = 0;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    gApp.InitScreenFactors(caption);
+}
+
+int GetToolbarHeight()
+{
+    CMdiHost* host = CMdiHost::Get();
+    return host ? host->GetToolbarHeight() : 0;
+}
+
+void LoadShortDescCombo()
+{
+    if (!gApp.m_pShortDescList) {
+        auto* list = new QComboBox(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::InsertAlphabetically);
+        list->setGeometry(0, 0, 12, 12);
+        list->setObjectName(QStringLiteral("ShortDescList"));
+        list->setProperty("controlId", 222);
+        list->hide();
+        gApp.m_pShortDescList = list;
+        g_shortDescList = list;
+    }
+    QComboBox* list = gApp.m_pShortDescList;
+    list->clear();
+    if (gApp.GetLoggedOnMarketCount() == 0)
+        return;
+    CKovaPlusDB* db = SessionDb();
+    if (!db)
+        return;
+    for (int market = 0; market < 2; ++market) {
+        if (gApp.m_MarketSession[market].m_bLoggedOn != 1)
+            continue;
+        LdbList<ldb_shortdescriptor_info> records;
+        if (db->GetAllShortDesc(records, static_cast<int16_t>(market)) != 0)
+            continue;
+        for (const auto& record : records)
+            if (record)
+                list->addItem(QString::fromLatin1(record->description,
+                                                  static_cast<qsizetype>(strnlen(record->description, sizeof record->description))));
+    }
+    // One list, both markets' descriptions sorted together.
+    list->model()->sort(0);
+}
+
+void ReturnToLogon()
+{
+    const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
+    auto* view = dynamic_cast<CMDIChildView*>(logon.pWnd);
+    CMDIChild* logonFrame = view ? view->GetParentFrame() : nullptr;
+    // With one market logged on the logon window comes back for the other market; with both
+    // there is nothing left to log on to. Whatever stops it, the user is told why.
+    CKOVAMain* frame = MainFrame();
+    const char* refusal = nullptr;
+    if (gApp.m_bMsgDownloadInProgress)
+        refusal = CAppSession::kBackToLogonDownload;
+    else if (!view || !kz::IsWindow(logon.hWnd))
+        refusal = CAppSession::kBackToLogonNoWindow;
+    else if (logonFrame && logonFrame->isVisible())
+        refusal = CAppSession::kBackToLogonShown;
+    else if (gApp.GetLoggedOnMarketCount() > 1)
+        refusal = CAppSession::kBackToLogonBothMarkets;
+    if (refusal) {
+        if (frame)
+            frame->ShowStatusText(QString::fromLatin1(refusal));
+        return;
+    }
+    if (frame && gApp.m_bMenuShown) {
+        // The menu comes back with the next logon: the flag stays as the user had it.
+        const i32 shown = gApp.m_bMenuShown;
+        frame->ShowMainMenu(false);
+        gApp.m_bMenuShown = shown;
+    }
+    view->setEnabled(true);
+    gApp.m_bLogonWaiting = 1;
+    gApp.m_bLogonWindowActive = 1;
+    ShellUtility().ShowLogonWindow();
+    // The full message window makes way for the logon window and comes back after the logon.
+    if (auto* full = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd)) {
+        CMDIChild* fullFrame = full->GetParentFrame();
+        if (fullFrame && fullFrame->isVisible()) {
+            fullFrame->hide();
+            gApp.m_bFullMsgParked = 1;
+        }
+    }
+    if (!frame)
+        return;
+    frame->SetAcceleratorTable(kAccelTableLogon);
+    if (frame->ToolBar() && !frame->ToolBar()->isHidden()) {
+        gApp.m_bToolbarWasShown = 1;
+        frame->PostMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+    } else {
+        gApp.m_bToolbarWasShown = 0;
+    }
+}
+
+int CheckSecurityTable()
+{
+    if (!gApp.m_ThreadDBOpen[0])
+        return 0;
+    QComboBox* first = RecreateList(gApp.m_pSymbolList, g_madeSymbolList, "SymbolList");
+    QComboBox* second = RecreateList(gApp.m_pSymbolList2, g_madeSymbolList2, "SymbolList2");
+    kz::controls::ControlSession::SetSymbolList(0, first);
+    kz::controls::ControlSession::SetSymbolList(1, second);
+
+    LdbTextMap firstMap;
+    LdbTextMap secondMap;
+    CKovaPlusDB* db = SessionDb();
+    int result = 0;
+    if (!db || db->PrepareSearchData(firstMap, secondMap, kSearchTokenLimit) != 0) {
+        kz::MessageBox(QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("KOVAZORA"), MB_OK);
+    } else {
+        FillList(first, firstMap);
+        FillList(second, secondMap);
+        // The date fields step through the session's expiry list.
+        std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
+        expiries.clear();
+        for (const ExpiryDate& d : db->ExpiryDates())
+            expiries.emplace_back(d.year, d.month, d.day);
+        result = 1;
+    }
+
+    RecreateList(gApp.m_pShortDescList, g_madeShortDescList, "ShortDescList");
+    LoadShortDescCombo();
+    return result;
+}
+
+} // namespace sessionui
