@@ -512,8 +512,8 @@ bool CGEdit::ValidateTime(int c)
     QString t = text();
     const int L = t.size();
     const int s = SelStart();
-    const bool hhmm = L == 5 && t[0].isDigit() && t[1].isDigit() && t[2] == ':' && t[3].isDigit() && t[4].isDigit();
-    if (!hhmm && L >= 5 && c != 8)
+    // A full time takes no further character; only the placeholder "HH:MM" may be typed over.
+    if (t != QLatin1String("HH:MM") && L >= 5 && c != 8)
         return false;
     if (s == 0 && c >= '3')
         return false;

@@ -4,13 +4,14 @@
 
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
+#include "core/CsvText.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
@@ -29,14 +30,10 @@ CGridCtrl::CustomizeHandler& Customizer()
     return h;
 }
 
-// A file field keeps its columns when it holds the separator, a quote or a line end.
+// A file field keeps its columns, and host text in it stays data when a spreadsheet opens it.
 QString CsvField(const QString& t)
 {
-    if (!t.contains(',') && !t.contains('"') && !t.contains('\n') && !t.contains('\r'))
-        return t;
-    QString q = t;
-    q.replace("\"", "\"\"");
-    return "\"" + q + "\"";
+    return QString::fromStdString(CsvText::Field(t.toStdString()));
 }
 
 QString Pad(const QString& t, int width, int state)
@@ -330,55 +327,64 @@ QMimeData* CGridCtrl::CopyToFileOrClipboard(const QString* fileName, int withHea
 {
     if (m_nSelEndRow < m_nSelStartRow)
         std::swap(m_nSelStartRow, m_nSelEndRow);
-    QFile file;
+    // The export goes to a new file that replaces the old one only once it is complete, so a
+    // failed or interrupted export never leaves a cut-off file behind.
+    QSaveFile file;
     bool toFile = false;
+    auto cannotWrite = [&] {
+        kz::MessageBox(QString("Couldn't open file \"%1\".\nCopying content to clip board instead!").arg(*fileName),
+                       QString(), MB_OK);
+    };
     if (fileName) {
         file.setFileName(*fileName);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (file.open(QIODevice::WriteOnly))
             toFile = true;
-        } else {
-            kz::MessageBox(QString("Couldn't open file \"%1\".\nCopying content to clip board instead!").arg(*fileName),
-                           QString(), MB_OK);
-        }
+        else
+            cannotWrite();
     }
     if (m_nSelStartRow < 0 || m_nSelEndRow < 0 || m_nSelStartCol < 0 || m_nSelEndCol < 0)
         return nullptr;
-    const QString sep = toFile ? "," : "\t";
-    auto field = [&](const QString& t) { return toFile ? CsvField(t) : t; };
     const int c1 = std::min(m_nSelStartCol, m_nSelEndCol), c2 = std::max(m_nSelStartCol, m_nSelEndCol);
     const int r1 = std::min(int(m_nRows) - 1, m_nSelStartRow), r2 = std::min(int(m_nRows) - 1, m_nSelEndRow);
-    QStringList lines;
-    if (withHeadings) {
-        QStringList h;
-        for (int q = c1; q <= c2 && q < int(m_nCols); ++q) {
-            const int c = m_ColOrder[size_t(q)];
-            if (m_ColWidths[size_t(c)] > 0)
-                h << field(GetColumnHeading(c));
+    auto selectionText = [&](bool forFile) {
+        const QString sep = forFile ? "," : "\t";
+        auto field = [&](const QString& t) { return forFile ? CsvField(t) : t; };
+        QStringList lines;
+        if (withHeadings) {
+            QStringList h;
+            for (int q = c1; q <= c2 && q < int(m_nCols); ++q) {
+                const int c = m_ColOrder[size_t(q)];
+                if (m_ColWidths[size_t(c)] > 0)
+                    h << field(GetColumnHeading(c));
+            }
+            lines << h.join(sep);
         }
-        lines << h.join(sep);
-    }
-    for (int p = r1; p <= r2; ++p) {
-        const int r = m_RowOrder[size_t(p)];
-        if (m_RowHeights[size_t(r)] <= 0)
-            continue;
-        QStringList f;
-        for (int q = c1; q <= c2 && q < int(m_nCols); ++q) {
-            const int c = m_ColOrder[size_t(q)];
-            if (m_ColWidths[size_t(c)] <= 0)
+        for (int p = r1; p <= r2; ++p) {
+            const int r = m_RowOrder[size_t(p)];
+            if (m_RowHeights[size_t(r)] <= 0)
                 continue;
-            const GRIDCELL& cell = m_Cells[size_t(r)][size_t(c)];
-            f << ((cell.state & 0x80) ? field(cell.text) : QString());
+            QStringList f;
+            for (int q = c1; q <= c2 && q < int(m_nCols); ++q) {
+                const int c = m_ColOrder[size_t(q)];
+                if (m_ColWidths[size_t(c)] <= 0)
+                    continue;
+                const GRIDCELL& cell = m_Cells[size_t(r)][size_t(c)];
+                f << ((cell.state & 0x80) ? field(cell.text) : QString());
+            }
+            lines << f.join(sep);
         }
-        lines << f.join(sep);
-    }
-    const QString text = lines.join('\n');
+        return lines.join('\n');
+    };
     if (toFile) {
-        file.write(text.toUtf8());
-        file.close();
-        return nullptr;
+        const QByteArray bytes = selectionText(true).toUtf8();
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return nullptr;
+        // The old file is left as it was; the text still reaches the user through the clipboard.
+        file.cancelWriting();
+        cannotWrite();
     }
     auto* mime = new QMimeData;
-    mime->setText(text);
+    mime->setText(selectionText(false));
     return mime;
 }
 

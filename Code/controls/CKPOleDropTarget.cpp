@@ -21,8 +21,9 @@ bool CKPOleDropTarget::Register(QWidget* window)
 
 bool CKPOleDropTarget::IsAcceptable(const QMimeData* data) const
 {
+    // Only data that names a kind of rows can be refused: data without text is taken.
     if (!data || !data->hasText())
-        return false;
+        return true;
     QString t = data->text();
     if (t.size() >= 20)
         t.clear();

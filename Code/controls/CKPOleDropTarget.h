@@ -23,8 +23,8 @@ public:
     QWidget* m_pTargetWnd = nullptr;
     std::uint32_t m_nAcceptMask = 0;
 
-    // Data is acceptable only when it carries the kind number as text and that number has every
-    // bit of the mask; data without text is refused.
+    // Text data is acceptable when the number it holds has every bit of the mask; data that
+    // carries no text at all is acceptable too.
     bool IsAcceptable(const QMimeData* data) const;
     virtual std::uint32_t OnDragOver(QWidget* window, const QMimeData* data, Qt::KeyboardModifiers keys,
                                      const QPoint& globalPos);

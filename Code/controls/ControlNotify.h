@@ -24,6 +24,9 @@ inline constexpr UINT WS_DISABLED = 0x08000000;
 inline constexpr UINT WS_TABSTOP = 0x00010000;
 inline constexpr UINT WS_BORDER = 0x00800000;
 inline constexpr UINT WS_CHILD = 0x40000000;
+// Extended styles.
+inline constexpr UINT WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr UINT WS_EX_STATICEDGE = 0x00020000;
 
 // Notification header. hwndFrom names the sending control; it may be gone by the time a posted
 // copy arrives, so receivers compare it but never call through it blindly.

@@ -229,7 +229,7 @@ void SecuritySelectionGroup::OnExpiryUpdate()
         return;
     m_bInCheck = true;
     e->setText(t.left(s - 1) + t.mid(s));
-    e->setCursorPosition(s - 1);
+    e->setCursorPosition(s);
     m_bInCheck = false;
 }
 
@@ -262,7 +262,7 @@ void SecuritySelectionGroup::OnStrikeUpdate()
         keep = p == s - 1 && (m_bPage || t.size() - s <= 2);
     if (!keep) {
         e->setText(t.left(s - 1) + t.mid(s));
-        e->setCursorPosition(s - 1);
+        e->setCursorPosition(s);
     }
     m_bInCheck = false;
 }

@@ -776,3 +776,57 @@ int32_t UtilText::LeastCommonMultiple(int32_t a, int32_t b)
             divisor = d;
     return static_cast<int32_t>(static_cast<int64_t>(a) / divisor * b);
 }
+
+int UtilText::ExpandRunLengthText(const unsigned char* input, int inputLength, unsigned char* output,
+                                  int& outputLength, int& status)
+{
+    outputLength = 0;
+    if ((!input && inputLength != 0) || !output || inputLength < 0 || inputLength > kMaxRunLengthText)
+        return status = int(ExpandInputTooLong);
+    int in = 0;
+    // A run that would pass the end of the output stops the expansion there.
+    auto zeros = [&](int count) {
+        if (outputLength + count > kMaxRunLengthText) {
+            std::memset(output + outputLength, 0, size_t(kMaxRunLengthText - outputLength));
+            outputLength = kMaxRunLengthText;
+            return int(ExpandOutputTooLong);
+        }
+        std::memset(output + outputLength, 0, size_t(count));
+        outputLength += count;
+        return int(ExpandOk);
+    };
+    auto literals = [&](int count) {
+        if (count > inputLength - in)
+            return int(ExpandInputCut);
+        if (outputLength + count > kMaxRunLengthText) {
+            const int fits = kMaxRunLengthText - outputLength;
+            std::memcpy(output + outputLength, input + in, size_t(fits));
+            outputLength = kMaxRunLengthText;
+            return int(ExpandOutputTooLong);
+        }
+        std::memcpy(output + outputLength, input + in, size_t(count));
+        in += count;
+        outputLength += count;
+        return int(ExpandOk);
+    };
+    bool literalFirst = false; // order of the next three-run code byte
+    while (in < inputLength) {
+        const unsigned char code = input[in++];
+        int r = ExpandOk;
+        if (!(code & 0x80)) {
+            r = zeros((code >> 2) & 0x1F);
+            if (r == ExpandOk)
+                r = literals(code & 0x03);
+        } else {
+            const int counts[3] = {(code >> 4) & 0x07, (code >> 2) & 0x03, code & 0x03};
+            for (int k = 0; k < 3 && r == ExpandOk; ++k) {
+                const bool literal = (k == 1) != literalFirst;
+                r = literal ? literals(counts[k]) : zeros(counts[k]);
+            }
+            literalFirst = !literalFirst;
+        }
+        if (r != ExpandOk)
+            return status = r;
+    }
+    return status = int(ExpandOk);
+}

@@ -101,4 +101,13 @@ public:
     static uint32_t UpdateCrc32(size_t count, uint32_t start, const unsigned char* bytes,
                                 const uint32_t table[256]);
     static int32_t LeastCommonMultiple(int32_t a, int32_t b);
+
+    // Run-length coded text: each code byte names runs of NUL bytes to insert and of literal
+    // bytes to copy from the input just after it (the layout is in docs/architecture.md,
+    // "Utilities"). The output buffer must hold kMaxRunLengthText bytes; no more are ever
+    // written. Returns the status, also stored in status.
+    static constexpr int kMaxRunLengthText = 1000;
+    enum { ExpandOk = 0, ExpandInputTooLong = 3, ExpandOutputTooLong = 4, ExpandInputCut = 5 };
+    static int ExpandRunLengthText(const unsigned char* input, int inputLength, unsigned char* output,
+                                   int& outputLength, int& status);
 };

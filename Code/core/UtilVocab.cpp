@@ -300,3 +300,30 @@ void UtilVocab::FormatInstrumentLine(const ldb_spread_contract_info& record, Spr
         }
     }
 }
+
+int UtilVocab::GetFutureExpiryDates(CalendarDate& first, CalendarDate& second, CalendarDate& third)
+{
+    std::lock_guard<std::mutex> lock(m_futureExpiryMutex);
+    if (m_nFutureExpiries == 0) {
+        ldb_security_key key{};
+        PutText(key.instrument_name, sizeof key.instrument_name, "FUTSTK");
+        PutText(key.series, sizeof key.series, "XX");
+        PutText(key.option_type, sizeof key.option_type, "XX");
+        std::vector<ldb_security_info> contracts;
+        CoreRecordReader::Get().GetMultipleSecBySelection(key, contracts);
+        for (const ldb_security_info& c : contracts) {
+            if (m_nFutureExpiries == 3)
+                break;
+            if (std::strncmp(c.instrument_name, "FUTSTK", sizeof c.instrument_name) != 0
+                || c.token < kFirstContractToken)
+                continue;
+            uint16_t year = 0, date[3] = {}, time[4] = {};
+            UtilTime::SplitHostTime(c.expiry_date, &year, date, time);
+            m_futureExpiries[m_nFutureExpiries++] = CalendarDate{year, date[1], date[2]};
+        }
+    }
+    CalendarDate* targets[3] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i)
+        *targets[i] = i < m_nFutureExpiries ? m_futureExpiries[i] : CalendarDate{};
+    return m_nFutureExpiries;
+}

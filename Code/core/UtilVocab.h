@@ -2,6 +2,7 @@
 // The trading vocabulary: token ranges, markets, market types, books and their names and
 // letters, order types, status letters and the instruments of the local database.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 struct ldb_spread_contract_info;
@@ -32,6 +33,16 @@ struct SpreadLineText
     Leg legs[2];
 };
 
+// A calendar date on the exchange's wall clock; year 0 means no date.
+struct CalendarDate
+{
+    int year = 0;
+    int month = 0; // 1-12
+    int day = 0;
+    bool IsValid() const { return year != 0; }
+    bool operator==(const CalendarDate&) const = default;
+};
+
 class UtilVocab
 {
 public:
@@ -57,4 +68,16 @@ public:
     // Writes the underlying's current price; nonzero only when a market picture was read.
     static int GetUnderlyingPrice(const OptionContractSelection& contract, double& target);
     static void FormatInstrumentLine(const ldb_spread_contract_info& record, SpreadLineText& target);
+
+    // Expiry dates of the first three stock-futures contracts ("FUTSTK", contract tokens) in
+    // the security master's contract order: the first one found and the two that follow it.
+    // A target without a contract gets no date. The dates are kept once a look-up found any,
+    // and later calls answer from them; a look-up that found none is tried again next time.
+    // Returns the number of dates given (0 to 3).
+    int GetFutureExpiryDates(CalendarDate& first, CalendarDate& second, CalendarDate& third);
+
+private:
+    std::mutex m_futureExpiryMutex;
+    CalendarDate m_futureExpiries[3];
+    int m_nFutureExpiries = 0;
 };

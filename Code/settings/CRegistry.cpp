@@ -2,6 +2,9 @@
 
 #include "settings/KzSettings.h"
 
+#include <QByteArray>
+#include <cstring>
+
 using kz::Settings;
 
 namespace {
@@ -9,6 +12,46 @@ namespace {
 QString fullPath(const QString& path, const QString& subKey)
 {
     return Settings::joinKey(path, subKey);
+}
+
+constexpr QLatin1StringView kHexPrefix("hex:");
+constexpr QLatin1StringView kDwordPrefix("dword:");
+
+QString HexText(const QByteArray& bytes)
+{
+    return kHexPrefix + QString::fromLatin1(bytes.toHex(','));
+}
+
+// The bytes of a "hex:" value; false when the text is not one.
+bool ParseHex(const QString& text, QByteArray& bytes)
+{
+    if (!text.startsWith(kHexPrefix))
+        return false;
+    bytes.clear();
+    const QString body = text.mid(kHexPrefix.size());
+    if (body.isEmpty())
+        return true;
+    for (const QString& part : body.split(u',')) {
+        bool ok = false;
+        const uint v = part.toUInt(&ok, 16);
+        if (!ok || part.size() != 2 || v > 0xFF)
+            return false;
+        bytes.append(char(v));
+    }
+    return true;
+}
+
+// The number of a "dword:" value (exactly eight hexadecimal digits); false otherwise.
+bool ParseDword(const QString& text, unsigned long& value)
+{
+    if (!text.startsWith(kDwordPrefix) || text.size() != kDwordPrefix.size() + 8)
+        return false;
+    bool ok = false;
+    const uint v = text.mid(kDwordPrefix.size()).toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
 }
 
 QString upToFirstZero(const QString& text)
@@ -231,4 +274,60 @@ int CRegistry::ValueExists(const QString& name)
     if (!m_bOpen || name.isEmpty())
         return 0;
     return Settings::valueExists(m_strOpenKey, name) ? 1 : 0;
+}
+
+int CRegistry::QueryBinary(const QString& valueName, void* buffer, unsigned long* size)
+{
+    if (!buffer || !size || !m_bOpen || valueName.isEmpty())
+        return 0;
+    bool found = false;
+    const QString text = Settings::readValue(m_strOpenKey, valueName, &found);
+    if (!found)
+        return 0;
+    QByteArray bytes;
+    unsigned long number = 0;
+    if (ParseDword(text, number)) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((number >> (8 * i)) & 0xFF));
+    } else if (!ParseHex(text, bytes)) {
+        bytes = text.toLatin1();
+        bytes.append('\0');
+    }
+    const auto needed = static_cast<unsigned long>(bytes.size());
+    if (needed > *size) {
+        *size = needed;
+        return 0;
+    }
+    if (needed)
+        std::memcpy(buffer, bytes.constData(), needed);
+    *size = needed;
+    return 1;
+}
+
+unsigned long CRegistry::ReadDword(const QString& valueName, unsigned long defaultValue)
+{
+    if (m_bOpen && !valueName.isEmpty()) {
+        unsigned long value = 0;
+        if (ParseDword(Settings::readValue(m_strOpenKey, valueName), value))
+            return value;
+    }
+    if (defaultValue != kNoDwordDefault)
+        WriteDword(valueName, defaultValue);
+    return defaultValue;
+}
+
+int CRegistry::WriteBinary(const QString& valueName, const void* bytes, unsigned long size)
+{
+    if (!m_bOpen || valueName.isEmpty() || (!bytes && size))
+        return 0;
+    const QByteArray data = size ? QByteArray(static_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
+    return Settings::writeValue(m_strOpenKey, valueName, HexText(data)) ? 1 : 0;
+}
+
+int CRegistry::WriteDword(const QString& valueName, unsigned long value)
+{
+    if (!m_bOpen || valueName.isEmpty())
+        return 0;
+    const QString text = kDwordPrefix + QStringLiteral("%1").arg(uint(value & 0xFFFFFFFFu), 8, 16, QChar(u'0'));
+    return Settings::writeValue(m_strOpenKey, valueName, text) ? 1 : 0;
 }

@@ -44,6 +44,20 @@ public:
     int SubKeyExists(const QString& name);
     int ValueExists(const QString& name);
 
+    // Binary and number values. The store holds text, so they are kept in the spelling of a
+    // registry export: "hex:0a,ff" and "dword:0000def0" (docs/settings.md).
+    // Copies the value's bytes into buffer (at most *size bytes) and sets *size to their count;
+    // a text value gives its 8-bit bytes and a terminating zero, a number its four bytes, least
+    // significant first. 0 when there is no buffer or size, the value cannot be read, or it is
+    // longer than *size (then *size tells the length it needs).
+    int QueryBinary(const QString& valueName, void* buffer, unsigned long* size);
+    // The number value; when it cannot be read the default is returned and, unless it is the
+    // marker kNoDwordDefault, stored.
+    unsigned long ReadDword(const QString& valueName, unsigned long defaultValue);
+    int WriteBinary(const QString& valueName, const void* bytes, unsigned long size);
+    int WriteDword(const QString& valueName, unsigned long value);
+    static constexpr unsigned long kNoDwordDefault = 0xDEF0;
+
     bool IsOpen() const { return m_bOpen; }
     QString OpenKeyPath() const { return m_strOpenKey; }
 

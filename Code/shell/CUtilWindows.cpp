@@ -1,6 +1,8 @@
 #include "shell/CUtilWindows.h"
 
 #include "session/CAppSession.h"
+#include "controls/ControlNotify.h"
+#include "controls/ListItemData.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzMessageBox.h"
@@ -8,7 +10,9 @@
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFrame>
 #include <QDialog>
 #include <QMdiArea>
 
@@ -255,6 +259,24 @@ void CUtilWindows::EnableDlgItems(QWidget* dialog, int firstId, int lastId, bool
     }
 }
 
+void CUtilWindows::FreeListItemData(int controlId, QWidget* parent)
+{
+    if (!parent)
+        return;
+    const QString name = QString::number(controlId);
+    for (QAbstractItemView* list : parent->findChildren<QAbstractItemView*>()) {
+        const QVariant id = list->property(kDlgIdProperty);
+        if (!(id.isValid() ? id.toInt() == controlId : list->objectName() == name))
+            continue;
+        QAbstractItemModel* model = list->model();
+        if (!model)
+            return;
+        for (int row = model->rowCount() - 1; row >= 0; --row)
+            delete ListItemData::Take(model, row);
+        return;
+    }
+}
+
 void CUtilWindows::SetCursorShape(int cursorShape)
 {
     QApplication::setOverrideCursor(QCursor(Qt::CursorShape(cursorShape)));
@@ -354,6 +376,30 @@ void CUtilWindows::RedrawChildFrame(CMDIChildView* view)
     frame->setGeometry(r.adjusted(1, 1, -1, -1));
     frame->setGeometry(r);
     frame->update();
+}
+
+void CUtilWindows::ModifyChildExStyle(QWidget* parent, QWidget* window, u32 exStyle)
+{
+    if (!window)
+        return;
+    const u32 style = window->property(kExStyleProperty).toUInt() | exStyle;
+    window->setProperty(kExStyleProperty, style);
+    if (auto* frame = qobject_cast<QFrame*>(window)) {
+        if (style & WS_EX_CLIENTEDGE) {
+            frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            frame->setLineWidth(2);
+        } else if (style & WS_EX_STATICEDGE) {
+            frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            frame->setLineWidth(1);
+        }
+    }
+    // A window's geometry is already in its parent's coordinates: the parent argument names
+    // that parent and needs no mapping here.
+    Q_UNUSED(parent);
+    const QRect r = window->geometry();
+    window->setGeometry(r.adjusted(1, 1, -1, -1));
+    window->setGeometry(r);
+    window->update();
 }
 
 int CUtilWindows::GetTopBarsHeight() const

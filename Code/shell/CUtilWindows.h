@@ -32,6 +32,10 @@ public:
     LRESULT SendEscapeNotify(CMDIChildView* view, QWidget* sender);
     CMDIChildView* NotifyTopView(UINT code, QWidget* sender);
     void EnableDlgItems(QWidget* dialog, int firstId, int lastId, bool enable);
+    // Frees the data every row of the parent's list control `controlId` owns (ListItemData),
+    // last row first; rows without data are passed over. Each row is left without data, so a
+    // second call frees nothing twice. Nothing happens when the parent has no such list.
+    void FreeListItemData(int controlId, QWidget* parent);
     void SetCursorShape(int cursorShape);
     void Beep();
     void ClearSessionArray();
@@ -47,8 +51,14 @@ public:
     int ScaleRectToScreen(i32 rect[4], float xFactor, float yFactor) const;
     int ParseRectText(const QString& text, i32 rect[4]) const;
     void RedrawChildFrame(CMDIChildView* view);
+    // Adds extended style bits (WS_EX_..., kept in the window's kExStyleProperty; a frame
+    // shows the static and client edges), then moves the window one pixel smaller on every
+    // side and back so that the frame is drawn again.
+    void ModifyChildExStyle(QWidget* parent, QWidget* window, u32 exStyle);
     int GetTopBarsHeight() const;
 
     // The window-id property by which dialog items are found (EnableDlgItems).
     static constexpr const char* kDlgIdProperty = "dlgId";
+    // The extended style bits a window was given (ModifyChildExStyle).
+    static constexpr const char* kExStyleProperty = "exStyle";
 };

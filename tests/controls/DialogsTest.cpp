@@ -143,6 +143,27 @@ TEST_F(DialogFixture, StrikeAndExpiryTextChecks)
     EXPECT_EQ(expiry->text(), "05MAR2011");
 }
 
+TEST_F(DialogFixture, RefusedCharacterLeavesTheCaretWhereItWasTyped)
+{
+    SelectionDialog d;
+    d.show();
+    QLineEdit* expiry = d.Edit(1042);
+    expiry->setFocus();
+    expiry->setText("0");
+    expiry->setCursorPosition(0);
+    expiry->insert("x"); // "x0" with the caret at 1: the letter is removed
+    EXPECT_EQ(expiry->text(), "0");
+    EXPECT_EQ(expiry->cursorPosition(), 1);
+
+    QLineEdit* strike = d.Edit(1043);
+    strike->setFocus();
+    strike->setText("123");
+    strike->setCursorPosition(1);
+    strike->insert("a"); // "1a23" with the caret at 2
+    EXPECT_EQ(strike->text(), "123");
+    EXPECT_EQ(strike->cursorPosition(), 2);
+}
+
 TEST(TabCtrl, DefaultColoursAndDragOfTheSelectedTab)
 {
     CKPTabCtrl tabs;
@@ -224,7 +245,7 @@ TEST(Slider, StartsAtLeastAt180AndReportsTheReleasedPosition)
     EXPECT_EQ(std::get<1>(graph.messages[0]), 220u);
 }
 
-TEST(DropTarget, MaskDecidesAndDataWithoutTextIsRefused)
+TEST(DropTarget, MaskDecidesAndDataWithoutTextIsAccepted)
 {
     TestOwner view;
     QWidget grid(&view);
@@ -239,18 +260,21 @@ TEST(DropTarget, MaskDecidesAndDataWithoutTextIsRefused)
     noText.setData("image/png", QByteArray("\x89PNG", 4));
     EXPECT_TRUE(target.IsAcceptable(&rows));
     EXPECT_FALSE(target.IsAcceptable(&huge)) << "30 digits read as 0";
-    EXPECT_FALSE(target.IsAcceptable(&noText)) << "data that carries no text is refused";
+    EXPECT_TRUE(target.IsAcceptable(&noText)) << "data that carries no text is accepted";
     const QPoint inside = grid.mapToGlobal(QPoint(5, 5)), outside = grid.mapToGlobal(QPoint(300, 5));
     EXPECT_EQ(target.OnDragOver(&grid, &rows, Qt::NoModifier, inside), DROPEFFECT_NONE) << "no target window yet";
     target.m_pTargetWnd = &grid;
     EXPECT_EQ(target.OnDragOver(&grid, &rows, Qt::NoModifier, inside), DROPEFFECT_COPY);
     EXPECT_EQ(target.OnDragOver(&grid, &rows, Qt::NoModifier, outside), DROPEFFECT_NONE);
-    EXPECT_EQ(target.OnDragOver(&grid, &noText, Qt::NoModifier, inside), DROPEFFECT_NONE);
-    EXPECT_EQ(target.OnDrop(&grid, &noText, DROPEFFECT_COPY, inside), 0u);
+    EXPECT_EQ(target.OnDragOver(&grid, &noText, Qt::NoModifier, inside), DROPEFFECT_COPY);
+    EXPECT_EQ(target.OnDragOver(&grid, &huge, Qt::NoModifier, inside), DROPEFFECT_NONE);
+    EXPECT_EQ(target.OnDrop(&grid, &huge, DROPEFFECT_COPY, inside), 0u);
+    EXPECT_EQ(target.OnDrop(&grid, &noText, DROPEFFECT_COPY, inside), DROPEFFECT_MOVE);
     EXPECT_EQ(target.OnDrop(&grid, &rows, DROPEFFECT_COPY, inside), DROPEFFECT_MOVE);
     Pump();
-    ASSERT_EQ(view.messages.size(), 1u) << "only the accepted drop reaches the market watch view";
+    ASSERT_EQ(view.messages.size(), 2u) << "only the accepted drops reach the market watch view";
     EXPECT_EQ(std::get<0>(view.messages[0]), WM_ADD_SELECTED_SECURITIES);
+    EXPECT_EQ(std::get<0>(view.messages[1]), WM_ADD_SELECTED_SECURITIES);
 
     CKPOleDropSource source;
     EXPECT_EQ(source.GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);

@@ -134,6 +134,72 @@ TEST_F(SortFixture, FileExportQuotesFieldsThatNeedIt)
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "Name,Remark,Qty\n\"Tata, Sons\",\"say \"\"hi\"\"\",10");
 }
 
+// Host text that a spreadsheet would run as a formula is written as text; numbers stay numbers.
+TEST_F(SortFixture, FileExportKeepsFormulasFromRunning)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* cell;
+        const char* written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=1,2", "\"'=1,2\""},
+        {"-12.5", "-12.5"},
+        {"+5", "+5"},
+        {"-1,250.00", "\"-1,250.00\""},
+        {"-", "'-"},
+        {"12-34", "12-34"},
+        {"ACC=1", "ACC=1"},
+    };
+    for (const auto& c : cases) {
+        CGridCtrl* g = Make(1, 1);
+        g->SetCellText(0, 0, c.cell, 0);
+        g->SelectRange(-1, -1, -1, -1);
+        const QString path = dir.filePath("cell.csv");
+        EXPECT_EQ(g->CopyToFileOrClipboard(&path, 0), nullptr);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), std::string(c.written)) << c.cell;
+        std::unique_ptr<QMimeData> m(g->CopyToFileOrClipboard(nullptr, 0));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->text(), c.cell) << "the clipboard keeps the text as shown";
+        delete g;
+    }
+}
+
+// An export replaces the old file by a complete new one instead of rewriting it in place: a reader
+// that still has the old file open keeps reading the old content.
+TEST_F(SortFixture, FileExportReplacesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.csv");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer than the export");
+    }
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    CGridCtrl* g = Make(1, 1);
+    g->SetCellText(0, 0, "new", 0);
+    g->ClearSelection();
+    EXPECT_EQ(g->CopyToFileOrClipboard(&path, 0), nullptr);
+    QFile unchanged(path);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), "old content that is longer than the export") << "no selection: the file stays";
+
+    g->SelectRange(-1, -1, -1, -1);
+    EXPECT_EQ(g->CopyToFileOrClipboard(&path, 0), nullptr);
+    QFile now(path);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), "new");
+    EXPECT_EQ(reader.readAll(), "old content that is longer than the export");
+}
+
 TEST_F(SortFixture, UnwritableFileFallsBackToTheClipboard)
 {
     kz::MessageBoxRecorder rec;

@@ -58,8 +58,11 @@ public:
     {
         lastKeys.push_back(key);
         out.clear();
+        // An empty symbol selects every security of the instrument, in the vector's order
+        // (the tests list them in contract order), as the database's prefix match does.
         for (const auto& s : securities)
-            if (Matches(key, s, false))
+            if (key.symbol[0] == '\0' ? std::strcmp(key.instrument_name, s.instrument_name) == 0
+                                       : Matches(key, s, false))
                 out.push_back(s);
         return 0;
     }

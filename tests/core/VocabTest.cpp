@@ -202,6 +202,47 @@ TEST_F(UnderlyingPrice, FutureUsesTheFirstMatchAndZeroWithoutPicture)
     EXPECT_EQ(db.lastKeys.back().strike_price, -1);
 }
 
+TEST_F(UnderlyingPrice, FutureExpiryDatesOfTheFirstThreeStockFutures)
+{
+    const auto at = [](const char* d) { return static_cast<int32_t>(UtilTime::ParseHostDateText(d)); };
+    UtilVocab vocab;
+    CalendarDate a{1, 1, 1}, b{1, 1, 1}, c{1, 1, 1};
+    EXPECT_EQ(vocab.GetFutureExpiryDates(a, b, c), 0) << "empty master";
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(c.IsValid());
+
+    db.securities = {Security(1200, "FUTSTK", "AAA", at("27JAN2011"), -1, "XX"), // not a contract token
+                     Security(180000, "FUTSTK", "ACC", at("27JAN2011"), -1, "XX"),
+                     Security(180001, "FUTSTK", "ACC", at("24FEB2011"), -1, "XX"),
+                     Security(190000, "OPTSTK", "ACC", at("24FEB2011"), 10000, "CE"),
+                     Security(180002, "FUTSTK", "ACC", at("31MAR2011"), -1, "XX"),
+                     Security(180003, "FUTSTK", "BEL", at("28APR2011"), -1, "XX")};
+    EXPECT_EQ(vocab.GetFutureExpiryDates(a, b, c), 3) << "an empty first answer is not kept";
+    EXPECT_EQ(a, (CalendarDate{2011, 1, 27}));
+    EXPECT_EQ(b, (CalendarDate{2011, 2, 24}));
+    EXPECT_EQ(c, (CalendarDate{2011, 3, 31}));
+    ASSERT_FALSE(db.lastKeys.empty());
+    EXPECT_STREQ(db.lastKeys.back().instrument_name, "FUTSTK");
+
+    db.securities.clear();
+    const size_t lookUps = db.lastKeys.size();
+    CalendarDate a2, b2, c2;
+    EXPECT_EQ(vocab.GetFutureExpiryDates(a2, b2, c2), 3) << "kept for later calls";
+    EXPECT_EQ(db.lastKeys.size(), lookUps) << "no second look-up";
+    EXPECT_EQ(c2, (CalendarDate{2011, 3, 31}));
+}
+
+TEST_F(UnderlyingPrice, FutureExpiryDatesWithFewerContracts)
+{
+    db.securities = {Security(180000, "FUTSTK", "ACC", static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011")), -1, "XX")};
+    UtilVocab vocab;
+    CalendarDate a, b{2000, 1, 1}, c{2000, 1, 1};
+    EXPECT_EQ(vocab.GetFutureExpiryDates(a, b, c), 1);
+    EXPECT_EQ(a, (CalendarDate{2011, 1, 27}));
+    EXPECT_FALSE(b.IsValid());
+    EXPECT_FALSE(c.IsValid());
+}
+
 TEST(Vocab, FormatInstrumentLine)
 {
     ldb_spread_contract_info r{};
