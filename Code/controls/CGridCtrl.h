@@ -6,6 +6,7 @@
 // Rows and columns are named by their storage index for their whole life; the row order and the
 // column order map display positions to indexes. Scrolling state, the selection and the layout
 // strings work in positions.
+#include "platform/KzWindowMessages.h"
 #include "controls/ControlNotify.h"
 
 #include <QAbstractScrollArea>
@@ -70,7 +71,6 @@ enum { SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAG
        SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8 };
 
 inline constexpr UINT GRID_HEADER_ID = 1001;
-inline constexpr UINT WM_GRID_DIVIDER_POST = 0x0400 + 150;
 
 class CGridCtrl : public QAbstractScrollArea, public ControlOwner {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // Drag and drop of security rows between the program's windows. The drag data is text holding
 // a decimal number whose bits say what kind of rows are dragged; a target takes the data when
 // every bit of its accept mask is set in the number.
+#include "platform/KzWindowMessages.h"
 #include "controls/CKPOleDropSource.h"
 #include "controls/ControlNotify.h"
 
@@ -10,8 +11,6 @@
 
 class QMimeData;
 class QDrag;
-
-inline constexpr UINT WM_ADD_SELECTED_SECURITIES = 0x0400 + 223;
 
 class CKPOleDropTarget : public QObject {
     Q_OBJECT

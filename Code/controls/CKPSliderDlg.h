@@ -1,6 +1,7 @@
 #pragma once
 // CKPSliderDlg: sets the opacity of a window (the index graph) from 70% (180) to 100% (255) and
-// reports each released position to that window with WM_USER+265.
+// reports each released position to that window with WM_KP_OPACITY.
+#include "platform/KzWindowMessages.h"
 #include "controls/ControlNotify.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@
 class QLabel;
 class QSlider;
 
-inline constexpr UINT WM_KP_OPACITY = 0x0400 + 265;
 
 class CKPSliderDlg : public QDialog {
     Q_OBJECT

@@ -21,10 +21,6 @@
 #include <atomic>
 #include <cstring>
 
-// Order processing sits beside the logon subsystem, not below it: its off-line entry flag is
-// read when the program carries order processing, and counts as "not running" otherwise.
-extern std::atomic<i32> m_bOfflineEntryActive __attribute__((weak));
-
 namespace {
 
 constexpr const char* kLogOffCaption = "KOVAZORA";
@@ -196,9 +192,9 @@ int CLogOffDlg::LoggedOnCount()
 
 bool CLogOffDlg::IsOfflineEntryActive()
 {
-    if (offlineProbe())
-        return offlineProbe()();
-    return &m_bOfflineEntryActive != nullptr && m_bOfflineEntryActive.load() != 0;
+    // Order processing sits beside the logon subsystem, not below it: the program installs the
+    // probe of its off-line entry flag; without order processing no entry runs.
+    return offlineProbe() ? offlineProbe()() : false;
 }
 
 int CLogOffDlg::MarketIndex(const QString& name)

@@ -54,6 +54,12 @@ inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278; // 0x516
 // window or its database handler returns 0 when it could not save.
 inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C
 
+// Posted by the controls to their owners: a grid whose column divider was dragged, a drop target
+// that took securities, the opacity slider's released position (wParam 180..255).
+inline constexpr UINT WM_GRID_DIVIDER_POST = WM_USER + 150;       // 0x496
+inline constexpr UINT WM_ADD_SELECTED_SECURITIES = WM_USER + 223; // 0x4DF
+inline constexpr UINT WM_KP_OPACITY = WM_USER + 265;              // 0x509
+
 // The message-box service's own window in the GUI thread (a worker's notice, a worker's question).
 inline constexpr UINT WM_BOX_SHOW_NOTICE = WM_USER + 0x7F01;
 inline constexpr UINT WM_BOX_ASK = WM_USER + 0x7F02;
