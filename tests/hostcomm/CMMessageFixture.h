@@ -6,6 +6,7 @@
 #include "hostmsg/CCMMessageTH.h"
 #include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostMessage.h"
+#include "HostMsgBuilder.h"
 #include "LogCapture.h"
 #include "core/WindowTypes.h"
 #include "localdb/LdbFixture.h"
@@ -179,68 +180,10 @@ public:
     }
 };
 
-// A host message under construction: header fields in processor order, body big-endian.
-struct Msg {
-    std::vector<unsigned char> b;
-
-    Msg(i16 code, size_t size) : b(size, 0)
-    {
-        std::memcpy(&b[8], &code, 2);
-        const i16 len = static_cast<i16>(size);
-        std::memcpy(&b[36], &len, 2);
-        const u32 time = 10 * 3600 + 20 * 60 + 30; // 10:20:30 on the host's first day
-        std::memcpy(&b[2], &time, 4);
-        b[35] = 3; // stream digit
-        std::memset(&b[20], 0xFF, 8);
-    }
-    Msg& Err(i16 e)
-    {
-        std::memcpy(&b[10], &e, 2);
-        return *this;
-    }
-    Msg& U16(size_t off, u16 v)
-    {
-        b[off] = u8(v >> 8);
-        b[off + 1] = u8(v);
-        return *this;
-    }
-    Msg& U32(size_t off, u32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b[off + i] = u8(v >> (24 - 8 * i));
-        return *this;
-    }
-    Msg& F64(size_t off, double d)
-    {
-        u64 v;
-        std::memcpy(&v, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            b[off + i] = u8(v >> (56 - 8 * i));
-        return *this;
-    }
-    Msg& Text(size_t off, const std::string& s)
-    {
-        std::memcpy(&b[off], s.data(), s.size());
-        return *this;
-    }
-    Msg& Seq(u64 v)
-    {
-        for (int i = 0; i < 8; ++i)
-            b[20 + i] = u8(v >> (56 - 8 * i));
-        return *this;
-    }
-    Msg& Byte(size_t off, u8 v)
-    {
-        b[off] = v;
-        return *this;
-    }
-    Msg& Time(u32 t)
-    {
-        std::memcpy(&b[2], &t, 4);
-        return *this;
-    }
-    unsigned char* data() { return b.data(); }
-    size_t size() const { return b.size(); }
+// The market's host messages (tests/hostcomm/HostMsgBuilder.h).
+struct Msg : HostMsgBuilder<Msg> {
+    // The capital market's messages come with no sequence number unless a test gives one.
+    Msg(i16 code, size_t size) : HostMsgBuilder(code, size) { std::memset(&b[20], 0xFF, 8); }
 };
 
 // A 7021 carrying `inner` as the host sends it: header big-endian, length counting the two

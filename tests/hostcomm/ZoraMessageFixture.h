@@ -4,6 +4,7 @@
 #include "hostmsg/CZORAMessage.h"
 #include "hostmsg/CZORAMessageTH.h"
 #include "hostmsg/CZORAMessageSession.h"
+#include "HostMsgBuilder.h"
 #include "LogCapture.h"
 #include "localdb/LdbFixture.h"
 #include "ordertrade/COTHostHelperZORA.h"
@@ -122,67 +123,9 @@ public:
     }
 };
 
-// A host message under construction: header fields in processor order, body big-endian.
-struct ZMsg {
-    std::vector<unsigned char> b;
-
-    ZMsg(i16 code, size_t size) : b(size, 0)
-    {
-        std::memcpy(&b[8], &code, 2);
-        const i16 len = static_cast<i16>(size);
-        std::memcpy(&b[36], &len, 2);
-        const u32 time = 10 * 3600 + 20 * 60 + 30; // 10:20:30 on the host's first day
-        std::memcpy(&b[2], &time, 4);
-        b[35] = 3; // stream digit
-    }
-    i16 Code() const
-    {
-        i16 c;
-        std::memcpy(&c, &b[8], 2);
-        return c;
-    }
-    ZMsg& Err(i16 e)
-    {
-        std::memcpy(&b[10], &e, 2);
-        return *this;
-    }
-    ZMsg& U16(size_t off, u16 v)
-    {
-        b[off] = u8(v >> 8);
-        b[off + 1] = u8(v);
-        return *this;
-    }
-    ZMsg& U32(size_t off, u32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b[off + i] = u8(v >> (24 - 8 * i));
-        return *this;
-    }
-    ZMsg& F64(size_t off, double d)
-    {
-        u64 v;
-        std::memcpy(&v, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            b[off + i] = u8(v >> (56 - 8 * i));
-        return *this;
-    }
-    ZMsg& Text(size_t off, const std::string& s)
-    {
-        std::memcpy(&b[off], s.data(), s.size());
-        return *this;
-    }
-    ZMsg& Seq(u64 v) { return Raw64(20, v); }
-    ZMsg& Raw64(size_t off, u64 v)
-    {
-        for (int i = 0; i < 8; ++i)
-            b[off + i] = u8(v >> (56 - 8 * i));
-        return *this;
-    }
-    ZMsg& Byte(size_t off, u8 v)
-    {
-        b[off] = v;
-        return *this;
-    }
+// The market's host messages (tests/hostcomm/HostMsgBuilder.h).
+struct ZMsg : HostMsgBuilder<ZMsg> {
+    using HostMsgBuilder::HostMsgBuilder;
 };
 
 // Whether the session record carries a field yet (the logon work adds them).
