@@ -2,6 +2,7 @@
 #include "LdbFixture.h"
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,13 +155,21 @@ TEST_F(LdbTest, DatabaseOpensAfterWriterKilledMidWritesAndCheckEmptiesTheDay)
     ASSERT_EQ(db.UpdateLDBUnconfOrder(unc, 0), 0);
     db.CloseThreadDatabases();
 
+    // The writer says when its database is open, so that the test's own open never races it.
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        close(opened[0]);
         CRDMDB writer;
         if (writer.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User101", "s", "w", folder.c_str(), 0) != 0)
             _exit(2);
+        const char ready = 1;
+        if (write(opened[1], &ready, 1) != 1)
+            _exit(3);
+        close(opened[1]);
         for (uint32_t i = 1;; ++i)
         {
             ldb_order_info o = Order(i);
@@ -173,6 +182,15 @@ TEST_F(LdbTest, DatabaseOpensAfterWriterKilledMidWritesAndCheckEmptiesTheDay)
             writer.EndTransaction(0);
         }
     }
+    close(opened[1]);
+    pollfd ready{opened[0], POLLIN, 0};
+    const bool writerOpened = poll(&ready, 1, 60000) == 1 && (ready.revents & POLLIN);
+    char byte = 0;
+    const bool readOk = writerOpened && read(opened[0], &byte, 1) == 1;
+    close(opened[0]);
+    if (!readOk)
+        kill(child, SIGKILL);
+    ASSERT_TRUE(readOk) << "the writer could not open its database";
     // Let the writer get well into its work, then kill it without warning.
     ASSERT_EQ(OpenIdv(0), 0);
     auto* idv = db.GetDBSlot(0)->task;
