@@ -42,6 +42,7 @@ struct ldb_spd_order_info;
 struct ldb_expl_info;
 struct ldb_gvup_info;
 struct ldb_netpos_info;
+struct ldb_pro_netpos_info;
 struct ldb_ord_ent_lim;
 struct ldb_ord_prc_lim;
 struct ldb_int_div_info;
@@ -537,7 +538,7 @@ public:
     virtual int16_t GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t GetOpNpProDetails(const unsigned char* key36, std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
-    virtual int16_t GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOpNpInSeq(std::vector<const ldb_pro_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* record, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t AddExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t RewriteExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER

@@ -2,6 +2,7 @@
 // one participant line of the participant master, and the host's participant records.
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,16 @@ constexpr size_t kParticipantKeySize = 20;
 constexpr int kSymbolField = 2;
 constexpr int kSeriesField = 3;
 constexpr int kCmDeleteField = 52;
+
+// A failed store call's status as the update operations answer it: negated, and never 0 (a
+// failure must not read as success) nor the lock-refused -3.
+int16_t NegatedStatus(int status)
+{
+    if (status == 0)
+        return -1;
+    const int16_t r = static_cast<int16_t>(-status);
+    return r == -3 ? -1 : r;
+}
 
 void Log(CLogFile* log, const std::string& text)
 {
@@ -118,7 +129,7 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
 {
     DBSLOT* s = OpenSlot(-1);
     if (!s)
-        return -1;
+        return NegatedStatus(kz::recordstore::S_NOTOPEN);
     LdbWriteScope tx(m_db, s, recordType);
     if (!tx)
         return -3;
@@ -138,15 +149,18 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
         if (r == 0 && refresh && !refresh(record, context))
         {
             tx.Commit();
-            return 1;
+            return kMasterLeftAsStored;
         }
         if (r == 0)
             r = m_db.RecWrite(0, record, s);
         break;
     }
+    // The status is taken before the scope's abandon reports its own.
     if (r != 0)
-        return -1;
-    return tx.Commit() == 0 ? 0 : -1;
+        return NegatedStatus(CRDMAppDatabase::LastStatus());
+    if (tx.Commit() != 0)
+        return NegatedStatus(CRDMAppDatabase::LastStatus());
+    return 0;
 }
 
 int16_t CRDMDB::UpdateSecurityData(int32_t, const CM_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log)
@@ -205,6 +219,7 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
     if (!lock)
         return -3;
     const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
     lock.Free();
 
     if (deleteLine)
@@ -212,7 +227,7 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         if (read != 0)
         {
             Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
-            return -1;
+            return readResult;
         }
         const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
         if (r != 0)
@@ -230,14 +245,14 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         LdbMessageBox("Error in record Security from database", kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.F(kSymbolField) + " " +
                      entry.F(kSeriesField));
-        return -1;
+        return readResult;
     }
     if (rec.update_time >= incoming.update_time)
         return 0;
     const SecurityRefresh context{this, &entry, market, incoming.update_time};
     const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
                                       RefreshSecurity, &context);
-    if (r == 1)
+    if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
     if (r != 0)
     {
@@ -297,9 +312,10 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
             return -3;
         }
         const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
+        const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
         delLock.Free();
         if (read != 0)
-            return -1;
+            return readResult;
         const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
         if (r != 0)
         {
@@ -316,19 +332,20 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         return -3;
     ldb_participant_info stored{};
     const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
     parLock.Free();
     if (read != 0)
     {
         LdbMessageBox("Error in Reading Database", kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry->participant_id);
-        return -1;
+        return readResult;
     }
     if (stored.update_time >= rec.update_time)
         return 0;
     const ParticipantRefresh context{entry, rec.update_time};
     const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Rewrite, &stored,
                                       RefreshParticipant, &context);
-    if (r == 1)
+    if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
     if (r != 0)
     {

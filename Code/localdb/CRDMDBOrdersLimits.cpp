@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int kIntDivKey = 3004;
+constexpr int kIntDivKey = ldb::KEY_INT_DIV;
 constexpr int kSuoqlKey = 19005;
 constexpr int kPrcLimSideKey = 16008;
 

@@ -659,9 +659,6 @@ TEST_F(OrdersLimitsTest, NetPositionReadsFollowTheSecurityKey)
     db.GetMultipleOpNpInfo(out, 1); // appends after the first rows
     EXPECT_EQ(symbols(out), (std::vector<std::string>{"BBB", "CCC", "ZZZ", "AAA", "BBB", "CCC"}));
     FreeAll(out);
-    db.GetOpNpInSeq(out, 1);
-    EXPECT_EQ(symbols(out), (std::vector<std::string>{"BBB", "ZZZ", "AAA", "CCC"}));
-    FreeAll(out);
     EXPECT_EQ(db.GetOpNpDetails(99, "", out, 1), 9);
     EXPECT_TRUE(out.empty());
 }
@@ -690,6 +687,40 @@ TEST_F(OrdersLimitsTest, ProNetPositionsWalkTheirFourPartKey)
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 2, 3}));
     for (const void* p : out)
         delete static_cast<const ldb_pro_netpos_info*>(p);
+}
+
+TEST_F(OrdersLimitsTest, ProNetPositionsInFileOrderAreWholeRowsOfTheirOwnRecord)
+{
+    auto* t = db.GetDBSlot(1)->task;
+    std::vector<const ldb_pro_netpos_info*> out;
+    EXPECT_EQ(db.GetOpNpInSeq(out, 1), 9); // empty table
+    // A plain position must not be listed: only the pro positions are.
+    ldb_netpos_info plain{};
+    plain.security_no = 7;
+    SET_TEXT(plain.symbol, "PLAIN");
+    ASSERT_EQ(t->FillNew(ldb::LDB_NETPOS, &plain), 0);
+    for (int32_t n : {3, 1, 2})
+    {
+        ldb_pro_netpos_info r{};
+        r.number = n;
+        SET_TEXT(r.text1, "CLIENT");
+        SET_TEXT(r.text2, "TAIL-OF-ROW");
+        r.value = static_cast<int16_t>(n * 10);
+        std::memset(reinterpret_cast<char*>(&r) + 60, 0x5A, 16); // the row's last bytes come along
+        ASSERT_EQ(t->FillNew(ldb::LDB_PRO_NETPOS, &r), 0);
+    }
+    EXPECT_EQ(db.GetOpNpInSeq(out, 1), -2);
+    ASSERT_EQ(out.size(), 3u);
+    std::vector<int32_t> numbers;
+    for (const auto* p : out)
+    {
+        numbers.push_back(p->number);
+        EXPECT_EQ(p->value, p->number * 10);
+        EXPECT_STREQ(p->text2, "TAIL-OF-ROW");
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p)[75], 0x5A);
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3, 1, 2})); // file order, not key order
+    FreeAll(out);
 }
 
 // ---- Exercise and give-up rows -------------------------------------------------------------------
