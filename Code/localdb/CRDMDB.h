@@ -11,8 +11,14 @@
 #include <mutex>
 #include <thread>
 
-// The distinct positive host dates, ascending, as calendar dates.
+// The positive host dates, ascending, as calendar dates; equal dates are all kept.
 std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& hostDates);
+
+// A stop-loss book key value (key 8067, 72 bytes) from a contract image: instrument (0, 7
+// bytes), symbol (7, 11), expiry and strike (28, 32), option type (36, 3), the 16-bit values at
+// 40, 54 and 42 and the 32-bit values at 44 and 48; the series is always "XX". An image shorter
+// than the 56 bytes read leaves the key cleared and answers false.
+bool FillIndexForStopLossBookFO(unsigned char (&key)[72], const void* source, size_t sourceSize);
 
 class CRDMDB : public CKovaPlusDB
 {

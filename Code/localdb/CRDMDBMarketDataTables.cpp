@@ -2,7 +2,9 @@
 // industry, sector and sub-sector report tables, and the spread contract master.
 #include "localdb/CRDMDB.h"
 #include "localdb/CRDMDBMarketDataText.h"
+#include "localdb/LdbHooks.h"
 #include "core/UtilPrintText.h"
+#include "platform/recordstore/Task.h"
 
 #include <algorithm>
 #include <climits>
@@ -223,6 +225,20 @@ void LegFigures(int32_t (&dst)[3], const ldb_security_info& sec)
 }
 } // namespace
 
+namespace
+{
+// A find's own status, negated as the contract reads answer it. Not found is an ordinary
+// answer; any other failure is also said in a box, after the read lock is given back.
+int16_t SpreadFindResult(int16_t found, int status, const char* box)
+{
+    if (found == 0)
+        return 0;
+    if (status != kz::recordstore::S_NOTFOUND && status != 1)
+        LdbMessageBox(box, "KovaZORA");
+    return static_cast<int16_t>(-status);
+}
+} // namespace
+
 int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spread_contract_info* out)
 {
     m_db.Trace("GetSpdContractInfo");
@@ -230,12 +246,17 @@ int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spr
         return -2;
     const int32_t key[2] = {leg1Token, leg2Token};
     ldb_spread_contract_info rec{};
+    int status = 0;
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        return m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &rec, s) == 0 ? 0 : -2;
+        const int16_t found = m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &rec, s);
+        status = CRDMAppDatabase::LastStatus();
+        return found;
     });
+    if (r == -3 || r == -2)
+        return r;
     if (r == 0)
         *out = rec;
-    return r;
+    return SpreadFindResult(r, status, "Error in Positioning and Updating the Database");
 }
 
 int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_spread_contract_info* out)
@@ -245,12 +266,17 @@ int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_sprea
         return -2;
     // Instrument and symbol, then the 16 bytes laid out as leg 1's series to option type.
     ldb_spread_contract_info found{};
+    int status = 0;
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        return m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s) == 0 ? 0 : -2;
+        const int16_t f = m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s);
+        status = CRDMAppDatabase::LastStatus();
+        return f;
     });
+    if (r == -3 || r == -2)
+        return r;
     if (r == 0)
         *out = found;
-    return r;
+    return SpreadFindResult(r, status, "Error in reading from the Database");
 }
 
 int16_t CRDMDB::GetSpreadBySelection(const unsigned char* selection28, LdbList<ldb_spread_contract_info>& out)
