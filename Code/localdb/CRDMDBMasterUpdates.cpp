@@ -104,6 +104,29 @@ bool RefreshSecurity(void* stored, const void* context)
     return true;
 }
 
+struct ContractRefresh
+{
+    CRDMDB* db;
+    const ContractMasterEntry* entry;
+    uint32_t incomingTime;
+};
+
+bool RefreshContract(void* stored, const void* context)
+{
+    auto* rec = static_cast<ldb_security_info*>(stored);
+    const auto* c = static_cast<const ContractRefresh*>(context);
+    if (rec->update_time >= c->incomingTime)
+        return false;
+    c->db->LoadDBObjectContract(rec, c->entry);
+    return true;
+}
+
+template <size_t N>
+std::string ImageText(const char (&f)[N])
+{
+    return MasterFieldText(f, N);
+}
+
 struct ParticipantRefresh
 {
     const ParticipantEntry* entry;
@@ -254,6 +277,89 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
                                       RefreshSecurity, &context);
     if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
+    if (r != 0)
+    {
+        LdbMessageBox("Error in Updating Database", kCaption);
+        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + SymbolSeries(incoming));
+        return r;
+    }
+    Log(log, SymbolSeries(rec) + " Updated in LDB.\n");
+    return 0;
+}
+
+int16_t CRDMDB::UpdateContractData(int32_t, const ContractMasterEntry* entry, int16_t lookup, CLogFile* log)
+{
+    m_db.Trace("UpdateContractData");
+    if (!entry)
+        return -2;
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -4;
+    const auto& image = *reinterpret_cast<const ContractSecurityImage*>(entry);
+    ldb_security_info incoming{};
+    LoadDBObjectContract(&incoming, entry);
+    const int32_t token = incoming.token;
+    const bool deleteLine = image.delete_flag == 'Y';
+
+    ldb_security_info rec{};
+    if (lookup == -1 || lookup == -2)
+    {
+        if (deleteLine)
+            return 0;
+        rec = incoming;
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Add, &rec);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Adding Record in  Database", kCaption);
+            Log(log, "\nError in Adding Record. Program Aborted.\n ");
+            Log(log, "\nLast Record Read was " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Added to LDB.\n");
+        return 0;
+    }
+    if (lookup != 0)
+        return 0;
+
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
+        return -3;
+    const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
+    lock.Free();
+
+    if (deleteLine)
+    {
+        if (read != 0)
+        {
+            Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+            return readResult;
+        }
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Deleting record and updating database", kCaption);
+            Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+        return 0;
+    }
+
+    if (read != 0)
+    {
+        LdbMessageBox("Error in reading Contract from database", kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + ImageText(image.symbol) + " " +
+                     ImageText(image.series));
+        return readResult;
+    }
+    if (rec.update_time >= incoming.update_time)
+        return 0;
+    const ContractRefresh context{this, entry, incoming.update_time};
+    const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
+                                      RefreshContract, &context);
+    if (r == kMasterLeftAsStored)
+        return 0;
     if (r != 0)
     {
         LdbMessageBox("Error in Updating Database", kCaption);
