@@ -42,6 +42,7 @@ struct ldb_spd_order_info;
 struct ldb_expl_info;
 struct ldb_gvup_info;
 struct ldb_netpos_info;
+struct ldb_pro_netpos_info;
 struct ldb_ord_ent_lim;
 struct ldb_ord_prc_lim;
 struct ldb_int_div_info;
@@ -414,9 +415,9 @@ public:
     virtual int16_t GetAllSpreadBySelection(const unsigned char* selection28, LdbList<ldb_spread_contract_info>& out) KZ_LDB_LATER
     virtual int16_t CheckForSpdMstrUpdate(ldb_security_info first, ldb_security_info second, int32_t deleteFlag) KZ_LDB_LATER
     virtual int16_t UpdtSpdInLDB(ldb_spread_contract_info record, int32_t deleteFlag) KZ_LDB_LATER
-    virtual int16_t RewriteSpdContractInfo(ldb_spread_contract_info record) KZ_LDB_LATER
+    virtual int16_t RewriteSpdContractInfo(const ContractMasterEntry* entry, char deleteFlag) KZ_LDB_LATER
     virtual int16_t UpdateContractData(int32_t token, const ContractMasterEntry* entry, int16_t lookup, CLogFile* log) KZ_LDB_LATER
-    virtual int16_t UpdateContractData(const ldb_spread_contract_info* record) KZ_LDB_LATER
+    virtual int16_t UpdateContractData(const ContractMasterEntry* entry, char deleteFlag) KZ_LDB_LATER
     // Clients and debarred clients.
     virtual int16_t AddClient(const ldb_client_info* record) KZ_LDB_LATER
     virtual int16_t ModifyClientDB(const ldb_client_info* record) KZ_LDB_LATER
@@ -516,7 +517,7 @@ public:
     virtual int16_t FetchEntryLimit(ldb_ord_prc_lim* out, const char* instrumentSide8) KZ_LDB_LATER
     virtual int16_t InitOrderPriceLimits(ldb_ord_prc_lim* out) KZ_LDB_LATER
     virtual int16_t UpdateOrderPriceLimit(const ldb_ord_prc_lim* record) KZ_LDB_LATER
-    virtual int16_t UpdtLDBUserPriceLimits() KZ_LDB_LATER
+    virtual int16_t UpdtLDBUserPriceLimits(int32_t token, int32_t lowPrice, int32_t highPrice) KZ_LDB_LATER
     virtual int16_t RestoreOED(const ldb_ord_ent_def* record, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t RestoreOldOEDFromFile(int32_t market) KZ_LDB_LATER
     // Quantity limits (SUOQL).
@@ -537,7 +538,7 @@ public:
     virtual int16_t GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t GetOpNpProDetails(const unsigned char* key36, std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t dbIndex) KZ_LDB_LATER
-    virtual int16_t GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
+    virtual int16_t GetOpNpInSeq(std::vector<const ldb_pro_netpos_info*>& out, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t UpdateNetPos(const unsigned char* key16, const ldb_netpos_info* record, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t AddExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER
     virtual int16_t RewriteExPlRec(const ldb_expl_info* record, int16_t dbIndex) KZ_LDB_LATER
@@ -577,8 +578,8 @@ public:
     virtual int16_t UpdateSecStatusLDB(uint32_t token, ldb_security_info record) KZ_LDB_LATER
     virtual int16_t WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries) KZ_LDB_LATER
     virtual int16_t WriteSecInfo(uint32_t token, const void* unused, const unsigned char* tickerItem) KZ_LDB_LATER
-    virtual int16_t SecInfoExists(const ldb_security_info* record) KZ_LDB_LATER
-    virtual int16_t UpdateSecurityInfo(const ldb_security_info* record) KZ_LDB_LATER
+    virtual int16_t SecInfoExists(const ldb_security_key* contract, ldb_security_info* out) KZ_LDB_LATER
+    virtual int16_t UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t status) KZ_LDB_LATER
     // Other restores and stubs.
     virtual int16_t ReservedOperationA() { return -1; }
     virtual int16_t ReservedOperationB() { return 1; }

@@ -15,9 +15,21 @@ namespace
 std::mutex g_folderMutex;
 std::string g_folder;
 
+// The store's own status of each thread's last call: the folded answer hides a refused unique
+// key or a storage fault from the few callers whose result must tell them apart.
+thread_local int t_lastStatus = 0;
+
 int16_t Fold(int status)
 {
+    t_lastStatus = status;
     return status == 0 ? 0 : 1;
+}
+
+// A call without an open task.
+int16_t NoTask()
+{
+    t_lastStatus = kz::recordstore::S_NOTOPEN;
+    return 1;
 }
 
 Task* TaskOf(DBSLOT* slot)
@@ -33,7 +45,13 @@ const int CRDMAppDatabase::kIdvSet[23] = {10007, 10008, 10006, 10009, 10000, 100
                                           10013, 10014, 10015, 10016, 10017, 10018, 10022};
 
 CRDMAppDatabase::CRDMAppDatabase() = default;
+
 CRDMAppDatabase::~CRDMAppDatabase() = default;
+
+int CRDMAppDatabase::LastStatus()
+{
+    return t_lastStatus;
+}
 
 void CRDMAppDatabase::RDMErrHandler(int32_t, const char* text)
 {
@@ -88,7 +106,7 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->Close()) : 1;
+    return t ? Fold(t->Close()) : NoTask();
 }
 
 int16_t CRDMAppDatabase::CloseTask(DBSLOT* slot)
@@ -133,7 +151,7 @@ int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSL
 int16_t CRDMAppDatabase::RecFree(int recordType, int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->RecFree(recordType)) : 1;
+    return t ? Fold(t->RecFree(recordType)) : NoTask();
 }
 
 // The lock-all sets report any refusal (not only the last lock's) and give back what they took.
@@ -180,78 +198,84 @@ int16_t CRDMAppDatabase::FreeAllIdv(DBSLOT* slot)
 int16_t CRDMAppDatabase::FillNew(int recordType, int16_t, const void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->FillNew(recordType, buffer)) : 1;
+    return t ? Fold(t->FillNew(recordType, buffer)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::RecWrite(int16_t, const void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->RecWrite(buffer)) : 1;
+    return t ? Fold(t->RecWrite(buffer)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::Delete(int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->Delete()) : 1;
+    return t ? Fold(t->Delete()) : NoTask();
 }
 
 int16_t CRDMAppDatabase::RecRead(int, int16_t, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->RecRead(buffer)) : 1;
+    return t ? Fold(t->RecRead(buffer)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::RecFrstRead(int recordType, int16_t, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->RecFirst(recordType) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->RecFirst(recordType); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::RecNextRead(int16_t, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->RecNext() != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->RecNext(); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::KeyFind(int16_t, int field, const void* key, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyFind(field, key)) : 1;
+    return t ? Fold(t->KeyFind(field, key)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::KeyFrst(int16_t, int field, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyFirst(field)) : 1;
+    return t ? Fold(t->KeyFirst(field)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::KeyLast(int16_t, int field, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyLast(field)) : 1;
+    return t ? Fold(t->KeyLast(field)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::KeyNext(int16_t, int field, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyNext(field)) : 1;
+    return t ? Fold(t->KeyNext(field)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::KeyPrev(int16_t, int field, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyPrev(field)) : 1;
+    return t ? Fold(t->KeyPrev(field)) : NoTask();
 }
 
 int16_t CRDMAppDatabase::KeyFindRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->KeyFind(field, key) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->KeyFind(field, key); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
@@ -259,86 +283,96 @@ int16_t CRDMAppDatabase::KeyFindNextRead(int16_t, int field, const void* key, vo
 {
     Task* t = TaskOf(slot);
     if (!t)
-        return 1;
+        return NoTask();
     int st = t->KeyFind(field, key);
     if (st == kz::recordstore::S_NOTFOUND)
         st = t->KeyNext(field);
-    return st == 0 ? Fold(t->RecRead(buffer)) : 1;
+    return st == 0 ? Fold(t->RecRead(buffer)) : Fold(st);
 }
 
 int16_t CRDMAppDatabase::KeyFindNextReadGT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
     if (!t)
-        return 1;
+        return NoTask();
     const int st = t->KeyFind(field, key);
     if (st != 0 && st != kz::recordstore::S_NOTFOUND)
-        return 1;
-    return t->KeyNext(field) == 0 ? Fold(t->RecRead(buffer)) : 1;
+        return Fold(st);
+    const int next = t->KeyNext(field);
+    return next == 0 ? Fold(t->RecRead(buffer)) : Fold(next);
 }
 
 int16_t CRDMAppDatabase::KeyFindPrevRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
     if (!t)
-        return 1;
+        return NoTask();
     int st = t->KeyFind(field, key);
     if (st == kz::recordstore::S_NOTFOUND)
         st = t->KeyPrev(field);
-    return st == 0 ? Fold(t->RecRead(buffer)) : 1;
+    return st == 0 ? Fold(t->RecRead(buffer)) : Fold(st);
 }
 
 int16_t CRDMAppDatabase::KeyFindPrevReadLT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
     if (!t)
-        return 1;
+        return NoTask();
     const int st = t->KeyFind(field, key);
     if (st != 0 && st != kz::recordstore::S_NOTFOUND)
-        return 1;
-    return t->KeyPrev(field) == 0 ? Fold(t->RecRead(buffer)) : 1;
+        return Fold(st);
+    const int prev = t->KeyPrev(field);
+    return prev == 0 ? Fold(t->RecRead(buffer)) : Fold(prev);
 }
 
 int16_t CRDMAppDatabase::KeyNextRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->KeyNext(field) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->KeyNext(field); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::KeyPrevRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->KeyPrev(field) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->KeyPrev(field); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::KeyFrstRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->KeyFirst(field) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->KeyFirst(field); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::KeyLastRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    if (!t || t->KeyLast(field) != 0)
-        return 1;
+    if (!t)
+        return NoTask();
+    if (const int st = t->KeyLast(field); st != 0)
+        return Fold(st);
     return Fold(t->RecRead(buffer));
 }
 
 int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->Initialize()) : 1;
+    return t ? Fold(t->Initialize()) : NoTask();
 }
 
 int16_t CRDMAppDatabase::InitFile(int16_t fileNumber, int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
-    return t ? Fold(t->InitFile(fileNumber)) : 1;
+    return t ? Fold(t->InitFile(fileNumber)) : NoTask();
 }

@@ -33,6 +33,10 @@ public:
     int16_t FreeAllCom(DBSLOT* slot);
     int16_t FreeAllIdv(DBSLOT* slot);
 
+    // The store's status (kz::recordstore::Status) of the calling thread's last call that
+    // reached a task, before it was folded into 0 or 1.
+    static int LastStatus();
+
     // Records.
     int16_t FillNew(int recordType, int16_t dbNumber, const void* buffer, DBSLOT* slot);
     int16_t RecWrite(int16_t dbNumber, const void* buffer, DBSLOT* slot);

@@ -11,8 +11,14 @@
 #include <mutex>
 #include <thread>
 
-// The distinct positive host dates, ascending, as calendar dates.
+// The positive host dates, ascending, as calendar dates; equal dates are all kept.
 std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& hostDates);
+
+// A stop-loss book key value (key 8067, 72 bytes) from a contract image: instrument (0, 7
+// bytes), symbol (7, 11), expiry and strike (28, 32), option type (36, 3), the 16-bit values at
+// 40, 54 and 42 and the 32-bit values at 44 and 48; the series is always "XX". An image shorter
+// than the 56 bytes read leaves the key cleared and answers false.
+bool FillIndexForStopLossBookFO(unsigned char (&key)[72], const void* source, size_t sourceSize);
 
 class CRDMDB : public CKovaPlusDB
 {
@@ -85,9 +91,18 @@ public:
     int16_t ReadNewLDBMessageCodes(std::map<std::string, int>& codes, int16_t txnCode, int16_t dbIndex, std::vector<std::string>& added) override;
     void LoadDBObjectSecurity(ldb_security_info* out, const ZoraSecurityEntry* entry, int market) override;
     void LoadDBObjectSecurity(ldb_security_info* out, const CMSecurityEntry* entry, int market) override;
+    // entry: a ContractSecurityImage (ldb_master_entry.h).
+    void LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry) override;
     int16_t GetInstrument(ldb_symbol_series_key key, char* instrumentName) override;
     int16_t GetSecurityAssetToken(int32_t token, ldb_security_info* out) override;
     int16_t GetSecurityInfo(int32_t token, ldb_security_info* out) override;
+    // The first security at or after the contract key: its token, the first character of its
+    // symbol and its ticker selection into out (the rest of out untouched). 0, 1 none, -3.
+    int16_t SecInfoExists(const ldb_security_key* contract, ldb_security_info* out) override;
+    // Inside the caller's transaction on the common database: the status of the market type of
+    // a book type (1-4: market type 1, 5: 2, 6: 3, 7: 4; others rewrite unchanged). 0 written,
+    // 1 not found or not written, -2 lock refused.
+    int16_t UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t status) override;
     int16_t SecurityExists() override;
     int16_t UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag) override;
 

@@ -251,6 +251,40 @@ int16_t CRDMDB::UpdateWatchInfo(uint32_t token, int16_t marketType, uint32_t tok
     return result;
 }
 
+int16_t CRDMDB::UpdateFOMktWatchDBWatchInfo(uint32_t token, int16_t marketType, uint32_t token2, int16_t dbIndex,
+                                            int32_t insertFlag)
+{
+    m_db.Trace("UpdateFOMktWatchDBWatchInfo");
+    if (dbIndex == -1)
+        return -2;
+    ldb_market_info picture{};
+    const int16_t m = GetMktInfoTok(static_cast<int32_t>(token), &picture);
+    if (m != 0)
+        return m == -3 ? -3 : -2;
+    ldb_watch_info w{};
+    if (GetWatchInfo(token, marketType, token2, &w, dbIndex) != 0)
+    {
+        w = ldb_watch_info{};
+        ldb_security_info sec{};
+        if (GetSecurityInfo(static_cast<int32_t>(token), &sec) == 0)
+        {
+            std::memcpy(w.instrument_name, sec.instrument_name, sizeof w.instrument_name);
+            std::memcpy(w.symbol, sec.symbol, sizeof w.symbol);
+            std::memcpy(w.series, sec.series, sizeof w.series);
+            w.settlement_date = static_cast<uint32_t>(sec.expiry_date);
+        }
+        w.token = token;
+        w.market_type = marketType;
+        w.second_token = token2;
+    }
+    w.last_traded_price = picture.last_traded_price;
+    w.traded_quantity = picture.traded_qty;
+    w.high_price = picture.high_price;
+    w.low_price = picture.low_price;
+    w.price_change = picture.net_price_change;
+    return UpdateWatchInfo(token, marketType, token2, &w, dbIndex, insertFlag);
+}
+
 int16_t CRDMDB::WriteFoMktWatchDB(int32_t, int16_t dbIndex)
 {
     m_db.Trace("WriteFoMktWatchDB");

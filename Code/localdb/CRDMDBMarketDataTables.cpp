@@ -2,7 +2,9 @@
 // industry, sector and sub-sector report tables, and the spread contract master.
 #include "localdb/CRDMDB.h"
 #include "localdb/CRDMDBMarketDataText.h"
+#include "localdb/LdbHooks.h"
 #include "core/UtilPrintText.h"
+#include "platform/recordstore/Task.h"
 
 #include <algorithm>
 #include <climits>
@@ -223,6 +225,20 @@ void LegFigures(int32_t (&dst)[3], const ldb_security_info& sec)
 }
 } // namespace
 
+namespace
+{
+// A find's own status, negated as the contract reads answer it. Not found is an ordinary
+// answer; any other failure is also said in a box, after the read lock is given back.
+int16_t SpreadFindResult(int16_t found, int status, const char* box)
+{
+    if (found == 0)
+        return 0;
+    if (status != kz::recordstore::S_NOTFOUND && status != 1)
+        LdbMessageBox(box, "KovaZORA");
+    return static_cast<int16_t>(-status);
+}
+} // namespace
+
 int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spread_contract_info* out)
 {
     m_db.Trace("GetSpdContractInfo");
@@ -230,12 +246,17 @@ int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spr
         return -2;
     const int32_t key[2] = {leg1Token, leg2Token};
     ldb_spread_contract_info rec{};
+    int status = 0;
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        return m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &rec, s) == 0 ? 0 : -2;
+        const int16_t found = m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &rec, s);
+        status = CRDMAppDatabase::LastStatus();
+        return found;
     });
+    if (r == -3 || r == -2)
+        return r;
     if (r == 0)
         *out = rec;
-    return r;
+    return SpreadFindResult(r, status, "Error in Positioning and Updating the Database");
 }
 
 int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_spread_contract_info* out)
@@ -245,12 +266,17 @@ int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_sprea
         return -2;
     // Instrument and symbol, then the 16 bytes laid out as leg 1's series to option type.
     ldb_spread_contract_info found{};
+    int status = 0;
     const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
-        return m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s) == 0 ? 0 : -2;
+        const int16_t f = m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s);
+        status = CRDMAppDatabase::LastStatus();
+        return f;
     });
+    if (r == -3 || r == -2)
+        return r;
     if (r == 0)
         *out = found;
-    return r;
+    return SpreadFindResult(r, status, "Error in reading from the Database");
 }
 
 int16_t CRDMDB::GetSpreadBySelection(const unsigned char* selection28, LdbList<ldb_spread_contract_info>& out)
@@ -420,6 +446,104 @@ void CRDMDB::LoadDBObjectContract(ldb_spread_contract_info* out, const ContractM
     std::string name;
     UtilPrintText::FormatSpreadExpiry(name, out->leg1_expiry, out->leg2_expiry);
     ldbmd::PutText(out->spread_name, sizeof out->spread_name, name.c_str(), name.size() + 1, false);
+}
+
+// ---- Writers of the spread contract master --------------------------------------------------------
+
+int16_t CRDMDB::UpdtSpdInLDB(ldb_spread_contract_info record, int32_t deleteFlag)
+{
+    m_db.Trace("UpdtSpdInLDB");
+    // The legs' details from the security master, read before the write lock is taken.
+    ldb_spread_contract_info details = record;
+    bool legsKnown = true;
+    if (MdRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+            ldb_security_info sec{};
+            legsKnown = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.leg1_token, &sec, s) == 0;
+            if (legsKnown)
+                LegFigures(details.leg1_figures, sec);
+            const bool leg2 = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.leg2_token, &sec, s) == 0;
+            if (leg2)
+                LegFigures(details.leg2_figures, sec);
+            legsKnown = legsKnown && leg2;
+            return 0;
+        }) == -3)
+        return -3;
+    const int32_t key[2] = {record.leg1_token, record.leg2_token};
+    bool added = false;
+    const int16_t r = MdWrite(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s, bool& abort) -> int16_t {
+        ldb_spread_contract_info stored{};
+        int16_t w;
+        if (m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &stored, s) == 0)
+        {
+            if (deleteFlag)
+                w = m_db.Delete(0, s);
+            else
+            {
+                ldb_spread_contract_info next = record;
+                std::memcpy(next.leg1_figures, stored.leg1_figures, sizeof next.leg1_figures);
+                std::memcpy(next.leg2_figures, stored.leg2_figures, sizeof next.leg2_figures);
+                next.flag1 = stored.flag1;
+                next.flag2 = stored.flag2;
+                w = m_db.RecWrite(0, &next, s);
+            }
+        }
+        else if (deleteFlag)
+            return -2;
+        else
+        {
+            ldb_spread_contract_info next = details;
+            next.spread_figure = 1000;
+            std::string name;
+            UtilPrintText::FormatSpreadExpiry(name, next.leg1_expiry, next.leg2_expiry);
+            ldbmd::PutText(next.spread_name, sizeof next.spread_name, name.c_str(), name.size() + 1, false);
+            w = m_db.FillNew(ldb::LDB_SPREAD_CONTRACT, 0, &next, s);
+            added = true;
+        }
+        abort = w != 0;
+        return w == 0 ? 0 : -2;
+    });
+    if (r == 0 && added && !legsKnown)
+        LdbWriteAppLog("Token in spread contract not found in contract master");
+    return r;
+}
+
+int16_t CRDMDB::SpreadFromMaster(const ContractMasterEntry* entry, char deleteFlag, bool deleteMarked)
+{
+    if (!entry)
+        return -2;
+    ldb_spread_contract_info rec{};
+    LoadDBObjectContract(&rec, entry);
+    if (deleteFlag == 'Y' && !deleteMarked)
+        return 0;
+    const int32_t key[2] = {rec.leg1_token, rec.leg2_token};
+    return MdWrite(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s, bool& abort) -> int16_t {
+        int16_t w;
+        if (deleteFlag == 'Y')
+        {
+            w = m_db.KeyFind(0, ldb::KEY_SPD_LEGS, key, s);
+            if (w == 0)
+                w = m_db.Delete(0, s);
+        }
+        else
+            w = m_db.FillNew(ldb::LDB_SPREAD_CONTRACT, 0, &rec, s);
+        abort = w != 0;
+        return w == 0 ? 0 : -2;
+    });
+}
+
+int16_t CRDMDB::RewriteSpdContractInfo(const ContractMasterEntry* entry, char deleteFlag)
+{
+    m_db.Trace("RewriteSpdContractInfo");
+    const int16_t r = SpreadFromMaster(entry, deleteFlag, false);
+    if (r == -2)
+        LdbMessageBox("Error in Adding Record in  Database", "KovaZORA");
+    return r;
+}
+
+int16_t CRDMDB::UpdateContractData(const ContractMasterEntry* entry, char deleteFlag)
+{
+    m_db.Trace("UpdateContractData");
+    return SpreadFromMaster(entry, deleteFlag, true);
 }
 
 // ---- Net positions stored from a file -----------------------------------------------------------

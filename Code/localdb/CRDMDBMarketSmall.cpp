@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int kCmMarketKey = 17003;
+constexpr int kCmMarketKey = ldb::KEY_CM_MARKET;
 }
 
 int16_t CRDMDB::UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_info* source)

@@ -2,6 +2,7 @@
 // one participant line of the participant master, and the host's participant records.
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,16 @@ constexpr size_t kParticipantKeySize = 20;
 constexpr int kSymbolField = 2;
 constexpr int kSeriesField = 3;
 constexpr int kCmDeleteField = 52;
+
+// A failed store call's status as the update operations answer it: negated, and never 0 (a
+// failure must not read as success) nor the lock-refused -3.
+int16_t NegatedStatus(int status)
+{
+    if (status == 0)
+        return -1;
+    const int16_t r = static_cast<int16_t>(-status);
+    return r == -3 ? -1 : r;
+}
 
 void Log(CLogFile* log, const std::string& text)
 {
@@ -93,6 +104,29 @@ bool RefreshSecurity(void* stored, const void* context)
     return true;
 }
 
+struct ContractRefresh
+{
+    CRDMDB* db;
+    const ContractMasterEntry* entry;
+    uint32_t incomingTime;
+};
+
+bool RefreshContract(void* stored, const void* context)
+{
+    auto* rec = static_cast<ldb_security_info*>(stored);
+    const auto* c = static_cast<const ContractRefresh*>(context);
+    if (rec->update_time >= c->incomingTime)
+        return false;
+    c->db->LoadDBObjectContract(rec, c->entry);
+    return true;
+}
+
+template <size_t N>
+std::string ImageText(const char (&f)[N])
+{
+    return MasterFieldText(f, N);
+}
+
 struct ParticipantRefresh
 {
     const ParticipantEntry* entry;
@@ -118,7 +152,7 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
 {
     DBSLOT* s = OpenSlot(-1);
     if (!s)
-        return -1;
+        return NegatedStatus(kz::recordstore::S_NOTOPEN);
     LdbWriteScope tx(m_db, s, recordType);
     if (!tx)
         return -3;
@@ -138,15 +172,18 @@ int16_t CRDMDB::MasterWriteStep(int recordType, int keyField, const void* key, M
         if (r == 0 && refresh && !refresh(record, context))
         {
             tx.Commit();
-            return 1;
+            return kMasterLeftAsStored;
         }
         if (r == 0)
             r = m_db.RecWrite(0, record, s);
         break;
     }
+    // The status is taken before the scope's abandon reports its own.
     if (r != 0)
-        return -1;
-    return tx.Commit() == 0 ? 0 : -1;
+        return NegatedStatus(CRDMAppDatabase::LastStatus());
+    if (tx.Commit() != 0)
+        return NegatedStatus(CRDMAppDatabase::LastStatus());
+    return 0;
 }
 
 int16_t CRDMDB::UpdateSecurityData(int32_t, const CM_SECURITY_ENTRY* entry, int16_t lookup, CLogFile* log)
@@ -205,6 +242,7 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
     if (!lock)
         return -3;
     const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
     lock.Free();
 
     if (deleteLine)
@@ -212,7 +250,7 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         if (read != 0)
         {
             Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
-            return -1;
+            return readResult;
         }
         const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
         if (r != 0)
@@ -230,15 +268,98 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         LdbMessageBox("Error in record Security from database", kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.F(kSymbolField) + " " +
                      entry.F(kSeriesField));
-        return -1;
+        return readResult;
     }
     if (rec.update_time >= incoming.update_time)
         return 0;
     const SecurityRefresh context{this, &entry, market, incoming.update_time};
     const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
                                       RefreshSecurity, &context);
-    if (r == 1)
+    if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
+    if (r != 0)
+    {
+        LdbMessageBox("Error in Updating Database", kCaption);
+        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + SymbolSeries(incoming));
+        return r;
+    }
+    Log(log, SymbolSeries(rec) + " Updated in LDB.\n");
+    return 0;
+}
+
+int16_t CRDMDB::UpdateContractData(int32_t, const ContractMasterEntry* entry, int16_t lookup, CLogFile* log)
+{
+    m_db.Trace("UpdateContractData");
+    if (!entry)
+        return -2;
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -4;
+    const auto& image = *reinterpret_cast<const ContractSecurityImage*>(entry);
+    ldb_security_info incoming{};
+    LoadDBObjectContract(&incoming, entry);
+    const int32_t token = incoming.token;
+    const bool deleteLine = image.delete_flag == 'Y';
+
+    ldb_security_info rec{};
+    if (lookup == -1 || lookup == -2)
+    {
+        if (deleteLine)
+            return 0;
+        rec = incoming;
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Add, &rec);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Adding Record in  Database", kCaption);
+            Log(log, "\nError in Adding Record. Program Aborted.\n ");
+            Log(log, "\nLast Record Read was " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Added to LDB.\n");
+        return 0;
+    }
+    if (lookup != 0)
+        return 0;
+
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
+        return -3;
+    const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
+    lock.Free();
+
+    if (deleteLine)
+    {
+        if (read != 0)
+        {
+            Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+            return readResult;
+        }
+        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
+        if (r != 0)
+        {
+            LdbMessageBox("Error in Deleting record and updating database", kCaption);
+            Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
+            return r;
+        }
+        Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
+        return 0;
+    }
+
+    if (read != 0)
+    {
+        LdbMessageBox("Error in reading Contract from database", kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + ImageText(image.symbol) + " " +
+                     ImageText(image.series));
+        return readResult;
+    }
+    if (rec.update_time >= incoming.update_time)
+        return 0;
+    const ContractRefresh context{this, entry, incoming.update_time};
+    const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
+                                      RefreshContract, &context);
+    if (r == kMasterLeftAsStored)
+        return 0;
     if (r != 0)
     {
         LdbMessageBox("Error in Updating Database", kCaption);
@@ -297,9 +418,10 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
             return -3;
         }
         const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
+        const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
         delLock.Free();
         if (read != 0)
-            return -1;
+            return readResult;
         const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
         if (r != 0)
         {
@@ -316,19 +438,20 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         return -3;
     ldb_participant_info stored{};
     const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
     parLock.Free();
     if (read != 0)
     {
         LdbMessageBox("Error in Reading Database", kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry->participant_id);
-        return -1;
+        return readResult;
     }
     if (stored.update_time >= rec.update_time)
         return 0;
     const ParticipantRefresh context{entry, rec.update_time};
     const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Rewrite, &stored,
                                       RefreshParticipant, &context);
-    if (r == 1)
+    if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
     if (r != 0)
     {

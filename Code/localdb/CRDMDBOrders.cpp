@@ -712,6 +712,28 @@ int16_t CRDMDB::GetFOLDBOORecords(int mode, const unsigned char (&key)[56], ldb_
     return SingleScan(m_db, OpenSlot(1), mode, ldb::KEY_OT_8061, key, out);
 }
 
+bool FillIndexForStopLossBookFO(unsigned char (&key)[72], const void* source, size_t sourceSize)
+{
+    std::memset(key, 0, sizeof key);
+    constexpr size_t kRead = 56;
+    if (!source || sourceSize < kRead)
+        return false;
+    const auto* src = static_cast<const unsigned char*>(source);
+    // Texts are cut inside their fields, so a key never carries an unterminated text.
+    std::memcpy(key, src, strnlen(reinterpret_cast<const char*>(src), 6));
+    std::memcpy(key + 7, src + 7, strnlen(reinterpret_cast<const char*>(src + 7), 10));
+    std::memcpy(key + 18, "XX", 2);
+    std::memcpy(key + 24, src + 28, 4);
+    std::memcpy(key + 28, src + 32, 4);
+    std::memcpy(key + 32, src + 36, strnlen(reinterpret_cast<const char*>(src + 36), 2));
+    std::memcpy(key + 36, src + 40, 2);
+    std::memcpy(key + 38, src + 54, 2);
+    std::memcpy(key + 40, src + 42, 2);
+    std::memcpy(key + 44, src + 44, 4);
+    std::memcpy(key + 48, src + 48, 4);
+    return true;
+}
+
 int16_t CRDMDB::GetFOLDBOORecords(int mode, const unsigned char (&key)[72], ldb_order_info* out)
 {
     m_db.Trace("GetFOLDBOORecords");

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int kIntDivKey = 3004;
+constexpr int kIntDivKey = ldb::KEY_INT_DIV;
 constexpr int kSuoqlKey = 19005;
 constexpr int kPrcLimSideKey = 16008;
 
@@ -273,6 +273,222 @@ int16_t CRDMDB::FetchEntryLimit(ldb_ord_prc_lim* out, const char* instrumentSide
         return -2;
     *out = row;
     return 0;
+}
+
+namespace
+{
+// A security's daily price range from its "low-high" text (prices with decimals) in hundredths.
+bool PriceBand(const ldb_security_info& sec, int32_t* low, int32_t* high)
+{
+    const std::string text = TrimRight(FieldText(sec.dpr, sizeof sec.dpr));
+    const size_t dash = text.find('-', 1);
+    if (dash == std::string::npos)
+        return false;
+    std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+    a.erase(0, a.find_first_not_of(' '));
+    b.erase(0, b.find_first_not_of(' '));
+    return ParseHundredths(TrimRight(a), low) && ParseHundredths(TrimRight(b), high) && *low > 0 &&
+           *low <= *high;
+}
+
+int64_t RoundUpToTick(int64_t price, int32_t tick)
+{
+    if (tick <= 0)
+        return price;
+    return (price + tick - 1) / tick * tick;
+}
+
+// One side's order-entry band of a contract from a price-limit setting and the contract's
+// range: absolute prices, or percentages of the range's middle, kept inside the range and
+// rounded up to the tick (a maximum that rounds past the range steps back one tick). False when
+// the setting leaves nothing of the range.
+bool EntryBand(const ldb_ord_prc_lim& setting, int32_t low, int32_t high, int32_t tick, int32_t* base,
+               int32_t* minimum, int32_t* maximum)
+{
+    const int64_t mid = (int64_t(low) + high) / 2;
+    int64_t lo = setting.minimum, hi = setting.maximum;
+    if (setting.limit_type != 'Y')
+    {
+        lo = mid - mid * setting.minimum / 10000;
+        hi = mid + mid * setting.maximum / 10000;
+    }
+    lo = RoundUpToTick(std::max<int64_t>(lo, low), tick);
+    hi = RoundUpToTick(std::min<int64_t>(hi, high), tick);
+    if (hi > high && tick > 0)
+        hi -= tick;
+    if (lo > hi || lo > high || hi < low)
+        return false;
+    *base = static_cast<int32_t>(mid);
+    *minimum = static_cast<int32_t>(lo);
+    *maximum = static_cast<int32_t>(hi);
+    return true;
+}
+
+ldb_ord_ent_lim_key EntryLimitKey(const ldb_security_info& sec)
+{
+    ldb_ord_ent_lim_key k{};
+    CopyText(k.instrument_name, sizeof k.instrument_name, sec.instrument_name, sizeof sec.instrument_name);
+    CopyText(k.symbol, sizeof k.symbol, sec.symbol, sizeof sec.symbol);
+    k.expiry_date = sec.expiry_date;
+    k.strike_price = sec.strike_price;
+    CopyText(k.option_type, sizeof k.option_type, sec.option_type, sizeof sec.option_type);
+    return k;
+}
+
+// Writes the side's band into the contract's order-entry limit row (rewritten or added).
+int16_t WriteEntryLimit(CRDMAppDatabase& db, DBSLOT* idv, const ldb_security_info& sec, char side, int32_t base,
+                        int32_t minimum, int32_t maximum, int16_t checkFlag)
+{
+    const ldb_ord_ent_lim_key key = EntryLimitKey(sec);
+    ldb_ord_ent_lim row{};
+    const bool found = db.KeyFindRead(0, ldb::KEY_ORD_ENT_LIM, &key, &row, idv) == 0;
+    if (!found)
+    {
+        CopyText(row.instrument_name, sizeof row.instrument_name, sec.instrument_name, sizeof sec.instrument_name);
+        CopyText(row.symbol, sizeof row.symbol, sec.symbol, sizeof sec.symbol);
+        row.expiry_date = sec.expiry_date;
+        row.strike_price = sec.strike_price;
+        CopyText(row.option_type, sizeof row.option_type, sec.option_type, sizeof sec.option_type);
+    }
+    row.base_price = base;
+    if (side == 'B' || side == 'O')
+    {
+        row.buy_min = minimum;
+        row.buy_max = maximum;
+    }
+    if (side == 'S' || side == 'O')
+    {
+        row.sell_min = minimum;
+        row.sell_max = maximum;
+    }
+    row.check_flag = checkFlag;
+    return found ? db.RecWrite(0, &row, idv) : db.FillNew(ldb::LDB_ORD_ENT_LIM, 0, &row, idv);
+}
+
+bool SameInstrument(const ldb_security_info& sec, const std::string& instrument)
+{
+    return TrimRight(FieldText(sec.instrument_name, sizeof sec.instrument_name)) == instrument;
+}
+} // namespace
+
+int16_t CRDMDB::UpdateOrderPriceLimit(const ldb_ord_prc_lim* record)
+{
+    m_db.Trace("UpdateOrderPriceLimit");
+    if (!record)
+        return 1;
+    ldb_ord_prc_lim setting = *record;
+    setting.instrument_name[sizeof setting.instrument_name - 1] = 0;
+    if (setting.minimum <= 0 || setting.maximum <= 0)
+        return 1;
+    if (setting.limit_type != 'Y' && (setting.minimum >= 10000 || setting.maximum >= 10000))
+        return 2;
+    if (setting.limit_type == 'Y' && setting.minimum > setting.maximum)
+        return 3;
+    if (setting.side != 'B' && setting.side != 'S' && setting.side != 'O')
+        return 3;
+    DBSLOT* idv = OpenSlot(1);
+    DBSLOT* com = OpenSlot(-1);
+    if (!idv || !com)
+        return 4;
+    const std::string instrument = TrimRight(FieldText(setting.instrument_name, sizeof setting.instrument_name));
+
+    // The common database's lock first, as every operation that holds both takes them.
+    LdbReadLock secLock(m_db, com, ldb::LDB_SECURITY);
+    if (!secLock)
+        return 4;
+    struct Band
+    {
+        ldb_security_info sec;
+        int32_t base, minimum, maximum;
+    };
+    std::vector<Band> bands;
+    ldb_security_key from{};
+    CopyText(from.instrument_name, sizeof from.instrument_name, instrument.c_str(), instrument.size());
+    ldb_security_info sec{};
+    for (LdbCursor walk(m_db, com, ldb::KEY_SEC_CONTRACT, LdbFrom::AtOrAfter, &from, &sec);
+         walk && SameInstrument(sec, instrument); walk.Step())
+    {
+        int32_t low = 0, high = 0;
+        if (!PriceBand(sec, &low, &high))
+            continue; // no range to keep the limits in
+        Band b{sec, 0, 0, 0};
+        if (!EntryBand(setting, low, high, sec.tick_size, &b.base, &b.minimum, &b.maximum))
+            return 3;
+        bands.push_back(b);
+    }
+
+    LdbWriteScope tx(m_db, idv, {LdbLock{ldb::LDB_ORD_PRC_LIM}, LdbLock{ldb::LDB_ORD_ENT_LIM}});
+    if (!tx)
+        return 4;
+    for (const Band& b : bands)
+        if (WriteEntryLimit(m_db, idv, b.sec, setting.side, b.base, b.minimum, b.maximum, setting.check_flag) != 0)
+            return 4;
+    // The setting's own row becomes the current one.
+    ldb_ord_prc_lim row{};
+    bool failed = false;
+    for (auto walk = LdbCursor::InFileOrder(m_db, idv, ldb::LDB_ORD_PRC_LIM, &row); walk; walk.Step())
+        if (row.current != 'N')
+        {
+            row.current = 'N';
+            failed |= m_db.RecWrite(0, &row, idv) != 0;
+        }
+    ldb_ord_prc_lim key{};
+    CopyText(key.instrument_name, sizeof key.instrument_name, instrument.c_str(), instrument.size());
+    key.side = setting.side;
+    ldb_ord_prc_lim stored{};
+    const bool found = m_db.KeyFindRead(0, kPrcLimSideKey, &key, &stored, idv) == 0;
+    ldb_ord_prc_lim next = found ? stored : key;
+    next.limit_type = setting.limit_type == 'Y' ? 'Y' : 'N';
+    next.minimum = setting.minimum;
+    next.maximum = setting.maximum;
+    next.check_flag = setting.check_flag;
+    next.current = 'Y';
+    failed |= (found ? m_db.RecWrite(0, &next, idv) : m_db.FillNew(ldb::LDB_ORD_PRC_LIM, 0, &next, idv)) != 0;
+    secLock.Free();
+    if (failed || tx.Commit() != 0)
+        return 4;
+    return 0;
+}
+
+int16_t CRDMDB::UpdtLDBUserPriceLimits(int32_t token, int32_t lowPrice, int32_t highPrice)
+{
+    m_db.Trace("UpdtLDBUserPriceLimits");
+    DBSLOT* idv = OpenSlot(1);
+    DBSLOT* com = OpenSlot(-1);
+    if (!idv || !com || lowPrice <= 0 || lowPrice > highPrice)
+        return 1;
+    ldb_security_info sec{};
+    {
+        LdbReadLock secLock(m_db, com, ldb::LDB_SECURITY);
+        if (!secLock)
+            return -3;
+        if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &sec, com) != 0)
+            return 1;
+    }
+    const std::string instrument = TrimRight(FieldText(sec.instrument_name, sizeof sec.instrument_name));
+    LdbWriteScope tx(m_db, idv, {LdbLock{ldb::LDB_ORD_PRC_LIM, "r"}, LdbLock{ldb::LDB_ORD_ENT_LIM}});
+    if (!tx)
+        return -3;
+    int16_t result = 1;
+    for (char side : {'O', 'B', 'S'})
+    {
+        ldb_ord_prc_lim key{};
+        CopyText(key.instrument_name, sizeof key.instrument_name, instrument.c_str(), instrument.size());
+        key.side = side;
+        ldb_ord_prc_lim setting{};
+        if (m_db.KeyFindRead(0, kPrcLimSideKey, &key, &setting, idv) != 0 || setting.minimum <= 0 ||
+            setting.maximum <= 0)
+            continue; // no limits set for this side
+        int32_t base = 0, minimum = 0, maximum = 0;
+        if (!EntryBand(setting, lowPrice, highPrice, sec.tick_size, &base, &minimum, &maximum))
+            continue;
+        if (WriteEntryLimit(m_db, idv, sec, side, base, minimum, maximum, setting.check_flag) != 0)
+            return -2;
+        result = 0;
+    }
+    if (result == 0 && tx.Commit() != 0)
+        return -2;
+    return result;
 }
 
 int16_t CRDMDB::InitOrderPriceLimits(ldb_ord_prc_lim* out)

@@ -260,21 +260,21 @@ int16_t CRDMDB::GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, in
     return kWalkEnded;
 }
 
-int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex)
+int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_pro_netpos_info*>& out, int16_t dbIndex)
 {
     m_db.Trace("GetOpNpInSeq");
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s)
         return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
+    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
     if (!lock)
         return kListLockRefused;
-    ldb_netpos_info row{};
-    auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_NETPOS, &row);
+    ldb_pro_netpos_info row{};
+    auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_PRO_NETPOS, &row);
     if (!walk)
         return kEmptyTable;
     for (; walk; walk.Step())
-        out.push_back(new ldb_netpos_info(row));
+        out.push_back(new ldb_pro_netpos_info(row));
     return kWalkEnded;
 }
 

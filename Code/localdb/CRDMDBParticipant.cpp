@@ -1,5 +1,7 @@
 // Participant look-up and the latest participant update time per market.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbHooks.h"
+#include "platform/recordstore/Task.h"
 
 #include <cstring>
 
@@ -16,10 +18,17 @@ int16_t CRDMDB::GetParticpantInfo(const unsigned char* key20, ldb_participant_in
         return -3;
     ldb_participant_info rec{};
     const int16_t r = m_db.KeyFindRead(0, 3006, key, &rec, s);
+    const int status = r == 0 ? 0 : CRDMAppDatabase::LastStatus();
     lock.Free();
     if (r == 0)
+    {
         out->status = rec.status;
-    return static_cast<int16_t>(-r);
+        return 0;
+    }
+    // Not found is an answer; any other failure of the find is also said, once the lock is back.
+    if (status != kz::recordstore::S_NOTFOUND && status != 1)
+        LdbMessageBox("Error in reading Participant record in database", "KovaZORA");
+    return static_cast<int16_t>(-status);
 }
 
 uint32_t CRDMDB::GetParUpdateTime(int32_t market)

@@ -1,5 +1,6 @@
 // Records saved before an upgrade, put back into the live databases of the calling thread.
 #include "localdb/CRDMDB.h"
+#include "localdb/CUtilRestore.h"
 
 #include "platform/recordstore/Task.h"
 
@@ -96,4 +97,56 @@ int16_t CRDMDB::RestoreOED(const ldb_ord_ent_def* record, int16_t dbIndex)
     ldb_ord_ent_def copy = *record;
     std::memset(copy.remarks, 0, sizeof copy.remarks);
     return RestoreList(OpenSlot(dbIndex), ldb::LDB_ORD_ENT_DEF, {&copy});
+}
+
+int16_t CRDMDB::MoveSavedTable(int32_t market, int recordType, size_t recordSize, bool clientMaster)
+{
+    std::vector<std::string> images;
+    const int read = CUtilRestore::ReadSavedTable(market, recordType, recordSize, clientMaster, images);
+    if (read == 1)
+        return 0;
+    if (read != 0)
+        return -2;
+    DBSLOT* s = OpenSlot(clientMaster ? int16_t(-1) : static_cast<int16_t>(market));
+    if (!s)
+        return -2;
+    LdbWriteScope tx(m_db, s, recordType);
+    if (!tx)
+        return -3;
+    std::string row(recordSize, '\0');
+    for (auto walk = LdbCursor::InFileOrder(m_db, s, recordType, row.data()); walk; walk.Step())
+        if (m_db.Delete(0, s) != 0)
+            return -2;
+    for (const std::string& image : images)
+        if (m_db.FillNew(recordType, 0, image.data(), s) != 0)
+            return -2;
+    if (tx.Commit() != 0)
+        return -2;
+    if (clientMaster)
+        CUtilRestore::DeleteSavedClientMaster(market);
+    return 1;
+}
+
+int16_t CRDMDB::RestoreOldClientMasterFromFile(int32_t market)
+{
+    m_db.Trace("RestoreOldClientMasterFromFile");
+    return MoveSavedTable(market, ldb::LDB_CLIENT, sizeof(ldb_client_info), true);
+}
+
+int16_t CRDMDB::RestoreOldOEDFromFile(int32_t market)
+{
+    m_db.Trace("RestoreOldOEDFromFile");
+    return MoveSavedTable(market, ldb::LDB_ORD_ENT_DEF, sizeof(ldb_ord_ent_def), false);
+}
+
+int16_t CRDMDB::RestoreOldPortfFromFile(int32_t market)
+{
+    m_db.Trace("RestoreOldPortfFromFile");
+    return MoveSavedTable(market, ldb::LDB_PORTFOLIO, sizeof(ldb_portf_info), false);
+}
+
+int16_t CRDMDB::RestoreOldSDFromFile(int32_t market)
+{
+    m_db.Trace("RestoreOldSDFromFile");
+    return MoveSavedTable(market, ldb::LDB_SHORT_DESC, sizeof(ldb_shortdescriptor_info), false);
 }

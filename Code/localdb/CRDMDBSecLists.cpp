@@ -340,8 +340,8 @@ std::vector<ExpiryDate> PrepareExpiryDateInfoData(const std::vector<int32_t>& ho
         UtilTime::SplitHostTime(host, &year, date, time);
         dates.push_back({year, date[1], date[2]});
     }
-    std::sort(dates.begin(), dates.end());
-    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    // Equal dates stay: the list has one entry per date handed in.
+    std::stable_sort(dates.begin(), dates.end());
     return dates;
 }
 

@@ -215,6 +215,125 @@ void CRDMDB::LoadDBObjectSecurity(ldb_security_info* out, const CMSecurityEntry*
     out->maturity_date = N32(entry->F(26));
 }
 
+namespace
+{
+// A field of the contract image up to its first zero, never past its width.
+template <size_t N>
+std::string Field(const char (&f)[N])
+{
+    return std::string(f, strnlen(f, N));
+}
+} // namespace
+
+void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry)
+{
+    m_db.Trace("LoadDBObjectContract");
+    if (!out || !entry)
+        return;
+    const auto& e = *reinterpret_cast<const ContractSecurityImage*>(entry);
+    ldb_security_info& r = *out;
+    r.token = N32(Field(e.token));
+    r.asset_token = N32(Field(e.asset_token));
+    CopyTrim(r.instrument_name, sizeof r.instrument_name, Field(e.instrument_name));
+    CopyTrim(r.symbol, sizeof r.symbol, Field(e.symbol));
+    CopyTrim(r.series, sizeof r.series, Field(e.series));
+    CopyTrim(r.reserved29, sizeof r.reserved29, Field(e.reserved29));
+    r.expiry_date = N32(Field(e.expiry_date));
+    r.strike_price = N32(Field(e.strike_price));
+    CopyTrim(r.option_type, sizeof r.option_type, Field(e.option_type));
+    r.reserved43 = 0;
+    r.contract_qualifier = N16(Field(e.contract_qualifier));
+    CopyTrim(r.reserved46, sizeof r.reserved46, Field(e.reserved46));
+    r.value1 = N16(Field(e.value1));
+    r.rate = N16(Field(e.rate));
+    for (int i = 0; i < 4; ++i)
+    {
+        r.market[i].status = N16(Field(e.market[i].status));
+        r.market[i].eligibility = e.market[i].eligibility;
+        r.market[i].reserved = 0;
+    }
+    r.extra_date = N32(Field(e.extra_date));
+    r.ip_date = N32(Field(e.ip_date));
+    r.maturity_date = N32(Field(e.maturity_date));
+    r.initial_margin = N32(Field(e.initial_margin));
+    r.value2 = N32(Field(e.value2));
+    r.regular_lot = N32(Field(e.regular_lot));
+    r.tick_size = N32(Field(e.tick_size));
+    r.amount = std::strtod(Field(e.amount).c_str(), nullptr);
+    r.whole_a = Whole(Field(e.whole_a));
+    r.whole_b = Whole(Field(e.whole_b));
+    r.listing_date = static_cast<uint32_t>(N32(Field(e.listing_date)));
+    r.period_start = N32(Field(e.period_start));
+    r.period_end = N32(Field(e.period_end));
+    r.record_date = N32(Field(e.record_date));
+    r.nd_start = N32(Field(e.nd_start));
+    r.nd_end = N32(Field(e.nd_end));
+    r.value3 = N32(Field(e.value3));
+    r.value4 = N32(Field(e.value4));
+    r.ex_date = N32(Field(e.ex_date));
+    r.bc_start = N32(Field(e.bc_start));
+    r.bc_end = N32(Field(e.bc_end));
+    r.update_time = static_cast<uint32_t>(N32(Field(e.update_time)));
+    r.value5 = N32(Field(e.value5));
+    r.value6 = N32(Field(e.value6));
+    r.ticker_selection = 15;
+    r.value7 = N32(Field(e.value7));
+    // The DPR text as the entry has it (its 18 bytes), the rest of the field zero.
+    std::memset(r.dpr, 0, sizeof r.dpr);
+    std::memcpy(r.dpr, e.dpr, sizeof e.dpr);
+    CopyNoBlanks(r.company_name, sizeof r.company_name, Field(e.company_name));
+    r.ca_code_a = e.codes[0];
+    r.int_div_code = e.codes[1];
+    r.rights_bonus_code = e.codes[2];
+    r.ca_code_b = e.codes[3];
+    CopyNoBlanks(r.remarks, sizeof r.remarks, Field(e.remarks));
+    std::memcpy(r.six_flags, e.six_flags, sizeof r.six_flags);
+    CopyTrim(r.reserved258, sizeof r.reserved258, Field(e.reserved258));
+    CopyTrim(r.reserved269, sizeof r.reserved269, Field(e.reserved269));
+    r.face_value = N32(Field(e.face_value));
+    std::memset(r.isin, 0, sizeof r.isin);
+}
+
+int16_t CRDMDB::SecInfoExists(const ldb_security_key* contract, ldb_security_info* out)
+{
+    m_db.Trace("SecInfoExists");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !contract || !out)
+        return 1;
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
+        return -3;
+    ldb_security_info rec{};
+    if (m_db.KeyFindNextRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) != 0)
+        return 1;
+    out->token = rec.token;
+    out->symbol[0] = rec.symbol[0];
+    out->ticker_selection = rec.ticker_selection;
+    return 0;
+}
+
+int16_t CRDMDB::UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t status)
+{
+    m_db.Trace("UpdateSecurityInfo");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return 1;
+    // The caller's transaction holds the lock until it ends.
+    if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
+        return -2;
+    ldb_security_info rec{};
+    if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s) != 0)
+        return 1;
+    int marketType = -1;
+    if (bookType >= 1 && bookType <= 4)
+        marketType = 0;
+    else if (bookType >= 5 && bookType <= 7)
+        marketType = bookType - 4;
+    if (marketType >= 0)
+        rec.market[marketType].status = status;
+    return m_db.RecWrite(0, &rec, s) == 0 ? 0 : 1;
+}
+
 int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
 {
     m_db.Trace("GetInstrument");

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace
 {
 const std::string kStars(61, '*');
@@ -125,22 +127,31 @@ CUploadLDB::CUploadLDB(const std::string& driveRoot, CKovaPlusDB* db)
     : m_strRoot(driveRoot), m_pDB(db ? db : GetKovaPlusDB())
 {
     m_strLogPath = DrivePath(driveRoot, kLogFile);
+    // The run writes a new file beside the last run's log, which it replaces only once whole:
+    // a run that dies half-way leaves the previous log as it was.
     if (!m_strLogPath.empty())
-        m_LogFile = std::fopen(m_strLogPath.c_str(), "w");
+    {
+        m_strNewLogPath = m_strLogPath + kNewLogSuffix;
+        m_LogFile = std::fopen(m_strNewLogPath.c_str(), "w");
+    }
     if (!m_LogFile)
         LdbMessageBox("Could not open Out File " + m_strLogPath, "KovaZORA");
 }
 
 CUploadLDB::~CUploadLDB()
 {
-    if (m_LogFile)
-        std::fclose(m_LogFile);
+    if (!m_LogFile)
+        return;
+    bool whole = !m_bLogWriteFailed && std::fflush(m_LogFile) == 0 && ::fsync(::fileno(m_LogFile)) == 0;
+    whole = std::fclose(m_LogFile) == 0 && whole;
+    if (!whole || std::rename(m_strNewLogPath.c_str(), m_strLogPath.c_str()) != 0)
+        std::remove(m_strNewLogPath.c_str());
 }
 
 void CUploadLDB::Write(const std::string& text)
 {
-    if (m_LogFile)
-        std::fwrite(text.data(), 1, text.size(), m_LogFile);
+    if (m_LogFile && std::fwrite(text.data(), 1, text.size(), m_LogFile) != text.size())
+        m_bLogWriteFailed = true;
 }
 
 std::string CUploadLDB::Today()

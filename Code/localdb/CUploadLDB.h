@@ -20,10 +20,13 @@ public:
     static constexpr const char* kZoraSecurityFile = "security_zor.txt";
     static constexpr const char* kCMSecurityFile = "security.txt";
     static constexpr const char* kLogFile = "KZORldbUpdate.out";
+    // The run's log while it is written; it becomes kLogFile when the run ends.
+    static constexpr const char* kNewLogSuffix = ".new";
 
     // driveRoot: the folder the profile's log drive letter maps to (empty: no drive, so no
     // file is found and no log is written). db: the database object (default the process's).
-    // Creates the log anew; when it cannot, says so and the run goes on without a log.
+    // Starts a new log; when it cannot, says so and the run goes on without a log. The last
+    // run's log stays until this run's log is complete (at destruction) and replaces it.
     explicit CUploadLDB(const std::string& driveRoot, CKovaPlusDB* db = nullptr);
     virtual ~CUploadLDB();
     CUploadLDB(const CUploadLDB&) = delete;
@@ -76,6 +79,8 @@ private:
     std::FILE* m_LogFile = nullptr;
     std::string m_strFilePath;
     std::string m_strLogPath;
+    std::string m_strNewLogPath;
+    bool m_bLogWriteFailed = false;
     char m_szHeader[8] = {};
     std::string m_strRoot;
     CKovaPlusDB* m_pDB = nullptr;

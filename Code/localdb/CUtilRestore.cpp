@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -370,6 +371,47 @@ int RestoreIdvData(int market)
     }
     Folders().DeleteFolderTree(backup);
     return 0;
+}
+
+int ReadSavedTable(int market, int recordType, size_t recordSize, bool clientMaster, std::vector<std::string>& images)
+{
+    images.clear();
+    if (market != 0 && market != 1)
+        return 1;
+    QString saved;
+    if (clientMaster) {
+        const QString backup = ClientBackupFolder(market);
+        if (backup.isEmpty())
+            return 1;
+        saved = backup + QLatin1String(kClientFile);
+    } else {
+        const QString backup = UserBackupFolder(market);
+        if (backup.isEmpty())
+            return 1;
+        saved = kz::Paths::join(backup, UserName(market) + QLatin1String(UtilFolders::kDbFileSuffix));
+    }
+    if (!QFileInfo(saved).isFile())
+        return 1;
+    const QString dbFolder = DatabaseFolder(market);
+    if (dbFolder.isEmpty())
+        return -2;
+    TempDatabase temp(dbFolder, clientMaster ? QString::fromLatin1(kTempCommonName) : QStringLiteral("Temp") + UserName(market),
+                      clientMaster ? "CommBkp" : "IdvBkUp");
+    if (!temp.Load(saved))
+        return -2;
+    std::vector<std::array<unsigned char, 1024>> rows;
+    if (recordSize > 1024 || !temp.ReadAll(recordType, rows))
+        return -2;
+    for (const auto& row : rows)
+        images.emplace_back(reinterpret_cast<const char*>(row.data()), recordSize);
+    return 0;
+}
+
+void DeleteSavedClientMaster(int market)
+{
+    const QString backup = ClientBackupFolder(market);
+    if (!backup.isEmpty())
+        kz::dbfile::Remove(backup + QLatin1String(kClientFile));
 }
 
 void RestoreClientInfoFromOldDB(int market)

@@ -13,6 +13,8 @@
 // open and leaves the live table as it was.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class CKovaPlusDB;
 struct AppSettingsFields;
@@ -52,6 +54,12 @@ void RestoreIdvDataFromOldDB(int market);
 int RestoreClients(int market, bool previousLayout);
 int RestoreDebarredClients(int market);
 int RestoreIdvData(int market);
+
+// The whole table of a record type as the saved database holds it (the client master's saved
+// file, or else the user's saved individual database of the market), one image of the record's
+// size each, in file order. 0 read, 1 nothing saved, -2 the saved file could not be read.
+int ReadSavedTable(int market, int recordType, size_t recordSize, bool clientMaster, std::vector<std::string>& images);
+void DeleteSavedClientMaster(int market);
 
 // Puts the common database back from its backup folder. 0 restored with securities; 1 nothing
 // copied, a reopen failed or no security in it; 2 a file copy failed.

@@ -13,6 +13,10 @@ using kz::recordstore::Schema;
 namespace
 {
 
+// Field numbers older files gave two keys of the individual database.
+constexpr int kOldIntDivKey = 3004;
+constexpr int kOldCmMarketKey = 17003;
+
 KeyPart I16(uint16_t rec, uint16_t key) { return {PartType::I16, rec, key, 2}; }
 KeyPart I32(uint16_t rec, uint16_t key) { return {PartType::I32, rec, key, 4}; }
 KeyPart U32(uint16_t rec, uint16_t key) { return {PartType::U32, rec, key, 4}; }
@@ -148,7 +152,10 @@ Schema MakeIndividual()
         Rec(LDB_IDV_UNUSED, 4),
         Rec(LDB_PORTFOLIO, 24,
             {Key(2006, 16, {Txt(0, 0, 11), U32(12, 12)}), Key(2007, 11, {Txt(0, 0, 11)}), Key(2008, 4, {U32(20, 0)})}),
-        Rec(LDB_INT_DIV, 12, {Key(3004, 4, {I32(0, 0)})}),
+        // Files written before the key took its field number hold its column as k3004, made
+        // NOT NULL without a default: a twin of the key keeps that column filled, so their
+        // rows stay writable and readable.
+        Rec(LDB_INT_DIV, 12, {Key(KEY_INT_DIV, 4, {I32(0, 0)}), Key(kOldIntDivKey, 4, {I32(0, 0)})}),
         Rec(LDB_SHORT_DESC, 24,
             {Key(KEY_SD_DESC, 16, {Txt(4, 0, 16)}), Key(KEY_SD_TOKEN, 4, {I32(0, 0)}),
              Key(KEY_SD_QUAL_TOKEN, 8, {I16(20, 0), I32(0, 4)})}),
@@ -175,7 +182,8 @@ Schema MakeIndividual()
             {Key(KEY_ORD_ENT_LIM, sizeof(ldb_ord_ent_lim_key),
                  {Txt(0, 0, 7), Txt(7, 7, 11), I32(24, 20), I32(28, 24), Txt(32, 28, 4)})}),
         Rec(LDB_ORD_PRC_LIM, 24, {Key(16007, 7, {Txt(0, 0, 7)}), Key(16008, 8, {Raw(0, 0, 8)})}),
-        Rec(LDB_CM_MARKET_INFO, 44, {Key(17003, 4, {I32(0, 0)})}),
+        // As above: k17003 is the column files written before the key took its number hold.
+        Rec(LDB_CM_MARKET_INFO, 44, {Key(KEY_CM_MARKET, 4, {I32(0, 0)}), Key(kOldCmMarketKey, 4, {I32(0, 0)})}),
         Rec(LDB_PRO_NETPOS, 76, {Key(KEY_PRO_NETPOS, 36, {I32(0, 0), Txt(4, 4, 14), I16(18, 18), Txt(20, 20, 16)})}),
         Rec(LDB_SUOQL, 28, {Key(19005, 11, {Txt(0, 0, 11)})}),
         Rec(LDB_SUOQL_SUMMARY, 8),

@@ -117,6 +117,8 @@ inline constexpr int KEY_GVUP_TIME = 12024;
 inline constexpr int KEY_NETPOS = 13008; // security number, symbol
 inline constexpr int KEY_ORD_ENT_LIM = 15013; // the contract
 inline constexpr int KEY_PRO_NETPOS = 18008;
+inline constexpr int KEY_INT_DIV = 3003; // security token
+inline constexpr int KEY_CM_MARKET = 17008; // token
 } // namespace ldb
 
 // ---------------------------------------------------------------------------------------------

@@ -135,8 +135,11 @@ void ReportNoFiles(CUploadUI& dialog)
 }
 
 // Uploads the files found, in the dialog's order; returns the logon window's status line.
-QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (&fileFound)[4], int market)
+// complete: every file found was uploaded to its end.
+QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (&fileFound)[4], int market,
+                         bool& complete)
 {
+    complete = false;
     struct Step {
         uint32_t found;
         void (CUploadUI::*showFound)(int);
@@ -154,7 +157,10 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
     // The dialog may go with its logon window while the events run; the run then stops showing.
     const QPointer<CUploadUI> shown(&dialog);
     int uploaded = 0;
+    int found = 0;
     for (const Step& s : steps) {
+        if (s.found)
+            ++found;
         if (s.found) {
             (dialog.*s.showFound)(CUploadUI::kFileFound);
             KeepResponsive();
@@ -181,6 +187,7 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
         if (!shown)
             return {};
     }
+    complete = found > 0 && uploaded == found;
     if (uploaded == 3) {
         dialog.SetStatusText(QStringLiteral("Upload Completed Successfully"));
         dialog.OkButton()->setEnabled(true);
@@ -194,7 +201,9 @@ QString UploadFoundFiles(CUploadUI& dialog, CUploadLDB& upload, const uint32_t (
     return {};
 }
 
-// The uploaded masters are kept as the common database's backup for a later restore.
+// The uploaded masters are kept as the common database's backup for a later restore. Only a
+// complete upload is: a stopped one leaves the database half-way, and the backup made before it
+// is the last good one.
 void BackUpCommonDatabase(int market)
 {
     static SessionCommonDbAccess access;
@@ -236,11 +245,13 @@ QString Run(CUploadUI& dialog, uint32_t (&fileFound)[4])
     FindMasterFiles(root, fileFound);
     dialog.StepProgress();
     QString statusLine;
+    bool complete = false;
     if (!fileFound[0] && !fileFound[1] && !fileFound[2])
         ReportNoFiles(dialog);
     else
-        statusLine = UploadFoundFiles(dialog, upload, fileFound, market);
-    BackUpCommonDatabase(market);
+        statusLine = UploadFoundFiles(dialog, upload, fileFound, market, complete);
+    if (complete)
+        BackUpCommonDatabase(market);
     return statusLine;
 }
 

@@ -184,3 +184,45 @@ TEST_F(ClientsWatchTest, UserRecordWritersChangeOnlyTheirFields)
     // The password field never holds the text.
     EXPECT_EQ(std::string(row.password, sizeof row.password).find("secret"), std::string::npos);
 }
+
+TEST_F(ClientsWatchTest, WatchInformationTakesTheFiguresOfTheMarketPicture)
+{
+    EXPECT_EQ(db.UpdateFOMktWatchDBWatchInfo(42, 1, 0, 1, 1), -2); // no picture: nothing written
+    ldb_security_info sec{};
+    sec.token = 42;
+    SET_TEXT(sec.instrument_name, "EQUITY");
+    SET_TEXT(sec.symbol, "ACME");
+    SET_TEXT(sec.series, "EQ");
+    ASSERT_EQ(db.GetDBSlot(-1)->task->FillNew(ldb::LDB_SECURITY, &sec), 0);
+    ldb_market_info picture{};
+    picture.token = 42;
+    picture.book_type = 1;
+    picture.last_traded_price = 12345;
+    picture.traded_qty = 700;
+    picture.high_price = 13000;
+    picture.low_price = 12000;
+    picture.net_price_change = -55;
+    ASSERT_EQ(db.GetDBSlot(-1)->task->FillNew(ldb::LDB_MARKET_INFO, &picture), 0);
+
+    ASSERT_EQ(db.UpdateFOMktWatchDBWatchInfo(42, 1, 0, 1, 1), 0);
+    ldb_watch_info out{};
+    ASSERT_EQ(db.GetWatchInfo(42, 1, 0, &out, 1), 0);
+    EXPECT_STREQ(out.symbol, "ACME");
+    EXPECT_EQ(out.last_traded_price, 12345);
+    EXPECT_EQ(out.traded_quantity, 700);
+    EXPECT_EQ(out.high_price, 13000);
+    EXPECT_EQ(out.low_price, 12000);
+    EXPECT_EQ(out.price_change, -55);
+
+    // A stored record keeps its other fields; only the figures follow the picture.
+    out.buy_price = 999;
+    ASSERT_EQ(db.UpdateWatchInfo(42, 1, 0, &out, 1, 0), 0);
+    picture.last_traded_price = 12400;
+    kz::recordstore::Task* t = db.GetDBSlot(-1)->task;
+    ASSERT_EQ(t->KeyFind(ldb::KEY_MKT_TOKEN, &picture.token), 0);
+    ASSERT_EQ(t->RecWrite(&picture), 0);
+    ASSERT_EQ(db.UpdateFOMktWatchDBWatchInfo(42, 1, 0, 1, 0), 0);
+    ASSERT_EQ(db.GetWatchInfo(42, 1, 0, &out, 1), 0);
+    EXPECT_EQ(out.last_traded_price, 12400);
+    EXPECT_EQ(out.buy_price, 999);
+}

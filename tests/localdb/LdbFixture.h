@@ -6,6 +6,7 @@
 #include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
@@ -89,3 +90,14 @@ inline void SetText(char* dst, size_t n, const char* src)
 }
 
 #define SET_TEXT(field, text) SetText(field, sizeof(field), text)
+
+// Drops a record type's table through a connection of its own while the database stays open,
+// so the open database's next finds on it fail in the store (not as "absent").
+inline void DropTableBehindTheDatabase(const std::string& path, int recordType)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const std::string sql = "DROP TABLE r" + std::to_string(recordType);
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+}

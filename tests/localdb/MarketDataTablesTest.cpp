@@ -370,3 +370,34 @@ TEST_F(LdbTest, MarketDataNetPositionIsRewrittenByItsKey)
     EXPECT_EQ(quantities, (std::vector<int32_t>{15, 20}));
     EXPECT_EQ(db.UpdateNetPos(reinterpret_cast<const unsigned char*>(&k1), &a, -1), -2);
 }
+
+TEST_F(LdbTest, MarketDataSpreadContractReadFaultIsSaidAndNotTakenAsFound)
+{
+    Store(db, Spread(1, 2, "FUTSTK", "ACME", 100, 200));
+    ldb_spread_contract_info out{};
+    out.leg1_token = 77;
+    // The table goes away under the open database: the finds fail in the store, not as "absent".
+    DropTableBehindTheDatabase(folder + "/ComKovaZoraDB/ComKovaZoraDB.db", ldb::LDB_SPREAD_CONTRACT);
+    const int16_t byLegs = db.GetSpdContractInfo(1, 2, &out);
+    EXPECT_NE(byLegs, 0);
+    EXPECT_NE(byLegs, -2);
+    unsigned char desc[36] = {};
+    const int16_t byDescription = db.GetSpdContractInfo(desc, &out);
+    EXPECT_NE(byDescription, 0);
+    EXPECT_NE(byDescription, -2);
+    EXPECT_EQ(out.leg1_token, 77);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error in Positioning and Updating the Database",
+                                                "Error in reading from the Database"}));
+}
+
+TEST(ExpiryDates, EqualDatesAreKeptInAscendingOrder)
+{
+    // Host times of three days; two entries fall on the same day.
+    const int32_t day = 86400;
+    const int32_t first = 1000 * day, second = 1001 * day;
+    const auto dates = PrepareExpiryDateInfoData({second, first + 60, first, second});
+    ASSERT_EQ(dates.size(), 4u);
+    EXPECT_EQ(dates[0], dates[1]);
+    EXPECT_LT(dates[1], dates[2]);
+    EXPECT_EQ(dates[2], dates[3]);
+}

@@ -230,14 +230,14 @@ TEST_F(MasterUpdatesTest, SecurityGoneAfterTheLookUpIsReportedNotWritten)
 {
     // Deleted meanwhile: the delete logs an empty name and fails with the find's status.
     CMSecurityEntry del = CmLine(101, "ALPHA", 500, "Y");
-    EXPECT_EQ(db.UpdateSecurityData(101, &del, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateSecurityData(101, &del, 0, &log_), -2);
     EXPECT_EQ(log_.Text(), "  Deleted from LDB.\n");
     EXPECT_TRUE(boxes.empty());
 
     // An update line finds nothing to read: message, log line with the line's own names.
     log_.Clear();
     CMSecurityEntry upd = CmLine(101, "ALPHA", 500);
-    EXPECT_EQ(db.UpdateSecurityData(101, &upd, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateSecurityData(101, &upd, 0, &log_), -2);
     EXPECT_EQ(log_.Text(), "\nError in Reading from LDB. Program Aborted.Record ALPHA EQ");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error in record Security from database");
@@ -249,7 +249,7 @@ TEST_F(MasterUpdatesTest, FailedAddIsReportedWithTheRecordsNames)
     AddCm(101, "ALPHA", 500);
     // The look-up said absent but the token is taken: the insert fails, nothing changes.
     CMSecurityEntry e = CmLine(101, "OTHER", 900);
-    EXPECT_EQ(db.UpdateSecurityData(101, &e, -2, &log_), -1);
+    EXPECT_EQ(db.UpdateSecurityData(101, &e, -2, &log_), -6); // the store's refused unique key
     EXPECT_EQ(log_.Text(), "\nError in Adding Record. Program Aborted.\n \nLast Record Read was OTHER EQ");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error in Adding Record in  Database");
@@ -264,7 +264,7 @@ TEST_F(MasterUpdatesTest, FailedRewriteLeavesTheRecordAndIsReported)
     kz::recordstore::Task::FailWriteAfter(1);
     CMSecurityEntry e = CmLine(101, "ALPHA", 600);
     e.field[20] = "700";
-    EXPECT_EQ(db.UpdateSecurityData(101, &e, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateSecurityData(101, &e, 0, &log_), 1); // the store's fault, negated
     kz::recordstore::Task::FailWriteAfter(0);
     EXPECT_EQ(log_.Text(), "\nError in Rewriting Record. Program Aborted.Record ALPHA EQ");
     ASSERT_FALSE(boxes.empty());
@@ -408,11 +408,11 @@ TEST_F(MasterUpdatesTest, ParticipantDeleteAndItsFailures)
 
     // Gone since the look-up: the delete fails without a log line.
     log_.Clear();
-    EXPECT_EQ(db.UpdateParticipantData(key.bytes, &del, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateParticipantData(key.bytes, &del, 0, &log_), -2);
     EXPECT_EQ(log_.Text(), "");
     // An update of a participant gone since the look-up: message and log.
     ParticipantEntry upd = ParLine("P1", "ONE", "A", "N", "500");
-    EXPECT_EQ(db.UpdateParticipantData(key.bytes, &upd, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateParticipantData(key.bytes, &upd, 0, &log_), -2);
     EXPECT_EQ(log_.Text(), "\nError in Reading from LDB. Program Aborted.Record P1");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "Error in Reading Database");
@@ -420,7 +420,7 @@ TEST_F(MasterUpdatesTest, ParticipantDeleteAndItsFailures)
     // The other market's participant of the same id is a different record.
     ParKey other(0, "P2");
     ParticipantEntry del2 = ParLine("P2", "TWO", "A", "Y", "50");
-    EXPECT_EQ(db.UpdateParticipantData(other.bytes, &del2, 0, &log_), -1);
+    EXPECT_EQ(db.UpdateParticipantData(other.bytes, &del2, 0, &log_), -2);
     EXPECT_TRUE(StoredParticipant(1, "P2", nullptr));
 }
 
@@ -542,7 +542,7 @@ TEST_F(MasterUpdatesTest, FailedWritesOfEachStepAreReportedAndLeaveTheStoredReco
         log_.Clear();
         boxes.clear();
         kz::recordstore::Task::FailWriteAfter(1);
-        EXPECT_EQ(c.run(), -1) << c.what;
+        EXPECT_EQ(c.run(), 1) << c.what;
         kz::recordstore::Task::FailWriteAfter(0);
         EXPECT_EQ(log_.Text(), c.log) << c.what;
         ASSERT_EQ(boxes.size(), 1u) << c.what;

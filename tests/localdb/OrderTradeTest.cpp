@@ -1,6 +1,7 @@
 // Order and trade rows: versions with their current row, look-ups, lists and totals.
 #include "LdbFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -350,4 +351,54 @@ TEST_F(LdbTest, NetPositionSumsTradesPerClientAndContract)
     rows.clear();
     EXPECT_EQ(db.GetClientWiseNetPosDetails(&key, rows, totals, 0), 8);
     EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(LdbTest, StopLossBookKeyFromAContractImageFindsItsOrder)
+{
+    ldb_order_info row = Row(5001, 1, 1, 1);
+    SET_TEXT(row.instrument_name, "OPTSTK");
+    SET_TEXT(row.symbol, "ACME");
+    SET_TEXT(row.series, "XX");
+    row.expiry_date = 5000;
+    row.strike_price = 1200;
+    SET_TEXT(row.option_type, "CE");
+    row.book_type = 3;
+    row.book_group = 4;
+    row.trigger_price = 990;
+    row.entry_time = 77;
+    ASSERT_EQ(db.GetDBSlot(1)->task->FillNew(ldb::LDB_ORDER_TRADE, &row), 0);
+
+    // The contract image the key is built from, with its own places for the same values.
+    auto image = [](int32_t entryTime) {
+        std::vector<unsigned char> src(56, 0xEE);
+        auto put = [&](size_t at, const void* p, size_t n) { std::memcpy(src.data() + at, p, n); };
+        put(0, "OPTSTK", 7);
+        put(7, "ACME\0\0\0\0\0\0", 11);
+        const int32_t expiry = 5000, strike = 1200, trigger = 990;
+        const int16_t book = 3, group = 4, side = 1;
+        put(28, &expiry, 4);
+        put(32, &strike, 4);
+        put(36, "CE", 3);
+        put(40, &book, 2);
+        put(54, &group, 2);
+        put(42, &side, 2);
+        put(44, &trigger, 4);
+        put(48, &entryTime, 4);
+        return src;
+    };
+    unsigned char key[72];
+    auto before = image(76);
+    ASSERT_TRUE(FillIndexForStopLossBookFO(key, before.data(), before.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key) + 18), "XX");
+    ldb_order_info out{};
+    ASSERT_EQ(db.GetFOLDBOORecords(1, key, &out), 0);
+    EXPECT_EQ(out.order_no, 5001);
+    auto after = image(78);
+    ASSERT_TRUE(FillIndexForStopLossBookFO(key, after.data(), after.size()));
+    ASSERT_EQ(db.GetFOLDBOORecords(4, key, &out), 0);
+    EXPECT_EQ(out.order_no, 5001);
+
+    // An image too short for the values read gives no key.
+    EXPECT_FALSE(FillIndexForStopLossBookFO(key, after.data(), 55));
+    EXPECT_EQ(std::count(std::begin(key), std::end(key), 0), 72);
 }

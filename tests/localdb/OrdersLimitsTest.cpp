@@ -556,6 +556,115 @@ TEST_F(OrdersLimitsPriceTest, RefusedLockAddsNothingAndFreesEverything)
     EXPECT_EQ(db.LDBRecFree(ldb::LDB_INSTRUMENT, -1), 0);
 }
 
+namespace
+{
+void Contract(CRDMDB& db, int32_t token, const char* instrument, const char* symbol, const char* dpr, int32_t tick)
+{
+    ldb_security_info r{};
+    r.token = token;
+    SET_TEXT(r.instrument_name, instrument);
+    SET_TEXT(r.symbol, symbol);
+    SET_TEXT(r.series, "XX");
+    r.expiry_date = 5000;
+    r.strike_price = -1;
+    SET_TEXT(r.option_type, "XX");
+    SET_TEXT(r.dpr, dpr);
+    r.tick_size = tick;
+    ASSERT_EQ(db.GetDBSlot(-1)->task->FillNew(ldb::LDB_SECURITY, &r), 0);
+}
+
+ldb_ord_prc_lim Setting(const char* instrument, char side, char type, int32_t minimum, int32_t maximum)
+{
+    ldb_ord_prc_lim r{};
+    SET_TEXT(r.instrument_name, instrument);
+    r.side = side;
+    r.limit_type = type;
+    r.minimum = minimum;
+    r.maximum = maximum;
+    r.check_flag = 1;
+    return r;
+}
+
+ldb_ord_ent_lim EntryLimit(CRDMDB& db, const char* instrument, const char* symbol)
+{
+    ldb_ord_ent_lim_key key{};
+    SET_TEXT(key.instrument_name, instrument);
+    SET_TEXT(key.symbol, symbol);
+    key.expiry_date = 5000;
+    key.strike_price = -1;
+    SET_TEXT(key.option_type, "XX");
+    ldb_ord_ent_lim out{};
+    EXPECT_EQ(db.GetOrdEntLim(reinterpret_cast<const unsigned char*>(&key), &out, 1), 0) << symbol;
+    return out;
+}
+} // namespace
+
+TEST_F(OrdersLimitsPriceTest, ASetLimitBecomesCurrentAndBoundsEachContract)
+{
+    Instrument(201, "OPTSTK");
+    Contract(db, 1, "OPTSTK", "ACME", "100.00-200.00", 5);
+    Contract(db, 2, "OPTSTK", "BETA", "150.00-160.00", 10);
+    Contract(db, 3, "FUTIDX", "NIFTY", "1.00-9.00", 1); // another instrument: untouched
+    ldb_ord_prc_lim out{};
+    ASSERT_EQ(db.InitOrderPriceLimits(&out), 0);
+
+    // Absolute prices in hundredths, kept inside each contract's range, rounded up to its tick.
+    const ldb_ord_prc_lim buy = Setting("OPTSTK", 'B', 'Y', 12003, 30000);
+    ASSERT_EQ(db.UpdateOrderPriceLimit(&buy), 0);
+    const ldb_ord_ent_lim acme = EntryLimit(db, "OPTSTK", "ACME");
+    EXPECT_EQ(acme.buy_min, 12005);
+    EXPECT_EQ(acme.buy_max, 20000);
+    EXPECT_EQ(acme.sell_max, 0); // the buy side only
+    EXPECT_EQ(acme.check_flag, 1);
+    const ldb_ord_ent_lim beta = EntryLimit(db, "OPTSTK", "BETA");
+    EXPECT_EQ(beta.buy_min, 15000);
+    EXPECT_EQ(beta.buy_max, 16000);
+
+    // Now a row is current, and the one set last is.
+    ASSERT_EQ(db.InitOrderPriceLimits(&out), 1);
+    EXPECT_EQ(out.side, 'B');
+    EXPECT_EQ(out.limit_type, 'Y');
+    EXPECT_EQ(out.maximum, 30000);
+    const ldb_ord_prc_lim both = Setting("OPTSTK", 'O', 'N', 500, 500); // 5 per cent either way
+    ASSERT_EQ(db.UpdateOrderPriceLimit(&both), 0);
+    ASSERT_EQ(db.InitOrderPriceLimits(&out), 1);
+    EXPECT_EQ(out.side, 'O');
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"OPTSTK:ONY500500", "OPTSTK:BYN1200330000", "OPTSTK:SNN00"}));
+    const ldb_ord_ent_lim acme2 = EntryLimit(db, "OPTSTK", "ACME");
+    EXPECT_EQ(acme2.base_price, 15000);
+    EXPECT_EQ(acme2.sell_min, 14250);
+    EXPECT_EQ(acme2.sell_max, 15750);
+
+    // Refusals write nothing.
+    const ldb_ord_prc_lim zero = Setting("OPTSTK", 'S', 'Y', 0, 100);
+    EXPECT_EQ(db.UpdateOrderPriceLimit(&zero), 1);
+    const ldb_ord_prc_lim hundred = Setting("OPTSTK", 'S', 'N', 10000, 100);
+    EXPECT_EQ(db.UpdateOrderPriceLimit(&hundred), 2);
+    const ldb_ord_prc_lim outside = Setting("OPTSTK", 'S', 'Y', 30000, 40000);
+    EXPECT_EQ(db.UpdateOrderPriceLimit(&outside), 3);
+    ASSERT_EQ(db.InitOrderPriceLimits(&out), 1);
+    EXPECT_EQ(out.side, 'O');
+
+    // A new range from the host: the contract's limits follow its instrument's settings.
+    EXPECT_EQ(db.UpdtLDBUserPriceLimits(1, 20000, 30000), 0);
+    const ldb_ord_ent_lim moved = EntryLimit(db, "OPTSTK", "ACME");
+    EXPECT_EQ(moved.buy_min, 20000);
+    EXPECT_EQ(moved.buy_max, 30000);
+    EXPECT_EQ(moved.base_price, 25000);
+    EXPECT_EQ(db.UpdtLDBUserPriceLimits(3, 100, 900), 1); // no limits set for its instrument
+    EXPECT_EQ(db.UpdtLDBUserPriceLimits(99, 100, 900), 1);
+}
+
+TEST_F(OrdersLimitsPriceTest, SettingALimitWithALockHeldIsRefused)
+{
+    Instrument(201, "OPTSTK");
+    LockHolder holder(this, db, ldb::LDB_ORD_PRC_LIM, 1, [this] { return OpenIdv(1); });
+    ASSERT_TRUE(holder.Ok());
+    const ldb_ord_prc_lim buy = Setting("OPTSTK", 'B', 'Y', 100, 200);
+    EXPECT_EQ(db.UpdateOrderPriceLimit(&buy), 4);
+    EXPECT_FALSE(db.GetDBSlot(1)->task->InTransaction());
+}
+
 // ---- Quantity limits -------------------------------------------------------------------------
 
 TEST_F(OrdersLimitsTest, QuantityLimitReadsAndTheDialogsWalk)
@@ -659,9 +768,6 @@ TEST_F(OrdersLimitsTest, NetPositionReadsFollowTheSecurityKey)
     db.GetMultipleOpNpInfo(out, 1); // appends after the first rows
     EXPECT_EQ(symbols(out), (std::vector<std::string>{"BBB", "CCC", "ZZZ", "AAA", "BBB", "CCC"}));
     FreeAll(out);
-    db.GetOpNpInSeq(out, 1);
-    EXPECT_EQ(symbols(out), (std::vector<std::string>{"BBB", "ZZZ", "AAA", "CCC"}));
-    FreeAll(out);
     EXPECT_EQ(db.GetOpNpDetails(99, "", out, 1), 9);
     EXPECT_TRUE(out.empty());
 }
@@ -690,6 +796,40 @@ TEST_F(OrdersLimitsTest, ProNetPositionsWalkTheirFourPartKey)
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 2, 3}));
     for (const void* p : out)
         delete static_cast<const ldb_pro_netpos_info*>(p);
+}
+
+TEST_F(OrdersLimitsTest, ProNetPositionsInFileOrderAreWholeRowsOfTheirOwnRecord)
+{
+    auto* t = db.GetDBSlot(1)->task;
+    std::vector<const ldb_pro_netpos_info*> out;
+    EXPECT_EQ(db.GetOpNpInSeq(out, 1), 9); // empty table
+    // A plain position must not be listed: only the pro positions are.
+    ldb_netpos_info plain{};
+    plain.security_no = 7;
+    SET_TEXT(plain.symbol, "PLAIN");
+    ASSERT_EQ(t->FillNew(ldb::LDB_NETPOS, &plain), 0);
+    for (int32_t n : {3, 1, 2})
+    {
+        ldb_pro_netpos_info r{};
+        r.number = n;
+        SET_TEXT(r.text1, "CLIENT");
+        SET_TEXT(r.text2, "TAIL-OF-ROW");
+        r.value = static_cast<int16_t>(n * 10);
+        std::memset(reinterpret_cast<char*>(&r) + 60, 0x5A, 16); // the row's last bytes come along
+        ASSERT_EQ(t->FillNew(ldb::LDB_PRO_NETPOS, &r), 0);
+    }
+    EXPECT_EQ(db.GetOpNpInSeq(out, 1), -2);
+    ASSERT_EQ(out.size(), 3u);
+    std::vector<int32_t> numbers;
+    for (const auto* p : out)
+    {
+        numbers.push_back(p->number);
+        EXPECT_EQ(p->value, p->number * 10);
+        EXPECT_STREQ(p->text2, "TAIL-OF-ROW");
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p)[75], 0x5A);
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3, 1, 2})); // file order, not key order
+    FreeAll(out);
 }
 
 // ---- Exercise and give-up rows -------------------------------------------------------------------

@@ -49,3 +49,23 @@ TEST_F(ParTest, LookUpWritesOnlyTheStatus)
     std::memcpy(key, &other, 4);
     EXPECT_NE(db.GetParticpantInfo(key, &out), 0);
 }
+
+TEST_F(ParTest, AReadFaultIsSaidAndNeverAnsweredAsFoundOrAbsent)
+{
+    Add(1, "P9", 10, 'S');
+    unsigned char key[20] = {};
+    const int32_t market = 1;
+    std::memcpy(key, &market, 4);
+    std::memcpy(key + 4, "P9", 2);
+    ldb_participant_info out{};
+    std::memcpy(key + 4, "PX", 2);
+    EXPECT_EQ(db.GetParticpantInfo(key, &out), -2); // absent: an answer, no box
+    EXPECT_TRUE(boxes.empty());
+    DropTableBehindTheDatabase(folder + "/ComKovaZoraDB/ComKovaZoraDB.db", ldb::LDB_PARTICIPANT);
+    std::memcpy(key + 4, "P9", 2);
+    const int16_t r = db.GetParticpantInfo(key, &out);
+    EXPECT_NE(r, 0);
+    EXPECT_NE(r, -1);
+    EXPECT_NE(r, -2); // the upload stops on it instead of adding the participant again
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error in reading Participant record in database"}));
+}

@@ -390,3 +390,73 @@ TEST_F(Restore, CommonDatabaseFromItsBackup)
     EXPECT_TRUE(m_db.IsDatabaseOpen(-1));
     EXPECT_TRUE(boxes.texts().empty());
 }
+
+TEST_F(Restore, SavedTablesAreMovedWholeIntoTheLiveDatabase)
+{
+    // Nothing saved: nothing moved.
+    EXPECT_EQ(m_db.RestoreOldPortfFromFile(0), 0);
+    EXPECT_EQ(m_db.RestoreOldClientMasterFromFile(0), 0);
+
+    const QString saved = SaveDatabase("User101", [](Task* t) {
+        ldb_portf_info mine{};
+        Put(mine.name, sizeof mine.name, "SAVED");
+        mine.type = 'U';
+        mine.token = 7;
+        Insert(t, ldb::LDB_PORTFOLIO, &mine);
+        ldb_shortdescriptor_info sd{};
+        sd.token = 8;
+        Put(sd.description, sizeof sd.description, "OLD");
+        Insert(t, ldb::LDB_SHORT_DESC, &sd);
+        ldb_ord_ent_def def{};
+        Put(def.book_name, sizeof def.book_name, "RL");
+        Insert(t, ldb::LDB_ORD_ENT_DEF, &def);
+    });
+    const QString userBackup = UserBackupFolder();
+    Place(saved, userBackup + "User101.db");
+    ldb_portf_info live{};
+    Put(live.name, sizeof live.name, "LIVE");
+    live.token = 9;
+    Insert(Live(0), ldb::LDB_PORTFOLIO, &live);
+
+    EXPECT_EQ(m_db.RestoreOldPortfFromFile(0), 1);
+    auto portfolios = Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO);
+    ASSERT_EQ(portfolios.size(), 1u); // the live table is the saved one
+    EXPECT_STREQ(portfolios[0].name, "SAVED");
+    EXPECT_EQ(m_db.RestoreOldSDFromFile(0), 1);
+    ASSERT_EQ(Rows<ldb_shortdescriptor_info>(Live(0), ldb::LDB_SHORT_DESC).size(), 1u);
+    EXPECT_EQ(m_db.RestoreOldOEDFromFile(0), 1);
+    ASSERT_EQ(Rows<ldb_ord_ent_def>(Live(0), ldb::LDB_ORD_ENT_DEF).size(), 1u);
+    // The user's saved database stays for its other tables.
+    EXPECT_TRUE(QFileInfo::exists(userBackup + "User101.db"));
+
+    const QString clients = SaveDatabase("ComKovaZoraDB", [](Task* t) {
+        const ldb_client_info c = Client("ACC1", 5, "PAN1");
+        Insert(t, ldb::LDB_CLIENT, &c);
+    });
+    Place(clients, ClientBackupFolder() + "ldbclientinfo.db");
+    EXPECT_EQ(m_db.RestoreOldClientMasterFromFile(0), 1);
+    auto rows = Rows<ldb_client_info>(Live(-1), ldb::LDB_CLIENT);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].account_number, "ACC1");
+    EXPECT_FALSE(QFileInfo::exists(ClientBackupFolder() + "ldbclientinfo.db"));
+}
+
+TEST_F(Restore, AFailedMoveLeavesTheLiveTable)
+{
+    const QString saved = SaveDatabase("User101", [](Task* t) {
+        ldb_portf_info mine{};
+        Put(mine.name, sizeof mine.name, "SAVED");
+        mine.token = 7;
+        Insert(t, ldb::LDB_PORTFOLIO, &mine);
+    });
+    Place(saved, UserBackupFolder() + "User101.db");
+    ldb_portf_info live{};
+    Put(live.name, sizeof live.name, "LIVE");
+    Insert(Live(0), ldb::LDB_PORTFOLIO, &live);
+    Task::FailWriteAfter(2); // the delete of the live row goes, the insert fails
+    EXPECT_EQ(m_db.RestoreOldPortfFromFile(0), -2);
+    Task::FailWriteAfter(0);
+    auto portfolios = Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO);
+    ASSERT_EQ(portfolios.size(), 1u);
+    EXPECT_STREQ(portfolios[0].name, "LIVE");
+}

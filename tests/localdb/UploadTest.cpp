@@ -337,3 +337,42 @@ TEST_F(UploadTest, CMSecuritiesAddUpdateDeleteAndNoDrive)
     EXPECT_EQ(none.UploadCMSecurity(), 0);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Could not open Out File ", "Unable to Open security.txt File"}));
 }
+
+TEST_F(UploadTest, AFailedWriteStopsTheFileWhileAVanishedRecordDoesNot)
+{
+    // The second line's add fails in the store: the file stops there, the third line is not
+    // stored, and the run reports it.
+    Write("security.txt", {"KOVACM", CMLine(701, "ONE"), CMLine(702, "TWO"), CMLine(703, "THREE")});
+    {
+        CUploadLDB up(drive, &db);
+        kz::recordstore::Task::FailWriteAfter(2);
+        EXPECT_EQ(up.UploadCMSecurity(), 0);
+        kz::recordstore::Task::FailWriteAfter(0);
+    }
+    ldb_security_info s{};
+    EXPECT_EQ(db.GetSecurityInfo(701, &s), 0);
+    EXPECT_NE(db.GetSecurityInfo(702, &s), 0);
+    EXPECT_NE(db.GetSecurityInfo(703, &s), 0);
+    EXPECT_NE(LogText().find("Error in Updating the  Database of Security.Program Aborted."), std::string::npos);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Error in Updating the Database");
+}
+
+TEST_F(UploadTest, TheLastLogStaysWholeUntilTheNewRunEnds)
+{
+    {
+        std::ofstream old(drive + "/KZORldbUpdate.out", std::ios::binary);
+        old << "LAST RUN";
+    }
+    Write("security.txt", {"KOVACM", CMLine(801, "ACME")});
+    {
+        CUploadLDB up(drive, &db);
+        EXPECT_EQ(up.UploadCMSecurity(), 1);
+        // Half-way (or killed here): the previous log is untouched.
+        EXPECT_EQ(LogText(), "LAST RUN");
+    }
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("LAST RUN"), std::string::npos);
+    EXPECT_NE(log.find("ACME EQ Added to LDB.\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(drive + "/KZORldbUpdate.out" + CUploadLDB::kNewLogSuffix));
+}

@@ -239,6 +239,36 @@ TEST_F(UploadRun, AllThreeFilesCloseTheDialogAndBackUpTheDatabase)
     EXPECT_EQ(m_db.GetSecurityInfo(27001, &s), 0);
 }
 
+TEST_F(UploadRun, AStoppedUploadKeepsTheLastGoodBackup)
+{
+    WriteAll();
+    {
+        CUploadUI d;
+        uint32_t found[4] = {};
+        ASSERT_EQ(MasterFileUpload::Run(d, found), QStringLiteral("Upload Completed Successfully"));
+    }
+    const QString backup = m_root.filePath("drive") + "/KOVAZORADB-DSK/BACKUP/ComKovaZoraDB.bak";
+    const auto bytes = [&] {
+        QFile f(backup);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray good = bytes();
+    ASSERT_FALSE(good.isEmpty());
+
+    // The capital-market file stops at its second line (a bad delete flag) after its first line
+    // reached the database: the upload is partial and the backup stays the last good one.
+    Write("security.txt", {"KOVACM", Fields({{0, "12"}, {1, "NEWONE"}, {2, "EQ"}, {50, "20"}, {51, "N"}}, 54),
+                           Fields({{0, "13"}, {1, "BAD"}, {2, "EQ"}, {50, "20"}, {51, "X"}}, 54)});
+    CUploadUI d;
+    uint32_t found[4] = {};
+    EXPECT_EQ(MasterFileUpload::Run(d, found), QString());
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Upload completed."));
+    ASSERT_EQ(gApp.OpenCommonDB(0), 1);
+    ldb_security_info s{};
+    EXPECT_EQ(m_db.GetSecurityInfo(12, &s), 0);
+    EXPECT_EQ(bytes(), good);
+}
+
 TEST_F(UploadRun, FailuresTable)
 {
     struct Case {
