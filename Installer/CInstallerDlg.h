@@ -110,6 +110,7 @@ private:
     // Installation steps; each returns whether it did all it had to.
     bool WriteInstallSettings(bool& backupFailed);
     bool ResetToolButtons(const QString& userKey, const QString& valueName);
+    bool IsMedium(const QString& medium) const;
     bool CopyFolderTree(const QString& source);
     bool PrepareTargetFolder(const QString& target);
     bool CopySetupProgram();

@@ -29,6 +29,9 @@ const QString kUserSettings = QString::fromLatin1(kz::reg::kUserSettings);
 bool ReplaceFile(const QString& source, const QString& destination)
 {
     const QFileInfo dest(destination);
+    // Never remove a source to replace it with itself.
+    if (dest.exists() && dest.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return true;
     if (dest.exists() || dest.isSymLink()) {
         if (!dest.isSymLink() && !dest.isWritable())
             QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
@@ -42,7 +45,32 @@ bool ReplaceFile(const QString& source, const QString& destination)
     return QFile::copy(source, destination);
 }
 
+// a is b or lies inside it.
+bool Within(const QString& a, const QString& b)
+{
+    return a == b || a.startsWith(b.endsWith(u'/') ? b : b + u'/');
+}
+
 } // namespace
+
+bool CInstallerDlg::IsMedium(const QString& medium) const
+{
+    if (!QFileInfo(medium + u'/' + QLatin1String(kz::Paths::kDbFolder)).isDir())
+        return false;
+    // The copy goes from the medium into the root and clears the two installed folders first:
+    // a medium that holds the root (the home folder itself) would be copied into itself, and
+    // one inside an installed folder would be cleared before it is read.
+    const QString from = QFileInfo(medium).canonicalFilePath();
+    const QString root = QFileInfo(m_strRoot).canonicalFilePath();
+    if (from.isEmpty() || root.isEmpty() || Within(root, from))
+        return false;
+    for (const char* folder : {kz::Paths::kDbFolder, kz::Paths::kDataFolder}) {
+        const QString installed = QDir::cleanPath(root + u'/' + QLatin1String(folder));
+        if (Within(from, installed))
+            return false;
+    }
+    return true;
+}
 
 void CInstallerDlg::OnInstall()
 {
@@ -69,11 +97,11 @@ void CInstallerDlg::OnInstall()
 
     SetStatusText(QStringLiteral("Please Wait..."));
     const QString medium = QDir::currentPath();
-    // Only a medium copies: it holds the program folder. Anything else would copy unrelated
-    // folders into the root and clear the installed ones for nothing.
-    if (!QFileInfo(medium + u'/' + QLatin1String(kz::Paths::kDbFolder)).isDir()) {
-        failed << QStringLiteral("Copying the application folders (no %1 folder in %2)")
-                      .arg(QLatin1String(kz::Paths::kDbFolder), medium);
+    // Only a medium copies: it holds the program folder and lies apart from the installation.
+    // Anything else would copy unrelated folders into the root and clear the installed ones for
+    // nothing.
+    if (!IsMedium(medium)) {
+        failed << QStringLiteral("Copying the application folders (%1 is no installation medium)").arg(medium);
     } else {
         m_bCopyFailed = false;
         m_strCopyTarget = m_strRoot;

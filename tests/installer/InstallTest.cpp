@@ -158,6 +158,32 @@ TEST_F(Install, AFolderThatIsNoMediumCopiesNothingAndSaysSo)
     EXPECT_EQ(ReadFile(Db() + QStringLiteral("/KOVAZORA")), QByteArrayLiteral("old terminal"));
 }
 
+TEST_F(Install, StartedFromTheDriveRootItselfTouchesNothing)
+{
+    // The root holds a program folder of its own (the installed one), as the home folder does.
+    WriteFile(Db() + QStringLiteral("/KOVAZORA"), QByteArrayLiteral("old terminal"));
+    WriteFile(Drive('d') + QStringLiteral("/Documents/letter.txt"), QByteArrayLiteral("letter"));
+    WriteFile(Drive('d') + QStringLiteral("/KOVAZORADSKSetup"), QByteArrayLiteral("setup program"));
+    ASSERT_TRUE(QDir::setCurrent(Drive('d')));
+    RunInstall();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Installation Failed: Copying the application folders"))) << Texts()[0].toStdString();
+    EXPECT_EQ(ReadFile(Drive('d') + QStringLiteral("/Documents/letter.txt")), QByteArrayLiteral("letter"));
+    EXPECT_EQ(ReadFile(Db() + QStringLiteral("/KOVAZORA")), QByteArrayLiteral("old terminal"));
+}
+
+TEST_F(Install, AMediumInsideTheInstalledFolderIsNotClearedAway)
+{
+    const QString inside = Db() + QStringLiteral("/medium");
+    WriteFile(inside + QStringLiteral("/KOVAZORADB-DSK/KOVAZORA"), QByteArrayLiteral("new terminal"));
+    WriteFile(inside + QStringLiteral("/KOVAZORADSKSetup"));
+    ASSERT_TRUE(QDir::setCurrent(inside));
+    RunInstall();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("Installation Failed: Copying the application folders")));
+    EXPECT_EQ(ReadFile(inside + QStringLiteral("/KOVAZORADB-DSK/KOVAZORA")), QByteArrayLiteral("new terminal"));
+}
+
 TEST_F(Install, AFileThatCannotBeReplacedIsNamedAndTheInstallationIsNotDone)
 {
     if (::geteuid() == 0)
