@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ TEST_F(Install, FirstInstallationCreatesTheTreeTheSetupCopyAndTheShortcutsButNoS
 {
     RunInstall();
     EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Installation Done!")});
+    EXPECT_TRUE(qobject_cast<QLabel*>(m_dialog->GetDlgItem(CInstallerDlg::IDC_STATUS))->text().isEmpty());
     EXPECT_EQ(ReadFile(Db() + QStringLiteral("/KOVAZORA")), QByteArrayLiteral("new terminal"));
     EXPECT_TRUE(QFileInfo(Db() + QStringLiteral("/KOVAZORA")).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(Db() + QStringLiteral("/KovaZORAHelp.chm")));
@@ -72,6 +74,8 @@ TEST_F(Install, UpgradeRecordsTheDrivesKeepsUserDataAndClearsTheRest)
     QFile::setPermissions(Db() + QStringLiteral("/KOVAZORA"), QFileDevice::ReadOwner); // read-only
     for (const char* kept : {"MWBackup/mw1.dat", "Colour/Mine.ncf", "Colour/KovaZora.ncf", "Theme/t.thm"})
         WriteFile(Data() + u'/' + QLatin1String(kept), QByteArrayLiteral("user's"));
+    // A read-only file the medium brings again is replaced without a word.
+    QFile::setPermissions(Data() + QStringLiteral("/Colour/KovaZora.ncf"), QFileDevice::ReadOwner);
     WriteFile(Data() + QStringLiteral("/ZORA/User7/report.txt"));
     WriteFile(Data() + QStringLiteral("/old.txt"));
 
