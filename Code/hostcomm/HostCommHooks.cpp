@@ -3,6 +3,7 @@
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostCommServices.h"
 #include "hostcomm/NetworkWindows.h"
+#include "platform/KzAppLog.h"
 #include "platform/KzMessageBox.h"
 #include "settings/UtilLog.h"
 #include "shell/CAppSession.h"
@@ -11,6 +12,8 @@
 void InstallHostCommHooks()
 {
     hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
+    // The platform's own lines (full post queues, X.25 calls given up) go to the same log.
+    kz::SetAppLogWriter([](const QString& text) { UtilLog::WriteAppLog(text); });
     hostcomm::SetNoticeHook([](const std::string& text) {
         const QString t = QString::fromStdString(text);
         // Notices come from the network workers: shown by the GUI thread, never waited for.

@@ -15,6 +15,7 @@ std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
 // Shows a box for real; null until the GUI part installs itself (InstallMessageBoxUi).
 std::atomic<kz::MessageBoxPresenter> g_presenter{nullptr};
+std::atomic<kz::BellRinger> g_bellRinger{nullptr};
 
 bool envRecording()
 {
@@ -70,6 +71,17 @@ int MessageBox(const QString& text, const QString& caption, unsigned style)
 void SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {
     g_presenter.store(presenter);
+}
+
+void Beep()
+{
+    if (const BellRinger ringer = g_bellRinger.load())
+        ringer();
+}
+
+void SetBellRinger(BellRinger ringer)
+{
+    g_bellRinger.store(ringer);
 }
 
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog)

@@ -4,14 +4,59 @@
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
+// A text seen within the current repeat interval, and how often it came again since.
+struct RepeatCount {
+    long long since = 0;
+    long long repeats = 0;
+};
+
+// Texts tracked at most: beyond, a new text is written without being tracked.
+constexpr std::size_t kTrackedTexts = 256;
+
 std::mutex g_logMutex;
 QString g_logFile;   // guarded by g_logMutex
+long long g_maxLogBytes = UtilLog::kDefaultMaxLogBytes;     // guarded by g_logMutex
+UtilLog::SecondsClock g_clock = nullptr;                    // guarded by g_logMutex
+std::map<std::string, RepeatCount> g_repeats;               // guarded by g_logMutex
+
+long long NowSeconds()
+{
+    if (g_clock)
+        return g_clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray EntryNow(const char* text)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return UtilLog::FormatAppLogEntry(local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
+                                      local.tm_year + 1900, text)
+        .toLocal8Bit();
+}
+
+// The log at its largest size moves aside (one generation kept).
+void RotateIfFull(const QByteArray& path)
+{
+    struct stat st{};
+    if (::stat(path.constData(), &st) == 0 && st.st_size >= g_maxLogBytes) {
+        const QByteArray previous = path + ".1";
+        std::rename(path.constData(), previous.constData());
+    }
+}
 
 } // namespace
 
@@ -19,12 +64,26 @@ void UtilLog::SetAppLogFile(const QString& path)
 {
     std::lock_guard lock(g_logMutex);
     g_logFile = path;
+    g_repeats.clear();
 }
 
 QString UtilLog::AppLogFile()
 {
     std::lock_guard lock(g_logMutex);
     return g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile;
+}
+
+void UtilLog::SetAppLogMaxBytes(long long bytes)
+{
+    std::lock_guard lock(g_logMutex);
+    g_maxLogBytes = bytes > 0 ? bytes : kDefaultMaxLogBytes;
+}
+
+void UtilLog::SetAppLogClock(SecondsClock clock)
+{
+    std::lock_guard lock(g_logMutex);
+    g_clock = clock;
+    g_repeats.clear();
 }
 
 QString UtilLog::FormatAppLogEntry(int hour, int minute, int second, int day, int month, int year, const char* text)
@@ -49,20 +108,51 @@ void UtilLog::WriteAppLog(const QString& text)
 
 void UtilLog::WriteAppLog(const char* text)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const QByteArray entry = FormatAppLogEntry(local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday,
-                                               local.tm_mon + 1, local.tm_year + 1900, text)
-                                 .toLocal8Bit();
-    bool opened = false;
+    const std::string body = text ? text : "";
+    bool opened = true;
     {
         std::lock_guard lock(g_logMutex);
-        const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();
-        if (FILE* f = std::fopen(path.constData(), "a+")) {
-            opened = true;
-            std::fprintf(f, "%s\n", entry.constData());
-            std::fclose(f);
+        const long long now = NowSeconds();
+        // Texts whose interval is over: their repeats are told now, and they are written again
+        // when they next come.
+        // Under a steady flood of one text that is one entry an interval: the count takes this
+        // one in, and a new interval starts with it.
+        std::vector<QByteArray> entries;
+        bool counted = false;
+        for (auto it = g_repeats.begin(); it != g_repeats.end();) {
+            if (now - it->second.since < kRepeatIntervalSeconds) {
+                ++it;
+                continue;
+            }
+            const bool same = it->first == body;
+            const long long repeats = it->second.repeats + (same ? 1 : 0);
+            if (it->second.repeats > 0) {
+                const std::string line = it->first + " [repeated " + std::to_string(repeats) + " more times]";
+                entries.push_back(EntryNow(line.c_str()));
+                counted = counted || same;
+            }
+            it = g_repeats.erase(it);
+        }
+        auto seen = g_repeats.find(body);
+        if (seen != g_repeats.end()) {
+            ++seen->second.repeats;
+        } else if (counted) {
+            g_repeats.emplace(body, RepeatCount{now, 0});
+        } else {
+            if (g_repeats.size() < kTrackedTexts)
+                g_repeats.emplace(body, RepeatCount{now, 0});
+            entries.push_back(EntryNow(body.c_str()));
+        }
+        if (!entries.empty()) {
+            const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();
+            RotateIfFull(path);
+            if (FILE* f = std::fopen(path.constData(), "a+")) {
+                for (const QByteArray& entry : entries)
+                    std::fprintf(f, "%s\n", entry.constData());
+                std::fclose(f);
+            } else {
+                opened = false;
+            }
         }
     }
     // The box is shown outside the lock: other threads keep logging while it is up.

@@ -92,6 +92,67 @@ TEST_F(AppLogTest, UnopenableLogIsShown)
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Error opening Application Log File.")}));
 }
 
+namespace {
+long long g_fakeSeconds = 0;
+long long FakeSeconds() { return g_fakeSeconds; }
+
+QStringList Bodies(const QByteArray& log)
+{
+    QStringList bodies;
+    const QRegularExpression entry(QStringLiteral(
+        "\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n ([^\\n]*)\\n"));
+    for (auto it = entry.globalMatch(QString::fromLocal8Bit(log)); it.hasNext();)
+        bodies << it.next().captured(1);
+    return bodies;
+}
+} // namespace
+
+// Any sender on the network can make the program log a line: a flood of the same line costs one
+// entry an interval, with its count.
+TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
+{
+    g_fakeSeconds = 1000;
+    UtilLog::SetAppLogClock(&FakeSeconds);
+    for (int i = 0; i < 1000; ++i)
+        UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
+    EXPECT_EQ(Bodies(logBytes()), (QStringList{QStringLiteral("Malformed datagram from 10.1.1.9"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
+
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
+    EXPECT_EQ(Bodies(logBytes()), (QStringList{QStringLiteral("Malformed datagram from 10.1.1.9"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [repeated 1000 more times]"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [repeated 1 more times]"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
+    UtilLog::SetAppLogClock(nullptr);
+}
+
+TEST_F(AppLogTest, AFullLogMovesAsideAndANewOneStarts)
+{
+    struct Restore {
+        ~Restore() { UtilLog::SetAppLogMaxBytes(UtilLog::kDefaultMaxLogBytes); }
+    } restore;
+    UtilLog::SetAppLogMaxBytes(2000);
+    for (int i = 0; i < 20; ++i)
+        UtilLog::WriteAppLog(("entry " + std::to_string(i) + " " + std::string(200, 'x')).c_str());
+    QFile previous(tmp(QStringLiteral("appln.log.1")));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QStringList older = Bodies(previous.readAll());
+    const QStringList newer = Bodies(logBytes());
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(newer.isEmpty());
+    EXPECT_LT(logBytes().size(), 2000 + 300);
+    EXPECT_TRUE(newer.last().startsWith(QStringLiteral("entry 19 ")));
+    // The two files hold the newest entries in order, without a gap between them.
+    const int firstNewer = newer.first().section(QLatin1Char(' '), 1, 1).toInt();
+    EXPECT_TRUE(older.last().startsWith(QStringLiteral("entry %1 ").arg(firstNewer - 1)));
+}
+
 TEST(StreamIdTest, FromTheActiveProfileAndBack)
 {
     AppSettingsFields fields;
