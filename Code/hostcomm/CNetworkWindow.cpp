@@ -251,7 +251,7 @@ int CNetworkWindow::RouteReceived(const u8* message, int size, u16 value, bool* 
 void CNetworkWindow::AddMessageToList(const HELD_MESSAGE& record)
 {
     // A flood during a long download must not take the memory with it: the oldest held reply
-    // makes room. The host keeps every reply in its message area, where the next download finds it.
+    // makes room. It is neither shown nor stored; the log says that replies went and how many.
     if (m_nHeldCount >= kMaxHeld && m_hHeldHead) {
         HGLOBAL oldest = m_hHeldHead;
         auto* p = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(oldest));
