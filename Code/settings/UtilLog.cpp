@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -16,11 +17,17 @@
 
 namespace {
 
-// A text seen within the current repeat interval, and how often it came again since.
+// A kind of line seen within the current repeat interval: the texts written in full, how many
+// more came and were only counted, and the last of those.
 struct RepeatCount {
     long long since = 0;
     long long repeats = 0;
+    std::string last;
+    std::vector<std::string> written;
 };
+
+// Different texts of one kind written in full within an interval; the rest are counted.
+constexpr std::size_t kFullTextsPerKind = 10;
 
 // Texts tracked at most: beyond, a new text is written without being tracked.
 constexpr std::size_t kTrackedTexts = 256;
@@ -30,6 +37,24 @@ QString g_logFile;   // guarded by g_logMutex
 long long g_maxLogBytes = UtilLog::kDefaultMaxLogBytes;     // guarded by g_logMutex
 UtilLog::SecondsClock g_clock = nullptr;                    // guarded by g_logMutex
 std::map<std::string, RepeatCount> g_repeats;               // guarded by g_logMutex
+
+// Lines that differ only in their numbers (codes, lengths, addresses) are one kind: a sender
+// cannot get past the count by varying a field.
+std::string KindOf(const std::string& text)
+{
+    std::string kind;
+    kind.reserve(text.size());
+    bool inNumber = false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            kind += c;
+        else if (!inNumber)
+            kind += '#';
+        inNumber = digit;
+    }
+    return kind;
+}
 
 long long NowSeconds()
 {
@@ -113,10 +138,10 @@ void UtilLog::WriteAppLog(const char* text)
     {
         std::lock_guard lock(g_logMutex);
         const long long now = NowSeconds();
-        // Texts whose interval is over: their repeats are told now, and they are written again
-        // when they next come.
-        // Under a steady flood of one text that is one entry an interval: the count takes this
-        // one in, and a new interval starts with it.
+        // Kinds whose interval is over: their counts are told now. Under a steady flood of one
+        // kind that is one entry an interval: the count takes this line in, and a new interval
+        // starts with it.
+        const std::string kind = KindOf(body);
         std::vector<QByteArray> entries;
         bool counted = false;
         for (auto it = g_repeats.begin(); it != g_repeats.end();) {
@@ -124,24 +149,33 @@ void UtilLog::WriteAppLog(const char* text)
                 ++it;
                 continue;
             }
-            const bool same = it->first == body;
-            const long long repeats = it->second.repeats + (same ? 1 : 0);
+            const bool same = it->first == kind;
             if (it->second.repeats > 0) {
-                const std::string line = it->first + " [repeated " + std::to_string(repeats) + " more times]";
+                const long long repeats = it->second.repeats + (same ? 1 : 0);
+                const std::string line =
+                    (same ? body : it->second.last) + " [" + std::to_string(repeats) + " more like it]";
                 entries.push_back(EntryNow(line.c_str()));
                 counted = counted || same;
             }
             it = g_repeats.erase(it);
         }
-        auto seen = g_repeats.find(body);
-        if (seen != g_repeats.end()) {
-            ++seen->second.repeats;
-        } else if (counted) {
-            g_repeats.emplace(body, RepeatCount{now, 0});
-        } else {
+        auto seen = g_repeats.find(kind);
+        if (counted) {
+            g_repeats.emplace(kind, RepeatCount{now, 0, body, {body}});
+        } else if (seen == g_repeats.end()) {
             if (g_repeats.size() < kTrackedTexts)
-                g_repeats.emplace(body, RepeatCount{now, 0});
+                g_repeats.emplace(kind, RepeatCount{now, 0, body, {body}});
             entries.push_back(EntryNow(body.c_str()));
+        } else {
+            RepeatCount& r = seen->second;
+            const bool again = std::find(r.written.begin(), r.written.end(), body) != r.written.end();
+            if (!again && r.written.size() < kFullTextsPerKind) {
+                r.written.push_back(body);
+                entries.push_back(EntryNow(body.c_str()));
+            } else {
+                ++r.repeats;
+                r.last = body;
+            }
         }
         if (!entries.empty()) {
             const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();

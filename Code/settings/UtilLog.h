@@ -13,9 +13,10 @@ public:
     // Appends one entry to ".\appln.log" in the working folder. Entries from several threads
     // never interleave: one lock covers the open, the write and the close.
     // Anyone on the network can make the program log (a malformed datagram is a line each), so:
-    // - a text written again within the repeat interval is only counted; the first entry after
-    //   the interval is over (of any text) is preceded by one entry "<text> [repeated N more
-    //   times]" for it;
+    // - lines of one kind (the same text, numbers aside) are written in full up to ten different
+    //   texts within the repeat interval; the same text again, or more of the kind, are only
+    //   counted, and when the interval is over the next entry (of any text) is preceded by one
+    //   entry "<the last of them> [N more like it]";
     // - a log that has reached its largest size becomes "<file>.1" (replacing the one before)
     //   and a new log starts.
     static void WriteAppLog(const char* text);

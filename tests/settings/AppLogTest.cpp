@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,15 @@ TEST_F(AppLogTest, EntriesAppendToTheFile)
     EXPECT_TRUE(entry.match(QString::fromLocal8Bit(log)).hasMatch()) << log.toStdString();
 }
 
+namespace {
+// Each reading a new repeat interval: every entry is written, none only counted.
+std::atomic<long long> g_intervals{0};
+long long EveryCallANewInterval() { return g_intervals.fetch_add(UtilLog::kRepeatIntervalSeconds); }
+} // namespace
+
 TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
 {
+    UtilLog::SetAppLogClock(&EveryCallANewInterval);
     constexpr int kThreads = 8;
     constexpr int kEntries = 200;
     std::vector<std::thread> threads;
@@ -82,6 +90,7 @@ TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
     for (const auto& s : seen)
         for (bool b : s)
             EXPECT_TRUE(b);
+    UtilLog::SetAppLogClock(nullptr);
 }
 
 TEST_F(AppLogTest, UnopenableLogIsShown)
@@ -126,17 +135,45 @@ TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
     UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
     EXPECT_EQ(Bodies(logBytes()), (QStringList{QStringLiteral("Malformed datagram from 10.1.1.9"),
                                                QStringLiteral("Route faild: TCode - 2, Pckt Count:7"),
-                                               QStringLiteral("Malformed datagram from 10.1.1.9 [repeated 1000 more times]"),
-                                               QStringLiteral("Malformed datagram from 10.1.1.9 [repeated 1 more times]"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [1000 more like it]"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [1 more like it]"),
                                                QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
+    UtilLog::SetAppLogClock(nullptr);
+}
+
+// Varying the numbers of a line (a code, a length, an address) makes no new kind of line: a few
+// of the kind are written whole, the rest counted.
+TEST_F(AppLogTest, LinesThatDifferOnlyInTheirNumbersAreCountedTogether)
+{
+    g_fakeSeconds = 5000;
+    UtilLog::SetAppLogClock(&FakeSeconds);
+    for (int i = 0; i < 500; ++i)
+        UtilLog::WriteAppLog(("Message dropped: TCode - " + std::to_string(i) + ", Msg Len - 9, Recv Len - " +
+                              std::to_string(1000 + i) + " (CM)")
+                                 .c_str());
+    UtilLog::WriteAppLog("Message dropped: 3 bytes received, less than a header (CM)");
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Error in TCPsend");
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("Message dropped: TCode - %1, Msg Len - 9, Recv Len - %2 (CM)").arg(i).arg(1000 + i);
+    expected << QStringLiteral("Message dropped: 3 bytes received, less than a header (CM)")
+             << QStringLiteral("Message dropped: TCode - 499, Msg Len - 9, Recv Len - 1499 (CM) [490 more like it]")
+             << QStringLiteral("Error in TCPsend");
+    EXPECT_EQ(Bodies(logBytes()), expected);
     UtilLog::SetAppLogClock(nullptr);
 }
 
 TEST_F(AppLogTest, AFullLogMovesAsideAndANewOneStarts)
 {
     struct Restore {
-        ~Restore() { UtilLog::SetAppLogMaxBytes(UtilLog::kDefaultMaxLogBytes); }
+        ~Restore()
+        {
+            UtilLog::SetAppLogMaxBytes(UtilLog::kDefaultMaxLogBytes);
+            UtilLog::SetAppLogClock(nullptr);
+        }
     } restore;
+    UtilLog::SetAppLogClock(&EveryCallANewInterval);
     UtilLog::SetAppLogMaxBytes(2000);
     for (int i = 0; i < 20; ++i)
         UtilLog::WriteAppLog(("entry " + std::to_string(i) + " " + std::string(200, 'x')).c_str());
