@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostCommServices.h"
@@ -250,6 +251,25 @@ int CNetworkWindow::RouteReceived(const u8* message, int size, u16 value, bool* 
 
 void CNetworkWindow::AddMessageToList(const HELD_MESSAGE& record)
 {
+    // A flood during a long download must not take the memory with it: the oldest held reply
+    // makes room. It is neither shown nor stored; the log says that replies went and how many.
+    if (m_nHeldCount >= kMaxHeld && m_hHeldHead) {
+        HGLOBAL oldest = m_hHeldHead;
+        auto* p = static_cast<HELD_MESSAGE_BLOCK*>(kz::GlobalLock(oldest));
+        if (p && kz::GlobalSize(oldest) >= sizeof(HELD_MESSAGE_BLOCK)) {
+            m_hHeldHead = p->next;
+            if (!m_hHeldHead)
+                m_hHeldTail = nullptr;
+            kz::GlobalUnlock(oldest);
+            kz::GlobalFree(oldest);
+            --m_nHeldCount;
+            if (m_nHeldDropped++ == 0)
+                hostcomm::WriteAppLog("Held replies reached " + std::to_string(kMaxHeld) +
+                                      " during the message-area download: the oldest are dropped");
+        } else if (p) {
+            kz::GlobalUnlock(oldest);
+        }
+    }
     HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(sizeof(HELD_MESSAGE_BLOCK)));
     if (!block) {
         heldBlockError(QStringLiteral("Error in allocating memory in AddMessageToList in x25"));
@@ -319,8 +339,17 @@ LRESULT CNetworkWindow::DrainHeld()
     } else {
         m_bDirect = 1;
         m_bReplayPending = 0;
+        ReportHeldDropped();
     }
     return 0;
+}
+
+void CNetworkWindow::ReportHeldDropped()
+{
+    if (m_nHeldDropped == 0)
+        return;
+    hostcomm::WriteAppLog(std::to_string(m_nHeldDropped) + " held replies were dropped during the message-area download");
+    m_nHeldDropped = 0;
 }
 
 void CNetworkWindow::DeleteList()
@@ -339,6 +368,7 @@ void CNetworkWindow::DeleteList()
     }
     m_hHeldHead = m_hHeldTail = nullptr;
     m_nHeldCount = 0;
+    ReportHeldDropped();
     m_bDirect = 0;
     m_bReplayPending = 1;
 }

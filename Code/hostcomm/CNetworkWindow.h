@@ -41,6 +41,8 @@ class CNetworkWindow : public KzWindow, public NetworkProtocolOwner
 public:
     static constexpr int kHeldCodeCount = 81;
     static constexpr int kReplayPerTurn = 30;
+    // Held replies kept at most (about 10 MB); beyond it the oldest goes, logged once a download.
+    static constexpr int kMaxHeld = 10000;
 
     // The routing tables and their counts default to the session's.
     CNetworkWindow(int market, const ROUTING_TABLE* tables = nullptr, const i32* counts = nullptr);
@@ -110,6 +112,8 @@ protected:
     // The base link-loss handling: logs the market off and tells the user.
     LRESULT HandleLinkLost(WPARAM wParam, LPARAM lParam);
     void SortHeldCodes();
+    // Logs how many held replies the cap dropped, once the hold ends.
+    void ReportHeldDropped();
     // Frees the transport; the derived destructors call it while their object is whole.
     void DeleteProtocol();
 
@@ -121,6 +125,7 @@ protected:
     HGLOBAL m_hHeldHead = nullptr;
     HGLOBAL m_hHeldTail = nullptr;
     int m_nHeldCount = 0;
+    int m_nHeldDropped = 0;
     int m_bDirect = 0;
     int m_bReplayPending = 1;
     UINT_PTR m_nIdleTimerId = 200;

@@ -9,6 +9,7 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"
+#include "platform/KzWipe.h"
 
 CTCPInteractive::CTCPInteractive(NetworkProtocolOwner* owner, const char* address, const char* port,
                                  const char* localAddress)
@@ -91,7 +92,9 @@ void CTCPInteractive::SendNow(u16 length, HGLOBAL block)
     hostmsg::PrepareRequestWire(data, length, wire.data());
     kz::GlobalUnlock(block);
     kz::GlobalFree(block);
-    if (m_pHelper->BuildFrame(wire.data(), int(wire.size())) != 1) {
+    const int built = m_pHelper->BuildFrame(wire.data(), int(wire.size()));
+    kz::WipeVector(wire); // a sign-on request carries the password
+    if (built != 1) {
         hostcomm::ShowNotice("Error in TCPsend");
         LinkLost();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string.h>
 
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
@@ -23,9 +24,46 @@ void LogWithError(int error, const char* text)
     hostcomm::WriteAppLog(std::to_string(error) + " " + text);
 }
 
+// A frame may carry a sign-on request and its password: its bytes are wiped before the memory
+// goes back to the heap, also when a buffer grows or drops what was sent.
+void Wipe(std::vector<uint8_t>& bytes)
+{
+    if (!bytes.empty())
+        ::explicit_bzero(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+void AppendWiped(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& more)
+{
+    if (bytes.size() + more.size() > bytes.capacity()) {
+        std::vector<uint8_t> grown;
+        grown.reserve(std::max(bytes.size() + more.size(), 2 * bytes.capacity()));
+        grown.assign(bytes.begin(), bytes.end());
+        Wipe(bytes);
+        bytes.swap(grown);
+    }
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void EraseFrontWiped(std::vector<uint8_t>& bytes, size_t count)
+{
+    if (count == 0)
+        return;
+    std::vector<uint8_t> rest(bytes.begin() + std::ptrdiff_t(std::min(count, bytes.size())), bytes.end());
+    Wipe(bytes);
+    bytes.swap(rest);
+}
+
 } // namespace
 
 CTCPInteractiveHelper::CTCPInteractiveHelper(TCPFrameLink& link) : m_link(link) {}
+
+CTCPInteractiveHelper::~CTCPInteractiveHelper()
+{
+    Wipe(m_out);
+    for (std::vector<uint8_t>& frame : m_pending)
+        Wipe(frame);
+}
 
 void CTCPInteractiveHelper::ResetReader()
 {
@@ -77,7 +115,9 @@ int CTCPInteractiveHelper::FlushPending()
     while (!m_pending.empty() && TakeSendCredit()) {
         std::vector<uint8_t> frame = std::move(m_pending.front());
         m_pending.pop_front();
-        if (!CommitFrame(frame))
+        const int committed = CommitFrame(frame);
+        Wipe(frame);
+        if (!committed)
             return 0;
     }
     if (m_pending.empty() && m_bDialogShown) {
@@ -93,7 +133,7 @@ int CTCPInteractiveHelper::CommitFrame(std::vector<uint8_t>& frame)
         hostcomm::ShowNotice("Error in generating sequence no.");
         return 0;
     }
-    m_out.insert(m_out.end(), frame.begin(), frame.end());
+    AppendWiped(m_out, frame);
     return WriteOut();
 }
 
@@ -108,12 +148,12 @@ int CTCPInteractiveHelper::WriteOut()
             if (error == kWouldBlock)
                 break;
             hostcomm::ShowNotice(std::to_string(error));
-            m_out.clear();
+            Wipe(m_out);
             return 0;
         }
         sent += size_t(r);
     }
-    m_out.erase(m_out.begin(), m_out.begin() + std::ptrdiff_t(sent));
+    EraseFrontWiped(m_out, sent);
     // The rest leaves in order when the socket has room again.
     if (m_bWriteWanted != !m_out.empty()) {
         m_bWriteWanted = !m_out.empty();
@@ -127,8 +167,10 @@ int CTCPInteractiveHelper::OnWritable() { return m_out.empty() ? 1 : WriteOut();
 void CTCPInteractiveHelper::OnCreditDialogCancelled()
 {
     m_bDialogShown = false;
-    if (!m_pending.empty())
+    if (!m_pending.empty()) {
+        Wipe(m_pending.front());
         m_pending.pop_front();
+    }
 }
 
 int CTCPInteractiveHelper::IsInvitation(const uint8_t* frame)

@@ -18,7 +18,7 @@ public:
     static constexpr int kFlush = 2;
 
     explicit CTCPInteractiveHelper(TCPFrameLink& link);
-    virtual ~CTCPInteractiveHelper() = default;
+    virtual ~CTCPInteractiveHelper();
 
     // Frames a wire message of n bytes and sends it, or keeps it until credit allows.
     // 1 sent or kept, 0 failed (the caller ends the connection).

@@ -4,6 +4,7 @@
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostCommServices.h"
 #include "hostcomm/NetworkWindows.h"
+#include "platform/KzAppLog.h"
 #include "platform/KzMessageBox.h"
 #include "settings/UtilLog.h"
 #include "session/CAppSession.h"
@@ -26,6 +27,8 @@ void InstallHostCommHooks()
 {
     InstallLinkLossSettings();
     hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
+    // The platform's own lines (full post queues, X.25 calls given up) go to the same log.
+    kz::SetAppLogWriter([](const QString& text) { UtilLog::WriteAppLog(text); });
     hostcomm::SetNoticeHook([](const std::string& text) {
         const QString t = QString::fromStdString(text);
         // Notices come from the network workers: shown by the GUI thread, never waited for.

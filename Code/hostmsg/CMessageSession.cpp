@@ -55,17 +55,6 @@ template <class S> char GetBrokerStatusOf(const S& s)
         return 0;
 }
 
-template <class S> void GetLimitFlagsOf(const S& s, u32* indexOrders, u32* limitTrading)
-{
-    if constexpr (requires { s.m_dReply5134.nFlag1; }) {
-        *indexOrders = s.m_dReply5134.nFlag1;
-        *limitTrading = s.m_dReply5134.nFlag2;
-    } else {
-        *indexOrders = 0;
-        *limitTrading = 0;
-    }
-}
-
 template <class S> void SetMarketStatusOf(S& s, int index, i16 value)
 {
     if constexpr (requires { s.m_nMarketStatus[0]; })
@@ -78,14 +67,6 @@ template <class S> i16 GetMarketStatusOf(const S& s, int index)
         return s.m_nMarketStatus[index];
     else
         return 0;
-}
-
-template <class S> void SetLimitFlagsOf(S& s, u32 indexOrders, u32 limitTrading)
-{
-    if constexpr (requires { s.m_dReply5134.nFlag1; }) {
-        s.m_dReply5134.nFlag1 = indexOrders;
-        s.m_dReply5134.nFlag2 = limitTrading;
-    }
 }
 
 template <class S> u16 StreamsOf(const S& s)
@@ -126,7 +107,7 @@ void SetBrokerStatus(CMarketSession& session, char status) { SetBrokerStatusOf(s
 char GetBrokerStatus(const CMarketSession& session) { return GetBrokerStatusOf(session); }
 void GetLimitFlags(const CMarketSession& session, u32* indexOrders, u32* limitTrading)
 {
-    GetLimitFlagsOf(session, indexOrders, limitTrading);
+    session.GetLimitFlags(indexOrders, limitTrading);
 }
 void SetMarketStatus(CMarketSession& session, int index, i16 value)
 {
@@ -139,7 +120,7 @@ i16 GetMarketStatus(const CMarketSession& session, int index)
 }
 void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading)
 {
-    SetLimitFlagsOf(session, indexOrders, limitTrading);
+    session.SetLimitFlags(indexOrders, limitTrading);
 }
 u16 Streams(const CMarketSession& session) { return StreamsOf(session); }
 void MsgAreaStart(const CMarketSession& session, unsigned char out[8]) { MsgAreaStartOf(session, out); }

@@ -25,6 +25,7 @@ u16 Streams(const CMarketSession& session);
 // The message sequence at which the host's message area starts, as the 8 header bytes carry it.
 void MsgAreaStart(const CMarketSession& session, unsigned char out[8]);
 
+// The bell, from the store's thread as from any other: it sounds in the GUI thread.
 void Beep();
 // Posts a request to the market's interactive window as a data block; false when not posted.
 bool PostHostRequest(int market, const void* request, i16 size);

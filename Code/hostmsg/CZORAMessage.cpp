@@ -476,7 +476,7 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
                 status[i] = 1;
         if ((type == 1 || type == 5) && db)
             db->MakeAllLDBSecStat(2, kMarket);
-        kz::Beep();
+        msgsession::Beep();
         break;
     case 6521:
         if (type >= 1 && type <= 4)
@@ -484,7 +484,7 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
         else if (type == 5)
             for (int i = 0; i < 4; ++i)
                 status[i] = 2;
-        kz::Beep();
+        msgsession::Beep();
         break;
     case 6531:
         if (db)

@@ -113,9 +113,8 @@ template <class S>
 void SetTradingFlags(S& s, u32 limitTrading, u32 indexOrders)
 {
     // The order limits carry the index-orders flag first, then the limit-trading flag.
-    if constexpr (requires { s.m_dReply5134.nFlag1; s.m_dReply5134.nFlag2; }) {
-        s.m_dReply5134.nFlag1 = indexOrders;
-        s.m_dReply5134.nFlag2 = limitTrading;
+    if constexpr (requires { s.SetLimitFlags(indexOrders, limitTrading); }) {
+        s.SetLimitFlags(indexOrders, limitTrading);
     } else {
         StandIns().limitTrading = limitTrading;
         StandIns().indexOrders = indexOrders;

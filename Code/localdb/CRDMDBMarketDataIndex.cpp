@@ -2,9 +2,11 @@
 // graph, and the updates from the index broadcasts and the logon's index data.
 #include "localdb/CRDMDB.h"
 #include "localdb/CRDMDBMarketDataText.h"
+#include "core/ByteReader.h"
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -330,11 +332,28 @@ int16_t CRDMDB::UpdtIndexOnBcast(const unsigned char* message, size_t length)
     m_db.Trace("UpdtIndexOnBcast");
     if (!message || length < kIndexFirstEntry)
         return -2;
-    uint16_t count;
-    std::memcpy(&count, message + 38, sizeof count);
-    // The count comes from the host: every entry it names must lie inside the message.
-    if (kIndexFirstEntry + size_t(count) * kIndexEntry > length)
+    // The body is as the exchange sent it: the count and every figure most significant byte
+    // first. The count comes from the host: every entry it names must lie inside the message.
+    hostmsg::ByteReader wire(message, length);
+    const int16_t declared = wire.I16(38);
+    if (declared < 0 || kIndexFirstEntry + size_t(declared) * kIndexEntry > length)
         return -2;
+    const uint16_t count = static_cast<uint16_t>(declared);
+    // The pictures take the figures in processor order: a copy of the message with each entry's
+    // ten 32-bit figures and its 8-byte market capitalisation turned round.
+    std::vector<unsigned char> local(message, message + length);
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        const size_t at = kIndexFirstEntry + size_t(i) * kIndexEntry;
+        for (size_t f = 0; f < 10; ++f)
+        {
+            const uint32_t figure = wire.U32(at + 22 + 4 * f);
+            std::memcpy(local.data() + at + 22 + 4 * f, &figure, sizeof figure);
+        }
+        const uint64_t cap = wire.U64(at + 62);
+        std::memcpy(local.data() + at + 62, &cap, sizeof cap);
+    }
+    message = local.data();
     std::vector<std::string> names(count);
     for (uint16_t i = 0; i < count; ++i)
         names[i] = ldbmd::Trimmed(reinterpret_cast<const char*>(message + kIndexFirstEntry + i * kIndexEntry), 21);

@@ -505,7 +505,8 @@ int LogonConversation::CheckMarketStatus(const uint8_t* m, std::size_t length)
             kz::PostMessage(frame, WM_LOGOFF, static_cast<WPARAM>(m_nMarket), 0);
         return 0;
     }
-    std::memcpy(s.m_nMarketStatus, words, sizeof words);
+    for (int k = 0; k < 4; ++k)
+        s.m_nMarketStatus[k] = words[k];
     SetProgressText(kIdsUpdatingSecStatus);
     RunSecurityStatusStep();
     return 1;
@@ -636,8 +637,7 @@ void LogonConversation::StoreLimitsReply(const uint8_t* m, std::size_t length)
         return;
     s.m_dReply5134.dMaxQuantity = r.F64(48);
     s.m_dReply5134.dMaxValue = r.F64(56);
-    s.m_dReply5134.nFlag1 = m[65] != 'N' ? 1 : 0;
-    s.m_dReply5134.nFlag2 = m[64] == 'Y' ? 1 : 0;
+    s.SetLimitFlags(m[65] != 'N' ? 1 : 0, m[64] == 'Y' ? 1 : 0);
 }
 
 void LogonConversation::StoreFlagsReply(const uint8_t* m, std::size_t length)

@@ -1,4 +1,5 @@
 #include "platform/KzGlobalMem.h"
+#include "platform/KzWipe.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,7 @@ std::mutex g_globalMemMutex;
 std::unordered_set<const KzGlobalBlock*> g_live;
 std::atomic<long long> g_count{0};
 std::atomic<bool> g_fail{false};
+std::atomic<kz::FreedBytesObserver> g_freedObserver{nullptr};
 // Far above any message the program moves; a larger request is a corrupted size.
 constexpr long long kMaxBlock = 64LL * 1024 * 1024;
 } // namespace
@@ -76,6 +78,9 @@ HGLOBAL GlobalFree(HGLOBAL block)
         }
     }
     g_count.fetch_sub(1);
+    WipeBytes(block->data, block->size);
+    if (const FreedBytesObserver observer = g_freedObserver.load())
+        observer(block->data, block->size);
     std::free(block);
     return nullptr;
 }
@@ -89,5 +94,7 @@ std::size_t GlobalSize(HGLOBAL block)
 long long LiveBlockCount() { return g_count.load(); }
 
 void SetFailAllocations(bool fail) { g_fail.store(fail); }
+
+void SetFreedBytesObserver(FreedBytesObserver observer) { g_freedObserver.store(observer); }
 
 } // namespace kz

@@ -14,7 +14,8 @@ void* GlobalLock(HGLOBAL block);
 // Undoes one lock; false when the block was not locked or is not live.
 bool GlobalUnlock(HGLOBAL block);
 // Frees a live block: null on success, the handle itself when it is not a live block
-// (a double free is refused and logged instead of corrupting the heap).
+// (a double free is refused and logged instead of corrupting the heap). The bytes are wiped
+// first: a block may have carried a sign-on request and its password.
 HGLOBAL GlobalFree(HGLOBAL block);
 // Allocated size of a live block, 0 otherwise.
 std::size_t GlobalSize(HGLOBAL block);
@@ -24,5 +25,8 @@ bool IsLiveBlock(HGLOBAL block);
 long long LiveBlockCount();
 // Refuses every allocation while set (tests of the out-of-memory paths).
 void SetFailAllocations(bool fail);
+// Tests: sees each block's bytes as they are just before its memory goes back to the heap.
+using FreedBytesObserver = void (*)(const unsigned char* data, std::size_t size);
+void SetFreedBytesObserver(FreedBytesObserver observer);
 
 } // namespace kz

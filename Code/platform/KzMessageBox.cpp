@@ -15,7 +15,7 @@ std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
 // Shows a box for real; null until the GUI part installs itself (InstallMessageBoxUi).
 std::atomic<kz::MessageBoxPresenter> g_presenter{nullptr};
-std::atomic<kz::BeepPresenter> g_beep{nullptr};
+std::atomic<kz::BellRinger> g_bellRinger{nullptr};
 
 bool envRecording()
 {
@@ -75,13 +75,13 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter)
 
 void Beep()
 {
-    if (const BeepPresenter presenter = g_beep.load())
-        presenter();
+    if (const BellRinger ringer = g_bellRinger.load())
+        ringer();
 }
 
-void SetBeepPresenter(BeepPresenter presenter)
+void SetBellRinger(BellRinger ringer)
 {
-    g_beep.store(presenter);
+    g_bellRinger.store(ringer);
 }
 
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog)

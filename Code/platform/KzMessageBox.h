@@ -58,11 +58,11 @@ public:
 using MessageBoxPresenter = int (*)(const QString& text, const QString& caption, unsigned style);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
-// The warning sound. Any thread may call it: the sound is made by the GUI thread, never waited
-// for; without the GUI part installed it is silent.
+// Sounds the bell, from any thread. The bell belongs to the GUI thread: the GUI part rings it
+// there (a worker's bell is handed over without waiting). Silent until that part is installed.
 void Beep();
-using BeepPresenter = void (*)();
-void SetBeepPresenter(BeepPresenter presenter);
+using BellRinger = void (*)();
+void SetBellRinger(BellRinger ringer);
 
 // Records a box (or, `dialog`, a modal dialog) and returns the scripted answer; for the GUI part.
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog);

@@ -8,10 +8,21 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
+
+std::atomic<kz::BellSound> g_bellSound{nullptr};
+
+void soundBell()
+{
+    if (const kz::BellSound sound = g_bellSound.load())
+        sound();
+    else
+        QApplication::beep();
+}
 
 bool isGuiThread()
 {
@@ -67,6 +78,7 @@ public:
     };
     static constexpr UINT kShowNotice = WM_BOX_SHOW_NOTICE;
     static constexpr UINT kAsk = WM_BOX_ASK;
+    static constexpr UINT kBeep = WM_BOX_BEEP;
 
     LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
     {
@@ -78,6 +90,10 @@ public:
         }
         if (message == kAsk)
             return execBox(req->text, req->caption, req->style, false);
+        if (message == kBeep) {
+            soundBell();
+            return 1;
+        }
         return 0;
     }
 };
@@ -106,9 +122,23 @@ int presentBox(const QString& text, const QString& caption, unsigned style)
     return static_cast<int>(kz::SendMessage(g_server->GetSafeHwnd(), BoxServer::kAsk, 0, reinterpret_cast<LPARAM>(&req)));
 }
 
+// QApplication::beep is the GUI thread's: a worker's bell is posted there, never waited for.
+void ringBell()
+{
+    if (isGuiThread())
+        soundBell();
+    else if (g_server)
+        g_server->PostMessage(BoxServer::kBeep, 0, 0);
+}
+
 } // namespace
 
 namespace kz {
+
+void SetBellSound(BellSound sound)
+{
+    g_bellSound.store(sound);
+}
 
 void InstallMessageBoxUi()
 {
@@ -121,11 +151,7 @@ void InstallMessageBoxUi()
             qAddPreRoutine(createServer);
     }
     SetMessageBoxPresenter(&presentBox);
-    // QApplication::beep belongs to the GUI thread: a worker's beep is queued to it.
-    SetBeepPresenter([] {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-    });
+    SetBellRinger(&ringBell);
 }
 
 int ExecDialog(QDialog* dialog, const QString& name)

@@ -1,4 +1,5 @@
 #include "platform/KzWindow.h"
+#include "platform/KzAppLog.h"
 #include "platform/KzThread.h"
 #include "platform/KzGlobalMem.h"
 
@@ -47,6 +48,7 @@ struct ThreadCtx {
     std::deque<SendReq*> sends;
     bool alive = true;
     bool wakePending = false;
+    std::size_t refusedPosts = 0;     // posts refused since the queue last took one
     Dispatcher* dispatcher = nullptr;
     KzThread* thread = nullptr;       // set for KzThread workers: receives thread messages
     std::map<int, std::pair<HWND, UINT_PTR>> timers; // Qt timer id -> window timer; owner thread only
@@ -261,18 +263,44 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
     return handled;
 }
 
+// A full queue refuses posts (host messages among them): the first refusal of a burst is logged at
+// once, the number refused when the queue takes a post again. Logged outside the queue's lock.
 bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
 {
-    std::lock_guard lk(ctx->m);
-    if (!ctx->alive || ctx->posted.size() >= g_postLimit.load())
-        return false;
-    ctx->posted.push_back(msg);
-    if (!ctx->wakePending && ctx->dispatcher) {
-        ctx->wakePending = true;
-        QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+    std::size_t refusedBefore = 0;
+    bool firstRefusal = false;
+    bool accepted = false;
+    std::size_t limit = 0;
+    {
+        std::lock_guard lk(ctx->m);
+        if (!ctx->alive)
+            return false;
+        limit = g_postLimit.load();
+        if (ctx->posted.size() >= limit) {
+            firstRefusal = ctx->refusedPosts++ == 0;
+        } else {
+            refusedBefore = ctx->refusedPosts;
+            ctx->refusedPosts = 0;
+            accepted = true;
+            ctx->posted.push_back(msg);
+            if (!ctx->wakePending && ctx->dispatcher) {
+                ctx->wakePending = true;
+                QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+            }
+            ctx->cv.notify_all();
+        }
     }
-    ctx->cv.notify_all();
-    return true;
+    if (firstRefusal)
+        kz::WriteAppLog(QStringLiteral("The message queue of thread %1 is full (%2 messages): posts to it are refused, "
+                                       "the first refused is message 0x%3")
+                            .arg(ctx->id)
+                            .arg(limit)
+                            .arg(msg.message, 0, 16));
+    else if (refusedBefore > 0)
+        kz::WriteAppLog(QStringLiteral("%1 posts to thread %2 were refused while its message queue was full")
+                            .arg(refusedBefore)
+                            .arg(ctx->id));
+    return accepted;
 }
 
 void Dispatcher::timerEvent(QTimerEvent* e)

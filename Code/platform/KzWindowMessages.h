@@ -63,3 +63,4 @@ inline constexpr UINT WM_KP_OPACITY = WM_USER + 265;              // 0x509
 // The message-box service's own window in the GUI thread (a worker's notice, a worker's question).
 inline constexpr UINT WM_BOX_SHOW_NOTICE = WM_USER + 0x7F01;
 inline constexpr UINT WM_BOX_ASK = WM_USER + 0x7F02;
+inline constexpr UINT WM_BOX_BEEP = WM_USER + 0x7F03;      // a worker's bell

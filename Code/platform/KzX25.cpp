@@ -1,6 +1,8 @@
 #include "platform/KzX25.h"
 
+#include "platform/KzAppLog.h"
 #include "platform/KzWindow.h"
+#include "platform/KzWipe.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -39,6 +41,9 @@ constexpr u8 kInterruptConfirmation = 0x27;
 constexpr u8 kGfiModulo8 = 0x10;
 constexpr u16 kChannel = 1;
 constexpr int kMaxXotPacket = 4096 + 3;
+// Data of one packet sequence (more-data bit set) gathered at most; far above any host message.
+// A sender that goes on past it is no host of ours: the call is ended as a broken link.
+constexpr std::size_t kMaxGatheredData = 64 * 1024;
 
 thread_local int tl_lastError = 0;
 std::atomic<UINT> g_notifyMessage{0};
@@ -101,11 +106,17 @@ bool IsLiveBuffer(u8* buffer, int* size = nullptr)
 
 void ReleaseBuffer(u8* buffer)
 {
+    int size = 0;
     {
         std::lock_guard lock(g_x25Mutex);
-        if (!g_buffers.erase(buffer))
+        auto it = g_buffers.find(buffer);
+        if (it == g_buffers.end())
             return;
+        size = it->second;
+        g_buffers.erase(it);
     }
+    // A sent buffer may have carried a sign-on request.
+    kz::WipeBytes(buffer, std::size_t(size));
     delete[] buffer;
 }
 
@@ -157,10 +168,10 @@ void FlushOut(Circuit& c)
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
-            c.out.clear();
+            kz::WipeVector(c.out);
             break;
         }
-        c.out.erase(c.out.begin(), c.out.begin() + n);
+        kz::EraseFrontWiped(c.out, std::size_t(n));
     }
     if (c.writeNotifier && c.state != State::Connecting)
         c.writeNotifier->setEnabled(!c.out.empty());
@@ -170,8 +181,8 @@ void QueuePacket(Circuit& c, const std::vector<u8>& packet)
 {
     const u16 length = u16(packet.size());
     const u8 header[4] = {0, 0, u8(length >> 8), u8(length)};
-    c.out.insert(c.out.end(), header, header + 4);
-    c.out.insert(c.out.end(), packet.begin(), packet.end());
+    kz::AppendWiped(c.out, header, 4);
+    kz::AppendWiped(c.out, packet.data(), packet.size());
     FlushOut(c);
 }
 
@@ -246,6 +257,16 @@ void HandlePacket(const std::shared_ptr<Circuit>& c, const u8* p, size_t n)
         // Data: P(R) in bits 7-5, M in bit 4, P(S) in bits 3-1.
         if (c->state != State::Connected)
             return;
+        if (c->partial.size() + (n - 3) > kMaxGatheredData) {
+            kz::WriteAppLog(QStringLiteral("X.25 call %1: more than %2 bytes of data in one packet sequence; "
+                                           "the call is ended as a broken link")
+                                .arg(c->id)
+                                .arg(kMaxGatheredData));
+            c->partial.clear();
+            c->partial.shrink_to_fit();
+            EndCall(c, false);
+            return;
+        }
         c->partial.insert(c->partial.end(), p + 3, p + n);
         c->receiveSeq = u8((((type >> 1) & 0x07) + 1) & 0x07);
         QueuePacket(*c, PacketHeader(u8((c->receiveSeq << 5) | 0x01)));  // receive ready
@@ -566,6 +587,7 @@ int SendData(i32 circuitId, u8* buffer, int length, int, HWND)
     c->sendSeq = u8((c->sendSeq + 1) & 0x07);
     packet.insert(packet.end(), buffer, buffer + length);
     QueuePacket(*c, packet);
+    kz::WipeVector(packet);
     PushEvent(*c, kKindSendCompleted, kStatusOk, buffer, u32(length));
     return 0;
 }

@@ -6,11 +6,14 @@
 //
 // Any thread reads the fields without a lock. The three progress flags are written by more than
 // one thread (the logon window, the message store, the network windows' link-loss handling), so
-// they are atomic; every other field is written by one party at a time during the logon.
+// they are atomic; so are the market status words and the broker status, which the message store
+// changes while other threads read them. The limit flags go together: use Set/GetLimitFlags.
+// Every other field is written by one party at a time during the logon.
 #include "platform/KzTypes.h"
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 class CMarketSession {
 public:
@@ -48,7 +51,7 @@ public:
 
     // --- Sign-on reply (2301, or 2311 after a dealer sign-on) ---------------------------------
     i16 m_wMarketTypeAllowed[4];   // 1 when orders may be entered in market type 1..4
-    char m_chBrokerStatus;         // 'A' active, 'C', 'D' deactivated ...
+    std::atomic<char> m_chBrokerStatus; // 'A' active, 'C', 'D' deactivated ...
     i16 m_wSpare;                  // never set by the host; always 0
     u32 m_lSignOnTime;             // log time of the sign-on reply
     u32 m_lUserId;                 // the session's user (the acting dealer for a manager)
@@ -69,6 +72,20 @@ public:
         u32 nFlag2;
     } m_dReply5134;
 
+    // The index-orders (nFlag1) and limit-trading (nFlag2) flags, read and written as a pair.
+    void SetLimitFlags(u32 indexOrders, u32 limitTrading)
+    {
+        std::lock_guard lock(m_limitFlagsLock);
+        m_dReply5134.nFlag1 = indexOrders;
+        m_dReply5134.nFlag2 = limitTrading;
+    }
+    void GetLimitFlags(u32* indexOrders, u32* limitTrading) const
+    {
+        std::lock_guard lock(m_limitFlagsLock);
+        *indexOrders = m_dReply5134.nFlag1;
+        *limitTrading = m_dReply5134.nFlag2;
+    }
+
     char m_szBrokerId[6];          // five characters and a zero
     u32 m_bLimitsFlag;
     u32 m_bBulkUploadSelected;
@@ -79,7 +96,7 @@ public:
 
     // --- System information (1601, 7206, 7321, 6585) ------------------------------------------
     u16 m_wInfo80;
-    i16 m_nMarketStatus[4];
+    std::atomic<i16> m_nMarketStatus[4];
     u32 m_lInfo46;
     u16 m_wSystemParams[9];
     u16 m_nAutoLockPeriod;         // seconds; 0 = no auto-lock
@@ -110,6 +127,8 @@ public:
     i32 m_lDefaultInterestRate;
 
 private:
+    mutable std::mutex m_limitFlagsLock;
+
     void ClearLogonFields()
     {
         std::memset(m_wMarketTypeAllowed, 0, sizeof m_wMarketTypeAllowed);
@@ -124,7 +143,10 @@ private:
         m_llMsgAreaStart = 0;
         std::memset(m_szUserName, 0, sizeof m_szUserName);
         m_nUserType = 0;
-        m_dReply5134 = Reply5134{0.0, 0.0, 0, 0};
+        {
+            std::lock_guard lock(m_limitFlagsLock);
+            m_dReply5134 = Reply5134{0.0, 0.0, 0, 0};
+        }
         std::memset(m_szBrokerId, 0, sizeof m_szBrokerId);
         m_bLimitsFlag = 0;
         m_bBulkUploadSelected = 0;
@@ -132,7 +154,8 @@ private:
         m_bDealerSignOn = 0;
         std::memset(m_szTraderName, 0, sizeof m_szTraderName);
         m_wInfo80 = 0;
-        std::memset(m_nMarketStatus, 0, sizeof m_nMarketStatus);
+        for (std::atomic<i16>& word : m_nMarketStatus)
+            word = 0;
         m_lInfo46 = 0;
         std::memset(m_wSystemParams, 0, sizeof m_wSystemParams);
         m_nAutoLockPeriod = 0;

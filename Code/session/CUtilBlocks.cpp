@@ -1,6 +1,7 @@
 #include "session/CUtilBlocks.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzWipe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,7 +158,9 @@ u32 CUtilBlocks::DrainPendingRequests(CPendingMsgQ* queue, i32 market)
         if (!queue->Pop(buffer, &length))
             break;
         HWND target = lookup ? lookup(market) : nullptr;
-        if (!PostBlockToWindow(target, WM_HOST_REQUEST, 0, buffer, static_cast<i16>(length)))
+        const bool posted = PostBlockToWindow(target, WM_HOST_REQUEST, 0, buffer, static_cast<i16>(length)) != 0;
+        kz::WipeBytes(buffer, sizeof buffer); // a sign-on request carries the password
+        if (!posted)
             return 0;
     }
     return 1;
@@ -198,7 +201,9 @@ bool CPendingMsgQ::AddMessageToPendingList(const void* request, i32 length)
     record.length = static_cast<u32>(length);
     if (length)
         std::memcpy(record.request, request, static_cast<std::size_t>(length));
-    return AddMessageToPendingList(record);
+    const bool added = AddMessageToPendingList(record);
+    kz::WipeBytes(&record, sizeof record); // a sign-on request carries the password
+    return added;
 }
 
 bool CPendingMsgQ::AddMessageToPendingList(const PENDING_REQUEST& record)

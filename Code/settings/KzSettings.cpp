@@ -1,11 +1,17 @@
 #include "settings/KzSettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kz {
 namespace {
@@ -89,8 +95,27 @@ bool exists(QSettings& s, const QStringList& segs)
     return segs.isEmpty() || s.contains(entry(groupOf(segs), kKeyMarker));
 }
 
+// The store holds the user's settings (the password digests among them): its owner alone may
+// read it. The file exists 0600 before the first write, and a rewrite keeps the mode of the file
+// it replaces; a store left readable by others by an earlier version is closed now.
+void makePrivate(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st{};
+    if (::stat(name.constData(), &st) == 0) {
+        if ((st.st_mode & 0077) != 0)
+            ::chmod(name.constData(), st.st_mode & 0700);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 bool flush(QSettings& s)
 {
+    makePrivate(s.fileName());
     s.sync();
     return s.status() == QSettings::NoError;
 }

@@ -4,14 +4,84 @@
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
+// A kind of line seen within the current repeat interval: the texts written in full, how many
+// more came and were only counted, and the last of those.
+struct RepeatCount {
+    long long since = 0;
+    long long repeats = 0;
+    std::string last;
+    std::vector<std::string> written;
+};
+
+// Different texts of one kind written in full within an interval; the rest are counted.
+constexpr std::size_t kFullTextsPerKind = 10;
+
+// Texts tracked at most: beyond, a new text is written without being tracked.
+constexpr std::size_t kTrackedTexts = 256;
+
 std::mutex g_logMutex;
 QString g_logFile;   // guarded by g_logMutex
+long long g_maxLogBytes = UtilLog::kDefaultMaxLogBytes;     // guarded by g_logMutex
+UtilLog::SecondsClock g_clock = nullptr;                    // guarded by g_logMutex
+std::map<std::string, RepeatCount> g_repeats;               // guarded by g_logMutex
+
+// Lines that differ only in their numbers (codes, lengths, addresses) are one kind: a sender
+// cannot get past the count by varying a field.
+std::string KindOf(const std::string& text)
+{
+    std::string kind;
+    kind.reserve(text.size());
+    bool inNumber = false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            kind += c;
+        else if (!inNumber)
+            kind += '#';
+        inNumber = digit;
+    }
+    return kind;
+}
+
+long long NowSeconds()
+{
+    if (g_clock)
+        return g_clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray EntryNow(const char* text)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return UtilLog::FormatAppLogEntry(local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
+                                      local.tm_year + 1900, text)
+        .toLocal8Bit();
+}
+
+// The log at its largest size moves aside (one generation kept).
+void RotateIfFull(const QByteArray& path)
+{
+    struct stat st{};
+    if (::stat(path.constData(), &st) == 0 && st.st_size >= g_maxLogBytes) {
+        const QByteArray previous = path + ".1";
+        std::rename(path.constData(), previous.constData());
+    }
+}
 
 } // namespace
 
@@ -19,12 +89,26 @@ void UtilLog::SetAppLogFile(const QString& path)
 {
     std::lock_guard lock(g_logMutex);
     g_logFile = path;
+    g_repeats.clear();
 }
 
 QString UtilLog::AppLogFile()
 {
     std::lock_guard lock(g_logMutex);
     return g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile;
+}
+
+void UtilLog::SetAppLogMaxBytes(long long bytes)
+{
+    std::lock_guard lock(g_logMutex);
+    g_maxLogBytes = bytes > 0 ? bytes : kDefaultMaxLogBytes;
+}
+
+void UtilLog::SetAppLogClock(SecondsClock clock)
+{
+    std::lock_guard lock(g_logMutex);
+    g_clock = clock;
+    g_repeats.clear();
 }
 
 QString UtilLog::FormatAppLogEntry(int hour, int minute, int second, int day, int month, int year, const char* text)
@@ -49,20 +133,60 @@ void UtilLog::WriteAppLog(const QString& text)
 
 void UtilLog::WriteAppLog(const char* text)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const QByteArray entry = FormatAppLogEntry(local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday,
-                                               local.tm_mon + 1, local.tm_year + 1900, text)
-                                 .toLocal8Bit();
-    bool opened = false;
+    const std::string body = text ? text : "";
+    bool opened = true;
     {
         std::lock_guard lock(g_logMutex);
-        const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();
-        if (FILE* f = std::fopen(path.constData(), "a+")) {
-            opened = true;
-            std::fprintf(f, "%s\n", entry.constData());
-            std::fclose(f);
+        const long long now = NowSeconds();
+        // Kinds whose interval is over: their counts are told now. Under a steady flood of one
+        // kind that is one entry an interval: the count takes this line in, and a new interval
+        // starts with it.
+        const std::string kind = KindOf(body);
+        std::vector<QByteArray> entries;
+        bool counted = false;
+        for (auto it = g_repeats.begin(); it != g_repeats.end();) {
+            if (now - it->second.since < kRepeatIntervalSeconds) {
+                ++it;
+                continue;
+            }
+            const bool same = it->first == kind;
+            if (it->second.repeats > 0) {
+                const long long repeats = it->second.repeats + (same ? 1 : 0);
+                const std::string line =
+                    (same ? body : it->second.last) + " [" + std::to_string(repeats) + " more like it]";
+                entries.push_back(EntryNow(line.c_str()));
+                counted = counted || same;
+            }
+            it = g_repeats.erase(it);
+        }
+        auto seen = g_repeats.find(kind);
+        if (counted) {
+            g_repeats.emplace(kind, RepeatCount{now, 0, body, {body}});
+        } else if (seen == g_repeats.end()) {
+            if (g_repeats.size() < kTrackedTexts)
+                g_repeats.emplace(kind, RepeatCount{now, 0, body, {body}});
+            entries.push_back(EntryNow(body.c_str()));
+        } else {
+            RepeatCount& r = seen->second;
+            const bool again = std::find(r.written.begin(), r.written.end(), body) != r.written.end();
+            if (!again && r.written.size() < kFullTextsPerKind) {
+                r.written.push_back(body);
+                entries.push_back(EntryNow(body.c_str()));
+            } else {
+                ++r.repeats;
+                r.last = body;
+            }
+        }
+        if (!entries.empty()) {
+            const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();
+            RotateIfFull(path);
+            if (FILE* f = std::fopen(path.constData(), "a+")) {
+                for (const QByteArray& entry : entries)
+                    std::fprintf(f, "%s\n", entry.constData());
+                std::fclose(f);
+            } else {
+                opened = false;
+            }
         }
     }
     // The box is shown outside the lock: other threads keep logging while it is up.

@@ -1,6 +1,15 @@
 // The capital market's message lines and the session and database changes they bring.
 #include "CMMessageFixture.h"
 
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 using namespace cmtest;
 
 namespace {
@@ -399,4 +408,58 @@ TEST_F(CMMessage, TruncatedAndLyingMessagesAreLoggedAndDropped)
     EXPECT_TRUE(db.quantityUpdates.empty());
     EXPECT_EQ(db.suoqlUpdates, 0);
     EXPECT_EQ(msgsession::GetMarketStatus(Cm(), 0), 0);
+}
+
+namespace {
+std::atomic<int> g_bellsInGuiThread{0};
+std::atomic<int> g_bellsElsewhere{0};
+void CountBell()
+{
+    (QThread::currentThread() == QCoreApplication::instance()->thread() ? g_bellsInGuiThread : g_bellsElsewhere)++;
+}
+} // namespace
+
+// The store runs in a worker; the bell of a market-state line must still sound in the GUI thread,
+// the only one where the toolkit may ring it.
+TEST_F(CMMessage, MarketStateBellFromTheStoreThreadSoundsInTheGuiThread)
+{
+    kz::InstallMessageBoxUi();
+    kz::SetBellSound(&CountBell);
+    g_bellsInGuiThread = 0;
+    g_bellsElsewhere = 0;
+    std::thread store([this] {
+        Msg close = MarketState(6521, 2, "Odd lot market closed.");
+        MESSAGE_RECORD r;
+        Handle(close, &r);
+    });
+    store.join();
+    EXPECT_TRUE(kz::PumpUntil([] { return g_bellsInGuiThread.load() == 1; }, 5000));
+    EXPECT_EQ(g_bellsElsewhere.load(), 0);
+    kz::SetBellSound(nullptr);
+    kz::SetBellRinger(nullptr);
+}
+
+// The message store sets the limit flags while order entry reads them: a reader never sees one
+// flag of the new pair with the other of the old. The reader keeps reading while the store makes
+// a few million changes (a half-changed pair shows well within that), or until one is seen.
+TEST_F(CMMessage, LimitFlagsAreNeverReadHalfChanged)
+{
+    CMarketSession session;
+    std::atomic<bool> stop{false};
+    std::atomic<u32> changes{0};
+    std::thread store([&] {
+        for (u32 i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            msgsession::SetLimitFlags(session, i & 1, i & 1);
+            changes.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    bool torn = false;
+    while (!torn && changes.load(std::memory_order_relaxed) < 5000000) {
+        u32 indexOrders = 0, limitTrading = 0;
+        msgsession::GetLimitFlags(session, &indexOrders, &limitTrading);
+        torn = indexOrders != limitTrading;
+    }
+    stop = true;
+    store.join();
+    EXPECT_FALSE(torn);
 }

@@ -151,6 +151,36 @@ TEST_F(NetWindowRouting, HeldRepliesWaitForTheDownloadAndLeaveThirtyPerTurnInArr
     EXPECT_EQ(server.Blocks()[0].value(), 0x0101);
 }
 
+TEST_F(NetWindowRouting, AFloodOfHeldRepliesKeepsTheNewestUpToTheCapAndSaysSoOnce)
+{
+    Route(0, 2005, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
+    LogOn(0, false);
+    auto w = Interactive(0);
+    constexpr int kOver = 7;
+    for (int i = 0; i < CNetworkWindow::kMaxHeld + kOver; ++i)
+        Feed(*w, Numbered(2005, i));
+    EXPECT_EQ(w->GetHeldCount(), CNetworkWindow::kMaxHeld);
+    EXPECT_EQ(kz::LiveBlockCount(), blocksBefore + CNetworkWindow::kMaxHeld);
+    const auto dropLines = [&] {
+        const auto log = capture.Log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("dropped") != std::string::npos; });
+    };
+    EXPECT_EQ(dropLines(), 1) << "one line for the whole flood, not one a reply";
+    EXPECT_TRUE(capture.LoggedContaining("the oldest are dropped"));
+
+    gApp.m_MarketSession[0].m_bDownloadDone = 1;
+    w->PostMessage(WM_DRAIN_QUEUE, 0, 0);
+    PumpAll();
+    EXPECT_TRUE(w->IsDirect());
+    ASSERT_EQ(server.Count(), size_t(CNetworkWindow::kMaxHeld));
+    EXPECT_EQ(server.Blocks().front().index(), kOver);
+    EXPECT_EQ(server.Blocks().back().index(), CNetworkWindow::kMaxHeld + kOver - 1);
+    EXPECT_TRUE(capture.Logged(std::to_string(kOver) + " held replies were dropped during the message-area download"));
+    EXPECT_EQ(dropLines(), 2);
+}
+
 TEST_F(NetWindowRouting, DrainRequestsOfTheMessageClassReplayWithoutANewReply)
 {
     Route(0, 2005, MaskOf(27));

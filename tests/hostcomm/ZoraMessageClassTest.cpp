@@ -3,6 +3,7 @@
 #include "ZoraMessageFixture.h"
 
 #include "hostmsg/CZORAMessageSession.h"
+#include "platform/KzAppLog.h"
 
 namespace {
 
@@ -189,6 +190,32 @@ TEST_F(ZoraMessageTest, DeclinedTradeIsNeitherStoredNorShownButItsSlipIsQueued)
     helper.tradeResult = 1;
     EXPECT_EQ(Run(m), 7);
     EXPECT_EQ(Line(0).rfind(kZoraPrefix, 0), 0u) << Line(0);
+}
+
+// Until printing runs nothing takes the slips: a long session keeps the newest, and the log says
+// once that slips go and, when they are taken, how many went.
+TEST_F(ZoraMessageTest, SlipsNobodyTakesKeepTheNewestUpToTheBound)
+{
+    std::vector<QString> lines;
+    kz::SetAppLogWriter([&](const QString& text) { lines.push_back(text); });
+    RecordingHelper helper;
+    message->SetHostHelper(&helper);
+    constexpr size_t kOver = 25;
+    for (size_t i = 0; i < CPrintThrdHndlr::kMaxQueuedSlips + kOver; ++i) {
+        ZMsg m(2222, 152);
+        m.U16(150, u16(i));
+        Run(m);
+    }
+    EXPECT_EQ(CPrintThrdHndlr::QueuedSlipCount(), CPrintThrdHndlr::kMaxQueuedSlips);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("the oldest are dropped"))) << lines[0].toStdString();
+
+    const auto slips = CPrintThrdHndlr::TakeQueuedSlips();
+    ASSERT_EQ(slips.size(), CPrintThrdHndlr::kMaxQueuedSlips);
+    EXPECT_EQ((slips.front().bytes[150] << 8) | slips.front().bytes[151], int(kOver));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], QStringLiteral("25 confirmation slips were dropped before printing"));
+    kz::SetAppLogWriter({});
 }
 
 TEST_F(ZoraMessageTest, TradeModNoticeQueuesATradeModSlipOf130Bytes)

@@ -1,6 +1,7 @@
 // Index pictures from broadcasts, their reads, the index value history and the broadcast map.
 #include "LdbFixture.h"
 #include "MarketDataTestUtil.h"
+#include "core/HostBytes.h"
 
 #include <cstring>
 
@@ -12,25 +13,24 @@ struct BroadcastEntry
     int32_t current;
 };
 
-// An index broadcast: header time at byte 2, count at 38, 72-byte entries from 40.
+// An index broadcast as the exchange sends it: header time at byte 2 (the header in processor
+// order), the body big-endian: count at 38, 72-byte entries from 40.
 std::vector<unsigned char> IndexBroadcast(uint32_t time, std::initializer_list<BroadcastEntry> entries)
 {
     std::vector<unsigned char> m(40 + entries.size() * 72, 0);
     std::memcpy(m.data() + 2, &time, 4);
-    const uint16_t count = static_cast<uint16_t>(entries.size());
-    std::memcpy(m.data() + 38, &count, 2);
+    hostmsg::StoreBE(m.data() + 38, static_cast<uint16_t>(entries.size()));
     size_t at = 40;
     for (const BroadcastEntry& e : entries)
     {
         std::memset(m.data() + at, ' ', 21);
         std::memcpy(m.data() + at, e.name, std::strlen(e.name));
         for (int f = 0; f < 10; ++f)
-        {
-            const int32_t v = e.current + f;
-            std::memcpy(m.data() + at + 22 + f * 4, &v, 4);
-        }
+            hostmsg::StoreBE(m.data() + at + 22 + f * 4, static_cast<uint32_t>(e.current + f));
         const double cap = 1.5e9;
-        std::memcpy(m.data() + at + 62, &cap, 8);
+        uint64_t capBits = 0;
+        std::memcpy(&capBits, &cap, 8);
+        hostmsg::StoreBE(m.data() + at + 62, capBits);
         m[at + 70] = '+';
         at += 72;
     }
@@ -110,8 +110,7 @@ TEST_F(LdbTest, MarketDataFlagshipIndexIsKeptInTwoPictures)
 TEST_F(LdbTest, MarketDataIndexBroadcastCountBeyondTheMessageIsRefused)
 {
     auto b = IndexBroadcast(10, {{"ALPHA", 100}});
-    const uint16_t lie = 5;
-    std::memcpy(b.data() + 38, &lie, 2);
+    hostmsg::StoreBE(b.data() + 38, uint16_t(5));
     EXPECT_EQ(db.UpdtIndexOnBcast(b.data(), b.size()), -2);
     EXPECT_EQ(db.IndexExists(), -2);
     EXPECT_EQ(db.UpdtIndexOnBcast(b.data(), 30), -2);

@@ -1,12 +1,14 @@
 #include "platform/KzWindow.h"
 #include "platform/KzThread.h"
 #include "platform/KzGlobalMem.h"
+#include "platform/KzAppLog.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -113,6 +115,51 @@ TEST(Messages, PostQueueLimitRefusesFurtherPosts)
     EXPECT_FALSE(r.PostMessage(WM_TEST));
     kz::SetPostQueueLimit(old);
     kz::PumpMessages();
+}
+
+// A flood beyond the queue's limit loses messages: the log says so once when it starts and once
+// with the number lost when the queue takes posts again, never once a message.
+TEST(Messages, AFullPostQueueLogsTheFirstRefusalAndTheNumberRefused)
+{
+    Recorder r;
+    r.CreateEndpoint();
+    // A burst of an earlier test is over once a post is taken.
+    ASSERT_TRUE(r.PostMessage(WM_TEST));
+    kz::PumpMessages();
+
+    std::mutex mutex;
+    std::vector<QString> lines;
+    kz::SetAppLogWriter([&](const QString& text) {
+        std::lock_guard lock(mutex);
+        lines.push_back(text);
+    });
+    const auto logged = [&] {
+        std::lock_guard lock(mutex);
+        return lines;
+    };
+    struct Restore {
+        std::size_t limit = kz::PostQueueLimit();
+        ~Restore()
+        {
+            kz::SetPostQueueLimit(limit);
+            kz::SetAppLogWriter({});
+            kz::PumpMessages();
+        }
+    } restore;
+    kz::SetPostQueueLimit(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(r.PostMessage(WM_TEST));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(r.PostMessage(WM_TEST));
+    ASSERT_EQ(logged().size(), 1u);
+    EXPECT_TRUE(logged()[0].contains(QStringLiteral("is full (3 messages)"))) << logged()[0].toStdString();
+
+    kz::PumpMessages();
+    EXPECT_TRUE(r.PostMessage(WM_TEST));
+    ASSERT_EQ(logged().size(), 2u);
+    EXPECT_TRUE(logged()[1].startsWith(QStringLiteral("50 posts to thread "))) << logged()[1].toStdString();
+    EXPECT_TRUE(r.PostMessage(WM_TEST));
+    EXPECT_EQ(logged().size(), 2u) << "an accepted post after the count logs nothing";
 }
 
 TEST(Messages, CrossThreadSendWaitsForWorkerAndRunsThere)

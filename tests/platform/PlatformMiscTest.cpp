@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QDir>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,27 @@ TEST(GlobalMem, ZeroSizeBlockExists)
     EXPECT_TRUE(kz::GlobalUnlock(b));
     EXPECT_FALSE(kz::GlobalUnlock(b));
     EXPECT_EQ(kz::GlobalFree(b), nullptr);
+}
+
+namespace {
+std::vector<unsigned char> g_freedBytes;
+void KeepFreedBytes(const unsigned char* data, std::size_t size) { g_freedBytes.assign(data, data + size); }
+} // namespace
+
+// Blocks carry sign-on requests with their passwords: what goes back to the heap holds none of it.
+TEST(GlobalMem, ABlocksBytesAreWipedBeforeItsMemoryGoesBack)
+{
+    static const char kSecret[] = "SIGN-ON PASSWORD Secret#1";
+    HGLOBAL block = kz::GlobalAlloc(sizeof kSecret);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(kz::GlobalLock(block), kSecret, sizeof kSecret);
+    kz::GlobalUnlock(block);
+    g_freedBytes.clear();
+    kz::SetFreedBytesObserver(&KeepFreedBytes);
+    EXPECT_EQ(kz::GlobalFree(block), nullptr);
+    kz::SetFreedBytesObserver(nullptr);
+    ASSERT_GE(g_freedBytes.size(), sizeof kSecret);
+    EXPECT_EQ(std::count(g_freedBytes.begin(), g_freedBytes.end(), 0), std::ptrdiff_t(g_freedBytes.size()));
 }
 
 TEST(MessageBoxService, RecordsTextsAndAnswersFromScript)

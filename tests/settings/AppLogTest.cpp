@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,15 @@ TEST_F(AppLogTest, EntriesAppendToTheFile)
     EXPECT_TRUE(entry.match(QString::fromLocal8Bit(log)).hasMatch()) << log.toStdString();
 }
 
+namespace {
+// Each reading a new repeat interval: every entry is written, none only counted.
+std::atomic<long long> g_intervals{0};
+long long EveryCallANewInterval() { return g_intervals.fetch_add(UtilLog::kRepeatIntervalSeconds); }
+} // namespace
+
 TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
 {
+    UtilLog::SetAppLogClock(&EveryCallANewInterval);
     constexpr int kThreads = 8;
     constexpr int kEntries = 200;
     std::vector<std::thread> threads;
@@ -82,6 +90,7 @@ TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
     for (const auto& s : seen)
         for (bool b : s)
             EXPECT_TRUE(b);
+    UtilLog::SetAppLogClock(nullptr);
 }
 
 TEST_F(AppLogTest, UnopenableLogIsShown)
@@ -90,6 +99,95 @@ TEST_F(AppLogTest, UnopenableLogIsShown)
     UtilLog::SetAppLogFile(tmp(QStringLiteral("no/such/folder/appln.log")));
     UtilLog::WriteAppLog("lost");
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Error opening Application Log File.")}));
+}
+
+namespace {
+long long g_fakeSeconds = 0;
+long long FakeSeconds() { return g_fakeSeconds; }
+
+QStringList Bodies(const QByteArray& log)
+{
+    QStringList bodies;
+    const QRegularExpression entry(QStringLiteral(
+        "\\n ERROR: Time: [ \\d]\\d:[ \\d]\\d:[ \\d]\\d  Date: [ \\d]\\d/[ \\d]\\d/\\d{4} \\n ([^\\n]*)\\n"));
+    for (auto it = entry.globalMatch(QString::fromLocal8Bit(log)); it.hasNext();)
+        bodies << it.next().captured(1);
+    return bodies;
+}
+} // namespace
+
+// Any sender on the network can make the program log a line: a flood of the same line costs one
+// entry an interval, with its count.
+TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
+{
+    g_fakeSeconds = 1000;
+    UtilLog::SetAppLogClock(&FakeSeconds);
+    for (int i = 0; i < 1000; ++i)
+        UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
+    EXPECT_EQ(Bodies(logBytes()), (QStringList{QStringLiteral("Malformed datagram from 10.1.1.9"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
+
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
+    EXPECT_EQ(Bodies(logBytes()), (QStringList{QStringLiteral("Malformed datagram from 10.1.1.9"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [1000 more like it]"),
+                                               QStringLiteral("Malformed datagram from 10.1.1.9 [1 more like it]"),
+                                               QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
+    UtilLog::SetAppLogClock(nullptr);
+}
+
+// Varying the numbers of a line (a code, a length, an address) makes no new kind of line: a few
+// of the kind are written whole, the rest counted.
+TEST_F(AppLogTest, LinesThatDifferOnlyInTheirNumbersAreCountedTogether)
+{
+    g_fakeSeconds = 5000;
+    UtilLog::SetAppLogClock(&FakeSeconds);
+    for (int i = 0; i < 500; ++i)
+        UtilLog::WriteAppLog(("Message dropped: TCode - " + std::to_string(i) + ", Msg Len - 9, Recv Len - " +
+                              std::to_string(1000 + i) + " (CM)")
+                                 .c_str());
+    UtilLog::WriteAppLog("Message dropped: 3 bytes received, less than a header (CM)");
+    g_fakeSeconds += UtilLog::kRepeatIntervalSeconds;
+    UtilLog::WriteAppLog("Error in TCPsend");
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("Message dropped: TCode - %1, Msg Len - 9, Recv Len - %2 (CM)").arg(i).arg(1000 + i);
+    expected << QStringLiteral("Message dropped: 3 bytes received, less than a header (CM)")
+             << QStringLiteral("Message dropped: TCode - 499, Msg Len - 9, Recv Len - 1499 (CM) [490 more like it]")
+             << QStringLiteral("Error in TCPsend");
+    EXPECT_EQ(Bodies(logBytes()), expected);
+    UtilLog::SetAppLogClock(nullptr);
+}
+
+TEST_F(AppLogTest, AFullLogMovesAsideAndANewOneStarts)
+{
+    struct Restore {
+        ~Restore()
+        {
+            UtilLog::SetAppLogMaxBytes(UtilLog::kDefaultMaxLogBytes);
+            UtilLog::SetAppLogClock(nullptr);
+        }
+    } restore;
+    UtilLog::SetAppLogClock(&EveryCallANewInterval);
+    UtilLog::SetAppLogMaxBytes(2000);
+    for (int i = 0; i < 20; ++i)
+        UtilLog::WriteAppLog(("entry " + std::to_string(i) + " " + std::string(200, 'x')).c_str());
+    QFile previous(tmp(QStringLiteral("appln.log.1")));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QStringList older = Bodies(previous.readAll());
+    const QStringList newer = Bodies(logBytes());
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(newer.isEmpty());
+    EXPECT_LT(logBytes().size(), 2000 + 300);
+    EXPECT_TRUE(newer.last().startsWith(QStringLiteral("entry 19 ")));
+    // The two files hold the newest entries in order, without a gap between them.
+    const int firstNewer = newer.first().section(QLatin1Char(' '), 1, 1).toInt();
+    EXPECT_TRUE(older.last().startsWith(QStringLiteral("entry %1 ").arg(firstNewer - 1)));
 }
 
 TEST(StreamIdTest, FromTheActiveProfileAndBack)

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QThread>
+#include <sys/stat.h>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -87,6 +88,31 @@ TEST_F(SettingsStoreTest, SubKeysInRegistryOrderAndRecursiveDelete)
     EXPECT_FALSE(Settings::valueExists(users + QStringLiteral("\\42"), QStringLiteral("Menu")));
     EXPECT_EQ(Settings::subKeys(users), (QStringList{"0", "7", "abc", "Zed"}));
     EXPECT_FALSE(Settings::deleteKey(QString()));
+}
+
+namespace {
+mode_t FileMode(const QString& path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+} // namespace
+
+// The store holds every user's settings: whatever the umask, other users cannot read it.
+TEST_F(SettingsStoreTest, TheStoreFileIsTheOwnersAlone)
+{
+    const mode_t oldMask = ::umask(0022);
+    Settings::setStorageFolder(tmp(QStringLiteral("fresh/folder")));
+    ASSERT_TRUE(Settings::createKey(kApp));
+    ASSERT_TRUE(Settings::writeValue(kApp, QStringLiteral("Protocol"), QStringLiteral("TCP")));
+    EXPECT_EQ(FileMode(Settings::storageFile()), mode_t(0600));
+
+    // A store an earlier version left readable by all is closed at the next write.
+    ASSERT_EQ(::chmod(QFile::encodeName(Settings::storageFile()).constData(), 0644), 0);
+    ASSERT_TRUE(Settings::writeValue(kApp, QStringLiteral("Protocol"), QStringLiteral("UDP")));
+    EXPECT_EQ(FileMode(Settings::storageFile()), mode_t(0600));
+    EXPECT_EQ(Settings::readValue(kApp, QStringLiteral("Protocol")), QStringLiteral("UDP"));
+    ::umask(oldMask);
 }
 
 TEST_F(SettingsStoreTest, FailedDiskWriteIsReported)
