@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <cstring>
 #include <mutex>
@@ -44,6 +47,21 @@ protected:
     }
 };
 
+// Takes the main frame's part in a lost connection: records what reaches it and logs the lost
+// market off in its own thread, as the frame does with WM_INTERACTIVE_LOST.
+class FrameStandIn : public Sink
+{
+public:
+    FrameStandIn() : Sink("frame") {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = Sink::WindowProc(message, wParam, lParam);
+        if (message == WM_INTERACTIVE_LOST)
+            gApp.m_Utility.LogOffLostMarket(static_cast<u32>(wParam));
+        return result;
+    }
+};
+
 using kztest::Numbered;
 using kztest::PumpAll;
 
@@ -59,6 +77,9 @@ protected:
     kz::MessageBoxRecorder boxes;
     long long blocksBefore = 0;
     std::vector<int> closedDatabases;
+    int shortDescLoads = 0;
+    // The thread that last saved a market's settings (the save reads the frame's toolbar).
+    std::atomic<QThread*> settingsSavedIn{nullptr};
 
     void SetUp() override
     {
@@ -70,7 +91,11 @@ protected:
         SessionServices s;
         s.closeAllDatabases = [this](int market) { closedDatabases.push_back(market); };
         s.isTempWatchFilePresent = [](int) { return 0; };
-        s.loadShortDescCombo = [] {};
+        s.loadShortDescCombo = [this] { ++shortDescLoads; };
+        s.frameSettings = [this] {
+            settingsSavedIn = QThread::currentThread();
+            return FrameSettingsState{};
+        };
         s.refreshMessageWindows = [] {};
         s.saveCurrentTheme = [](int) {};
         CUtilSession::SetSessionServices(s);
