@@ -34,11 +34,6 @@ const char* marketName(int market)
 
 bool isMarket(int market) { return market == 0 || market == 1; }
 
-int loggedOnMarkets()
-{
-    return (gApp.m_MarketSession[0].m_bLoggedOn ? 1 : 0) + (gApp.m_MarketSession[1].m_bLoggedOn ? 1 : 0);
-}
-
 HWND firstWindowOfKind(int kind)
 {
     const std::vector<HWND> handles = gApp.GetRegisteredHandles(kind);
@@ -380,30 +375,9 @@ LRESULT CNetworkWindow::HandleLinkLost(WPARAM, LPARAM)
     const int market = m_nMarket;
     if (!isMarket(market))
         return 0;
-    CMarketSession& session = gApp.m_MarketSession[market];
-    // No question is asked about saving while the link is being lost.
-    gApp.m_bLinkLost = 1;
-    const QString box = QString::fromLatin1(marketName(market)) + QStringLiteral(": Network error - Interactive connection lost");
-    if (session.m_bLoggedOn == 1 && loggedOnMarkets() > 1) {
-        hostcomm::SaveTradeSettingsOnLinkLoss(market);
-        // The other market becomes the current one; this market's record is cleared.
-        hostcomm::ReleaseMarketOnLinkLoss(market);
-        session.m_bLoggedOn = 0;
-        gApp.m_bLinkLost = 0;
-        kz::MessageBox(box);
-    } else if (session.m_bLoggedOn == 1) {
-        hostcomm::SaveTradeSettingsOnLinkLoss(market);
-        {
-            auto lock = gApp.LockRegistry();
-            gApp.m_WndZOrder.clear();
-        }
-        session.m_bLoggedOn = 0;
-        // The frame logs this market off; it is told which market it was.
-        if (HWND frame = firstWindowOfKind(WindowType::KOVAMain))
-            kz::SendMessage(frame, WM_LOGOFF, static_cast<WPARAM>(market), 0);
-        gApp.m_bLinkLost = 0;
-        kz::MessageBox(box);
-    }
-    gApp.m_bLinkLost = 0;
+    // Saving a market's settings reads the frame's toolbar and tells the session's windows, and
+    // releasing it changes the session that the GUI thread works with: all of it is done there.
+    if (HWND frame = firstWindowOfKind(WindowType::KOVAMain))
+        kz::PostMessage(frame, WM_INTERACTIVE_LOST, static_cast<WPARAM>(market), 0);
     return 0;
 }

@@ -109,7 +109,8 @@ protected:
     // Checks a received message: a whole header, a length field that matches the bytes
     // received and no more than the largest host message. Logs and returns false otherwise.
     bool CheckReceived(const u8* message, int size, int* length) const;
-    // The base link-loss handling: logs the market off and tells the user.
+    // The base link-loss handling: hands the market to the main frame, which logs it off and
+    // tells the user in the GUI thread.
     LRESULT HandleLinkLost(WPARAM wParam, LPARAM lParam);
     void SortHeldCodes();
     // Logs how many held replies the cap dropped, once the hold ends.

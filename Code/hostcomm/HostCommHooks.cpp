@@ -9,23 +9,9 @@
 #include "settings/UtilLog.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
-#include "shell/UtilityUi.h"
-
-void InstallLinkLossSettings()
-{
-    hostcomm::LinkLossSettings hooks;
-    hooks.saveTradeSettings = [](int market) {
-        UtilityUi& util = ShellUtility();
-        const int code = util.ConfirmSaveSettings(static_cast<u32>(market));
-        util.SaveTradeSettings(static_cast<i16>(market), code);
-    };
-    hooks.releaseMarket = [](int market) { ShellUtility().ReleaseMarket(static_cast<i16>(market)); };
-    hostcomm::SetLinkLossSettings(std::move(hooks));
-}
 
 void InstallHostCommHooks()
 {
-    InstallLinkLossSettings();
     hostcomm::SetAppLogHook([](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); });
     // The platform's own lines (full post queues, X.25 calls given up) go to the same log.
     kz::SetAppLogWriter([](const QString& text) { UtilLog::WriteAppLog(text); });

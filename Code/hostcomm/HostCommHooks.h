@@ -4,7 +4,3 @@
 // workers' thread windows make the network windows (worker 1 broadcast, worker 2 interactive).
 // Called once by the program, and by tests that need it.
 void InstallHostCommHooks();
-
-// Only what a lost interactive link does to the trade settings and the session (part of the
-// above): the settings are saved and the market released by the shell's log-off services.
-void InstallLinkLossSettings();

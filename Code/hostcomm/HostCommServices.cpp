@@ -14,7 +14,6 @@ std::function<void(int, int16_t)> g_creditHook;
 std::function<HWND()> g_invitationFinder;
 std::function<HWND()> g_reportFinder;
 CreditDialogHook g_dialogHook;
-hostcomm::LinkLossSettings g_linkLoss;
 
 } // namespace
 
@@ -75,34 +74,6 @@ void SetCreditDialogHook(CreditDialogHook hook)
 {
     std::lock_guard lock(g_mutex);
     g_dialogHook = std::move(hook);
-}
-
-void SetLinkLossSettings(LinkLossSettings hooks)
-{
-    std::lock_guard lock(g_mutex);
-    g_linkLoss = std::move(hooks);
-}
-
-void SaveTradeSettingsOnLinkLoss(int market)
-{
-    std::function<void(int)> save;
-    {
-        std::lock_guard lock(g_mutex);
-        save = g_linkLoss.saveTradeSettings;
-    }
-    if (save)
-        save(market);
-}
-
-void ReleaseMarketOnLinkLoss(int market)
-{
-    std::function<void(int)> release;
-    {
-        std::lock_guard lock(g_mutex);
-        release = g_linkLoss.releaseMarket;
-    }
-    if (release)
-        release(market);
 }
 
 void ShowCreditDialog(HWND owner, uintptr_t socket, bool show)

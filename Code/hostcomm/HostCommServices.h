@@ -33,15 +33,4 @@ using CreditDialogHook = std::function<void(HWND owner, uintptr_t socket, bool s
 void SetCreditDialogHook(CreditDialogHook hook);
 void ShowCreditDialog(HWND owner, uintptr_t socket, bool show);
 
-// What a lost interactive link does to the market's trade settings and session: ask whether to
-// save them and save (the settings belong to the frame's windows), and release the market when
-// the other one stays logged on. Installed with the hooks; unset, nothing is saved or released.
-struct LinkLossSettings {
-    std::function<void(int market)> saveTradeSettings;
-    std::function<void(int market)> releaseMarket;
-};
-void SetLinkLossSettings(LinkLossSettings hooks);
-void SaveTradeSettingsOnLinkLoss(int market);
-void ReleaseMarketOnLinkLoss(int market);
-
 } // namespace hostcomm

@@ -25,6 +25,10 @@ inline constexpr UINT WM_BROADCAST_UP = WM_USER + 209;       // 0x4D1, wParam ma
 inline constexpr UINT WM_LOGON_FINISHED = WM_USER + 221;     // 0x4DD, wParam 1226
 inline constexpr UINT WM_LOGON_SETTLED = WM_USER + 222;      // 0x4DE
 inline constexpr UINT WM_INTERACTIVE_CLOSED = WM_USER + 261; // 0x505
+// An interactive connection of a logged-on market was lost (wParam the market): posted by the
+// interactive window's worker, so that the market's settings are saved and it is released in the
+// GUI thread, where the windows that take part in the save live.
+inline constexpr UINT WM_INTERACTIVE_LOST = WM_USER + 279;   // 0x517, wParam market
 
 // Requests to the worker threads' thread windows.
 inline constexpr UINT WM_THREAD_START_BROADCAST = WM_USER + 234;   // 0x4EA

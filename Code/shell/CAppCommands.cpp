@@ -17,7 +17,12 @@
 #include "core/WindowTypes.h"
 #include "shell/resources/Menus.h"
 
+#include "settings/KzPaths.h"
+#include "settings/UtilFolders.h"
+
+#include <QDesktopServices>
 #include <QMdiArea>
+#include <QUrl>
 
 
 namespace CAppCommands {
@@ -35,9 +40,9 @@ constexpr int kNotYet[] = {
     // single-instance windows and sheets
     CommandId::SecurityList, CommandId::OnlineBackup, CommandId::OfflinePrint, CommandId::OnlinePrint, CommandId::UserBranchLimits, CommandId::IndexGraph, CommandId::OfflineOrderEntry, CommandId::MarketMovement, CommandId::ActiveSecurityList, CommandId::MultipleIndex,
     // modal dialogs and sheets
-    CommandId::NetPosition, CommandId::OrderLimits, CommandId::TickerSelection, CommandId::ClientMaster, CommandId::OrderEntryDefault, CommandId::DebarredClientMaster, CommandId::AutoLockInterval, CommandId::ResetPassword, CommandId::UnlockUser, CommandId::ResetUserId, CommandId::Help,
-    // market watch, tickers, message windows, filters, focus
-    CommandId::CMTicker, CommandId::ZORATicker, CommandId::OnlineFilter, CommandId::FocusOutstandingOrders,
+    CommandId::NetPosition, CommandId::OrderLimits, CommandId::TickerSelection, CommandId::ClientMaster, CommandId::OrderEntryDefault, CommandId::DebarredClientMaster, CommandId::AutoLockInterval, CommandId::ResetPassword, CommandId::UnlockUser, CommandId::ResetUserId,
+    // message window filters, focus
+    CommandId::OnlineFilter, CommandId::FocusOutstandingOrders,
 };
 
 // Rights function checked before a not-yet-available command answers.
@@ -151,6 +156,77 @@ void OnFullMessageWindow()
     frame->raise();
     view->setFocus();
     view->PostMessage(WM_OPEN_TASK, 0, 0);
+}
+
+// The help file lies in the database folder of the active connection profile.
+void OnHelp()
+{
+    const int profile = gApp.m_ConnectionProfile;
+    if (profile != 0 && profile != 1)
+        return;
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    QString folder;
+    folders.GetPath(folder, profile, 4);
+    if (folder.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(kz::Paths::join(folder, QStringLiteral("KovaZoraHelp.chm"))));
+}
+
+bool Shown(const CMDIChild* frame) { return frame && !frame->isHidden(); }
+
+// The lending market's ticker docks below the capital market's one, the two overlapping by
+// 3 pixels, or takes its place when it is hidden. Rectangles are in the client area's
+// coordinates; heights are kept.
+constexpr int kTickerOverlap = 3;
+
+void MoveTop(CMDIChild* frame, int top) { frame->move(frame->x(), top); }
+
+void OnCMTicker()
+{
+    CMDIChild* cm = FrameOf(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd);
+    if (!cm)
+        return;
+    CMDIChild* zora = FrameOf(gApp.GetTaskInfo(WindowType::ZORATicker, 0).pWnd);
+    const u8 state = cm->Placement().byVisibleState;
+    if (Shown(cm)) {
+        if (state == kStateOnLocked)
+            return;
+        const int oldTop = cm->y();
+        cm->SetTaskVisible(SW_HIDE);
+        cm->Placement().byVisibleState = kStateOff;
+        if (Shown(zora))
+            MoveTop(zora, oldTop);
+    } else {
+        if (state == kStateOffLocked)
+            return;
+        cm->SetTaskVisible(SW_SHOW);
+        cm->Placement().byVisibleState = kStateOn;
+        if (Shown(zora))
+            MoveTop(zora, cm->y() + cm->height() - kTickerOverlap);
+    }
+}
+
+void OnZORATicker()
+{
+    CMDIChild* zora = FrameOf(gApp.GetTaskInfo(WindowType::ZORATicker, 0).pWnd);
+    if (!zora)
+        return;
+    CMDIChild* cm = FrameOf(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd);
+    const u8 state = zora->Placement().byVisibleState;
+    if (Shown(zora)) {
+        if (state == kStateOnLocked)
+            return;
+        zora->SetTaskVisible(SW_HIDE);
+        zora->Placement().byVisibleState = kStateOff;
+    } else {
+        if (state == kStateOffLocked)
+            return;
+        zora->SetTaskVisible(SW_SHOW);
+        zora->Placement().byVisibleState = kStateOn;
+        if (cm)
+            MoveTop(zora, Shown(cm) ? cm->y() + cm->height() - kTickerOverlap : cm->y());
+    }
 }
 
 } // namespace
@@ -306,6 +382,9 @@ bool OnCommand(int id)
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         return true;
+    case CommandId::Help: OnHelp(); return true;
+    case CommandId::CMTicker: OnCMTicker(); return true;
+    case CommandId::ZORATicker: OnZORATicker(); return true;
     case CommandId::IndexWindow: {
         if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd))
             frame->SetTaskVisible(frame->isVisible() ? 0 : 5);

@@ -14,7 +14,10 @@
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
 #include "shell/CUtilSession.h"
+#include "shell/UtilityUi.h"
 #include "session/SessionCoreView.h"
+#include "session/SessionDatabase.h"
+#include "settings/UtilFolders.h"
 #include "platform/KzWindowMessages.h"
 #include "core/CSysTime.h"
 #include "platform/KzMessageBox.h"
@@ -222,6 +225,16 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
         return -1;
     // The window is offered for a logon: a completed logon is recorded only while it is.
     gApp.m_bLogonWindowActive = 1;
+    // The newest logon window leads the standard frames and takes the keyboard.
+    if (const int logons = gApp.GetTaskCount(WindowType::Logon); logons > 0) {
+        if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::Logon, logons - 1).pWnd)) {
+            CMDIChild* logonFrame = view->GetParentFrame();
+            gApp.AddStandardFrame(logonFrame);
+            if (logonFrame)
+                logonFrame->setFocus(Qt::OtherFocusReason);
+            view->setFocus(Qt::OtherFocusReason);
+        }
+    }
     CAppRegistry reg(gApp);
     if (!reg.SetDefaultRegistryValues())
         kz::MessageBox(QStringLiteral("Setting Default Registry Values unsuccessful"), QStringLiteral("KOVAZORA"), MB_OK);
@@ -245,11 +258,31 @@ bool CKOVAMain::OnCloseFrame()
     if (gApp.m_bMsgDownloadInProgress)
         return false;
     const bool loggedOn = gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn;
-    if (loggedOn) {
+    const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
+    auto* logonView = dynamic_cast<CMDIChildView*>(logon.pWnd);
+    const bool logonExists = logonView && kz::IsWindow(logon.hWnd);
+    CMDIChild* logonFrame = logonExists ? logonView->GetParentFrame() : nullptr;
+    const bool logonInFront = logonExists && (logonFrame ? !logonFrame->isHidden() : !logonView->isHidden());
+
+    if (logonInFront && !loggedOn) {
+        // Nobody is logged on: the common database is at rest and can be copied whole.
+        if (gApp.m_ConnectionProfile == 0 || gApp.m_ConnectionProfile == 1) {
+            static SessionCommonDbAccess commonDb;
+            UtilFolders folders;
+            folders.SetSettingsFields(&gApp);
+            folders.SetCommonDbAccess(&commonDb);
+            folders.BackupCommonDatabase(gApp.m_ConnectionProfile);
+        }
+    }
+    if (logonExists && !logonInFront) {
         // A session is in front: the sign-off bar decides between staying, logging off and
         // leaving; only leaving goes on closing.
         if (LogonHooks::RunSignOff(this, false) != LogonHooks::kSignOffExit)
             return false;
+    } else if (logonInFront && loggedOn) {
+        // The logon window stood in front of a session that is still on: back to it.
+        ReturnToSession();
+        return false;
     }
     for (int slot : {0, 1, 2, 3, 4, 5}) {
         TASK_INFO nw = gApp.GetNetworkWindow(slot);
@@ -261,7 +294,26 @@ bool CKOVAMain::OnCloseFrame()
     // Every known user of both markets starts the next run with online printing "1|1".
     CAppRegistry(gApp).ResetOnlinePrintForAllUsers();
     StopWorkerThreads();
+    // The database's file service was started before the frame; it ends with it.
+    if (gApp.m_pDB)
+        gApp.m_pDB->TermTFS();
     return true;
+}
+
+void CKOVAMain::ReturnToSession()
+{
+    gApp.m_bLogonWaiting = 0;
+    gApp.m_bLogonWindowActive = 0;
+    if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::Logon, 0).pWnd)) {
+        if (CMDIChild* logonFrame = view->GetParentFrame())
+            logonFrame->hide();
+        else
+            view->hide();
+    }
+    SetAcceleratorTable(kAccelTableSession);
+    // What made way for the logon window comes back: the menu, the toolbar, the full message
+    // window.
+    RestoreFrameForSecondLogon();
 }
 
 void CKOVAMain::closeEvent(QCloseEvent* event)
@@ -291,6 +343,9 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnLogoff(wParam);
     case WM_INTERACTIVE_CLOSED:
         return OnInteractiveClosed();
+    case WM_INTERACTIVE_LOST:
+        ShellUtility().LogOffLostMarket(static_cast<u32>(wParam));
+        return 0;
     case WM_COMMAND:
         OnCommand(static_cast<int>(wParam & 0xFFFF));
         return 0;

@@ -128,11 +128,13 @@ private:
     // Steps of the logon set-up. The second market's logon only brings back what made way for
     // the logon window; the first one makes the session's windows (-1: one could not be made).
     void RestoreFrameForSecondLogon();
+    // Closing with the logon window in front of a session still on: the session comes back.
+    void ReturnToSession();
     int SetUpFirstLogon(int market, WPARAM wParam, CAppRegistry& reg, const USER_SETTINGS& user);
     int PrepareLogonToolbar(int market, CAppRegistry& reg);
     int CreateSessionWindows();
     void ShowFrameForUser(const USER_SETTINGS& user);
-    // The logon windows hide and are answered afterwards (their handles).
+    // The logon windows hide; their handles, to be told of the logon.
     std::vector<HWND> StepBackLogonWindows();
     // Order-entry settings and the self-trade-prevention question; false when the connection
     // closed while the question was open (the market is then logged off).

@@ -460,14 +460,13 @@ void CKOVAMain::ShowFrameForUser(const USER_SETTINGS& user)
 LRESULT CKOVAMain::FinishLogonComplete(int m)
 {
     BringIndexForward();
-    // The logon windows are told of the completed logon only after the self-trade-prevention
-    // question, so a connection lost while it is open leaves no market recorded as logged on.
-    const std::vector<HWND> logonWindows = StepBackLogonWindows();
+    // The logon windows hear of the logon (and record the market as logged on) while the
+    // order-entry settings are read and the self-trade-prevention question is open.
+    for (HWND logon : StepBackLogonWindows())
+        kz::PostMessage(logon, WM_LOGON_COMPLETE, 0, 0);
     CAppRegistry reg(gApp);
     if (!SettleOrderEntrySettings(m, reg))
         return -1;
-    for (HWND logon : logonWindows)
-        kz::PostMessage(logon, WM_LOGON_COMPLETE, 0, 0);
 
     LoadOrderEntryDefaults(m);
     PrepareSessionFolders(m);
@@ -514,10 +513,14 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
         // on any lost connection, and its logon is not completed.
         UtilLog::WriteAppLog(QStringLiteral("Connection closed during logon of market %1: logged off").arg(m));
         if (m_nLogoffCount == logoffsBefore) {
-            OnLogoff(static_cast<WPARAM>(m));
+            // Posted behind the logon windows' news of the logon: they record the market as
+            // logged on first, and the log-off then releases it with the rest of the session.
+            // Done at once, the news would come after the log-off and leave the market recorded
+            // as logged on with its connection gone.
+            PostMessage(WM_LOGOFF, static_cast<WPARAM>(m), 0);
             const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
             if (kz::IsWindow(logon.hWnd))
-                kz::SendMessage(logon.hWnd, WM_INTERACTIVE_CLOSED, 0, 0);
+                kz::PostMessage(logon.hWnd, WM_INTERACTIVE_CLOSED, 0, 0);
         }
         return false;
     }

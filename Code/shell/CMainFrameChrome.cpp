@@ -187,12 +187,13 @@ bool AutoLock::IsArmed()
 void AutoLock::Check(InputKind kind, u32 now)
 {
     const u32 span = static_cast<u32>(Period()) * 1000u;
-    if (!m_bStarted) {
-        m_bStarted = true;
+    const bool armed = IsArmed();
+    // The period starts afresh when the lock becomes armed: the deadline of the last check
+    // before may have been counted with no period at all (a logon sets it just before the
+    // session comes to the front), and must not lock the terminal the moment a session starts.
+    if (!armed || !m_bArmed || kind == InputKind::Key || kind == InputKind::MouseButton) {
         m_nDeadline = now + span;
-    }
-    if (!IsArmed() || kind == InputKind::Key || kind == InputKind::MouseButton) {
-        m_nDeadline = now + span;
+        m_bArmed = armed;
         return;
     }
     if (m_nDeadline < now) {

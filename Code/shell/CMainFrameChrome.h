@@ -53,7 +53,7 @@ public:
 private:
     std::function<void()> m_runSignOff;
     u32 m_nDeadline = 0;
-    bool m_bStarted = false;
+    bool m_bArmed = false;   // armed at the last check
     bool m_bOpen = false;
 };
 

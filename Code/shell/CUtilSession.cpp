@@ -1,3 +1,4 @@
+#include "shell/SessionUi.h"
 #include "shell/CUtilSession.h"
 
 #include "session/CAppSession.h"
@@ -447,8 +448,7 @@ void CUtilSession::LogOffMarket(u32 market)
     SendLogoffToInteractive(market);
 
     if (LoggedOnMarketCount() > 0) {
-        if (services().loadShortDescCombo)
-            services().loadShortDescCombo();
+        ReloadShortDescriptions();
     } else {
         BringBackLogonWindow([] { gApp.m_bLogonWaiting = 1; });
     }
@@ -462,6 +462,45 @@ void CUtilSession::LogOffMarket(u32 market)
                            .arg(name),
                        latin(kCaption), MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+void CUtilSession::ReloadShortDescriptions()
+{
+    if (services().loadShortDescCombo)
+        services().loadShortDescCombo();
+    else
+        sessionui::LoadShortDescCombo();
+}
+
+void CUtilSession::LogOffLostMarket(u32 market)
+{
+    if (market > 1)
+        return;
+    CMarketSession& session = gApp.m_MarketSession[market];
+    if (session.m_bLoggedOn != 1)
+        return;
+    // Nobody is asked about saving while a link is being lost.
+    gApp.m_bLinkLost = 1;
+    const int mode = ConfirmSaveSettings(market);
+    SaveTradeSettings(i16(market), mode);
+    if (LoggedOnMarketCount() > 1) {
+        // The other market becomes the current one; this market's record is cleared.
+        ReleaseMarket(i16(market));
+        session.m_bLoggedOn = 0;
+        ReloadShortDescriptions();
+    } else {
+        {
+            auto lock = gApp.LockRegistry();
+            gApp.m_WndZOrder.clear();
+        }
+        session.m_bLoggedOn = 0;
+        // The frame logs the market off; it is told which market it was.
+        const std::vector<HWND> frames = gApp.GetRegisteredHandles(WindowType::KOVAMain);
+        if (!frames.empty() && kz::IsWindow(frames.front()))
+            kz::SendMessage(frames.front(), WM_LOGOFF, WPARAM(market), 0);
+    }
+    gApp.m_bLinkLost = 0;
+    kz::MessageBox(marketName(int(market)) + QStringLiteral(": Network error - Interactive connection lost"));
 }
 
 void CUtilSession::ReleaseMarket(i16 market)

@@ -128,6 +128,10 @@ public:
     // logged-off keys. `markWaiting` sets the caller's flag before the window is shown.
     static void BringBackLogonWindow(const std::function<void()>& markWaiting);
     void ReleaseMarket(i16 market);
+    // The interactive connection of `market` was lost: its settings are saved without a
+    // question, the market is released (with the other one still logged on) or the frame logs
+    // it off (when it was the only one), and the user is told. GUI thread only.
+    void LogOffLostMarket(u32 market);
 
     // --- Text files ----------------------------------------------------------------------------
     // Writes the text without a line break; 1 when written and the stream is not at its end.
@@ -140,4 +144,6 @@ public:
 
 private:
     static int LoggedOnMarketCount();
+    // The session's short-description list, rebuilt from the markets still logged on.
+    static void ReloadShortDescriptions();
 };

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <QCoreApplication>
+
 #include "NetWindowFixture.h"
 
 #include "hostcomm/CBroadcast.h"
@@ -165,7 +167,7 @@ TEST_F(NetWindowEndToEnd, RepliesReachEveryWindowOfTheirKindsAndOrderRepliesWait
 TEST_F(NetWindowEndToEnd, ALostInteractiveConnectionLogsThatMarketOffAndTheNextRequestReconnects)
 {
     LogOn(1, false);
-    Sink frame;
+    FrameStandIn frame;
     gApp.RegisterWindow(WindowType::KOVAMain, &frame);
     DWORD worker = 0;
     HWND interactive = StartInteractive(1, &worker);
@@ -178,6 +180,12 @@ TEST_F(NetWindowEndToEnd, ALostInteractiveConnectionLogsThatMarketOffAndTheNextR
     EXPECT_EQ(gApp.m_MarketSession[1].m_bLoggedOn.load(), 0u);
     EXPECT_EQ(gApp.m_bInteractiveClosed.load(), 1);
     EXPECT_EQ(frame.Count(WM_INTERACTIVE_CLOSED), 1u);
+    // The worker hands the market to the frame; its settings are saved in the GUI thread.
+    const auto lost = frame.Only(WM_INTERACTIVE_LOST);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].wParam, 1u);
+    EXPECT_EQ(settingsSavedIn.load(), qApp->thread());
+    EXPECT_NE(settingsSavedIn.load(), gApp.GetThread(2));
     EXPECT_EQ(frame.Only(WM_LOGOFF)[0].wParam, 1u);
     EXPECT_EQ(BoxTexts().back(), "ZORA: Network error - Interactive connection lost");
 

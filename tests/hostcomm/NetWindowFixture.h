@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <cstring>
 #include <mutex>
@@ -21,8 +24,7 @@
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
 #include "shell/CUtilSession.h"
-#include "hostcomm/HostCommHooks.h"
-#include "hostcomm/HostCommServices.h"
+#include "shell/UtilityUi.h"
 #include "support/HostMessages.h"
 #include "support/RecordingWindow.h"
 
@@ -47,6 +49,21 @@ protected:
     }
 };
 
+// Takes the main frame's part in a lost connection: records what reaches it and logs the lost
+// market off in its own thread, as the frame does with WM_INTERACTIVE_LOST.
+class FrameStandIn : public Sink
+{
+public:
+    FrameStandIn() : Sink("frame") {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = Sink::WindowProc(message, wParam, lParam);
+        if (message == WM_INTERACTIVE_LOST)
+            ShellUtility().LogOffLostMarket(static_cast<u32>(wParam));
+        return result;
+    }
+};
+
 using kztest::Numbered;
 using kztest::PumpAll;
 
@@ -62,6 +79,9 @@ protected:
     kz::MessageBoxRecorder boxes;
     long long blocksBefore = 0;
     std::vector<int> closedDatabases;
+    int shortDescLoads = 0;
+    // The thread that last saved a market's settings (the save reads the frame's toolbar).
+    std::atomic<QThread*> settingsSavedIn{nullptr};
 
     void SetUp() override
     {
@@ -73,11 +93,14 @@ protected:
         SessionServices s;
         s.closeAllDatabases = [this](int market) { closedDatabases.push_back(market); };
         s.isTempWatchFilePresent = [](int) { return 0; };
-        s.loadShortDescCombo = [] {};
+        s.loadShortDescCombo = [this] { ++shortDescLoads; };
+        s.frameSettings = [this] {
+            settingsSavedIn = QThread::currentThread();
+            return FrameSettingsState{};
+        };
         s.refreshMessageWindows = [] {};
         s.saveCurrentTheme = [](int) {};
         CUtilSession::SetSessionServices(s);
-        InstallLinkLossSettings();
         blocksBefore = kz::LiveBlockCount();
     }
 
@@ -85,7 +108,6 @@ protected:
     {
         kz::PumpMessages();
         CUtilSession::SetSessionServices({});
-        hostcomm::SetLinkLossSettings({});
         gApp.ResetForTest();
         UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());

@@ -404,8 +404,9 @@ TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
     for (const LossCase& c : cases) {
         SCOPED_TRACE(c.name);
         gApp.ResetForTest();
-        Sink frame;
+        FrameStandIn frame;
         gApp.RegisterWindow(WindowType::KOVAMain, &frame);
+        shortDescLoads = 0;
         const int other = 1 - c.market;
         if (c.otherLoggedOn)
             LogOn(other, true);
@@ -430,6 +431,8 @@ TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
         if (c.frameLogoff) {
             EXPECT_EQ(logoffs[0].wParam, WPARAM(c.market)) << "the frame is told which market went";
         }
+        // The market that stays gets its short descriptions alone.
+        EXPECT_EQ(shortDescLoads, c.otherLoggedOn && c.lostLoggedOn ? 1 : 0);
         const auto texts = BoxTexts();
         ASSERT_EQ(texts.size(), boxesBefore + (c.box ? 1 : 0));
         if (c.box) {

@@ -175,6 +175,26 @@ TEST_F(AutoLockTest, NotArmedWithoutPeriodOrWhileTheLogonWindowShows)
     EXPECT_EQ(opened, 0);
 }
 
+// A logon sets the period and brings the session to the front between two checks: the lock
+// counts a whole period from then on, not from a deadline counted without a period.
+TEST_F(AutoLockTest, BecomingArmedStartsAWholePeriod)
+{
+    int opened = 0;
+    Chrome::AutoLock lock([&] { ++opened; });
+    gApp.m_MarketSession[0].m_nAutoLockPeriod = 0;
+    gApp.m_MarketSession[0].m_bLoggedOn = 0;
+    lock.Check(Chrome::InputKind::Other, 1000);
+    gApp.m_MarketSession[0].m_nAutoLockPeriod = 5;
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    lock.Check(Chrome::InputKind::Other, 2000);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(lock.Deadline(), 7000u);
+    lock.Check(Chrome::InputKind::Other, 6900);
+    EXPECT_EQ(opened, 0);
+    lock.Check(Chrome::InputKind::Other, 7100);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(AutoLockTest, AnOpenSignOffIsNotOpenedTwice)
 {
     int opened = 0;

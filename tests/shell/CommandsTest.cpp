@@ -400,6 +400,68 @@ TEST_F(Commands, IndexWindowToggles)
     EXPECT_TRUE(frame->isVisible());
 }
 
+// The two tickers dock one below the other, overlapping by 3 pixels; each keeps its height.
+TEST_F(Commands, TickersHideAndShowDockingTheLendingMarketsBelowTheCapitalMarkets)
+{
+    CMDIChild* cm = MakeFrame(WindowType::CMTicker, kzws::Child | kzws::Visible, QRect(0, 40, 900, 30));
+    CMDIChild* zora = MakeFrame(WindowType::ZORATicker, kzws::Child | kzws::Visible, QRect(0, 67, 900, 25));
+    ASSERT_TRUE(cm && zora);
+    cm->setGeometry(0, 40, 900, 30);
+    zora->setGeometry(0, 67, 900, 25);
+    cm->show();
+    zora->show();
+    cm->Placement().byVisibleState = kStateOn;
+    zora->Placement().byVisibleState = kStateOn;
+
+    // The capital market's ticker goes: the other one moves up into its place.
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::CMTicker));
+    EXPECT_TRUE(cm->isHidden());
+    EXPECT_EQ(cm->Placement().byVisibleState, kStateOff);
+    EXPECT_EQ(zora->geometry(), QRect(0, 40, 900, 25));
+
+    // It comes back: the other one goes below it, 3 pixels over its bottom.
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::CMTicker));
+    EXPECT_FALSE(cm->isHidden());
+    EXPECT_EQ(cm->Placement().byVisibleState, kStateOn);
+    EXPECT_EQ(zora->geometry(), QRect(0, 67, 900, 25));
+
+    // The lending market's ticker goes and comes back; the capital market's stays where it is.
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ZORATicker));
+    EXPECT_TRUE(zora->isHidden());
+    EXPECT_EQ(zora->Placement().byVisibleState, kStateOff);
+    zora->move(0, 300);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ZORATicker));
+    EXPECT_FALSE(zora->isHidden());
+    EXPECT_EQ(zora->Placement().byVisibleState, kStateOn);
+    EXPECT_EQ(zora->geometry(), QRect(0, 67, 900, 25));
+    EXPECT_EQ(cm->geometry(), QRect(0, 40, 900, 30));
+
+    // With the capital market's ticker hidden, the lending market's one takes its top.
+    CAppCommands::OnCommand(CommandId::CMTicker);
+    CAppCommands::OnCommand(CommandId::ZORATicker);
+    zora->move(0, 300);
+    CAppCommands::OnCommand(CommandId::ZORATicker);
+    EXPECT_EQ(zora->geometry(), QRect(0, 40, 900, 25));
+
+    // Locked states are left alone.
+    cm->Placement().byVisibleState = kStateOffLocked;
+    CAppCommands::OnCommand(CommandId::CMTicker);
+    EXPECT_TRUE(cm->isHidden());
+    EXPECT_EQ(cm->Placement().byVisibleState, kStateOffLocked);
+    EXPECT_EQ(zora->geometry(), QRect(0, 40, 900, 25));
+    zora->Placement().byVisibleState = kStateOnLocked;
+    CAppCommands::OnCommand(CommandId::ZORATicker);
+    EXPECT_FALSE(zora->isHidden());
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(Commands, TickerKeysDoNothingBeforeTheTickersExist)
+{
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::CMTicker));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ZORATicker));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(Commands, SnapQuoteAndInquiryReuseTheirWindow)
 {
     ScopedViewClass cls(WindowType::SnapQuote, "RecordingView", MakeRecordingView);

@@ -23,6 +23,7 @@
 #include "FramesFixture.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,12 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +57,19 @@ public:
     int32_t seq = 0;
     std::vector<int32_t> storedSeq;
     std::map<int, std::vector<std::string>> shortDesc; // market -> descriptions; absent: read fails
+    int securityChecks = 0;   // the common database's backup asks first whether it holds securities
+    int fileServiceStops = 0;
+
+    int16_t SecurityExists() override
+    {
+        ++securityChecks;
+        return 1; // nothing worth a copy: the backup is skipped after asking
+    }
+    int16_t TermTFS() override
+    {
+        ++fileServiceStops;
+        return 0;
+    }
 
     int16_t IsDebCliDBEmpty(uint16_t) override { return debarredEmpty; }
     int16_t GetOrdEntDef(ldb_ord_ent_def* out, uint16_t) override
@@ -102,12 +119,16 @@ class RecordingView : public CMDIChildView {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message >= WM_USER)
+        if (message >= WM_USER) {
             messages.push_back(message);
+            if (onMessage)
+                onMessage(message);
+        }
         return CMDIChildView::WindowProc(message, wParam, lParam);
     }
     int Count(UINT message) const { return static_cast<int>(std::count(messages.begin(), messages.end(), message)); }
     std::vector<UINT> messages;
+    std::function<void(UINT)> onMessage;
 };
 CMDIChildView* MakeRecordingView() { return new RecordingView; }
 
@@ -426,13 +447,25 @@ TEST_F(FrameLogon, ConnectionLostDuringTheSetUpLogsTheMarketOffCleanly)
     LinkWindow link;
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &link);
     PrepareUser(0, 99, {});
+    // The sign-on from the logon window is outstanding until the logon window hears of the logon.
     gApp.m_MarketSession[0].m_bSignOnSent = 1;
+    gApp.m_bLogonRequested = 1;
+    logon->onMessage = [](UINT message) {
+        if (message == WM_LOGON_COMPLETE) {
+            gApp.m_MarketSession[0].m_bLoggedOn = 1;
+            gApp.m_MarketSession[0].m_bSignOnSent = 0;
+            gApp.m_bLogonRequested = 0;
+        }
+    };
     boxes.pushAnswer(IDNO);
 
     EXPECT_EQ(CompleteLogon(0), -1);
 
+    // The logon window heard of the logon before the question, then of the lost connection.
+    ASSERT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_INTERACTIVE_CLOSED) == 1; }, 2000));
+    EXPECT_EQ(logon->messages, (std::vector<UINT>{WM_LOGON_COMPLETE, WM_INTERACTIVE_CLOSED}));
     // Still running: the market's windows are gone, its record is clear and the logon window
-    // is back, told of the lost connection and never of the logon.
+    // is back; no market is left recorded as logged on.
     EXPECT_EQ(TaskWindowCount(), 0);
     EXPECT_EQ(gApp.m_MarketSession[0].m_lUserId, 0u);
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 0u);
@@ -440,10 +473,97 @@ TEST_F(FrameLogon, ConnectionLostDuringTheSetUpLogsTheMarketOffCleanly)
     EXPECT_TRUE(logonFrame->isVisible());
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
     EXPECT_EQ(StatusBox(), nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(logon->Count(WM_INTERACTIVE_CLOSED), 1);
-    EXPECT_EQ(logon->Count(WM_LOGON_COMPLETE), 0);
     EXPECT_EQ(Setting(0, "STP Default Value"), "") << "the answer of a lost logon is not stored";
+}
+
+TEST_F(FrameLogon, LogonWindowsHearOfTheLogonBeforeTheSelfTradePreventionQuestion)
+{
+    PrepareUser(0, 98, {}); // no "STP Default Value": the question is asked
+    bool toldBeforeTheAnswer = false;
+    CKOVAMain::SetOrderEntryDefaultsDialog([&] {
+        kz::Msg posted;
+        toldBeforeTheAnswer = kz::PeekPostedMessage(logon->GetSafeHwnd(), WM_LOGON_COMPLETE, WM_LOGON_COMPLETE, &posted);
+    });
+    boxes.pushAnswer(IDYES);
+
+    ASSERT_EQ(CompleteLogon(0), 0);
+
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(toldBeforeTheAnswer) << "the logon window is told before the question, not after its answer";
+    EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 2000));
+}
+
+TEST_F(FrameLogon, LostLinkOfOneOfTwoMarketsIsHandledInTheGuiThreadAndKeepsTheOther)
+{
+    PrepareUser(0, 71, kQuietUser);
+    ASSERT_EQ(CompleteLogon(0), 0);
+    MarkLoggedOn(0);
+    PrepareUser(1, 72, kQuietUser);
+    ASSERT_EQ(CompleteLogon(1), 0);
+    MarkLoggedOn(1);
+    db.shortDesc = {{0, {"CMDESC"}}, {1, {"ZORADESC"}}};
+    sessionui::LoadShortDescCombo();
+    struct ListGone {
+        ~ListGone()
+        {
+            delete gApp.m_pShortDescList;
+            gApp.m_pShortDescList = nullptr;
+        }
+    } listGone;
+    ASSERT_EQ(gApp.m_pShortDescList->count(), 2);
+    std::atomic<QThread*> savedIn{nullptr};
+    CUtilSession::SetFrameSettingsProvider([&] {
+        savedIn = QThread::currentThread();
+        return FrameSettingsState{};
+    });
+    const int windows = TaskWindowCount();
+
+    // The interactive window's worker hands the market over.
+    std::thread worker([&] { kz::PostMessage(frame->GetSafeHwnd(), WM_INTERACTIVE_LOST, 1, 0); });
+    worker.join();
+    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 2000));
+
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"ZORA: Network error - Interactive connection lost"});
+    EXPECT_EQ(savedIn.load(), qApp->thread());
+    EXPECT_EQ(gApp.m_MarketSession[1].m_bLoggedOn.load(), 0u);
+    EXPECT_EQ(gApp.m_MarketSession[1].m_lUserId, 0u);
+    EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 1u);
+    EXPECT_EQ(gApp.m_nCurrentMarket, 0);
+    EXPECT_EQ(gApp.m_bLinkLost.load(), 0);
+    // The short descriptions are those of the market still logged on.
+    ASSERT_EQ(gApp.m_pShortDescList->count(), 1);
+    EXPECT_EQ(gApp.m_pShortDescList->itemText(0), "CMDESC");
+    // The session goes on.
+    EXPECT_EQ(TaskWindowCount(), windows);
+    EXPECT_FALSE(logonFrame->isVisible());
+    EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
+    CUtilSession::SetFrameSettingsProvider(nullptr);
+}
+
+TEST_F(FrameLogon, LostLinkOfTheOnlyMarketLogsTheSessionOff)
+{
+    PrepareUser(0, 73, kQuietUser);
+    ASSERT_EQ(CompleteLogon(0), 0);
+    MarkLoggedOn(0);
+    LinkWindow link;
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &link);
+
+    std::thread worker([&] { kz::PostMessage(frame->GetSafeHwnd(), WM_INTERACTIVE_LOST, 0, 0); });
+    worker.join();
+    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 2000));
+
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"CM: Network error - Interactive connection lost"});
+    EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 0u);
+    EXPECT_EQ(TaskWindowCount(), 0);
+    EXPECT_TRUE(logonFrame->isVisible());
+    EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
+    EXPECT_EQ(link.Count(WM_LOGOFF), 1u);
+    EXPECT_EQ(Setting(0, "Client Detail"), "0;;0;0;") << "the settings were saved without a question";
+
+    // A second report of the same loss finds nothing left to do.
+    boxes.clear();
+    kz::SendMessage(frame->GetSafeHwnd(), WM_INTERACTIVE_LOST, 0, 0);
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
@@ -715,6 +835,80 @@ TEST_F(FrameLogon, ClosingOrIdlingWithAMarketLoggedOnRunsTheSignOffBar)
     frame->AutoLockState().Check(Chrome::InputKind::Other, 6001);
     EXPECT_EQ(runs, (std::vector<bool>{false, false, true}));
     LogonHooks::SetSignOffRunner(nullptr);
+}
+
+TEST_F(FrameLogon, ClosingWithTheLogonWindowInFrontOfASessionGoesBackToItAndTheNextCloseSignsOff)
+{
+    std::vector<bool> runs;
+    LogonHooks::SetSignOffRunner([&](QWidget*, bool locked) {
+        runs.push_back(locked);
+        return LogonHooks::kSignOffStay;
+    });
+    PrepareUser(0, 81, kQuietUser);
+    ASSERT_EQ(CompleteLogon(0), 0);
+    MarkLoggedOn(0);
+    CAppCommands::OnCommand(CommandId::BackToLogon);
+    ASSERT_TRUE(logonFrame->isVisible());
+    ASSERT_TRUE(kz::PumpUntil([&] { return frame->ToolBar()->isHidden(); }, 2000));
+
+    QCloseEvent first;
+    QCoreApplication::sendEvent(frame.get(), &first);
+    EXPECT_FALSE(first.isAccepted());
+    EXPECT_TRUE(runs.empty()) << "the first close only goes back to the session";
+    EXPECT_FALSE(logonFrame->isVisible());
+    EXPECT_EQ(gApp.m_bLogonWaiting, 0);
+    EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
+    EXPECT_EQ(frame->menuWidget(), frame->MainMenuBar());
+    EXPECT_TRUE(kz::PumpUntil([&] { return !frame->ToolBar()->isHidden(); }, 2000));
+    EXPECT_EQ(db.securityChecks, 0) << "no backup of the common database while a market is logged on";
+
+    // The session is in front now: the sign-off bar decides.
+    QCloseEvent second;
+    QCoreApplication::sendEvent(frame.get(), &second);
+    EXPECT_FALSE(second.isAccepted());
+    EXPECT_EQ(runs, std::vector<bool>{false});
+    EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 1u);
+    EXPECT_EQ(db.fileServiceStops, 0);
+    LogonHooks::SetSignOffRunner(nullptr);
+}
+
+TEST_F(FrameLogon, ClosingFromTheLogonWindowBacksUpTheCommonDatabaseAndStopsTheFileService)
+{
+    gApp.m_ConnectionProfile = 1;
+    logonFrame->show();
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(frame.get(), &close);
+
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(db.securityChecks, 1) << "the backup looked at the common database";
+    EXPECT_EQ(db.fileServiceStops, 1);
+    gApp.m_ConnectionProfile = -1;
+}
+
+TEST_F(FrameLogon, BroadcastUpPutsTheLogonWindowFirstAndGivesItTheKeyboard)
+{
+    // The fixture's logon window stands for the one the creator makes.
+    CKOVAMain::SetLogonWindowCreator([] { return true; });
+    CMDIChild* index = MakeFrame(WindowType::IndexWindow);
+    ASSERT_NE(index, nullptr);
+    gApp.AddStandardFrame(index);
+    index->setFocus(Qt::OtherFocusReason);
+    gApp.m_nBroadcastCircuits = 0;
+
+    EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 0, 0), 0);
+
+    EXPECT_EQ(gApp.StandardFrames(), (QList<QWidget*>{logonFrame, index}));
+    EXPECT_EQ(logon->window()->focusWidget(), logon);
+    EXPECT_EQ(gApp.m_bLogonWaiting, 1);
+
+    // A later report only sets its market's flag.
+    index->setFocus(Qt::OtherFocusReason);
+    gApp.ClearStandardFrames();
+    EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 1, 0), 0);
+    EXPECT_TRUE(gApp.StandardFrames().isEmpty());
+    EXPECT_EQ(gApp.m_bBroadcastUp[1], 1);
+    CKOVAMain::SetLogonWindowCreator(nullptr);
 }
 
 TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPassword)

@@ -6,7 +6,9 @@
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace story {
@@ -186,6 +188,67 @@ TEST_F(Story, BackToLogonWithBothMarketsLoggedOnIsRefusedOnTheStatusBar)
     EXPECT_TRUE(!logon || !logon->isVisible()) << StoryWorld::DescribeScreen().toStdString();
     EXPECT_TRUE(StoryWorld::LoggedOn(0));
     EXPECT_TRUE(StoryWorld::LoggedOn(1));
+}
+
+// The lending market's connection drops while both markets are logged on: the person is told,
+// the lending market is logged off, the capital market's session goes on, and Shift+L offers
+// the lending market again, which logs on as before.
+TEST_F(Story, LostLendingMarketConnectionKeepsTheCapitalMarketSession)
+{
+    Begin(Options());
+    BothMarkets(kCM, kZORA);
+    if (HasFatalFailure())
+        return;
+    StoryWorld& w = *m_pWorld;
+    const QString lost = QStringLiteral("ZORA: Network error - Interactive connection lost");
+    w.User().AddRule({lost, QStringLiteral("OK")});
+
+    w.Exchange().Host().CloseConnection(kZORA.market);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] { return w.User().CountBoxes(lost) == 1 && !StoryWorld::LoggedOn(kZORA.market) && !QApplication::activeModalWidget(); },
+        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+    EXPECT_TRUE(StoryWorld::LoggedOn(kCM.market));
+    CLogon* logon = StoryWorld::LogonWindow();
+    EXPECT_TRUE(!logon || !logon->isVisible()) << StoryWorld::DescribeScreen().toStdString();
+
+    w.BackToLogon();
+    LogOn(kZORA);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(StoryWorld::LoggedOn(kCM.market));
+    EXPECT_EQ(w.User().CountBoxes(lost), 1);
+    ExpectFewBoxes();
+}
+
+// The person goes back to the logon window with a market logged on and closes the frame (its
+// close button): the session comes back instead, with its keys, and the market stays logged on.
+TEST_F(Story, ClosingFromTheLogonWindowInFrontOfASessionGoesBackToIt)
+{
+    Begin(Options());
+    LogOn(kCM);
+    if (HasFatalFailure())
+        return;
+    StoryWorld& w = *m_pWorld;
+    w.BackToLogon();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    ASSERT_NE(frame, nullptr);
+    QTimer::singleShot(0, frame, &QWidget::close);
+    EXPECT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            CLogon* logon = StoryWorld::LogonWindow();
+            return logon && !logon->isVisible() && frame->GetAcceleratorTable() == 128;
+        },
+        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no sign-off bar: the session came back";
+    EXPECT_TRUE(StoryWorld::LoggedOn(kCM.market));
+    EXPECT_EQ(gApp.m_bLogonWaiting, 0);
+    ExpectFewBoxes();
 }
 
 } // namespace
