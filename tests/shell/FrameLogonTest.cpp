@@ -1,6 +1,7 @@
 // The main frame through a session: a completed logon opens the market's windows and reads the
 // user's settings, the end of the logon starts the download, a log-off closes everything and
 // brings the logon window back, and a lost connection logs off cleanly.
+#include "shell/SessionUi.h"
 #include "shell/UtilityUi.h"
 #include "shell/CAppCommands.h"
 #include "session/CAppSession.h"
