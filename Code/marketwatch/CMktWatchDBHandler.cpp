@@ -22,6 +22,10 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == WM_DATA_BLOCK)
         return OnDataBlock(wParam, lParam);
+    // The handler keeps no settings of its own: a save asks nothing of it, and answering 0 would
+    // refuse every save and with it the log-off.
+    if (message == WM_APPLY_SETTINGS)
+        return 1;
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/KzWindowMessages.h"
 #include "shell/StubViews.h"
 
 #include "shell/CAppFactory.h"
@@ -20,6 +21,9 @@ public:
     // block belongs to the receiver.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        // A stand-in has no settings to save: it agrees to every save, so that a log-off goes on.
+        if (message == WM_APPLY_SETTINGS)
+            return 1;
         return CUtilBlocks::DiscardDataBlock(message, lParam) ? 0 : CMDIChildView::WindowProc(message, wParam, lParam);
     }
 };

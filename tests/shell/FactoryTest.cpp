@@ -70,6 +70,15 @@ TEST_F(FactoryTest, EveryTypeIsCreatedAndRegistered)
     EXPECT_EQ(gApp.GetTaskInfo(WindowType::SecurityDescriptorWnd, 0).bFree, 0);
 }
 
+// The stand-in of a window that saves trade settings agrees to the save: refusing would stop the
+// log-off that saves first.
+TEST_F(FactoryTest, StandInMarketWatchAgreesToASave)
+{
+    CMDIChild* frame = CAppFactory().CreateByType(WindowType::MarketWatch, TRUE);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(kz::SendMessage(frame->GetCurrentView()->GetSafeHwnd(), WM_APPLY_SETTINGS, 0, 1), 1);
+}
+
 TEST_F(FactoryTest, NothingIsCreatedWithoutCreate)
 {
     for (int type : {WindowType::Logon, WindowType::CMTicker, WindowType::MessageWindow, WindowType::MBP, WindowType::ComInquiryWnd, WindowType::FullMessageWindow, WindowType::MBO, WindowType::MktWatchDBHandler, WindowType::MessageServer, WindowType::OrderWindow, WindowType::MktBroadCastHelper})

@@ -269,3 +269,12 @@ TEST_F(DBHandlerTest, AuctionStatusFindsTheTokenOfItsSecurity)
 }
 
 } // namespace
+
+// A save of the trade settings asks every market watch window and its handler; the handler has
+// nothing of its own to keep and must not refuse, or no user could log off.
+TEST_F(DBHandlerTest, MarketWatchHandlerAgreesToASave)
+{
+    CMktWatchDBHandler view;
+    view.CreateEndpoint();
+    EXPECT_EQ(kz::SendMessage(view.GetSafeHwnd(), WM_APPLY_SETTINGS, 0, 1), 1);
+}
