@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds every test suite with ThreadSanitizer (preset "tsan": Debug, -fsanitize=thread, no
+# ASan/UBSan) and runs them. Reports inside Qt and glib are suppressed (tests/tsan.supp); any
+# other report fails its suite. KZ_TEST_DIRS (e.g. "hostcomm;shell") limits the suites built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset tsan -DKZ_TEST_DIRS="${KZ_TEST_DIRS:-}"
+cmake --build --preset tsan -j "${KZ_JOBS:-3}"
+ctest --preset tsan
