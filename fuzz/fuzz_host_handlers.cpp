@@ -5,6 +5,8 @@
 // count, length and offset a message carries is a lie until checked against the bytes received.
 //
 // Input: see HostHandlerList.h. A new handler is one line there and one feed function below.
+// The session records are set afresh for each input; the databases keep what earlier inputs
+// stored, as a terminal's do over a day, so a fault may need the inputs before it to show again.
 #include "HostHandlerList.h"
 
 #include "depth/CInqDBHandler.h"
@@ -266,6 +268,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     World& w = *g_world;
     if (!w.dir.isValid())
         std::abort();
+    // The world itself stays for the process (its windows and databases outlive every input);
+    // only its folder goes when the run ends.
+    std::atexit([] { g_world->dir.remove(); });
     w.folder = w.dir.path().toStdString() + "/db";
     kz::Settings::setStorageFolder(w.dir.path());
     InstallRestoreHooks();

@@ -10,6 +10,7 @@ targets=(frame_reader broadcast_unpack host_handlers)
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]/#/kz_fuzz_}" kz_fuzz_host_seeds
+rm -rf build/fuzz/seeds/host_handlers
 build/fuzz/fuzz/kz_fuzz_host_seeds build/fuzz/seeds/host_handlers
 for t in "${targets[@]}"; do
   corpus="build/fuzz/corpus/$t"
