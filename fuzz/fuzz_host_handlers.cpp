@@ -4,7 +4,7 @@
 // They run over a real local database in a temporary folder, logged on as a terminal is. Every
 // count, length and offset a message carries is a lie until checked against the bytes received.
 //
-// Input: see HostHandlerList.h. A new handler is one line there and one feed function below.
+// Input: see HostHandlerList.h, where a new handler is one line (and its header here).
 // The session records are set afresh for each input; the databases keep what earlier inputs
 // stored, as a terminal's do over a day, so a fault may need the inputs before it to show again.
 #include "HostHandlerList.h"
@@ -157,38 +157,34 @@ void ResetSession()
     }
 }
 
-// --- Feed functions, one per entry of HostHandlerList.h ------------------------------------------
+// --- How each kind of handler is fed (HostHandlerList.h names one per handler) ---------------
 
-void Feed_cm_store(const std::vector<Bytes>& messages)
+// A market's message store, as the message server's thread handler runs it, with the market's
+// class; what the store posts to the message server goes through the class's ProcessMessage.
+template <class Class, class Store, int Market>
+void FeedMessageStore(const std::vector<Bytes>& messages)
 {
-    auto cls = std::make_unique<CCMMessage>(nullptr);
-    g_classes[0] = cls.get();
-    // The first message of a download opens it: the data replies that follow are unpacked.
-    gApp.m_MarketSession[0].m_bDownloadDone = 0;
-    CCMMessageTH store(cls.get());
-    ForEachMessage(messages, [&](uint8_t* m, size_t n) { store.OnHostMessage(m, n); });
-    kz::PumpMessages();
-    g_classes[0] = nullptr;
-}
-
-void Feed_zora_store(const std::vector<Bytes>& messages)
-{
-    auto cls = std::make_unique<CZORAMessage>(nullptr);
-    g_classes[1] = cls.get();
-    gApp.m_MarketSession[1].m_bDownloadDone = 0;
-    CZORAMessageTH store(cls.get());
-    ForEachMessage(messages, [&](uint8_t* m, size_t n) { store.OnHostMessage(m, n); });
-    kz::PumpMessages();
-    g_classes[1] = nullptr;
+    auto cls = std::make_unique<Class>(nullptr);
+    g_classes[Market] = cls.get();
+    // A download's data replies are unpacked until the download is done.
+    gApp.m_MarketSession[Market].m_bDownloadDone = 0;
+    {
+        Store store(cls.get());
+        ForEachMessage(messages, [&](uint8_t* m, size_t n) { store.OnHostMessage(m, n); });
+        kz::PumpMessages();
+    }
+    g_classes[Market] = nullptr;
 }
 
 // The message class alone: its table by the message's own code, then the line in the message
 // server's thread.
-void FeedClass(CMessage& cls, int market, const std::vector<Bytes>& messages)
+template <class Class, int Market>
+void FeedMessageClass(const std::vector<Bytes>& messages)
 {
+    Class cls(nullptr);
     ForEachMessage(messages, [&](uint8_t* m, size_t n) {
         MESSAGE_SERVER_BLOCK block{};
-        block.market = u32(market);
+        block.market = u32(Market);
         u16 disposition = 0;
         int handled = 0;
         const i16 code = n >= 10 ? hostmsg::GetTransactionCode(m) : 0;
@@ -198,56 +194,35 @@ void FeedClass(CMessage& cls, int market, const std::vector<Bytes>& messages)
     kz::PumpMessages();
 }
 
-void Feed_cm_class(const std::vector<Bytes>& messages)
-{
-    CCMMessage cls(nullptr);
-    FeedClass(cls, 0, messages);
-}
-
-void Feed_zora_class(const std::vector<Bytes>& messages)
-{
-    CZORAMessage cls(nullptr);
-    FeedClass(cls, 1, messages);
-}
-
-void FeedLogon(int market, const std::vector<Bytes>& messages)
+// A market's logon conversation from its first reply on.
+template <int Market>
+void FeedLogon(const std::vector<Bytes>& messages)
 {
     // The logon window's state before the sign-on reply: not logged on yet.
-    gApp.m_MarketSession[market].Initialise();
-    gApp.m_MarketSession[market].m_bLoggedOn = 0;
-    std::unique_ptr<CLogonHelper> helper = CreateLogonHelper(market);
+    gApp.m_MarketSession[Market].Initialise();
+    gApp.m_MarketSession[Market].m_bLoggedOn = 0;
+    std::unique_ptr<CLogonHelper> helper = CreateLogonHelper(Market);
     ForEachMessage(messages, [&](uint8_t* m, size_t n) { helper->ProcessReply(m, n); });
     kz::PumpMessages();
 }
 
-void Feed_cm_logon(const std::vector<Bytes>& messages) { FeedLogon(0, messages); }
-void Feed_zora_logon(const std::vector<Bytes>& messages) { FeedLogon(1, messages); }
-
-template <int (*Store)(const unsigned char*, size_t, int), int Market>
+// A database handler that takes the market whose record layout it reads.
+template <int (*Handler)(const unsigned char*, size_t, int), int Market>
 void FeedMarketStore(const std::vector<Bytes>& messages)
 {
-    ForEachMessage(messages, [](uint8_t* m, size_t n) { Store(m, n, Market); });
+    ForEachMessage(messages, [](uint8_t* m, size_t n) { Handler(m, n, Market); });
 }
 
-void Feed_depth_cm(const std::vector<Bytes>& m) { FeedMarketStore<&CInqDBHandler::StoreDepth, 0>(m); }
-void Feed_depth_zora(const std::vector<Bytes>& m) { FeedMarketStore<&CInqDBHandler::StoreDepth, 1>(m); }
-void Feed_best_price_cm(const std::vector<Bytes>& m) { FeedMarketStore<&CInqDBHandler::StoreBestPrices, 0>(m); }
-void Feed_best_price_zora(const std::vector<Bytes>& m) { FeedMarketStore<&CInqDBHandler::StoreBestPrices, 1>(m); }
-
-template <int (*Store)(const unsigned char*, size_t)>
+// Any handler of the form int (message, length).
+template <int (*Handler)(const unsigned char*, size_t)>
 void FeedStore(const std::vector<Bytes>& messages)
 {
-    ForEachMessage(messages, [](uint8_t* m, size_t n) { Store(m, n); });
+    ForEachMessage(messages, [](uint8_t* m, size_t n) { Handler(m, n); });
 }
-
-void Feed_auction_status(const std::vector<Bytes>& m) { FeedStore<&CInqDBHandler::StoreAuctionStatus>(m); }
-void Feed_index_map(const std::vector<Bytes>& m) { FeedStore<&CIndexDBHandler::StoreBroadcastMap>(m); }
-void Feed_index_broadcast(const std::vector<Bytes>& m) { FeedStore<&CIndexDBHandler::StoreIndexBroadcast>(m); }
-void Feed_open_interest(const std::vector<Bytes>& m) { FeedStore<&CMktWatchDBHandler::StoreOpenInterest>(m); }
 
 using Feed = void (*)(const std::vector<Bytes>&);
 constexpr Feed kFeeds[] = {
-#define KZ_FUZZ_FEED(name) &Feed_##name,
+#define KZ_FUZZ_FEED(name, ...) &__VA_ARGS__,
     KZ_FUZZ_HOST_HANDLERS(KZ_FUZZ_FEED)
 #undef KZ_FUZZ_FEED
 };

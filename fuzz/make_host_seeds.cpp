@@ -28,7 +28,7 @@ namespace lg = testhost::logon;
 using testhost::MessageAreaDownload;
 
 constexpr const char* kHandlerNames[] = {
-#define KZ_FUZZ_NAME(name) #name,
+#define KZ_FUZZ_NAME(name, ...) #name,
     KZ_FUZZ_HOST_HANDLERS(KZ_FUZZ_NAME)
 #undef KZ_FUZZ_NAME
 };
