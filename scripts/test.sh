@@ -9,5 +9,5 @@ cmake --build --preset test
 python3 scripts/check-layers.py build/test
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test
-# A short fixed run per fuzz target keeps CI time down; scripts/fuzz.sh alone still runs a minute each.
-if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh; fi
+# A minute per fuzz target: the three runs take about three minutes of wall time together.
+if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-60}" bash scripts/fuzz.sh; fi
