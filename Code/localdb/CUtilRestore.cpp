@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <functional>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -467,6 +468,57 @@ bool CommonDBRestored()
 void ClearCommonDBRestored()
 {
     g_commonDBRestored = false;
+}
+
+int RestoreMissingRecords(int market)
+{
+    if (market != 0 && market != 1)
+        return 0;
+    CKovaPlusDB* db = Database();
+    if (!db)
+        return 0;
+    UtilFolders folders = Folders();
+    QString dbFolder;
+    QString backupFolder;
+    QString initialFolder;
+    folders.GetPath(dbFolder, market, 4);
+    folders.GetPath(backupFolder, market, 5);
+    folders.GetPath(initialFolder, market, 6);
+    const QString suffix = QLatin1String(UtilFolders::kDbFileSuffix);
+    const QString liveCommon = UtilFolders::DatabaseFile(dbFolder, QString::fromLatin1(UtilFolders::kCommonDbName));
+    const QString liveUser = UtilFolders::DatabaseFile(dbFolder, UserName(market));
+    const QString initial = kz::Paths::join(initialFolder, QLatin1String(UtilFolders::kInitialDbName) + suffix);
+    const QString backup = kz::Paths::join(backupFolder, QString::fromLatin1(UtilFolders::kCommonBackupFile));
+
+    struct Missing {
+        std::function<bool()> missing;
+        int recordType;
+        QString source;
+        QString live;
+        const char* box;
+    };
+    const auto dbIndex = static_cast<int16_t>(market);
+    const Missing records[] = {
+        {[&] { return db->PortfExists(dbIndex) != 0; }, ldb::LDB_PORTFOLIO, initial, liveUser, "No portfolio in Database"},
+        {[&] { return db->BcastRecExists() != 0; }, ldb::LDB_BCASTMAP, backup, liveCommon, "No Bcast Map record in Database"},
+        {[&] { return db->IndexExists() != 0; }, ldb::LDB_INDEX_INFO, backup, liveCommon, "No Index record in Database"},
+        {[&] { return db->InstrumentExists() != 0; }, ldb::LDB_INSTRUMENT, backup, liveCommon, "No Instrument in Database"},
+    };
+    int stillMissing = 0;
+    for (const Missing& r : records) {
+        if (!r.missing())
+            continue;
+        // Without folders nothing is copied; the record is reported all the same.
+        if (!dbFolder.isEmpty() && kz::dbfile::IsIntact(r.source)
+            && !kz::dbfile::CopyTables(r.source, r.live,
+                                       {QString::fromStdString(kz::recordstore::TableName(r.recordType))}))
+            UtilLog::WriteAppLog(QStringLiteral("Records of type %1 could not be copied from ").arg(r.recordType) + r.source);
+        if (r.missing()) {
+            ++stillMissing;
+            kz::MessageBox(QString::fromLatin1(r.box));
+        }
+    }
+    return stillMissing;
 }
 
 int32_t RestoreCommonDBFromBackup(int market)

@@ -61,6 +61,12 @@ int RestoreIdvData(int market);
 int ReadSavedTable(int market, int recordType, size_t recordSize, bool clientMaster, std::vector<std::string>& images);
 void DeleteSavedClientMaster(int market);
 
+// For each of the portfolio, broadcast-map, index and instrument records that the local database
+// lacks, copies its table back whole: the portfolios from the initial individual database into
+// the user's, the others from the common database's backup. A record still missing afterwards is
+// told in a box ("No portfolio in Database", ...). Returns how many are still missing.
+int RestoreMissingRecords(int market);
+
 // Puts the common database back from its backup folder. 0 restored with securities; 1 nothing
 // copied, a reopen failed or no security in it; 2 a file copy failed.
 int32_t RestoreCommonDBFromBackup(int market);

@@ -98,6 +98,86 @@ bool CopyContent(const QString& source, const QString& destination)
     return BackupInto(source, destination, {});
 }
 
+namespace {
+
+// The column names of a table of schema `schema` ("main" or an attached name), in order.
+QStringList Columns(sqlite3* db, const QString& schema, const QString& table)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Table names are the record store's ("r" and digits) or the caller's own: anything else is
+// refused rather than spliced into SQL.
+bool PlainName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CopyTables(const QString& source, const QString& destination, const QStringList& tables)
+{
+    if (!QFileInfo(source).isFile() || !QFileInfo(destination).isFile())
+        return false;
+    for (const QString& t : tables)
+        if (!PlainName(t))
+            return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(destination).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    bool ok = false;
+    sqlite3_stmt* attach = nullptr;
+    if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS src", -1, &attach, nullptr) == SQLITE_OK) {
+        const QByteArray path = source.toUtf8();
+        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    if (ok && ExecOk(db, "BEGIN IMMEDIATE", nullptr)) {
+        for (const QString& t : tables) {
+            const QStringList have = Columns(db, QStringLiteral("src"), t);
+            QStringList common;
+            for (const QString& c : Columns(db, QStringLiteral("main"), t))
+                if (have.contains(c) && PlainName(c))
+                    common << c;
+            if (have.isEmpty() || common.isEmpty()) {
+                ok = false;
+                break;
+            }
+            const QString cols = common.join(QLatin1Char(','));
+            ok = ExecOk(db, QStringLiteral("DELETE FROM main.%1").arg(t).toUtf8().constData(), nullptr)
+                 && ExecOk(db, QStringLiteral("INSERT INTO main.%1(%2) SELECT %2 FROM src.%1").arg(t, cols).toUtf8().constData(),
+                           nullptr);
+            if (!ok)
+                break;
+        }
+        ok = ok && ExecOk(db, "COMMIT", nullptr);
+        if (!ok)
+            ExecOk(db, "ROLLBACK", nullptr);
+    } else {
+        ok = false;
+    }
+    ExecOk(db, "DETACH DATABASE src", nullptr);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 bool IsIntact(const QString& path)
 {
     if (!QFileInfo(path).isFile())

@@ -5,6 +5,7 @@
 // never waited on for ever) and what a good copy is (it stands alone, without a write-ahead log
 // beside it, and passes SQLite's integrity check).
 #include <QString>
+#include <QStringList>
 
 namespace kz::dbfile {
 
@@ -17,6 +18,11 @@ bool Copy(const QString& source, const QString& destination, bool replace);
 // transaction on the destination, so a copy that fails leaves it as it was and connections of
 // other threads see either the old or the new content.
 bool CopyContent(const QString& source, const QString& destination);
+
+// Replaces the rows of each named table of `destination` with those of the same table of
+// `source`, in one write transaction: all tables are replaced or none. The columns both tables
+// have are copied. False when the source lacks a table or a step fails (nothing changed then).
+bool CopyTables(const QString& source, const QString& destination, const QStringList& tables);
 
 // The file exists, opens read-only and passes SQLite's integrity check.
 bool IsIntact(const QString& path);

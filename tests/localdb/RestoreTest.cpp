@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <sqlite3.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -459,4 +460,57 @@ TEST_F(Restore, AFailedMoveLeavesTheLiveTable)
     auto portfolios = Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO);
     ASSERT_EQ(portfolios.size(), 1u);
     EXPECT_STREQ(portfolios[0].name, "LIVE");
+}
+
+// Records the local database lacks come back whole from the backup of the common database
+// (index, instrument) or the initial individual database (portfolios); what no copy holds is
+// told in a box and counted.
+TEST_F(Restore, MissingRecordsComeBackFromTheBackupAndTheInitialDatabase)
+{
+    kz::MessageBoxRecorder boxes;
+    ldb_index_info index{};
+    index.token = 26000;
+    Insert(Live(-1), ldb::LDB_INDEX_INFO, &index);
+    ldb_instrument_info instrument{};
+    instrument.instrument_id = 1;
+    Put(instrument.instrument_name, sizeof instrument.instrument_name, "FUTIDX");
+    Insert(Live(-1), ldb::LDB_INSTRUMENT, &instrument);
+    QString backupFolder;
+    m_folders.GetPath(backupFolder, 0, 5);
+    QDir().mkpath(backupFolder);
+    const QString live = UtilFolders::DatabaseFile(DbFolder(), "ComKovaZoraDB");
+    ASSERT_TRUE(UtilFolders::CopyDatabaseFile(live, backupFolder + "/ComKovaZoraDB.bak", true));
+
+    // The initial individual database holds the exchange's portfolio.
+    const QString initialDb = SaveDatabase("IdvKovaZoraDB", [](Task* t) {
+        ldb_portf_info p{};
+        Put(p.name, sizeof p.name, "NIFTY");
+        p.type = 'E';
+        p.token = 9;
+        Insert(t, ldb::LDB_PORTFOLIO, &p);
+    });
+    QString initialFolder;
+    m_folders.GetPath(initialFolder, 0, 6);
+    Place(initialDb, kz::Paths::join(initialFolder, QStringLiteral("IdvKovaZoraDB.db")));
+
+    // The index and instrument records are lost from the live database.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(live.toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 2000);
+        EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM r10010; DELETE FROM r10000;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    ASSERT_NE(m_db.IndexExists(), 0);
+    ASSERT_NE(m_db.InstrumentExists(), 0);
+    ASSERT_NE(m_db.PortfExists(0), 0);
+
+    // Nothing brings a broadcast map back: only that one is told.
+    EXPECT_EQ(CUtilRestore::RestoreMissingRecords(0), 1);
+    EXPECT_EQ(m_db.IndexExists(), 0);
+    EXPECT_EQ(m_db.InstrumentExists(), 0);
+    EXPECT_EQ(m_db.PortfExists(0), 0);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{"No Bcast Map record in Database"});
+    ASSERT_EQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO).size(), 1u);
+    EXPECT_STREQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO)[0].name, "NIFTY");
 }

@@ -62,4 +62,10 @@ struct Schema
 std::string EncodeKeyFromRecord(const KeyDef& key, const void* record, size_t recordSize);
 std::string EncodeKeyFromValue(const KeyDef& key, const void* value, size_t valueSize);
 
+// The SQLite table that holds the records of a record type.
+inline std::string TableName(int recordType)
+{
+    return "r" + std::to_string(recordType);
+}
+
 } // namespace kz::recordstore

@@ -31,7 +31,7 @@ bool InjectedFailure()
 
 std::string Table(int type)
 {
-    return "r" + std::to_string(type);
+    return TableName(type);
 }
 
 std::string Column(int field)
