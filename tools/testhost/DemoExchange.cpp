@@ -116,6 +116,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
             s.suoql = {{m == 0 ? "DEMO00001" : "ZDEMO00001", {1000, 5000, 100000, 500000}, 'N'}};
         });
     }
+    m_feed.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }
@@ -133,6 +134,11 @@ bool DemoExchange::Start()
     for (int m = 0; m < m_options.markets; ++m)
         m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
     return m_broadcastPort != 0;
+}
+
+bool DemoExchange::Broadcast(int market, const std::vector<Bytes>& messages)
+{
+    return MarketWatchFeed::Broadcast(m_host, m_broadcastPort, market, messages);
 }
 
 void DemoExchange::Stop()
