@@ -99,6 +99,9 @@ void CMarketWatch::WriteIndicator(int row, QChar indicator)
 
 void CMarketWatch::ClearUpdateIndicator(int row)
 {
+    // Column 5 also starts the row's message ("SUSPENDED"): a shown message stays.
+    if (!GetRowMessage(row).isEmpty())
+        return;
     if (m_pGrid->GetCellText(row, col::UpdateIndicator) != QLatin1String(" "))
         m_pGrid->SetCellText(row, col::UpdateIndicator, QStringLiteral(" "), 0);
 }
