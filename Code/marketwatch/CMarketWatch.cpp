@@ -351,11 +351,29 @@ bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* o
         std::memcpy(k.option_type, "XX", 3);
     k.contract_qualifier = key.caLevel;
     ldb_security_info sec{};
-    if (db->IsValidSecurity(k, &sec) != 0)
-        return false;
+    if (db->IsValidSecurity(k, &sec) != 0) {
+        // A security master loaded before any instrument record came stores no instrument
+        // name: the default instrument of a market then stands for the empty name, for that
+        // market's securities only.
+        const QString typed = Latin(key.instrument, sizeof key.instrument);
+        const bool zora = typed == QLatin1String("ZORINS");
+        if (typed != QLatin1String("EQUITY") && !zora)
+            return false;
+        std::memset(k.instrument_name, 0, sizeof k.instrument_name);
+        if (db->IsValidSecurity(k, &sec) != 0 || sec.instrument_name[0] != 0 || CMwPriceRules::IsZoraToken(sec.token) != zora)
+            return false;
+    }
     if (out)
         *out = sec;
     return true;
+}
+
+QString CMarketWatch::InstrumentNameOf(const ldb_security_info& sec)
+{
+    const QString name = Latin(sec.instrument_name, sizeof sec.instrument_name);
+    if (!name.isEmpty())
+        return name;
+    return CMwPriceRules::IsZoraToken(sec.token) ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY");
 }
 
 int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int quiet, int flagA, int flagB, int keep)
@@ -454,7 +472,7 @@ void CMarketWatch::RegisterRow(int row, const ldb_security_info& sec, int type)
 void CMarketWatch::FillRowFromSecurity(int row, const ldb_security_info& sec, int type)
 {
     ClearRowMessage(row);
-    const int code = InstrumentCode(Latin(sec.instrument_name, sizeof sec.instrument_name));
+    const int code = InstrumentCode(InstrumentNameOf(sec));
     m_pGrid->SetRowData(row, u32(sec.token), slot::Token);
     m_pGrid->SetRowData(row, u32(sec.asset_token), slot::Underlying);
     const long long state = m_pGrid->GetRowData(row, slot::State);
@@ -464,7 +482,7 @@ void CMarketWatch::FillRowFromSecurity(int row, const ldb_security_info& sec, in
     ApplyRowStatus(row, status, 0);
     SetRowStatusBits(row, status, 0);
     m_pGrid->SetCellText(row, col::Mkt, QString(CMwPriceRules::MarketTypeLetter(type)), 0);
-    m_pGrid->SetCellText(row, col::Instrument, Latin(sec.instrument_name, sizeof sec.instrument_name), 0);
+    m_pGrid->SetCellText(row, col::Instrument, InstrumentNameOf(sec), 0);
     m_pGrid->SetCellText(row, col::Symbol, Latin(sec.symbol, sizeof sec.symbol), 0);
     m_pGrid->SetCellText(row, col::Series, Latin(sec.series, sizeof sec.series), 0);
     QString date;

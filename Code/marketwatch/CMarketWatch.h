@@ -72,6 +72,9 @@ public:
     void ApplyRowStatus(int row, int status, int expelled);
     void SetRowStatusBits(int row, int status, int expelled);
     bool LookupSecurity(const mw::MWSECURITYKEY& key, ldb_security_info* out) const;
+    // The instrument a security belongs to; its market's default instrument when the record
+    // names none.
+    static QString InstrumentNameOf(const ldb_security_info& security);
     void ApplyColours();
     bool AreGridLinesShown() const;
 

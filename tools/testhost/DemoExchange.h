@@ -42,6 +42,8 @@ public:
 
     uint16_t InteractivePort(int market) const { return m_host.InteractivePort(market); }
     uint16_t XotPort(int market) const { return m_host.XotPort(market); }
+    // The port to write into the terminal's broadcast settings (the terminal listens on its
+    // byte-swapped value, where Broadcast sends).
     uint16_t BroadcastPort() const { return m_broadcastPort; }
     const std::string& Group() const { return m_options.group; }
     int Markets() const { return m_options.markets; }
