@@ -49,6 +49,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    // The market watch stays on the screen: hiding requests only redraw it, and Esc is the
+    // grid's (it clears the selection) instead of closing the task.
+    void HideTask(int ignored) override;
+    void OnKeyDown(const KzKeyDescription& key) override;
 
     // --- Panes and rows ------------------------------------------------------------------------
     i16 GetPaneNumber() const { return static_cast<i16>(m_nPane); }

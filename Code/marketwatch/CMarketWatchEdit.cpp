@@ -88,6 +88,15 @@ BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
+void CMarketWatch::HideTask(int)
+{
+    update();
+    if (m_pGrid)
+        m_pGrid->viewport()->update();
+}
+
+void CMarketWatch::OnKeyDown(const KzKeyDescription&) {}
+
 void CMarketWatch::OnMarketWatchKey()
 {
     m_bDuplicateShown = 0;

@@ -365,3 +365,17 @@ TEST_F(MarketWatchWindowTest, BlocksNotMeantForTheWindowAreFreedUnread)
     PumpAll();
     EXPECT_EQ(w.GetRowToken(0), 0u);
 }
+
+TEST_F(MarketWatchWindowTest, EscOnTheGridKeepsTheMarketWatchOpen)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    w.GetGrid()->SelectRange(0, 0, 0, 5);
+    QTest::keyClick(w.GetGrid(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.GetGrid()->GetSelStartRow(), -1);
+    w.HideTask(0);
+    EXPECT_TRUE(w.isVisible());
+}
