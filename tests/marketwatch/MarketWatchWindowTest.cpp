@@ -379,3 +379,29 @@ TEST_F(MarketWatchWindowTest, EscOnTheGridKeepsTheMarketWatchOpen)
     w.HideTask(0);
     EXPECT_TRUE(w.isVisible());
 }
+
+TEST_F(MarketWatchWindowTest, InsertOpensAnEmptyRowAtTheCurrentPositionAndEnterOnTheLastRowGrowsTheGrid)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    CGridCtrl& g = *w.GetGrid();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "BETA", "EQ"), 1, 1, 0, 1, 0, 1), 0);
+    g.SetCurrentRow(1, 1);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Insert);
+    QApplication::processEvents();
+    const int inserted = g.GetRowOrderArray()[1];
+    EXPECT_EQ(w.GetRowToken(inserted), 0u) << "an empty row now stands at position 1";
+    EXPECT_EQ(w.GetRowToken(g.GetRowOrderArray()[2]), 12u) << "BETA moved down";
+    EXPECT_TRUE(g.IsEditingRow());
+    EXPECT_EQ(g.GetEditingRow(), inserted);
+    g.EndRowEdit(0);
+
+    const int rows = g.GetRowCount();
+    g.SetCurrentRow(g.GetRowOrderArray()[std::size_t(rows - 1)], 1);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g.GetRowCount(), rows + 25);
+}
