@@ -14,6 +14,7 @@
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
 #include "marketwatch/CMktWatchDBHandler.h"
+#include "marketwatch/MarketWatchInstall.h"
 #include "tickers/CIndexDBHandler.h"
 #include "depth/CInqDBHandler.h"
 #include "ordertrade/COTHostHelperZORA.h"
@@ -53,6 +54,7 @@ void WireSubsystems()
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
     RegisterMktWatchDBHandlerView();
+    InstallMarketWatch();
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();

@@ -54,6 +54,12 @@ inline constexpr UINT WM_INVITATION = 0x65D;
 // Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
 // a logon; neither wParam nor the data block is read (the block is freed).
 inline constexpr UINT WM_MW_SWITCHOVER = WM_USER + 278; // 0x516
+// The market watches and their broadcast handler (worker 5). Registrations and updates travel as
+// data blocks (lParam), never as pointers: a block that cannot be delivered is freed.
+inline constexpr UINT WM_MW_REFRESH = WM_USER + 224;      // 0x4E0, to a market watch
+inline constexpr UINT WM_MW_TOKEN_CHANGE = WM_USER + 244; // 0x4F4, block: one row's registration
+inline constexpr UINT WM_MW_TOKEN_REMOVE = WM_USER + 245; // 0x4F5, wParam token, lParam pane
+inline constexpr UINT WM_MW_UPDATE = WM_USER + 246;       // 0x4F6, block: decoded broadcast and results
 // wParam market, lParam save mode (1..6; 0 for the single-instance windows). A market watch
 // window or its database handler returns 0 when it could not save.
 inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C

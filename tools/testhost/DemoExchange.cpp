@@ -116,6 +116,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
             s.suoql = {{m == 0 ? "DEMO00001" : "ZDEMO00001", {1000, 5000, 100000, 500000}, 'N'}};
         });
     }
+    m_feed.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }
@@ -129,10 +130,18 @@ bool DemoExchange::Start()
 {
     if (!m_host.Start())
         return false;
-    m_broadcastPort = FreeUdpPort();
+    // The terminal listens on the byte-swapped value of the port its settings name: the port
+    // handed out for the settings is the swap of a port free here, and broadcasts go to that.
+    const uint16_t listening = FreeUdpPort();
+    m_broadcastPort = uint16_t((listening >> 8) | (listening << 8));
     for (int m = 0; m < m_options.markets; ++m)
         m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
     return m_broadcastPort != 0;
+}
+
+bool DemoExchange::Broadcast(int market, const std::vector<Bytes>& messages)
+{
+    return MarketWatchFeed::Broadcast(m_host, uint16_t((m_broadcastPort >> 8) | (m_broadcastPort << 8)), market, messages);
 }
 
 void DemoExchange::Stop()

@@ -5,6 +5,7 @@
 // their own process, with the options a story needs.
 #include "AdminService.h"
 #include "LogonService.h"
+#include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
 #include "TestHost.h"
 #include "TestUsers.h"
@@ -41,6 +42,8 @@ public:
 
     uint16_t InteractivePort(int market) const { return m_host.InteractivePort(market); }
     uint16_t XotPort(int market) const { return m_host.XotPort(market); }
+    // The port to write into the terminal's broadcast settings (the terminal listens on its
+    // byte-swapped value, where Broadcast sends).
     uint16_t BroadcastPort() const { return m_broadcastPort; }
     const std::string& Group() const { return m_options.group; }
     int Markets() const { return m_options.markets; }
@@ -49,6 +52,9 @@ public:
     LogonService& Logon() { return *m_logon; }
     MessageAreaDownload& Download() { return *m_download; }
     TestUsers& Users() { return m_users; }
+    MarketWatchFeed& Feed() { return m_feed; }
+    // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
+    bool Broadcast(int market, const std::vector<Bytes>& messages);
 
     // The text of the n-th message (from 0) of a market's message area.
     static std::string MessageText(int market, int n);
@@ -62,6 +68,7 @@ private:
     std::unique_ptr<MessageAreaDownload> m_download;
     std::unique_ptr<LogonService> m_logon;
     std::unique_ptr<AdminService> m_admin;
+    MarketWatchFeed m_feed;
     uint16_t m_broadcastPort = 0;
 };
 

@@ -1,0 +1,164 @@
+#pragma once
+// The market watch (window type 7): one pane (a named watch list) per view, shown as tabs of
+// one market watch frame. A grid of seventeen columns shows one security per row; rows are
+// typed in through the column editors (F4), and their prices follow the broadcasts that the
+// handler in worker thread 5 decodes and posts here as update blocks.
+#include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/MarketWatchRecords.h"
+#include "controls/ControlNotify.h"
+#include "core/WindowTypes.h"
+#include "shell/CMDIChildView.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class CGridCtrl;
+class CGEdit;
+struct ldb_security_info;
+struct ldb_watch_info;
+
+class CMarketWatch : public CMDIChildView {
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::MarketWatch;
+    static constexpr UINT kGridId = 500;
+    static constexpr int kHighlightTimer = 1700;
+    static constexpr int kRefreshTimer = 1800;
+    static constexpr int kHighlightMs = 3700;
+
+    static constexpr const char* kNoPaneText = "Maximum Number of Panes possible have already been created !!";
+    static constexpr const char* kNoSecurityText = "Security Does Not Exist ";
+    static constexpr const char* kDuplicateText = "Security Already Set Up";
+    static constexpr const char* kRowLimitText = "Cannot Add Rows To this Market watch";
+    static constexpr const char* kInsertLimitText = "Cannot Add More Rows To this Market watch";
+    static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
+    static constexpr const char* kSuspendedText = "SUSPENDED";
+    static constexpr const char* kExpelledText = "EXPELLED";
+
+    // Colours (0x00BBGGRR), in the order of the window's colour record.
+    enum Colour { Background, Text, RiseBk, FallBk, RiseText, FallText, CurrentRowBk, SelectionBk, SelectionText,
+                  KeyBk, GridLine, ColourCount };
+
+    CMarketWatch();
+    ~CMarketWatch() override;
+
+    // --- The shell's contract ----------------------------------------------------------------
+    BOOL SetCaption(const QString& name) override;
+    int GetWindowId() override { return 7000; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    // The market watch stays on the screen: hiding requests only redraw it, and Esc is the
+    // grid's (it clears the selection) instead of closing the task.
+    void HideTask(int ignored) override;
+    void OnKeyDown(const KzKeyDescription& key) override;
+
+    // --- Panes and rows ------------------------------------------------------------------------
+    i16 GetPaneNumber() const { return static_cast<i16>(m_nPane); }
+    CGridCtrl* GetGrid() const { return m_pGrid; }
+    u32 GetRowToken(int row) const;
+    int GetRowType(int row) const;
+    int GetRowStatus(int row) const;
+    int GetRowExpelled(int row) const;
+    // The row message shown from column 5 ("SUSPENDED", ...), empty when none.
+    QString GetRowMessage(int row) const;
+    void ReloadRows(int load);
+    void LoadRows();
+    // -2 at the row limit, -1 when the security is unknown, 0 otherwise.
+    int AddSecurity(const mw::MWSECURITYKEY& key, int row, int marketType, int quiet, int flagA, int flagB, int keep);
+    int ClearRow(int row);
+    void FillRowFromSecurity(int row, const ldb_security_info& security, int marketType);
+    void FillRowFromWatchInfo(int row, const ldb_watch_info& info);
+    void ResetRowPrices(int row);
+    void ShowRowMessage(int row, const QString& text);
+    void ClearRowMessage(int row);
+    void ApplyRowStatus(int row, int status, int expelled);
+    void SetRowStatusBits(int row, int status, int expelled);
+    bool LookupSecurity(const mw::MWSECURITYKEY& key, ldb_security_info* out) const;
+    // The instrument a security belongs to; its market's default instrument when the record
+    // names none.
+    static QString InstrumentNameOf(const ldb_security_info& security);
+    void ApplyColours();
+    bool AreGridLinesShown() const;
+
+    // --- Editing and keys ------------------------------------------------------------------
+    // The Market Watch key (F4): a row edit at the current row.
+    void OnMarketWatchKey();
+    void FillInstrumentList(int flags);
+    void FillCompletionLists(int stage, int reset);
+    void PrepareRowEditors(int row);
+    bool ValidateRowEditors();
+    void ReadRowEditors(mw::MWSECURITYKEY& key, int& marketType) const;
+    void BeginInsertedRowEdit(int row);
+    CGEdit* Editor(int column) const;
+    // Instrument code of a name; -1 when unknown.
+    int InstrumentCode(const QString& name) const;
+
+    // --- Live prices ---------------------------------------------------------------------------
+    LRESULT OnUpdateBlock(WPARAM wParam, LPARAM lParam);
+    void ApplyUpdate(const CMwUpdateBlock::Content& content);
+    void ApplyWatchUpdate(const CMwUpdateBlock::Content& content);
+    void ApplyBestPrices(const CMwUpdateBlock::Content& content);
+    void ApplySnapshot(const mw::MWSNAPSHOT& snapshot, int local);
+    void RefreshRowPrices(int row, u32 token, int market, int flagA, int flagB, int keep);
+    int TryLocalSnapshot(int row, int announce, int flagA, int flagB, int keep);
+    // The 44-byte request 1130 for a row; the bytes when it was sent, else empty.
+    QByteArray RequestSnapshot(int row);
+    static QByteArray BuildSnapshotRequest(u32 token, int marketType);
+    void OnTimer(int id);
+    bool IsRefreshGateOpen() const { return m_bRefreshTimerPending != 0; }
+
+    // --- State shared by all market watches (GUI thread only) ----------------------------------
+    static int Count() { return s_nCount; }
+    static void SetPendingPaneName(const QString& name) { s_strPendingPaneName = name; }
+    static bool RowsLoaded() { return s_bRowsLoaded; }
+    static void SetRowsLoaded(bool loaded) { s_bRowsLoaded = loaded; }
+
+    COLORREF m_Colours[ColourCount] = {};
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    void InitGrid();
+    void SetColumnAlignments();
+    void SetDefaultColumnWidths();
+    int RowAtPosition(int position) const;
+    int PositionOfRow(int row) const;
+    int VisitedRowCount() const;
+    void GrowRows(int by);
+    void RegisterRow(int row, const ldb_security_info& security, int marketType);
+    void NotePaneRow(int row);
+    // Writes one price column when it changed: the colour index, and a blink where the column
+    // blinks. Returns whether the cell changed.
+    bool WritePrice(int row, int column, i64 hundredths, int index, bool blink);
+    bool WriteInteger(int row, int column, i64 value, int index, bool blink);
+    void SetCell(int row, int column, const QString& text, int index, bool blink);
+    void WriteIndicator(int row, QChar indicator);
+    void ClearUpdateIndicator(int row);
+    void MarkKeyCells(int row, bool on);
+    LRESULT OnGridNotify(GCNOTIFY* n);
+    LRESULT OnEditorKey(int row, int column, int key);
+    void OnKeyUp(int row, int key);
+    void AddTypedRow(int row);
+
+    int m_nPane = 0;
+    int m_bEditCommitted = 1;
+    CGridCtrl* m_pGrid = nullptr;
+    int m_bDuplicateShown = 0;
+    int m_bRefreshTimerPending = 1;
+    int m_bAddIdle = 1;
+    int m_nDragFromPos = -1;
+    int m_nSortColumnPending = -1;
+    QString m_strLayoutKey;
+    QTimer m_HighlightTimer;
+    QTimer m_RefreshTimer;
+
+    static int s_nCount;
+    static QString s_strPendingPaneName;
+    static bool s_bRowsLoaded;
+};
+
+void RegisterMarketWatchView();

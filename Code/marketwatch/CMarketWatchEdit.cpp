@@ -1,0 +1,501 @@
+// CMarketWatch: messages, commands, the grid's notifications, the keys and the row editors.
+#include "marketwatch/CMarketWatch.h"
+
+#include "marketwatch/CMwPriceRules.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "core/CommandIds.h"
+#include "core/NotifyCodes.h"
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstring>
+
+using namespace mw;
+
+namespace {
+
+constexpr int kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkUp = 38, kVkDown = 40,
+              kVkInsert = 45, kVkDelete = 46, kVkApps = 93, kVkMultiply = 106;
+
+// Instruments the terminal knows even before an instrument master reached the database: the
+// default instrument of each market, as the security master names it.
+struct KnownInstrument {
+    const char* name;
+    int code;
+};
+constexpr KnownInstrument kDefaultInstruments[] = {{"EQUITY", 0}, {"ZORINS", 0}};
+
+QString DefaultInstrument()
+{
+    const bool cm = gApp.m_MarketSession[0].m_bLoggedOn != 0;
+    const bool zora = gApp.m_MarketSession[1].m_bLoggedOn != 0;
+    if (cm && !zora)
+        return QStringLiteral("EQUITY");
+    if (zora && !cm)
+        return QStringLiteral("ZORINS");
+    return QString();
+}
+
+void CopyField(char* dst, std::size_t width, const QString& text)
+{
+    std::memset(dst, 0, width);
+    const QByteArray b = text.trimmed().toUpper().toLatin1();
+    std::memcpy(dst, b.constData(), std::min<std::size_t>(width - 1, std::size_t(b.size())));
+}
+
+} // namespace
+
+// --- Messages and commands ---------------------------------------------------------------------
+
+LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
+    case WM_DATA_BLOCK:
+    case WM_INDEX_DATA:
+        // Host messages reach a market watch only through its handler's update blocks; a block
+        // routed here directly is freed unread.
+        if (lParam)
+            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+        return message == WM_DATA_BLOCK ? 1 : 0;
+    case WM_LOGON_FINISHED: ReloadRows(gApp.GetLoggedOnMarketCount() == 1 ? 1 : 0); return 0;
+    case WM_MW_REFRESH:
+        if (!s_bRowsLoaded)
+            ReloadRows(1);
+        return 0;
+    case WM_MW_SWITCHOVER:
+        if (lParam)
+            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+        LoadRows();
+        return 0;
+    default: return CMDIChildView::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (int(wParam & 0xFFFF)) {
+    case CommandId::MarketWatch: OnMarketWatchKey(); return TRUE;
+    case CommandId::SortMarketWatch: m_pGrid->SortByColumn(col::Symbol, 1); return TRUE;
+    default: return CMDIChildView::OnCommand(wParam, lParam);
+    }
+}
+
+void CMarketWatch::HideTask(int)
+{
+    update();
+    if (m_pGrid)
+        m_pGrid->viewport()->update();
+}
+
+void CMarketWatch::OnKeyDown(const KzKeyDescription&) {}
+
+void CMarketWatch::OnMarketWatchKey()
+{
+    m_bDuplicateShown = 0;
+    setFocus(Qt::OtherFocusReason);
+    if (!m_pGrid->IsEditingRow()) {
+        int row = m_pGrid->GetCurrentRow();
+        if (row < 0 || row >= m_pGrid->GetRowCount())
+            row = 0;
+        m_pGrid->BeginRowEdit(row, -1);
+        if (CGEdit* instrument = Editor(col::Instrument))
+            instrument->CompleteFromList(m_pGrid->GetCellText(row, col::Instrument), 0, 0);
+        PrepareRowEditors(row);
+        if (CGEdit* symbol = Editor(col::Symbol))
+            symbol->setMaxLength(10);
+        CGEdit* first = Editor(gApp.m_nCurrentMarket == 1 ? col::Instrument : col::Symbol);
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (CGEdit* instrument = Editor(col::Instrument))
+        instrument->setFocus(Qt::OtherFocusReason);
+}
+
+// --- The row editors ---------------------------------------------------------------------------
+
+int CMarketWatch::InstrumentCode(const QString& name) const
+{
+    const QString wanted = name.trimmed().toUpper();
+    if (wanted.isEmpty())
+        return -1;
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        ldb_instrument_info info{};
+        char text[8] = {};
+        CopyField(text, sizeof text, wanted);
+        if (db->ValidateInstrument(text, &info) == 0)
+            return info.instrument_id;
+    }
+    for (const KnownInstrument& k : kDefaultInstruments)
+        if (wanted == QLatin1String(k.name))
+            return k.code;
+    return -1;
+}
+
+void CMarketWatch::FillInstrumentList(int flags)
+{
+    CGEdit* editor = Editor(col::Instrument);
+    if (!editor)
+        return;
+    editor->ClearList();
+    if (flags & 1)
+        editor->AddListItem((flags & 32) ? QStringLiteral(" ") : QStringLiteral("ALL"), 0);
+    QStringList names;
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        LdbList<ldb_instrument_info> list;
+        db->ReadMultipleInstrument(list);
+        for (const auto& i : list) {
+            if (!i)
+                continue;
+            const bool lending = i->instrument_id >= 51;
+            if ((!lending && (flags & 2)) || (lending && (flags & 4)))
+                names << QString::fromLatin1(i->instrument_name, int(strnlen(i->instrument_name, 7)));
+        }
+    }
+    for (const KnownInstrument& k : kDefaultInstruments)
+        if (!names.contains(QLatin1String(k.name)) && (flags & 2))
+            names << QLatin1String(k.name);
+    for (int i = 0; i < names.size(); ++i)
+        editor->AddListItem(names[i], UINT(i + 1));
+}
+
+void CMarketWatch::FillCompletionLists(int stage, int reset)
+{
+    CGEdit* instrument = Editor(col::Instrument);
+    if (stage == 0) {
+        CGEdit* mkt = Editor(col::Mkt);
+        if (mkt && mkt->text().trimmed() == QLatin1String("N")) {
+            FillInstrumentList(14);
+            if (instrument)
+                instrument->CompleteFromList(DefaultInstrument(), 0, 0);
+        } else {
+            FillInstrumentList(2);
+            if (instrument)
+                instrument->CompleteFromList(QStringLiteral("EQUITY"), 0, 0);
+        }
+    }
+    const int code = instrument ? InstrumentCode(instrument->text()) : -1;
+    CGEdit* symbol = Editor(col::Symbol);
+    CGEdit* series = Editor(col::Series);
+    CGEdit* date = Editor(col::SettlementDate);
+    if (code < 51) {
+        if (date) {
+            date->clear();
+            date->setEnabled(false);
+        }
+        if (series)
+            series->setEnabled(true);
+        if (reset) {
+            if (symbol)
+                symbol->setPlaceholderText(QStringLiteral("Symbol"));
+            if (series)
+                series->setPlaceholderText(QStringLiteral("Series"));
+        }
+    } else {
+        if (date)
+            date->setEnabled(true);
+        if (reset) {
+            if (symbol)
+                symbol->setPlaceholderText(QStringLiteral("Symbol"));
+            if (series)
+                series->setPlaceholderText(QStringLiteral("Series"));
+            if (date)
+                date->setPlaceholderText(QStringLiteral("DDMMMYYYY"));
+        }
+    }
+}
+
+void CMarketWatch::PrepareRowEditors(int row)
+{
+    CGEdit* mkt = Editor(col::Mkt);
+    CGEdit* instrument = Editor(col::Instrument);
+    const bool empty = GetRowToken(row) == 0;
+    if (empty) {
+        if (mkt)
+            mkt->CompleteFromList(QStringLiteral("N"), 0, 0);
+        FillCompletionLists(0, 1);
+        if (instrument)
+            instrument->CompleteFromList(DefaultInstrument(), 0, 0);
+        // An empty row's editors start empty: the placeholders name the fields.
+        for (int c : {col::Symbol, col::Series, col::SettlementDate})
+            if (CGEdit* e = Editor(c))
+                e->clear();
+    } else {
+        const QString letter = m_pGrid->GetCellText(row, col::Mkt);
+        FillInstrumentList(letter == QLatin1String("N") ? 14 : 2);
+        if (mkt)
+            mkt->CompleteFromList(letter, 0, 0);
+        if (instrument)
+            instrument->CompleteFromList(m_pGrid->GetCellText(row, col::Instrument), 0, 0);
+    }
+    FillCompletionLists(1, empty ? 1 : 0);
+}
+
+bool CMarketWatch::ValidateRowEditors()
+{
+    CGEdit* instrument = Editor(col::Instrument);
+    const int code = instrument ? InstrumentCode(instrument->text()) : -1;
+    if (code < 0) {
+        if (instrument)
+            instrument->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const auto missing = [this](int c, const char* placeholder) {
+        CGEdit* e = Editor(c);
+        const QString t = e ? e->text().trimmed() : QString();
+        if (!t.isEmpty() && t != QLatin1String(placeholder))
+            return false;
+        if (e)
+            e->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    if (missing(col::Symbol, "Symbol") || missing(col::Series, "Series"))
+        return false;
+    if (code >= 51 && missing(col::SettlementDate, "DDMMMYYYY"))
+        return false;
+    return true;
+}
+
+void CMarketWatch::ReadRowEditors(MWSECURITYKEY& key, int& marketType) const
+{
+    key = MWSECURITYKEY{};
+    const CGEdit* mkt = Editor(col::Mkt);
+    const QString letter = mkt ? mkt->text().trimmed() : QString();
+    marketType = CMwPriceRules::MarketTypeFromLetter(letter.isEmpty() ? QLatin1Char(' ') : letter.at(0));
+    const CGEdit* instrument = Editor(col::Instrument);
+    const QString name = instrument ? instrument->text() : QString();
+    CopyField(key.instrument, sizeof key.instrument, name);
+    if (const CGEdit* e = Editor(col::Symbol))
+        CopyField(key.symbol, sizeof key.symbol, e->text());
+    if (const CGEdit* e = Editor(col::Series))
+        CopyField(key.series, sizeof key.series, e->text());
+    key.settlementDate = -1;
+    if (InstrumentCode(name) >= 51) {
+        const CGEdit* e = Editor(col::SettlementDate);
+        const QByteArray date = e ? e->text().trimmed().toUpper().toLatin1() : QByteArray();
+        if (!date.isEmpty()) {
+            uint16_t d[3] = {}, t[3] = {};
+            key.settlementDate = static_cast<i32>(UtilTime::ParseHostDateTime(d, date.constData(), t, "00:00:00"));
+        }
+    }
+    key.strikePrice = -1;
+    std::memcpy(key.optionType, "XX", 3);
+    key.caLevel = 0;
+}
+
+void CMarketWatch::BeginInsertedRowEdit(int row)
+{
+    m_bDuplicateShown = 0;
+    if (m_pGrid->IsEditingRow()) {
+        if (CGEdit* first = Editor(col::Mkt))
+            first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_pGrid->BeginRowEdit(m_pGrid->GetCurrentRow(), -1);
+    const int below = RowAtPosition(PositionOfRow(row) + 1);
+    if (below >= 0) {
+        if (CGEdit* e = Editor(col::Mkt))
+            e->CompleteFromList(m_pGrid->GetCellText(below, col::Mkt), 0, 0);
+        if (CGEdit* e = Editor(col::Instrument))
+            e->CompleteFromList(m_pGrid->GetCellText(below, col::Instrument), 0, 0);
+        for (int c : {col::Symbol, col::Series, col::SettlementDate})
+            if (CGEdit* e = Editor(c))
+                e->setText(m_pGrid->GetCellText(below, c));
+    }
+    PrepareRowEditors(below >= 0 ? below : row);
+    if (CGEdit* symbol = Editor(col::Symbol))
+        symbol->setMaxLength(10);
+}
+
+// --- Notifications -----------------------------------------------------------------------------
+
+LRESULT CMarketWatch::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (pHdr && wParam == kGridId && pHdr->hwndFrom == m_pGrid)
+        return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+    return CMDIChildView::OnControlNotify(wParam, pHdr);
+}
+
+LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
+{
+    switch (int(n->hdr.code)) {
+    case GridNotify::LButtonDown:
+        if (!m_pGrid->IsEditingRow()) {
+            if (n->row >= 0)
+                m_pGrid->SetCurrentRow(n->row, 1);
+        } else if (CGEdit* e = Editor(col::Instrument)) {
+            e->setFocus(Qt::MouseFocusReason);
+        }
+        return 1;
+    case GridNotify::LButtonUp:
+        if (m_pGrid->IsRowDragging())
+            m_nDragFromPos = PositionOfRow(m_pGrid->GetDragRow());
+        return 1;
+    case GridNotify::KeyDown:
+        // Ctrl+Left / Ctrl+Right step through the panes' tabs.
+        if ((n->value2 == 37 || n->value2 == 39) && (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
+            StepTab(n->value2 == 39 ? 1 : -1, TRUE);
+            return 0;
+        }
+        if (n->value2 == 33)
+            m_pGrid->ClearSelection();
+        return 1;
+    case GridNotify::KeyUp: OnKeyUp(n->row, n->value2); return 1;
+    case GridNotify::HeaderTrack: UpdateFrameScrollBar(); return 1;
+    case GridNotify::HeaderClick: m_nSortColumnPending = n->column; return 1;
+    case GridNotify::ColumnDrag: return m_pGrid->IsColumnOrderKeptFrom(5) ? 1 : 0;
+    case GridNotify::EditorNotify: return OnEditorKey(n->row, n->column, n->value2);
+    case GridNotify::RowChange:
+    case GridNotify::EndEdit: {
+        const int row = m_pGrid->GetCurrentRow();
+        if (n->hdr.code == GridNotify::EndEdit) {
+            if (m_bEditCommitted == 0)
+                m_bEditCommitted = 1;
+            else
+                ClearRowMessage(n->row);
+        }
+        MarkKeyCells(row, true);
+        if (m_nDragFromPos >= 0)
+            m_nDragFromPos = -1;
+        if (m_nSortColumnPending >= 0 && n->value == 2)
+            m_nSortColumnPending = -1;
+        return 1;
+    }
+    default: return 1;
+    }
+}
+
+void CMarketWatch::MarkKeyCells(int row, bool on)
+{
+    if (row < 0 || row >= m_pGrid->GetRowCount())
+        return;
+    for (int c = 0; c < 5; ++c) {
+        m_pGrid->SetCellHighlightColors(row, c, CMwPriceRules::kKeyCells);
+        m_pGrid->SetCellHighlight(row, c, on ? 1 : 0);
+    }
+}
+
+LRESULT CMarketWatch::OnEditorKey(int row, int column, int key)
+{
+    CGEdit* mkt = Editor(col::Mkt);
+    const bool mktHidden = !mkt || mkt->isHidden();
+    if (column == col::Instrument && Editor(col::Instrument) && !Editor(col::Instrument)->text().isEmpty() &&
+        ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')))
+        FillCompletionLists(1, 1);
+    switch (key) {
+    case kVkTab: return column == col::Symbol && mktHidden ? 0 : 1;
+    case kVkReturn: {
+        if (!ValidateRowEditors())
+            return 0;
+        AddTypedRow(row);
+        return 1;
+    }
+    case kVkEscape: m_pGrid->EndRowEdit(0); return 1;
+    case kVkUp:
+    case kVkDown:
+        if (column == col::Mkt)
+            FillCompletionLists(0, 1);
+        else if (column == col::Instrument)
+            FillCompletionLists(1, 1);
+        return 1;
+    default:
+        if (column == col::Mkt && mkt && !mkt->text().isEmpty()) {
+            mkt->selectAll();
+            FillCompletionLists(0, 1);
+        }
+        return 1;
+    }
+}
+
+void CMarketWatch::AddTypedRow(int row)
+{
+    MWSECURITYKEY key;
+    int type = 0;
+    ReadRowEditors(key, type);
+    if (row < 0)
+        row = m_pGrid->GetEditingRow();
+    if (AddSecurity(key, row, type, 0, 1, 0, 1) == -1)
+        return;
+    m_bEditCommitted = 0;
+    const int position = PositionOfRow(row);
+    m_pGrid->EndRowEdit(0);
+    const int current = RowAtPosition(position);
+    if (current >= 0)
+        m_pGrid->SetCurrentRow(current, 1);
+    m_pGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void CMarketWatch::OnKeyUp(int row, int key)
+{
+    const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+    const int count = m_pGrid->GetRowCount();
+    switch (key) {
+    case kVkReturn:
+        if (row >= 0 && PositionOfRow(row) == count - 1) {
+            if (count <= kGrowLimit - 1)
+                GrowRows(kRowStep);
+            else
+                kz::MessageBox(QString::fromLatin1(kRowLimitText));
+        }
+        return;
+    case kVkEscape: m_pGrid->ClearSelection(); return;
+    case ' ':
+        if (row >= 0)
+            RefreshRowPrices(row, GetRowToken(row), CMwPriceRules::IsZoraToken(GetRowToken(row)) ? 1 : 0, 1, 1, 0);
+        return;
+    case kVkEnd:
+    case kVkHome: {
+        const int step = key == kVkEnd ? -1 : 1;
+        for (int p = key == kVkEnd ? count - 1 : 0; p >= 0 && p < count; p += step) {
+            const int r = RowAtPosition(p);
+            if (GetRowToken(r)) {
+                m_pGrid->SetCurrentRow(r, 1);
+                break;
+            }
+        }
+        return;
+    }
+    case kVkInsert: {
+        const int last = RowAtPosition(count - 1);
+        if (count > kGrowLimit - 1 && GetRowToken(last)) {
+            kz::MessageBox(QString::fromLatin1(kInsertLimitText));
+            return;
+        }
+        if (GetRowToken(last))
+            GrowRows(kRowStep);
+        const int empty = RowAtPosition(m_pGrid->GetRowCount() - 1);
+        const int at = std::max(0, PositionOfRow(m_pGrid->GetCurrentRow()));
+        m_pGrid->MoveRow(empty, at);
+        m_pGrid->SetCurrentRow(empty, 1);
+        BeginInsertedRowEdit(empty);
+        return;
+    }
+    case kVkDelete:
+        if (shift && row >= 0) {
+            const int position = PositionOfRow(row);
+            ClearRow(row);
+            m_pGrid->MoveRow(row, count - 1);
+            const int next = RowAtPosition(position > 0 ? position - 1 : 0);
+            if (next >= 0)
+                m_pGrid->SetCurrentRow(next, 1);
+        }
+        return;
+    case kVkMultiply:
+        if (row >= 0)
+            ClearRow(row);
+        return;
+    case kVkApps: return;
+    default:
+        if (!(QApplication::keyboardModifiers() & Qt::ControlModifier) && key >= 'A' && key <= 'Z')
+            m_pGrid->FindRowByTypedChar(key, 2);
+        return;
+    }
+}

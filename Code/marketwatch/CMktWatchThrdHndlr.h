@@ -1,0 +1,82 @@
+#pragma once
+// The market watches' broadcast handler (window type 24, worker thread 5). It decodes each
+// market watch broadcast and snapshot reply once, matches its securities against the rows the
+// market watches registered, and posts every interested market watch an update block with the
+// decoded records and the results. Messages whose counts or lengths do not fit the bytes that
+// arrived are dropped and logged.
+#include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/MarketWatchRecords.h"
+#include "core/WindowTypes.h"
+#include "platform/KzWindow.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class CMktWatchThrdHndlr : public KzWindow {
+public:
+    static constexpr int kWindowType = WindowType::MktWatchThrdHndlr;
+
+    CMktWatchThrdHndlr() = default;
+    ~CMktWatchThrdHndlr() override = default;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // WM_DATA_BLOCK: wParam low byte the market, lParam the block; the block is freed.
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    // WM_MW_TOKEN_CHANGE: lParam a block holding one MWTOKENREG; the block is freed.
+    LRESULT OnTokenChange(WPARAM wParam, LPARAM lParam);
+    // WM_MW_TOKEN_REMOVE: wParam the token, lParam the pane number.
+    LRESULT OnTokenRemove(WPARAM wParam, LPARAM lParam);
+
+    // One host message (header in processor order) of `market`: decoded, matched and posted.
+    // Returns the number of market watches posted to.
+    int HandleMessage(int market, const unsigned char* message, std::size_t received);
+    // Decodes one message into `out`; false when it is not for the market watches, when nothing
+    // in it matches a registration, or when it was dropped as malformed.
+    bool Decode(int market, const unsigned char* message, std::size_t received, CMwUpdateBlock::Content& out);
+    // Posts the content to the market watches it concerns; the number of posts.
+    int PostToMarketWatches(const CMwUpdateBlock::Content& content);
+
+    void Register(const mw::MWTOKENREG& reg);
+    void Drop(i32 token, i32 pane);
+    // Rows of `pane` that hold `token` (0 for panes outside 1..5).
+    int CountOf(i32 token, int pane) const;
+    int RegistrationCount() const { return int(m_mapTokenData.size()); }
+    long long DroppedMessages() const { return m_nDropped; }
+    const QString& LastDropReason() const { return m_strLastDrop; }
+
+    // Where every market watch is (default: the registered windows of type 7). Tests and the
+    // bench replace it.
+    using WatchLister = std::function<std::vector<HWND>()>;
+    void SetWatchLister(WatchLister lister) { m_listWatches = std::move(lister); }
+    // Where dropped messages are written (default: the application log).
+    using DropLogger = std::function<void(const QString&)>;
+    static void SetDropLogger(DropLogger logger);
+
+private:
+    const mw::MWTOKENREG* FindTokenEntry(i32 token, int marketType) const;
+    mw::MWTOKENREG* FindTokenEntry(i32 token, int marketType);
+    bool Refuse(const QString& reason);
+    bool DecodeWatchUpdate(const unsigned char* m, std::size_t length, std::size_t recordSize, bool wideVolumes,
+                           CMwUpdateBlock::Content& out);
+    bool DecodeBestPrice(const unsigned char* m, std::size_t length, bool cm, CMwUpdateBlock::Content& out);
+    bool DecodeDepth(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
+    bool DecodeSnapshot(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
+    bool DecodeOpenInterest(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
+    bool FillSecurityState(mw::CMWThrdHndResult& result) const;
+    std::vector<HWND> ListWatches() const;
+
+    int m_nMarket = 0;
+    std::multimap<i32, mw::MWTOKENREG> m_mapTokenData;
+    std::unordered_map<i32, mw::TOKENMAPDATA> m_mapTokenWatches;
+    // The market watch that registered rows of each pane (index 1..5).
+    HWND m_PaneWatch[mw::kMaxPanes + 1] = {};
+    WatchLister m_listWatches;
+    long long m_nDropped = 0;
+    QString m_strLastDrop;
+};
+
+// Makes worker 5 create the handler when the factory asks for window type 24.
+void InstallMktWatchThrdHndlrCreator();

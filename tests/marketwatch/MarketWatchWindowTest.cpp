@@ -1,0 +1,407 @@
+// The market watch window: panes, rows typed in by symbol and series with their checks and
+// texts, the row limits, and the live prices of the update blocks with their colours.
+#include "marketwatch/CMarketWatch.h"
+#include "marketwatch/CMwPriceRules.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "session/CAppSession.h"
+
+#include "MarketWatchFixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kztest;
+using namespace mw;
+
+namespace {
+
+class MarketWatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
+        gApp.m_PaneNames = QStringList(5, QString());
+        gApp.m_bRoutingHold = 0;
+        gApp.m_nCurrentMarket = 0;
+        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        gApp.m_MarketSession[1].m_bLoggedOn = 0;
+        gApp.m_MarketSession[1].m_wMWRefreshMs = 60000;
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        m_db.Add(11, "EQUITY", "ALPHA", "EQ");
+        m_db.Add(12, "EQUITY", "BETA", "EQ").market[0].status = 3;
+        m_db.Add(150001, "ZORINS", "ZALPHA", "SL");
+        gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &m_handler);
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_net);
+        m_blocks = kz::LiveBlockCount();
+    }
+    void TearDown() override
+    {
+        m_watches.clear();
+        PumpAll();
+        gApp.RemoveRegisteredWindow(WindowType::MktWatchThrdHndlr, &m_handler);
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+        SetKovaPlusDB(m_old);
+        CMarketWatch::SetRowsLoaded(false);
+        EXPECT_EQ(kz::LiveBlockCount(), m_blocks) << "every block posted to a window is freed by it";
+    }
+
+    CMarketWatch& Open()
+    {
+        auto w = std::make_unique<CMarketWatch>();
+        w->CreateEndpoint();
+        w->resize(900, 400);
+        m_watches.push_back(std::move(w));
+        return *m_watches.back();
+    }
+
+    static MWSECURITYKEY Key(const char* instrument, const char* symbol, const char* series)
+    {
+        MWSECURITYKEY k;
+        std::strncpy(k.instrument, instrument, sizeof k.instrument - 1);
+        std::strncpy(k.symbol, symbol, sizeof k.symbol - 1);
+        std::strncpy(k.series, series, sizeof k.series - 1);
+        return k;
+    }
+
+    static void Post(CMarketWatch& w, const CMwUpdateBlock::Content& c)
+    {
+        w.PostMessage(WM_MW_UPDATE, WPARAM(c.market), reinterpret_cast<LPARAM>(CMwUpdateBlock::Make(c)));
+        PumpAll();
+    }
+
+    static QString Cell(CMarketWatch& w, int row, int col) { return w.GetGrid()->GetCellText(row, col); }
+
+    CKovaPlusDB* m_old = nullptr;
+    MarketWatchDb m_db;
+    WatchRecorder m_handler;
+    WatchRecorder m_net;
+    kz::MessageBoxRecorder m_boxes;
+    long long m_blocks = 0;
+    std::vector<std::unique_ptr<CMarketWatch>> m_watches;
+};
+
+} // namespace
+
+TEST_F(MarketWatchWindowTest, ViewsTakeNewPanesAndTheSixthGetsNone)
+{
+    for (int i = 1; i <= 5; ++i) {
+        CMarketWatch& w = Open();
+        EXPECT_EQ(w.GetPaneNumber(), i);
+        EXPECT_EQ(w.GetCaption(), QStringLiteral("MW%1").arg(i));
+    }
+    EXPECT_TRUE(m_boxes.texts().empty());
+    CMarketWatch& sixth = Open();
+    ASSERT_EQ(m_boxes.texts().size(), 1u);
+    EXPECT_EQ(m_boxes.texts()[0], QString::fromLatin1(CMarketWatch::kNoPaneText));
+    EXPECT_EQ(sixth.GetPaneNumber(), kNoPane);
+    // A view without a pane keeps no rows: nothing is added, nothing registered.
+    EXPECT_EQ(sixth.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), -2);
+    PumpAll();
+    EXPECT_EQ(sixth.GetRowToken(0), 0u);
+    EXPECT_TRUE(m_handler.Registrations().empty());
+}
+
+TEST_F(MarketWatchWindowTest, TypedSymbolAndSeriesFillTheRowAndRegisterIt)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    w.OnMarketWatchKey();
+    ASSERT_TRUE(w.GetGrid()->IsEditingRow());
+    QTest::keyClicks(w.Editor(col::Symbol), QStringLiteral("alpha"));
+    QTest::keyClicks(w.Editor(col::Series), QStringLiteral("eq"));
+    QTest::keyClick(w.Editor(col::Series), Qt::Key_Return);
+    QApplication::processEvents();
+    PumpAll();
+    EXPECT_FALSE(w.GetGrid()->IsEditingRow());
+    EXPECT_EQ(w.GetRowToken(0), 11u);
+    EXPECT_EQ(w.GetRowType(0), 1);
+    const QString expected[kColumns] = {"N", "EQUITY", "ALPHA", "EQ", "", "?", "0", "0.00", "0.00", "0", "0.00",
+                                        "0", "", "0.00", "0.00", "0.00", "0.00"};
+    for (int c = 0; c < kColumns; ++c)
+        EXPECT_EQ(Cell(w, 0, c), expected[c]) << "column " << c;
+    const auto regs = m_handler.Registrations();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].token, 11);
+    EXPECT_EQ(regs[0].marketType, 1);
+    EXPECT_EQ(regs[0].pane, 1);
+    EXPECT_EQ(regs[0].watch, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.GetSafeHwnd())));
+    // A capital-market row asks the host for no snapshot.
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+}
+
+TEST_F(MarketWatchWindowTest, MissingFieldsKeepTheEditOpenAndUnknownSecuritiesAreSaidOnTheRow)
+{
+    CMarketWatch& w = Open();
+    w.OnMarketWatchKey();
+    w.Editor(col::Symbol)->setText(QStringLiteral("ALPHA"));
+    EXPECT_TRUE(w.Editor(col::Series)->text().isEmpty()) << w.Editor(col::Series)->text().toStdString();
+    EXPECT_FALSE(w.ValidateRowEditors()); // no series
+    w.Editor(col::Symbol)->setText(QStringLiteral("Symbol"));
+    w.Editor(col::Series)->setText(QStringLiteral("EQ"));
+    EXPECT_FALSE(w.ValidateRowEditors()); // the placeholder's word is no symbol
+    w.Editor(col::Symbol)->setText(QStringLiteral("ALPHA"));
+    EXPECT_TRUE(w.ValidateRowEditors());
+    w.GetGrid()->EndRowEdit(0);
+
+    EXPECT_EQ(w.AddSecurity(Key("EQUITY", "NOSUCH", "EQ"), 3, 1, 0, 1, 0, 1), -1);
+    EXPECT_EQ(w.GetRowMessage(3), QString::fromLatin1(CMarketWatch::kNoSecurityText));
+    EXPECT_EQ(w.AddSecurity(Key("EQUITY", "NOSUCH", "EQ"), 4, 1, 1, 0, 1, 0), -1);
+    EXPECT_TRUE(w.GetRowMessage(4).isEmpty()); // quiet
+    // A later good add clears the message.
+    EXPECT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 3, 1, 0, 1, 0, 1), 0);
+    EXPECT_TRUE(w.GetRowMessage(3).isEmpty());
+}
+
+TEST_F(MarketWatchWindowTest, DuplicateIsToldOnceAndTheRowIsStillFilled)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 1, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 2, 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(m_boxes.texts(), std::vector<QString>{QString::fromLatin1(CMarketWatch::kDuplicateText)});
+    EXPECT_EQ(w.GetRowToken(1), 11u);
+    EXPECT_EQ(w.GetRowToken(2), 11u);
+}
+
+TEST_F(MarketWatchWindowTest, RowLimits)
+{
+    CMarketWatch& w = Open();
+    CGridCtrl& g = *w.GetGrid();
+    g.SetRowCount(475);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 474, 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(g.GetRowCount(), 500);
+    // The last position of a grid of 480 rows does not grow it.
+    g.SetRowCount(480);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "BETA", "EQ"), 479, 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(g.GetRowCount(), 480);
+    g.SetRowCount(510);
+    EXPECT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 509, 1, 0, 1, 0, 1), -2);
+    EXPECT_EQ(w.GetRowToken(509), 0u);
+    EXPECT_EQ(m_boxes.texts().back(), QString::fromLatin1(CMarketWatch::kRowLimitText));
+}
+
+TEST_F(MarketWatchWindowTest, SuspendedSecurityShowsItsMessage)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "BETA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(w.GetRowMessage(0), QString::fromLatin1(CMarketWatch::kSuspendedText));
+    w.ApplyRowStatus(0, 3, 1);
+    EXPECT_EQ(w.GetRowMessage(0), QString::fromLatin1(CMarketWatch::kExpelledText));
+}
+
+TEST_F(MarketWatchWindowTest, BestPricesChangeTheCellsWithTheirColours)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    CGridCtrl& g = *w.GetGrid();
+    CMwUpdateBlock::Content c;
+    c.code = kBestPriceCM;
+    MWBESTPRICE b;
+    b.token = 11;
+    b.bookType = 1;
+    b.bestBuyPrice = 201;
+    b.bestBuyQuantity = 50;
+    b.bestSellPrice = 203;
+    b.bestSellQuantity = 60;
+    b.lastTradedPrice = 11239;
+    b.closePrice = 10000;
+    b.tradedQuantity = 900;
+    b.highPrice = 11500;
+    b.lowPrice = 9900;
+    b.indicator = 0x80;
+    c.best.push_back(b);
+    CMWThrdHndResult r;
+    r.token = 11;
+    r.marketType = 1;
+    r.percentChange = 12.3999;
+    c.results.push_back(r);
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("2.01"));
+    EXPECT_EQ(Cell(w, 0, col::BuyVol), QStringLiteral("50"));
+    EXPECT_EQ(Cell(w, 0, col::SellPrice), QStringLiteral("2.03"));
+    EXPECT_EQ(Cell(w, 0, col::LTP), QStringLiteral("112.39"));
+    EXPECT_EQ(Cell(w, 0, col::TrdQty), QStringLiteral("900"));
+    EXPECT_EQ(Cell(w, 0, col::PercentChange), QStringLiteral("12.39"));
+    EXPECT_EQ(Cell(w, 0, col::PriceChange), QStringLiteral("12.39"));
+    EXPECT_EQ(Cell(w, 0, col::High), QStringLiteral("115.00"));
+    EXPECT_EQ(Cell(w, 0, col::LTPIndicator), QStringLiteral("+"));
+    EXPECT_EQ(Cell(w, 0, col::UpdateIndicator), QStringLiteral(" "));
+    // Rising buy price: white on blue, blinking; a sell price that rose from 0 on best prices is a
+    // fall (the sell side's rule is the other way round).
+    EXPECT_EQ(g.GetCellHighlightBk(0, col::BuyPrice), (long long)w.m_Colours[CMarketWatch::RiseBk]);
+    EXPECT_GT(g.GetCellHighlightCount(0, col::BuyPrice), 0);
+    EXPECT_EQ(g.GetCellHighlightBk(0, col::SellPrice), (long long)w.m_Colours[CMarketWatch::FallBk]);
+    // Trd Qty takes its colour without blinking.
+    EXPECT_EQ(g.GetCellHighlightCount(0, col::TrdQty), 0);
+
+    // The same prices again change nothing: 2.01 is read back as 201, not as 200.
+    g.SetCellHighlightCount(0, col::BuyPrice, 0);
+    Post(w, c);
+    EXPECT_EQ(g.GetCellHighlightCount(0, col::BuyPrice), 0);
+
+    // Book type 2 leaves buy, sell and LTP alone but moves the rest.
+    c.best[0].bookType = 2;
+    c.best[0].bestBuyPrice = 100;
+    c.best[0].bestSellPrice = 100;
+    c.best[0].lastTradedPrice = 9876;
+    c.best[0].tradedQuantity = 950;
+    c.results[0].percentChange = -1.239;
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("2.01"));
+    EXPECT_EQ(Cell(w, 0, col::SellPrice), QStringLiteral("2.03"));
+    EXPECT_EQ(Cell(w, 0, col::LTP), QStringLiteral("112.39"));
+    EXPECT_EQ(Cell(w, 0, col::TrdQty), QStringLiteral("950"));
+    EXPECT_EQ(Cell(w, 0, col::PercentChange), QStringLiteral("-1.23"));
+    EXPECT_EQ(Cell(w, 0, col::PriceChange), QStringLiteral("-1.24"));
+}
+
+TEST_F(MarketWatchWindowTest, WatchUpdateSellPriceToZeroFallsAndFromZeroRises)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    CGridCtrl& g = *w.GetGrid();
+    CMwUpdateBlock::Content c;
+    c.code = kWatchUpdateCM;
+    MWWATCHRECORD rec;
+    rec.token = 11;
+    rec.quote[0].sellPrice = 500;
+    rec.quote[0].sellVolume = 10;
+    rec.quote[0].buyPrice = 499;
+    c.watch.push_back(rec);
+    CMWThrdHndResult r;
+    r.token = 11;
+    r.marketType = 1;
+    r.status = 1;
+    c.results.push_back(r);
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::SellPrice), QStringLiteral("5.00"));
+    EXPECT_EQ(g.GetCellHighlightBk(0, col::SellPrice), (long long)w.m_Colours[CMarketWatch::RiseBk]);
+    c.watch[0].quote[0].sellPrice = 0;
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::SellPrice), QStringLiteral("0.00"));
+    EXPECT_EQ(g.GetCellHighlightBk(0, col::SellPrice), (long long)w.m_Colours[CMarketWatch::FallBk]);
+    // A result saying suspended shows it on the row.
+    c.results[0].status = 3;
+    Post(w, c);
+    EXPECT_EQ(w.GetRowMessage(0), QString::fromLatin1(CMarketWatch::kSuspendedText));
+    // Without a result for the row's market type the row is not updated.
+    c.results[0].marketType = 2;
+    c.watch[0].quote[0].buyPrice = 777;
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("4.99"));
+}
+
+TEST_F(MarketWatchWindowTest, SnapshotsOfTheLendingMarketOnlyAndNotOnError)
+{
+    CMarketWatch& w = Open();
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 0, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 1, 1, 0, 1, 0, 1), 0);
+    CMwUpdateBlock::Content c;
+    c.code = kSnapshotReply;
+    c.market = 1;
+    MWSNAPSHOT s;
+    s.token = 150001;
+    s.marketType = 1;
+    s.status = 1;
+    s.buyPrice = 402;
+    s.lastTradedPrice = 803;
+    s.error = 7;
+    c.snapshots.push_back(s);
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(w, 1, col::BuyPrice), QStringLiteral("0.00"));
+    c.snapshots[0].error = 0;
+    c.market = 0;
+    Post(w, c); // the capital market's replies are not for the market watch
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("0.00"));
+    c.market = 1;
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("4.02"));
+    EXPECT_EQ(Cell(w, 1, col::LTP), QStringLiteral("8.03"));
+    EXPECT_EQ(Cell(w, 0, col::UpdateIndicator), QStringLiteral(" "));
+}
+
+TEST_F(MarketWatchWindowTest, SnapshotRequestsArePacedByTheRefreshInterval)
+{
+    CMarketWatch& w = Open();
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 0, 1, 0, 1, 0, 1), 0);
+    PumpAll();
+    const auto requests = m_net.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    const testhost::Bytes& m = requests[0];
+    ASSERT_GE(m.size(), 44u);
+    EXPECT_EQ(hostmsg::GetTransactionCode(m.data()), 1130);
+    EXPECT_EQ(hostmsg::GetMessageLength(m.data()), 44);
+    const testhost::Bytes body(m.begin() + 38, m.begin() + 44);
+    EXPECT_EQ(body, (testhost::Bytes{0x00, 0x02, 0x49, 0xF1, 0x00, 0x01}));
+    EXPECT_FALSE(w.IsRefreshGateOpen());
+    // A second typed add within the interval sends nothing; the gate opens with the timer.
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 1, 1, 0, 1, 0, 1), 0);
+    PumpAll();
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 1u);
+    w.OnTimer(CMarketWatch::kRefreshTimer);
+    EXPECT_TRUE(w.IsRefreshGateOpen());
+}
+
+TEST_F(MarketWatchWindowTest, BlocksNotMeantForTheWindowAreFreedUnread)
+{
+    CMarketWatch& w = Open();
+    for (UINT message : {WM_DATA_BLOCK, WM_MW_UPDATE, WM_INDEX_DATA}) {
+        HGLOBAL block = kz::GlobalAlloc(16);
+        std::memset(kz::GlobalLock(block), 0x5A, 16);
+        kz::GlobalUnlock(block);
+        w.PostMessage(message, 0x12345678, reinterpret_cast<LPARAM>(block));
+    }
+    PumpAll();
+    EXPECT_EQ(w.GetRowToken(0), 0u);
+}
+
+TEST_F(MarketWatchWindowTest, EscOnTheGridKeepsTheMarketWatchOpen)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    w.GetGrid()->SelectRange(0, 0, 0, 5);
+    QTest::keyClick(w.GetGrid(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.GetGrid()->GetSelStartRow(), -1);
+    w.HideTask(0);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MarketWatchWindowTest, InsertOpensAnEmptyRowAtTheCurrentPositionAndEnterOnTheLastRowGrowsTheGrid)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    CGridCtrl& g = *w.GetGrid();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "BETA", "EQ"), 1, 1, 0, 1, 0, 1), 0);
+    g.SetCurrentRow(1, 1);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Insert);
+    QApplication::processEvents();
+    const int inserted = g.GetRowOrderArray()[1];
+    EXPECT_EQ(w.GetRowToken(inserted), 0u) << "an empty row now stands at position 1";
+    EXPECT_EQ(w.GetRowToken(g.GetRowOrderArray()[2]), 12u) << "BETA moved down";
+    EXPECT_TRUE(g.IsEditingRow());
+    EXPECT_EQ(g.GetEditingRow(), inserted);
+    g.EndRowEdit(0);
+
+    const int rows = g.GetRowCount();
+    g.SetCurrentRow(g.GetRowOrderArray()[std::size_t(rows - 1)], 1);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g.GetRowCount(), rows + 25);
+}

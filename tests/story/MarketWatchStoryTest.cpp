@@ -1,0 +1,135 @@
+// The trader's main screen through the real program: after the logon the market watch shows its
+// first pane, a security typed in by symbol and series fills a row, and the exchange's broadcast
+// prices change its cells with their colours.
+#include "StoryWorld.h"
+
+#include "marketwatch/CMarketWatch.h"
+#include "controls/CGridCtrl.h"
+#include "session/CAppSession.h"
+#include "logon/CLogon.h"
+#include "core/ByteWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+CMarketWatch* FirstMarketWatch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+QString Cell(int row, int column)
+{
+    CMarketWatch* w = FirstMarketWatch();
+    return w && w->GetGrid() ? w->GetGrid()->GetCellText(row, column) : QString();
+}
+
+QString Row(int row)
+{
+    QStringList cells;
+    for (int c = 0; c < mw::kColumns; ++c)
+        cells << Cell(row, c);
+    return cells.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+
+    // Log on to the capital market and wait until the logon has settled.
+    ASSERT_TRUE(world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0); }, kStepMs))
+        << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstMarketWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); },
+                                        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    CMarketWatch* watch = FirstMarketWatch();
+    EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
+    EXPECT_EQ(watch->GetPaneNumber(), 1);
+
+    // F4, then symbol, Tab, series and Enter, as a person types them.
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->isActiveWindow() || watch->isVisible(); }, kStepMs));
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
+    world.User().Type(QStringLiteral("DEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
+        << "row 0: " << Row(0).toStdString() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
+        << world.User().Transcript().toStdString();
+    EXPECT_EQ(Cell(0, mw::col::Mkt), QStringLiteral("N"));
+    EXPECT_EQ(Cell(0, mw::col::Instrument), QStringLiteral("EQUITY"));
+    EXPECT_EQ(Cell(0, mw::col::Symbol), QStringLiteral("DEMO00001"));
+    EXPECT_EQ(Cell(0, mw::col::Series), QStringLiteral("EQ"));
+    EXPECT_EQ(Cell(0, mw::col::BuyPrice), QStringLiteral("0.00"));
+
+    // The exchange broadcasts best prices for it until the row shows them (the first datagrams
+    // may go out before the registration has reached the handler).
+    testhost::BestPriceRecord best;
+    best.token = 1;
+    best.bookType = 1;
+    best.bestBuyQuantity = 150;
+    best.bestBuyPrice = 201;
+    best.bestSellQuantity = 75;
+    best.bestSellPrice = 203;
+    best.lastTradedPrice = 11239;
+    best.closePrice = 10000;
+    best.tradedQuantity = 4200;
+    best.highPrice = 11500;
+    best.lowPrice = 9950;
+    best.indicator = 0x80;
+    const auto pricesShown = [] { return Cell(0, mw::col::BuyPrice) == QLatin1String("2.01"); };
+    for (int i = 0; i < 200 && !pricesShown(); ++i) {
+        world.Exchange().Broadcast(0, {testhost::MarketWatchFeed::BestPrices(0, {best})});
+        ScriptedUser::WaitUntil(pricesShown, 500);
+    }
+    ASSERT_TRUE(pricesShown()) << "row 0: " << Row(0).toStdString() << "; handlers 24: " << gApp.GetTaskCount(24)
+                               << ", 61: " << gApp.GetTaskCount(61) << ", broadcast up: " << gApp.m_bBroadcastUp[0] << "\nappln.log:\n" << world.AppLog().toStdString();
+    EXPECT_EQ(Cell(0, mw::col::BuyVol), QStringLiteral("150"));
+    EXPECT_EQ(Cell(0, mw::col::SellPrice), QStringLiteral("2.03"));
+    EXPECT_EQ(Cell(0, mw::col::LTP), QStringLiteral("112.39"));
+    EXPECT_EQ(Cell(0, mw::col::TrdQty), QStringLiteral("4200"));
+    EXPECT_EQ(Cell(0, mw::col::PercentChange), QStringLiteral("12.39"));
+    EXPECT_EQ(Cell(0, mw::col::LTPIndicator), QStringLiteral("+"));
+    CGridCtrl* grid = watch->GetGrid();
+    EXPECT_EQ(grid->GetCellHighlightBk(0, mw::col::BuyPrice), (long long)watch->m_Colours[CMarketWatch::RiseBk]);
+    EXPECT_GT(grid->GetCellHighlightCount(0, mw::col::BuyPrice), 0);
+
+    // A market watch update then lowers the buy price: the cell turns to the falling colour.
+    testhost::WatchRecord update;
+    update.token = 1;
+    update.quote[0].buyPrice = 199;
+    update.quote[0].buyVolume = 10;
+    update.quote[0].sellPrice = 203;
+    update.quote[0].sellVolume = 75;
+    update.quote[0].lastTradedPrice = 11239;
+    const auto lowered = [] { return Cell(0, mw::col::BuyPrice) == QLatin1String("1.99"); };
+    for (int i = 0; i < 200 && !lowered(); ++i) {
+        world.Exchange().Broadcast(0, {testhost::MarketWatchFeed::WatchUpdate(0, {update})});
+        ScriptedUser::WaitUntil(lowered, 500);
+    }
+    ASSERT_TRUE(lowered()) << "row 0: " << Row(0).toStdString();
+    EXPECT_EQ(grid->GetCellHighlightBk(0, mw::col::BuyPrice), (long long)watch->m_Colours[CMarketWatch::FallBk]);
+
+    // A message with a lying count is dropped and logged, and the row stays as it was.
+    testhost::Bytes lying = testhost::MarketWatchFeed::BestPrices(0, {best});
+    hostmsg::ByteWriter(lying).I16(38, 9);
+    world.Exchange().Broadcast(0, {lying});
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return world.AppLog().contains(QStringLiteral("claim 9 records")); }, 30000))
+        << world.AppLog().toStdString();
+    EXPECT_EQ(Cell(0, mw::col::BuyPrice), QStringLiteral("1.99"));
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story
