@@ -75,6 +75,10 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
         LoadRows();
         return 0;
+    case WM_APPLY_SETTINGS:
+        // The rows go to the watch file with the file handler; until then a save has nothing of
+        // this window's to keep, and refusing it would refuse the log-off that saves first.
+        return 1;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -405,3 +405,10 @@ TEST_F(MarketWatchWindowTest, InsertOpensAnEmptyRowAtTheCurrentPositionAndEnterO
     QApplication::processEvents();
     EXPECT_EQ(g.GetRowCount(), rows + 25);
 }
+
+// A log-off saves the trade settings first and stops when a market watch refuses.
+TEST_F(MarketWatchWindowTest, AgreesToASaveOfTheTradeSettings)
+{
+    CMarketWatch& w = Open();
+    EXPECT_EQ(kz::SendMessage(w.GetSafeHwnd(), WM_APPLY_SETTINGS, 0, 2), 1);
+}
