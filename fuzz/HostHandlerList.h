@@ -24,7 +24,9 @@
     X(auction_status, FeedStore<&CInqDBHandler::StoreAuctionStatus>)      \
     X(index_map, FeedStore<&CIndexDBHandler::StoreBroadcastMap>)          \
     X(index_broadcast, FeedStore<&CIndexDBHandler::StoreIndexBroadcast>)  \
-    X(open_interest, FeedStore<&CMktWatchDBHandler::StoreOpenInterest>)
+    X(open_interest, FeedStore<&CMktWatchDBHandler::StoreOpenInterest>)   \
+    X(market_watch_cm, FeedMarketWatch<0>)                                \
+    X(market_watch_zora, FeedMarketWatch<1>)
 
 namespace kzfuzz {
 

@@ -22,6 +22,7 @@
 #include "localdb/LdbHooks.h"
 #include "logon/LogonConversation.h"
 #include "marketwatch/CMktWatchDBHandler.h"
+#include "marketwatch/CMktWatchThrdHndlr.h"
 #include "ordertrade/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "platform/KzGlobalMem.h"
@@ -30,9 +31,9 @@
 #include "platform/recordstore/Task.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppSession.h"
-#include "shell/CUtilBlocks.h"
-#include "shell/SessionDatabase.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/SessionDatabase.h"
 #include "tickers/CIndexDBHandler.h"
 #include "core/WindowTypes.h"
 #include "settings/AppSettingsFields.h"
@@ -218,6 +219,15 @@ template <int (*Handler)(const unsigned char*, size_t)>
 void FeedStore(const std::vector<Bytes>& messages)
 {
     ForEachMessage(messages, [](uint8_t* m, size_t n) { Handler(m, n); });
+}
+
+// The market watches' broadcast handler: what it decodes goes to no pane (none is open).
+template <int Market>
+void FeedMarketWatch(const std::vector<Bytes>& messages)
+{
+    static CMktWatchThrdHndlr handler;
+    ForEachMessage(messages, [](uint8_t* m, size_t n) { handler.HandleMessage(Market, m, n); });
+    kz::PumpMessages();
 }
 
 using Feed = void (*)(const std::vector<Bytes>&);

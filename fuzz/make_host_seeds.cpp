@@ -7,6 +7,7 @@
 
 #include "DemoExchange.h"
 #include "LogonMessages.h"
+#include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
 #include "TestHost.h"
 
@@ -193,6 +194,23 @@ void WriteDatabaseHandlerSeeds()
     hostmsg::PutU32BE(&oi[48], 12);
     hostmsg::PutU32BE(&oi[52], 7000);
     WriteSeed(H::open_interest, "7130", {oi});
+
+    using testhost::MarketWatchFeed;
+    testhost::WatchRecord watch;
+    watch.token = 11;
+    watch.quote[0].buyPrice = 10100;
+    watch.quote[0].sellPrice = 10200;
+    testhost::BestPriceRecord best;
+    best.token = 11;
+    best.lastTradedPrice = 10150;
+    for (int market = 0; market < 2; ++market) {
+        const H h = market == 0 ? H::market_watch_cm : H::market_watch_zora;
+        WriteSeed(h, market == 0 ? "7201" : "18702", {MarketWatchFeed::WatchUpdate(market, {watch})});
+        WriteSeed(h, market == 0 ? "7208" : "18705", {MarketWatchFeed::BestPrices(market, {best})});
+        WriteSeed(h, market == 0 ? "7200" : "18701", {MarketWatchFeed::Depth(market, 11, 1)});
+        WriteSeed(h, "7130", {MarketWatchFeed::OpenInterest({{11, 5000}})});
+    }
+    WriteSeed(H::market_watch_zora, "1131", {MarketWatchFeed::SnapshotReply(11, 1, testhost::SnapshotQuote{})});
 }
 
 } // namespace
