@@ -214,10 +214,23 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         LoadDBObjectSecurity(&incoming, static_cast<const ZoraSecurityEntry*>(&entry), 1);
     else
         LoadDBObjectSecurity(&incoming, static_cast<const CMSecurityEntry*>(&entry), 0);
-    const int32_t token = incoming.token;
     // The lending-market file's delete flag is never honoured: every line adds or updates.
     const bool deleteLine = market == 0 && FirstChar(entry.F(kCmDeleteField)) == 'Y';
 
+    const SecurityRefresh context{this, &entry, market, incoming.update_time};
+    const SecurityLineTexts texts{"Error in deleting security record in Database", "Error in record Security from database",
+                                  entry.F(kSymbolField) + " " + entry.F(kSeriesField)};
+    return ApplySecurityLine(s, incoming, deleteLine, lookup, log, texts, RefreshSecurity, &context);
+}
+
+// The steps a security-master line and a contract-master line share: add what is not stored,
+// delete on the line's delete flag, rewrite what the line brings newer; each refusal is told with
+// its own texts and stops the upload.
+int16_t CRDMDB::ApplySecurityLine(DBSLOT* s, const ldb_security_info& incoming, bool deleteLine, int16_t lookup,
+                                  CLogFile* log, const SecurityLineTexts& texts,
+                                  bool (*refresh)(void*, const void*), const void* context)
+{
+    const int32_t token = incoming.token;
     ldb_security_info rec{};
     if (lookup == -1 || lookup == -2)
     {
@@ -255,7 +268,7 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
         const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
         if (r != 0)
         {
-            LdbMessageBox("Error in deleting security record in Database", kCaption);
+            LdbMessageBox(texts.deleteFailed, kCaption);
             Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
             return r;
         }
@@ -265,18 +278,16 @@ int16_t CRDMDB::UpdateSecurityLine(const SecurityMasterEntry& entry, int market,
 
     if (read != 0)
     {
-        LdbMessageBox("Error in record Security from database", kCaption);
-        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.F(kSymbolField) + " " +
-                     entry.F(kSeriesField));
+        LdbMessageBox(texts.readFailed, kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + texts.line);
         return readResult;
     }
     if (rec.update_time >= incoming.update_time)
         return 0;
-    const SecurityRefresh context{this, &entry, market, incoming.update_time};
     const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
-                                      RefreshSecurity, &context);
+                                      refresh, context);
     if (r == kMasterLeftAsStored)
-        return 0; // another task stored a newer record meanwhile
+        return 0;
     if (r != 0)
     {
         LdbMessageBox("Error in Updating Database", kCaption);
@@ -298,76 +309,12 @@ int16_t CRDMDB::UpdateContractData(int32_t, const ContractMasterEntry* entry, in
     const auto& image = *reinterpret_cast<const ContractSecurityImage*>(entry);
     ldb_security_info incoming{};
     LoadDBObjectContract(&incoming, entry);
-    const int32_t token = incoming.token;
     const bool deleteLine = image.delete_flag == 'Y';
 
-    ldb_security_info rec{};
-    if (lookup == -1 || lookup == -2)
-    {
-        if (deleteLine)
-            return 0;
-        rec = incoming;
-        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Add, &rec);
-        if (r != 0)
-        {
-            LdbMessageBox("Error in Adding Record in  Database", kCaption);
-            Log(log, "\nError in Adding Record. Program Aborted.\n ");
-            Log(log, "\nLast Record Read was " + SymbolSeries(rec));
-            return r;
-        }
-        Log(log, SymbolSeries(rec) + " Added to LDB.\n");
-        return 0;
-    }
-    if (lookup != 0)
-        return 0;
-
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    const int16_t read = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s);
-    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
-    lock.Free();
-
-    if (deleteLine)
-    {
-        if (read != 0)
-        {
-            Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
-            return readResult;
-        }
-        const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
-        if (r != 0)
-        {
-            LdbMessageBox("Error in Deleting record and updating database", kCaption);
-            Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
-            return r;
-        }
-        Log(log, SymbolSeries(rec) + " Deleted from LDB.\n");
-        return 0;
-    }
-
-    if (read != 0)
-    {
-        LdbMessageBox("Error in reading Contract from database", kCaption);
-        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + ImageText(image.symbol) + " " +
-                     ImageText(image.series));
-        return readResult;
-    }
-    if (rec.update_time >= incoming.update_time)
-        return 0;
     const ContractRefresh context{this, entry, incoming.update_time};
-    const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Rewrite, &rec,
-                                      RefreshContract, &context);
-    if (r == kMasterLeftAsStored)
-        return 0;
-    if (r != 0)
-    {
-        LdbMessageBox("Error in Updating Database", kCaption);
-        Log(log, "\nError in Rewriting Record. Program Aborted.Record " + SymbolSeries(incoming));
-        return r;
-    }
-    Log(log, SymbolSeries(rec) + " Updated in LDB.\n");
-    return 0;
+    const SecurityLineTexts texts{"Error in Deleting record and updating database", "Error in reading Contract from database",
+                                  ImageText(image.symbol) + " " + ImageText(image.series)};
+    return ApplySecurityLine(s, incoming, deleteLine, lookup, log, texts, RefreshContract, &context);
 }
 
 int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const ParticipantEntry* entry, int16_t lookup,
