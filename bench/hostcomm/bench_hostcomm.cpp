@@ -4,6 +4,7 @@
 //    against plain TCP send/receive of frames of the same size;
 //  - broadcast packets: datagram receive + LZO1Z expansion + unpacking, against plain UDP
 //    send/receive of datagrams of the same size.
+#include "UdpPair.h"
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -140,29 +141,7 @@ void BM_PlainTcpLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainTcpLoop)->Arg(38)->Arg(200)->Arg(900);
 
-struct UdpPair
-{
-    int tx = -1;
-    int rx = -1;
-    sockaddr_in to{};
-    UdpPair()
-    {
-        rx = ::socket(AF_INET, SOCK_DGRAM, 0);
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof to;
-        ::bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        ::getsockname(rx, reinterpret_cast<sockaddr*>(&to), &len);
-        int size = 1 << 20;
-        ::setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        tx = ::socket(AF_INET, SOCK_DGRAM, 0);
-    }
-    ~UdpPair()
-    {
-        ::close(tx);
-        ::close(rx);
-    }
-};
+using kzbench::UdpPair;
 
 // Four packets per datagram: market-watch style messages, compressed or not.
 Bytes Datagram(bool compress)

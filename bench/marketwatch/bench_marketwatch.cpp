@@ -6,6 +6,7 @@
 //  - BM_MarketWatchApplyOnly: the GUI thread's part alone (reading the block and writing the
 //    cells); its counter gui_busy_at_5000_per_s is the share of one second the GUI thread spends
 //    on 5,000 such updates.
+#include "UdpPair.h"
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -81,28 +82,7 @@ private:
     std::vector<ldb_security_info> m_securities;
 };
 
-struct UdpPair {
-    int tx = -1;
-    int rx = -1;
-    sockaddr_in to{};
-    UdpPair()
-    {
-        rx = ::socket(AF_INET, SOCK_DGRAM, 0);
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof to;
-        ::bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        ::getsockname(rx, reinterpret_cast<sockaddr*>(&to), &len);
-        int size = 1 << 20;
-        ::setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        tx = ::socket(AF_INET, SOCK_DGRAM, 0);
-    }
-    ~UdpPair()
-    {
-        ::close(tx);
-        ::close(rx);
-    }
-};
+using kzbench::UdpPair;
 
 // Five market watches of 100 rows each, their securities registered with a handler.
 struct World {
