@@ -113,6 +113,23 @@ public:
     // empty when the reply is too short to hold them.
     static std::string GetReplyErrorString(const OTHostMessage& reply);
 
+    // --- Conversions of host order messages (all bounded by the received length) ------------
+    // An order message into the local record; false (record cleared) when the message is
+    // shorter than its layout.
+    static bool ConvertToOrderInfo(const OTHostMessage& msg, ldb_order_info* out);
+    // The order o after its trade t; stores the new version (marker 1) and returns the
+    // database status, or 1 when nothing was stored.
+    static int ApplyTradeToOrder(ldb_order_info& trade, ldb_order_info& order);
+    // Message records: false when the message is shorter than its layout.
+    static bool FillMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillNegotiatedMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillQuickCancelRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillTradeMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // "N", "O", "D" or "A" of a book onto a row, within its 150 characters.
+    static void AppendMarketLetter(int book, char* row);
+    // The book as the quick-cancel messages carry it: 1 to 8 unchanged, else `out` is kept.
+    static void GetRequestBookType(int book, u16* out);
+
     // Appends text to a message line, never beyond its 150 characters.
     static void AppendToLine(char* line, const char* text);
 
