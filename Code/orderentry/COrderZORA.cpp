@@ -95,21 +95,6 @@ int COrderZORA::ValidateAuctionNumber(const char* text)
     return 1;
 }
 
-int COrderZORA::SendQuickCancel(ORDER_RECORD criteria)
-{
-    // The criteria checks and the all-securities question belong to the order window's quick
-    // cancellation; the two host steps are these.
-    if (!m_pHelper)
-        return 0;
-    const int posted = m_pHelper->IsQuickCancelPending() ? m_pHelper->SendQuickCancelRequest(criteria)
-                                                         : m_pHelper->SendQuickCancelInquiry(criteria);
-    if (!posted)
-        return Refuse(61722, 2);
-    m_nErrorId = 61723;
-    m_nErrorField = 2;
-    return 1;
-}
-
 int COrderZORA::IsOrderUnchanged(const ORDER_RECORD& n)
 {
     const ORDER_RECORD& s = m_OriginalRecord;

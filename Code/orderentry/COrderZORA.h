@@ -14,6 +14,11 @@ public:
     COrderZORA(const COrderMarketValues& values, COTHostHelper* helper);
 
     int SendQuickCancel(ORDER_RECORD criteria) override;
+    // 0 loaded (or refused with 61706, 61707, 61709 returned), 69 asked from the host, 101 the
+    // host could not be asked, 66 not stored (a dealer does not ask the host).
+    int LoadOrderForModify(const char* orderNumber, ORDER_RECORD* rec) override;
+    // 1 loaded, 0 not stored, or 61706 / 61707 / 61709.
+    int LoadOrderForCancel(const char* orderNumber, ORDER_RECORD* rec) override;
     int GetErrorText(std::string& text, int* field) override;
     int Validate(ORDER_RECORD rec) override;
     int Send() override;
@@ -26,8 +31,14 @@ public:
     static double GetMarketProtectionPrice(i32 price, i32 tick, const char* side, double percent);
 
     int FetchedFromHost() const { return m_bFetchedFromHost; }
+    // The auction inquiry's side of an action word: 1 for the borrowing side (BUY, BORROW,
+    // RECALL), 2 otherwise.
+    static int AuctionSideOf(const char* action);
+    // A stored order as the order window's record.
+    static void FillRecordFromStoredOrder(const ldb_order_info& stored, ORDER_RECORD& rec, const COrderMarketValues& values);
 
 private:
+    int LookupStoredOrder(const char* orderNumber, ORDER_RECORD* rec);
     // Check chain steps; 1 passes, 0 refuses with the error state set.
     int CheckSecurityOfGroup();
     int CheckQuantity();
