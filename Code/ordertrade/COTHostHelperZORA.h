@@ -125,6 +125,19 @@ public:
     static bool FillNegotiatedMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
     static bool FillQuickCancelRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
     static bool FillTradeMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // Trade confirmation (2222) and the exchange's trade notices (2282 ... 2288) into a trade
+    // record, completed from the stored order; false (record cleared) when the message is shorter
+    // than its layout.
+    static bool ConvertTradeConfirmation(const OTHostMessage& msg, ldb_order_info* out);
+    static bool ConvertTradeNotice(const OTHostMessage& msg, ldb_order_info* out);
+    // A new trade version completed from the stored one and added; the database status.
+    static int AddTradeVersion(ldb_order_info& trade, const ldb_order_info& stored);
+    // 1 when this trade of this side is stored already.
+    static int IsDuplicateTrade(const ldb_order_info& trade);
+    static bool FillTradeNoticeRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillTradeConfirmationRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // The two rows of a negotiated trade, from row 1 of `rec` on.
+    static bool AppendNegotiatedTradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
     // "N", "O", "D" or "A" of a book onto a row, within its 150 characters.
     static void AppendMarketLetter(int book, char* row);
     // The book as the quick-cancel messages carry it: 1 to 8 unchanged, else `out` is kept.

@@ -3,10 +3,12 @@
 
 #include "core/ByteReader.h"
 #include "core/UtilText.h"
+#include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -247,4 +249,194 @@ void COTHostHelperZORA::GetRequestBookType(int book, u16* out)
 {
     if (out && book >= 1 && book <= 8)
         *out = static_cast<u16>(book);
+}
+
+namespace {
+
+constexpr std::size_t kTradeConfirmSize = 152;
+
+void ConvertTrade(const OTHostMessage& msg, ldb_order_info* out, bool notice)
+{
+    const u8* d = msg.data;
+    hostmsg::ByteReader r(d, msg.length);
+    u16 flags = 0;
+    std::memcpy(&flags, d + 90, 2);
+    out->disclosed_qty = r.I32(74);
+    out->qty_remaining = r.I32(78);
+    out->disclosed_qty_remaining = r.I32(82);
+    out->total_qty = r.I32(70);
+    out->price = r.I32(86);
+    out->side = static_cast<i16>(r.U16(68));
+    out->client_type = static_cast<i16>(r.U16(150));
+    CopyText(out->account, d + 58, 10);
+    out->traded_qty = r.I32(108);
+    if (flags & 0x2)
+        out->fill_condition = '1';
+    out->validity = (flags & 0x10) ? '0' : (flags & 0x4) ? '1' : (flags & 0x8) ? '2' : '3';
+    CopyText(out->tm_id, d + 48, 5);
+    out->good_till = r.I32(92);
+    out->expiry_date = r.I32(92);
+    out->order_no = r.F64(38);
+    CopyText(out->symbol, d + 131, 10);
+    CopyText(out->series, d + 141, 2);
+    out->strike_price = -1;
+    std::memcpy(out->option_type, "XX", 3);
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        ldb_symbol_series_key key{};
+        std::memcpy(key.symbol, out->symbol, sizeof key.symbol);
+        std::memcpy(key.series, out->series, sizeof key.series);
+        char name[32] = {};
+        if (db->GetInstrument(key, name) == 0) {
+            name[sizeof name - 1] = 0;
+            CopyText(out->instrument_name, reinterpret_cast<const u8*>(name), std::strlen(name), notice);
+        }
+    }
+    out->book_type = static_cast<i16>(r.U16(144));
+    out->book_group = static_cast<i16>(UtilVocab::GetBookGroupFromOne(out->book_type));
+    out->trade_no = r.I32(96);
+    out->trade_qty = r.I32(100);
+    out->trade_price = r.I32(104);
+    out->trade_time = r.I32(114);
+    out->entry_time = 0;
+    out->last_activity_time = r.I32(114);
+    CopyText(out->counter_party, d + 126, 5);
+    std::memcpy(out->row_tag, d + 112, 2);
+    std::memcpy(&out->trade_ref, d + 118, 8);
+    out->branch_no = gApp.m_MarketSession[kConvertedMarket].m_nBranchId;
+    if (!notice || d[46] != ' ')
+        CopyText(out->recall_repay, d + 46, 2, false);
+
+    // What the trade message does not carry comes from the stored order.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ldb_order_key key{};
+    key.order_no = out->order_no;
+    key.marker = 1;
+    ldb_order_info stored{};
+    if (db && db->ReadOrderTradeIndexB(&key, &stored, kConvertedMarket) == 0) {
+        out->state_time = stored.state_time;
+        out->settlement_period = stored.settlement_period;
+        out->client_type = stored.client_type;
+        std::memcpy(out->remarks, stored.remarks, sizeof out->remarks);
+        std::memcpy(out->settlor, stored.settlor, sizeof out->settlor);
+        out->participant_type = stored.participant_type;
+        out->trigger_price = stored.trigger_price;
+    }
+}
+
+} // namespace
+
+bool COTHostHelperZORA::ConvertTradeConfirmation(const OTHostMessage& msg, ldb_order_info* out)
+{
+    std::memset(out, 0, sizeof *out);
+    if (!msg.Has(0, kTradeConfirmSize))
+        return false;
+    ConvertTrade(msg, out, false);
+    return true;
+}
+
+bool COTHostHelperZORA::ConvertTradeNotice(const OTHostMessage& msg, ldb_order_info* out)
+{
+    std::memset(out, 0, sizeof *out);
+    if (!msg.Has(0, kTradeConfirmSize))
+        return false;
+    ConvertTrade(msg, out, true);
+    return true;
+}
+
+int COTHostHelperZORA::AddTradeVersion(ldb_order_info& n, const ldb_order_info& s)
+{
+    std::memcpy(n.borrowing_participant, s.borrowing_participant, sizeof n.borrowing_participant);
+    std::memcpy(n.lending_participant, s.lending_participant, sizeof n.lending_participant);
+    n.auction_no = s.auction_no;
+    n.price_order_value = ClosedSortPrice(n);
+    CKovaPlusDB* db = GetKovaPlusDB();
+    return db ? db->AddOrdConOutLDB(&n, kConvertedMarket) : ldb::kNotFound;
+}
+
+int COTHostHelperZORA::IsDuplicateTrade(const ldb_order_info& t)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return 0;
+    ldb_trade_side_key key{};
+    key.trade_no = t.trade_no;
+    key.marker = 2;
+    key.side = t.side;
+    return db->CheckForDuplicateTrade(key, kConvertedMarket);
+}
+
+bool COTHostHelperZORA::FillTradeNoticeRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
+{
+    if (!rec || !msg.Has(0, kTradeConfirmSize))
+        return false;
+    hostmsg::ByteReader r(msg.data, msg.length);
+    SetLogTime(msg, rec);
+    std::memcpy(rec->category, "TRD", 4);
+    CopyText(rec->symbol, msg.data + 131, 10);
+    CopyText(rec->series, msg.data + 141, 2);
+    rec->line_count = 2;
+    SetRecordExpiry(rec, r.U32(92));
+    return true;
+}
+
+bool COTHostHelperZORA::FillTradeConfirmationRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
+{
+    if (!rec || !msg.Has(0, kTradeConfirmSize))
+        return false;
+    hostmsg::ByteReader r(msg.data, msg.length);
+    SetLogTime(msg, rec);
+    std::memcpy(rec->category, "TRD", 4);
+    CopyText(rec->symbol, msg.data + 131, 10);
+    CopyText(rec->series, msg.data + 141, 2);
+    CopyText(rec->spare1, msg.data + 48, 5);
+    // The account ends at its first blank.
+    std::size_t n = 0;
+    while (n < 10 && msg.data[58 + n] != ' ' && msg.data[58 + n] != 0)
+        ++n;
+    CopyText(rec->client, msg.data + 58, n);
+    SetMark(rec, r.U16(150));
+    rec->line_count = 2;
+    SetRecordExpiry(rec, r.U32(92));
+    return true;
+}
+
+bool COTHostHelperZORA::AppendNegotiatedTradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
+{
+    if (!rec || !msg.Has(0, kOrderMsgSize))
+        return false;
+    const u8* d = msg.data;
+    hostmsg::ByteReader r(d, msg.length);
+    char* row1 = rec->lines[0];
+    char* row2 = rec->lines[1];
+    char text[64];
+    AppendToLine(row1, "Neg Trd : ORDER ");
+    std::snprintf(text, sizeof text, "%.0f  ", r.F64(72));
+    AppendToLine(row1, text);
+    AppendToLine(row1, r.U16(92) == 1 ? " BUY " : " SELL ");
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(r.I32(102)));
+    AppendToLine(row1, text);
+    AppendToLine(row1, "  ");
+    char symbol[11] = {}, series[3] = {};
+    CopyText(symbol, d + 52, 10);
+    CopyText(series, d + 62, 2);
+    std::snprintf(text, sizeof text, "%s %s", symbol, series);
+    UtilText::TrimRight(text);
+    AppendToLine(row1, text);
+    AppendToLine(row1, " ");
+    char date[32] = {};
+    UtilTime::FormatHostDate(r.U32(122), date);
+    AppendToLine(row1, date);
+    std::snprintf(text, sizeof text, "  %.2f  DAY by ", r.I32(114) / 100.0);
+    AppendToLine(row1, text);
+    char broker[6] = {};
+    CopyText(broker, d + 146, 5);
+    AppendToLine(row1, broker);
+    AppendToLine(row1, "\t");
+    char counterParty[6] = {};
+    CopyText(counterParty, d + 66, 5);
+    AppendToLine(row2, "\t\t     CP ");
+    AppendToLine(row2, counterParty);
+    AppendToLine(row2, " ");
+    rec->line_count = 2;
+    return true;
 }
