@@ -7,8 +7,7 @@
 #include "shell/CUtilSession.h"
 #include "support/RecordingWindow.h"
 
-namespace {
-
+// A task window that keeps the start data posted to it.
 class TaskWindow : public kztest::RecordingWindow {
 public:
     using kztest::RecordingWindow::RecordingWindow;
@@ -16,8 +15,6 @@ public:
 protected:
     bool CarriesBlock(UINT message) const override { return message == WM_OPEN_TASK; }
 };
-
-} // namespace
 
 class OrderInitiatorTest : public OrderValidationFixture {
 protected:

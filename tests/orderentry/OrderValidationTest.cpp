@@ -146,8 +146,9 @@ TEST_F(OrderValidationFixture, EveryChainRefusesWithItsIdAndField)
         COrderZORA order(v, nullptr);
         EXPECT_EQ(order.Validate(r), c.result) << c.name;
         EXPECT_EQ(order.ErrorId(), c.id) << c.name;
-        if (c.id != -1)
+        if (c.id != -1) {
             EXPECT_EQ(order.ErrorField(), c.field) << c.name;
+        }
     }
 }
 
