@@ -7,6 +7,7 @@
 #include "session/CUtility.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
+#include "settings/UtilFolders.h"
 #include "shell/CUtilSession.h"
 #include "shell/UtilityUi.h"
 
@@ -387,7 +388,9 @@ void COrderEntryDefault::OnSave()
 QString COrderEntryDefault::BackupFilePath(int market)
 {
     QString folder;
-    gApp.m_Utility.GetPath(folder, market, 7);
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    folders.GetPath(folder, market, 7);
     if (folder.isEmpty())
         return QString();
     if (!folder.endsWith(QLatin1Char('/')))

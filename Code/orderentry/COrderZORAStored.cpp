@@ -21,6 +21,15 @@ void Set(char (&field)[N], const char* text)
     std::snprintf(field, N, "%s", text ? text : "");
 }
 
+// A whole number as text, cut to the field (the fields hold the host's nine-digit numbers).
+template <std::size_t N>
+void SetNumber(char (&field)[N], long value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%ld", value);
+    Set(field, buffer);
+}
+
 template <std::size_t N, std::size_t M>
 void CopyStored(char (&field)[N], const char (&stored)[M])
 {
@@ -89,8 +98,8 @@ void COrderZORA::FillRecordFromStoredOrder(const ldb_order_info& s, ORDER_RECORD
         r.cPriceType = 'L';
         SetAmount(r.szPrice, buy ? -static_cast<i64>(s.price) : s.price);
     }
-    std::snprintf(r.szQuantity, sizeof r.szQuantity, "%ld", static_cast<long>(s.qty_remaining));
-    std::snprintf(r.szRemainingQty, sizeof r.szRemainingQty, "%ld", static_cast<long>(s.total_qty));
+    SetNumber(r.szQuantity, static_cast<long>(s.qty_remaining));
+    SetNumber(r.szRemainingQty, static_cast<long>(s.total_qty));
     if (s.client_type == 1) {
         r.nProCli = 2;
         CopyStored(r.szAccount, s.account);
@@ -107,13 +116,13 @@ void COrderZORA::FillRecordFromStoredOrder(const ldb_order_info& s, ORDER_RECORD
             r.nSpecialTerms = 1;
         } else if (s.fill_condition == '0' && s.min_fill_qty != 0) {
             r.nSpecialTerms = 2;
-            std::snprintf(r.szMinFillQty, sizeof r.szMinFillQty, "%ld", static_cast<long>(s.min_fill_qty));
+            SetNumber(r.szMinFillQty, static_cast<long>(s.min_fill_qty));
         }
         if (s.book_type == 3 && r.nSpecialTerms == 0)
             Set(r.szMinFillQty, "Min Fill");
     }
     if (s.disclosed_qty != 0)
-        std::snprintf(r.szDisclosedQty, sizeof r.szDisclosedQty, "%ld", static_cast<long>(s.disclosed_qty_remaining));
+        SetNumber(r.szDisclosedQty, static_cast<long>(s.disclosed_qty_remaining));
     else
         Set(r.szDisclosedQty, "Disclosed");
     if (s.trigger_price != 0)
@@ -127,7 +136,7 @@ void COrderZORA::FillRecordFromStoredOrder(const ldb_order_info& s, ORDER_RECORD
     CopyStored(r.szParticipant, s.settlor);
     if (s.book_type >= 1 && s.book_type <= 7)
         r.nOrderKind = s.book_type;
-    std::snprintf(r.szAuctionNumber, sizeof r.szAuctionNumber, "%d", int(s.auction_no));
+    SetNumber(r.szAuctionNumber, s.auction_no);
     r.nSettlementPeriod = s.settlement_period;
     char minutes[24] = {};
     UtilTime::FormatMinutesAsTime(static_cast<i16>(values.wSystemParams[3]), minutes);
@@ -141,8 +150,8 @@ void COrderZORA::FillRecordFromStoredOrder(const ldb_order_info& s, ORDER_RECORD
     r.lHostRef3 = static_cast<u32>(s.traded_qty);
     r.dHostRef4 = s.order_msg_ref;
     r.lHostRef5 = static_cast<u32>(s.order_msg_value);
-    std::snprintf(r.szUserId, sizeof r.szUserId, "%ld", static_cast<long>(s.user_id));
-    std::snprintf(r.szBranchId, sizeof r.szBranchId, "%d", int(s.branch_no));
+    SetNumber(r.szUserId, static_cast<long>(s.user_id));
+    SetNumber(r.szBranchId, s.branch_no);
 }
 
 int COrderZORA::LookupStoredOrder(const char* orderNumber, ORDER_RECORD* rec)

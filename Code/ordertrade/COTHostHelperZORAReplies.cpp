@@ -56,6 +56,15 @@ void CopyHostText(char (&field)[N], const OTHostMessage& m, std::size_t at, std:
     UtilText::TrimRight(field);
 }
 
+// A whole number as text, cut to the field (the fields hold the host's nine-digit numbers).
+template <std::size_t N>
+void PutNumber(char (&field)[N], long long value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%lld", value);
+    SetText(field, buffer);
+}
+
 template <std::size_t N>
 void SetMinutes(char (&field)[N], i16 minutes)
 {
@@ -242,7 +251,7 @@ void COTHostHelperZORA::ApplyAuctionReply(const OTHostMessage& reply, ORDER_RECO
     hostmsg::ByteReader r(reply.data, reply.length);
     CopyHostText(rec->szSymbol, reply, 42, 10);
     CopyHostText(rec->szSeries, reply, 52, 2);
-    std::snprintf(rec->szAuctionNumber, sizeof rec->szAuctionNumber, "%d", int(r.I16(38)));
+    PutNumber(rec->szAuctionNumber, r.I16(38));
     rec->nSettlementPeriod = static_cast<i16>(r.U16(54));
     SetMinutes(rec->szCompetitorPeriod, static_cast<i16>(r.U16(56)));
     SetMinutes(rec->szSolicitorPeriod, static_cast<i16>(r.U16(58)));
@@ -287,7 +296,7 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
         SetText(rec->szExpiryDate, date);
     }
     SetInstrument(rec);
-    std::snprintf(rec->szQuantity, sizeof rec->szQuantity, "%ld", static_cast<long>(r.I32(102)));
+    PutNumber(rec->szQuantity, static_cast<long>(r.I32(102)));
     const i32 price = r.I32(114);
     if (price == 0 || price == 0x7FFFFFFF) {
         rec->cPriceType = 'M';
@@ -316,7 +325,7 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
         rec->nSpecialTerms = 1;
     if (flags & 0x01) {
         rec->nSpecialTerms = 2;
-        std::snprintf(rec->szMinFillQty, sizeof rec->szMinFillQty, "%ld", static_cast<long>(r.I32(130)));
+        PutNumber(rec->szMinFillQty, static_cast<long>(r.I32(130)));
     } else if (book == 3) {
         SetText(rec->szMinFillQty, "Min Fill");
     }
@@ -325,7 +334,7 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
     if (proCli == 1 || proCli == 4)
         CopyHostText(rec->szAccount, reply, 80, 10);
     if (r.I32(98) != 0)
-        std::snprintf(rec->szDisclosedQty, sizeof rec->szDisclosedQty, "%ld", static_cast<long>(r.I32(94)));
+        PutNumber(rec->szDisclosedQty, static_cast<long>(r.I32(94)));
     else
         SetText(rec->szDisclosedQty, "Disclosed");
     const i32 trigger = r.I32(118);
@@ -341,7 +350,7 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
     if (book >= 1 && book <= 7)
         rec->nOrderKind = static_cast<i16>(book);
     rec->cParticipantType = static_cast<char>(d[38]);
-    std::snprintf(rec->szAuctionNumber, sizeof rec->szAuctionNumber, "%d", int(r.U16(64)));
+    PutNumber(rec->szAuctionNumber, r.U16(64));
     rec->nSettlementPeriod = static_cast<i16>(r.U16(190));
     SetMinutes(rec->szCompetitorPeriod, static_cast<i16>(r.U16(40)));
     SetMinutes(rec->szSolicitorPeriod, static_cast<i16>(r.U16(42)));
@@ -352,8 +361,8 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
     // The two host references are kept as the bytes came and go back the same way.
     std::memcpy(&rec->lHostRef5, d + 172, 4);
     std::memcpy(&rec->dHostRef4, d + 192, 8);
-    std::snprintf(rec->szUserId, sizeof rec->szUserId, "%lu", static_cast<unsigned long>(r.U32(142)));
-    std::snprintf(rec->szBranchId, sizeof rec->szBranchId, "%d", int(r.I16(140)));
+    PutNumber(rec->szUserId, static_cast<unsigned long>(r.U32(142)));
+    PutNumber(rec->szBranchId, r.I16(140));
     text = rec->nMode == 3 ? "ORD MOD" : "CXL ORDER";
     return 1;
 }
@@ -378,7 +387,7 @@ int COTHostHelperZORA::HandleTradeDetailsReply(const OTHostMessage& reply, ORDER
     }
     rec->lTradeRef = r.U32(54);
     rec->lTradeQty = r.U32(58);
-    std::snprintf(rec->szQuantity, sizeof rec->szQuantity, "%ld", static_cast<long>(static_cast<i32>(rec->lTradeQty)));
+    PutNumber(rec->szQuantity, static_cast<long>(static_cast<i32>(rec->lTradeQty)));
     SetText(rec->szRemainingQty, rec->szQuantity);
     rec->lTradePrice = r.U32(62);
     char price[48];
@@ -395,7 +404,7 @@ int COTHostHelperZORA::HandleTradeDetailsReply(const OTHostMessage& reply, ORDER
     UtilVocab::GetMarketTypeLetter(letter, r.U16(66));
     rec->cPriceType = letter.empty() ? 0 : letter[0];
     rec->nTradeFlag = static_cast<i16>(r.U16(110));
-    std::snprintf(rec->szUserId, sizeof rec->szUserId, "%lu", static_cast<unsigned long>(r.U32(106)));
+    PutNumber(rec->szUserId, static_cast<unsigned long>(r.U32(106)));
     text = rec->nMode == 1 ? "Press Confirm to Mod" : "Press Confirm Key to Cancel";
     return 1;
 }

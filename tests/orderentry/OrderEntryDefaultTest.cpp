@@ -3,6 +3,7 @@
 #include "orderentry/COrderEntryDefault.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
+#include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "shell/CUtilSession.h"
 
@@ -125,24 +126,31 @@ TEST_F(OrderEntryDefaultTest, AccountAcceptsOnlyLettersAndDigits)
 TEST_F(OrderEntryDefaultTest, ExitWritesTheBackupFile)
 {
     kz::MessageBoxRecorder boxes;
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    std::snprintf(gApp.m_Config[1].m_ConnectionSettings.LogDrive, 4, "%s", "D:");
+    ASSERT_TRUE(kz::Paths::setDriveRoot(QLatin1Char('D'), drive.path()));
     const QString path = COrderEntryDefault::BackupFilePath(1);
+    ASSERT_TRUE(path.startsWith(drive.path())) << path.toStdString();
+    EXPECT_TRUE(path.endsWith("defaultord202.dat"));
+
     COrderEntryDefault dlg;
     dlg.m_pEnable->setChecked(true);
     dlg.m_pProCli->setCurrentIndex(0);
     dlg.OnSave();
-    if (!path.isEmpty())
-        QDir().mkpath(QFileInfo(path).path());
+    // Without its folder the file cannot be made: the user is told.
     dlg.OnExit();
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir()) {
-        ASSERT_EQ(boxes.texts().size(), 1u);
-        EXPECT_EQ(boxes.texts()[0], "Can't Create Order Entry Default Detail Backup File");
-        return;
-    }
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "Can't Create Order Entry Default Detail Backup File");
+    EXPECT_EQ(Setting("STP Default Value"), "0");
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    COrderEntryDefault again;
+    again.OnExit();
+    EXPECT_EQ(boxes.texts().size(), 1u);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 54);
     EXPECT_EQ(std::memcmp(bytes.constData(), &gApp.m_OrderEntryDefaults[1], 54), 0);
-    EXPECT_TRUE(path.endsWith("defaultord202.dat"));
-    QFile::remove(path);
 }
