@@ -17,6 +17,7 @@
 #include "marketwatch/MarketWatchInstall.h"
 #include "tickers/CIndexDBHandler.h"
 #include "depth/CInqDBHandler.h"
+#include "orderentry/OrderEntryInstall.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "logon/CLogOffDlg.h"
@@ -58,6 +59,7 @@ void WireSubsystems()
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
+    InstallOrderEntry();
     // Log-off is refused while order processing's offline (basket) entry runs.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });
 }

@@ -11,6 +11,7 @@
 #include "hostmsg/OrderTradeTypes.h"
 
 #include <cstddef>
+#include <string>
 
 class COTHostHelper {
 public:
@@ -83,6 +84,33 @@ public:
                                        const OTTextMap& errors) = 0;
     // Writes the whole trade line itself; 0 when the trade is not to be shown.
     virtual int HandleTradeConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) = 0;
+
+    // --- Requests of the order and trade windows (posted to the interactive window) ----------
+    // The order request of `rec` (entry, modification or cancellation; `existing` is the stored
+    // order of a change). 1 posted; 0 refused (book or validity) or not posted.
+    // `fetchedFromHost` is the order object's flag; cleared when the quantity-limit switch is on.
+    virtual int SendOrderRequest(ORDER_RECORD rec, const ORDER_RECORD* existing, i32* fetchedFromHost) = 0;
+    // 1710 (mode 3) or 1720 (mode 4): 'E' posted, 'e' not.
+    virtual int RequestOrderDetails(const char* orderNumber, i16 mode) = 0;
+    // 5440 / 5445 and 1700: 1 (trade requests) or 0 (1700) when posted.
+    virtual int SendTradeCancelRequest(ORDER_RECORD trade) = 0;
+    virtual int SendTradeModRequest(ORDER_RECORD modified, ORDER_RECORD existing) = 0;
+    virtual int SendTradeDetailsRequest(u32 tradeNumber) = 0;
+    // 1740: 1 posted, 0 not.
+    virtual int SendSecurityInfoRequest(const char* text, u16 auctionNumber, int side) = 0;
+    // Quick order cancellation: the count inquiry 1730 (marks a count as pending) and the
+    // cancellation 2060 (clears it); nonzero when posted.
+    virtual int SendQuickCancelInquiry(ORDER_RECORD criteria) = 0;
+    virtual int SendQuickCancelRequest(ORDER_RECORD criteria) = 0;
+    virtual bool IsQuickCancelPending() const = 0;
+    virtual void ClearQuickCancelPending() = 0;
+
+    // --- Replies the interactive window routes to the order and trade windows ----------------
+    // Fills `rec` where the reply carries data, stores the reply's code and leaves the window's
+    // status text; 1 when the reply is good news, 0 otherwise.
+    virtual int HandleWindowReply(const OTHostMessage& reply, ORDER_RECORD* rec, int* code, std::string& text) = 0;
+    virtual int HandleOrderDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) = 0;
+    virtual int HandleTradeDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) = 0;
 };
 
 // The bytes a confirmation slip takes from its host message.

@@ -6,6 +6,9 @@
 #include "hostmsg/COTHostHelper.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
 
 // Process-wide flags of order and trade processing. Plain words in the original design; atomic
 // here because the message-server thread writes what window threads read.
@@ -15,6 +18,9 @@ extern std::atomic<i32> g_bOrderAttrText;
 extern std::atomic<i32> g_bCsvExtraLines;
 // Set while the offline (basket) order entry runs: log-off is refused meanwhile.
 extern std::atomic<i32> m_bOfflineEntryActive;
+// Set while a quick-cancel count (1730) is outstanding: the next quick-cancel step then sends
+// the cancellation itself (2060).
+extern std::atomic<i32> g_bQuickCancelPending;
 
 class COTHostHelperZORA : public COTHostHelper {
 public:
@@ -81,6 +87,62 @@ public:
                                const OTTextMap& errors) override;
     int HandleTradeConfirmation(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line) override;
 
+    int SendOrderRequest(ORDER_RECORD rec, const ORDER_RECORD* existing, i32* fetchedFromHost) override;
+    int RequestOrderDetails(const char* orderNumber, i16 mode) override;
+    int SendTradeCancelRequest(ORDER_RECORD trade) override;
+    int SendTradeModRequest(ORDER_RECORD modified, ORDER_RECORD existing) override;
+    int SendTradeDetailsRequest(u32 tradeNumber) override;
+    int SendSecurityInfoRequest(const char* text, u16 auctionNumber, int side) override;
+    int SendQuickCancelInquiry(ORDER_RECORD criteria) override;
+    int SendQuickCancelRequest(ORDER_RECORD criteria) override;
+    bool IsQuickCancelPending() const override;
+    void ClearQuickCancelPending() override;
+
+    int HandleWindowReply(const OTHostMessage& reply, ORDER_RECORD* rec, int* code, std::string& text) override;
+    int HandleOrderDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) override;
+    int HandleTradeDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) override;
+
+    // Where requests go: the lending market's interactive window unless a test says otherwise.
+    // The poster returns nonzero when the message was posted.
+    using RequestPoster = std::function<int(const u8* message, std::size_t length)>;
+    static void SetRequestPoster(RequestPoster poster);
+    // The changed-field bits (1 quantity, 2 first participant, 4 second participant) of the
+    // last modification sent for a trade; 0 when none was sent.
+    static u8 GetTradeModRequestFlags(u32 tradeNumber);
+    // The host's error text of a reply: the 128 characters at 50, cut after the last full stop;
+    // empty when the reply is too short to hold them.
+    static std::string GetReplyErrorString(const OTHostMessage& reply);
+
+    // --- Conversions of host order messages (all bounded by the received length) ------------
+    // An order message into the local record; false (record cleared) when the message is
+    // shorter than its layout.
+    static bool ConvertToOrderInfo(const OTHostMessage& msg, ldb_order_info* out);
+    // The order o after its trade t; stores the new version (marker 1) and returns the
+    // database status, or 1 when nothing was stored.
+    static int ApplyTradeToOrder(ldb_order_info& trade, ldb_order_info& order);
+    // Message records: false when the message is shorter than its layout.
+    static bool FillMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillNegotiatedMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillQuickCancelRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillTradeMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // Trade confirmation (2222) and the exchange's trade notices (2282 ... 2288) into a trade
+    // record, completed from the stored order; false (record cleared) when the message is shorter
+    // than its layout.
+    static bool ConvertTradeConfirmation(const OTHostMessage& msg, ldb_order_info* out);
+    static bool ConvertTradeNotice(const OTHostMessage& msg, ldb_order_info* out);
+    // A new trade version completed from the stored one and added; the database status.
+    static int AddTradeVersion(ldb_order_info& trade, const ldb_order_info& stored);
+    // 1 when this trade of this side is stored already.
+    static int IsDuplicateTrade(const ldb_order_info& trade);
+    static bool FillTradeNoticeRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    static bool FillTradeConfirmationRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // The two rows of a negotiated trade, from row 1 of `rec` on.
+    static bool AppendNegotiatedTradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
+    // "N", "O", "D" or "A" of a book onto a row, within its 150 characters.
+    static void AppendMarketLetter(int book, char* row);
+    // The book as the quick-cancel messages carry it: 1 to 8 unchanged, else `out` is kept.
+    static void GetRequestBookType(int book, u16* out);
+
     // Appends text to a message line, never beyond its 150 characters.
     static void AppendToLine(char* line, const char* text);
 
@@ -92,7 +154,12 @@ private:
     int TradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word,
                   const OTTextMap* errors);
     int QtyFreeze(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word);
+    static int Post(const u8* message, std::size_t length);
+    static void RecordTradeModRequest(const ORDER_RECORD& modified, const ORDER_RECORD& existing);
+    int HandleQuickCancelCountReply(const OTHostMessage& reply, std::string& text);
+    static void ApplyAuctionReply(const OTHostMessage& reply, ORDER_RECORD* rec);
 };
 
-// The process-wide helper of the lending market, created on first use.
+// The process-wide helper of the lending market. The program creates it while installing order
+// and trade processing, before any worker thread starts; it is never null.
 COTHostHelper* GetHostHelperZORA();

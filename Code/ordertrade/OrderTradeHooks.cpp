@@ -11,6 +11,8 @@ static_assert(CPrintThrdHndlr::kTradeModSlipSize == kOTTradeModSlipSize);
 
 void InstallOrderTradeHooks()
 {
+    // The helper exists before any thread that replies to orders or sends them starts.
+    GetHostHelperZORA();
     OrderTradeHooks hooks;
     // Only the lending market's message class hands order and trade replies to a helper.
     hooks.hostHelper = [](int) { return GetHostHelperZORA(); };

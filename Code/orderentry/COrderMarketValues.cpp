@@ -1,0 +1,25 @@
+#include "orderentry/COrderMarketValues.h"
+
+#include "session/CMarketSession.h"
+
+#include <cstring>
+
+COrderMarketValues COrderMarketValues::FromSession(const CMarketSession& s)
+{
+    COrderMarketValues v;
+    v.bLoggedOn = s.m_bLoggedOn != 0;
+    v.nManagerType = s.m_nManagerType;
+    v.nUserType = s.m_nUserType;
+    v.cMemberStatus = s.m_chBrokerStatus;
+    for (int i = 0; i < 4; ++i) {
+        v.wMarketAllowed[i] = s.m_wMarketTypeAllowed[i];
+        v.nMarketStatus[i] = s.m_nMarketStatus[i];
+    }
+    v.dMaxQuantity = s.m_dReply5134.dMaxQuantity;
+    v.dMaxValue = s.m_dReply5134.dMaxValue;
+    std::memcpy(v.szBrokerId, s.m_szBrokerId, sizeof v.szBrokerId);
+    v.szBrokerId[sizeof v.szBrokerId - 1] = 0;
+    std::memcpy(v.wSystemParams, s.m_wSystemParams, sizeof v.wSystemParams);
+    v.dMPPPercent = s.m_dMPPPercent;
+    return v;
+}

@@ -1,0 +1,179 @@
+#include "OrderRequestFixture.h"
+
+#include "core/ByteWriter.h"
+#include "localdb/CKovaPlusDB.h"
+#include "ordertrade/COTHostHelperZORA.h"
+
+#include <vector>
+
+using kztest::OrderRequestFixture;
+using kztest::SetText;
+
+namespace {
+
+class ConversionFixture : public OrderRequestFixture {
+protected:
+    ConversionFixture() : savedDb(GetKovaPlusDB()) { SetKovaPlusDB(nullptr); }
+    ~ConversionFixture() override { SetKovaPlusDB(savedDb); }
+
+    // An order message as the host sends it back: the request's layout with the reply's code.
+    std::vector<u8> Message(const ORDER_RECORD& r, i16 code)
+    {
+        EXPECT_EQ(Build(r), COrderRequestBuilder::kBuilt);
+        std::vector<u8> m(msg, msg + kOrderMsgSize);
+        std::memcpy(m.data() + 8, &code, 2);
+        const u32 logTime = 123456;
+        std::memcpy(m.data() + 2, &logTime, 4);
+        return m;
+    }
+    CKovaPlusDB* savedDb;
+};
+
+ldb_order_info Order(i32 remaining, i32 disclosed, i32 disclosedRemaining)
+{
+    ldb_order_info o{};
+    o.side = 2;
+    o.price = 1250;
+    o.qty_remaining = remaining;
+    o.disclosed_qty = disclosed;
+    o.disclosed_qty_remaining = disclosedRemaining;
+    return o;
+}
+
+} // namespace
+
+TEST_F(ConversionFixture, OrderMessageBecomesTheLocalRecord)
+{
+    ORDER_RECORD r = NewOrder();
+    SetText(r.szParticipant, "PART1");
+    SetText(r.szRemarks, "note");
+    r.nSide = 10;
+    const auto m = Message(r, 2073);
+    ldb_order_info o{};
+    ASSERT_TRUE(COTHostHelperZORA::ConvertToOrderInfo(OTHostMessage{m.data(), m.size()}, &o));
+    EXPECT_STREQ(o.symbol, "INFY");
+    EXPECT_STREQ(o.series, "SL");
+    EXPECT_EQ(o.qty_remaining, 100);
+    EXPECT_EQ(o.total_qty, 100);
+    EXPECT_EQ(o.price, 1250); // the lend side keeps its sign
+    EXPECT_EQ(o.side, 2);
+    EXPECT_EQ(o.client_type, 1);
+    EXPECT_STREQ(o.account, "AC1");
+    EXPECT_EQ(o.book_type, 1);
+    EXPECT_STREQ(o.settlor, "PART1");
+    EXPECT_STREQ(o.lending_participant, "PART1       ");
+    EXPECT_EQ(o.borrowing_participant[0], 0);
+    EXPECT_STREQ(o.remarks, "note");
+    EXPECT_EQ(o.validity, '0');
+    EXPECT_EQ(o.price_kind, '0');
+    EXPECT_STREQ(o.recall_repay, "RP");
+    EXPECT_STREQ(o.tm_id, "BRK01");
+}
+
+TEST_F(ConversionFixture, MarketAndBuySidePrices)
+{
+    ORDER_RECORD r = NewOrder();
+    auto m = Message(r, 2073);
+    ldb_order_info o{};
+    COTHostHelperZORA::ConvertToOrderInfo(OTHostMessage{m.data(), m.size()}, &o);
+    EXPECT_EQ(o.price, -1250); // the buy side is stored negative
+    for (auto [side, stored] : {std::pair<u16, u32>{1, 0x80000005u}, {2, 0x7FFFFFFBu}}) {
+        u16 flags = 0x10 | 0x80;
+        std::memcpy(m.data() + 138, &flags, 2);
+        hostmsg::ByteWriter(m.data(), m.size()).U16(92, side);
+        COTHostHelperZORA::ConvertToOrderInfo(OTHostMessage{m.data(), m.size()}, &o);
+        EXPECT_EQ(static_cast<u32>(o.price), stored) << side;
+        EXPECT_EQ(o.price_kind, '1');
+    }
+}
+
+TEST_F(ConversionFixture, ShortMessagesAreRefused)
+{
+    ORDER_RECORD r = NewOrder();
+    const auto m = Message(r, 2073);
+    ldb_order_info o{};
+    o.side = 7;
+    EXPECT_FALSE(COTHostHelperZORA::ConvertToOrderInfo(OTHostMessage{m.data(), 211}, &o));
+    EXPECT_EQ(o.side, 0);
+    OT_MESSAGE_RECORD rec{};
+    EXPECT_FALSE(COTHostHelperZORA::FillMessageRecord(OTHostMessage{m.data(), 200}, &rec));
+    EXPECT_FALSE(COTHostHelperZORA::FillTradeMessageRecord(OTHostMessage{m.data(), 100}, &rec));
+}
+
+TEST_F(ConversionFixture, MessageRecordRowCountByCode)
+{
+    ORDER_RECORD r = NewOrder();
+    SetText(r.szExpiryDate, "27MAR2025");
+    for (auto [code, rows] : {std::pair<i16, i16>{2073, 2}, {2001, 1}, {9002, 2}}) {
+        const auto m = Message(r, code);
+        OT_MESSAGE_RECORD rec{};
+        rec.line_count = 1;
+        ASSERT_TRUE(COTHostHelperZORA::FillMessageRecord(OTHostMessage{m.data(), m.size()}, &rec));
+        EXPECT_EQ(rec.line_count, rows) << code;
+        EXPECT_STREQ(rec.category, "ORD");
+        EXPECT_STREQ(rec.symbol, "INFY");
+        EXPECT_STREQ(rec.spare1, "BRK01");
+        EXPECT_STREQ(rec.client, "AC1");
+        EXPECT_STREQ(rec.filter_code, "CLI");
+        EXPECT_EQ(rec.log_time, 123456u);
+        u32 expiry = 0;
+        std::memcpy(&expiry, reinterpret_cast<u8*>(&rec) + 656, 4);
+        EXPECT_EQ(expiry, COrderRequestBuilder::DateToHostSeconds("27MAR2025"));
+    }
+}
+
+TEST_F(ConversionFixture, TradeWithDisclosedQuantityReplenishes)
+{
+    ldb_order_info o = Order(500, 100, 100);
+    ldb_order_info t{};
+    t.trade_qty = 100;
+    t.trade_time = 77;
+    COTHostHelperZORA::ApplyTradeToOrder(t, o);
+    EXPECT_EQ(o.qty_remaining, 400);
+    EXPECT_EQ(o.disclosed_qty_remaining, 100);
+    EXPECT_EQ(o.state, 3);
+    EXPECT_EQ(o.price_order_value, 1250);
+    EXPECT_EQ(o.last_activity_time, 77);
+    EXPECT_EQ(o.traded_qty, 100);
+    EXPECT_EQ(o.marker, 1);
+    EXPECT_EQ(o.traded_mark, '1');
+}
+
+TEST_F(ConversionFixture, FullTradeClosesTheOrder)
+{
+    for (i32 disclosed : {0, 50}) {
+        ldb_order_info o = Order(50, disclosed, disclosed);
+        o.side = 1;
+        ldb_order_info t{};
+        t.trade_qty = 50;
+        COTHostHelperZORA::ApplyTradeToOrder(t, o);
+        EXPECT_EQ(o.qty_remaining, 0) << disclosed;
+        EXPECT_EQ(o.state, 4) << disclosed;
+        EXPECT_EQ(static_cast<u32>(o.price_order_value), 0x80000001u) << disclosed;
+    }
+}
+
+TEST_F(ConversionFixture, OverfillingTradeStillClosesTheOrder)
+{
+    ldb_order_info o = Order(30, 0, 0);
+    ldb_order_info t{};
+    t.trade_qty = 50;
+    COTHostHelperZORA::ApplyTradeToOrder(t, o);
+    EXPECT_EQ(o.qty_remaining, 0);
+    EXPECT_EQ(o.state, 4);
+    EXPECT_EQ(o.marker, 1);
+}
+
+TEST(OrderConversionPieces, MarketLetterAndRequestBook)
+{
+    char row[151] = "X ";
+    COTHostHelperZORA::AppendMarketLetter(5, row);
+    COTHostHelperZORA::AppendMarketLetter(9, row);
+    COTHostHelperZORA::AppendMarketLetter(2, row);
+    EXPECT_STREQ(row, "X ON");
+    u16 book = 0;
+    COTHostHelperZORA::GetRequestBookType(10, &book);
+    EXPECT_EQ(book, 0);
+    COTHostHelperZORA::GetRequestBookType(8, &book);
+    EXPECT_EQ(book, 8);
+}
