@@ -122,6 +122,24 @@ int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
     return t ? Fold(t->TrAbort()) : 1;
 }
 
+int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->BeginGroup()) : 1;
+}
+
+int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->CommitGroup()) : 1;
+}
+
+int16_t CRDMAppDatabase::GroupEnd(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->EndGroup()) : 1;
+}
+
 int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
