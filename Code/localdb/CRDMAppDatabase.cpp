@@ -82,7 +82,12 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     // The common schema serves the common database and its temporary restore copy.
     const bool common = name.find("ComKovaZoraDB") != std::string::npos;
     const auto& schema = common ? ldb::CommonSchema() : ldb::IndividualSchema();
-    return Fold(t->Open(folder + name + "/" + name + ".db", &schema));
+    if (t->Open(folder + name + "/" + name + ".db", &schema) != 0)
+        return 1;
+    // The individual database holds the unconfirmed orders and the order sequence numbers: a
+    // commit of it waits for the disk, so a power loss never takes back one that was answered.
+    // The common database is brought back by the next logon and keeps the faster setting.
+    return common ? 0 : Fold(t->SetFullSync(true));
 }
 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)

@@ -144,9 +144,13 @@ struct DirectDb
     std::vector<std::string> keys;
 };
 
+// Argument: 1 the individual database's own setting (every commit waits for the disk), 0 the
+// commit left to the system's write-back, as the common database keeps it.
 void BM_ConfirmOrder_LocalDb(benchmark::State& state)
 {
     LocalDb l;
+    if (state.range(0) == 0)
+        l.db.GetDBSlot(0)->task->SetFullSync(false);
     int n = 0;
     for (auto _ : state)
     {
@@ -216,7 +220,7 @@ void BM_LookupOrder_DirectSqlite(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ConfirmOrder_LocalDb);
+BENCHMARK(BM_ConfirmOrder_LocalDb)->ArgName("full_sync")->Arg(1)->Arg(0);
 BENCHMARK(BM_ConfirmOrder_DirectSqlite);
 BENCHMARK(BM_LookupOrder_LocalDb);
 BENCHMARK(BM_LookupOrder_DirectSqlite);
