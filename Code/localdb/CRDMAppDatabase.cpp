@@ -84,10 +84,13 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     const auto& schema = common ? ldb::CommonSchema() : ldb::IndividualSchema();
     if (t->Open(folder + name + "/" + name + ".db", &schema) != 0)
         return 1;
-    // The individual database holds the unconfirmed orders and the order sequence numbers: a
-    // commit of it waits for the disk, so a power loss never takes back one that was answered.
-    // The common database is brought back by the next logon and keeps the faster setting.
-    return common ? 0 : Fold(t->SetFullSync(true));
+    // The unconfirmed orders and the order sequence numbers of the individual database: a
+    // commit that writes them waits for the disk, so a power loss never takes back one that was
+    // used. Everything else keeps the faster setting: the next logon or download asks again for
+    // what a power loss took back.
+    if (!common)
+        t->SetDurableTypes({ldb::LDB_UNCONF_ORDER});
+    return 0;
 }
 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)

@@ -243,14 +243,15 @@ void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
             state.SkipWithError("the download was not asked for");
             break;
         }
-        const bool ended = kz::PumpUntil(
+        // Looked at after every message handled: only flags and counts, no database walk.
+        bool ended = kz::PumpUntil(
             [&] {
-                ldb_seq_no seq{};
                 return session.m_bDownloadDone.load() != 0 && gApp.m_bMsgDownloadInProgress.load() == 0 &&
-                       t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last &&
                        kz::LiveBlockCount() <= before;
             },
             600000);
+        ldb_seq_no seq{};
+        ended = ended && t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last;
         if (!ended) {
             state.SkipWithError("the download did not end with its last message stored");
             break;

@@ -376,6 +376,7 @@ int Task::CommitStorage()
     }
     m_storageTxn = false;
     m_groupPending = 0;
+    AfterCommit(status == S_OKAY);
     return status;
 }
 
@@ -420,7 +421,39 @@ int Task::SetFullSync(bool full)
 {
     if (!m_db)
         return S_NOTOPEN;
+    m_alwaysFull = full;
+    m_fullSync = full;
     return Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+}
+
+// The setting can only change between storage transactions: a durable write that finds one
+// running (a transaction that wrote before it took the lock) has the log synced after the
+// commit instead.
+void Task::DurableLock(int recordType, char mode)
+{
+    if (mode == 'r' || m_alwaysFull || !m_durableTypes.count(recordType))
+        return;
+    if (m_storageTxn && m_group && !m_savepoint)
+        CommitStorage();
+    if (m_storageTxn)
+    {
+        m_syncLate = true;
+        return;
+    }
+    if (!m_fullSync && Exec("PRAGMA synchronous=FULL") == S_OKAY)
+        m_fullSync = true;
+}
+
+void Task::AfterCommit(bool committed)
+{
+    if (committed && m_syncLate)
+    {
+        // A checkpoint syncs the log first: what was just committed is on the disk.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    m_syncLate = false;
+    if (m_fullSync && !m_alwaysFull && Exec("PRAGMA synchronous=NORMAL") == S_OKAY)
+        m_fullSync = false;
 }
 
 void Task::ReleaseTxnLocks()
@@ -466,6 +499,7 @@ int Task::TrEnd()
     }
     m_storageTxn = false;
     m_txnOpen = false;
+    AfterCommit(status == S_OKAY);
     ReleaseTxnLocks();
     return status;
 }
@@ -492,6 +526,7 @@ int Task::TrAbort()
         status = StorageError("abort " + m_txnName);
     m_storageTxn = false;
     m_txnOpen = false;
+    AfterCommit(false);
     ReleaseTxnLocks();
     // Cached images may describe rows that the abort took back.
     m_current.cached = false;
@@ -520,6 +555,7 @@ int Task::RecLock(int recordType, char mode)
         m_locks[recordType] = mode;
         if (m_txnOpen)
             m_txnLocks.insert(recordType);
+        DurableLock(recordType, mode);
         return S_OKAY;
     }
     if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
@@ -530,6 +566,7 @@ int Task::RecLock(int recordType, char mode)
     m_locks[recordType] = mode;
     if (m_txnOpen)
         m_txnLocks.insert(recordType);
+    DurableLock(recordType, mode);
     return S_OKAY;
 }
 
@@ -542,6 +579,8 @@ int Task::RecFree(int recordType)
     LockManager::Instance().Release(m_lockName, recordType, this);
     m_locks.erase(recordType);
     m_txnLocks.erase(recordType);
+    if (!m_txnOpen && !m_storageTxn && m_durableTypes.count(recordType))
+        AfterCommit(false);
     return S_OKAY;
 }
 

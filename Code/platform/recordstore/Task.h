@@ -93,6 +93,10 @@ public:
     // Storage durability for the writes of this task from now on: true waits for the disk at
     // every commit, false leaves the last commits to the system's write-back.
     int SetFullSync(bool full);
+    // Record types whose every committed write must survive a power loss: a transaction (or a
+    // write outside one) that takes the write lock of one of them waits for the disk at its
+    // commit; the others keep the faster setting.
+    void SetDurableTypes(std::set<int> types) { m_durableTypes = std::move(types); }
 
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
@@ -141,6 +145,8 @@ private:
     int EnsureStorageTxn(bool write);
     int StepCached(const char* sql);
     int CommitStorage();
+    void DurableLock(int recordType, char mode);
+    void AfterCommit(bool committed);
     int Fail(int status, const std::string& text);
     int StorageError(const std::string& what);
     int CreateTables();
@@ -163,6 +169,10 @@ private:
     bool m_group = false;
     bool m_savepoint = false; // the running transaction's own savepoint inside the group
     int m_groupPending = 0;
+    std::set<int> m_durableTypes;
+    bool m_fullSync = false; // the connection's setting, FULL for a durable write under way
+    bool m_syncLate = false; // a durable write joined a storage transaction already running
+    bool m_alwaysFull = false;
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
     std::map<int, char> m_locks;
