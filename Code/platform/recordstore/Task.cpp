@@ -384,8 +384,12 @@ int Task::BeginGroup()
 {
     if (!m_db)
         return S_NOTOPEN;
-    if (m_group || m_txnOpen)
-        return Fail(S_TRACTIVE, "group begun inside " + (m_group ? std::string("a group") : m_txnName));
+    // Another stream of the same thread may have begun one: its writes join that group, which
+    // its owner ends.
+    if (m_group)
+        return S_TRACTIVE;
+    if (m_txnOpen)
+        return Fail(S_TRACTIVE, "group begun inside " + m_txnName);
     m_group = true;
     m_savepoint = false;
     m_groupPending = 0;
