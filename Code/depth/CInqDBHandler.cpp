@@ -7,6 +7,7 @@
 #include "session/SessionCoreView.h"
 #include "core/CSysTime.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,14 +44,37 @@ CInqDBHandler::CInqDBHandler()
     SetWindowType(kWindowType);
 }
 
-CInqDBHandler::~CInqDBHandler() = default;
+CInqDBHandler::~CInqDBHandler()
+{
+    EndWriteGroup();
+}
+
+void CInqDBHandler::EndWriteGroup()
+{
+    if (!m_writeGroup)
+        return;
+    // The database object may have gone first (its tasks went with it).
+    if (GetKovaPlusDB() != &m_writeGroup->Database())
+        m_writeGroup->Abandon();
+    m_writeGroup.reset();
+}
 
 void CInqDBHandler::GetDefaultPlacement() {}
 
 LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK)
-        return OnDataBlock(wParam, lParam);
+    if (message == WM_DATA_BLOCK) {
+        CKovaPlusDB* db = GetKovaPlusDB();
+        if (!m_writeGroup && db)
+            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
+        const LRESULT r = OnDataBlock(wParam, lParam);
+        if (m_writeGroup)
+            m_writeGroup->MessageDone();
+        kz::Msg next{};
+        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
+            EndWriteGroup();
+        return r;
+    }
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 

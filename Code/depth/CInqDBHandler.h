@@ -7,8 +7,11 @@
 #include "core/WindowTypes.h"
 
 #include <cstddef>
+#include <memory>
 
 struct ldb_market_info;
+
+class LdbWriteGroup;
 
 class CInqDBHandler : public CMDIChildView {
 public:
@@ -36,6 +39,12 @@ public:
 
     // The market-information source of one best-price record (wire order in, processor order out).
     static void FillFromBestPriceRecord(ldb_market_info* out, const unsigned char* record, int market);
+
+private:
+    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
+    // broadcast waits for this view.
+    void EndWriteGroup();
+    std::unique_ptr<LdbWriteGroup> m_writeGroup;
 };
 
 void RegisterInqDBHandlerView();

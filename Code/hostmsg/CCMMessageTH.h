@@ -29,6 +29,8 @@ public:
     // When the individual database is closed during a download its locks go with it: the
     // inserts that follow must lock for themselves.
     void ReleaseDownloadLocks();
+    // No further message waits for now: the download's writes so far are committed.
+    void EndOfDelivery() { m_Download.EndOfDelivery(); }
 
     CCMMessage* GetMessageClass() const { return m_pMessage; }
     i32 GetSource() const { return m_nSource; }

@@ -49,8 +49,17 @@ bool CMsgServerTH::IsFilteredErrorReply(i16 code)
 LRESULT CMsgServerTH::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DATA_BLOCK:
-        return OnHostMessage(wParam, lParam);
+    case WM_DATA_BLOCK: {
+        const LRESULT r = OnHostMessage(wParam, lParam);
+        // The end of what has arrived: a download's writes so far are committed, so no other
+        // thread waits for them while this one is idle.
+        kz::Msg next{};
+        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next)) {
+            m_CMMessageTH.EndOfDelivery();
+            m_ZORAMessageTH.EndOfDelivery();
+        }
+        return r;
+    }
     case WM_THREAD_CLOSE_USER_DB:
         return OnCloseUserDb(wParam);
     default:

@@ -30,6 +30,8 @@ public:
 
     CZORAMessage* GetMessageClass() const { return m_pMessage; }
     i32 GetSource() const { return m_nSource; }
+    // No further message waits for now: the download's writes so far are committed.
+    void EndOfDelivery() { m_Download.EndOfDelivery(); }
 
 private:
     void HandleMessage(unsigned char* message, size_t length, int depth);

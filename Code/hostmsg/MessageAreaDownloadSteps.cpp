@@ -5,6 +5,7 @@
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 
@@ -21,6 +22,28 @@ constexpr size_t kBroadcastStream[2] = {28, 35};
 constexpr size_t kReplyStreamDigit = 35;
 
 } // namespace
+
+MessageAreaDownloadSteps::MessageAreaDownloadSteps(const MessageAreaMarket& market) : m_market(market) {}
+
+MessageAreaDownloadSteps::~MessageAreaDownloadSteps()
+{
+    EndGroup();
+}
+
+void MessageAreaDownloadSteps::EndGroup()
+{
+    if (!m_group)
+        return;
+    // The database object may have gone first (its tasks went with it).
+    if (gApp.m_pDB != &m_group->Database())
+        m_group->Abandon();
+    m_group.reset();
+}
+
+void MessageAreaDownloadSteps::EndOfDelivery()
+{
+    EndGroup();
+}
 
 bool MessageAreaDownloadSteps::IsStep(i16 code)
 {
@@ -80,11 +103,17 @@ void MessageAreaDownloadSteps::OnData(unsigned char* message, size_t length, int
         return;
     }
     hostmsg::SetMessageLength(embedded, static_cast<i16>(own));
+    if (!m_group && gApp.m_pDB != nullptr)
+        m_group = std::make_unique<LdbWriteGroup>(*gApp.m_pDB,
+                                                  std::initializer_list<int16_t>{static_cast<int16_t>(m_market.market)});
     handleEmbedded(embedded, static_cast<size_t>(own), depth + 1);
+    if (m_group)
+        m_group->MessageDone();
 }
 
 void MessageAreaDownloadSteps::ReleaseLocks()
 {
+    EndGroup();
     CKovaPlusDB* db = gApp.m_pDB;
     const i16 dbIndex = static_cast<i16>(m_market.market);
     if (db != nullptr) {
@@ -100,6 +129,8 @@ void MessageAreaDownloadSteps::ReleaseLocks()
 void MessageAreaDownloadSteps::OnTrailer(u16* flags, const ModeSwitch& setDownloadMode)
 {
     const int market = m_market.market;
+    // The end of a stream: what it stored is committed before the next request or the end.
+    EndGroup();
     if (m_market.lockRefusedText != nullptr) {
         // Freed whether or not the header took them: a lock this thread does not hold stays as it is.
         CKovaPlusDB* db = gApp.m_pDB;

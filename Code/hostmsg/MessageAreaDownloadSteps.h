@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+
+class LdbWriteGroup;
 
 struct MessageAreaMarket {
     // 0 capital market, 1 lending market: its session, stream counter, individual database and
@@ -33,7 +36,8 @@ public:
     using ModeSwitch = std::function<void(u32)>;
     using EmbeddedHandler = std::function<void(unsigned char* message, size_t length, int depth)>;
 
-    explicit MessageAreaDownloadSteps(const MessageAreaMarket& market) : m_market(market) {}
+    explicit MessageAreaDownloadSteps(const MessageAreaMarket& market);
+    ~MessageAreaDownloadSteps();
 
     static bool IsStep(i16 code);
 
@@ -47,6 +51,8 @@ public:
     // When the individual database is closed during a download its locks go with it: the inserts
     // that follow must lock for themselves.
     void ReleaseLocks();
+    // No further message waits for now: the stored messages so far are committed.
+    void EndOfDelivery();
     bool HoldsMessageLock() const { return m_bHoldsMsgLock; }
     bool HoldsSequenceLock() const { return m_bHoldsSeqLock; }
 
@@ -61,7 +67,12 @@ private:
     void OnTrailer(u16* flags, const ModeSwitch& setDownloadMode);
     void RequestStream(int stream);
 
+    void EndGroup();
+
     MessageAreaMarket m_market;
+    // The stored messages and their sequence numbers are committed in groups, not one by one;
+    // a crash loses at most one group, which the next download asks for again.
+    std::unique_ptr<LdbWriteGroup> m_group;
     bool m_bHoldsMsgLock = false;
     bool m_bHoldsSeqLock = false;
 };

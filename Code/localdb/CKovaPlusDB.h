@@ -111,6 +111,11 @@ public:
     virtual int16_t AbortTransaction(int16_t dbIndex) = 0;
     virtual int16_t LDBRecLock(int recordType, const char* mode, int16_t dbIndex) = 0;
     virtual int16_t LDBRecFree(int recordType, int16_t dbIndex) = 0;
+    // Write groups of the calling thread (see LdbWriteGroup): while one is open on a database,
+    // the thread's transactions there join one transaction that CommitWriteGroup makes durable.
+    virtual int16_t BeginWriteGroup(int16_t) { return 1; }
+    virtual int16_t CommitWriteGroup(int16_t) { return 0; }
+    virtual int16_t EndWriteGroup(int16_t) { return 0; }
     virtual void DumpTraceToLog() = 0;
 
     // ---- Initialisation and integrity ----------------------------------------------------

@@ -100,7 +100,15 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     // The common schema serves the common database and its temporary restore copy.
     const bool common = name.find("ComKovaZoraDB") != std::string::npos;
     const auto& schema = common ? ldb::CommonSchema() : ldb::IndividualSchema();
-    return Fold(t->Open(folder + name + "/" + name + ".db", &schema));
+    if (t->Open(folder + name + "/" + name + ".db", &schema) != 0)
+        return 1;
+    // The unconfirmed orders and the order sequence numbers of the individual database: a
+    // commit that writes them waits for the disk, so a power loss never takes back one that was
+    // used. Everything else keeps the faster setting: the next logon or download asks again for
+    // what a power loss took back.
+    if (!common)
+        t->SetDurableTypes({ldb::LDB_UNCONF_ORDER});
+    return 0;
 }
 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)
@@ -138,6 +146,24 @@ int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
 {
     Task* t = TaskOf(slot);
     return t ? Fold(t->TrAbort()) : 1;
+}
+
+int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->BeginGroup()) : 1;
+}
+
+int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->CommitGroup()) : 1;
+}
+
+int16_t CRDMAppDatabase::GroupEnd(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->EndGroup()) : 1;
 }
 
 int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSLOT* slot)

@@ -24,6 +24,10 @@ public:
     int16_t TrEnd(DBSLOT* slot);
     int16_t TrAbort(DBSLOT* slot);
     long TransactionCount() const { return m_txnCounter.load(); }
+    // Write groups of the slot's task.
+    int16_t GroupBegin(DBSLOT* slot);
+    int16_t GroupCommit(DBSLOT* slot);
+    int16_t GroupEnd(DBSLOT* slot);
 
     // Record-type locks: the store waits a bounded time; a refusal is logged and answered 1.
     int16_t RecLock(int recordType, int16_t dbNumber, const char* mode, DBSLOT* slot);

@@ -129,6 +129,25 @@ int16_t CRDMDB::AbortTransaction(int16_t dbIndex)
     return m_db.TrAbort(GetDBSlot(dbIndex));
 }
 
+// Only a database the thread has open takes part in a group.
+int16_t CRDMDB::BeginWriteGroup(int16_t dbIndex)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    return s ? m_db.GroupBegin(s) : 1;
+}
+
+int16_t CRDMDB::CommitWriteGroup(int16_t dbIndex)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    return s ? m_db.GroupCommit(s) : 0;
+}
+
+int16_t CRDMDB::EndWriteGroup(int16_t dbIndex)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    return s ? m_db.GroupEnd(s) : 0;
+}
+
 int16_t CRDMDB::LDBRecLock(int recordType, const char* mode, int16_t dbIndex)
 {
     m_db.Trace("LDBRecLock");

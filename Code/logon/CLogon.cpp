@@ -714,6 +714,13 @@ bool CLogon::CheckNewPassword(const char* password, const char* newPassword)
 
 // --- Replies and notices --------------------------------------------------------------------------
 
+void CLogon::EndOfDelivery()
+{
+    for (int market : {0, 1})
+        if (CLogonHelper* helper = HelperOf(market))
+            helper->EndOfDelivery();
+}
+
 LRESULT CLogon::OnHostReply(WPARAM wParam, LPARAM lParam)
 {
     // A box raised by a reply runs a modal loop in which the next replies arrive: they wait,
@@ -729,6 +736,11 @@ LRESULT CLogon::OnHostReply(WPARAM wParam, LPARAM lParam)
         m_PendingReplies.pop_front();
         ProcessHostReply(w, l);
     }
+    // The end of what has arrived: the update's writes so far are committed, so no other thread
+    // waits for them while this one is idle.
+    kz::Msg next{};
+    if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
+        EndOfDelivery();
     return 0;
 }
 
@@ -743,6 +755,8 @@ void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
         // The block is this window's own copy.
         const int r = helper->ProcessReply(const_cast<unsigned char*>(data), size);
         const i16 userType = gApp.m_MarketSession[market].m_nUserType;
+        if (r == 0 || userType == 6)
+            helper->EndOfDelivery(); // before any box: no write waits on the user
         if (r == 0) {
             if (userType == 1 || userType == 2) {
                 PromptDealerId();
@@ -769,6 +783,7 @@ void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
         StopTimer();
         if (!m_bFormLocked && LoggedOnMarketCount() == 0) {
             if (const LogonWindowServices& services = Services(); services.checkSecurityTable) {
+                helper->EndOfDelivery();
                 // Locked before the check, whose box may open: the form stays locked for the
                 // rest of the logon once the user has been told, and unlocked when securities
                 // are there.

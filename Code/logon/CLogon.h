@@ -175,6 +175,8 @@ private:
     QString EditText(int slot) const;
     void ShowDealerId(bool show);
     CLogonHelper* HelperOf(int market) const;
+    // Tells the conversations that no further reply waits.
+    void EndOfDelivery();
     QString TextBeforeDot(int market, const char* text) const;
     void OffsetPassword(const char* text, std::array<unsigned char, 8>& out, int& length) const;
     bool ConfigurationPresent(int market) const;

@@ -36,6 +36,9 @@ public:
     // A reply of the logon conversation (header in processor order, length bytes): 1 when the
     // conversation goes on, 0 when it stopped (the status tells why).
     virtual int ProcessReply(uint8_t* reply, std::size_t length);
+    // No further reply has arrived for now: the database writes of the replies so far are
+    // committed.
+    virtual void EndOfDelivery() {}
     virtual int ProcessSignOnReply(uint8_t* reply, std::size_t length);
     virtual int ProcessSystemInfoReply(uint8_t* reply, std::size_t length);
     virtual void StoreSystemInfo(const uint8_t* reply, std::size_t length);

@@ -13,6 +13,7 @@
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "session/CAppSession.h"
@@ -150,6 +151,32 @@ LogonConversation::LogonConversation(int market) : m_nMarket(market)
 LogonConversation::~LogonConversation()
 {
     WipeString(m_strDealerId);
+    EndUpdateGroup();
+}
+
+LdbWriteGroup& LogonConversation::UpdateGroup(CKovaPlusDB& db)
+{
+    if (m_updateGroup && &m_updateGroup->Database() != &db)
+        EndUpdateGroup();
+    if (!m_updateGroup)
+        m_updateGroup = std::make_unique<LdbWriteGroup>(db, std::initializer_list<int16_t>{
+                                                                -1, static_cast<int16_t>(m_nMarket)});
+    return *m_updateGroup;
+}
+
+void LogonConversation::EndUpdateGroup()
+{
+    if (!m_updateGroup)
+        return;
+    // The database object may have gone before this conversation (its tasks went with it).
+    if (Database() != &m_updateGroup->Database())
+        m_updateGroup->Abandon();
+    m_updateGroup.reset();
+}
+
+void LogonConversation::EndOfDelivery()
+{
+    EndUpdateGroup();
 }
 
 CMarketSession& LogonConversation::Session() const { return gApp.m_MarketSession[m_nMarket]; }
@@ -663,6 +690,11 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
     if (declared >= hostmsg::kHeaderSize && static_cast<std::size_t>(declared) < length)
         length = static_cast<std::size_t>(declared);
     const int16_t code = hostmsg::GetTransactionCode(reply);
+    // Any other step of the conversation (the end of the update, a box, the next request) finds
+    // the update's records committed.
+    if (code != SecurityRecordCode() && code != SecurityStatusCode() && code != kLdbEnvelope &&
+        code != kLdbParticipant && code != kLdbSuoql)
+        EndUpdateGroup();
 
     // The sign-on reply carries its error text in a body that may be enciphered.
     if (code == kSignOnReply)
@@ -674,13 +706,19 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
 
     CKovaPlusDB* db = Database();
     if (code == SecurityRecordCode()) {
-        if (db)
+        if (db) {
+            LdbWriteGroup& group = UpdateGroup(*db);
             kz::logon::ApplySecurityUpdate(*db, reply, length, m_nMarket);
+            group.MessageDone();
+        }
         return 1;
     }
     if (code == SecurityStatusCode()) {
-        if (db)
+        if (db) {
+            LdbWriteGroup& group = UpdateGroup(*db);
             kz::logon::ApplySecurityStatusList(*db, reply, length);
+            group.MessageDone();
+        }
         return 1;
     }
     switch (code) {
@@ -701,14 +739,20 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
         return 1;
     }
     case kLdbParticipant:
-        if (db)
+        if (db) {
+            LdbWriteGroup& group = UpdateGroup(*db);
             kz::logon::ApplyParticipantUpdate(*db, reply, length, m_nMarket);
+            group.MessageDone();
+        }
         return 1;
     case kLdbUpdateEnd:
         return HandleLdbUpdateEnd();
     case kLdbSuoql:
-        if (db)
+        if (db) {
+            LdbWriteGroup& group = UpdateGroup(*db);
             kz::logon::ApplySuoqlUpdate(*db, reply, length, m_nMarket, gApp.m_bMultiStream[m_nMarket].load() != 0);
+            group.MessageDone();
+        }
         return 0;
     case kLdbUpdateComplete:
         return HandleLdbUpdateComplete();

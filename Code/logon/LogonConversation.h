@@ -21,6 +21,7 @@
 
 class CKovaPlusDB;
 class CMarketSession;
+class LdbWriteGroup;
 
 namespace kz::logon {
 
@@ -64,6 +65,7 @@ public:
     int SendSignOn(const char* userId, const char* memberId, const char password[9],
                    const char newPassword[9]) override;
     int ProcessReply(uint8_t* reply, std::size_t length) override;
+    void EndOfDelivery() override;
     int ProcessSignOnReply(uint8_t* reply, std::size_t length) override;
     int ProcessSystemInfoReply(uint8_t* reply, std::size_t length) override;
     void StoreSystemInfo(const uint8_t* reply, std::size_t length) override;
@@ -119,8 +121,15 @@ private:
     void StoreLimitsReply(const uint8_t* reply, std::size_t length);
     int RefuseShortReply();
     void ApplyAutoLockPeriod();
+    // The write group of the local-database update, begun with its first record.
+    LdbWriteGroup& UpdateGroup(CKovaPlusDB& db);
+    void EndUpdateGroup();
 
     int m_nMarket;
+    // The update's records, statuses and limits are committed in groups, not one by one; a
+    // crash loses at most one group, whose records the next logon asks for again (their
+    // update times are written with them).
+    std::unique_ptr<LdbWriteGroup> m_updateGroup;
 };
 
 // One conversation per market for the logon window: 0 capital market, 1 lending market; null for

@@ -5,6 +5,7 @@
 #include "platform/KzGlobalMem.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,14 +15,37 @@ CMktWatchDBHandler::CMktWatchDBHandler()
     SetWindowType(kWindowType);
 }
 
-CMktWatchDBHandler::~CMktWatchDBHandler() = default;
+CMktWatchDBHandler::~CMktWatchDBHandler()
+{
+    EndWriteGroup();
+}
+
+void CMktWatchDBHandler::EndWriteGroup()
+{
+    if (!m_writeGroup)
+        return;
+    // The database object may have gone first (its tasks went with it).
+    if (GetKovaPlusDB() != &m_writeGroup->Database())
+        m_writeGroup->Abandon();
+    m_writeGroup.reset();
+}
 
 void CMktWatchDBHandler::GetDefaultPlacement() {}
 
 LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK)
-        return OnDataBlock(wParam, lParam);
+    if (message == WM_DATA_BLOCK) {
+        CKovaPlusDB* db = GetKovaPlusDB();
+        if (!m_writeGroup && db)
+            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
+        const LRESULT r = OnDataBlock(wParam, lParam);
+        if (m_writeGroup)
+            m_writeGroup->MessageDone();
+        kz::Msg next{};
+        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
+            EndWriteGroup();
+        return r;
+    }
     // The handler keeps no settings of its own: a save asks nothing of it, and answering 0 would
     // refuse every save and with it the log-off.
     if (message == WM_APPLY_SETTINGS)

@@ -7,6 +7,9 @@
 #include "platform/KzWindowMessages.h"
 
 #include <cstddef>
+#include <memory>
+
+class LdbWriteGroup;
 
 class CMktWatchDBHandler : public CMDIChildView {
 public:
@@ -24,6 +27,12 @@ public:
     // processor order, record count in the error-code field). Only records wholly inside
     // `length` are read. Returns the number of records stored.
     static int StoreOpenInterest(const unsigned char* message, size_t length);
+
+private:
+    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
+    // broadcast waits for this view.
+    void EndWriteGroup();
+    std::unique_ptr<LdbWriteGroup> m_writeGroup;
 };
 
 void RegisterMktWatchDBHandlerView();

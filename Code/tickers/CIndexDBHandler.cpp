@@ -5,6 +5,7 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,14 +30,37 @@ CIndexDBHandler::CIndexDBHandler()
     SetWindowType(kWindowType);
 }
 
-CIndexDBHandler::~CIndexDBHandler() = default;
+CIndexDBHandler::~CIndexDBHandler()
+{
+    EndWriteGroup();
+}
+
+void CIndexDBHandler::EndWriteGroup()
+{
+    if (!m_writeGroup)
+        return;
+    // The database object may have gone first (its tasks went with it).
+    if (GetKovaPlusDB() != &m_writeGroup->Database())
+        m_writeGroup->Abandon();
+    m_writeGroup.reset();
+}
 
 void CIndexDBHandler::GetDefaultPlacement() {}
 
 LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK)
-        return OnDataBlock(wParam, lParam);
+    if (message == WM_DATA_BLOCK) {
+        CKovaPlusDB* db = GetKovaPlusDB();
+        if (!m_writeGroup && db)
+            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
+        const LRESULT r = OnDataBlock(wParam, lParam);
+        if (m_writeGroup)
+            m_writeGroup->MessageDone();
+        kz::Msg next{};
+        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
+            EndWriteGroup();
+        return r;
+    }
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 

@@ -7,6 +7,9 @@
 #include "core/WindowTypes.h"
 
 #include <cstddef>
+#include <memory>
+
+class LdbWriteGroup;
 
 class CIndexDBHandler : public CMDIChildView {
 public:
@@ -29,6 +32,12 @@ public:
     // Hands a 7207 to the database when its count of records lies inside `length`; the
     // database's result, or -2 when the message is short.
     static int StoreIndexBroadcast(const unsigned char* message, size_t length);
+
+private:
+    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
+    // broadcast waits for this view.
+    void EndWriteGroup();
+    std::unique_ptr<LdbWriteGroup> m_writeGroup;
 };
 
 void RegisterIndexDBHandlerView();

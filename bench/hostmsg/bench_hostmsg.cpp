@@ -5,7 +5,12 @@
 //    store writes it to the individual database and posts it to the message server, whose
 //    message class builds the line and sends it to a message window;
 //  - the store step alone: the same messages handed straight to the capital market's store
-//    (database write and post to the message server), in the same run.
+//    (database write and post to the message server), in the same run;
+//  - the message-area download of 20,000 stored messages: the message server asks the test host,
+//    the host's 7011, 7021 ... 7031 travel from the socket through the handler and the store to
+//    the message lines, until the download has ended;
+//  - its yardstick: the same 20,000 message-line records inserted by plain SQLite into a table of
+//    the same layout, committed every 500.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -37,6 +42,11 @@
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
+#include "MessageAreaDownload.h"
+#include "localdb/LdbSchemas.h"
+#include "platform/recordstore/Task.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -69,6 +79,7 @@ struct Terminal {
     std::unique_ptr<CMessageWindow> windows[2];
     std::unique_ptr<CMessageServer> server;
     std::unique_ptr<CMsgServerTH> handler;
+    std::unique_ptr<testhost::MessageAreaDownload> area;
     u64 nextSequence = 1;
 
     Terminal()
@@ -78,6 +89,7 @@ struct Terminal {
         UtilLog::SetAppLogFile(dir.filePath("appln.log"));
         gApp.ResetForTest();
         host.Start();
+        area = std::make_unique<testhost::MessageAreaDownload>(host);
         gApp.BuildRoutingTables();
         CONNECTION_SETTINGS& s = gApp.m_Config[0].m_ConnectionSettings;
         s = CONNECTION_SETTINGS{};
@@ -127,6 +139,7 @@ struct Terminal {
                 CKPlusThread::StopWorker(i);
         CThreadWnd::ClearCreators();
         host.Stop();
+        area.reset();
         kz::PumpMessages();
         handler->DestroyWindow();
         server->DestroyWindow();
@@ -191,6 +204,122 @@ void BM_StoreStepAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_StoreStepAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kAreaMessages = 20000;
+constexpr int kPlainGroup = 500;
+
+// The message area as the host keeps it: host texts with their own sequence, as stored messages.
+std::vector<testhost::MessageAreaDownload::Stored> AreaMessages(u64 first, int count)
+{
+    std::vector<testhost::MessageAreaDownload::Stored> area;
+    area.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        testhost::MessageAreaDownload::Stored s;
+        s.sequence = first + u64(i);
+        s.message = HostText(s.sequence);
+        area.push_back(std::move(s));
+    }
+    return area;
+}
+
+void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    CMarketSession& session = gApp.m_MarketSession[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        const u64 first = t.nextSequence;
+        t.nextSequence += kAreaMessages;
+        const u64 last = t.nextSequence - 1;
+        t.area->SetMessages(0, AreaMessages(first, kAreaMessages));
+        session.m_bDownloadDone = 0;
+        session.m_llMsgAreaStart = first - 1;
+        session.m_nStreams = 1;
+        gApp.m_nMessageStreams[0] = 1;
+        gApp.m_bMultiStream[0] = 0;
+        const long long before = kz::LiveBlockCount();
+        state.ResumeTiming();
+        if (t.server->SendMessage(WM_OPEN_TASK, 0, 0) != 1) {
+            state.SkipWithError("the download was not asked for");
+            break;
+        }
+        // Looked at after every message handled: only flags and counts, no database walk.
+        bool ended = kz::PumpUntil(
+            [&] {
+                return session.m_bDownloadDone.load() != 0 && gApp.m_bMsgDownloadInProgress.load() == 0 &&
+                       kz::LiveBlockCount() <= before;
+            },
+            600000);
+        ldb_seq_no seq{};
+        ended = ended && t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last;
+        if (!ended) {
+            state.SkipWithError("the download did not end with its last message stored");
+            break;
+        }
+    }
+    session.m_bDownloadDone = 1;
+    state.SetItemsProcessed(state.iterations() * kAreaMessages);
+}
+BENCHMARK(BM_MessageAreaDownloadSocketToMessageLines)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    const std::string path = t.dir.path().toStdString() + "/plain/plain.db";
+    {
+        kz::recordstore::Task task;
+        task.Open(path, &ldb::IndividualSchema());
+    }
+    const kz::recordstore::RecordDef* rec = ldb::IndividualSchema().record(ldb::LDB_MESSAGE_LINE);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    std::string cols = "img", vals = "?";
+    for (const auto& k : rec->keys) {
+        cols += ",k" + std::to_string(k.field);
+        vals += ",?";
+    }
+    const std::string table = "r" + std::to_string(ldb::LDB_MESSAGE_LINE);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, ("INSERT INTO " + table + "(" + cols + ") VALUES(" + vals + ")").c_str(), -1, &insert,
+                       nullptr);
+    std::vector<MESSAGE_LINE_RECORD> records(kAreaMessages);
+    for (int i = 0; i < kAreaMessages; ++i) {
+        MESSAGE_LINE_RECORD& r = records[size_t(i)];
+        r.log_time = 700000000u + u32(i);
+        r.seq_low = u32(i + 1);
+        r.txn_code = kHostText;
+        r.line_count = 1;
+        std::snprintf(r.lines[0], sizeof r.lines[0], "Order confirmed for BENCH EQ 100 @ 101.25 (%d)", i);
+        r.stream = -1;
+    }
+    std::vector<std::string> keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        for (int i = 0; i < kAreaMessages; ++i) {
+            if (i % kPlainGroup == 0)
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            const MESSAGE_LINE_RECORD& r = records[size_t(i)];
+            keys.clear();
+            sqlite3_bind_blob(insert, 1, &r, int(sizeof r), SQLITE_STATIC);
+            int k = 2;
+            for (const auto& key : rec->keys) {
+                keys.push_back(kz::recordstore::EncodeKeyFromRecord(key, &r, sizeof r));
+                sqlite3_bind_blob(insert, k++, keys.back().data(), int(keys.back().size()), SQLITE_STATIC);
+            }
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (i % kPlainGroup == kPlainGroup - 1 || i == kAreaMessages - 1)
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kAreaMessages);
+}
+BENCHMARK(BM_PlainSqliteInsertsInGroupsOf500)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

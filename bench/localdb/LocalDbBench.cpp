@@ -165,6 +165,20 @@ void BM_ConfirmOrder_LocalDb(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The order sequence number stored as an order is sent (unconfirmed orders' record type).
+// Argument: 1 as the individual database keeps it (the commit waits for the disk), 0 with the
+// commit left to the system's write-back like every other record type.
+void BM_StoreOrderSequenceNumber(benchmark::State& state)
+{
+    LocalDb l;
+    if (state.range(0) == 0)
+        l.db.GetDBSlot(0)->task->SetDurableTypes({});
+    int32_t n = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.db.StoreUniqueSeqNo(++n, 0));
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ConfirmOrder_DirectSqlite(benchmark::State& state)
 {
     DirectDb d;
@@ -217,6 +231,7 @@ void BM_LookupOrder_DirectSqlite(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ConfirmOrder_LocalDb);
+BENCHMARK(BM_StoreOrderSequenceNumber)->ArgName("waits_for_disk")->Arg(1)->Arg(0)->UseRealTime();
 BENCHMARK(BM_ConfirmOrder_DirectSqlite);
 BENCHMARK(BM_LookupOrder_LocalDb);
 BENCHMARK(BM_LookupOrder_DirectSqlite);

@@ -7,6 +7,10 @@
 //    interface directly, in the same run.
 // Together they bound a logon's update: the conversation converts each message it receives into
 // one of these writes.
+//  - the whole update: the same stream handed to the capital market's logon conversation, as the
+//    logon window hands it, from the socket to the last write committed;
+//  - the yardstick: the same 50,000 security records inserted by plain SQLite into a table of the
+//    same layout (image and key columns, the same indexes) in one transaction.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -34,6 +38,14 @@
 #include "settings/AppSettingsFields.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
+#include "localdb/LdbSchemas.h"
+#include "localdb/LdbWriteGroup.h"
+#include "logon/LogonConversation.h"
+#include "platform/recordstore/Task.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
@@ -67,6 +79,32 @@ public:
     int streamsEnded = 0;
 };
 
+// The logon window as far as the update goes: every reply to the market's conversation, and the
+// end of what has arrived told to it, as the logon window does.
+class LogonWindowStandIn : public KzWindow
+{
+public:
+    LogonWindowStandIn() { CreateEndpoint(QStringLiteral("logon window")); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_DATA_BLOCK)
+            return KzWindow::WindowProc(message, wParam, lParam);
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
+            std::vector<uint8_t> copy(p, p + n);
+            const bool end = n >= 38 && hostmsg::GetTransactionCode(p) == testhost::logon::kUpdateEnd;
+            helper->ProcessReply(copy.data(), copy.size());
+            if (end)
+                ++streamsEnded;
+        });
+        kz::Msg next{};
+        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
+            helper->EndOfDelivery();
+        return 1;
+    }
+    std::unique_ptr<CLogonHelper> helper = CreateLogonHelper(0);
+    int streamsEnded = 0;
+};
+
 struct Terminal
 {
     QTemporaryDir dir;
@@ -76,6 +114,7 @@ struct Terminal
     std::unique_ptr<LogonService> service;
     CRDMDB db;
     std::unique_ptr<LogonStandIn> logon;
+    std::unique_ptr<LogonWindowStandIn> logonWindow;
     uint32_t updateTime = 700000000;
 
     Terminal()
@@ -111,6 +150,7 @@ struct Terminal
 
         logon = std::make_unique<LogonStandIn>();
         gApp.RegisterWindow(1, logon.get());
+        logonWindow = std::make_unique<LogonWindowStandIn>();
         InstallNetworkWindows();
         CKPlusThread::StartWorker(2);
         kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
@@ -119,6 +159,7 @@ struct Terminal
     ~Terminal()
     {
         gApp.RemoveRegisteredWindow(1, logon.get());
+        gApp.RemoveRegisteredWindow(1, logonWindow.get());
         for (int i = 1; i < kThreadSlotCount; ++i)
             if (gApp.GetThread(i))
                 CKPlusThread::StopWorker(i);
@@ -127,6 +168,8 @@ struct Terminal
         service.reset();
         kz::PumpMessages();
         logon->DestroyWindow();
+        logonWindow->helper.reset();
+        logonWindow->DestroyWindow();
         db.CloseThreadDatabases();
         SetKovaPlusDB(nullptr);
         gApp.m_pDB = nullptr;
@@ -134,6 +177,8 @@ struct Terminal
 };
 
 Terminal* g_terminal = nullptr;
+
+std::vector<ldb_security_info> SecurityRecords(const Terminal& t);
 
 void BM_UpdateStreamSocketToLogonWindow(benchmark::State& state)
 {
@@ -160,7 +205,23 @@ BENCHMARK(BM_UpdateStreamSocketToLogonWindow)->Iterations(3)->UseRealTime()->Uni
 void BM_SecurityRecordsStoredDirectly(benchmark::State& state)
 {
     Terminal& t = *g_terminal;
-    // The records as the conversation makes them of the host's 18720 messages.
+    std::vector<ldb_security_info> records = SecurityRecords(t);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++t.updateTime;
+        for (auto& r : records)
+            r.update_time = t.updateTime;
+        state.ResumeTiming();
+        for (const auto& r : records)
+            t.db.UpdtSecInLDB(r, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
+}
+BENCHMARK(BM_SecurityRecordsStoredDirectly)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The records as the conversation makes them of the host's 18720 messages.
+std::vector<ldb_security_info> SecurityRecords(const Terminal& t)
+{
     std::vector<ldb_security_info> records;
     for (const auto& h : t.service->Market(0).securities) {
         ldb_security_info r{};
@@ -177,20 +238,133 @@ void BM_SecurityRecordsStoredDirectly(benchmark::State& state)
         r.tick_size = int32_t(h.tickSize);
         r.amount = h.amount;
         r.face_value = int32_t(h.faceValue);
+        r.update_time = h.lastUpdateTime;
         records.push_back(r);
     }
+    return records;
+}
+
+// The whole local-database update of the logon: the request posted, the host's stream read,
+// routed and carried out by the conversation, until the end of the stream has been handled
+// (its records are committed by then).
+void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    gApp.RemoveRegisteredWindow(1, t.logon.get());
+    gApp.RegisterWindow(1, t.logonWindow.get());
+    testhost::logon::LdbUpdateRequest request; // from the beginning: every record
+    const std::vector<uint8_t> message = testhost::logon::BuildLdbUpdateRequest(request);
+    // The stream arrives faster than the conversation stores it: the GUI thread's queue holds it
+    // all (the platform's usual limit would refuse part of it).
+    const std::size_t limit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(4 * kSecurities);
+    int file = -1;
+    for (const auto& [number, type] : ldb::CommonSchema().dataFiles)
+        if (type == ldb::LDB_SECURITY)
+            file = number;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A first logon: the securities are inserted, as the yardstick inserts them.
+        {
+            kz::recordstore::Task task;
+            task.Open(t.folder + "/ComKovaZoraDB/ComKovaZoraDB.db", &ldb::CommonSchema());
+            task.TrBegin("empty");
+            task.InitFile(file);
+            task.TrEnd();
+        }
+        const int before = t.logonWindow->streamsEnded;
+        state.ResumeTiming();
+        if (gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(0).hWnd, WM_HOST_REQUEST, 0, message.data(),
+                                             i16(message.size())) != 1) {
+            state.SkipWithError("the request could not be posted");
+            break;
+        }
+        if (!kz::PumpUntil([&] { return t.logonWindow->streamsEnded > before; }, kWaitMs)) {
+            state.SkipWithError("the update stream did not end");
+            break;
+        }
+    }
+    kz::PumpUntil([] { return false; }, 300); // the conversation's next step, after the measure
+    kz::SetPostQueueLimit(limit);
+    ldb_security_info last{};
+    if (t.db.GetSecurityInfo(t.service->Market(0).securities.back().token, &last) != 0)
+        state.SkipWithError("the last security is not stored");
+    gApp.RemoveRegisteredWindow(1, t.logonWindow.get());
+    gApp.RegisterWindow(1, t.logon.get());
+    state.SetItemsProcessed(state.iterations() * kSecurities);
+}
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The database work alone as the update now does it: the same writes, committed in groups.
+void BM_SecurityRecordsStoredInGroups(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    std::vector<ldb_security_info> records = SecurityRecords(t);
     for (auto _ : state) {
         state.PauseTiming();
         ++t.updateTime;
         for (auto& r : records)
             r.update_time = t.updateTime;
         state.ResumeTiming();
-        for (const auto& r : records)
+        LdbWriteGroup group(t.db, {-1, 0});
+        for (const auto& r : records) {
             t.db.UpdtSecInLDB(r, 0);
+            group.MessageDone();
+        }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
 }
-BENCHMARK(BM_SecurityRecordsStoredDirectly)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecurityRecordsStoredInGroups)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same records inserted by plain SQLite, in one transaction, into a table the
+// record store made (so the same columns and indexes), emptied before every round.
+void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
+{
+    Terminal& t = *g_terminal;
+    const std::vector<ldb_security_info> records = SecurityRecords(t);
+    const std::string path = t.folder + "/plain/plain.db";
+    {
+        kz::recordstore::Task task;
+        task.Open(path, &ldb::CommonSchema());
+    }
+    const kz::recordstore::RecordDef* rec = ldb::CommonSchema().record(ldb::LDB_SECURITY);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    std::string cols = "img", vals = "?";
+    for (const auto& k : rec->keys) {
+        cols += ",k" + std::to_string(k.field);
+        vals += ",?";
+    }
+    const std::string table = "r" + std::to_string(ldb::LDB_SECURITY);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, ("INSERT INTO " + table + "(" + cols + ") VALUES(" + vals + ")").c_str(), -1, &insert,
+                       nullptr);
+    std::vector<std::string> keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& r : records) {
+            keys.clear();
+            sqlite3_bind_blob(insert, 1, &r, int(sizeof r), SQLITE_STATIC);
+            int i = 2;
+            for (const auto& k : rec->keys) {
+                keys.push_back(kz::recordstore::EncodeKeyFromRecord(k, &r, sizeof r));
+                sqlite3_bind_blob(insert, i++, keys.back().data(), int(keys.back().size()), SQLITE_STATIC);
+            }
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError("insert refused");
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
+}
+BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

@@ -84,15 +84,15 @@ TEST_F(BroadcastHandlerTest, WatchUpdateReachesEveryWatchWithTheMatchedPairsOnly
         const auto& u = updates[0];
         EXPECT_EQ(u.code, mw::kWatchUpdateCM);
         ASSERT_EQ(u.results.size(), 2u);
-        EXPECT_EQ(u.results[0].marketType, 1);
-        EXPECT_EQ(u.results[1].marketType, 3);
-        EXPECT_EQ(u.results[0].status, 1);
+        EXPECT_EQ(+u.results[0].marketType, 1);
+        EXPECT_EQ(+u.results[1].marketType, 3);
+        EXPECT_EQ(+u.results[0].status, 1);
         ASSERT_EQ(u.watch.size(), 1u);
-        EXPECT_EQ(u.watch[0].token, 11);
-        EXPECT_EQ(u.watch[0].quote[0].buyPrice, 201);
-        EXPECT_EQ(u.watch[0].quote[0].sellPrice, 203);
-        EXPECT_EQ(u.watch[0].quote[0].buyVolume, 5000000000LL);
-        EXPECT_EQ(u.watch[0].quote[2].indicator, 0x80);
+        EXPECT_EQ(+u.watch[0].token, 11);
+        EXPECT_EQ(+u.watch[0].quote[0].buyPrice, 201);
+        EXPECT_EQ(+u.watch[0].quote[0].sellPrice, 203);
+        EXPECT_EQ(+u.watch[0].quote[0].buyVolume, 5000000000LL);
+        EXPECT_EQ(+u.watch[0].quote[2].indicator, 0x80);
     }
 }
 
@@ -107,10 +107,10 @@ TEST_F(BroadcastHandlerTest, LendingMarketUpdatesUseTheirOwnLayout)
     EXPECT_EQ(Handle(1, MarketWatchFeed::WatchUpdate(1, {r})), 2);
     const auto u = m_pane1.Updates().at(0);
     EXPECT_EQ(u.code, mw::kWatchUpdateZORA);
-    EXPECT_EQ(u.watch.at(0).quote[1].buyVolume, 123456);
-    EXPECT_EQ(u.watch.at(0).quote[1].buyPrice, 4002);
-    EXPECT_EQ(u.watch.at(0).quote[1].sellPrice, 4003);
-    EXPECT_EQ(u.watch.at(0).quote[1].lastTradedPrice, 4001);
+    EXPECT_EQ(+u.watch.at(0).quote[1].buyVolume, 123456);
+    EXPECT_EQ(+u.watch.at(0).quote[1].buyPrice, 4002);
+    EXPECT_EQ(+u.watch.at(0).quote[1].sellPrice, 4003);
+    EXPECT_EQ(+u.watch.at(0).quote[1].lastTradedPrice, 4001);
 }
 
 // Each case: a message whose bytes do not hold what its header and counts claim.
@@ -167,7 +167,7 @@ TEST_F(BroadcastHandlerTest, BestPricesGoOnlyToThePaneHoldingTheSecurityOnce)
     const auto updates = m_pane2.Updates();
     ASSERT_EQ(updates.size(), 1u);
     ASSERT_EQ(updates[0].best.size(), 2u);
-    EXPECT_NEAR(updates[0].results[0].percentChange, 12.39, 1e-9);
+    EXPECT_NEAR(+updates[0].results[0].percentChange, 12.39, 1e-9);
 
     // Once the pane's last row of it is dropped, best prices reach nobody; updates still all.
     m_handler.Drop(11, 2);
@@ -200,7 +200,7 @@ TEST_F(BroadcastHandlerTest, OpenInterestGivesOnlyRisesOverTheStoredFigure)
     m_db.openInterest[150001] = stored;
     EXPECT_EQ(Handle(0, MarketWatchFeed::OpenInterest({{11, 900}, {150001, 5000}})), 0); // no rise; lending skipped
     EXPECT_EQ(Handle(0, MarketWatchFeed::OpenInterest({{11, 1500}})), 2);
-    EXPECT_EQ(m_pane1.Updates().at(0).results.at(0).openInterestChange, 500);
+    EXPECT_EQ(+m_pane1.Updates().at(0).results.at(0).openInterestChange, 500);
     // The same figure again is no news.
     EXPECT_EQ(Handle(0, MarketWatchFeed::OpenInterest({{11, 1500}})), 0);
 }
@@ -213,8 +213,8 @@ TEST_F(BroadcastHandlerTest, SnapshotRepliesReachEveryWatch)
     EXPECT_EQ(Handle(0, MarketWatchFeed::SnapshotReply(150001, 1, q)), 2);
     const auto u = m_pane2.Updates().at(0);
     ASSERT_EQ(u.snapshots.size(), 1u);
-    EXPECT_EQ(u.snapshots[0].buyPrice, 201);
-    EXPECT_EQ(u.snapshots[0].lastTradedPrice, 203);
+    EXPECT_EQ(+u.snapshots[0].buyPrice, 201);
+    EXPECT_EQ(+u.snapshots[0].lastTradedPrice, 203);
     EXPECT_EQ(u.market, 0);
 }
 

@@ -132,7 +132,7 @@ TEST_F(MarketWatchWindowTest, TypedSymbolAndSeriesFillTheRowAndRegisterIt)
     EXPECT_EQ(regs[0].token, 11);
     EXPECT_EQ(regs[0].marketType, 1);
     EXPECT_EQ(regs[0].pane, 1);
-    EXPECT_EQ(regs[0].watch, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.GetSafeHwnd())));
+    EXPECT_EQ(+regs[0].watch, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.GetSafeHwnd())));
     // A capital-market row asks the host for no snapshot.
     EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
 }

@@ -281,10 +281,17 @@ int Task::Close()
 {
     if (!m_db)
         return S_OKAY;
+    // A group closed between transactions keeps what it holds; a transaction cut off half-way
+    // is taken back whole, with the rest of its group.
+    if (m_storageTxn && m_group && !m_savepoint)
+        CommitStorage();
     if (m_storageTxn)
         Exec("ROLLBACK");
     m_storageTxn = false;
     m_txnOpen = false;
+    m_group = false;
+    m_savepoint = false;
+    m_groupPending = 0;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
@@ -306,20 +313,151 @@ int Task::TrBegin(const std::string& name)
     if (m_txnOpen)
         return Fail(S_TRACTIVE, "transaction " + name + " begun inside " + m_txnName);
     m_txnOpen = true;
-    m_storageTxn = false;
+    if (!m_group) // a group's storage transaction runs on under the new one
+        m_storageTxn = false;
+    m_savepoint = false;
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
 }
 
-int Task::EnsureStorageTxn()
+int Task::EnsureStorageTxn(bool write)
 {
+    if (m_group)
+    {
+        // A read outside a transaction does not take the storage's write lock for the group.
+        if (!m_txnOpen && !write)
+            return S_OKAY;
+        if (!m_storageTxn)
+        {
+            if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return StorageError("begin group of " + m_path);
+            m_storageTxn = true;
+            m_groupStarted = std::chrono::steady_clock::now();
+        }
+        if (m_txnOpen && !m_savepoint)
+        {
+            if (StepCached("SAVEPOINT kz_txn") != S_OKAY)
+                return StorageError("begin " + m_txnName + " in its group");
+            m_savepoint = true;
+        }
+        else if (!m_txnOpen && write)
+            ++m_groupPending;
+        return S_OKAY;
+    }
     if (!m_txnOpen || m_storageTxn)
         return S_OKAY;
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return StorageError("begin " + m_txnName);
     m_storageTxn = true;
     return S_OKAY;
+}
+
+int Task::StepCached(const char* sql)
+{
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? S_OKAY : S_ERROR;
+}
+
+int Task::CommitStorage()
+{
+    if (!m_storageTxn)
+        return S_OKAY;
+    int status = S_OKAY;
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        status = StorageError("commit of the group of " + m_path);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_current.cached = false;
+    }
+    m_storageTxn = false;
+    m_groupPending = 0;
+    AfterCommit(status == S_OKAY);
+    return status;
+}
+
+int Task::BeginGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    // Another stream of the same thread may have begun one: its writes join that group, which
+    // its owner ends.
+    if (m_group)
+        return S_TRACTIVE;
+    if (m_txnOpen)
+        return Fail(S_TRACTIVE, "group begun inside " + m_txnName);
+    m_group = true;
+    m_savepoint = false;
+    m_groupPending = 0;
+    return S_OKAY;
+}
+
+int Task::CommitGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_group)
+        return S_OKAY;
+    // Half a transaction is never made durable: its group is committed after its end.
+    if (m_savepoint)
+        return S_TRACTIVE;
+    return CommitStorage();
+}
+
+int Task::EndGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_group)
+        return S_OKAY;
+    if (m_savepoint)
+        return Fail(S_TRACTIVE, "group ended inside " + m_txnName);
+    const int status = CommitStorage();
+    m_group = false;
+    return status;
+}
+
+int Task::SetFullSync(bool full)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    m_alwaysFull = full;
+    m_fullSync = full;
+    return Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+}
+
+// The setting can only change between storage transactions: a durable write that finds one
+// running (a transaction that wrote before it took the lock) has the log synced after the
+// commit instead.
+void Task::DurableLock(int recordType, char mode)
+{
+    if (mode == 'r' || m_alwaysFull || !m_durableTypes.count(recordType))
+        return;
+    if (m_storageTxn && m_group && !m_savepoint)
+        CommitStorage();
+    if (m_storageTxn)
+    {
+        m_syncLate = true;
+        return;
+    }
+    if (!m_fullSync && Exec("PRAGMA synchronous=FULL") == S_OKAY)
+        m_fullSync = true;
+}
+
+void Task::AfterCommit(bool committed)
+{
+    if (committed && m_syncLate)
+    {
+        // A checkpoint syncs the log first: what was just committed is on the disk.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    m_syncLate = false;
+    if (m_fullSync && !m_alwaysFull && Exec("PRAGMA synchronous=NORMAL") == S_OKAY)
+        m_fullSync = false;
 }
 
 void Task::ReleaseTxnLocks()
@@ -339,6 +477,25 @@ int Task::TrEnd()
     if (!m_txnOpen)
         return Fail(S_TRNOTACT, "end without a transaction");
     int status = S_OKAY;
+    if (m_group)
+    {
+        if (m_savepoint)
+        {
+            if (StepCached("RELEASE kz_txn") != S_OKAY)
+            {
+                status = StorageError("end of " + m_txnName + " in its group");
+                StepCached("ROLLBACK TO kz_txn");
+                StepCached("RELEASE kz_txn");
+                m_current.cached = false;
+            }
+            else
+                ++m_groupPending;
+            m_savepoint = false;
+        }
+        m_txnOpen = false;
+        ReleaseTxnLocks();
+        return status;
+    }
     if (m_storageTxn && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         status = StorageError("commit " + m_txnName);
@@ -346,6 +503,7 @@ int Task::TrEnd()
     }
     m_storageTxn = false;
     m_txnOpen = false;
+    AfterCommit(status == S_OKAY);
     ReleaseTxnLocks();
     return status;
 }
@@ -357,10 +515,22 @@ int Task::TrAbort()
     if (!m_txnOpen)
         return Fail(S_TRNOTACT, "abort without a transaction");
     int status = S_OKAY;
+    if (m_group)
+    {
+        // Only this transaction's writes go back; the group's earlier ones stay.
+        if (m_savepoint && (StepCached("ROLLBACK TO kz_txn") != S_OKAY || StepCached("RELEASE kz_txn") != S_OKAY))
+            status = StorageError("abort of " + m_txnName + " in its group");
+        m_savepoint = false;
+        m_txnOpen = false;
+        ReleaseTxnLocks();
+        m_current.cached = false;
+        return status;
+    }
     if (m_storageTxn && sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
         status = StorageError("abort " + m_txnName);
     m_storageTxn = false;
     m_txnOpen = false;
+    AfterCommit(false);
     ReleaseTxnLocks();
     // Cached images may describe rows that the abort took back.
     m_current.cached = false;
@@ -378,6 +548,20 @@ int Task::RecLock(int recordType, char mode)
     auto held = m_locks.find(recordType);
     if (held != m_locks.end() && (held->second != 'r' || mode == 'r'))
         return S_OKAY;
+    // A group holding the storage never waits for a lock: the holder may itself be waiting for
+    // the storage. What the group holds is committed, then the lock is waited for as usual.
+    const bool groupHoldsStorage = m_group && m_storageTxn && !m_savepoint;
+    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockName, recordType, mode, this,
+                                                              std::chrono::milliseconds(0)))
+        CommitStorage();
+    else if (groupHoldsStorage)
+    {
+        m_locks[recordType] = mode;
+        if (m_txnOpen)
+            m_txnLocks.insert(recordType);
+        DurableLock(recordType, mode);
+        return S_OKAY;
+    }
     if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
     {
         return Fail(S_UNAVAIL, "Lock (" + std::string(1, mode) + ") on record type " + std::to_string(recordType) +
@@ -386,6 +570,7 @@ int Task::RecLock(int recordType, char mode)
     m_locks[recordType] = mode;
     if (m_txnOpen)
         m_txnLocks.insert(recordType);
+    DurableLock(recordType, mode);
     return S_OKAY;
 }
 
@@ -398,6 +583,8 @@ int Task::RecFree(int recordType)
     LockManager::Instance().Release(m_lockName, recordType, this);
     m_locks.erase(recordType);
     m_txnLocks.erase(recordType);
+    if (!m_txnOpen && !m_storageTxn && m_durableTypes.count(recordType))
+        AfterCommit(false);
     return S_OKAY;
 }
 
@@ -419,7 +606,7 @@ int Task::FillNew(int recordType, const void* record)
     const RecordDef* rec = m_schema->record(recordType);
     if (!rec || !record)
         return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
     std::string values = "?";
@@ -463,7 +650,7 @@ int Task::RecWrite(const void* record)
     const RecordDef* rec = m_schema->record(m_current.type);
     if (!rec || !record)
         return Fail(S_BADARG, "write of the current record");
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
     int i = 2;
@@ -507,7 +694,7 @@ int Task::Delete()
         return Fail(S_ERROR, "injected write failure");
     if (!m_current.valid)
         return S_NOCR;
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     sqlite3_stmt* s = Prepare("DELETE FROM " + Table(m_current.type) + " WHERE id=?1");
     if (!s)
@@ -532,7 +719,7 @@ int Task::RecRead(void* record)
         return Fail(S_BADARG, "read of the current record");
     if (!m_current.cached)
     {
-        if (EnsureStorageTxn() != S_OKAY)
+        if (EnsureStorageTxn(false) != S_OKAY)
             return S_ERROR;
         sqlite3_stmt* s = Prepare("SELECT img FROM " + Table(rec->type) + " WHERE id=?1");
         if (!s)
@@ -563,7 +750,7 @@ int Task::RecFirst(int recordType)
     const RecordDef* rec = m_schema->record(recordType);
     if (!rec)
         return Fail(S_BADARG, "first of record type " + std::to_string(recordType));
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " ORDER BY id LIMIT 1");
     if (!s)
@@ -586,7 +773,7 @@ int Task::RecNext()
     if (m_current.type == 0)
         return S_NOCR;
     const RecordDef* rec = m_schema->record(m_current.type);
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " WHERE id>?1 ORDER BY id LIMIT 1");
     if (!s)
@@ -616,7 +803,7 @@ const RecordDef* Task::RecordOfKey(int field, const KeyDef** key)
 int Task::Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
                    int64_t rowid)
 {
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     sqlite3_stmt* s = Prepare(sql);
     if (!s)
@@ -744,7 +931,7 @@ int Task::InitFile(int fileNumber)
     auto it = m_schema->dataFiles.find(fileNumber);
     if (it == m_schema->dataFiles.end())
         return S_OKAY; // a key file: emptied with its data file
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;
@@ -757,7 +944,7 @@ int Task::Initialize()
 {
     if (!m_db)
         return S_NOTOPEN;
-    if (EnsureStorageTxn() != S_OKAY)
+    if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     for (const RecordDef& r : m_schema->records)
         if (Exec(("DELETE FROM " + Table(r.type)).c_str()) != S_OKAY)

@@ -73,6 +73,31 @@ public:
     bool InTransaction() const { return m_txnOpen; }
     const std::string& TransactionName() const { return m_txnName; }
 
+    // Write groups. While a group is open every transaction of this task, and every write made
+    // outside one, joins one storage transaction that only CommitGroup (or EndGroup) makes
+    // durable: a stream of small writes then pays for one commit, not one per write. Inside the
+    // group each transaction keeps its own outcome (an abort takes back its own writes only) and
+    // gives its record-type locks back at its end, as outside a group. A lock that another task
+    // holds is never waited for while the group holds the storage: what the group holds is
+    // committed first. A task closed (or a process that dies) with an open group loses the
+    // writes made since the group's last commit, and only those.
+    int BeginGroup();
+    int CommitGroup();
+    int EndGroup();
+    bool InGroup() const { return m_group; }
+    // Transactions and writes that joined the group since its last commit.
+    int GroupPending() const { return m_groupPending; }
+    // When the group's oldest uncommitted write was made.
+    std::chrono::steady_clock::time_point GroupStarted() const { return m_groupStarted; }
+
+    // Storage durability for the writes of this task from now on: true waits for the disk at
+    // every commit, false leaves the last commits to the system's write-back.
+    int SetFullSync(bool full);
+    // Record types whose every committed write must survive a power loss: a transaction (or a
+    // write outside one) that takes the write lock of one of them waits for the disk at its
+    // commit; the others keep the faster setting.
+    void SetDurableTypes(std::set<int> types) { m_durableTypes = std::move(types); }
+
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
     void FreeAllLocks();
@@ -117,7 +142,11 @@ private:
 
     sqlite3_stmt* Prepare(const std::string& sql);
     int Exec(const char* sql);
-    int EnsureStorageTxn();
+    int EnsureStorageTxn(bool write);
+    int StepCached(const char* sql);
+    int CommitStorage();
+    void DurableLock(int recordType, char mode);
+    void AfterCommit(bool committed);
     int Fail(int status, const std::string& text);
     int StorageError(const std::string& what);
     int CreateTables();
@@ -137,6 +166,14 @@ private:
 
     bool m_txnOpen = false;
     bool m_storageTxn = false;
+    bool m_group = false;
+    bool m_savepoint = false; // the running transaction's own savepoint inside the group
+    int m_groupPending = 0;
+    std::set<int> m_durableTypes;
+    bool m_fullSync = false; // the connection's setting, FULL for a durable write under way
+    bool m_syncLate = false; // a durable write joined a storage transaction already running
+    bool m_alwaysFull = false;
+    std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
     std::map<int, char> m_locks;
     std::set<int> m_txnLocks;

@@ -1,0 +1,47 @@
+#include "localdb/LdbWriteGroup.h"
+
+#include "localdb/CKovaPlusDB.h"
+
+LdbWriteGroup::LdbWriteGroup(CKovaPlusDB& db, std::initializer_list<int16_t> dbIndexes, int messages,
+                             std::chrono::milliseconds time)
+    : m_db(db), m_limit(messages > 0 ? messages : 1), m_time(time)
+{
+    for (int16_t index : dbIndexes)
+        if (m_db.BeginWriteGroup(index) == 0)
+            m_dbIndexes.push_back(index);
+}
+
+LdbWriteGroup::~LdbWriteGroup()
+{
+    End();
+}
+
+void LdbWriteGroup::MessageDone()
+{
+    if (!Active())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_pending++ == 0)
+        m_first = now;
+    if (m_pending >= m_limit || now - m_first >= m_time)
+        Commit();
+}
+
+int16_t LdbWriteGroup::Commit()
+{
+    int16_t r = 0;
+    for (int16_t index : m_dbIndexes)
+        r |= m_db.CommitWriteGroup(index);
+    m_pending = 0;
+    return r != 0 ? 1 : 0;
+}
+
+int16_t LdbWriteGroup::End()
+{
+    int16_t r = 0;
+    for (int16_t index : m_dbIndexes)
+        r |= m_db.EndWriteGroup(index);
+    m_dbIndexes.clear();
+    m_pending = 0;
+    return r != 0 ? 1 : 0;
+}

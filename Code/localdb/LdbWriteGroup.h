@@ -1,0 +1,63 @@
+#pragma once
+// The writes that one stream of host messages makes in the calling thread's databases, grouped
+// into few transactions.
+//
+// Without a group every message pays for a commit of its own, which bounds a logon's update or a
+// message-area download at a few thousand messages a second. Inside a group each operation still
+// runs under its own write guard (record-type locks, its own result, an abort that takes back its
+// own writes only), but joins the group's transaction instead of committing. The group commits
+// at the first natural boundary: the end of what has arrived (the caller's Commit), a number of
+// messages, a short time since the first uncommitted one, or the end of the stream (End, or the
+// destructor). So no other thread waits long for the database, and a crash loses at most the
+// messages since the last commit; a stream that writes its progress (update times, sequence
+// numbers) with the records it covers asks for exactly those again.
+//
+// A group belongs to the thread that made it: every call comes from that thread.
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CKovaPlusDB;
+
+class LdbWriteGroup
+{
+public:
+    static constexpr int kMessages = 500;
+    static constexpr std::chrono::milliseconds kTime{50};
+
+    // dbIndexes: -1 the common database, 0 and 1 the markets' individual databases. A database
+    // the thread has not open is left out (its writes keep their own transactions).
+    LdbWriteGroup(CKovaPlusDB& db, std::initializer_list<int16_t> dbIndexes, int messages = kMessages,
+                  std::chrono::milliseconds time = kTime);
+    ~LdbWriteGroup();
+    LdbWriteGroup(const LdbWriteGroup&) = delete;
+    LdbWriteGroup& operator=(const LdbWriteGroup&) = delete;
+
+    // One message of the stream has been carried out: commits when the count or the time is
+    // reached.
+    void MessageDone();
+    // A natural boundary: commits what the group holds. 0, or 1 when a commit failed (the
+    // storage has logged why; the messages since the last commit are lost).
+    int16_t Commit();
+    // The end of the stream: commits and ends the group; later writes keep their own
+    // transactions.
+    int16_t End();
+
+    // Forgets the group without a call to the database (whose object is gone): its task closes
+    // with it, or has already.
+    void Abandon() { m_dbIndexes.clear(); }
+    CKovaPlusDB& Database() const { return m_db; }
+
+    bool Active() const { return !m_dbIndexes.empty(); }
+    // Messages carried out since the last commit.
+    int Pending() const { return m_pending; }
+
+private:
+    CKovaPlusDB& m_db;
+    std::vector<int16_t> m_dbIndexes;
+    int m_limit;
+    std::chrono::milliseconds m_time;
+    int m_pending = 0;
+    std::chrono::steady_clock::time_point m_first{};
+};
