@@ -352,15 +352,16 @@ void CMktWatchThrdHndlr::Register(const MWTOKENREG& reg)
     if (!FindTokenEntry(reg.token, reg.marketType)) {
         MWTOKENREG copy = reg;
         copy.lastOpenInterest = 0;
-        m_mapTokenData.emplace(reg.token, copy);
+        m_mapTokenData.emplace(i32(reg.token), copy);
     }
     if (reg.underlyingToken != 0 && !FindTokenEntry(reg.underlyingToken, reg.marketType)) {
         MWTOKENREG under;
         under.token = reg.underlyingToken;
         under.marketType = reg.marketType;
-        m_mapTokenData.emplace(reg.underlyingToken, under);
+        m_mapTokenData.emplace(i32(reg.underlyingToken), under);
     }
-    TOKENMAPDATA& counts = m_mapTokenWatches[reg.token];
+    // The registration is packed: its fields are read into values, never bound to references.
+    TOKENMAPDATA& counts = m_mapTokenWatches[i32(reg.token)];
     counts.value[0] = reg.marketType;
     // Only panes 1 to 5 have counts: a view without a pane registers nothing that counts.
     if (reg.pane >= 1 && reg.pane <= kMaxPanes) {
@@ -406,7 +407,7 @@ int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& conte
         // Only the market watches whose pane holds one of the securities, once each.
         const std::vector<HWND> live = ListWatches();
         for (const CMWThrdHndResult& r : content.results) {
-            auto it = m_mapTokenWatches.find(r.token);
+            auto it = m_mapTokenWatches.find(i32(r.token));
             if (it == m_mapTokenWatches.end())
                 continue;
             for (int pane = 1; pane <= kMaxPanes; ++pane) {

@@ -195,11 +195,14 @@ void COrderEntryDefault::LoadDefaults()
     m_pAccount->addItem(QStringLiteral("ACCOUNT"));
     CKovaPlusDB* db = GetKovaPlusDB();
     if (db) {
-        unsigned char key[20] = {};
+        // Every client of the broker: the search key names only the broker (the search reads the
+        // whole 44-byte key).
+        CLIENT_SEARCH_KEY key{};
         const char* broker = gApp.m_MarketSession[kLending].m_szBrokerId;
-        std::memcpy(key + 11, broker, strnlen(broker, 6));
+        std::memcpy(key.broker_id, broker, strnlen(broker, sizeof key.broker_id));
         std::vector<const ldb_client_info*> clients;
-        if (db->SearchClientDB(std::string(), key, clients, kLending, std::string()) == 0)
+        if (db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), clients, kLending,
+                               std::string()) == 0)
             for (const ldb_client_info* c : clients)
                 if (c)
                     m_pAccount->addItem(RecordText(c->account_number, sizeof c->account_number));

@@ -129,9 +129,9 @@ TEST_F(MarketWatchWindowTest, TypedSymbolAndSeriesFillTheRowAndRegisterIt)
         EXPECT_EQ(Cell(w, 0, c), expected[c]) << "column " << c;
     const auto regs = m_handler.Registrations();
     ASSERT_EQ(regs.size(), 1u);
-    EXPECT_EQ(regs[0].token, 11);
-    EXPECT_EQ(regs[0].marketType, 1);
-    EXPECT_EQ(regs[0].pane, 1);
+    EXPECT_EQ(+regs[0].token, 11);
+    EXPECT_EQ(+regs[0].marketType, 1);
+    EXPECT_EQ(+regs[0].pane, 1);
     EXPECT_EQ(+regs[0].watch, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(w.GetSafeHwnd())));
     // A capital-market row asks the host for no snapshot.
     EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
