@@ -50,6 +50,8 @@ inline constexpr UINT WM_UDP_EVENT = 0x4DC;
 inline constexpr UINT WM_REPORT_STATUS = 0x4FB;
 inline constexpr UINT WM_TCP_EVENT = 0x50B;
 inline constexpr UINT WM_INVITATION = 0x65D;
+// Posted by a limits page to itself: the next line of its upload.
+inline constexpr UINT WM_LIMITS_TIMER = 0x65E;
 
 // Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
 // a logon; neither wParam nor the data block is read (the block is freed).
