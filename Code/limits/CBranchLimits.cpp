@@ -15,22 +15,8 @@
 
 namespace {
 
-const int kHiddenOnZORA[] = {1121, 1122, 1128, 1110, 1111, 1112, 1113, 1130, 1114, 1115, 1116, 1117};
-const int kLockedWhileUploading[] = {1096, 1097, 1099, 1135, 1102, 1106, 1103, 1107, 1110, 1114, 1111, 1115, 1, 1092, 2};
-
-const QString kSending = QStringLiteral("Sending Message To Host - Please wait.");
-const QString kModified = QStringLiteral("Modify Successful");
-
-QString Padded(const QString& text, int width)
-{
-    return text.leftJustified(width, ' ');
-}
-
-// A set limit prints "UL" for unlimited.
-QString PaddedSet(const QString& text, int width)
-{
-    return Padded(text == QLatin1String("Unlimited") ? QStringLiteral("UL") : text, width);
-}
+const int kBranchHiddenOnZORA[] = {1121, 1122, 1128, 1110, 1111, 1112, 1113, 1130, 1114, 1115, 1116, 1117};
+const int kBranchLocked[] = {1096, 1097, 1099, 1135, 1102, 1106, 1103, 1107, 1110, 1114, 1111, 1115, 1, 1092, 2};
 
 } // namespace
 
@@ -131,11 +117,11 @@ void CBranchLimits::SelectMarket()
 {
     ClearFields(true);
     if (m_nMarket == 1)
-        for (int id : kHiddenOnZORA)
+        for (int id : kBranchHiddenOnZORA)
             Show(id, false);
     EnableUpload(false);
     m_pHelper->SendBranchListRequest();
-    SetStatus(kSending);
+    SetStatus(LimitsWire::SendingText());
     for (int id : {IDC_QUERY, IDC_MODIFY, IDC_PRINT})
         Enable(id, false);
 }
@@ -196,7 +182,7 @@ void CBranchLimits::OnQuery()
 {
     EnableUpload(false);
     m_pHelper->SendLimitsQuery(static_cast<uint16_t>(std::atoi(Text(IDC_BRANCH_LIST).toLatin1().constData())));
-    SetStatus(kSending);
+    SetStatus(LimitsWire::SendingText());
 }
 
 void CBranchLimits::OnModify()
@@ -215,7 +201,7 @@ void CBranchLimits::OnModify()
     }
     m_pHelper->SendLimitsSet();
     m_nPendingRequest = 1;
-    SetStatus(kSending);
+    SetStatus(LimitsWire::SendingText());
     Enable(IDC_MODIFY, false);
     Enable(IDC_PRINT, true);
 }
@@ -281,7 +267,7 @@ void CBranchLimits::OnHostReply(const uint8_t* message, std::size_t length)
             ShowBranchLimits();
             if (code == CBranchLimitsHelper::kSetReply) {
                 m_nPendingRequest = 0;
-                SetStatus(kModified);
+                SetStatus(LimitsWire::ModifiedText());
             } else {
                 SetStatus(QString());
             }
@@ -317,7 +303,7 @@ void CBranchLimits::OnUpload()
         return;
     }
     m_savedEnable.clear();
-    for (int id : kLockedWhileUploading) {
+    for (int id : kBranchLocked) {
         m_savedEnable.emplace_back(id, IsEnabled(id));
         Enable(id, false);
     }
@@ -416,8 +402,8 @@ QStringList CBranchLimits::PrintLines() const
     lines << QStringLiteral("Branch Id") + QString(2, ' ') + QStringLiteral("Branch Name") + QString(10, ' ')
                  + QStringLiteral("Buy_Set_Lmt  Sell_Set_Lmt  Buy_Used_Lmt  Sell_Used_Lmt  ");
     lines << dashes;
-    lines << Padded(Text(IDC_BRANCH_ID), 11) + Padded(Text(IDC_BRANCH_NAME), 21) + PaddedSet(Text(IDC_BUY_SET), 13)
-                 + PaddedSet(Text(IDC_SELL_SET), 14) + Padded(Text(IDC_BUY_USED), 14) + Padded(Text(IDC_SELL_USED), 12);
+    lines << LimitsWire::PrintColumn(Text(IDC_BRANCH_ID), 11) + LimitsWire::PrintColumn(Text(IDC_BRANCH_NAME), 21) + LimitsWire::PrintColumn(Text(IDC_BUY_SET), 13, true)
+                 + LimitsWire::PrintColumn(Text(IDC_SELL_SET), 14, true) + LimitsWire::PrintColumn(Text(IDC_BUY_USED), 14) + LimitsWire::PrintColumn(Text(IDC_SELL_USED), 12);
     lines << dashes << QStringLiteral("UL  -->   Unlimited");
     return lines;
 }

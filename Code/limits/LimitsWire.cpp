@@ -103,3 +103,9 @@ double LimitsWire::FromShownSetLimit(const QString& text)
         return kUnlimited;
     return std::atof(text.toLatin1().constData()) * kPerLakh;
 }
+
+QString LimitsWire::PrintColumn(const QString& text, int width, bool setLimit)
+{
+    const QString t = setLimit && text == QLatin1String("Unlimited") ? QStringLiteral("UL") : text;
+    return t.leftJustified(width, ' ');
+}

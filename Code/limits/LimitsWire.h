@@ -54,4 +54,11 @@ public:
     static QString FormatUsedLimit(double value);
     // The value a user typed in lakhs, or a shown set limit ("Unlimited" in any case: -1.0).
     static double FromShownSetLimit(const QString& text);
+
+    // The texts of the limits pages' status line.
+    static QString SendingText() { return QStringLiteral("Sending Message To Host - Please wait."); }
+    static QString ModifiedText() { return QStringLiteral("Modify Successful"); }
+    // A printed column: the text padded with blanks to `width`; a set limit prints "UL" for
+    // unlimited.
+    static QString PrintColumn(const QString& text, int width, bool setLimit = false);
 };
