@@ -20,6 +20,7 @@
 #include "ordertrade/OrderTradeHooks.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
+#include "limits/LimitsInstall.h"
 
 #include <QStringList>
 
@@ -49,6 +50,7 @@ void WireSubsystems()
     InstallHostCommHooks();
     InstallHostMessageHooks();
     InstallLogonHooks();
+    InstallLimitsHooks();
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();

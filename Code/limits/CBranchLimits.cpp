@@ -231,6 +231,10 @@ void CBranchLimits::ShowBranchLimits()
 
 void CBranchLimits::OnHostReply(const uint8_t* message, std::size_t length)
 {
+    // The routing brings the replies of both markets' interactive windows; only the selected
+    // market's are this page's.
+    if (ReplyMarket() != m_nMarket)
+        return;
     if (m_upload.Running()) {
         OnUploadReply(message, length);
         return;

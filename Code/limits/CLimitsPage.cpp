@@ -178,6 +178,7 @@ LRESULT CLimitsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK:
+        m_nReplyMarket = static_cast<int>(wParam & 0xFF);
         CUtilBlocks::ConsumeDataBlock(wParam, lParam,
                                       [this](const unsigned char* data, std::size_t length) { OnHostReply(data, length); });
         return 1;

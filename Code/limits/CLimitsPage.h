@@ -32,6 +32,8 @@ public:
     bool IsChecked(int id) const;
     QString Status() const;
     int WindowType() const { return m_nWindowType; }
+    // The market of the reply being handled (the low byte of its wParam).
+    int ReplyMarket() const { return m_nReplyMarket; }
 
     // Runs a button's handler as a click would.
     void Click(int id);
@@ -69,5 +71,6 @@ private:
     T* Place(T* widget, int id, int row, int column);
 
     int m_nWindowType;
+    int m_nReplyMarket = -1;
     bool m_bRegistered = false;
 };

@@ -264,6 +264,10 @@ void CUserLimits::ShowUserLimits()
 
 void CUserLimits::OnHostReply(const uint8_t* message, std::size_t length)
 {
+    // The routing brings the replies of both markets' interactive windows; only the selected
+    // market's are this page's.
+    if (ReplyMarket() != m_nMarket)
+        return;
     const int16_t code = LimitsWire::CodeOf(message, length);
     // The quantity limit set reply answers the quantity limits window; it says nothing here.
     if (code == kQuantityLimitsSetReply)

@@ -1,0 +1,33 @@
+#include "limits/LimitsInstall.h"
+
+#include "core/CommandIds.h"
+#include "limits/CLimitsSheet.h"
+#include "limits/CUsrBrLimitsSheet.h"
+#include "platform/KzMessageBoxUi.h"
+#include "session/CAppSession.h"
+#include "shell/CAppCommands.h"
+
+#include <QApplication>
+
+namespace {
+
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return dynamic_cast<QWidget*>(gApp.m_pMainFrame);
+}
+
+} // namespace
+
+void InstallLimitsHooks()
+{
+    CAppCommands::SetCommandHandler(CommandId::OrderLimits, [] {
+        // The order limits sheet is modal: a second one cannot start while it runs.
+        if (gApp.GetSingleInstance(SingleInstanceSlot::LimitsSheet).pWnd)
+            return;
+        CLimitsSheet sheet(DialogParent());
+        kz::ExecDialog(&sheet, QStringLiteral("Order Limits"));
+    });
+    CAppCommands::SetCommandHandler(CommandId::UserBranchLimits, [] { CUsrBrLimitsSheet::Open(DialogParent()); });
+}
