@@ -61,10 +61,10 @@ LimitsService::UserLimits LimitsService::GetUserLimits(int market, int32_t userI
     return it == m_userLimits.end() ? UserLimits{} : it->second;
 }
 
-void LimitsService::FailNext(int16_t requestCode, int16_t errorCode)
+void LimitsService::FailNext(int16_t requestCode, int16_t errorCode, int skip)
 {
     std::lock_guard lock(m_mutex);
-    m_failNext[requestCode] = errorCode;
+    m_failNext[requestCode] = {skip, errorCode};
 }
 
 std::vector<std::string> LimitsService::SetAlphas() const
@@ -92,8 +92,10 @@ std::vector<Bytes> LimitsService::OnRequest(const ReceivedRequest& request)
         if (code == kBranchSet || code == kUserSet)
             m_setAlphas.emplace_back(reinterpret_cast<const char*>(m + hostmsg::kOffAlpha), 2);
         if (auto it = m_failNext.find(code); it != m_failNext.end()) {
-            forced = it->second;
-            m_failNext.erase(it);
+            if (it->second.first-- <= 0) {
+                forced = it->second.second;
+                m_failNext.erase(it);
+            }
         }
     }
     if (forced) {

@@ -55,8 +55,9 @@ public:
     Branch GetBranch(const std::string& member, int16_t branchId) const;
     void SetUserLimits(int market, int32_t userId, const UserLimits& limits);
     UserLimits GetUserLimits(int market, int32_t userId) const;
-    // The next reply to `requestCode` carries `errorCode` instead of the answer.
-    void FailNext(int16_t requestCode, int16_t errorCode);
+    // The reply to `requestCode` after `skip` more such requests carries `errorCode` instead of
+    // the answer.
+    void FailNext(int16_t requestCode, int16_t errorCode, int skip = 0);
     // Alpha fields of the set requests, in arrival order ("BB", "BU" from uploads).
     std::vector<std::string> SetAlphas() const;
 
@@ -72,7 +73,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, int16_t>, Branch> m_branches;
     std::map<std::pair<int, int32_t>, UserLimits> m_userLimits;
-    std::map<int16_t, int16_t> m_failNext;
+    std::map<int16_t, std::pair<int, int16_t>> m_failNext; // skip, error
     std::vector<std::string> m_setAlphas;
 };
 
