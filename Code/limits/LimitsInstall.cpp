@@ -2,6 +2,7 @@
 
 #include "core/CommandIds.h"
 #include "limits/CLimitsSheet.h"
+#include "limits/CSUOQLDialog.h"
 #include "limits/CUsrBrLimitsSheet.h"
 #include "platform/KzMessageBoxUi.h"
 #include "session/CAppSession.h"
@@ -30,4 +31,10 @@ void InstallLimitsHooks()
         kz::ExecDialog(&sheet, QStringLiteral("Order Limits"));
     });
     CAppCommands::SetCommandHandler(CommandId::UserBranchLimits, [] { CUsrBrLimitsSheet::Open(DialogParent()); });
+    CAppCommands::SetCommandHandler(CommandId::SUOQL, [] {
+        if (gApp.GetSingleInstance(SingleInstanceSlot::SUOQLDialog).pWnd)
+            return;
+        CSUOQLDialog dialog(DialogParent());
+        kz::ExecDialog(&dialog, QStringLiteral("SUOQL"));
+    });
 }
