@@ -1,6 +1,8 @@
 #include "limits/LimitsInstall.h"
 
 #include "core/CommandIds.h"
+#include "limits/CClientMasterUpdt.h"
+#include "limits/CDebarredCliList.h"
 #include "limits/CLimitsSheet.h"
 #include "limits/CSUOQLDialog.h"
 #include "limits/CUsrBrLimitsSheet.h"
@@ -36,5 +38,13 @@ void InstallLimitsHooks()
             return;
         CSUOQLDialog dialog(DialogParent());
         kz::ExecDialog(&dialog, QStringLiteral("SUOQL"));
+    });
+    CAppCommands::SetCommandHandler(CommandId::ClientMaster, [] {
+        CClientMasterUpdt dialog(DialogParent());
+        kz::ExecDialog(&dialog, QStringLiteral("Client Master"));
+    });
+    CAppCommands::SetCommandHandler(CommandId::DebarredClientMaster, [] {
+        CDebarredCliList dialog(DialogParent());
+        kz::ExecDialog(&dialog, QStringLiteral("Debarred Client Master"));
     });
 }
