@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -123,10 +124,31 @@ void CClientMasterUpdt::Build()
     connect(button(IDC_DELETE, QStringLiteral("&Delete"), 3, 2), &QPushButton::clicked, this, &CClientMasterUpdt::OnDelete);
     connect(button(IDC_SELECT_ALL, QStringLiteral("S&elect All"), 3, 3), &QPushButton::clicked, this,
             &CClientMasterUpdt::OnSelectAll);
-    button(IDC_SAVE, QStringLiteral("Sa&ve"), 3, 4);
+    connect(button(IDC_SAVE, QStringLiteral("Sa&ve"), 3, 4), &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QString(), m_strSaveFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
+        if (path.isEmpty()) {
+            ShowStatus(QStringLiteral("File not saved "));
+            Item(IDC_SEARCH)->setFocus();
+            return;
+        }
+        if (!SaveTo(path))
+            Item(IDC_SEARCH)->setFocus();
+    });
     m_pGrid->addWidget(new QLabel(QStringLiteral("File Name"), this), 4, 0);
     edit(IDC_FILE, 4, 1, 255);
-    button(IDC_BROWSE, QStringLiteral("...."), 4, 2);
+    connect(button(IDC_BROWSE, QStringLiteral("...."), 4, 2), &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QString(), m_strUploadFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Comma Separated Value Files(*.csv) (*.csv)"));
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo::exists(path)) {
+            ShowStatus(QStringLiteral("File does not exist "));
+            return;
+        }
+        m_strUploadFolder = QFileInfo(path).path();
+        SetText(IDC_FILE, path);
+    });
     connect(button(IDC_UPLOAD, QStringLiteral("&Upload"), 4, 3), &QPushButton::clicked, this, &CClientMasterUpdt::OnUpload);
     auto* market = new QComboBox(this);
     market->setObjectName(QStringLiteral("item%1").arg(IDC_MARKET));
