@@ -6,6 +6,7 @@
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/CUtilControlText.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -57,6 +58,15 @@ CBranchLimits::CBranchLimits(QWidget* parent)
     AddButton(IDC_MODIFY, QStringLiteral("&Modify"), 11, 1);
     AddButton(IDC_PRINT, QStringLiteral("&Print"), 11, 2);
     AddButton(IDC_EXIT, QStringLiteral("E&xit"), 11, 3)->hide();
+    for (int id : {1110, 1114})
+        FilterDecimal(id, 7, 2);
+    // The new limits of the rows in use are filtered on the lending market only.
+    for (int id : {IDC_BUY_NEW, IDC_SELL_NEW})
+        if (auto* edit = qobject_cast<QLineEdit*>(Item(id)))
+            connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+                if (m_nMarket == 1)
+                    CUtilControlText::CheckDecimalText(edit, 7, 2);
+            });
 
     // The market: the lending market when its user is a corporate manager, else the capital
     // market; with both, the market logged on last.

@@ -3,6 +3,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
+#include "shell/CUtilControlText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,6 +93,14 @@ QComboBox* CLimitsPage::AddCombo(int id, int row, int column)
     auto* combo = Place(new QComboBox(this), id, row, column);
     connect(combo, &QComboBox::activated, this, [this, id] { OnCommand(id); });
     return combo;
+}
+
+void CLimitsPage::FilterDecimal(int id, int maxIntegerDigits, int maxDecimalDigits)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Item(id)))
+        connect(edit, &QLineEdit::textEdited, this, [edit, maxIntegerDigits, maxDecimalDigits] {
+            CUtilControlText::CheckDecimalText(edit, static_cast<i16>(maxIntegerDigits), static_cast<i16>(maxDecimalDigits));
+        });
 }
 
 QWidget* CLimitsPage::Item(int id) const

@@ -55,6 +55,8 @@ protected:
     QAbstractButton* AddCheck(int id, const QString& text, int row, int column);
     QAbstractButton* AddRadio(int id, const QString& text, int row, int column);
     QComboBox* AddCombo(int id, int row, int column);
+    // The edit keeps to digits and one point with bounded parts as the user types.
+    void FilterDecimal(int id, int maxIntegerDigits, int maxDecimalDigits);
 
     virtual void OnCommand(int id) = 0;
     virtual void OnHostReply(const uint8_t* message, std::size_t length) = 0;

@@ -7,10 +7,13 @@
 #include "session/CUtility.h"
 #include "settings/UtilFolders.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 
 #include <cstdlib>
@@ -51,6 +54,10 @@ COrdLim::COrdLim(QWidget* parent)
     AddEdit(IDC_UPLOAD_FILE, 7, 1);
     AddButton(IDC_BROWSE, QStringLiteral("..."), 7, 2);
     AddButton(IDC_UPLOAD, QStringLiteral("Up&load"), 7, 3);
+    FilterDecimal(IDC_VALUE, 8, 2);
+    FilterDecimal(IDC_MPP, 2, 2);
+    if (auto* quantity = qobject_cast<QLineEdit*>(Item(IDC_QUANTITY)))
+        quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), quantity));
     connect(qobject_cast<QLineEdit*>(Item(IDC_VALUE)), &QLineEdit::textEdited, this, [this] { m_nDefaultButton = IDC_SET; });
     connect(qobject_cast<QLineEdit*>(Item(IDC_QUANTITY)), &QLineEdit::textEdited, this, [this] {
         SetStatus(QString());
@@ -392,6 +399,23 @@ void COrdLim::OnUnlimited()
     Enable(IDC_VALUE, !on);
     Enable(IDC_QUANTITY, !on);
     m_nDefaultButton = IDC_SET;
+}
+
+void COrdLim::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, else the page's default button, enabled or not; it
+    // never reaches the sheet, whose default button would close it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        const QString name = button ? button->objectName() : QString();
+        if (button && name.startsWith(QLatin1String("item")))
+            OnCommand(name.mid(4).toInt());
+        else
+            OnCommand(m_nDefaultButton);
+        event->accept();
+        return;
+    }
+    CLimitsPage::keyPressEvent(event);
 }
 
 void COrdLim::OnCommand(int id)

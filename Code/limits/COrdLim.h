@@ -48,6 +48,7 @@ protected:
     void OnHostReply(const uint8_t* message, std::size_t length) override;
     void OnLimitsTimer() override;
     void OnInvitation() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnMarketSelected();

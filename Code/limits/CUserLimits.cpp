@@ -63,6 +63,8 @@ CUserLimits::CUserLimits(QWidget* parent)
     AddButton(IDC_UPLOAD, QStringLiteral("Up&load"), 10, 3);
     AddButton(IDC_MODIFY, QStringLiteral("&Modify"), 11, 1);
     AddButton(IDC_PRINT, QStringLiteral("&Print"), 11, 2);
+    FilterDecimal(IDC_BUY_NEW, 7, 2);
+    FilterDecimal(IDC_SELL_NEW, 7, 2);
     for (int id : {IDC_QUERY, IDC_MODIFY, IDC_PRINT})
         Enable(id, false);
 

@@ -174,3 +174,41 @@ TEST_F(OrderLimitsPage, TheSheetHoldsItsEntryWhileOpenAndALogOffClosesIt)
 }
 
 } // namespace
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using namespace limitstest;
+
+class OrderLimitsKeys : public LimitsFixture
+{
+};
+
+TEST_F(OrderLimitsKeys, EnterRunsTheDefaultButtonAndDoesNotCloseTheSheet)
+{
+    CLimitsSheet sheet;
+    sheet.show();
+    COrdLim& page = *sheet.Page();
+    PumpAll();
+    auto* mpp = qobject_cast<QLineEdit*>(page.Item(COrdLim::IDC_MPP));
+    mpp->setFocus();
+    QTest::keyClick(mpp, Qt::Key_Return);
+    PumpAll();
+    EXPECT_TRUE(sheet.isVisible()) << "Enter stays in the page";
+    EXPECT_EQ(net[1]->Requests(5133).size(), 1u) << "Check Limits, the default button at opening";
+
+    // Once a value has been typed, Enter runs Set.
+    auto* value = qobject_cast<QLineEdit*>(page.Item(COrdLim::IDC_VALUE));
+    page.Enable(COrdLim::IDC_VALUE, true);
+    value->clear();
+    value->setFocus();
+    QTest::keyClicks(value, "12.345");
+    EXPECT_EQ(value->text(), "12.34") << "two decimals at most";
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(page.State(), 1);
+    sheet.close();
+}
+
+} // namespace
