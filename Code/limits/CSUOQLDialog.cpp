@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -312,6 +313,23 @@ LRESULT CSUOQLDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return KzWindow::WindowProc(message, wParam, lParam);
     }
+}
+
+void CSUOQLDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter: View without a mode, GetDetails in add/modify mode, the upload in bulk mode.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const bool entry = IsChecked(IDC_ADD_MODIFY), bulk = IsChecked(IDC_BULK);
+        if (!entry && !bulk)
+            OnView();
+        else if (entry && !bulk)
+            OnGetDetails();
+        else if (bulk && !entry)
+            OnBulkUpload();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CSUOQLDialog::OnCommandId(int id)

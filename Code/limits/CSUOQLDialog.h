@@ -12,6 +12,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QGridLayout;
 class QLabel;
 class QTreeWidget;
@@ -55,6 +56,9 @@ public:
     bool BulkRunning() const { return m_bBulkRunning; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     template <class T>

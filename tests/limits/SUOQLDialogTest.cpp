@@ -237,3 +237,20 @@ TEST_F(SUOQLDialogTest, BulkUploadSendsOneRecordAtATimeAndStopsOnBulkRefusal)
 }
 
 } // namespace
+
+#include <QTest>
+
+namespace {
+
+using namespace limitstest;
+
+TEST_F(SUOQLDialogTest, EnterViewsWithoutAMode)
+{
+    auto d = Open();
+    d->SetText(CSUOQLDialog::IDC_USER, "15");
+    QTest::keyClick(d.get(), Qt::Key_Return);
+    PumpAll();
+    EXPECT_EQ(net[1]->Requests(5112).size(), 1u);
+}
+
+} // namespace
