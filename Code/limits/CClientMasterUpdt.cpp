@@ -96,11 +96,34 @@ void CClientMasterUpdt::Build()
     edit(IDC_NAME, 1, 1, 20);
     m_pGrid->addWidget(new QLabel(QStringLiteral("PAN"), this), 1, 2);
     edit(IDC_PAN, 1, 3, 10);
+    // Upper case, and only the characters each field may hold: a character that breaks the rule
+    // is taken out again as it is typed.
     for (int id : {IDC_ACCOUNT, IDC_PARTICIPANT, IDC_NAME, IDC_PAN}) {
         auto* e = qobject_cast<QLineEdit*>(Item(id));
-        connect(e, &QLineEdit::textEdited, this, [e](const QString& t) {
-            if (t != t.toUpper())
-                e->setText(t.toUpper());
+        connect(e, &QLineEdit::textEdited, this, [this, e, id](const QString& typed) {
+            const bool debarred = m_bDebarred;
+            const QString upper = typed.toUpper();
+            const bool exemptForm = !debarred && QStringLiteral("PAN_EXEMPT").startsWith(upper);
+            QString kept;
+            for (QChar c : upper) {
+                const bool letter = c >= u'A' && c <= u'Z', digit = c >= u'0' && c <= u'9';
+                bool ok = letter || digit;
+                if (id == IDC_NAME)
+                    ok = ok || (c == u' ' && !kept.isEmpty());
+                if (id == IDC_PAN && !exemptForm) {
+                    const int at = static_cast<int>(kept.size());
+                    ok = (at >= 5 && at <= 8) ? digit : letter;
+                }
+                if (id == IDC_PAN && exemptForm)
+                    ok = true;
+                if (ok)
+                    kept += c;
+            }
+            if (kept != typed) {
+                const int caret = e->cursorPosition() - static_cast<int>(typed.size() - kept.size());
+                e->setText(kept);
+                e->setCursorPosition(std::max(0, caret));
+            }
         });
     }
     connect(button(IDC_SEARCH, QStringLiteral("&Search"), 0, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnSearch);

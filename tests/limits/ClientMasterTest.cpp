@@ -183,3 +183,33 @@ TEST_F(ClientMaster, TheClientListAnswersTheWindowThatOpenedIt)
 }
 
 } // namespace
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+TEST_F(ClientMaster, FieldsKeepToTheirCharactersAsTyped)
+{
+    CClientMasterUpdt d;
+    struct Case { int id; const char* typed; const char* kept; };
+    const Case cases[] = {
+        {CClientMasterUpdt::IDC_ACCOUNT, "ab-1", "AB1"},
+        {CClientMasterUpdt::IDC_NAME, " al ice", "AL ICE"},
+        {CClientMasterUpdt::IDC_PAN, "abcde1234f", "ABCDE1234F"},
+        {CClientMasterUpdt::IDC_PAN, "abc1", "ABC"},
+        {CClientMasterUpdt::IDC_PAN, "pan_exempt", "PAN_EXEMPT"},
+    };
+    for (const Case& c : cases) {
+        auto* edit = qobject_cast<QLineEdit*>(d.Item(c.id));
+        edit->clear();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.kept) << c.typed;
+    }
+    CDebarredCliList debarred;
+    auto* pan = qobject_cast<QLineEdit*>(debarred.Item(CClientMasterUpdt::IDC_PAN));
+    QTest::keyClicks(pan, "pan_exempt");
+    EXPECT_NE(pan->text(), "PAN_EXEMPT");
+}
+
+} // namespace
