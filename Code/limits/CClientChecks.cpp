@@ -71,10 +71,10 @@ bool CClientChecks::SplitUploadLine(const std::string& line, std::vector<std::st
     std::size_t start = 0;
     for (int f = 0; f < 4; ++f) {
         const std::size_t comma = line.find(',', start);
-        std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        for (char& c : piece)
+        std::string field = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        for (char& c : field)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        fields[static_cast<std::size_t>(f)] = RightTrimmed(piece);
+        fields[static_cast<std::size_t>(f)] = RightTrimmed(field);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
