@@ -22,6 +22,7 @@
 #include "ordertrade/OrderTradeHooks.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
+#include "limits/LimitsInstall.h"
 
 #include <QStringList>
 
@@ -51,6 +52,7 @@ void WireSubsystems()
     InstallHostCommHooks();
     InstallHostMessageHooks();
     InstallLogonHooks();
+    InstallLimitsHooks();
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();

@@ -14,6 +14,8 @@ inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
 inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
 inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
 inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
+// The SUOQL window's next bulk upload step.
+inline constexpr UINT WM_ORDER_ACTION = WM_USER + 259;          // 0x503
 inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
 inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
 inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B
@@ -50,6 +52,8 @@ inline constexpr UINT WM_UDP_EVENT = 0x4DC;
 inline constexpr UINT WM_REPORT_STATUS = 0x4FB;
 inline constexpr UINT WM_TCP_EVENT = 0x50B;
 inline constexpr UINT WM_INVITATION = 0x65D;
+// Posted by a limits page to itself: the next line of its upload.
+inline constexpr UINT WM_LIMITS_TIMER = 0x65E;
 
 // Posted to a market watch (window type 7) after an outage notice: it reloads itself as after
 // a logon; neither wParam nor the data block is read (the block is freed).

@@ -1,0 +1,82 @@
+#pragma once
+// The order limits page: a manager of the lending market reads and sets, per user of the member,
+// the largest value and quantity of one order (or "Unlimited"), uploads them from a file, and
+// sets the own market price protection percentage, which order entry applies. A dealer sees
+// only the own limits. Registered as window type 52 while it exists.
+#include "limits/CLimitsPage.h"
+#include "limits/CLimitsUpload.h"
+#include "limits/COrdLimMessages.h"
+#include "session/CUtilBlocks.h"
+
+#include <utility>
+#include <vector>
+
+// One user's limits as the page holds them.
+struct ORDER_LIMITS_INFO
+{
+    double value = 0.0;    // hundredths of the currency unit; -1.0 unlimited
+    double quantity = 0.0; // -1.0 unlimited
+    uint32_t userId = 0;
+    int16_t kind = 0;      // 1 unlimited, 2 limited
+    int16_t valueMissing = 0;
+    int16_t quantityMissing = 0;
+};
+
+class COrdLim : public CLimitsPage
+{
+    Q_OBJECT
+public:
+    enum {
+        IDC_MARKET = 1096, IDC_MARKET2 = 1097, IDC_USER = 1027, IDC_CHECK_LIMITS = 1178, IDC_VALUE = 1090,
+        IDC_QUANTITY = 1091, IDC_UNLIMITED = 1092, IDC_MPP = 1093, IDC_SET = 1098, IDC_UPLOAD_FILE = 1094,
+        IDC_BROWSE = 1179, IDC_UPLOAD = 1180
+    };
+    static constexpr int kMarket = 1;
+
+    explicit COrdLim(QWidget* parent = nullptr);
+    ~COrdLim() override;
+
+    int State() const { return m_nState; }
+    int HeldRequests() const { return m_queue.GetCount(); }
+    // The button Enter presses when no button has the focus.
+    int DefaultButton() const { return m_nDefaultButton; }
+    // The market price protection file of the lending market's user.
+    static QString MPPFilePath();
+
+protected:
+    void OnCommand(int id) override;
+    void OnHostReply(const uint8_t* message, std::size_t length) override;
+    void OnLimitsTimer() override;
+    void OnInvitation() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnMarketSelected();
+    void ShowSessionLimits();
+    void ShowLimits(double quantity, double value);
+    void ShowLimitsReply(const COrdLimMessages::Limits& limits);
+    ORDER_LIMITS_INFO GetLimitsFromDialog() const;
+    bool SendUserListRequest();
+    void SendLimitsInfoRequest(uint32_t userId);
+    void OnCheckLimits();
+    void ProcessReply(const uint8_t* message, std::size_t length);
+    void OnSet();
+    int SendOrderLimitsRequest();
+    bool SaveMPPPercent(double percent);
+    void EnableLimitControls(bool enable);
+    void OnUnlimited();
+    void OnUpload();
+    void OnUploadReply(const uint8_t* message, std::size_t length);
+    void AdvanceUpload();
+    void FinishUpload(int status);
+
+    CPendingMsgQ m_queue;
+    bool m_bQueryOwnLimits = false;
+    ORDER_LIMITS_INFO m_current;
+    double m_dShownValue = 0.0;
+    int m_nDefaultButton = IDC_CHECK_LIMITS;
+    int m_nState = 0; // 1 Set pressed, 2 an upload line waits
+    uint32_t m_lAwaitedUser = 0;
+    CLimitsUpload m_upload;
+    std::vector<std::pair<int, bool>> m_savedEnable;
+};
