@@ -200,7 +200,10 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t dbIndex)
         return 1;
     MESSAGE_LINE_RECORD rec{};
     int16_t r = -2;
-    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
+    // Lines without a number sort last and grow with every stored status: the walk starts below
+    // them, or each stored line would walk past all of them again.
+    const SeqKey unnumbered{kNone, kNone};
+    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Before, &unnumbered, &rec); walk; walk.Step())
         if (!(rec.seq_low == kNone && rec.seq_high == kNone))
         {
             *out = ldb_seq_no{rec.seq_low, rec.seq_high};
@@ -224,7 +227,10 @@ int16_t CRDMDB::GetLastSeqNoForDwnloadReq(ldb_seq_no* out, int16_t dbIndex)
         return 1;
     MESSAGE_LINE_RECORD rec{};
     int16_t r = -2;
-    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
+    // Lines without a number sort last and grow with every stored status: the walk starts below
+    // them, or each stored line would walk past all of them again.
+    const SeqKey unnumbered{kNone, kNone};
+    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Before, &unnumbered, &rec); walk; walk.Step())
         if (!(rec.seq_low == kNone && rec.seq_high == kNone) && rec.market == dbIndex && rec.stream != -1)
         {
             *out = ldb_seq_no{rec.seq_low, rec.seq_high};

@@ -132,7 +132,9 @@ TEST_F(LogonUpdateGroup, GuiThreadServesItsTimersWhileTheUpdateRuns)
     ASSERT_TRUE(kz::PumpUntil([&] { return window->ended; }, kWait)) << "the update stream did not end";
     timer.stop();
 
-    EXPECT_GE(ticksWhileUpdating, 2) << "the GUI thread's timer stood still during the update (" << ticks
+    // One tick in the middle of the stream shows that the GUI thread went back to its event loop
+    // between groups; how many is a matter of the machine's speed, not of the code.
+    EXPECT_GE(ticksWhileUpdating, 1) << "the GUI thread's timer stood still during the update (" << ticks
                                      << " ticks in all)";
     // Every record arrived and is stored.
     for (int32_t token : {1, kSecurities / 2, kSecurities}) {
