@@ -895,10 +895,19 @@ int Task::KeyNext(int field)
         return S_BADARG;
     const std::string c = Column(field);
     const std::string k = it->second.key; // Navigate rewrites the position
+    const int64_t rowid = it->second.rowid;
+    // The next entry of an equal key first, then the next key: each a seek on the (key, id)
+    // index. One comparison of the pair would let SQLite scan every entry of an equal key on
+    // each step, and a walk over many equal keys (a download's lines of one second) would grow
+    // with the square of their number.
+    const int st = Navigate(*rec, *key,
+                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id>?2 ORDER BY id LIMIT 1",
+                            &k, rowid);
+    if (st != S_NOTFOUND)
+        return st;
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE (" + c + ",id)>(?1,?2) ORDER BY " + c +
-                        ",id LIMIT 1",
-                    &k, it->second.rowid);
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + ">?1 ORDER BY " + c + ",id LIMIT 1",
+                    &k, 0);
 }
 
 int Task::KeyPrev(int field)
@@ -914,10 +923,17 @@ int Task::KeyPrev(int field)
         return S_BADARG;
     const std::string c = Column(field);
     const std::string k = it->second.key;
+    const int64_t rowid = it->second.rowid;
+    // As KeyNext: the previous entry of an equal key, then the previous key.
+    const int st = Navigate(*rec, *key,
+                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id<?2 ORDER BY id DESC LIMIT 1",
+                            &k, rowid);
+    if (st != S_NOTFOUND)
+        return st;
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE (" + c + ",id)<(?1,?2) ORDER BY " + c +
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "<?1 ORDER BY " + c +
                         " DESC,id DESC LIMIT 1",
-                    &k, it->second.rowid);
+                    &k, 0);
 }
 
 // ---- Files ----------------------------------------------------------------------------------
