@@ -40,7 +40,6 @@ constexpr int kSearchTokenLimit = 150001;
 QPointer<QComboBox> g_madeSymbolList;
 QPointer<QComboBox> g_madeSymbolList2;
 QPointer<QComboBox> g_madeShortDescList;
-QPointer<QComboBox> g_shortDescList;
 
 CKovaPlusDB* SessionDb()
 {
@@ -97,17 +96,8 @@ int GetToolbarHeight()
 
 void LoadShortDescCombo()
 {
-    if (!gApp.m_pShortDescList) {
-        auto* list = new QComboBox(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
-        list->setEditable(true);
-        list->setInsertPolicy(QComboBox::InsertAlphabetically);
-        list->setGeometry(0, 0, 12, 12);
-        list->setObjectName(QStringLiteral("ShortDescList"));
-        list->setProperty("controlId", 222);
-        list->hide();
-        gApp.m_pShortDescList = list;
-        g_shortDescList = list;
-    }
+    if (!gApp.m_pShortDescList)
+        RecreateList(gApp.m_pShortDescList, g_madeShortDescList, "ShortDescList");
     QComboBox* list = gApp.m_pShortDescList;
     list->clear();
     if (gApp.GetLoggedOnMarketCount() == 0)
