@@ -23,6 +23,7 @@
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
+#include "config/ConfigInstall.h"
 
 #include <QStringList>
 
@@ -53,6 +54,7 @@ void WireSubsystems()
     InstallHostMessageHooks();
     InstallLogonHooks();
     InstallLimitsHooks();
+    InstallConfiguration();
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();

@@ -1,5 +1,6 @@
 #include "shell/SessionUi.h"
 #include "logon/CLogon.h"
+#include "shell/CKOVAPLUSApp.h"
 
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
@@ -57,15 +58,7 @@ CLogon::HelperFactory& Factory()
 LogonWindowServices DefaultServices()
 {
     LogonWindowServices s;
-    s.runConfiguration = [](QWidget* parent) {
-        // The least configuration sheet: the configuration pages come with their own subsystem.
-        QDialog sheet(parent);
-        sheet.setWindowTitle(QStringLiteral("System Configuration"));
-        gApp.m_pConfigSheet = &sheet;
-        const int r = kz::ExecDialog(&sheet, QStringLiteral("System Configuration"));
-        gApp.m_pConfigSheet = nullptr;
-        return r == QDialog::Accepted ? IDOK : IDCANCEL;
-    };
+    s.runConfiguration = [](QWidget* parent) { return CKOVAPLUSApp::RunConfiguration(parent); };
     s.openCommonDB = [](int market) { return gApp.OpenCommonDB(market); };
     s.checkSecurityTable = [] { return sessionui::CheckSecurityTable(); };
     return s;

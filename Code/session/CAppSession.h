@@ -336,6 +336,9 @@ public:
     CUtility& m_Utility;
     std::atomic<i32> m_bLogonRequested{0};
     std::atomic<i32> m_bConfigFromLogon{0};
+    // Between a refused save of the configuration and the end of the sheet shown again, and
+    // before the first sheet of a new installation: the sheet then loads no profile.
+    i32 m_bConfigInvalid = 0;
     i32 m_bMenuShown = 0;
     CMarketSession m_MarketSession[2];
     i32 m_bBroadcastUp[2] = {};

@@ -176,7 +176,7 @@ void BeginFirstLogon(int m, CAppRegistry& reg)
 const USER_SETTINGS& LoadLogonUserSettings(int m)
 {
     const QString userId = QString::number(gApp.m_MarketSession[m].m_lUserId);
-    CConfig config(m);
+    CConfig& config = CConfig::Profile(m);
     if (!config.LoadUserSettings(userId, static_cast<u16>(m)))
         config.StoreUserSettings(userId, static_cast<u16>(m));
     return gApp.m_Config[m].m_UserSettings;

@@ -40,13 +40,31 @@ QString CKOVAPLUSApp::GetCrashDumpFolder()
     return kz::Paths::join(kz::Paths::driveRoot(drive), QString::fromLatin1(kz::Paths::kDbFolder)) + QLatin1Char('/');
 }
 
-void CKOVAPLUSApp::ShowSystemConfiguration()
+namespace {
+CKOVAPLUSApp::ConfigurationRunner& Runner()
 {
-    QDialog sheet;
+    static CKOVAPLUSApp::ConfigurationRunner runner;
+    return runner;
+}
+} // namespace
+
+void CKOVAPLUSApp::SetConfigurationRunner(ConfigurationRunner runner) { Runner() = std::move(runner); }
+
+int CKOVAPLUSApp::RunConfiguration(QWidget* parent)
+{
+    if (Runner())
+        return Runner()(parent);
+    QDialog sheet(parent);
     sheet.setWindowTitle(QStringLiteral("System Configuration"));
     gApp.m_pConfigSheet = &sheet;
-    kz::ExecDialog(&sheet, QStringLiteral("System Configuration"));
+    const int result = kz::ExecDialog(&sheet, QStringLiteral("System Configuration"));
     gApp.m_pConfigSheet = nullptr;
+    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CKOVAPLUSApp::ShowSystemConfiguration()
+{
+    RunConfiguration(m_pMainFrame.get());
 }
 
 bool CKOVAPLUSApp::InitInstance()
@@ -65,6 +83,8 @@ bool CKOVAPLUSApp::InitInstance()
     if (!registry.LoadApplicationSettings()) {
         registry.WriteDefaultSettings();
         gApp.m_bFirstStart = 1;
+        // The first sheet neither loads a profile nor fills addresses: there is nothing yet.
+        gApp.m_bConfigInvalid = 1;
         ShowSystemConfiguration();
         return false;
     }

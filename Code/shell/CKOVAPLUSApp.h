@@ -1,7 +1,10 @@
 #pragma once
 // The application object: start-up from the entry to the first visible window, and the exit.
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 class CKOVAMain;
 namespace kz { class SingleInstanceLock; }
@@ -15,9 +18,14 @@ public:
     bool InitInstance();
     int ExitInstance();
 
-    // The "System Configuration" sheet. Its pages come with the configuration subsystem; until
-    // then this runs the sheet's least form: an empty modal dialog with that title.
+    // The "System Configuration" sheet over the main frame.
     void ShowSystemConfiguration();
+
+    // Runs the sheet modally and answers IDOK or IDCANCEL. The configuration pages sit above the
+    // shell, so the program installs the runner; without one an empty sheet with the caption runs.
+    using ConfigurationRunner = std::function<int(QWidget* parent)>;
+    static void SetConfigurationRunner(ConfigurationRunner runner);
+    static int RunConfiguration(QWidget* parent);
 
     CKOVAMain* MainFrame() const { return m_pMainFrame.get(); }
 

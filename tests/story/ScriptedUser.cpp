@@ -153,8 +153,13 @@ void ScriptedUser::Answer(QWidget* widget)
 {
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (!box) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget))
-            dialog->reject();
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            const auto act = m_DialogActs.find(dialog->windowTitle());
+            if (act != m_DialogActs.end())
+                act->second(dialog);
+            else
+                dialog->reject();
+        }
         return;
     }
     QString answer = box->property("kzStoryAnswer").toString();

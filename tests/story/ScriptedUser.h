@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include <functional>
 // A scripted user for story tests: answers every message box as it appears (by its text, after
 // a person's reading time, with a click on the chosen button), types into whatever has the
 // keyboard focus with real key events, and waits for what the screen shows. It runs inside the
@@ -12,6 +14,8 @@
 #include <vector>
 
 class QWidget;
+
+class QDialog;
 
 namespace story {
 
@@ -35,6 +39,9 @@ public:
 
     // The answer for boxes that no rule names (they are also listed as unexpected).
     void SetDefaultButton(const QString& button) { m_strDefault = button; }
+    // What the person does in a modal dialog of this title once it is read (other dialogs are
+    // closed with Esc).
+    void AddDialogHandler(const QString& title, std::function<void(QDialog*)> act) { m_DialogActs[title] = std::move(act); }
     void AddRule(const Rule& rule) { m_Rules.push_back(rule); }
     // How long the user reads a box before answering it.
     void SetReadingMs(int ms) { m_nReadingMs = ms; }
@@ -58,6 +65,7 @@ private:
     void Answer(QWidget* box);
 
     std::vector<Rule> m_Rules;
+    std::map<QString, std::function<void(QDialog*)>> m_DialogActs;
     int m_nReadingMs;
     QString m_strDefault = QStringLiteral("OK");
     QTimer m_Timer;

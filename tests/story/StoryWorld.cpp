@@ -71,7 +71,7 @@ IMessageWindow* MessageWindow()
 } // namespace
 
 StoryWorld::StoryWorld(const testhost::DemoExchange::Options& options, int firstMarket)
-    : m_Options(options), m_nFirstMarket(firstMarket)
+    : m_Options(options), m_nFirstMarket(firstMarket), m_pUser(std::make_unique<ScriptedUser>(PersonsAnswers()))
 {
 }
 
@@ -105,11 +105,20 @@ bool StoryWorld::Start()
         m_strError = QStringLiteral("the demo exchange did not start");
         return false;
     }
-    if (!SeedSettings(*m_pExchange, folder + QStringLiteral("/data"), m_nFirstMarket)) {
+    if (m_bSeedSettings && !SeedSettings(*m_pExchange, folder + QStringLiteral("/data"), m_nFirstMarket)) {
         m_strError = QStringLiteral("the settings could not be written");
         return false;
     }
-    m_pUser = std::make_unique<ScriptedUser>(PersonsAnswers());
+    if (!m_bSeedSettings)
+        Write(QString::fromLatin1(kz::Paths::kDriveMapKey), QStringLiteral("C"), folder + QStringLiteral("/data"));
+    return Restart();
+}
+
+bool StoryWorld::Restart()
+{
+    if (m_pTerminal)
+        m_pTerminal->Finish();
+    m_pTerminal.reset();
     m_pTerminal = std::make_unique<kz::app::Terminal>();
     if (!m_pTerminal->Start()) {
         m_strError = QStringLiteral("the terminal did not start");

@@ -26,6 +26,10 @@ public:
 
     // Starts the exchange and the terminal; false (with the reason in Error()) when either fails.
     bool Start();
+    // A first start: no settings are written before the terminal starts (before Start).
+    void StartWithoutSettings() { m_bSeedSettings = false; }
+    // The terminal's start on its own again, as the person restarts it; false when it ended.
+    bool Restart();
     const QString& Error() const { return m_strError; }
 
     ScriptedUser& User() { return *m_pUser; }
@@ -57,6 +61,7 @@ private:
     QTemporaryDir m_Dir;
     testhost::DemoExchange::Options m_Options;
     int m_nFirstMarket = 0;
+    bool m_bSeedSettings = true;
     std::unique_ptr<testhost::DemoExchange> m_pExchange;
     std::unique_ptr<kz::app::Terminal> m_pTerminal;
     std::unique_ptr<ScriptedUser> m_pUser;

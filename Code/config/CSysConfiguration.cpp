@@ -1,0 +1,171 @@
+#include "config/CSysConfiguration.h"
+
+#include "config/ConfigControls.h"
+
+#include "config/CGeneralConfig.h"
+#include "config/CUserConfig.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+#include "session/CAppSession.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace configui;
+
+namespace {
+
+
+CSysConfiguration::QuitAction& QuitStore()
+{
+    static CSysConfiguration::QuitAction action;
+    return action;
+}
+
+} // namespace
+
+CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, int selectPage) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setObjectName(QStringLiteral("SystemConfiguration"));
+    m_pTabs = new QTabWidget(this);
+    m_pGeneralPage = new CGeneralConfig(this);
+    m_pUserPage = new CUserConfig(this);
+    m_pTabs->addTab(m_pGeneralPage, m_pGeneralPage->Caption());
+    m_pTabs->addTab(m_pUserPage, m_pUserPage->Caption());
+    // The appearance page belongs to the colour configuration, which this terminal does not
+    // have yet: the sheet is the general and the user page in every case.
+
+    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pApply = new QPushButton(QStringLiteral("&Apply"), this);
+    m_pOk->setObjectName(QStringLiteral("IDOK"));
+    m_pCancel->setObjectName(QStringLiteral("IDCANCEL"));
+    m_pApply->setObjectName(QStringLiteral("ID_APPLY_NOW"));
+    m_pOk->setDefault(true);
+    m_pApply->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pOk);
+    buttons->addWidget(m_pCancel);
+    buttons->addWidget(m_pApply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pTabs);
+    layout->addLayout(buttons);
+
+    connect(m_pOk, &QPushButton::clicked, this, &CSysConfiguration::OnOK);
+    connect(m_pCancel, &QPushButton::clicked, this, &CSysConfiguration::OnCancel);
+    connect(m_pApply, &QPushButton::clicked, this, &CSysConfiguration::OnApplyNow);
+    for (int i = 0; i < PageCount(); ++i)
+        connect(Page(i), &CConfigPage::ModifiedChanged, this, [this] {
+            bool modified = false;
+            for (int p = 0; p < PageCount(); ++p)
+                modified = modified || Page(p)->IsModified();
+            m_pApply->setEnabled(modified);
+        });
+
+    OnInitDialog();
+    const int wanted = gApp.m_nSysConfigPage;
+    Activate(wanted >= 0 && wanted < PageCount() ? wanted : (selectPage >= 0 && selectPage < PageCount() ? selectPage : 0));
+    connect(m_pTabs, &QTabWidget::currentChanged, this, &CSysConfiguration::Activate);
+}
+
+CSysConfiguration::~CSysConfiguration() = default;
+
+int CSysConfiguration::PageCount() const { return m_pTabs->count(); }
+
+CConfigPage* CSysConfiguration::Page(int index) const { return qobject_cast<CConfigPage*>(m_pTabs->widget(index)); }
+
+void CSysConfiguration::OnInitDialog()
+{
+    if (gApp.m_bConfigFromLogon) {
+        m_pOk->setEnabled(true);
+        return;
+    }
+    m_pOk->setEnabled(!AnyMarketLoggedOn());
+    m_pOk->setText(QStringLiteral("Ok"));
+}
+
+void CSysConfiguration::Activate(int index)
+{
+    CConfigPage* page = Page(index);
+    if (!page)
+        return;
+    if (m_pTabs->currentIndex() != index) {
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(index);
+    }
+    if (!page->Initialised()) {
+        page->MarkInitialised();
+        page->OnInitDialog();
+    }
+    page->OnSetActive();
+}
+
+void CSysConfiguration::OnOK()
+{
+    if (!m_pOk->isEnabled())
+        return;
+    QPointer<CSysConfiguration> self(this);
+    for (int i = 0; i < PageCount(); ++i) {
+        CConfigPage* page = Page(i);
+        if (!page->Initialised())
+            continue;
+        if (!page->OnApply())
+            return;
+        // A page may have ended the sheet itself (and shown another one over it).
+        if (!self || result() != 0)
+            return;
+    }
+    accept();
+}
+
+void CSysConfiguration::OnCancel()
+{
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i)->Initialised())
+            Page(i)->OnCancel();
+    QDialog::reject();
+}
+
+void CSysConfiguration::reject() { OnCancel(); }
+
+void CSysConfiguration::OnApplyNow()
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        CConfigPage* page = Page(i);
+        if (page->Initialised() && page->IsModified() && !page->OnApply())
+            return;
+    }
+    for (int i = 0; i < PageCount(); ++i)
+        Page(i)->SetModified(false);
+}
+
+int CSysConfiguration::Run(QWidget* parent)
+{
+    // A sheet shown again over a refused one restores the outer sheet's entry when it ends.
+    QWidget* outer = gApp.m_pConfigSheet;
+    QPointer<CSysConfiguration> sheet = new CSysConfiguration(QStringLiteral("System Configuration"), parent, 0);
+    gApp.m_pConfigSheet = sheet;
+    const int result = kz::ExecDialog(sheet, QStringLiteral("System Configuration"));
+    delete sheet.data();
+    gApp.m_pConfigSheet = outer;
+    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CSysConfiguration::SetQuitAction(QuitAction action) { QuitStore() = std::move(action); }
+
+void CSysConfiguration::Quit()
+{
+    if (QuitStore()) {
+        QuitStore()();
+        return;
+    }
+    // Ends the application once the sheet's own loop has returned.
+    if (gApp.m_pMainFrame)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The modal "System Configuration" sheet: the general page, the user page and, while a market
+// is logged on and no sign-on is pending, the appearance page. It is the first thing a new
+// installation shows; while a market is logged on its OK button is disabled and the general and
+// user pages are for viewing only.
+#include <QDialog>
+#include <functional>
+
+class CConfigPage;
+class CGeneralConfig;
+class CUserConfig;
+class QPushButton;
+class QTabWidget;
+
+class CSysConfiguration : public QDialog
+{
+    Q_OBJECT
+public:
+    // The page selected is the session's m_nSysConfigPage; `selectPage` is the first choice
+    // of the caller, which that overrides.
+    CSysConfiguration(const QString& caption, QWidget* parent, int selectPage);
+    ~CSysConfiguration() override;
+
+    CGeneralConfig* GeneralPage() const { return m_pGeneralPage; }
+    CUserConfig* UserPage() const { return m_pUserPage; }
+    // Null: the appearance page is not part of this terminal yet (see docs/settings.md).
+    CConfigPage* ColorPage() const { return m_pColorPage; }
+    QTabWidget* Tabs() const { return m_pTabs; }
+    QPushButton* OkButton() const { return m_pOk; }
+    QPushButton* CancelButton() const { return m_pCancel; }
+    QPushButton* ApplyButton() const { return m_pApply; }
+    int PageCount() const;
+    CConfigPage* Page(int index) const;
+
+    // Runs one sheet the way every opener does: built over `parent`, held in the session while
+    // it runs, gone afterwards. IDOK or IDCANCEL.
+    static int Run(QWidget* parent);
+
+    // What a page does after saving: the application ends so that the next start reads the
+    // new settings. Tests put their own action here.
+    using QuitAction = std::function<void()>;
+    static void SetQuitAction(QuitAction action);
+    static void Quit();
+
+    void OnOK();
+    void OnCancel();
+    void OnApplyNow();
+
+protected:
+    void reject() override;
+
+private:
+    void OnInitDialog();
+    void Activate(int index);
+
+    CGeneralConfig* m_pGeneralPage = nullptr;
+    CUserConfig* m_pUserPage = nullptr;
+    CConfigPage* m_pColorPage = nullptr;
+    QTabWidget* m_pTabs = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
+    QPushButton* m_pApply = nullptr;
+};
