@@ -31,6 +31,8 @@ inline constexpr int NetPosition = 7016;
 inline constexpr int OnlineBackup = 7017;
 inline constexpr int SecurityList = 7019;
 inline constexpr int MultipleIndex = 7021;
+// "Arbitrage Calculator" (Ctrl+PgUp): the options calculator.
+inline constexpr int ArbitrageCalculator = 7025;
 inline constexpr int Help = 7026;
 inline constexpr int SysConfig = 32771;
 inline constexpr int BackToLogon = 32778;

@@ -630,36 +630,63 @@ int UtilText::NormaliseToStringResource(std::string& text, int stringId)
 // ---------------------------------------------------------------------------------------------
 // Options pricing
 
+UtilText::OptionValues UtilText::BlackScholes(double spot, double strike, double ratePercent, double sigma,
+                                              double years, bool put)
+{
+    OptionValues v;
+    if (!(sigma != 0.0) || !(spot != 0.0) || !(years > 0.0) || !(strike > 0.0))
+        return v;
+    const double r = ratePercent / 100.0;
+    const double S = spot;
+    const double K = strike;
+    const double T = years;
+    const double rootT = std::sqrt(T);
+    const double d1 = (std::log(S / K) + (sigma * sigma / 2.0 + r) * T) / (rootT * sigma);
+    const double d2 = d1 - rootT * sigma;
+    const double n1 = NormalPdf(d1);
+    const double N1 = NormalCdf(d1);
+    const double N2 = NormalCdf(d2);
+    const double discount = K * std::exp(-r * T);
+    v.gamma = n1 / (S * sigma * rootT);
+    v.vega = rootT * S * n1;
+    if (put) {
+        v.delta = N1 - 1.0;
+        v.theta = -(S * sigma * n1) / (2.0 * rootT) + r * discount * (1.0 - N2);
+        v.rho = -K * T * std::exp(-r * T) * (1.0 - N2);
+        v.price = -S * (1.0 - N1) + discount * (1.0 - N2);
+    } else {
+        v.delta = N1;
+        v.theta = -(S * sigma * n1) / (2.0 * rootT) - r * discount * N2;
+        v.rho = K * T * std::exp(-r * T) * N2;
+        v.price = S * N1 - discount * N2;
+    }
+    return v;
+}
+
 double UtilText::ComputeImpliedVolatility(double premium, double ratePercent, double underlying,
                                            int32_t strikeHundredths, double years,
                                            std::string optionType)
 {
     if (premium == 0.0 || !(years > 0.0))
         return 0.0;
-    const double r = ratePercent / 100.0;
     const double K = strikeHundredths / 100.0;
     const double S = underlying;
-    const double T = years;
-    const double rootT = std::sqrt(T);
     const bool put = !optionType.empty() && optionType[0] == 'P';
-    const double discount = K * std::exp(-r * T);
 
+    // Newton's method from several starting volatilities; the first that settles wins.
     for (int start = 1; start <= 8; ++start) {
         double sigma = 0.5 * start;
         for (int iteration = 0; iteration < 26; ++iteration) {
-            const double d1 = (std::log(S / K) + (sigma * sigma / 2.0 + r) * T) / (sigma * rootT);
-            const double d2 = d1 - sigma * rootT;
-            const double density = NormalPdf(d1);
-            if (density == 0.0 || !std::isfinite(d1))
+            const OptionValues v = BlackScholes(S, K, ratePercent, sigma, years, put);
+            if (v.vega == 0.0 || !std::isfinite(v.vega) || !std::isfinite(v.price))
                 break;
-            const double f = put ? premium + S * (1.0 - NormalCdf(d1)) - discount * (1.0 - NormalCdf(d2))
-                                 : premium - S * NormalCdf(d1) + discount * NormalCdf(d2);
+            const double f = premium - v.price;
             if (std::fabs(f) < 0.00001) {
                 if (sigma != 0.0)
                     return sigma;
                 break;
             }
-            sigma += f / (rootT * S * density);
+            sigma += f / v.vega;
         }
     }
     return 0.0;

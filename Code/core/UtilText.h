@@ -78,6 +78,13 @@ public:
     static int NormaliseToStringResource(std::string& text, int stringId);
 
     // --- Options pricing -------------------------------------------------------------------
+    // Black-Scholes price and sensitivities of a European option (theta per year, vega per unit
+    // of volatility, rho per unit of rate). All zero when the volatility, the spot or the time
+    // is not positive.
+    struct OptionValues {
+        double price = 0, delta = 0, gamma = 0, theta = 0, vega = 0, rho = 0;
+    };
+    static OptionValues BlackScholes(double spot, double strike, double ratePercent, double sigma, double years, bool put);
     static double ComputeImpliedVolatility(double premium, double ratePercent, double underlying,
                                            int32_t strikeHundredths, double years,
                                            std::string optionType);

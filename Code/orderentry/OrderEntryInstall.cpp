@@ -1,6 +1,10 @@
 #include "orderentry/OrderEntryInstall.h"
 
 #include "orderentry/COrderEntryDefault.h"
+#include "orderentry/COptionsCalcSheet.h"
+#include "core/CommandIds.h"
+#include "session/CAppSession.h"
+#include "shell/CAppCommands.h"
 #include "shell/CKOVAMain.h"
 
 void InstallOrderEntry()
@@ -9,4 +13,7 @@ void InstallOrderEntry()
         COrderEntryDefault dialog;
         dialog.exec();
     });
+    // The options calculator has no command of its own: it answers the frame's calculator key.
+    CAppCommands::SetCommandHandler(CommandId::ArbitrageCalculator,
+                                    [] { COptionsCalcSheet::Open(dynamic_cast<QWidget*>(gApp.m_pMainFrame)); });
 }
