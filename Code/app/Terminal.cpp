@@ -15,6 +15,7 @@
 #include "msgwindows/CMessageWindow.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
+#include "securities/SecuritiesInstall.h"
 #include "tickers/CIndexDBHandler.h"
 #include "depth/CInqDBHandler.h"
 #include "orderentry/OrderEntryInstall.h"
@@ -58,6 +59,7 @@ void WireSubsystems()
     RegisterMessageWindowView();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
+    InstallSecurities();
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();

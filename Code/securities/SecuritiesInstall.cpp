@@ -1,0 +1,27 @@
+#include "securities/SecuritiesInstall.h"
+
+#include "securities/CSecurityDescriptorWnd.h"
+
+#include <QWidget>
+
+CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int32_t token, int rowTop, int rowBottom)
+{
+    if (!parent)
+        return nullptr;
+    // One band per owner: the previous one goes, whatever it showed.
+    for (auto* old : parent->findChildren<CSecurityDescriptorWnd*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* band = new CSecurityDescriptorWnd(market, parent);
+    const int height = CSecurityDescriptorWnd::kBandHeight;
+    int top = 0;
+    if (rowBottom >= 0)
+        top = rowBottom + height <= parent->height() ? rowBottom : std::max(0, rowTop - height);
+    band->setGeometry(0, top, parent->width(), height);
+    band->ShowSecurity(token);
+    band->show();
+    band->raise();
+    band->setFocus(Qt::OtherFocusReason);
+    return band;
+}
+
+void InstallSecurities() {}
