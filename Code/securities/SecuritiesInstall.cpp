@@ -1,6 +1,12 @@
 #include "securities/SecuritiesInstall.h"
 
+#include "securities/CActiveSec.h"
+#include "securities/CMarketMovement.h"
 #include "securities/CSecurityDescriptorWnd.h"
+#include "core/CommandIds.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+#include "shell/CAppCommands.h"
 
 #include <QWidget>
 
@@ -24,4 +30,17 @@ CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int3
     return band;
 }
 
-void InstallSecurities() {}
+void InstallSecurities()
+{
+    CAppCommands::SetCommandHandler(CommandId::ActiveSecurityList, [] {
+        if (!CActiveSec::ShowActiveSecList())
+            kz::MessageBox(QStringLiteral("Active Security List couldnot be invoked"));
+    });
+    CAppCommands::SetCommandHandler(CommandId::MarketMovement, [] {
+        // One at a time: the command does nothing while a dialog is open.
+        if (CMarketMovement::Instance())
+            return;
+        CMarketMovement dialog;
+        kz::ExecDialog(&dialog, QStringLiteral("Market Movement"));
+    });
+}
