@@ -34,6 +34,18 @@ public:
         *out = it->second;
         return 0;
     }
+    // Instrument, symbol and series name the contract; a key with a strike or an option type
+    // must match those too.
+    int16_t IsValidSecurity(ldb_security_key key, ldb_security_info* out) override
+    {
+        for (const auto& [token, s] : securities)
+            if (std::strncmp(s.instrument_name, key.instrument_name, 7) == 0 && std::strncmp(s.symbol, key.symbol, 11) == 0 &&
+                std::strncmp(s.series, key.series, 3) == 0) {
+                *out = s;
+                return 0;
+            }
+        return -2;
+    }
 };
 
 } // namespace kztest
