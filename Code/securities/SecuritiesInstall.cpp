@@ -3,6 +3,7 @@
 #include "securities/CActiveSec.h"
 #include "securities/CMarketMovement.h"
 #include "securities/CSecurityDescriptorWnd.h"
+#include "securities/CSnapQuote.h"
 #include "core/CommandIds.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -36,6 +37,7 @@ void InstallSecurities()
         if (!CActiveSec::ShowActiveSecList())
             kz::MessageBox(QStringLiteral("Active Security List couldnot be invoked"));
     });
+    CAppCommands::SetCommandHandler(CommandId::SnapQuote, [] { CSnapQuote::Open(); });
     CAppCommands::SetCommandHandler(CommandId::MarketMovement, [] {
         // One at a time: the command does nothing while a dialog is open.
         if (CMarketMovement::Instance())

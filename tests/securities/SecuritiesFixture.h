@@ -5,12 +5,17 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace kztest {
 
 class SecuritiesDb : public CRDMDB {
 public:
     std::map<int32_t, ldb_security_info> securities;
+    std::map<std::string, int16_t> instruments;          // name -> code
+    std::map<std::string, ldb_shortdescriptor_info> shortDescriptors[2];
+    std::map<int32_t, ldb_market_info> pictures;         // stored market pictures by token
 
     ldb_security_info& Add(int32_t token, const char* instrument, const char* symbol, const char* series)
     {
@@ -30,6 +35,51 @@ public:
     {
         auto it = securities.find(token);
         if (it == securities.end())
+            return -2;
+        *out = it->second;
+        return 0;
+    }
+    int16_t GetInstrumentInfo(const char* name, ldb_instrument_info* out) override
+    {
+        auto it = instruments.find(name);
+        if (it == instruments.end())
+            return -2;
+        *out = ldb_instrument_info{};
+        out->instrument_id = it->second;
+        std::strncpy(out->instrument_name, name, sizeof out->instrument_name - 1);
+        return 0;
+    }
+    int16_t GetAllInstruments(LdbList<ldb_instrument_info>& out) override
+    {
+        for (const auto& [name, code] : instruments) {
+            auto i = std::make_unique<ldb_instrument_info>();
+            i->instrument_id = code;
+            std::strncpy(i->instrument_name, name.c_str(), sizeof i->instrument_name - 1);
+            out.push_back(std::move(i));
+        }
+        return 0;
+    }
+    int16_t GetShortInfoShort(const char* description, ldb_shortdescriptor_info* out, int16_t market) override
+    {
+        if (market < 0 || market > 1)
+            return -2;
+        auto it = shortDescriptors[market].find(description);
+        if (it == shortDescriptors[market].end())
+            return -2;
+        *out = it->second;
+        return 0;
+    }
+    int16_t GetSecurityIndicator(int32_t token, char* indicator) override
+    {
+        if (!securities.count(token))
+            return -2;
+        std::memcpy(indicator, "SL", 3);
+        return 0;
+    }
+    int16_t MktInfoExistingInLDB(ldb_market_key key, ldb_market_info* out) override
+    {
+        auto it = pictures.find(key.token);
+        if (it == pictures.end())
             return -2;
         *out = it->second;
         return 0;
