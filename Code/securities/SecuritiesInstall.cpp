@@ -2,6 +2,7 @@
 
 #include "securities/CActiveSec.h"
 #include "securities/CMarketMovement.h"
+#include "securities/CSecurityList.h"
 #include "securities/CSecurityDescriptorWnd.h"
 #include "securities/CSnapQuote.h"
 #include "core/CommandIds.h"
@@ -37,6 +38,8 @@ void InstallSecurities()
         if (!CActiveSec::ShowActiveSecList())
             kz::MessageBox(QStringLiteral("Active Security List couldnot be invoked"));
     });
+    // One security list at a time: the command does nothing while one is open.
+    CAppCommands::SetCommandHandler(CommandId::SecurityList, [] { CSecurityList::Open(); });
     CAppCommands::SetCommandHandler(CommandId::SnapQuote, [] { CSnapQuote::Open(); });
     CAppCommands::SetCommandHandler(CommandId::MarketMovement, [] {
         // One at a time: the command does nothing while a dialog is open.
