@@ -1,6 +1,8 @@
 #include "securities/CSecurityList.h"
 
 #include "securities/CSecurityPrint.h"
+#include "controls/CKPOleDropSource.h"
+#include "controls/CKPOleDropTarget.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
@@ -17,6 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -220,6 +225,14 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     FillPortfolioCombo();
     PublishCurrentSecurity(nullptr);
     LoadFreeFloat(FreeFloatPath());
+    // Rows dragged from the list carry the kind 39: market watches (mask 7) and this dialog
+    // (mask 36, into the portfolio list) take them.
+    m_pDropTarget = new CKPOleDropTarget();
+    m_pDropTarget->setParent(this);
+    m_pDropTarget->Register(this);
+    m_pDropTarget->m_pTargetWnd = m_pPortfolio;
+    m_pDropTarget->m_nAcceptMask = 36;
+    m_pSecurities->viewport()->installEventFilter(this);
     CreateEndpoint(QStringLiteral("SecurityList"));
     m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
 }
@@ -639,6 +652,59 @@ void CSecurityList::PrintList(int listId)
     job.closing = lines[1];
     job.lines = lines.mid(2);
     CSecurityPrint::Print(job);
+}
+
+QPixmap CSecurityList::DragImage() const
+{
+    QStringList lines;
+    for (int r = 0; r < m_pSecurities->rowCount() && lines.size() < 6; ++r) {
+        if (!m_pSecurities->item(r, 0) || !m_pSecurities->item(r, 0)->isSelected())
+            continue;
+        QString line;
+        for (int c = 0; c <= 6; ++c)
+            line += (m_pSecurities->item(r, c) ? m_pSecurities->item(r, c)->text() : QString()) + QLatin1Char(' ');
+        lines << line;
+    }
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSize(7);
+    const QFontMetrics metrics(font);
+    int width = 1;
+    for (const QString& l : lines)
+        width = std::max(width, metrics.horizontalAdvance(l));
+    QPixmap image(width, std::max(1, int(lines.size()) * metrics.height()));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 128, 0));
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(0, i * metrics.height() + metrics.ascent(), lines[i]);
+    return image;
+}
+
+void CSecurityList::OnBeginDrag()
+{
+    if (SelectedRows(IDC_SECURITIES).empty())
+        return;
+    const QPixmap image = DragImage();
+    CKPOleDropSource source;
+    source.DoDragDrop(m_pSecurities, 39, &image);
+    // A drag that ends over the portfolio list moves the rows there, when Move is allowed.
+    if (m_Buttons[IDC_PF_MOVE]->isEnabled() && m_pPortfolio->rect().contains(m_pPortfolio->mapFromGlobal(QCursor::pos())))
+        OnMove();
+}
+
+bool CSecurityList::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pSecurities->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress)
+            m_DragStart = static_cast<QMouseEvent*>(e)->position().toPoint();
+        else if (e->type() == QEvent::MouseMove && (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton) &&
+                 (static_cast<QMouseEvent*>(e)->position().toPoint() - m_DragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            OnBeginDrag();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void CSecurityList::OnExit()

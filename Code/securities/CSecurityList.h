@@ -9,11 +9,14 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QPixmap>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+class CKPOleDropTarget;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -84,6 +87,11 @@ public:
     // Sorts the list by a column, ascending, by the rows' security records.
     void SortList(int listId, int column);
     QStringList PrintLines(int listId) const;
+    // The drag of the selected rows: the picture (columns 0 to 6 of up to six rows) and the drop
+    // target of the dialog, which takes security rows (mask 36) into the portfolio list.
+    QPixmap DragImage() const;
+    CKPOleDropTarget* DropTarget() const { return m_pDropTarget; }
+    void OnBeginDrag();
     void PrintList(int listId);
     void OnExit();
 
@@ -118,6 +126,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -153,4 +162,6 @@ private:
     int m_nMarket = -1;
     bool m_bDownloading = false;
     bool m_bRegistered = false;
+    CKPOleDropTarget* m_pDropTarget = nullptr;
+    QPoint m_DragStart;
 };

@@ -12,6 +12,7 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
+#include "shell/CKOVAPLUSApp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QFileDialog>
+#include <QMenu>
+#include <QCursor>
 #include <QPointer>
 
 #include <cstring>
@@ -446,6 +450,64 @@ void CSnapQuote::CopyToClipboard()
         QApplication::clipboard()->setMimeData(data);
 }
 
+bool CSnapQuote::IsGridShown() const { return m_pGrid->GetGridLineColor() != kSnapBackground; }
+
+void CSnapQuote::contextMenuEvent(QContextMenuEvent*)
+{
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(QCursor::pos()))
+        OnMenuCommand(chosen->data().toInt());
+    delete menu;
+}
+
+QMenu* CSnapQuote::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    auto add = [&](int id, const QString& text) { menu->addAction(text)->setData(id); };
+    add(51, QStringLiteral("System Config&uration"));
+    menu->addSeparator();
+    add(52, isWindow() && (windowFlags() & Qt::FramelessWindowHint) ? QStringLiteral("&Show Caption") : QStringLiteral("&Hide Caption"));
+    if (!m_pGrid->isHidden()) {
+        menu->addSeparator();
+        add(53, IsGridShown() ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
+        menu->addSeparator();
+        add(54, QStringLiteral("&Copy"));
+        add(55, QStringLiteral("&Export"));
+    }
+    return menu;
+}
+
+void CSnapQuote::OnMenuCommand(int command)
+{
+    switch (command) {
+    case 51:
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case 52: {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::FramelessWindowHint, !(windowFlags() & Qt::FramelessWindowHint));
+        if (visible)
+            show();
+        break;
+    }
+    case 53: {
+        const bool shown = IsGridShown();
+        m_pGrid->SetGridLineColor(shown ? kSnapBackground : kSnapGridLines, 1);
+        break;
+    }
+    case 54: CopyToClipboard(); break;
+    case 55: {
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("SnapQuoteDataExport.csv"),
+                                                          QStringLiteral("Comma Separated Value Files (*.csv)"));
+        if (!path.isEmpty())
+            ExportToCsv(path);
+        break;
+    }
+    default: break;
+    }
+}
+
 void CSnapQuote::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -466,6 +528,12 @@ LRESULT CSnapQuote::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     const auto* n = reinterpret_cast<GCNOTIFY*>(pHdr);
     if (int(pHdr->code) == GridNotify::KeyDown && n->value2 == 27)
         CloseTask();
+    if (int(pHdr->code) == GridNotify::RButtonDown) {
+        QMenu* menu = BuildContextMenu();
+        if (QAction* chosen = menu->exec(QCursor::pos()))
+            OnMenuCommand(chosen->data().toInt());
+        delete menu;
+    }
     return int(pHdr->code) == GridNotify::KeyDown || int(pHdr->code) == GridNotify::RButtonDown ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@ class CGridCtrl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 
 class CSnapQuote : public QWidget, public KzWindow, public ControlOwner
 {
@@ -37,6 +38,11 @@ public:
     // back to the criteria line.
     void CloseTask();
     void ExportToCsv(const QString& path);
+    // The context menu (commands 51 to 55; the grid's items only while the quote is shown) and
+    // what its commands do.
+    QMenu* BuildContextMenu();
+    void OnMenuCommand(int command);
+    bool IsGridShown() const;
     void CopyToClipboard();
 
     bool IsShortDescMode() const { return m_bShortDescMode; }
@@ -53,6 +59,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     struct Quote {

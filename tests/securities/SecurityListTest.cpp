@@ -4,6 +4,7 @@
 // exchange-defined portfolios of the host's replies and the free-float guard.
 #include "securities/CSecurityList.h"
 #include "securities/CSecurityPrint.h"
+#include "controls/CKPOleDropTarget.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -279,6 +281,23 @@ TEST_F(SecurityListTest, PrintLinesOfBothLists)
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[1].title, QStringLiteral(" Portfolio List Print Info") + QString(16, QLatin1Char(' ')) + QStringLiteral("     PORTFOLIO : MINE"));
     EXPECT_EQ(jobs[1].lines[1], QStringLiteral("N         EQUITY          ALPHA               EQ                               "));
+}
+
+TEST_F(SecurityListTest, DraggedRowsCarryTheirKindAndTheDialogTakesThemIntoThePortfolio)
+{
+    CKPOleDropTarget* target = m_list->DropTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_pTargetWnd, m_list->List(CSecurityList::IDC_PORTFOLIO));
+    QMimeData rows, watchRows;
+    rows.setText(QStringLiteral("39"));
+    watchRows.setText(QStringLiteral("7"));
+    EXPECT_TRUE(target->IsAcceptable(&rows));
+    EXPECT_FALSE(target->IsAcceptable(&watchRows));
+    Search("ALL", "NORMAL");
+    SelectRows(CSecurityList::IDC_SECURITIES, {0, 1});
+    const QPixmap two = m_list->DragImage();
+    SelectRows(CSecurityList::IDC_SECURITIES, {0});
+    EXPECT_GT(two.height(), m_list->DragImage().height()) << "one line per selected row";
 }
 
 TEST_F(SecurityListTest, KeysStartOrdersAndEscCloses)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -231,6 +232,35 @@ TEST_F(SnapQuoteTest, ExportWritesTheStripWithItsHeadings)
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith("N,SLBINS,ZALPHA,SL,")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(",500,100.25,100.50,700,")) << lines[1].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QStringList MenuTexts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            out << a->text();
+    delete menu;
+    return out;
+}
+
+TEST_F(SnapQuoteTest, ContextMenuOffersTheGridItemsOnlyWithAQuoteAndHidesGridLines)
+{
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu()), (QStringList{"System Config&uration", "&Hide Caption"}));
+    m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    Enter("SLBINS", "ZALPHA", "SL");
+    Exchange();
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu()),
+              (QStringList{"System Config&uration", "&Hide Caption", "Hide &Grid", "&Copy", "&Export"}));
+    m_snap->OnMenuCommand(53);
+    EXPECT_FALSE(m_snap->IsGridShown());
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu())[2], QStringLiteral("Show &Grid"));
+    m_snap->OnMenuCommand(53);
+    EXPECT_TRUE(m_snap->IsGridShown());
 }
 
 } // namespace
