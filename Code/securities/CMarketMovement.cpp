@@ -206,6 +206,11 @@ void CMarketMovement::SetSelectionEnabled(bool on)
 
 int CMarketMovement::ValidateContract()
 {
+    // The instrument the user typed decides the market through its code.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ldb_instrument_info instrument{};
+    if (db && !m_pInstrument->text().isEmpty() && db->GetInstrumentInfo(m_pInstrument->text().left(6).toLatin1().constData(), &instrument) == 0)
+        m_nInstrumentCode = instrument.instrument_id;
     ldb_security_key key{};
     CopyText(key.instrument_name, sizeof key.instrument_name, m_pInstrument->text().left(6));
     CopyText(key.symbol, sizeof key.symbol, m_pSymbol->text().left(10));
@@ -229,7 +234,6 @@ int CMarketMovement::ValidateContract()
         CopyText(key.option_type, sizeof key.option_type, m_pOption->text().left(2));
         key.contract_qualifier = 0;
     }
-    CKovaPlusDB* db = GetKovaPlusDB();
     ldb_security_info s{};
     if (!db || db->IsValidSecurity(key, &s) != 0)
         return -2;

@@ -138,6 +138,16 @@ TEST_F(MarketMovementTest, ContractChecksAndWhereTheRequestGoes)
     }
 }
 
+TEST_F(MarketMovementTest, TheTypedInstrumentChoosesTheMarket)
+{
+    m_db.instruments = {{"EQUITY", 1}, {"SLBINS", 201}};
+    m_dialog->SetContract(QStringLiteral("NORMAL"), QStringLiteral("SLBINS"), 0, QStringLiteral("ZABC"), QStringLiteral("SL"));
+    m_dialog->OnSearch();
+    PumpAll();
+    EXPECT_EQ(m_zora.Count(WM_HOST_REQUEST), 1u);
+    EXPECT_EQ(m_cm.Count(WM_HOST_REQUEST), 0u);
+}
+
 TEST_F(MarketMovementTest, RequestLeavesAsTheHostReadsIt)
 {
     m_dialog->SetContract(QStringLiteral("NORMAL"), QStringLiteral("EQUITY"), 1, QStringLiteral("ABC"), QStringLiteral("EQ"));
