@@ -24,6 +24,8 @@
 #include <QMimeData>
 #include <QFileDialog>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCursor>
 #include <QPointer>
 
@@ -79,6 +81,9 @@ CSnapQuote* CSnapQuote::Open()
     if (!SnapInstance()) {
         auto* w = new CSnapQuote(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        // A strip across the screen: (2, 286) to (screen width - 18, 310).
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            w->setGeometry(2, 286, std::max(680, screen->geometry().width() - 20), 24);
         SnapInstance() = w;
     }
     CSnapQuote* w = SnapInstance();
