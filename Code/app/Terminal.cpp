@@ -15,9 +15,12 @@
 #include "msgwindows/CMessageWindow.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
+#include "securities/SecuritiesInstall.h"
 #include "tickers/CIndexDBHandler.h"
 #include "depth/CInqDBHandler.h"
 #include "orderentry/OrderEntryInstall.h"
+#include "orderentry/COTInitiator.h"
+#include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "logon/CLogOffDlg.h"
@@ -26,6 +29,8 @@
 #include "config/ConfigInstall.h"
 
 #include <QStringList>
+
+#include <cstring>
 
 namespace {
 
@@ -44,6 +49,41 @@ int ExchangeOffsetMinutes()
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
 }
 
+// F1 and F2 in the security list start an order for its first selected row, which the order
+// initiator reads back from the list (the securities sit below order entry and cannot call it).
+void ConnectSecurityListToOrders()
+{
+    CSecurityList::SetOrderStarter([](int side) {
+        ORDER_INIT_DATA r{};
+        r.nSide = static_cast<i16>(side);
+        r.nSource = 5;
+        r.nMode = 7;
+        COTInitiator::Instance().InitiateOrder(r);
+    });
+    COTInitiator::Hooks hooks;
+    hooks.securityListRow = [](bool& hasRow, ORDER_INIT_DATA& row, int& code) {
+        CSecurityList* list = CSecurityList::Instance();
+        if (!list || !list->isVisible())
+            return false;
+        CSecurityList::RowData data;
+        QStringList texts;
+        hasRow = list->FirstSelectedRow(data, texts);
+        if (hasRow) {
+            auto put = [](char* out, std::size_t size, const QString& text) { std::strncpy(out, text.toLatin1().constData(), size - 1); };
+            put(row.szBook, sizeof row.szBook, texts[0]);
+            put(row.szInstrument, sizeof row.szInstrument, texts[1]);
+            put(row.szSymbol, sizeof row.szSymbol, texts[2]);
+            put(row.szSeries, sizeof row.szSeries, texts[3].isEmpty() ? QStringLiteral("XX") : texts[3]);
+            put(row.szExpiryDate, sizeof row.szExpiryDate, texts[4].isEmpty() ? QStringLiteral("-1") : texts[4]);
+            put(row.szStrikePrice, sizeof row.szStrikePrice, QStringLiteral("-1"));
+            put(row.szOptionType, sizeof row.szOptionType, QStringLiteral("XX"));
+        }
+        code = -1;
+        return true;
+    };
+    COTInitiator::SetHooks(std::move(hooks));
+}
+
 // Every subsystem installs the hooks through which the layers below reach it, lowest first.
 void WireSubsystems()
 {
@@ -60,10 +100,12 @@ void WireSubsystems()
     RegisterMessageWindowView();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
+    InstallSecurities();
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
     InstallOrderEntry();
+    ConnectSecurityListToOrders();
     // Log-off is refused while order processing's offline (basket) entry runs.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });
 }

@@ -7,6 +7,7 @@
 #include "LogonService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
+#include "SecuritiesService.h"
 #include "TestHost.h"
 #include "TestUsers.h"
 
@@ -53,6 +54,7 @@ public:
     MessageAreaDownload& Download() { return *m_download; }
     TestUsers& Users() { return m_users; }
     MarketWatchFeed& Feed() { return m_feed; }
+    SecuritiesService& Securities() { return m_securities; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<LogonService> m_logon;
     std::unique_ptr<AdminService> m_admin;
     MarketWatchFeed m_feed;
+    SecuritiesService m_securities;
     uint16_t m_broadcastPort = 0;
 };
 

@@ -1,0 +1,562 @@
+#include "securities/CSnapQuote.h"
+
+#include "controls/CGridCtrl.h"
+#include "controls/ControlNotify.h"
+#include "core/NotifyCodes.h"
+#include "core/UtilTime.h"
+#include "hostcomm/HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
+#include "shell/CKOVAPLUSApp.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QFileDialog>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QCursor>
+#include <QPointer>
+
+#include <cstring>
+
+namespace {
+
+constexpr COLORREF SnapRgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+// The snap quote's colours: 1 background, 2 text, 7 grid lines.
+constexpr COLORREF kSnapBackground = SnapRgb(0, 0, 0);
+constexpr COLORREF kSnapText = SnapRgb(255, 255, 255);
+constexpr COLORREF kSnapGridLines = SnapRgb(128, 128, 128);
+constexpr UINT kSnapGridId = 1;
+constexpr std::uint32_t kSnapGridOptions = 0x44101;
+
+QPointer<CSnapQuote>& SnapInstance()
+{
+    static QPointer<CSnapQuote> instance;
+    return instance;
+}
+
+QString SnapFixed(const char* text, std::size_t width) { return QString::fromLatin1(text, qsizetype(strnlen(text, width))); }
+
+void SnapCopy(char* out, std::size_t size, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    std::strncpy(out, bytes.constData(), size - 1);
+}
+
+// The current security of the session: market-type letter and symbol.
+QString SessionText(int at, int width)
+{
+    unsigned char record[52] = {};
+    CUtility::GetSessionSecurityRecord(record);
+    return SnapFixed(reinterpret_cast<const char*>(record + at), std::size_t(width));
+}
+
+int MarketTypeNumber(const QString& letter)
+{
+    static const char* const letters[] = {"N", "O", "D", "A", "S"};
+    for (int i = 0; i < 5; ++i)
+        if (letter == QLatin1String(letters[i]))
+            return i + 1;
+    return -1;
+}
+
+} // namespace
+
+CSnapQuote* CSnapQuote::Instance() { return SnapInstance().data(); }
+
+CSnapQuote* CSnapQuote::Open()
+{
+    if (!SnapInstance()) {
+        auto* w = new CSnapQuote(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        // A strip across the screen: (2, 286) to (screen width - 18, 310).
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            w->setGeometry(2, 286, std::max(680, screen->geometry().width() - 20), 24);
+        SnapInstance() = w;
+    }
+    CSnapQuote* w = SnapInstance();
+    w->show();
+    w->raise();
+    w->setFocus(Qt::OtherFocusReason);
+    w->PostMessage(WM_OPEN_TASK, 10, 0);
+    return w;
+}
+
+CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Snap Quote"));
+    setObjectName(QStringLiteral("CSnapQuote"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 0));
+    p.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    setPalette(p);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(2, 2, 2, 2);
+    line->setSpacing(2);
+    m_pMarketType = new QComboBox(this);
+    m_pInstrument = new QComboBox(this);
+    m_pBookType = new QComboBox(this);
+    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType}) {
+        m_pFields[c] = new QLineEdit(this);
+        connect(m_pFields[c], &QLineEdit::returnPressed, this, &CSnapQuote::Submit);
+    }
+    m_pFields[Symbol]->setMaxLength(15);
+    m_pFields[Series]->setMaxLength(2);
+    line->addWidget(m_pMarketType);
+    line->addWidget(m_pInstrument);
+    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType})
+        line->addWidget(m_pFields[c]);
+    line->addWidget(m_pBookType);
+    m_pStatus = new QLabel(this);
+    line->addWidget(m_pStatus, 1);
+
+    m_pGrid = new CGridCtrl(rect(), this, kSnapGridId, WS_CHILD | WS_TABSTOP, 1, 17, gApp.GetFont(3), kSnapText, kSnapBackground,
+                            kSnapText, kSnapBackground, QString(), kSnapGridOptions);
+    m_pGrid->SetGridLineColor(kSnapGridLines, 1);
+    m_pGrid->EnableCellToolTips(1);
+    m_pGrid->MoveColumn(2, 0);
+    m_pGrid->MoveColumn(3, 1);
+    m_pGrid->hide();
+    resize(760, 24);
+
+    CreateEndpoint(QStringLiteral("SnapQuote"));
+    m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
+}
+
+CSnapQuote::~CSnapQuote()
+{
+    if (m_bRegistered)
+        gApp.RemoveRegisteredWindow(kWindowType, this);
+    if (IsWindow())
+        DestroyWindow();
+}
+
+QLineEdit* CSnapQuote::Field(Criteria c) const { return c >= 0 && c < CriteriaCount ? m_pFields[c] : nullptr; }
+QComboBox* CSnapQuote::Combo(Criteria c) const
+{
+    return c == MarketType ? m_pMarketType : c == Instrument ? m_pInstrument : c == BookType ? m_pBookType : nullptr;
+}
+QString CSnapQuote::StatusText() const { return m_pStatus->text(); }
+bool CSnapQuote::IsQuoteShown() const { return !m_pGrid->isHidden(); }
+QString CSnapQuote::CellText(int column) const { return m_pGrid->GetCellText(0, column); }
+void CSnapQuote::SetStatus(const QString& text)
+{
+    m_pStatus->setText(text);
+    m_pStatus->show();
+    m_pStatus->setEnabled(true);
+}
+
+void CSnapQuote::ShowCriteria(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_pMarketType), static_cast<QWidget*>(m_pInstrument), static_cast<QWidget*>(m_pBookType),
+                       static_cast<QWidget*>(m_pStatus)})
+        w->setVisible(on);
+    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType})
+        m_pFields[c]->setVisible(on);
+}
+
+void CSnapQuote::ResetCriteria()
+{
+    for (Criteria c : {Series, SettlementDate, Strike, OptionType})
+        m_pFields[c]->clear();
+    m_pStatus->clear();
+    m_lToken = 0;
+}
+
+void CSnapQuote::ShowNormalCriteria()
+{
+    m_bShortDescMode = false;
+    const QString symbol = SessionText(9, 11);
+    m_pFields[Symbol]->setText(symbol.isEmpty() ? QStringLiteral("SYMBOL") : symbol);
+    ShowCriteria(true);
+    m_pGrid->hide();
+}
+
+void CSnapQuote::InitTask(int)
+{
+    KillTimer(kDisplayTimer);
+    ResetCriteria();
+    ShowNormalCriteria();
+    CKovaPlusDB* db = GetKovaPlusDB();
+    m_pInstrument->clear();
+    LdbList<ldb_instrument_info> instruments;
+    if (db && db->GetAllInstruments(instruments) == 0)
+        for (const auto& i : instruments)
+            if (i && SnapFixed(i->instrument_name, sizeof i->instrument_name) == QLatin1String("SLBINS"))
+                m_pInstrument->addItem(QStringLiteral("SLBINS"), int(i->instrument_id));
+    m_pMarketType->clear();
+    m_pBookType->clear();
+    if (gApp.m_MarketSession[1].m_bLoggedOn) {
+        m_pMarketType->addItem(QStringLiteral("N"));
+        m_pBookType->addItem(QStringLiteral("Regular Lot"));
+        const bool normal = SessionText(0, 2) == QLatin1String("N");
+        m_pMarketType->setCurrentIndex(normal ? 0 : -1);
+        m_pBookType->setCurrentIndex(normal ? 0 : -1);
+    }
+    m_pInstrument->setCurrentIndex(gApp.m_nCurrentMarket == 1 ? m_pInstrument->findText(QStringLiteral("SLBINS")) : -1);
+    m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
+}
+
+bool CSnapQuote::FillCriteriaFromFields()
+{
+    m_lToken = 0;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    const QString instrument = m_pInstrument->currentText();
+    ldb_instrument_info info{};
+    m_nInstrumentCode = db && !instrument.isEmpty() && db->GetInstrumentInfo(instrument.toLatin1().constData(), &info) == 0
+                            ? info.instrument_id
+                            : 0;
+    ldb_security_key key{};
+    SnapCopy(key.instrument_name, sizeof key.instrument_name, instrument.left(6));
+    SnapCopy(key.symbol, sizeof key.symbol, m_pFields[Symbol]->text().left(10));
+    SnapCopy(key.series, sizeof key.series, m_pFields[Series]->text().left(2));
+    key.expiry_date = -1;
+    key.strike_price = -1;
+    std::memcpy(key.option_type, "XX", 3);
+    const QByteArray date = m_pFields[SettlementDate]->text().toLatin1();
+    if (!date.isEmpty()) {
+        uint16_t d[3] = {}, t[3] = {};
+        key.expiry_date = int32_t(UtilTime::ParseHostDateTime(d, date.constData(), t, nullptr));
+    }
+    ldb_security_info s{};
+    if (!db || db->IsValidSecurity(key, &s) != 0) {
+        SetStatus(QStringLiteral("Not a valid contract"));
+        return false;
+    }
+    m_lToken = s.token;
+    m_strLetter = m_pMarketType->currentText().isEmpty() ? QStringLiteral("N") : m_pMarketType->currentText();
+    m_strInstrument = SnapFixed(s.instrument_name, sizeof s.instrument_name);
+    m_strSymbol = SnapFixed(s.symbol, sizeof s.symbol);
+    m_strSeries = SnapFixed(s.series, sizeof s.series);
+    char text[16] = {};
+    m_strDate = s.expiry_date > 0 && UtilTime::FormatHostDate(uint32_t(s.expiry_date), text) ? QString::fromLatin1(text)
+                                                                                           : QStringLiteral("-1");
+    return true;
+}
+
+bool CSnapQuote::LookupShortDescriptor(const QString& text)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return false;
+    char description[16] = {};
+    SnapCopy(description, sizeof description, text.left(15));
+    for (int market = 0; market < 2; ++market) {
+        if (!gApp.m_MarketSession[market].m_bLoggedOn)
+            continue;
+        ldb_shortdescriptor_info sd{};
+        const int16_t status = db->GetShortInfoShort(description, &sd, int16_t(market));
+        if (status == -2)
+            continue;
+        ldb_security_info s{};
+        if (db->GetSecurityInfo(sd.token, &s) != 0)
+            return true;
+        m_lToken = sd.token;
+        static const char* const letters[] = {"", "N", "O", "D", "A", "S"};
+        m_strLetter = sd.qualifier >= 1 && sd.qualifier <= 5 ? QString::fromLatin1(letters[sd.qualifier]) : QString();
+        m_strInstrument = SnapFixed(s.instrument_name, sizeof s.instrument_name);
+        m_strSymbol = SnapFixed(s.symbol, sizeof s.symbol);
+        m_strSeries = SnapFixed(s.series, sizeof s.series);
+        char date[16] = {};
+        m_strDate = s.expiry_date > 0 && UtilTime::FormatHostDate(uint32_t(s.expiry_date), date) ? QString::fromLatin1(date)
+                                                                                               : QStringLiteral("-1");
+        ldb_instrument_info info{};
+        m_nInstrumentCode = db->GetInstrumentInfo(s.instrument_name, &info) == 0 ? info.instrument_id : 0;
+        return true;
+    }
+    return false;
+}
+
+void CSnapQuote::Submit()
+{
+    if (m_bShortDescMode) {
+        const QString text = m_pFields[Symbol]->text();
+        if (text.isEmpty())
+            return;
+        const int32_t before = m_lToken;
+        m_lToken = 0;
+        if (LookupShortDescriptor(text)) {
+            if (m_lToken == 0)
+                m_lToken = before;
+            if (m_lToken && m_nInstrumentCode >= 51)
+                Query();
+        } else {
+            SetStatus(QStringLiteral(" Short Descriptor Does Not Exist"));
+        }
+        return;
+    }
+    // Capital-market instruments (codes below 51) are not asked for.
+    if (FillCriteriaFromFields() && m_lToken && m_nInstrumentCode >= 51)
+        Query();
+}
+
+QString CSnapQuote::Indicator(int32_t token) const
+{
+    char indicator[4] = {};
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->GetSecurityIndicator(token, indicator) != 0)
+        return QString();
+    return SnapFixed(indicator, 2);
+}
+
+void CSnapQuote::Query()
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ldb_market_key key{};
+    key.token = m_lToken;
+    key.book_type = 1;
+    ldb_market_info info{};
+    if (db && db->MktInfoExistingInLDB(key, &info) == 0) {
+        Quote q;
+        q.indicator = Indicator(m_lToken);
+        q.buyFlag = (info.total_buy_flag == 1 || info.total_buy_flag == 3) ? '#' : ' ';
+        q.sellFlag = (info.total_buy_flag == 2 || info.total_buy_flag == 3) ? '#' : ' ';
+        q.buyQty = uint32_t(info.levels[0].quantity);
+        q.buyPrice = info.levels[0].price;
+        q.sellQty = uint32_t(info.levels[5].quantity);
+        q.sellPrice = info.levels[5].price;
+        q.lastTradedPrice = info.last_traded_price;
+        q.change = info.net_change_ind;
+        ldb_security_info s{};
+        const int type = std::max(1, MarketTypeNumber(m_strLetter));
+        q.status = db->GetSecurityInfo(m_lToken, &s) == 0 && type <= 4 ? s.market[type - 1].status : -1;
+        ShowQuote(q);
+        return;
+    }
+    if (!gApp.m_MarketSession[1].m_bLoggedOn) {
+        SetStatus(QStringLiteral("Data not available"));
+        return;
+    }
+    const QByteArray request = SecurityMessages::SnapQuoteRequest(m_lToken, int16_t(MarketTypeNumber(m_strLetter)), m_strSymbol.toLatin1());
+    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA);
+    if (!net.hWnd || !gApp.m_Utility.PostBlockToWindow(net.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request.constData(),
+                                                       static_cast<i16>(request.size()))) {
+        SetStatus(QStringLiteral("Data not available"));
+        return;
+    }
+    SetStatus(QStringLiteral("Your request is being processed.."));
+}
+
+void CSnapQuote::OnReply(int market, const uint8_t* data, std::size_t size)
+{
+    if (market != 1 || size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != SecurityMessages::kSnapQuoteReply)
+        return;
+    SnapQuoteReply r;
+    if (!SecurityMessages::ReadSnapQuote(data, size, r)) {
+        kz::WriteAppLog(QStringLiteral("Snap quote reply of %1 bytes dropped: too short for its quote").arg(size));
+        return;
+    }
+    if (r.error != 0) {
+        SetStatus(r.errorText);
+        return;
+    }
+    Quote q;
+    q.indicator = Indicator(r.token);
+    q.status = r.status;
+    q.buyFlag = r.buyFlag;
+    q.sellFlag = r.sellFlag;
+    q.change = r.lastTradeChange;
+    q.buyQty = r.buyQty;
+    q.buyPrice = r.buyPrice;
+    q.sellQty = r.sellQty;
+    q.sellPrice = r.sellPrice;
+    q.lastTradedPrice = r.lastTradedPrice;
+    if (m_nInstrumentCode >= 51)
+        ShowQuote(q);
+}
+
+void CSnapQuote::ShowQuote(const Quote& q)
+{
+    const int market = gApp.m_MarketSession[1].m_bLoggedOn ? 1 : (gApp.m_MarketSession[0].m_bLoggedOn ? 0 : 1);
+    SetTimer(kDisplayTimer, UINT(gApp.m_MarketSession[market].m_wSystemParams[7]) * 1000u);
+    const double scale = gApp.m_fXFactor;
+    auto width = [&](int col, int w) { m_pGrid->SetColumnWidth(col, int(w * scale), 0); };
+    if (q.status != 3 && m_pGrid->GetRowSpanColumn(0) >= 0) {
+        m_pGrid->SetCellText(0, 5, QString(), 0);
+        m_pGrid->SetRowSpanColumn(0, -1);
+        m_pGrid->RedrawRow(0, 1);
+    }
+    for (int c = 4; c <= 16; ++c)
+        m_pGrid->SetCellText(0, c, QString(), 0);
+    width(0, 85);
+    width(1, 35);
+    width(2, 19);
+    width(3, 55);
+    m_pGrid->SetCellText(0, 0, m_strSymbol, 1);
+    m_pGrid->SetCellText(0, 1, m_strSeries.compare(QStringLiteral("XX"), Qt::CaseInsensitive) == 0 ? QString() : m_strSeries, 1);
+    m_pGrid->SetCellText(0, 2, m_strLetter, 1);
+    m_pGrid->SetCellText(0, 3, m_strInstrument, 1);
+    if (q.status == 3) {
+        width(5, 600);
+        m_pGrid->SetCellText(0, 5, QStringLiteral("SUSPENDED"), 1);
+        m_pGrid->SetRowSpanColumn(0, m_pGrid->GetColumnPosition(5));
+    } else {
+        const int widths[] = {70, 40, 15, 75, 75, 75, 80, 15, 65, 15};
+        for (int c = 4; c <= 13; ++c)
+            width(c, widths[c - 4]);
+        m_pGrid->SetCellText(0, 4, m_strDate.compare(QStringLiteral("-1")) == 0 ? QString() : m_strDate, 1);
+        m_pGrid->SetCellText(0, 5, q.indicator, 1);
+        m_pGrid->SetCellText(0, 6, QString(QLatin1Char(q.buyFlag)), 1);
+        m_pGrid->SetCellText(0, 7, QString::number(q.buyQty), 1);
+        m_pGrid->SetCellText(0, 8, QString::asprintf("%.2f", double(q.buyPrice) / 100.0), 1);
+        m_pGrid->SetCellText(0, 9, QString::asprintf("%.2f", double(q.sellPrice) / 100.0), 1);
+        m_pGrid->SetCellText(0, 10, QString::number(q.sellQty), 1);
+        m_pGrid->SetCellText(0, 11, QString(QLatin1Char(q.sellFlag)), 1);
+        m_pGrid->SetCellText(0, 12, QString::asprintf("%.2f", q.lastTradedPrice / 100.0), 1);
+        m_pGrid->SetCellText(0, 13, QString(QLatin1Char(q.change)), 1);
+        m_pGrid->SetRowSpanColumn(0, m_pGrid->GetColumnPosition(13));
+        m_pGrid->SetGridLineColor(kSnapGridLines, 1);
+    }
+    ShowCriteria(false);
+    m_pGrid->setGeometry(rect());
+    m_pGrid->show();
+    m_pGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void CSnapQuote::CloseTask()
+{
+    if (m_pGrid->isHidden() && !m_bShortDescMode) {
+        m_bShortDescMode = true;
+        ShowCriteria(false);
+        m_pFields[Symbol]->clear();
+        m_pFields[Symbol]->show();
+        m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    KillTimer(kDisplayTimer);
+    ResetCriteria();
+    ShowNormalCriteria();
+}
+
+void CSnapQuote::ExportToCsv(const QString& path)
+{
+    m_pGrid->SelectRange(0, 0, 0, 16);
+    delete m_pGrid->CopyToFileOrClipboard(&path, 1);
+}
+
+void CSnapQuote::CopyToClipboard()
+{
+    m_pGrid->SelectRange(0, 0, 0, 16);
+    m_pGrid->update();
+    if (QMimeData* data = m_pGrid->CopyToFileOrClipboard(nullptr, 0))
+        QApplication::clipboard()->setMimeData(data);
+}
+
+bool CSnapQuote::IsGridShown() const { return m_pGrid->GetGridLineColor() != kSnapBackground; }
+
+void CSnapQuote::contextMenuEvent(QContextMenuEvent*)
+{
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(QCursor::pos()))
+        OnMenuCommand(chosen->data().toInt());
+    delete menu;
+}
+
+QMenu* CSnapQuote::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    auto add = [&](int id, const QString& text) { menu->addAction(text)->setData(id); };
+    add(51, QStringLiteral("System Config&uration"));
+    menu->addSeparator();
+    add(52, isWindow() && (windowFlags() & Qt::FramelessWindowHint) ? QStringLiteral("&Show Caption") : QStringLiteral("&Hide Caption"));
+    if (!m_pGrid->isHidden()) {
+        menu->addSeparator();
+        add(53, IsGridShown() ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"));
+        menu->addSeparator();
+        add(54, QStringLiteral("&Copy"));
+        add(55, QStringLiteral("&Export"));
+    }
+    return menu;
+}
+
+void CSnapQuote::OnMenuCommand(int command)
+{
+    switch (command) {
+    case 51:
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case 52: {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::FramelessWindowHint, !(windowFlags() & Qt::FramelessWindowHint));
+        if (visible)
+            show();
+        break;
+    }
+    case 53: {
+        const bool shown = IsGridShown();
+        m_pGrid->SetGridLineColor(shown ? kSnapBackground : kSnapGridLines, 1);
+        break;
+    }
+    case 54: CopyToClipboard(); break;
+    case 55: {
+        const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("SnapQuoteDataExport.csv"),
+                                                          QStringLiteral("Comma Separated Value Files (*.csv)"));
+        if (!path.isEmpty())
+            ExportToCsv(path);
+        break;
+    }
+    default: break;
+    }
+}
+
+void CSnapQuote::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        CloseTask();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Submit();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+LRESULT CSnapQuote::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (!pHdr || wParam != kSnapGridId)
+        return 1;
+    const auto* n = reinterpret_cast<GCNOTIFY*>(pHdr);
+    if (int(pHdr->code) == GridNotify::KeyDown && n->value2 == 27)
+        CloseTask();
+    if (int(pHdr->code) == GridNotify::RButtonDown) {
+        QMenu* menu = BuildContextMenu();
+        if (QAction* chosen = menu->exec(QCursor::pos()))
+            OnMenuCommand(chosen->data().toInt());
+        delete menu;
+    }
+    return int(pHdr->code) == GridNotify::KeyDown || int(pHdr->code) == GridNotify::RButtonDown ? 0 : 1;
+}
+
+LRESULT CSnapQuote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_OPEN_TASK: InitTask(int(wParam)); return 1;
+    case WM_DATA_BLOCK:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+            OnReply(int(wParam & 0xFF), data, size);
+        });
+        return 1;
+    case WM_TIMER:
+        if (wParam == kDisplayTimer) {
+            KillTimer(kDisplayTimer);
+            CloseTask();
+        }
+        return 0;
+    default: return KzWindow::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,51 @@
+#include "securities/SecuritiesInstall.h"
+
+#include "securities/CActiveSec.h"
+#include "securities/CMarketMovement.h"
+#include "securities/CSecurityList.h"
+#include "securities/CSecurityDescriptorWnd.h"
+#include "securities/CSnapQuote.h"
+#include "core/CommandIds.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+#include "shell/CAppCommands.h"
+
+#include <QWidget>
+
+CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int32_t token, int rowTop, int rowBottom)
+{
+    if (!parent)
+        return nullptr;
+    // One band per owner: the previous one goes, whatever it showed.
+    for (auto* old : parent->findChildren<CSecurityDescriptorWnd*>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* band = new CSecurityDescriptorWnd(market, parent);
+    const int height = CSecurityDescriptorWnd::kBandHeight;
+    int top = 0;
+    if (rowBottom >= 0)
+        top = rowBottom + height <= parent->height() ? rowBottom : std::max(0, rowTop - height);
+    band->setGeometry(0, top, parent->width(), height);
+    band->ShowSecurity(token);
+    band->show();
+    band->raise();
+    band->setFocus(Qt::OtherFocusReason);
+    return band;
+}
+
+void InstallSecurities()
+{
+    CAppCommands::SetCommandHandler(CommandId::ActiveSecurityList, [] {
+        if (!CActiveSec::ShowActiveSecList())
+            kz::MessageBox(QStringLiteral("Active Security List couldnot be invoked"));
+    });
+    // One security list at a time: the command does nothing while one is open.
+    CAppCommands::SetCommandHandler(CommandId::SecurityList, [] { CSecurityList::Open(); });
+    CAppCommands::SetCommandHandler(CommandId::SnapQuote, [] { CSnapQuote::Open(); });
+    CAppCommands::SetCommandHandler(CommandId::MarketMovement, [] {
+        // One at a time: the command does nothing while a dialog is open.
+        if (CMarketMovement::Instance())
+            return;
+        CMarketMovement dialog;
+        kz::ExecDialog(&dialog, QStringLiteral("Market Movement"));
+    });
+}

@@ -1,0 +1,192 @@
+// Active securities: the request that opening and refresh send, the list the host's answers
+// fill (several messages for one request), the totals, lying counts, and the printed lines.
+#include "securities/CActiveSec.h"
+#include "securities/CSecurityPrint.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
+#include "support/RecordingWindow.h"
+
+#include "SecuritiesFixture.h"
+#include "SecuritiesService.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace kztest;
+using testhost::HostActiveSecurity;
+using testhost::SecuritiesService;
+
+namespace {
+
+class ActiveSecuritiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        gApp.m_MarketSession[1].m_bLoggedOn = 1;
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        for (int i = 0; i < 14; ++i)
+            m_db.Add(150001 + i, "SLBINS", ("SYM" + std::to_string(i)).c_str(), "SL").expiry_date = 1000000000;
+        m_net.CreateEndpoint();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_net);
+        m_blocks = kz::LiveBlockCount();
+    }
+    void TearDown() override
+    {
+        if (CActiveSec* s = CActiveSec::Instance())
+            delete s;
+        PumpAll();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+        SetKovaPlusDB(m_old);
+        CSecurityPrint::SetSink({});
+        EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
+    }
+
+    CActiveSec* Open()
+    {
+        EXPECT_TRUE(CActiveSec::ShowActiveSecList());
+        PumpAll();
+        return CActiveSec::Instance();
+    }
+    // Hands every request the window sent to the host and the host's answers back to the window.
+    void Exchange(CActiveSec* sheet)
+    {
+        PumpAll();
+        for (const Bytes& request : m_net.BlocksOf(WM_HOST_REQUEST))
+            for (const Bytes& reply : m_host.Answer(request))
+                Deliver(sheet, reply, 1);
+        m_net.Clear();
+    }
+    static void Deliver(CActiveSec* sheet, const Bytes& reply, int market)
+    {
+        gApp.m_Utility.PostBlockToWindow(sheet, static_cast<u16>(WM_DATA_BLOCK), u16(market), reply.data(), i16(reply.size()));
+        PumpAll();
+    }
+    static std::vector<HostActiveSecurity> Records(int n, int firstToken = 150001)
+    {
+        std::vector<HostActiveSecurity> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({firstToken + i, 2500000.0 * (i + 1), uint32_t(100 * (i + 1)), uint32_t(i + 1), 10000, 10500, 9900});
+        return out;
+    }
+
+    CKovaPlusDB* m_old = nullptr;
+    SecuritiesDb m_db;
+    RecordingWindow m_net;
+    SecuritiesService m_host;
+    long long m_blocks = 0;
+};
+
+TEST_F(ActiveSecuritiesTest, OpeningAsksTheLendingHostOnceAndWaits)
+{
+    CActiveSec* sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    const auto requests = m_net.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(SecuritiesService::DecodeActiveSecRequest(requests[0]), std::optional<char>('N'));
+    EXPECT_EQ(sheet->StatusText(), QStringLiteral("Sending Request To Host..."));
+    EXPECT_FALSE(sheet->RefreshButton()->isEnabled());
+    // A refresh while waiting sends nothing; a second opening only brings the list forward.
+    sheet->Refresh();
+    EXPECT_TRUE(CActiveSec::ShowActiveSecList());
+    PumpAll();
+    EXPECT_EQ(CActiveSec::Instance(), sheet);
+    EXPECT_EQ(m_net.BlocksOf(WM_HOST_REQUEST).size(), 1u);
+}
+
+TEST_F(ActiveSecuritiesTest, AnswersOfOneRequestAppendAndTheNextRequestReplaces)
+{
+    m_host.SetActiveSecurities(Records(14));
+    CActiveSec* sheet = Open();
+    Exchange(sheet);
+    ASSERT_EQ(sheet->List()->rowCount(), 14) << "11 then 3 records";
+    EXPECT_TRUE(sheet->StatusText().isEmpty());
+    EXPECT_TRUE(sheet->RefreshButton()->isEnabled());
+    EXPECT_EQ(sheet->List()->item(13, 0)->text(), QStringLiteral("SYM13"));
+    EXPECT_EQ(sheet->List()->item(0, 1)->text(), QStringLiteral("SL"));
+    EXPECT_EQ(sheet->List()->item(0, 3)->text(), QStringLiteral("       25.00")) << "rupees in lakhs";
+    EXPECT_EQ(sheet->List()->item(1, 4)->text(), QStringLiteral("      200"));
+    EXPECT_EQ(sheet->List()->item(1, 5)->text(), QStringLiteral("        2"));
+    EXPECT_EQ(sheet->List()->item(0, 6)->text(), QStringLiteral("   100.00"));
+    EXPECT_EQ(sheet->List()->item(0, 7)->text(), QStringLiteral("   105.00"));
+    EXPECT_EQ(sheet->List()->item(0, 8)->text(), QStringLiteral("    99.00"));
+    EXPECT_FALSE(sheet->List()->item(0, 2)->text().isEmpty());
+    // Totals and rows are in the same unit: the sum of the rows is the total.
+    EXPECT_EQ(sheet->TotalValue(), QStringLiteral("2625.00"));
+    EXPECT_EQ(sheet->TotalQty(), QStringLiteral("10500"));
+    EXPECT_EQ(sheet->TotalTrades(), QStringLiteral("105"));
+
+    m_host.SetActiveSecurities(Records(2));
+    sheet->Refresh();
+    Exchange(sheet);
+    EXPECT_EQ(sheet->List()->rowCount(), 2);
+}
+
+TEST_F(ActiveSecuritiesTest, UnknownTokensAreLeftOutAndTheirNeighboursKeepTheirCells)
+{
+    std::vector<HostActiveSecurity> records = Records(3);
+    records[1].token = 999999;
+    m_host.SetActiveSecurities(records);
+    CActiveSec* sheet = Open();
+    Exchange(sheet);
+    ASSERT_EQ(sheet->List()->rowCount(), 2);
+    EXPECT_EQ(sheet->List()->item(1, 0)->text(), QStringLiteral("SYM2"));
+    EXPECT_EQ(sheet->List()->item(1, 8)->text(), QStringLiteral("    99.00"));
+}
+
+TEST_F(ActiveSecuritiesTest, LyingCountsAreDroppedAndCapitalMarketAnswersChangeNothing)
+{
+    CActiveSec* sheet = Open();
+    Bytes lying = SecuritiesService::ActiveSecReply(Records(3), 1, 1, 1);
+    lying[38] = 0;
+    lying[39] = 12;
+    Deliver(sheet, lying, 1);
+    EXPECT_EQ(sheet->List()->rowCount(), 0);
+    EXPECT_TRUE(sheet->IsRequestPending()) << "still waiting for a sound answer";
+    Deliver(sheet, SecuritiesService::ActiveSecReply(Records(3), 1, 1, 1), 0);
+    EXPECT_EQ(sheet->List()->rowCount(), 0);
+    Bytes cut = SecuritiesService::ActiveSecReply(Records(3), 1, 1, 1);
+    cut.resize(200);
+    Deliver(sheet, cut, 1);
+    EXPECT_EQ(sheet->List()->rowCount(), 0);
+}
+
+TEST_F(ActiveSecuritiesTest, WithoutTheLendingMarketThereIsNoPageAndNothingIsSentOrPrinted)
+{
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    int printed = 0;
+    CSecurityPrint::SetSink([&](const CSecurityPrint::Job&) { ++printed; });
+    CActiveSec* sheet = Open();
+    EXPECT_FALSE(sheet->HasLendingPage());
+    sheet->Refresh();
+    sheet->PrintList();
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+    EXPECT_EQ(printed, 0);
+}
+
+TEST_F(ActiveSecuritiesTest, PrintCarriesTitleHeadingsAndOneLinePerRow)
+{
+    m_host.SetActiveSecurities(Records(2));
+    CActiveSec* sheet = Open();
+    Exchange(sheet);
+    std::vector<CSecurityPrint::Job> jobs;
+    CSecurityPrint::SetSink([&](const CSecurityPrint::Job& j) { jobs.push_back(j); });
+    sheet->PrintList();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("ACTIVE SECURITY  REPORT"));
+    EXPECT_EQ(jobs[0].closing, QStringLiteral("End of REPORT"));
+    EXPECT_TRUE(jobs[0].landscape);
+    const QStringList& l = jobs[0].lines;
+    ASSERT_EQ(l.size(), 10);
+    EXPECT_EQ(l[0], QString());
+    EXPECT_EQ(l[1], QStringLiteral(" Symbol :   Series     Traded Value   Traded       No.Of    Opening\t High        Low "));
+    EXPECT_EQ(l[5], QStringLiteral("  "));
+    EXPECT_TRUE(l[7].startsWith(QStringLiteral(" SYM0   SL   "))) << l[7].toStdString();
+    EXPECT_TRUE(l[9].endsWith(QStringLiteral("    99.00"))) << l[9].toStdString();
+}
+
+} // namespace

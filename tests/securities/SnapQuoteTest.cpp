@@ -1,0 +1,266 @@
+// Snap quote: what Enter asks of the host, the strip the answer shows and for how long, the
+// suspended and error cases, stored pictures, short descriptors, Esc, and the CSV export.
+#include "securities/CSnapQuote.h"
+#include "controls/CGridCtrl.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
+#include "support/RecordingWindow.h"
+
+#include "SecuritiesFixture.h"
+#include "SecuritiesService.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kztest;
+using testhost::HostSnapQuote;
+using testhost::SecuritiesService;
+
+namespace {
+
+class SnapQuoteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        gApp.m_MarketSession[1].m_bLoggedOn = 1;
+        gApp.m_MarketSession[1].m_wSystemParams[7] = 30;
+        gApp.m_nCurrentMarket = 1;
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        m_db.instruments = {{"EQUITY", 1}, {"SLBINS", 201}};
+        m_db.Add(11, "EQUITY", "ABC", "EQ");
+        m_db.Add(150001, "SLBINS", "ZALPHA", "SL").expiry_date = 1000000000;
+        m_db.Add(150002, "SLBINS", "ZBETA", "XX");
+        m_net.CreateEndpoint();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_net);
+        m_blocks = kz::LiveBlockCount();
+        m_snap = std::make_unique<CSnapQuote>();
+        m_snap->resize(760, 24);
+        m_snap->InitTask(10);
+    }
+    void TearDown() override
+    {
+        m_snap.reset();
+        PumpAll();
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+        SetKovaPlusDB(m_old);
+        EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
+    }
+
+    void Enter(const char* instrument, const char* symbol, const char* series)
+    {
+        m_snap->Combo(CSnapQuote::Instrument)->addItem(QString::fromLatin1(instrument));
+        m_snap->Combo(CSnapQuote::Instrument)->setCurrentText(QString::fromLatin1(instrument));
+        m_snap->Field(CSnapQuote::Symbol)->setText(QString::fromLatin1(symbol));
+        m_snap->Field(CSnapQuote::Series)->setText(QString::fromLatin1(series));
+        m_snap->Submit();
+        PumpAll();
+    }
+    void Deliver(const Bytes& reply, int market = 1)
+    {
+        gApp.m_Utility.PostBlockToWindow(m_snap.get(), static_cast<u16>(WM_DATA_BLOCK), u16(market), reply.data(), i16(reply.size()));
+        PumpAll();
+    }
+    void Exchange()
+    {
+        for (const Bytes& request : m_net.BlocksOf(WM_HOST_REQUEST))
+            for (const Bytes& reply : m_host.Answer(request))
+                Deliver(reply);
+        m_net.Clear();
+    }
+    QStringList Cells(int from, int to) const
+    {
+        QStringList out;
+        for (int c = from; c <= to; ++c)
+            out << m_snap->CellText(c);
+        return out;
+    }
+
+    CKovaPlusDB* m_old = nullptr;
+    SecuritiesDb m_db;
+    RecordingWindow m_net;
+    SecuritiesService m_host;
+    long long m_blocks = 0;
+    std::unique_ptr<CSnapQuote> m_snap;
+};
+
+TEST_F(SnapQuoteTest, OpeningOffersTheLendingMarketsEntries)
+{
+    EXPECT_EQ(m_snap->Combo(CSnapQuote::MarketType)->count(), 1);
+    EXPECT_EQ(m_snap->Combo(CSnapQuote::MarketType)->itemText(0), QStringLiteral("N"));
+    EXPECT_EQ(m_snap->Combo(CSnapQuote::BookType)->itemText(0), QStringLiteral("Regular Lot"));
+    EXPECT_EQ(m_snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("SLBINS"));
+    EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+}
+
+TEST_F(SnapQuoteTest, EnterAsksTheHostAndTheAnswerIsShownForTheDisplayTime)
+{
+    m_host.SetQuote(150001, HostSnapQuote{1, 0xA0, 500, 10025, 700, 10050, 10040});
+    Enter("SLBINS", "ZALPHA", "SL");
+    EXPECT_EQ(m_snap->StatusText(), QStringLiteral("Your request is being processed.."));
+    const auto requests = m_net.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    const auto f = SecuritiesService::DecodeSnapQuoteRequest(requests[0]);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->alpha, "ZA");
+    EXPECT_EQ(f->token, 150001);
+    EXPECT_EQ(f->marketType, 1);
+    Exchange();
+    ASSERT_TRUE(m_snap->IsQuoteShown());
+    EXPECT_TRUE(m_snap->Field(CSnapQuote::Symbol)->isHidden());
+    EXPECT_EQ(Cells(0, 3), (QStringList{"ZALPHA", "SL", "N", "SLBINS"}));
+    EXPECT_FALSE(m_snap->CellText(4).isEmpty()) << "settlement date";
+    EXPECT_EQ(Cells(5, 13), (QStringList{"SL", "#", "500", "100.25", "100.50", "700", " ", "100.40", "+"}));
+    EXPECT_EQ(m_snap->Grid()->GetColumnPosition(2), 0) << "market type first";
+    EXPECT_EQ(m_snap->Grid()->GetColumnPosition(3), 1);
+    EXPECT_EQ(m_snap->Grid()->GetRowSpanColumn(0), m_snap->Grid()->GetColumnPosition(13));
+
+    // A display time of 0 seconds gives the criteria line back at once.
+    gApp.m_MarketSession[1].m_wSystemParams[7] = 0;
+    Enter("SLBINS", "ZALPHA", "SL");
+    Exchange();
+    QTest::qWait(20);
+    PumpAll();
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+    EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+}
+
+TEST_F(SnapQuoteTest, SuspendedShowsOnlyTheContractAndSuspendedAndXxSeriesIsEmpty)
+{
+    m_host.SetQuote(150002, HostSnapQuote{3, 0, 1, 2, 3, 4, 5});
+    Enter("SLBINS", "ZBETA", "XX");
+    Exchange();
+    ASSERT_TRUE(m_snap->IsQuoteShown());
+    EXPECT_EQ(Cells(0, 3), (QStringList{"ZBETA", "", "N", "SLBINS"}));
+    EXPECT_EQ(m_snap->CellText(5), QStringLiteral("SUSPENDED"));
+    for (int c : {4, 6, 7, 8, 9, 10, 12})
+        EXPECT_TRUE(m_snap->CellText(c).isEmpty()) << c;
+    EXPECT_EQ(m_snap->Grid()->GetRowSpanColumn(0), m_snap->Grid()->GetColumnPosition(5));
+}
+
+TEST_F(SnapQuoteTest, HostErrorsTrimmedOnTheStatusLineAndBadRepliesDropped)
+{
+    Enter("SLBINS", "ZALPHA", "SL");
+    m_net.Clear();
+    Deliver(SecuritiesService::SnapQuoteError(16, "Security is not available for trading.   "));
+    EXPECT_EQ(m_snap->StatusText(), QStringLiteral("Security is not available for trading"));
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+    Bytes shortReply = SecuritiesService::SnapQuoteReply(150001, 1, HostSnapQuote{});
+    shortReply.resize(60);
+    Deliver(shortReply);
+    Deliver(SecuritiesService::SnapQuoteReply(150001, 1, HostSnapQuote{}), 0);
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+}
+
+TEST_F(SnapQuoteTest, CapitalMarketContractsAreNotAskedAndWithoutTheLendingMarketNothingIsSent)
+{
+    Enter("EQUITY", "ABC", "EQ");
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    Enter("SLBINS", "ZALPHA", "SL");
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+    EXPECT_EQ(m_snap->StatusText(), QStringLiteral("Data not available"));
+}
+
+TEST_F(SnapQuoteTest, AStoredPictureIsShownWithoutAsking)
+{
+    ldb_market_info info{};
+    info.token = 150001;
+    info.last_traded_price = 9990;
+    info.levels[0].quantity = 40;
+    info.levels[0].price = 9980;
+    info.levels[5].quantity = 60;
+    info.levels[5].price = 10010;
+    info.total_buy_flag = 2;
+    info.net_change_ind = '-';
+    m_db.pictures[150001] = info;
+    Enter("SLBINS", "ZALPHA", "SL");
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+    ASSERT_TRUE(m_snap->IsQuoteShown());
+    EXPECT_EQ(Cells(6, 13), (QStringList{" ", "40", "99.80", "100.10", "60", "#", "99.90", "-"}));
+}
+
+TEST_F(SnapQuoteTest, EscGoesToShortDescriptorsAndBack)
+{
+    m_snap->CloseTask();
+    EXPECT_TRUE(m_snap->IsShortDescMode());
+    EXPECT_TRUE(m_snap->Field(CSnapQuote::Symbol)->text().isEmpty());
+    m_snap->Field(CSnapQuote::Symbol)->setText(QStringLiteral("NOPE"));
+    m_snap->Submit();
+    EXPECT_EQ(m_snap->StatusText(), QStringLiteral(" Short Descriptor Does Not Exist"));
+    EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
+
+    ldb_shortdescriptor_info sd{};
+    sd.token = 150001;
+    sd.qualifier = 1;
+    std::strcpy(sd.description, "ZA1");
+    m_db.shortDescriptors[1]["ZA1"] = sd;
+    m_snap->Field(CSnapQuote::Symbol)->setText(QStringLiteral("ZA1"));
+    m_snap->Submit();
+    PumpAll();
+    const auto requests = m_net.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(SecuritiesService::DecodeSnapQuoteRequest(requests[0])->token, 150001);
+
+    m_snap->CloseTask();
+    EXPECT_FALSE(m_snap->IsShortDescMode());
+    EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+}
+
+TEST_F(SnapQuoteTest, ExportWritesTheStripWithItsHeadings)
+{
+    m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    Enter("SLBINS", "ZALPHA", "SL");
+    Exchange();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SnapQuoteDataExport.csv"));
+    m_snap->ExportToCsv(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("N,SLBINS,ZALPHA,SL,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(",500,100.25,100.50,700,")) << lines[1].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QStringList MenuTexts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            out << a->text();
+    delete menu;
+    return out;
+}
+
+TEST_F(SnapQuoteTest, ContextMenuOffersTheGridItemsOnlyWithAQuoteAndHidesGridLines)
+{
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu()), (QStringList{"System Config&uration", "&Hide Caption"}));
+    m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    Enter("SLBINS", "ZALPHA", "SL");
+    Exchange();
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu()),
+              (QStringList{"System Config&uration", "&Hide Caption", "Hide &Grid", "&Copy", "&Export"}));
+    m_snap->OnMenuCommand(53);
+    EXPECT_FALSE(m_snap->IsGridShown());
+    EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu())[2], QStringLiteral("Show &Grid"));
+    m_snap->OnMenuCommand(53);
+    EXPECT_TRUE(m_snap->IsGridShown());
+}
+
+} // namespace
