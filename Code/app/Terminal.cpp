@@ -20,6 +20,7 @@
 #include "orderentry/OrderEntryInstall.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
+#include "printing/PrintingInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
@@ -61,6 +62,7 @@ void WireSubsystems()
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
+    InstallPrinting();
     InstallOrderEntry();
     // Log-off is refused while order processing's offline (basket) entry runs.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });

@@ -1,9 +1,11 @@
 #pragma once
 // The application object: start-up from the entry to the first visible window, and the exit.
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CKOVAMain;
+class QWidget;
 namespace kz { class SingleInstanceLock; }
 
 class CKOVAPLUSApp {
@@ -20,6 +22,10 @@ public:
     void ShowSystemConfiguration();
 
     CKOVAMain* MainFrame() const { return m_pMainFrame.get(); }
+
+    // Makes the hidden print view as a child of the frame at start-up (installed by printing);
+    // the view is kept in the session's g_pPrintView.
+    static void SetPrintViewFactory(std::function<QWidget*(QWidget* frame)> factory);
 
     // The name of the single-instance lock shared with the Installer.
     static QString SingleInstanceName() { return QStringLiteral("AROZAVOKKSD"); }

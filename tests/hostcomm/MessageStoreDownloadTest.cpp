@@ -5,7 +5,8 @@
 #include "hostmsg/CZORAMessage.h"
 #include "hostmsg/CZORAMessageTH.h"
 #include "localdb/CKovaPlusDB.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "printing/COTOnlinePrint.h"
+#include "printing/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "platform/KzMessageBox.h"
 
