@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +55,12 @@ std::string Time(u32 hostTime)
 std::string Cents(i32 value)
 {
     return Fmt("%.2f", value / 100.0);
+}
+
+// The borrow side's stored prices are negated; the one value without a negation stays as it is.
+i32 Negated(i32 value)
+{
+    return value == std::numeric_limits<i32>::min() ? value : -value;
 }
 
 std::string ProCli(i16 value)
@@ -164,8 +171,8 @@ OT_SLIP_RECORD COTPrintHandler::OrderSlipFromRecord(const ldb_order_info& o)
     s.securityDate = static_cast<u32>(o.expiry_date);
     s.disclosedQty = o.disclosed_qty_remaining;
     s.quantity = o.qty_remaining;
-    s.price = lend ? o.price : -o.price;
-    s.triggerPrice = lend ? o.trigger_price : -o.trigger_price;
+    s.price = lend ? o.price : Negated(o.price);
+    s.triggerPrice = lend ? o.trigger_price : Negated(o.trigger_price);
     if (s.triggerPrice != 0)
         s.orderTerms |= kStopLoss;
     s.goodTill = o.good_till;

@@ -6,6 +6,7 @@
 #include "printing/COTPrintHandler.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace kztest;
 
@@ -239,4 +240,12 @@ TEST_F(OrderSlipPrintTest, QueuedSlipsFollowTheOnlineSwitchAndFormat)
     engine.PrintOrderRecordSlip(StoredOrder(1));
     EXPECT_EQ(Raw().size(), 1u);
     EXPECT_EQ(canvas->documents, std::vector<QString>{QStringLiteral("KOVAZORA - Order Confirmation Slip")});
+}
+
+TEST(OrderSlipLines, TheLowestStoredPriceIsNotNegatedPastRange)
+{
+    ldb_order_info o = StoredOrder(1);
+    o.price = std::numeric_limits<int32_t>::min();
+    const OT_SLIP_RECORD slip = COTPrintHandler::OrderSlipFromRecord(o);
+    EXPECT_EQ(slip.price, std::numeric_limits<int32_t>::min());
 }
