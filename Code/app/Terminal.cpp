@@ -23,6 +23,7 @@
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
+#include "printing/PrintingInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
@@ -104,6 +105,7 @@ void WireSubsystems()
     RegisterIndexDBHandlerView();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
+    InstallPrinting();
     InstallOrderEntry();
     ConnectSecurityListToOrders();
     // Log-off is refused while order processing's offline (basket) entry runs.

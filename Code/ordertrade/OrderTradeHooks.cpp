@@ -1,7 +1,8 @@
 #include "ordertrade/OrderTradeHooks.h"
 
 #include "ordertrade/COTHostHelperZORA.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "printing/COTOnlinePrint.h"
+#include "printing/CPrintThrdHndlr.h"
 #include "hostmsg/COTHostHelper.h"
 #include "hostmsg/CMessageSession.h"
 

@@ -19,6 +19,11 @@ inline constexpr UINT WM_ORDER_ACTION = WM_USER + 259;          // 0x503
 inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
 inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
 inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B
+// The print thread's window: a batch slip, and the three online slips (order, trade, trade change).
+inline constexpr UINT WM_PRINT_SLIP = WM_USER + 1000;           // 0x7E8
+inline constexpr UINT WM_PRINT_ONLINE_1 = WM_USER + 1002;       // 0x7EA
+inline constexpr UINT WM_PRINT_ONLINE_3 = WM_USER + 1004;       // 0x7EC
+inline constexpr UINT WM_PRINT_ONLINE_6 = WM_USER + 1007;       // 0x7EF
 
 // To the main frame.
 inline constexpr UINT WM_LOGON_COMPLETE = WM_USER + 202;     // 0x4CA, wParam market

@@ -16,6 +16,10 @@ inline constexpr const char* kTemplateUser = "0";
 inline constexpr const char* kPlatformKey = "KOVAZORA Platform";
 inline constexpr const char* kDriveMapKey = "KOVAZORA Platform\\Drives";
 inline constexpr const char* kExchangeUTCOffset = "ExchangeUTCOffset";
+// The printer on this platform (below kPlatformKey): the CUPS queue of slips and pages (empty:
+// the default queue), and a folder that takes every printed document as a file instead.
+inline constexpr const char* kPrinterName = "Printer";
+inline constexpr const char* kPrintToFolder = "PrintToFolder";
 
 // Root values.
 inline constexpr const char* kDefaultMarket = "DefaultMarket";

@@ -2,6 +2,7 @@
 
 #include "shell/CAboutDlg.h"
 #include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
@@ -235,6 +236,8 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
             view->setFocus(Qt::OtherFocusReason);
         }
     }
+    // The print thread's window, once the logon window is up.
+    CAppFactory().CreatePrintThreadHandler();
     CAppRegistry reg(gApp);
     if (!reg.SetDefaultRegistryValues())
         kz::MessageBox(QStringLiteral("Setting Default Registry Values unsuccessful"), QStringLiteral("KOVAZORA"), MB_OK);
@@ -491,7 +494,9 @@ void CKOVAMain::OnCommand(int id)
         CAppCommands::OnCommand(CommandId::BackToLogon);
         return;
     case ID_FILE_PRINT:
-        CAppCommands::ShowNotAvailable(QStringLiteral("Print"));
+        // The print view installs the frame's print; without it there is nothing to print with.
+        if (!CAppCommands::HasCommandHandler(ID_FILE_PRINT) || !CAppCommands::OnCommand(ID_FILE_PRINT))
+            CAppCommands::ShowNotAvailable(QStringLiteral("Print"));
         return;
     case CommandId::About: {
         CAboutDlg about(this);

@@ -17,6 +17,19 @@
 
 CKOVAPLUSApp* g_pTheApp = nullptr;
 
+namespace {
+std::function<QWidget*(QWidget*)>& PrintViewFactory()
+{
+    static std::function<QWidget*(QWidget*)> factory;
+    return factory;
+}
+} // namespace
+
+void CKOVAPLUSApp::SetPrintViewFactory(std::function<QWidget*(QWidget* frame)> factory)
+{
+    PrintViewFactory() = std::move(factory);
+}
+
 CKOVAPLUSApp::CKOVAPLUSApp() { g_pTheApp = this; }
 
 CKOVAPLUSApp::~CKOVAPLUSApp()
@@ -99,12 +112,16 @@ bool CKOVAPLUSApp::InitInstance()
     if (!m_pMainFrame->Create())
         return false;
     m_pMainFrame->SetAcceleratorTable(143);
+    if (const auto factory = PrintViewFactory())
+        gApp.g_pPrintView = factory(m_pMainFrame.get());
     m_pMainFrame->showMaximized();
     return true;
 }
 
 int CKOVAPLUSApp::ExitInstance()
 {
+    // The print view is the frame's child and goes with it.
+    gApp.g_pPrintView = nullptr;
     m_pMainFrame.reset();
     m_pLock.reset();
     return 0;

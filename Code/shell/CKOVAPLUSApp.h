@@ -7,6 +7,7 @@
 class QWidget;
 
 class CKOVAMain;
+class QWidget;
 namespace kz { class SingleInstanceLock; }
 
 class CKOVAPLUSApp {
@@ -28,6 +29,10 @@ public:
     static int RunConfiguration(QWidget* parent);
 
     CKOVAMain* MainFrame() const { return m_pMainFrame.get(); }
+
+    // Makes the hidden print view as a child of the frame at start-up (installed by printing);
+    // the view is kept in the session's g_pPrintView.
+    static void SetPrintViewFactory(std::function<QWidget*(QWidget* frame)> factory);
 
     // The name of the single-instance lock shared with the Installer.
     static QString SingleInstanceName() { return QStringLiteral("AROZAVOKKSD"); }

@@ -5,9 +5,14 @@
 #include "hostmsg/CZORAMessage.h"
 #include "hostmsg/CZORAMessageTH.h"
 #include "localdb/CKovaPlusDB.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "printing/COTOnlinePrint.h"
+#include "printing/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "platform/KzMessageBox.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettings.h"
+
+#include <QTemporaryDir>
 
 using namespace cmtest;
 using storetest::HostText;
@@ -59,6 +64,9 @@ protected:
         gApp.m_bMultiStream[1] = 0;
         gApp.SetNetworkWindow(1, interactive.get());
         g_bOnlinePrint = 1;
+        // The lending user prints online slips ("0" enabled): the download's end loads that.
+        kz::Settings::setStorageFolder(settingsDir.filePath(QStringLiteral("store")));
+        CAppRegistry().WriteSettingValue(QStringLiteral("Online Print"), QStringLiteral("0|1"), 1);
         InstallOrderTradeHooks();
         msgsession::SetOrderProcessingHooks(msgsession::OrderProcessingHooks{
             [] {}, [] { g_bOnlinePrint = 0; }, [] { COTOnlinePrint::LoadOnlinePrintSetting(); }});
@@ -71,9 +79,12 @@ protected:
         gApp.SetNetworkWindow(1, nullptr);
         gApp.m_nMessageStreams[1] = 0;
         g_bOnlinePrint = 1;
+        kz::Settings::setStorageFolder(QString());
         SetKovaPlusDB(nullptr);
         CMMessageTest::TearDown();
     }
+
+    QTemporaryDir settingsDir;
 
     void Restart()
     {
