@@ -249,11 +249,9 @@ BOOL CMessageServer::RequestMessageDownload(u64 sequence, int stream, int market
     unsigned char request[kRequestLength];
     BuildDownloadRequest(request, sequence, stream, market, gApp.m_bMultiStream[market].load() != 0,
                          gApp.m_MarketSession[market].m_llMsgAreaStart);
-    const TASK_INFO net = gApp.GetNetworkWindow(market);
-    const u32 posted = net.hWnd ? gApp.m_Utility.PostBlockToWindow(net.hWnd, WM_HOST_REQUEST, 0, request,
-                                                                     kRequestLength)
-                                : 0;
-
+    // The download is marked as running before the request leaves: the host may answer it, and
+    // the message server's thread store it whole, before this thread goes on; marking it after
+    // would undo the end of a download that has already ended, and it would never end.
     const QString text = QString::asprintf("%s %c %s", MarketName(market), '-', "Message Area Download In Progress");
     for (int i = 0; i < 2; ++i) {
         if (IMessageWindow* w = GetMessageWindow(i)) {
@@ -263,6 +261,11 @@ BOOL CMessageServer::RequestMessageDownload(u64 sequence, int stream, int market
     }
     gApp.m_MarketSession[market].m_bDownloadDone = 0;
     gApp.m_bMsgDownloadInProgress = 1;
+
+    const TASK_INFO net = gApp.GetNetworkWindow(market);
+    const u32 posted = net.hWnd ? gApp.m_Utility.PostBlockToWindow(net.hWnd, WM_HOST_REQUEST, 0, request,
+                                                                     kRequestLength)
+                                : 0;
     return posted ? TRUE : FALSE;
 }
 

@@ -15,6 +15,8 @@
 #include "hostmsg/IMessageWindow.h"
 #include "support/RecordingWindow.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -82,6 +84,8 @@ public:
     MESSAGE_WINDOW_RING& GetRing() override { return ring; }
     void ClearMessageLines() override
     {
+        if (onClear)
+            onClear();
         if (!gApp.m_bMsgDownloadInProgress.load())
             rows.clear();
     }
@@ -108,6 +112,7 @@ public:
     std::vector<Row> rows;
     MESSAGE_WINDOW_RING ring;
     int refreshes = 0;
+    std::function<void()> onClear;
 };
 
 #define KZ_FAKE_HANDLER(name) \

@@ -4,6 +4,9 @@
 #include "MsgServerFixture.h"
 
 #include "hostmsg/CMessageServer.h"
+#include <atomic>
+#include "session/CUtilBlocks.h"
+#include "platform/KzThread.h"
 #include "hostmsg/COnLineFilter.h"
 
 #include <QThread>
@@ -180,6 +183,81 @@ TEST_F(MsgServerTest, RequestWithoutInteractiveWindowStillMarksTheDownload)
     EXPECT_EQ(gApp.m_MarketSession[0].m_bDownloadDone.load(), 0u);
     EXPECT_FALSE(server.RequestMessageDownload(0, 1, 7)) << "no such market";
     EXPECT_EQ(kz::LiveBlockCount(), baselineBlocks);
+}
+
+// The interactive window in a worker thread of its own that answers a download request at once
+// with the whole download, as a quick host does while the requesting thread is still busy.
+class QuickHost : public KzThread {
+public:
+    explicit QuickHost(int market) : m_nMarket(market) {}
+    std::atomic<bool> answered{false};
+    KzWindow* Window() const { return m_pWindow; }
+    void Stop()
+    {
+        m_pWindow->PostMessage(WM_USER + 77, 0, 0);
+        wait();
+    }
+
+protected:
+    bool InitInstance() override
+    {
+        m_pWindow = new Answerer(this);
+        return m_pWindow->CreateEndpoint(QStringLiteral("quick host"));
+    }
+    int ExitInstance() override
+    {
+        delete m_pWindow;
+        return 0;
+    }
+
+private:
+    struct Answerer : KzWindow {
+        explicit Answerer(QuickHost* host) : m_pHost(host) {}
+        ~Answerer() override { DestroyWindow(); }
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_HOST_REQUEST) {
+                CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+                // What the trailer of a one-stream download leaves.
+                gApp.m_MarketSession[m_pHost->m_nMarket].m_bDownloadDone = 1;
+                gApp.m_bMsgDownloadInProgress = 0;
+                m_pHost->answered = true;
+                return 0;
+            }
+            if (message == WM_USER + 77) {
+                KzThread::EndCurrentThread(0);
+                return 0;
+            }
+            return KzWindow::WindowProc(message, wParam, lParam);
+        }
+        QuickHost* m_pHost;
+    };
+    int m_nMarket;
+    KzWindow* m_pWindow = nullptr;
+};
+
+// The host answers the download request before the requesting thread has gone on: the download
+// has still ended, and stays ended.
+TEST_F(MsgServerTest, ADownloadAnsweredAtOnceEnds)
+{
+    QuickHost host(0);
+    ASSERT_TRUE(host.CreateThread());
+    gApp.SetNetworkWindow(0, host.Window());
+    // The requesting thread is slow after the request would have left (it waits here, for at
+    // most a second, for the host's answer).
+    windows[0].onClear = [&] {
+        for (int i = 0; i < 100 && !host.answered; ++i)
+            QThread::msleep(10);
+    };
+    CMessageServer server;
+    server.CreateEndpoint(QStringLiteral("message server"));
+    EXPECT_TRUE(server.RequestMessageDownload(0, 1, 0));
+    ASSERT_TRUE(kz::PumpUntil([&] { return host.answered.load(); }, 5000));
+    EXPECT_EQ(gApp.m_MarketSession[0].m_bDownloadDone.load(), 1u);
+    EXPECT_EQ(gApp.m_bMsgDownloadInProgress.load(), 0);
+    windows[0].onClear = nullptr;
+    gApp.SetNetworkWindow(0, &interactive[0]);
+    host.Stop();
 }
 
 // Posts a stored message with its record to the server as a thread-side store does.
