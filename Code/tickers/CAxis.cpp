@@ -61,7 +61,7 @@ QString CAxis::TimeOfDay(int64_t t)
 {
     if (t <= 0)
         return QString();
-    const std::tm tm = UtilTime::ExchangeLocalTime(t - GRAPHPOINT::kHostToGraphSeconds + UtilTime::kHostEpochWallSeconds);
+    const std::tm tm = UtilTime::ExchangeLocalTime(UtilTime::HostToUnix(t - GRAPHPOINT::kHostToGraphSeconds));
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     return QString::fromLatin1(text);

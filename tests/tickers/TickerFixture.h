@@ -23,6 +23,9 @@ public:
     int pointCalls = 0;
     std::vector<std::vector<unsigned char>> infoUpdates;
     std::vector<ldb_bcastmap_info> maps;
+    std::map<std::string, int32_t> indexCloses;                                   // name -> previous close
+    std::map<std::string, std::vector<std::pair<float, int64_t>>> indexValues;    // name -> stored points
+    std::map<std::string, int32_t> indexTokens;
 
     ldb_security_info& Add(int32_t token, const char* symbol, const char* series, uint16_t tickerBits)
     {
@@ -69,6 +72,43 @@ public:
     {
         infoUpdates.emplace_back(message, message + length);
         return 0;
+    }
+    int16_t GetAllIndex(std::map<std::string, int32_t>& out, int16_t* count) override
+    {
+        out = indexCloses;
+        if (count)
+            *count = int16_t(out.size());
+        return out.empty() ? -2 : 0;
+    }
+    int16_t GetIndexData(const char* indexName28, std::vector<std::pair<float, int64_t>>& points, int* count) override
+    {
+        auto it = indexValues.find(indexName28);
+        points = it == indexValues.end() ? std::vector<std::pair<float, int64_t>>{} : it->second;
+        if (count)
+            *count = int(points.size());
+        return points.empty() ? -2 : 0;
+    }
+    int16_t ReadIndexInfo(const char* indexName24, LdbList<ldb_index_info>& out) override
+    {
+        auto it = indexTokens.find(indexName24);
+        if (it == indexTokens.end())
+            return -2;
+        auto rec = std::make_unique<ldb_index_info>();
+        rec->token = it->second;
+        std::strncpy(rec->index_name, it->first.c_str(), sizeof rec->index_name - 1);
+        out.push_back(std::move(rec));
+        return 0;
+    }
+    int16_t GetIndexInfo(int32_t token, ldb_index_info* out) override
+    {
+        for (const auto& [name, t] : indexTokens)
+            if (t == token) {
+                *out = ldb_index_info{};
+                out->token = t;
+                std::strncpy(out->index_name, name.c_str(), sizeof out->index_name - 1);
+                return 0;
+            }
+        return -2;
     }
     int16_t UpdateBcastMapTable(const ldb_bcastmap_info* record) override
     {
