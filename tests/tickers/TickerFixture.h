@@ -110,6 +110,44 @@ public:
             }
         return -2;
     }
+    int writes = 0;
+    std::vector<ldb_portf_info> portfolio; // the one portfolio "MYPF"
+    int16_t GetMultipleSecurity(ldb_security_key, LdbList<ldb_security_info>& out) override
+    {
+        for (const auto& [token, s] : securities)
+            out.push_back(std::make_unique<ldb_security_info>(s));
+        return out.empty() ? -2 : 0;
+    }
+    int32_t GetTickerSelection(int32_t token) override
+    {
+        auto it = securities.find(token);
+        return it == securities.end() ? 0 : it->second.ticker_selection;
+    }
+    int16_t WriteSecInfo(uint32_t token, const void*, const unsigned char* item) override
+    {
+        ++writes;
+        auto it = securities.find(int32_t(token));
+        if (it == securities.end())
+            return 1;
+        uint16_t mask;
+        std::memcpy(&mask, item + 4, sizeof mask);
+        it->second.ticker_selection = mask;
+        return 0;
+    }
+    int16_t PortfolioExists(const char* name, ldb_portf_info*, int16_t) override
+    {
+        return std::string(name) == "MYPF" ? 0 : -2;
+    }
+    int16_t GetMultipleSecByPorf(const char*, LdbList<ldb_security_info>& out, const char*, LdbList<ldb_portf_info>& entries,
+                                 int16_t) override
+    {
+        for (const auto& e : portfolio) {
+            entries.push_back(std::make_unique<ldb_portf_info>(e));
+            if (auto it = securities.find(int32_t(e.token)); it != securities.end())
+                out.push_back(std::make_unique<ldb_security_info>(it->second));
+        }
+        return 0;
+    }
     int16_t UpdateBcastMapTable(const ldb_bcastmap_info* record) override
     {
         maps.push_back(*record);
