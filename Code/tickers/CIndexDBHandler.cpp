@@ -9,6 +9,7 @@
 #include "localdb/ldb_records.h"
 #include "platform/KzAppLog.h"
 #include "tickers/IndexBroadcast.h"
+#include "tickers/TickerHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +189,8 @@ int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length
 
 void RegisterIndexDBHandlerView()
 {
+    // The application registers this library once, through here: the rest of it comes along.
+    InstallTickers();
     RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
                       [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
 }
