@@ -3,6 +3,7 @@
 #include "tickers/CCMTicker.h"
 #include "tickers/CIndexGraph.h"
 #include "tickers/CIndexWindow.h"
+#include "tickers/CMultipleIndex.h"
 #include "tickers/CTickerSelector.h"
 #include "tickers/CTickerThrdHndlr.h"
 #include "tickers/CZORATicker.h"
@@ -17,6 +18,7 @@ void InstallTickers()
     RegisterIndexWindowView();
     InstallTickerFeed();
     InstallTickerSelection();
+    InstallMultipleIndex();
     CIndexWindow::SetGraphOpener([](const QString& name) { CIndexGraph::Open(name); });
     CAppCommands::SetCommandHandler(CommandId::IndexGraph, [] { CIndexGraph::Open(); });
 }

@@ -111,6 +111,23 @@ public:
         return -2;
     }
     int writes = 0;
+    std::vector<ldb_index_info> indexInfo;
+    std::map<uint32_t, int32_t> openInterest;
+    int16_t ReadAllIndexInfo(std::vector<ldb_index_info>& out) override
+    {
+        out = indexInfo;
+        return out.empty() ? -2 : 0;
+    }
+    int16_t GetOIInfo(uint32_t token, ldb_oi_info* out) override
+    {
+        auto it = openInterest.find(token);
+        if (it == openInterest.end())
+            return -2;
+        *out = ldb_oi_info{};
+        out->token = token;
+        out->current_oi = it->second;
+        return 0;
+    }
     std::vector<ldb_portf_info> portfolio; // the one portfolio "MYPF"
     int16_t GetMultipleSecurity(ldb_security_key, LdbList<ldb_security_info>& out) override
     {
