@@ -140,8 +140,11 @@ int CIndexDBHandler::StoreIndexBroadcast(const unsigned char* message, size_t le
     const i16 declared = in.I16(kCountOffset);
     if (declared <= 0)
         return -3;
+    // A count beyond the records that arrived marks a damaged message: none of it is stored.
     const size_t whole = (length - kRecordsOffset) / kIndexRecordSize;
-    const size_t count = std::min<size_t>({size_t(declared), whole, size_t(INDEX_BCAST_RECORD::kMaxRecords)});
+    if (size_t(declared) > whole)
+        return -2;
+    const size_t count = std::min<size_t>(size_t(declared), size_t(INDEX_BCAST_RECORD::kMaxRecords));
     const uint32_t logTime = hostmsg::GetLogTime(message);
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* r = message + kRecordsOffset + i * kIndexRecordSize;
@@ -172,8 +175,11 @@ int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length
         return 0;
     hostmsg::ByteReader in(message, length);
     const i16 declared = in.I16(kCountOffset);
+    // As for the broadcast: a count beyond the points that arrived stores none of them.
     const size_t whole = (length - kRecordsOffset) / 8;
-    const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+    if (declared <= 0 || size_t(declared) > whole)
+        return 0;
+    const size_t count = size_t(declared);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
         ldb_index_value_info point{};

@@ -31,13 +31,13 @@ public:
     // Stores the records of a 7326 (count at 38, records from 40) that lie wholly inside
     // `length`, stopping at the first failure; the number stored.
     static int StoreBroadcastMap(const unsigned char* message, size_t length);
-    // A 7207 as received: stores the current value of each of the first records (at most 15,
-    // only those inside `length`) as a point at the header's log time, stopping at the first
+    // A 7207 as received: stores the current value of each of the first records (at most 15;
+    // nothing when the count says more records than arrived) as a point at the header's log time, stopping at the first
     // failure; when all were stored, updates the index information with those records. The
     // database's result; -2 for a short message or a failed point, -3 for a count of 0 or less.
     static int StoreIndexBroadcast(const unsigned char* message, size_t length);
-    // A 1201 as received: every point inside `length` under FLAGSHIP_INDEX_NAME, stopping at the
-    // first failure; the number stored.
+    // A 1201 as received: every point under FLAGSHIP_INDEX_NAME, stopping at the first failure
+    // (none when the count says more points than arrived); the number stored.
     static int StoreIndexReply(const unsigned char* message, size_t length);
 
 private:

@@ -101,13 +101,17 @@ TEST_F(IndexStoreTest, MessagesThatStoreNothing)
     EXPECT_TRUE(m_db.maps.empty());
 }
 
-TEST_F(IndexStoreTest, ACountBeyondTheMessageStoresOnlyWhatArrived)
+TEST_F(IndexStoreTest, ACountBeyondTheMessageStoresNothing)
 {
-    testhost::Bytes m = TickerFeed::Indices(Indices(2), 1, 9);
-    Deliver(m);
-    EXPECT_EQ(m_db.points.size(), 2u);
-    ASSERT_EQ(m_db.infoUpdates.size(), 1u);
-    EXPECT_EQ(Count(m_db.infoUpdates[0]), 2);
+    for (int declared : {3, 9, 0x0200}) {
+        Deliver(TickerFeed::Indices(Indices(2), 1, declared));
+        testhost::Bytes cut = TickerFeed::Indices(Indices(2), 1);
+        cut.resize(cut.size() - 1); // the second record lost its last byte
+        hostmsg::SetMessageLength(cut.data(), int16_t(cut.size()));
+        Deliver(cut);
+    }
+    EXPECT_TRUE(m_db.points.empty());
+    EXPECT_TRUE(m_db.infoUpdates.empty());
 }
 
 TEST_F(IndexStoreTest, TheIndexReplyStoresEveryPointUnderTheFlagshipName)
@@ -122,10 +126,10 @@ TEST_F(IndexStoreTest, TheIndexReplyStoresEveryPointUnderTheFlagshipName)
         EXPECT_EQ(+m_db.points[i].value, values[i]);
     }
     testhost::Bytes lying = TickerFeed::IndexReply({{1, 2}}, 0);
-    lying[39] = 50;
+    lying[39] = 2;
     lying.resize(40 + 8 + 4); // one point and half of another
     Deliver(lying);
-    EXPECT_EQ(m_db.points.size(), 4u);
+    EXPECT_EQ(m_db.points.size(), 3u);
 }
 
 TEST_F(IndexStoreTest, IndexMapNamesLoseTheirTrailingBlanks)
