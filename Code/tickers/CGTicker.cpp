@@ -54,7 +54,6 @@ CGTicker::CGTicker(int windowType)
     m_timer.start(10);
     if (!m_timer.isActive())
         kz::MessageBox(QStringLiteral("Could not start Ticker Timer"));
-    SetTabOption(1);
     std::lock_guard lk(TickerSlotsLock());
     TickerSlot(Market()) = this;
 }
@@ -180,6 +179,11 @@ void CGTicker::mouseDoubleClickEvent(QMouseEvent*) {}
 
 void CGTicker::showEvent(QShowEvent* e)
 {
+    // The frame exists once the view is shown: it takes the tab option of the tickers then.
+    if (!m_tabOptionSet && GetParentFrame()) {
+        SetTabOption(1);
+        m_tabOptionSet = true;
+    }
     m_accepting = true;
     CMDIChildView::showEvent(e);
 }

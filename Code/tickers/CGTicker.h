@@ -76,4 +76,5 @@ private:
     QTimer m_timer;
     QFont m_font;
     std::atomic<bool> m_accepting{false};
+    bool m_tabOptionSet = false;
 };

@@ -2,12 +2,14 @@
 // window and zoom, colours, the panel, and the "INDEXGRAPH" text; checked on the picture drawn.
 #include "tickers/CIndexGraph.h"
 #include "tickers/IndexBroadcast.h"
+#include "settings/KzSettings.h"
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
 
 #include <QDir>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kztest;
@@ -31,6 +33,8 @@ class IndexGraphTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The graph writes its settings when it goes: into a folder of the test's own.
+        kz::Settings::setStorageFolder(m_settings.path());
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         m_db.indexCloses = {{"ALPHA", 1000000}, {"BETA", 500000}, {"GAMMA", 250000}};
@@ -48,9 +52,11 @@ protected:
     {
         m_graph.reset();
         SetKovaPlusDB(m_old);
+        kz::Settings::setStorageFolder(QString());
     }
     QRect ChartArea() const { return QRect(56, 10, 800 - CIndexGraph::kPanelWidth - 56, 380); }
 
+    QTemporaryDir m_settings;
     TickerDb m_db;
     CKovaPlusDB* m_old = nullptr;
     int64_t m_day = 0;
