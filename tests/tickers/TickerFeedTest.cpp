@@ -7,6 +7,7 @@
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
+#include "support/HostMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,20 @@ TEST_F(MarketTickerTest, AHiddenTickerCollectsNothingAndShowsOnlyLaterTrades)
     Feed(0, {{150000, 1, 100, 2}});
     ASSERT_EQ(Texts(m_cm).size(), 1u);
     EXPECT_EQ(Texts(m_cm)[0], " ABC EQ N 2 @       1.00");
+}
+
+TEST_F(MarketTickerTest, TheFeedWindowHandsABroadcastBlockToItsMarketsTicker)
+{
+    CKovaPlusDB* old = GetKovaPlusDB();
+    SetKovaPlusDB(&m_db);
+    CTickerThrdHndlr feed;
+    EXPECT_EQ(feed.OnTickerBroadcast(1, reinterpret_cast<LPARAM>(Block(TickerFeed::Tickers(1, {{150001, 2, 250, 3}})))), 1);
+    EXPECT_EQ(feed.OnTickerBroadcast(0, reinterpret_cast<LPARAM>(Block(TickerFeed::Tickers(1, {{150001, 1, 250, 4}})))), 1);
+    SetKovaPlusDB(old);
+    ASSERT_EQ(Texts(m_zora).size(), 1u);
+    EXPECT_NE(Texts(m_zora)[0].find(" O 3 @       2.50"), std::string::npos) << Texts(m_zora)[0];
+    EXPECT_TRUE(Texts(m_cm).empty());
+    EXPECT_EQ(std::count(m_db.events.begin(), m_db.events.end(), "lock"), 1);
 }
 
 TEST(TickerTextTest, EntryTexts)
