@@ -242,6 +242,32 @@ void CIndexWindow::DecrementHighlights()
         Refresh(false);
 }
 
+int CIndexWindow::VisibleRows() const
+{
+    int n = 0;
+    for (int r = 0; r < m_pGrid->rowCount(); ++r)
+        n += !m_pGrid->isRowHidden(r);
+    return n;
+}
+
+bool CIndexWindow::ToggleRow(int position)
+{
+    if (IsShortDisplay() || position < 0 || position >= m_pGrid->rowCount())
+        return false;
+    const bool hidden = m_pGrid->isRowHidden(position);
+    if (!hidden && VisibleRows() < 2)
+        return false; // one row always stays visible
+    const int before = CIndexWindowLayout::FullDisplayRows(VisibleRows(), m_rows.Count());
+    m_pGrid->setRowHidden(position, !hidden);
+    const int after = CIndexWindowLayout::FullDisplayRows(VisibleRows(), m_rows.Count());
+    if (CMDIChild* frame = GetParentFrame(); frame && before != after) {
+        QRect r = frame->geometry();
+        r.setBottom(r.bottom() + (after - before) * (CIndexWindowLayout::kRowHeight + (m_bGridLines ? 1 : 0)));
+        frame->setGeometry(r);
+    }
+    return true;
+}
+
 void CIndexWindow::RotateUp()
 {
     m_rows.MoveLastToTop();
@@ -259,8 +285,7 @@ void CIndexWindow::SetShortDisplay(bool shortDisplay)
     if (shortDisplay == IsShortDisplay())
         return;
     m_nDisplayMode = shortDisplay ? 1 : 0;
-    const int total = m_rows.Count();
-    const int growth = CIndexWindowLayout::FullDisplayGrowth(std::max(total, 1), std::max(total, 1), m_bGridLines);
+    const int growth = CIndexWindowLayout::FullDisplayGrowth(VisibleRows(), m_rows.Count(), m_bGridLines);
     if (CMDIChild* frame = GetParentFrame()) {
         QRect r = frame->geometry();
         r.setBottom(r.bottom() + (shortDisplay ? -growth : growth));
@@ -324,6 +349,15 @@ void CIndexWindow::ShowContextMenu(const QPoint& global)
     const int colIds[4] = {ColName, ColValue, ColIndicator, ColChange};
     for (int c = 0; c < 4; ++c)
         add(columns, colNames[c], colIds[c], full, m_pGrid->isColumnHidden(c) ? 0 : 1);
+    QMenu* rowsMenu = menu.addMenu(QStringLiteral("&Rows Visible"));
+    rowsMenu->setEnabled(full);
+    // One item per display position, however many indices there are.
+    for (int pos = 0; pos < m_pGrid->rowCount(); ++pos) {
+        QAction* a = rowsMenu->addAction(QString::fromLatin1(m_rows.Row(m_rows.RowAt(pos)).name));
+        a->setCheckable(true);
+        a->setChecked(!m_pGrid->isRowHidden(pos));
+        connect(a, &QAction::triggered, this, [this, pos] { ToggleRow(pos); });
+    }
     add(&menu, m_bGridLines ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"), GridLines, full);
     add(&menu, m_pGrid->horizontalHeader()->isVisible() ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"),
         Header, full);

@@ -47,6 +47,9 @@ public:
     void OnCommandId(int id);
     void SetShortDisplay(bool shortDisplay);
     bool IsShortDisplay() const { return m_nDisplayMode == 1; }
+    // Shows or hides the row at a display position (full display only); one row always stays.
+    bool ToggleRow(int position);
+    int VisibleRows() const;
     void RotateUp();
     void RotateDown();
     bool ExportTo(const QString& path) const;

@@ -212,3 +212,26 @@ TEST(IndexWindowLayoutTest, SettingsTextRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IndexWindowTest, RowsHideOnlyInTheFullDisplayAndOneAlwaysStays)
+{
+    std::vector<IndexFigures> three;
+    for (const char* n : {"R1", "R2", "R3"})
+        three.push_back(Figures(n, 100, 100, ' '));
+    const auto m = TickerFeed::Indices(three, 1);
+    ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    EXPECT_FALSE(m_window->ToggleRow(0)); // short display
+    m_window->SetShortDisplay(false);
+    EXPECT_TRUE(m_window->ToggleRow(0));
+    EXPECT_TRUE(m_window->ToggleRow(2));
+    EXPECT_EQ(m_window->VisibleRows(), 1);
+    EXPECT_FALSE(m_window->ToggleRow(1)); // the last visible row
+    EXPECT_EQ(m_window->VisibleRows(), 1);
+    EXPECT_TRUE(m_window->ToggleRow(0));  // shown again
+    EXPECT_EQ(m_window->VisibleRows(), 2);
+    EXPECT_FALSE(m_window->ToggleRow(7));
+}
+
+} // namespace
