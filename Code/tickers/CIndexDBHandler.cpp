@@ -6,9 +6,15 @@
 #include "platform/KzGlobalMem.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/LdbWriteGroup.h"
+#include "localdb/ldb_records.h"
+#include "platform/KzAppLog.h"
+#include "tickers/IndexBroadcast.h"
+#include "tickers/TickerHooks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr size_t kCountOffset = 38;
@@ -22,6 +28,18 @@ void CopyTrimmed(char* out, const unsigned char* field, size_t width)
         --n;
     std::memcpy(out, field, n);
     out[n] = '\0';
+}
+// A hidden window must not raise a box per broadcast: faults go to the log, at most one line of a
+// kind a minute.
+void LogLimited(int kind, const QString& text)
+{
+    static std::chrono::steady_clock::time_point last[2];
+    const auto now = std::chrono::steady_clock::now();
+    auto& at = last[kind & 1];
+    if (at.time_since_epoch().count() != 0 && now - at < std::chrono::minutes(1))
+        return;
+    at = now;
+    kz::WriteAppLog(text);
 }
 } // namespace
 
@@ -66,14 +84,24 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize))
             return;
+        // Nothing past the message's own length is read, whatever the block holds after it.
+        if (const i16 own = hostmsg::GetMessageLength(message); own >= hostmsg::kHeaderSize)
+            length = std::min(length, size_t(own));
         const i16 code = hostmsg::GetTransactionCode(message);
+        if (const i16 error = hostmsg::GetErrorCode(message); error != 0) {
+            LogLimited(0, QStringLiteral("Index data: the host reported error %1 for message %2").arg(error).arg(code));
+            return;
+        }
         if (code == kBroadcastMap)
             StoreBroadcastMap(message, length);
-        else if (code == kIndexBroadcast)
-            StoreIndexBroadcast(message, length);
+        else if (code == kIndexBroadcast) {
+            if (StoreIndexBroadcast(message, length) == -3)
+                LogLimited(1, QStringLiteral("Error in Index Broadcast"));
+        } else if (code == kIndexReply)
+            StoreIndexReply(message, length);
     });
     return 0;
 }
@@ -108,16 +136,67 @@ int CIndexDBHandler::StoreIndexBroadcast(const unsigned char* message, size_t le
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db || !message || length < kRecordsOffset)
         return -2;
-    // The database reads as many records as the count says: hand it only a count it can read.
-    const i16 declared = hostmsg::ByteReader(message, length).I16(kCountOffset);
+    hostmsg::ByteReader in(message, length);
+    const i16 declared = in.I16(kCountOffset);
+    if (declared <= 0)
+        return -3;
+    // A count beyond the records that arrived marks a damaged message: none of it is stored.
     const size_t whole = (length - kRecordsOffset) / kIndexRecordSize;
-    if (declared < 0 || size_t(declared) > whole)
+    if (size_t(declared) > whole)
         return -2;
-    return db->UpdtIndexOnBcast(message, length);
+    const size_t count = std::min<size_t>(size_t(declared), size_t(INDEX_BCAST_RECORD::kMaxRecords));
+    const uint32_t logTime = hostmsg::GetLogTime(message);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* r = message + kRecordsOffset + i * kIndexRecordSize;
+        ldb_index_value_info point{};
+        // The name up to its NUL, never past its 22 bytes.
+        size_t n = 0;
+        while (n < INDEX_BCAST_RECORD::kNameWidth - 1 && r[n] != 0)
+            ++n;
+        std::memcpy(point.index_name, r, n);
+        point.value = in.I32(kRecordsOffset + i * kIndexRecordSize + 22);
+        point.time = logTime;
+        if (db->AddIndexValuesToLDB(point) != 0)
+            return -2;
+    }
+    if (count == 0)
+        return -2;
+    // The information update reads as many records as the count says: hand it only those read.
+    std::vector<unsigned char> copy(message, message + kRecordsOffset + count * kIndexRecordSize);
+    copy[kCountOffset] = static_cast<unsigned char>((count >> 8) & 0xFF);
+    copy[kCountOffset + 1] = static_cast<unsigned char>(count & 0xFF);
+    return db->UpdtIndexOnBcast(copy.data(), copy.size());
+}
+
+int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || !message || length < kRecordsOffset)
+        return 0;
+    hostmsg::ByteReader in(message, length);
+    const i16 declared = in.I16(kCountOffset);
+    // As for the broadcast: a count beyond the points that arrived stores none of them.
+    const size_t whole = (length - kRecordsOffset) / 8;
+    if (declared <= 0 || size_t(declared) > whole)
+        return 0;
+    const size_t count = size_t(declared);
+    int stored = 0;
+    for (size_t i = 0; i < count; ++i) {
+        ldb_index_value_info point{};
+        std::strncpy(point.index_name, FLAGSHIP_INDEX_NAME, sizeof point.index_name - 1);
+        point.time = in.U32(kRecordsOffset + 8 * i);
+        point.value = in.I32(kRecordsOffset + 8 * i + 4);
+        if (db->AddIndexValuesToLDB(point) != 0)
+            break;
+        ++stored;
+    }
+    return stored;
 }
 
 void RegisterIndexDBHandlerView()
 {
+    // The application registers this library once, through here: the rest of it comes along.
+    InstallTickers();
     RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
                       [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
 }

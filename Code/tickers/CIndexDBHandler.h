@@ -1,7 +1,8 @@
 #pragma once
 // The index database handler (window type 15): a hidden view of the GUI thread that stores the
-// index broadcast map sent during logon (7326) and every index broadcast (7207) in the common
-// database.
+// index broadcast map sent during logon (7326), every index broadcast (7207: the values as points
+// of each index's series and the index information) and the flagship index's points of the
+// index reply (1201) in the common database.
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
@@ -16,6 +17,7 @@ public:
     static constexpr int kWindowType = WindowType::IndexDBHandler;
     static constexpr i16 kBroadcastMap = 7326;
     static constexpr i16 kIndexBroadcast = 7207;
+    static constexpr i16 kIndexReply = 1201;
     static constexpr size_t kMapRecordSize = 42;
     static constexpr size_t kIndexRecordSize = 72;
 
@@ -29,9 +31,14 @@ public:
     // Stores the records of a 7326 (count at 38, records from 40) that lie wholly inside
     // `length`, stopping at the first failure; the number stored.
     static int StoreBroadcastMap(const unsigned char* message, size_t length);
-    // Hands a 7207 to the database when its count of records lies inside `length`; the
-    // database's result, or -2 when the message is short.
+    // A 7207 as received: stores the current value of each of the first records (at most 15;
+    // nothing when the count says more records than arrived) as a point at the header's log time, stopping at the first
+    // failure; when all were stored, updates the index information with those records. The
+    // database's result; -2 for a short message or a failed point, -3 for a count of 0 or less.
     static int StoreIndexBroadcast(const unsigned char* message, size_t length);
+    // A 1201 as received: every point under FLAGSHIP_INDEX_NAME, stopping at the first failure
+    // (none when the count says more points than arrived); the number stored.
+    static int StoreIndexReply(const unsigned char* message, size_t length);
 
 private:
     // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further

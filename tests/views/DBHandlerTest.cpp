@@ -46,6 +46,8 @@ public:
         maps.push_back(*record);
         return Write();
     }
+    // An index broadcast stores each index's value as a point before its picture.
+    int16_t AddIndexValuesToLDB(ldb_index_value_info) override { return 0; }
     int16_t UpdtIndexOnBcast(const unsigned char*, size_t length) override
     {
         calls.push_back("index");

@@ -1,17 +1,37 @@
 #include "DemoExchange.h"
 
 #include "hostcomm/HostMessage.h"
+#include "TickerFeed.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <thread>
 
 namespace testhost {
 
 namespace {
+
+// With KZ_DEMO_TICKERS=<milliseconds> the demo sends both markets' trade tickers and the index
+// values at that period (tests that start a demo exchange get none).
+struct DemoTickerRun
+{
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+std::map<const DemoExchange*, std::unique_ptr<DemoTickerRun>>& DemoTickerRuns()
+{
+    static std::map<const DemoExchange*, std::unique_ptr<DemoTickerRun>> runs;
+    return runs;
+}
 
 constexpr const char* kDemoLines[3] = {"Demo host: market open in five minutes",
                                        "Demo host: message area download test line",
@@ -137,6 +157,20 @@ bool DemoExchange::Start()
     m_broadcastPort = uint16_t((listening >> 8) | (listening << 8));
     for (int m = 0; m < m_options.markets; ++m)
         m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
+    if (const char* period = std::getenv("KZ_DEMO_TICKERS"); period && std::atoi(period) > 0 && m_broadcastPort) {
+        auto run = std::make_unique<DemoTickerRun>();
+        run->thread = std::thread([this, r = run.get(), ms = std::atoi(period)] {
+            for (int step = 0; !r->stop; ++step) {
+                // Host time: seconds since 1980 on the exchange's clock (UTC+05:30).
+                const uint32_t now = uint32_t(std::time(nullptr) - 315532800 + 19800);
+                for (int m = 0; m < m_options.markets; ++m)
+                    Broadcast(m, {TickerFeed::Tickers(m, TickerFeed::DemoTrades(m, step))});
+                Broadcast(0, {TickerFeed::Indices(TickerFeed::DemoIndices(step), now)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+        });
+        DemoTickerRuns()[this] = std::move(run);
+    }
     return m_broadcastPort != 0;
 }
 
@@ -147,6 +181,11 @@ bool DemoExchange::Broadcast(int market, const std::vector<Bytes>& messages)
 
 void DemoExchange::Stop()
 {
+    if (auto it = DemoTickerRuns().find(this); it != DemoTickerRuns().end()) {
+        it->second->stop = true;
+        it->second->thread.join();
+        DemoTickerRuns().erase(it);
+    }
     m_host.Stop();
 }
 

@@ -1,0 +1,289 @@
+#include "tickers/CGTicker.h"
+
+#include "shell/CAppCommands.h"
+#include "core/CommandIds.h"
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "platform/KzMessageBox.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
+#include "session/CAppSession.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+std::mutex& TickerSlotsLock()
+{
+    static std::mutex m;
+    return m;
+}
+CGTicker*& TickerSlot(int market)
+{
+    static CGTicker* registered[2] = {nullptr, nullptr};
+    return registered[market == 1 ? 1 : 0];
+}
+
+// Up to `width` printable characters, cut at the first blank or unprintable one.
+void AppendCut(std::string& out, const char* field, size_t width)
+{
+    for (size_t i = 0; i < width; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c <= ' ' || c >= 0x7F)
+            break;
+        out.push_back(char(c));
+    }
+}
+} // namespace
+
+CGTicker::CGTicker(int windowType)
+{
+    SetWindowType(windowType);
+    m_font = QApplication::font();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&m_timer, &QTimer::timeout, this, &CGTicker::TimerTick);
+    m_timer.start(10);
+    if (!m_timer.isActive())
+        kz::MessageBox(QStringLiteral("Could not start Ticker Timer"));
+    std::lock_guard lk(TickerSlotsLock());
+    TickerSlot(Market()) = this;
+}
+
+CGTicker::~CGTicker()
+{
+    std::lock_guard lk(TickerSlotsLock());
+    if (TickerSlot(Market()) == this)
+        TickerSlot(Market()) = nullptr;
+}
+
+bool CGTicker::WithTicker(int market, const std::function<void(CGTicker&)>& use)
+{
+    std::lock_guard lk(TickerSlotsLock());
+    CGTicker* t = TickerSlot(market);
+    if (!t)
+        return false;
+    use(*t);
+    return true;
+}
+
+std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry)
+{
+    std::string text = " ";
+    AppendCut(text, sec.symbol, 10);
+    text += ' ';
+    AppendCut(text, sec.series, 2);
+    text += ' ';
+    if (withExpiry) {
+        char date[32] = {};
+        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry_date), date);
+        AppendCut(text, date, 10);
+        text += ' ';
+    }
+    text += TICKER_RECORD::MarketLetter(record.marketType);
+    text += ' ';
+    char tail[64];
+    const double price = record.price / 100.0;
+    if (price > 999999.99)
+        std::snprintf(tail, sizeof tail, "%ld @ ***", long(record.quantity));
+    else
+        std::snprintf(tail, sizeof tail, "%ld @ %10.2f", long(record.quantity), price);
+    text += tail;
+    return text;
+}
+
+int CGTicker::TextWidth(const std::string& text) const
+{
+    // Measured in the font the entries are drawn in; a metrics object of its own per thread.
+    const QFontMetrics fm(m_font);
+    return fm.horizontalAdvance(QString::fromLatin1(text.c_str()));
+}
+
+void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
+{
+    if (!m_accepting.load() || !TakesToken(record.token) || !db)
+        return;
+    const uint16_t bit = TICKER_RECORD::MarketBit(record.marketType);
+    ldb_security_info sec{};
+    // The feed holds the read lock of the security records for the batch.
+    if (db->GetSecInfobLock(static_cast<int32_t>(record.token), &sec, 0) != 0)
+        return;
+    if ((sec.ticker_selection & bit) == 0)
+        return;
+    std::string text = FormatEntry(sec, record, ShowsExpiry());
+    const int width = TextWidth(text);
+    m_queue.AddEntry(std::move(text), width);
+}
+
+void CGTicker::TimerTick()
+{
+    // Every tick repaints, scrolled or not (a pause still repaints).
+    m_queue.Tick(rect().left(), rect().right());
+    update();
+}
+
+void CGTicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_crBackground);
+    p.setFont(m_font);
+    const CTickerQueue::Picture pic = m_queue.Snapshot();
+    const QFontMetrics fm(m_font);
+    const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
+    int x = pic.position;
+    for (const CTickerQueue::Entry& e : pic.entries) {
+        const int from = pic.direction < 0 ? x : x - e.width;
+        if (from > width() && pic.direction < 0)
+            break;
+        if (from + e.width < 0 && pic.direction > 0)
+            break;
+        p.setPen(e.colourFlag ? m_crFlagged : m_crOther);
+        p.drawText(from, baseline, QString::fromLatin1(e.text.c_str()));
+        x += pic.direction < 0 ? e.width : -e.width;
+    }
+}
+
+void CGTicker::mousePressEvent(QMouseEvent* e)
+{
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e->button() == Qt::LeftButton) {
+        m_queue.LButtonDown(int(e->position().x()), ctrl);
+    } else if (e->button() == Qt::RightButton) {
+        if (m_queue.RButtonDown(ctrl, e->modifiers() & Qt::ShiftModifier))
+            ShowMenu(e->globalPosition().toPoint());
+    }
+}
+
+void CGTicker::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_queue.LButtonUp(int(e->position().x()), rect().left(), rect().right());
+    update();
+}
+
+void CGTicker::mouseMoveEvent(QMouseEvent* e)
+{
+    m_queue.MouseMove(e->buttons() == Qt::LeftButton && e->modifiers() == Qt::NoModifier);
+}
+
+void CGTicker::mouseDoubleClickEvent(QMouseEvent*) {}
+
+void CGTicker::showEvent(QShowEvent* e)
+{
+    // The frame exists once the view is shown: it takes the tab option of the tickers then.
+    if (!m_tabOptionSet && GetParentFrame()) {
+        SetTabOption(1);
+        m_tabOptionSet = true;
+    }
+    m_accepting = true;
+    CMDIChildView::showEvent(e);
+}
+
+void CGTicker::hideEvent(QHideEvent* e)
+{
+    m_accepting = false;
+    CMDIChildView::hideEvent(e);
+}
+
+void CGTicker::ShowMenu(const QPoint& global)
+{
+    QMenu menu(this);
+    QMenu* speed = menu.addMenu(QStringLiteral("&Speed"));
+    auto* group = new QActionGroup(&menu);
+    QAction* manual = speed->addAction(QStringLiteral("&Manual"));
+    QAction* automatic = speed->addAction(QStringLiteral("&Automatic"));
+    for (QAction* a : {manual, automatic}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    (m_queue.Mode() == CTickerQueue::Manual ? manual : automatic)->setChecked(true);
+    QAction* config = menu.addAction(QStringLiteral("System Config&uration"));
+    QMenu* direction = menu.addMenu(QStringLiteral("&Direction"));
+    auto* dirGroup = new QActionGroup(&menu);
+    QAction* left = direction->addAction(QStringLiteral("&Left"));
+    QAction* right = direction->addAction(QStringLiteral("&Right"));
+    for (QAction* a : {left, right}) {
+        a->setCheckable(true);
+        dirGroup->addAction(a);
+    }
+    (m_queue.Direction() == 1 ? right : left)->setChecked(true);
+    menu.addSeparator();
+    QAction* hide = menu.addAction(QStringLiteral("&Hide"));
+    menu.addSeparator();
+    QAction* pause = menu.addAction(m_queue.Paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    QAction* chosen = menu.exec(global);
+    const std::pair<QAction*, int> ids[] = {{manual, Manual}, {automatic, Automatic}, {config, SysConfig},
+                                            {left, Left}, {right, Right}, {hide, Hide}, {pause, Pause}};
+    for (const auto& [action, id] : ids)
+        if (chosen == action)
+            OnMenuCommand(id);
+}
+
+void CGTicker::OnMenuCommand(int id)
+{
+    switch (id) {
+    case Manual: m_queue.SetMode(CTickerQueue::Manual); break;
+    case Automatic: m_queue.SetMode(CTickerQueue::Automatic); break;
+    case SysConfig: CAppCommands::OnCommand(CommandId::SysConfig); break;
+    case Left: m_queue.SetDirection(-1, rect().left(), rect().right()); update(); break;
+    case Right: m_queue.SetDirection(1, rect().left(), rect().right()); update(); break;
+    case Hide: CAppCommands::OnCommand(Market() == 1 ? CommandId::ZORATicker : CommandId::CMTicker); break;
+    case Pause: m_queue.TogglePause(); break;
+    default: break;
+    }
+}
+
+LRESULT CGTicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && (wParam & 0xFFFF) >= 1 && (wParam & 0xFFFF) <= 7) {
+        OnMenuCommand(int(wParam & 0xFFFF));
+        return 1;
+    }
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+u16 CGTicker::GetSettingsBlock(void** block)
+{
+    if (!block)
+        return 0;
+    auto* state = static_cast<int32_t*>(std::malloc(8));
+    if (!state)
+        return 0;
+    state[0] = m_queue.Direction();
+    state[1] = m_queue.Mode();
+    *block = state;
+    return 8;
+}
+
+BOOL CGTicker::LoadSettings() { return 1; }
+
+BOOL CGTicker::SaveSettings(int n)
+{
+    QWidget* frame = window();
+    const QRect r = frame ? frame->frameGeometry() : geometry();
+    const QString value = QStringLiteral("%1,%2,%3,%4|%5|%6|")
+                              .arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1)
+                              .arg(m_queue.Direction()).arg(m_queue.Mode());
+    char name[32];
+    std::snprintf(name, sizeof name, kz::reg::kTickerFmt, n);
+    CAppRegistry registry(gApp);
+    if (registry.WriteUserSettingValue(QString::fromLatin1(name), value) == 0) {
+        kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
+        return 0;
+    }
+    return 1;
+}
+
+int CGTicker::GetWindowId() { return m_nWindowType * 1000 + gApp.GetTaskCount(m_nWindowType); }
+
+// Esc does not close a ticker.
+void CGTicker::CloseTask() {}

@@ -1,0 +1,80 @@
+#pragma once
+// The scrolling one-line ticker view, base of the two market tickers. A 10 ms timer scrolls each
+// new entry in by its own width; the speed follows the backlog (automatic) or the user (manual).
+// The ticker feed adds records from worker thread 5: the queue (CTickerQueue) has its own lock,
+// and the feed reaches a ticker only through WithTicker, which keeps the ticker alive meanwhile.
+#include "shell/CMDIChildView.h"
+#include "tickers/CTickerQueue.h"
+#include "tickers/TickerRecord.h"
+#include "platform/KzTypes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <string>
+
+class CKovaPlusDB;
+struct ldb_security_info;
+
+class CGTicker : public CMDIChildView {
+    Q_OBJECT
+public:
+    // Menu command ids of the popup menu.
+    enum MenuId { Manual = 1, Automatic = 2, SysConfig = 3, Left = 4, Right = 5, Hide = 6, Pause = 7 };
+
+    explicit CGTicker(int windowType);
+    ~CGTicker() override;
+
+    // One trade record from the feed (any thread). Dropped unless the ticker is shown, the token
+    // is in its range and the security is selected for the record's market type.
+    void AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db);
+
+    // The entry text of one trade: " SYM SER [DDMMMYYYY ]L qty @ price".
+    static std::string FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry);
+
+    // Runs `use` with the ticker of `market` (0 capital market, 1 lending market) while it cannot
+    // go away; false when there is none.
+    static bool WithTicker(int market, const std::function<void(CGTicker&)>& use);
+
+    void OnMenuCommand(int id);
+    void TimerTick();
+    CTickerQueue& Queue() { return m_queue; }
+    bool IsAccepting() const { return m_accepting.load(); }
+
+    // Colour block: background, flagged entries, other entries.
+    QColor m_crBackground{0, 0, 128};
+    QColor m_crFlagged{255, 255, 0};
+    QColor m_crOther{0, 255, 64};
+
+    u16 GetSettingsBlock(void** block) override;
+    BOOL LoadSettings() override;
+    BOOL SaveSettings(int n) override;
+    int GetWindowId() override;
+    void CloseTask() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    virtual bool TakesToken(uint32_t token) const = 0;
+    virtual bool ShowsExpiry() const = 0;
+    int Market() const { return m_nWindowType == 3 ? 1 : 0; }
+
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void ShowMenu(const QPoint& global);
+    int TextWidth(const std::string& text) const;
+
+    CTickerQueue m_queue;
+    QTimer m_timer;
+    QFont m_font;
+    std::atomic<bool> m_accepting{false};
+    bool m_tabOptionSet = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The index window (window type 6): the exchange's indices with value, indicator and absolute
+// change. A narrow strip by default (one row, two arrows that rotate the rows); the full display
+// shows up to 20 rows. Every index broadcast updates the rows, colours them up or down, and goes
+// on, converted, to the windows that follow index values.
+#include "shell/CMDIChildView.h"
+#include "tickers/CIndexRows.h"
+#include "tickers/CIndexWindowLayout.h"
+#include "core/WindowTypes.h"
+
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QTableWidget;
+class QToolButton;
+
+class CIndexWindow : public CMDIChildView {
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::IndexWindow;
+    static constexpr int kHighlightTicks = 5;
+    // Context-menu command ids.
+    enum Command {
+        ColName = 51, ColValue = 52, ColIndicator = 53, ColChange = 54, SysConfig = 55, GridLines = 56,
+        Export = 57, Copy = 58, Header = 59, DisplayMode = 60, Caption = 61,
+    };
+
+    // A receiver of converted index broadcasts besides the windows reached by WM_INDEX_DATA
+    // (market by price, market watch, multiple index data, index graph): the message in processor
+    // order and its length. Installed by whoever owns such a receiver.
+    using IndexDataReceiver = std::function<void(const unsigned char* message, size_t length)>;
+    static void AddIndexDataReceiver(IndexDataReceiver receiver);
+    static void ClearIndexDataReceivers();
+    // Opens the index graph for an index name (installed by the graph).
+    static void SetGraphOpener(std::function<void(const QString& name)> opener);
+
+    CIndexWindow();
+    ~CIndexWindow() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A host message (7207 handled, any other code ignored); the block is freed.
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    // Handles one index broadcast as received (big-endian); true when it was applied.
+    bool HandleBroadcast(const unsigned char* message, size_t length);
+
+    void OnCommandId(int id);
+    void SetShortDisplay(bool shortDisplay);
+    bool IsShortDisplay() const { return m_nDisplayMode == 1; }
+    // Shows or hides the row at a display position (full display only); one row always stays.
+    bool ToggleRow(int position);
+    int VisibleRows() const;
+    void RotateUp();
+    void RotateDown();
+    bool ExportTo(const QString& path) const;
+    QString GridText() const;
+
+    const CIndexRows& Rows() const { return m_rows; }
+    QTableWidget* Grid() const { return m_pGrid; }
+    int HighlightOf(int position) const;
+
+    void GetDefaultPlacement() override;
+    BOOL LoadSettings() override;
+    BOOL SaveSettings(int n) override;
+    int GetWindowId() override;
+    void CloseTask() override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Forward(const unsigned char* message, size_t length);
+    void Refresh(bool highlight);
+    void ShowContextMenu(const QPoint& global);
+    void PlaceChildren();
+    void DecrementHighlights();
+
+    CIndexRows m_rows;
+    QTableWidget* m_pGrid = nullptr;
+    QToolButton* m_btnUp = nullptr;
+    QToolButton* m_btnDown = nullptr;
+    QTimer m_highlightTimer;
+    std::vector<int> m_highlight; // ticks left per row number
+    int m_nDisplayMode = 1;
+    bool m_bGridLines = true;
+    bool m_bBcastReceived = false;
+    int m_nColWidth[4] = {90, 60, 13, 60};
+};
+
+void RegisterIndexWindowView();

@@ -1,0 +1,334 @@
+#include "tickers/CTickerSelector.h"
+
+#include "tickers/TickerRecord.h"
+#include "core/CommandIds.h"
+#include "core/UtilTime.h"
+#include "core/UtilVocab.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "localdb/ldb_records_master.h"
+#include "platform/KzMessageBoxUi.h"
+#include "session/CAppSession.h"
+#include "shell/CAppCommands.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstring>
+
+namespace {
+constexpr int16_t kSelectorCommonDb = -1;
+
+QString FieldText(const char* field, size_t width)
+{
+    return QString::fromLatin1(field, int(strnlen(field, width))).trimmed();
+}
+} // namespace
+
+uint16_t CTickerSelector::MarketBitOfIndex(int marketIndex)
+{
+    static const uint16_t bits[4] = {4, 2, 1, 8};
+    return marketIndex >= 0 && marketIndex < 4 ? bits[marketIndex] : 0;
+}
+
+uint16_t CTickerSelector::MarketBitOfLetter(char letter)
+{
+    switch (letter) {
+    case 'N': return 4;
+    case 'O': return 2;
+    case 'D': return 1;
+    case 'A': return 8;
+    default: return 0;
+    }
+}
+
+std::vector<CTickerSelector::Row> CTickerSelector::ListAll(const std::vector<ldb_security_info>& securities, int marketIndex)
+{
+    static const char letters[4] = {'N', 'O', 'D', 'A'};
+    std::vector<Row> rows;
+    const uint16_t bit = MarketBitOfIndex(marketIndex);
+    for (const ldb_security_info& s : securities) {
+        if (marketIndex != 0 && UtilVocab::IsUpperRangeToken(s.token))
+            continue;
+        Row r;
+        r.token = uint32_t(s.token);
+        r.flags = s.ticker_selection;
+        r.letter = letters[marketIndex & 3];
+        r.selected = (r.flags & bit) != 0;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+void CTickerSelector::SaveSelections(CKovaPlusDB* db, std::vector<Row>& rows, uint16_t marketBit, bool portfolioMode)
+{
+    if (!db)
+        return;
+    for (Row& r : rows) {
+        uint16_t word = r.flags;
+        uint16_t bit = marketBit;
+        if (portfolioMode) {
+            word = uint16_t(db->GetTickerSelection(int32_t(r.token)));
+            bit = MarketBitOfLetter(r.letter);
+        }
+        word = r.selected ? uint16_t(word | bit) : uint16_t(word & ~bit);
+        r.flags = word;
+        SecurityTickerItem item{r.token, word};
+        unsigned char bytes[sizeof item];
+        std::memcpy(bytes, &item, sizeof item);
+        // A failed write is not reported; the other rows are still written.
+        db->WriteSecInfo(r.token, nullptr, bytes);
+    }
+}
+
+CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Ticker Selection"));
+    auto* grid = new QGridLayout(this);
+    m_market = new QComboBox(this);
+    m_market->addItems({QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT"), QStringLiteral("AUCTION")});
+    m_instrument = new QComboBox(this);
+    m_instrument->addItem(QStringLiteral("ALL"));
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        LdbList<ldb_instrument_info> instruments;
+        if (db->ReadMultipleInstrument(instruments) == 0)
+            for (const auto& i : instruments)
+                m_instrument->addItem(FieldText(i->instrument_name, sizeof i->instrument_name));
+    }
+    m_symbol = new QLineEdit(this);
+    m_symbol->setMaxLength(10);
+    m_series = new QLineEdit(this);
+    m_series->setMaxLength(2);
+    m_search = new QPushButton(QStringLiteral("&Search"), this);
+    m_portfolio = new QComboBox(this);
+    m_portfolio->addItem(QString());
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        std::vector<std::string> names;
+        if (db->ReadMultiplePortfName(nullptr, names, int16_t(gApp.m_nCurrentMarket)) == 0)
+            for (const std::string& n : names)
+                m_portfolio->addItem(QString::fromStdString(n));
+    }
+    m_list = new QTableWidget(0, 4, this);
+    m_list->setHorizontalHeaderLabels({QStringLiteral("Mkt"), QStringLiteral("Instru"), QStringLiteral("Symbol"), QStringLiteral("Ser")});
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_selectAll = new QPushButton(QStringLiteral("S&elect All"), this);
+    m_clearAll = new QPushButton(QStringLiteral("&Clear All"), this);
+    m_save = new QPushButton(QStringLiteral("S&ave"), this);
+    m_save->setDefault(true);
+    auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
+    m_status = new QLabel(this);
+    grid->addWidget(new QLabel(QStringLiteral("Market"), this), 0, 0);
+    grid->addWidget(m_market, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Instrument"), this), 0, 2);
+    grid->addWidget(m_instrument, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Symbol"), this), 1, 0);
+    grid->addWidget(m_symbol, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Series"), this), 1, 2);
+    grid->addWidget(m_series, 1, 3);
+    grid->addWidget(m_search, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Portfolio Name"), this), 2, 0);
+    grid->addWidget(m_portfolio, 2, 1);
+    grid->addWidget(m_list, 3, 0, 1, 5);
+    grid->addWidget(m_selectAll, 4, 0);
+    grid->addWidget(m_clearAll, 4, 1);
+    grid->addWidget(m_save, 4, 2);
+    grid->addWidget(exit, 4, 3);
+    grid->addWidget(m_status, 5, 0, 1, 5);
+    connect(m_market, &QComboBox::currentIndexChanged, this, [this](int i) { SetMarketIndex(i); });
+    connect(m_search, &QPushButton::clicked, this, [this] { Search(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { SetAllSelections(true); });
+    connect(m_clearAll, &QPushButton::clicked, this, [this] { SetAllSelections(false); });
+    connect(m_save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_portfolio, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i > 0)
+            FillFromPortfolio(m_portfolio->currentText());
+    });
+    for (QLineEdit* e : {m_symbol, m_series})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            // A new search is needed before a save.
+            m_rows.clear();
+            m_list->setRowCount(0);
+            EnableListButtons(false);
+        });
+    EnableListButtons(false);
+}
+
+CTickerSelector::~CTickerSelector() = default;
+
+QString CTickerSelector::Status() const { return m_status->text(); }
+
+void CTickerSelector::EnableListButtons(bool enable)
+{
+    m_selectAll->setEnabled(enable);
+    m_clearAll->setEnabled(enable);
+    m_save->setEnabled(enable);
+}
+
+void CTickerSelector::SetMarketIndex(int index)
+{
+    m_marketIndex = std::clamp(index, 0, 3);
+    m_marketBit = MarketBitOfIndex(m_marketIndex);
+    m_portfolioMode = false;
+    m_rows.clear();
+    m_list->setRowCount(0);
+    m_status->clear();
+    if (m_market->currentIndex() != m_marketIndex) {
+        const QSignalBlocker b(m_market);
+        m_market->setCurrentIndex(m_marketIndex);
+    }
+}
+
+void CTickerSelector::ShowRows(const std::vector<Row>& rows, const std::vector<ldb_security_info>& securities)
+{
+    m_rows = rows;
+    m_list->setRowCount(0);
+    m_list->setRowCount(int(rows.size()));
+    m_list->clearSelection();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const ldb_security_info* sec = nullptr;
+        for (const auto& s : securities)
+            if (uint32_t(s.token) == rows[size_t(i)].token)
+                sec = &s;
+        const QString series = sec ? FieldText(sec->series, sizeof sec->series) : QString();
+        const QString texts[4] = {QString(QChar(rows[size_t(i)].letter)).trimmed(),
+                                  sec ? FieldText(sec->instrument_name, sizeof sec->instrument_name) : QString(),
+                                  sec ? FieldText(sec->symbol, sizeof sec->symbol) : QString(),
+                                  series == QStringLiteral("XX") ? QString() : series};
+        for (int c = 0; c < 4; ++c)
+            m_list->setItem(i, c, new QTableWidgetItem(texts[c]));
+        if (rows[size_t(i)].selected)
+            m_list->selectRow(i);
+    }
+    m_status->setText(rows.empty() ? QStringLiteral("No records found.") : QString());
+    EnableListButtons(!rows.empty());
+}
+
+void CTickerSelector::SearchAll()
+{
+    m_portfolioMode = false;
+    m_status->setText(QStringLiteral("   Please Wait  ..."));
+    std::vector<ldb_security_info> all;
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        LdbList<ldb_security_info> found;
+        if (db->GetMultipleSecurity(ldb_security_key{}, found) == 0)
+            for (const auto& s : found)
+                all.push_back(*s);
+    }
+    ShowRows(ListAll(all, m_marketIndex), all);
+}
+
+void CTickerSelector::Search()
+{
+    if (m_instrument->currentText() == QStringLiteral("ALL")) {
+        SearchAll();
+        return;
+    }
+    m_portfolioMode = false;
+    ldb_security_key key{};
+    std::strncpy(key.instrument_name, m_instrument->currentText().toLatin1().constData(), sizeof key.instrument_name - 1);
+    std::strncpy(key.symbol, m_symbol->text().toUpper().toLatin1().constData(), sizeof key.symbol - 1);
+    std::strncpy(key.series, m_series->text().toUpper().toLatin1().constData(), sizeof key.series - 1);
+    key.expiry_date = -1;
+    key.strike_price = -1;
+    std::vector<ldb_security_info> found;
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        LdbList<ldb_security_info> list;
+        if (db->GetMultipleSecBySelection(key, list) == 0)
+            for (const auto& s : list)
+                found.push_back(*s);
+    }
+    // Every security found is listed with the chosen market's letter, whatever its token.
+    static const char letters[4] = {'N', 'O', 'D', 'A'};
+    std::vector<Row> rows;
+    for (const auto& s : found)
+        rows.push_back({uint32_t(s.token), s.ticker_selection, letters[m_marketIndex],
+                        (s.ticker_selection & m_marketBit) != 0});
+    ShowRows(rows, found);
+}
+
+void CTickerSelector::FillFromPortfolio(const QString& name)
+{
+    m_portfolioMode = true;
+    m_rows.clear();
+    m_list->setRowCount(0);
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return;
+    const QByteArray n = name.toLatin1();
+    ldb_portf_info head{};
+    const int16_t market = int16_t(gApp.m_nCurrentMarket);
+    if (db->PortfolioExists(n.constData(), &head, market) != 0) {
+        ShowRows({}, {});
+        return;
+    }
+    char name12[12] = {};
+    std::strncpy(name12, n.constData(), sizeof name12 - 1);
+    LdbList<ldb_security_info> securities;
+    LdbList<ldb_portf_info> entries;
+    db->GetMultipleSecByPorf(name12, securities, n.constData(), entries, market);
+    std::vector<ldb_security_info> secs;
+    for (const auto& s : securities)
+        secs.push_back(*s);
+    std::vector<Row> rows;
+    static const char letters[5] = {' ', 'N', 'O', 'D', 'A'};
+    for (const auto& e : entries) {
+        Row r;
+        r.token = e->token;
+        r.letter = e->market_type >= 1 && e->market_type <= 4 ? letters[e->market_type] : ' ';
+        for (const auto& s : secs)
+            if (uint32_t(s.token) == e->token)
+                r.flags = s.ticker_selection;
+        const uint16_t bit = MarketBitOfLetter(r.letter);
+        r.selected = bit != 0 && (r.flags & bit) != 0;
+        rows.push_back(r);
+    }
+    ShowRows(rows, secs);
+}
+
+void CTickerSelector::SetAllSelections(bool select)
+{
+    for (Row& r : m_rows) {
+        r.selected = select;
+        const uint16_t bit = m_portfolioMode ? MarketBitOfLetter(r.letter) : m_marketBit;
+        r.flags = select ? uint16_t(r.flags | bit) : uint16_t(r.flags & ~bit);
+    }
+    if (select)
+        m_list->selectAll();
+    else
+        m_list->clearSelection();
+}
+
+void CTickerSelector::SyncSelectionFromList()
+{
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const QTableWidgetItem* item = m_list->item(i, 0);
+        m_rows[size_t(i)].selected = item && item->isSelected();
+    }
+}
+
+void CTickerSelector::Save()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_status->setText(QStringLiteral("------Updating----------"));
+    SyncSelectionFromList();
+    SaveSelections(GetKovaPlusDB(), m_rows, m_marketBit, m_portfolioMode);
+    QApplication::restoreOverrideCursor();
+    m_status->clear();
+}
+
+void InstallTickerSelection()
+{
+    CAppCommands::SetCommandHandler(CommandId::TickerSelection, [] {
+        CTickerSelector dialog;
+        kz::ExecDialog(&dialog, QStringLiteral("Ticker Selection"));
+    });
+}

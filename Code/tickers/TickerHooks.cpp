@@ -1,0 +1,24 @@
+#include "tickers/TickerHooks.h"
+
+#include "tickers/CCMTicker.h"
+#include "tickers/CIndexGraph.h"
+#include "tickers/CIndexWindow.h"
+#include "tickers/CMultipleIndex.h"
+#include "tickers/CTickerSelector.h"
+#include "tickers/CTickerThrdHndlr.h"
+#include "tickers/CZORATicker.h"
+#include "core/CommandIds.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
+
+void InstallTickers()
+{
+    RegisterViewClass(CCMTicker::kWindowType, "CCMTicker", [] { return static_cast<CMDIChildView*>(new CCMTicker); });
+    RegisterViewClass(CZORATicker::kWindowType, "CZORATicker", [] { return static_cast<CMDIChildView*>(new CZORATicker); });
+    RegisterIndexWindowView();
+    InstallTickerFeed();
+    InstallTickerSelection();
+    InstallMultipleIndex();
+    CIndexWindow::SetGraphOpener([](const QString& name) { CIndexGraph::Open(name); });
+    CAppCommands::SetCommandHandler(CommandId::IndexGraph, [] { CIndexGraph::Open(); });
+}

@@ -1,0 +1,237 @@
+// The index window: rows from broadcasts (new indices appended, any number of them), the cell
+// texts and up/down colours, rotation, what goes on to the windows that follow index values, and
+// the layout arithmetic and settings text of its two displays.
+#include "tickers/CIndexWindow.h"
+#include "tickers/CIndexWindowLayout.h"
+#include "tickers/IndexBroadcast.h"
+
+#include "TickerFeed.h"
+#include "TickerFixture.h"
+
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kztest;
+using testhost::IndexFigures;
+using testhost::TickerFeed;
+
+namespace {
+
+IndexFigures Figures(const std::string& name, int32_t current, int32_t prevClose, char indicator)
+{
+    IndexFigures f;
+    f.name = name;
+    f.current = current;
+    f.prevClose = prevClose;
+    f.indicator = indicator;
+    f.marketCap = 2.5e13;
+    return f;
+}
+
+class IndexWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        CIndexWindow::AddIndexDataReceiver([this](const unsigned char* m, size_t n) { m_forwarded.emplace_back(m, m + n); });
+        m_window = std::make_unique<CIndexWindow>();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        CIndexWindow::ClearIndexDataReceivers();
+        SetKovaPlusDB(m_old);
+    }
+    std::string Cell(int position, int column) const
+    {
+        QTableWidgetItem* item = m_window->Grid()->item(position, column);
+        return item ? item->text().toStdString() : std::string("<none>");
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> out;
+        for (int p = 0; p < m_window->Grid()->rowCount(); ++p)
+            out.push_back(Cell(p, 0));
+        return out;
+    }
+
+    TickerDb m_db;
+    CKovaPlusDB* m_old = nullptr;
+    std::vector<std::vector<unsigned char>> m_forwarded;
+    std::unique_ptr<CIndexWindow> m_window;
+};
+
+TEST_F(IndexWindowTest, RowsShowValueIndicatorAndChangeColouredByTheIndicator)
+{
+    ASSERT_TRUE(m_window->HandleBroadcast(
+        TickerFeed::Indices({Figures("KESTA", 2250075, 2240000, '+'), Figures("MIDCAP", 980000, 990050, '-'),
+                             Figures("FLAT", 100000, 100000, ' ')}, 1).data(),
+        40 + 3 * 72));
+    ASSERT_EQ(m_window->Grid()->rowCount(), 3);
+    struct Row {
+        const char *name, *value, *sign, *change;
+        int pair;
+    } rows[] = {{"KESTA", "22500.75", "+", "100.75", CIndexRows::Up},
+                {"MIDCAP", "9800.00", "-", "100.50", CIndexRows::Down},
+                {"FLAT", "1000.00", "", "0.00", CIndexRows::Neutral}};
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(Cell(p, 0), rows[p].name);
+        EXPECT_EQ(Cell(p, 1), rows[p].value);
+        EXPECT_EQ(Cell(p, 2), rows[p].sign);
+        EXPECT_EQ(Cell(p, 3), rows[p].change);
+        EXPECT_EQ(m_window->HighlightOf(p), rows[p].pair) << rows[p].name;
+    }
+    const INDEX_DATA& k = m_window->Rows().Row(0);
+    EXPECT_EQ(k.updated, 1);
+    EXPECT_DOUBLE_EQ(k.marketCap, 2.5e13 / 1e7);
+}
+
+TEST_F(IndexWindowTest, TheConvertedBroadcastGoesOnWithTrimmedNames)
+{
+    const auto m = TickerFeed::Indices({Figures("KESTA", 100, 90, '+'), Figures("MIDCAP", 5, 9, '-')}, 77);
+    ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    ASSERT_EQ(m_forwarded.size(), 1u);
+    const auto& f = m_forwarded[0];
+    ASSERT_EQ(f.size(), m.size());
+    EXPECT_EQ(INDEX_BCAST_RECORD::UsableCount(f.data(), f.size()), 2);
+    INDEX_BCAST_RECORD r;
+    ASSERT_TRUE(INDEX_BCAST_RECORD::Read(f.data(), f.size(), 1, &r));
+    EXPECT_STREQ(r.name, "MIDCAP");
+    EXPECT_EQ(r.current, 5);
+    EXPECT_EQ(r.prevClose, 9);
+}
+
+TEST_F(IndexWindowTest, BroadcastsWithoutRecordsChangeNothingAndGoNowhere)
+{
+    const testhost::Bytes cases[] = {TickerFeed::Indices({}, 1), TickerFeed::Indices({Figures("A", 1, 1, ' ')}, 1, 0xFFFF)};
+    for (const auto& m : cases)
+        EXPECT_FALSE(m_window->HandleBroadcast(m.data(), m.size()));
+    EXPECT_TRUE(m_forwarded.empty());
+    EXPECT_EQ(m_window->Grid()->rowCount(), 0);
+}
+
+TEST_F(IndexWindowTest, MoreThanAHundredIndicesEachGetARowOfTheirOwn)
+{
+    for (int batch = 0; batch < 9; ++batch) {
+        std::vector<IndexFigures> records;
+        for (int i = 0; i < 15; ++i)
+            records.push_back(Figures("IDX" + std::to_string(batch * 15 + i), 1000 + batch * 15 + i, 1000, '+'));
+        const auto m = TickerFeed::Indices(records, 1);
+        ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    }
+    ASSERT_EQ(m_window->Rows().Count(), 135);
+    ASSERT_EQ(m_window->Grid()->rowCount(), 135);
+    EXPECT_EQ(Cell(134, 0), "IDX134");
+    EXPECT_EQ(Cell(134, 1), "11.34");
+    EXPECT_EQ(Cell(100, 0), "IDX100");
+    // A later value of row 100 updates row 100 and no other.
+    const auto again = TickerFeed::Indices({Figures("IDX100", 5000, 1000, '+')}, 2);
+    ASSERT_TRUE(m_window->HandleBroadcast(again.data(), again.size()));
+    EXPECT_EQ(Cell(100, 1), "50.00");
+    EXPECT_EQ(Cell(0, 1), "10.00");
+    m_window->SetShortDisplay(false);
+    EXPECT_FALSE(m_window->IsShortDisplay());
+}
+
+TEST_F(IndexWindowTest, ArrowsRotateTheRowsAndAClickBringsARowToTheTop)
+{
+    std::vector<IndexFigures> five;
+    for (const char* n : {"R1", "R2", "R3", "R4", "R5"})
+        five.push_back(Figures(n, 100, 100, ' '));
+    const auto m = TickerFeed::Indices(five, 1);
+    ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    m_window->RotateDown();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R2", "R3", "R4", "R5", "R1"}));
+    m_window->RotateUp();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R1", "R2", "R3", "R4", "R5"}));
+    emit m_window->Grid()->cellPressed(3, 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"R4", "R1", "R2", "R3", "R5"}));
+    // A broadcast updates its index wherever the index is shown.
+    const auto r2 = TickerFeed::Indices({Figures("R2", 4200, 100, '+')}, 2);
+    ASSERT_TRUE(m_window->HandleBroadcast(r2.data(), r2.size()));
+    EXPECT_EQ(Cell(2, 1), "42.00");
+}
+
+TEST_F(IndexWindowTest, ExportWritesTheShownCellsAsCommaSeparatedLines)
+{
+    const auto m = TickerFeed::Indices({Figures("KESTA", 1050, 1000, '+'), Figures("MID", 900, 1000, '-')}, 1);
+    ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("IndexDataExport.csv");
+    ASSERT_TRUE(m_window->ExportTo(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "KESTA,10.50,+,0.50\nMID,9.00,-,1.00\n");
+    // Hidden columns are left out; the value column cannot be hidden.
+    m_window->SetShortDisplay(false);
+    m_window->OnCommandId(CIndexWindow::ColIndicator);
+    m_window->OnCommandId(CIndexWindow::ColValue);
+    EXPECT_EQ(m_window->GridText().toStdString(), "KESTA,10.50,0.50\nMID,9.00,1.00\n");
+    // In the short display the column commands do nothing.
+    m_window->SetShortDisplay(true);
+    m_window->OnCommandId(CIndexWindow::ColName);
+    EXPECT_EQ(m_window->GridText().toStdString(), "KESTA,10.50,0.50\nMID,9.00,1.00\n");
+}
+
+TEST(IndexWindowLayoutTest, FullDisplayHeightAndScrollRange)
+{
+    struct Case {
+        int visible, total, rows, scrollMax;
+    } cases[] = {{25, 25, 20, 16 * 6}, {22, 25, 17, 16 * 3}, {3, 3, 3, 0}, {0, 0, 1, 0},
+                 {21, 21, 20, 32},     {20, 20, 20, 0},      {100, 130, 1, 16 * 81}, {150, 150, 20, 16 * 131}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CIndexWindowLayout::FullDisplayRows(c.visible, c.total), c.rows) << c.visible << "/" << c.total;
+        EXPECT_EQ(CIndexWindowLayout::ScrollMaximum(c.visible, false), c.scrollMax) << c.visible;
+    }
+    EXPECT_EQ(CIndexWindowLayout::ScrollMaximum(25, true), 17 * 6);
+    EXPECT_EQ(CIndexWindowLayout::FullDisplayGrowth(25, 25, true), 19 * 16 + 20);
+    EXPECT_EQ(CIndexWindowLayout::FullDisplayGrowth(25, 25, false), 19 * 16);
+}
+
+TEST(IndexWindowLayoutTest, SettingsTextRoundTrips)
+{
+    EXPECT_EQ(CIndexWindowLayout::Format(CIndexWindowLayout::Settings{}), CIndexWindowLayout::DefaultText());
+    CIndexWindowLayout::Settings s;
+    ASSERT_TRUE(CIndexWindowLayout::Parse(
+        "10,20,300,60|1|My Indices|0|1|0:90,1:0,2:13,3:60|0|90|0|13|60|15|-1|15|15|15|2,2,216,17|217,2,234,9|217,9,234,17|", &s));
+    EXPECT_EQ(s.frame, QRect(10, 20, 290, 40));
+    EXPECT_TRUE(s.caption);
+    EXPECT_EQ(s.captionText, "My Indices");
+    EXPECT_FALSE(s.shortDisplay);
+    EXPECT_TRUE(s.header);
+    EXPECT_FALSE(s.gridLines);
+    EXPECT_EQ(s.columnWidths[1], 0);
+    EXPECT_EQ(s.rowHeights[1], -1);
+    EXPECT_EQ(CIndexWindowLayout::Format(s),
+              "10,20,300,60|1|My Indices|0|1|0:90,1:0,2:13,3:60|0|90|0|13|60|15|-1|15|15|15|2,2,216,17|217,2,234,9|217,9,234,17|");
+    CIndexWindowLayout::Settings untouched;
+    EXPECT_FALSE(CIndexWindowLayout::Parse("1,2,3|0|", &untouched));
+    EXPECT_FALSE(CIndexWindowLayout::Parse("", &untouched));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IndexWindowTest, RowsHideOnlyInTheFullDisplayAndOneAlwaysStays)
+{
+    std::vector<IndexFigures> three;
+    for (const char* n : {"R1", "R2", "R3"})
+        three.push_back(Figures(n, 100, 100, ' '));
+    const auto m = TickerFeed::Indices(three, 1);
+    ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+    EXPECT_FALSE(m_window->ToggleRow(0)); // short display
+    m_window->SetShortDisplay(false);
+    EXPECT_TRUE(m_window->ToggleRow(0));
+    EXPECT_TRUE(m_window->ToggleRow(2));
+    EXPECT_EQ(m_window->VisibleRows(), 1);
+    EXPECT_FALSE(m_window->ToggleRow(1)); // the last visible row
+    EXPECT_EQ(m_window->VisibleRows(), 1);
+    EXPECT_TRUE(m_window->ToggleRow(0));  // shown again
+    EXPECT_EQ(m_window->VisibleRows(), 2);
+    EXPECT_FALSE(m_window->ToggleRow(7));
+}
+
+} // namespace

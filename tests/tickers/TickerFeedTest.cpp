@@ -1,0 +1,211 @@
+// The ticker feed and the two market tickers: lock batching over a broadcast, the code that each
+// market expects, counts the message cannot hold, which ticker takes which trade, and the texts.
+#include "tickers/CCMTicker.h"
+#include "tickers/CTickerThrdHndlr.h"
+#include "tickers/CZORATicker.h"
+#include "core/UtilTime.h"
+
+#include "TickerFeed.h"
+#include "TickerFixture.h"
+#include "support/HostMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace kztest;
+using testhost::TickerFeed;
+using testhost::TickerTrade;
+
+namespace {
+
+std::vector<TickerTrade> Trades(int n, uint32_t token = 11)
+{
+    std::vector<TickerTrade> t(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        t[size_t(i)] = {token, 1, 10000 + i, i + 1};
+    return t;
+}
+
+// The walk's events: lock/free requests and the quantities handed on ("q<n>").
+std::vector<std::string> Walk(TickerDb& db, int market, const testhost::Bytes& m)
+{
+    CTickerThrdHndlr::WalkBroadcast(market, m.data(), m.size(), &db, [&](const TICKER_RECORD& r) {
+        db.events.push_back("q" + std::to_string(r.quantity));
+    });
+    return db.events;
+}
+
+std::vector<std::string> Expected(std::initializer_list<const char*> items)
+{
+    return std::vector<std::string>(items.begin(), items.end());
+}
+
+TEST(TickerFeedTest, LocksOncePerBatchOfTenRecords)
+{
+    struct Case {
+        int count;
+        std::vector<int> failing;
+        std::vector<std::string> events;
+    } cases[] = {
+        {0, {}, {}},
+        {1, {}, Expected({"lock", "q1", "free"})},
+        {10, {}, Expected({"lock", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "free"})},
+        {11, {}, Expected({"lock", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "free", "lock", "q11", "free"})},
+        // The lock of the batch from record 10 fails: record 10 is not shown, 11 to 19 are, and
+        // a release is still asked for after record 19.
+        {20, {1}, Expected({"lock", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "q10", "free",
+                            "lock", "q12", "q13", "q14", "q15", "q16", "q17", "q18", "q19", "q20", "free"})},
+    };
+    for (const Case& c : cases) {
+        TickerDb db;
+        db.failLockAt = c.failing;
+        EXPECT_EQ(Walk(db, 0, TickerFeed::Tickers(0, Trades(c.count))), c.events) << c.count << " records";
+    }
+    // 25 records: locks before 0, 10 and 20; releases after 9, 19 and 24.
+    TickerDb db;
+    const auto events = Walk(db, 1, TickerFeed::Tickers(1, Trades(25)));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "lock"), 3);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "free"), 3);
+    EXPECT_EQ(events.back(), "free");
+}
+
+TEST(TickerFeedTest, EachMarketReadsOnlyItsOwnCode)
+{
+    TickerDb cm;
+    EXPECT_TRUE(Walk(cm, 0, TickerFeed::Tickers(1, Trades(3))).empty()); // 7202 with market byte 0
+    TickerDb zora;
+    EXPECT_TRUE(Walk(zora, 1, TickerFeed::Tickers(0, Trades(3))).empty());
+    TickerDb other;
+    EXPECT_TRUE(Walk(other, 2, TickerFeed::Tickers(0, Trades(3))).empty());
+}
+
+TEST(TickerFeedTest, ACountBeyondTheMessageReadsOnlyTheRecordsThatArrived)
+{
+    for (int declared : {3, 4, 1000, 32767}) {
+        TickerDb db;
+        testhost::Bytes m = TickerFeed::Tickers(0, Trades(3), declared);
+        m.resize(m.size() + 7); // a part of a fourth record
+        const auto events = Walk(db, 0, m);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e[0] == 'q'; }), 3)
+            << declared;
+    }
+    TickerDb negative;
+    EXPECT_TRUE(Walk(negative, 0, TickerFeed::Tickers(0, Trades(3), 0xFFFF)).empty());
+}
+
+class MarketTickerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db.Add(150000, "ABC", "EQ", 4);
+        m_db.Add(150001, "ZSYM", "SL", 4 | 2);
+        m_db.Add(12, "ODD", "EQ", 2);
+        m_cm.show();
+        m_zora.show();
+    }
+    void Feed(int market, const std::vector<TickerTrade>& trades)
+    {
+        const testhost::Bytes m = TickerFeed::Tickers(market, trades);
+        CGTicker& t = market == 0 ? static_cast<CGTicker&>(m_cm) : m_zora;
+        CTickerThrdHndlr::WalkBroadcast(market, m.data(), m.size(), &m_db,
+                                        [&](const TICKER_RECORD& r) { t.AddTickerRecord(r, &m_db); });
+    }
+    static std::vector<std::string> Texts(CGTicker& t)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : t.Queue().Snapshot().entries)
+            out.push_back(e.text);
+        return out;
+    }
+    TickerDb m_db;
+    CCMTicker m_cm;
+    CZORATicker m_zora;
+};
+
+TEST_F(MarketTickerTest, TokensSplitBetweenTheMarketsAt150001)
+{
+    Feed(0, {{150000, 1, 12345, 100}, {150001, 1, 100, 1}});
+    Feed(1, {{150000, 1, 12345, 100}, {150001, 1, 100, 1}});
+    ASSERT_EQ(Texts(m_cm).size(), 1u);
+    EXPECT_EQ(Texts(m_cm)[0], " ABC EQ N 100 @     123.45");
+    EXPECT_EQ(Texts(m_cm)[0].size(), 26u);
+    ASSERT_EQ(Texts(m_zora).size(), 1u);
+    EXPECT_EQ(Texts(m_zora)[0].rfind(" ZSYM SL ", 0), 0u);
+}
+
+TEST_F(MarketTickerTest, OnlyTheMarketTypesSelectedForTheSecurityAreShown)
+{
+    Feed(0, {{150000, 1, 100, 1}, {150000, 2, 100, 2}, {12, 2, 100, 3}, {12, 1, 100, 4},
+             {12, 4, 100, 5}, {12, 7, 100, 6}, {99, 1, 100, 7}});
+    const auto texts = Texts(m_cm);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], " ABC EQ N 1 @       1.00");
+    EXPECT_EQ(texts[1], " ODD EQ O 3 @       1.00");
+    // Entries carry their measured width and alternate their colour.
+    const auto entries = m_cm.Queue().Snapshot().entries;
+    EXPECT_GT(entries[0].width, 0);
+    EXPECT_NE(entries[0].colourFlag, entries[1].colourFlag);
+}
+
+TEST_F(MarketTickerTest, AHiddenTickerCollectsNothingAndShowsOnlyLaterTrades)
+{
+    m_cm.hide();
+    Feed(0, {{150000, 1, 100, 1}});
+    EXPECT_TRUE(Texts(m_cm).empty());
+    m_cm.show();
+    Feed(0, {{150000, 1, 100, 2}});
+    ASSERT_EQ(Texts(m_cm).size(), 1u);
+    EXPECT_EQ(Texts(m_cm)[0], " ABC EQ N 2 @       1.00");
+}
+
+TEST_F(MarketTickerTest, TheFeedWindowHandsABroadcastBlockToItsMarketsTicker)
+{
+    CKovaPlusDB* old = GetKovaPlusDB();
+    SetKovaPlusDB(&m_db);
+    CTickerThrdHndlr feed;
+    EXPECT_EQ(feed.OnTickerBroadcast(1, reinterpret_cast<LPARAM>(Block(TickerFeed::Tickers(1, {{150001, 2, 250, 3}})))), 1);
+    EXPECT_EQ(feed.OnTickerBroadcast(0, reinterpret_cast<LPARAM>(Block(TickerFeed::Tickers(1, {{150001, 1, 250, 4}})))), 1);
+    SetKovaPlusDB(old);
+    ASSERT_EQ(Texts(m_zora).size(), 1u);
+    EXPECT_NE(Texts(m_zora)[0].find(" O 3 @       2.50"), std::string::npos) << Texts(m_zora)[0];
+    EXPECT_TRUE(Texts(m_cm).empty());
+    EXPECT_EQ(std::count(m_db.events.begin(), m_db.events.end(), "lock"), 1);
+}
+
+TEST(TickerTextTest, EntryTexts)
+{
+    ldb_security_info sec{};
+    std::strcpy(sec.symbol, "AB CD");
+    std::strcpy(sec.series, "EQ");
+    sec.expiry_date = -1;
+    struct Case {
+        int16_t marketType;
+        int32_t price;
+        int32_t quantity;
+        const char* text;
+    } cases[] = {
+        {1, 12345, 100, " AB EQ N 100 @     123.45"}, // the symbol is cut at its blank
+        {2, 5, 7, " AB EQ O 7 @       0.05"},
+        {3, 99999999, 1, " AB EQ D 1 @  999999.99"},
+        {4, 100000000, 1, " AB EQ A 1 @ ***"},
+        {9, 100, 1, " AB EQ   1 @       1.00"},
+    };
+    for (const Case& c : cases) {
+        TICKER_RECORD r;
+        r.marketType = c.marketType;
+        r.price = c.price;
+        r.quantity = c.quantity;
+        EXPECT_EQ(CGTicker::FormatEntry(sec, r, false), c.text);
+    }
+    // The lending market puts the expiry between the series and the letter.
+    sec.expiry_date = 1400000000;
+    char date[32] = {};
+    UtilTime::FormatHostDate(1400000000u, date);
+    ASSERT_EQ(std::strlen(date), 9u);
+    TICKER_RECORD r;
+    r.marketType = 1;
+    r.price = 100;
+    r.quantity = 1;
+    EXPECT_EQ(CGTicker::FormatEntry(sec, r, true), std::string(" AB EQ ") + date + " N 1 @       1.00");
+}
+
+} // namespace
