@@ -17,6 +17,7 @@
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
 #include "tickers/CIndexDBHandler.h"
+#include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "orderentry/COTInitiator.h"
@@ -103,6 +104,7 @@ void WireSubsystems()
     InstallMarketWatch();
     InstallSecurities();
     RegisterIndexDBHandlerView();
+    InstallTickers();
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
     InstallPrinting();

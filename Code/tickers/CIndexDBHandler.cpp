@@ -9,7 +9,6 @@
 #include "localdb/ldb_records.h"
 #include "platform/KzAppLog.h"
 #include "tickers/IndexBroadcast.h"
-#include "tickers/TickerHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -195,8 +194,6 @@ int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length
 
 void RegisterIndexDBHandlerView()
 {
-    // The application registers this library once, through here: the rest of it comes along.
-    InstallTickers();
     RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
                       [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
 }
