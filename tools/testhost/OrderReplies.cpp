@@ -73,6 +73,8 @@ Bytes OrderReply(int16_t code, const uint8_t* request, std::size_t size, const O
     if (s.orderNumber != 0)
         PutF64(m.data(), 72, s.orderNumber);
     Put32(m.data(), 102, uint32_t(s.remaining >= 0 ? s.remaining : int32_t(Get32(request, 106))));
+    if (s.expiry)
+        Put32(m.data(), 122, s.expiry);
     if (s.entryTime)
         Put32(m.data(), 126, s.entryTime);
     if (s.lastModified)

@@ -21,6 +21,7 @@ struct OrderState {
     double orderNumber = 0;
     int32_t remaining = -1;       // total volume remaining; -1 keeps the request's volume
     uint32_t entryTime = 0, lastModified = 0;
+    uint32_t expiry = 0;          // 0 keeps the request's
     uint32_t logTime = 10 * 3600 + 20 * 60 + 30;
     int16_t error = 0;
     char changedBy = 0;           // 'C' exchange; 0 keeps the byte
