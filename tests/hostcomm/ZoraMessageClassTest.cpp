@@ -190,7 +190,9 @@ TEST_F(ZoraMessageTest, DeclinedTradeIsNeitherStoredNorShownNorPrintedAgain)
     EXPECT_EQ(CPrintThrdHndlr::QueuedSlipCount(), 0u);
 
     helper.tradeResult = 1;
-    EXPECT_EQ(Run(m), 7);
+    ZMsg other(2222, 152);
+    other.U32(96, 2); // another trade: the first one is stored already
+    EXPECT_EQ(Run(other), 7);
     EXPECT_EQ(Line(0).rfind(kZoraPrefix, 0), 0u) << Line(0);
 }
 
