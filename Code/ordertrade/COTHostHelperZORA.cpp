@@ -1,7 +1,12 @@
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
+#include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,14 @@ std::atomic<i32> m_bOfflineEntryActive{0};
 namespace {
 
 constexpr std::size_t kLineMax = 150;
+
+std::mutex g_criteriaLock;
+COTHostHelperZORA::OutstandingOrdersCriteria g_criteria;
+
+bool BeginsWith(const char* text, const std::string& prefix)
+{
+    return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
 
 // A field that did not arrive reads as zero.
 hostmsg::ByteReader Fields(const OTHostMessage& m)
@@ -55,6 +68,32 @@ int COTHostHelperZORA::HandleStopNotification(const OTHostMessage& msg)
     std::memcpy(&activity, msg.data + 2, 4); // header log time, processor order
     db->UpdateOnStopNotfnLDB(key, 1, deleteFlag, f.U16(144), f.U32(114), i32(f.U32(86)), activity);
     return 1;
+}
+
+void COTHostHelperZORA::SetOutstandingOrdersCriteria(OutstandingOrdersCriteria criteria)
+{
+    std::lock_guard lock(g_criteriaLock);
+    g_criteria = std::move(criteria);
+}
+
+void COTHostHelperZORA::NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series)
+{
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0);
+    if (!info.hWnd || !kz::IsWindow(info.hWnd))
+        return;
+    OutstandingOrdersCriteria criteria;
+    {
+        std::lock_guard lock(g_criteriaLock);
+        criteria = g_criteria;
+    }
+    std::string wantedSymbol;
+    std::string wantedSeries;
+    if (!criteria || !criteria(wantedSymbol, wantedSeries))
+        return;
+    if (!BeginsWith(symbol, wantedSymbol) || !BeginsWith(series, wantedSeries))
+        return;
+    gApp.m_Utility.PostBlockToWindow(info.hWnd, static_cast<u16>(WM_OUTSTANDING_CANCELLED), 0, &orderNumber,
+                                     sizeof orderNumber);
 }
 
 COTHostHelper* GetHostHelperZORA()

@@ -179,6 +179,15 @@ public:
     void StoreTradeCancelRejected(const OTHostMessage& msg);
     void StoreParticipantModNotice(const OTHostMessage& msg);
 
+    // What the outstanding-orders window says about itself: true while it is visible and shows
+    // its order grid, with its criteria symbol and series. Installed by that window; without it
+    // no cancellation is posted.
+    using OutstandingOrdersCriteria = std::function<bool(std::string& symbol, std::string& series)>;
+    static void SetOutstandingOrdersCriteria(OutstandingOrdersCriteria criteria);
+    // Posts WM_OUTSTANDING_CANCELLED (the order number, 8 bytes) to the first outstanding-orders
+    // window when the order's symbol and series begin with its criteria.
+    static void NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series);
+
     // The 13-character symbol-series text of a symbol and series field (12 bytes).
     static void FormatSymbolSeries(const char* symbolSeries, char* out14);
 

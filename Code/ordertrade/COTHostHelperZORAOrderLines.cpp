@@ -378,6 +378,13 @@ int COTHostHelperZORA::HandleOrderCancelled(const OTHostMessage& msg, OT_MESSAGE
     if (!f.ok)
         return 0;
     StoreOrderCancelled(msg);
+    char symbol[11] = {};
+    std::memcpy(symbol, f.symbol, 10);
+    UtilText::TrimRight(symbol);
+    char series[3] = {};
+    std::memcpy(series, f.series, 2);
+    UtilText::TrimRight(series);
+    NotifyOutstandingCancelled(f.orderNumber, symbol, series);
     FillMessageRecord(msg, rec);
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.remaining, f.auctionRole, st);

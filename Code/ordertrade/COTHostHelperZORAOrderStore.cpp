@@ -387,6 +387,7 @@ void COTHostHelperZORA::CancelAllOutstandingOrders(const OTHostMessage& msg)
         next.last_activity_time = static_cast<i32>(logTime);
         SetOrderClosedSortPrice(next);
         Add(next);
+        NotifyOutstandingCancelled(next.order_no, next.symbol, next.series);
     }
 }
 

@@ -3,7 +3,10 @@
 // its current version, a trade of an unknown order dropped, a trade stored twice).
 #include "OrderReplies.h"
 #include "OrderReplyFixture.h"
+#include "core/WindowTypes.h"
 #include "platform/KzAppLog.h"
+#include "platform/KzWindowMessages.h"
+#include "support/RecordingWindow.h"
 
 #include <functional>
 
@@ -343,4 +346,60 @@ TEST_F(OrderNoticeLineTest, AllOutstandingOrdersCancelledClosesOnlyOpenOrders)
         EXPECT_EQ(Versions(n).size(), 2u);
     }
     EXPECT_EQ(Versions(4003).size(), 2u);
+}
+
+namespace {
+
+// The outstanding-orders window as far as the cancellations concern it.
+class OutstandingOrdersStandIn : public kztest::RecordingWindow {
+protected:
+    bool CarriesBlock(UINT message) const override
+    {
+        return message == WM_OUTSTANDING_CANCELLED || kztest::RecordingWindow::CarriesBlock(message);
+    }
+};
+
+} // namespace
+
+TEST_F(OrderNoticeLineTest, CancelledOrdersReachTheOutstandingOrdersWindowWhoseCriteriaTheyMeet)
+{
+    OutstandingOrdersStandIn window;
+    ASSERT_GE(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
+    std::string symbolCriterion = "IN";
+    bool showing = true;
+    COTHostHelperZORA::SetOutstandingOrdersCriteria([&](std::string& symbol, std::string& series) {
+        symbol = symbolCriterion;
+        series.clear();
+        return showing;
+    });
+    struct Case {
+        const char* symbol;
+        const char* criterion;
+        bool showing;
+        bool posted;
+    };
+    double order = 6000;
+    for (const Case c : {Case{"INFY      ", "IN", true, true}, Case{"XYZ       ", "IN", true, false},
+                         Case{"XYZ       ", "", true, true}, Case{"INFY      ", "IN", false, false}}) {
+        SCOPED_TRACE(std::string(c.symbol) + "/" + c.criterion);
+        order += 1;
+        symbolCriterion = c.criterion;
+        showing = c.showing;
+        window.Clear();
+        OrderMsg m(2075);
+        m.Text(52, c.symbol).F64(72, order);
+        Fresh();
+        helper.HandleOrderCancelled(m.Msg(), &rec, errors, keys, rec.lines[0]);
+        kztest::PumpAll();
+        const auto blocks = window.BlocksOf(WM_OUTSTANDING_CANCELLED);
+        ASSERT_EQ(blocks.size(), c.posted ? 1u : 0u);
+        if (c.posted) {
+            ASSERT_EQ(blocks[0].size(), 8u);
+            double number = 0;
+            std::memcpy(&number, blocks[0].data(), 8);
+            EXPECT_EQ(number, order);
+        }
+    }
+    COTHostHelperZORA::SetOutstandingOrdersCriteria({});
+    gApp.RemoveRegisteredWindow(WindowType::OutstandingOrdersInq, &window);
 }
