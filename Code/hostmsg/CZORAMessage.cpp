@@ -324,8 +324,11 @@ void CZORAMessage::OnCode2222(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
     *d = MsgDisposition::All;
     const std::vector<u8> copy = SlipCopy(m, n, kOTTradeSlipSize);
     COTHostHelper* helper = GetHostHelper();
-    if (helper && helper->HandleTradeConfirmation(OTHostMessage{m, n}, r, r->lines[0]) == 0)
+    // A trade the helper declines (one received again) is neither shown nor printed again.
+    if (helper && helper->HandleTradeConfirmation(OTHostMessage{m, n}, r, r->lines[0]) == 0) {
         *d = 0;
+        return;
+    }
     PostSlip(&OrderTradeHooks::postTradeSlip, copy.data(), kMarket);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The lending market's order-and-trade helper, in the form the message class needs today: each
-// reply operation names the order or trade in the message line and updates what the local
-// database already offers for it (stop-loss triggers, quantity-freeze confirmations). Storing
-// whole orders and trades from replies comes with the order-entry work.
+// The lending market's order-and-trade helper: the order requests, the replies routed to the
+// order and trade windows, and one operation per host reply on an order or a trade, each of which
+// keeps the order's and the trade's versions in the individual database and writes the reply's
+// message line.
 #include "hostmsg/COTHostHelper.h"
+
+#include "ordertrade/MessageRows.h"
+#include "ordertrade/OrderReplyFields.h"
 
 #include <atomic>
 #include <functional>
@@ -12,7 +15,7 @@
 
 // Process-wide flags of order and trade processing. Plain words in the original design; atomic
 // here because the message-server thread writes what window threads read.
-// Set while an order reply's line builder added order attribute texts; cleared before each call.
+// Kept for the message classes' reset hook; the order lines keep their own state per call.
 extern std::atomic<i32> g_bOrderAttrText;
 // The next row the order and trade CSV writers write is followed by two empty lines.
 extern std::atomic<i32> g_bCsvExtraLines;
@@ -118,8 +121,9 @@ public:
     // shorter than its layout.
     static bool ConvertToOrderInfo(const OTHostMessage& msg, ldb_order_info* out);
     // The order o after its trade t; stores the new version (marker 1) and returns the
-    // database status, or 1 when nothing was stored.
-    static int ApplyTradeToOrder(ldb_order_info& trade, ldb_order_info& order);
+    // database status, or 1 when nothing was stored. `inTransaction`: the caller's transaction
+    // on the individual database is running and the insert joins it.
+    static int ApplyTradeToOrder(ldb_order_info& trade, ldb_order_info& order, bool inTransaction = false);
     // Message records: false when the message is shorter than its layout.
     static bool FillMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
     static bool FillNegotiatedMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec);
@@ -146,14 +150,71 @@ public:
     // Appends text to a message line, never beyond its 150 characters.
     static void AppendToLine(char* line, const char* text);
 
+    // --- Local-database records of orders (individual database of the lending market) ---------
+    // Each takes the host order message as received; nothing is reported to the caller.
+    virtual int StoreConfirmedOrder(const OTHostMessage& msg);
+    void StoreOrderModified(const OTHostMessage& msg);
+    void StoreModRejected(const OTHostMessage& msg);
+    void StoreOrderCancelled(const OTHostMessage& msg);
+    void StoreCancelledBySystem(const OTHostMessage& msg);
+    void StoreEntryRejected(const OTHostMessage& msg);
+    void StoreOrderError(const OTHostMessage& msg);
+    void StoreRequestRejected(const OTHostMessage& msg);
+    void StoreSentToRegularLot(const OTHostMessage& msg);
+    void StoreAuctionCancelled(const OTHostMessage& msg);
+    void StoreAuctionCancelRejected(const OTHostMessage& msg);
+    void ClearUnconfirmedOrder(const OTHostMessage& msg, int code);
+    void CancelAllOutstandingOrders(const OTHostMessage& msg);
+    // The open quantities of the per-security limits for an order request about to be sent
+    // (entries and modifications); `undo` takes back exactly what the same call reserved.
+    static void ReserveSuoqlForRequest(const ORDER_RECORD* rec, const ORDER_RECORD* existing, bool undo = false);
+
+    // --- Local-database records of trades --------------------------------------------------------
+    // 1 when the trade is stored already (nothing written), else the status of the transaction
+    // (0 stored). `remarks` (22 characters) receives the order's remarks.
+    static int StoreTradeConfirmation(const OTHostMessage& msg, char* remarks);
+    void StoreTradeModifiedByExchange(const OTHostMessage& msg);
+    void StoreTradeCancelledByExchange(const OTHostMessage& msg);
+    void StoreTradeModRejected(const OTHostMessage& msg);
+    void StoreTradeCancelRejected(const OTHostMessage& msg);
+    void StoreParticipantModNotice(const OTHostMessage& msg);
+
+    // What the outstanding-orders window says about itself: true while it is visible and shows
+    // its order grid, with its criteria symbol and series. Installed by that window; without it
+    // no cancellation is posted.
+    using OutstandingOrdersCriteria = std::function<bool(std::string& symbol, std::string& series)>;
+    static void SetOutstandingOrdersCriteria(OutstandingOrdersCriteria criteria);
+    // Posts WM_OUTSTANDING_CANCELLED (the order number, 8 bytes) to the first outstanding-orders
+    // window when the order's symbol and series begin with its criteria.
+    static void NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series);
+
+    // The 13-character symbol-series text of a symbol and series field (12 bytes).
+    static void FormatSymbolSeries(const char* symbolSeries, char* out14);
+
 private:
-    // Order replies: group, symbol and series into the record; "ORDER <number>  <key> <word>"
-    // onto the line, and the host's explanation when `errors` is given and the reply has one.
-    int OrderLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word,
-                  const OTTextMap* errors);
-    int TradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word,
-                  const OTTextMap* errors);
-    int QtyFreeze(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char* line, const char* word);
+    // Per-call state of one order line: set when row 2 received optional text or the system
+    // cancellation condition held; longer rejection texts then go to a third row.
+    struct LineState {
+        bool extended = false;
+    };
+    MessageRows AppendOrderDetails(const OrderReplyFields& f, OT_MESSAGE_RECORD* rec, i32 quantity, char market,
+                                   LineState& st);
+    void AppendBookDetails(const OrderReplyFields& f, MessageRows& row, int pass);
+    void AppendClientDetails(const OrderReplyFields& f, MessageRows& row, LineState& st);
+    void AppendRemarks(const OrderReplyFields& f, MessageRows& row, LineState& st);
+    void AppendSystemCancelText(const OrderReplyFields& f, MessageRows& row, LineState& st);
+    void AppendRejectionReason(const OrderReplyFields& f, MessageRows& row, const OTTextMap& errors,
+                               const OTTextMap& keyNames, const LineState& st);
+    MessageRows AppendOrderLine(const OrderReplyFields& f, OT_MESSAGE_RECORD* rec, i32 quantity, char market,
+                                LineState& st);
+    MessageRows AppendFreezeOrderLine(const OrderReplyFields& f, OT_MESSAGE_RECORD* rec);
+    int FreezeNotice(const OTHostMessage& msg, const OTTextMap& keyNames, OT_MESSAGE_RECORD* rec, int code);
+    int NegotiatedAnswer(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const char* text);
+    int RequestedReply(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const char* tail, bool volumeRemaining,
+                       bool blankMarket);
+    int TradeRequestNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, int code);
+    int ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const OTTextMap& errors, int code);
+    void StoreTradeNotice(const OTHostMessage& msg, int code);
     static int Post(const u8* message, std::size_t length);
     static void RecordTradeModRequest(const ORDER_RECORD& modified, const ORDER_RECORD& existing);
     int HandleQuickCancelCountReply(const OTHostMessage& reply, std::string& text);

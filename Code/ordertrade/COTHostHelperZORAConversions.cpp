@@ -125,7 +125,7 @@ bool COTHostHelperZORA::ConvertToOrderInfo(const OTHostMessage& msg, ldb_order_i
     return true;
 }
 
-int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o)
+int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o, bool inTransaction)
 {
     o.last_activity_time = t.trade_time;
     o.traded_qty += t.trade_qty;
@@ -169,7 +169,9 @@ int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o)
     o.marker = 1;
     o.traded_mark = '1';
     CKovaPlusDB* db = GetKovaPlusDB();
-    return db ? db->AddOrdConOutLDB(&o, kConvertedMarket) : 1;
+    if (!db)
+        return 1;
+    return inTransaction ? db->AddOrdConOutLDB(&o, kConvertedMarket, 0) : db->AddOrdConOutLDB(&o, kConvertedMarket);
 }
 
 bool COTHostHelperZORA::FillMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)

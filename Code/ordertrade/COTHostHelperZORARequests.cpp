@@ -57,13 +57,23 @@ int COTHostHelperZORA::Post(const u8* message, std::size_t length)
 
 int COTHostHelperZORA::SendOrderRequest(ORDER_RECORD rec, const ORDER_RECORD* existing, i32* fetchedFromHost)
 {
-    (void)fetchedFromHost; // cleared by the quantity-limit reservation, which this market does not run yet
     u8 msg[kOrderMsgSize];
     const int stp = g_ClientDetail[kLendingMarket].bSTPDefault;
     if (COrderRequestBuilder::BuildOrderRequest(rec, existing, LendingSession(), stp, msg) !=
         COrderRequestBuilder::kBuilt)
         return 0;
-    return Post(msg, sizeof msg);
+    // The open quantities are reserved here and only here; a request that does not leave takes
+    // its reservation back at once.
+    // The order check sets nSuoqlApplies only while the quantity-limit switch is on.
+    const bool reserve = !(fetchedFromHost && *fetchedFromHost);
+    if (reserve)
+        ReserveSuoqlForRequest(&rec, existing);
+    if (rec.nSuoqlApplies == 1 && fetchedFromHost)
+        *fetchedFromHost = 0;
+    const int posted = Post(msg, sizeof msg);
+    if (!posted && reserve)
+        ReserveSuoqlForRequest(&rec, existing, true);
+    return posted;
 }
 
 int COTHostHelperZORA::RequestOrderDetails(const char* orderNumber, i16 mode)
