@@ -23,7 +23,7 @@
 #include "logon/LogonConversation.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/CMktWatchThrdHndlr.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "printing/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindow.h"

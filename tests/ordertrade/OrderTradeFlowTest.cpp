@@ -7,8 +7,9 @@
 #include "OrderRequestFixture.h"
 #include "OrderRequests.h"
 #include "hostmsg/CZORAMessage.h"
-#include "ordertrade/COTOnlinePrint.h"
-#include "ordertrade/CPrintThrdHndlr.h"
+#include "printing/COTOnlinePrint.h"
+#include "printing/CPrintThrdHndlr.h"
+#include "printing/PrintSwitches.h"
 
 using kztest::SetText;
 using kztest::WithDate;
