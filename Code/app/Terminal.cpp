@@ -13,6 +13,8 @@
 #include "hostcomm/HostCommHooks.h"
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
+#include "hostmsg/CMessageServer.h"
+#include "backup/COnlineBackUp.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "tickers/CIndexDBHandler.h"
@@ -56,6 +58,12 @@ void WireSubsystems()
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
+    // Each message window opens its on-line filter, which the message server owns.
+    CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
+        CMessageServer* server = CMessageServer::GetFirst();
+        return server ? server->GetOnLineFilter(kind) : nullptr;
+    });
+    InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     RegisterIndexDBHandlerView();
