@@ -13,6 +13,7 @@
 #include "hostcomm/HostCommHooks.h"
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
+#include "msgwindows/CFullMessageWindow.h"
 #include "hostmsg/CMessageServer.h"
 #include "backup/COnlineBackUp.h"
 #include "marketwatch/CMktWatchDBHandler.h"
@@ -58,6 +59,7 @@ void WireSubsystems()
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
+    RegisterFullMessageWindowView();
     // Each message window opens its on-line filter, which the message server owns.
     CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
         CMessageServer* server = CMessageServer::GetFirst();
