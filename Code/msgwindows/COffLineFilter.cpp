@@ -296,9 +296,7 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     connect(m_pMarket, &QComboBox::currentIndexChanged, this, [this] { FillCategories(); });
-
-    FillCategories();
-    InitPeriod();
+    // The categories and the period come from the stored lines when the dialog opens (Reopen).
 }
 
 COffLineFilter::~COffLineFilter() = default;
@@ -346,14 +344,15 @@ QString COffLineFilter::StatusText() const
 void COffLineFilter::InitPeriod()
 {
     CKovaPlusDB* db = FilterDb();
+    // A store without lines is no error: the period is then open at the start.
     u32 last = 0;
-    if (!db || db->GetLastLDBMessageTime(&last, int16_t(m_nMarket)) != 0)
+    if (!db || db->GetLastLDBMessageTime(&last, int16_t(m_nMarket)) < 0)
         kz::MessageBox(QStringLiteral("Error in Reading Last Mesage Time "));
     m_nLastBound = last + 60;
     m_pEndDate->setText(DateText(m_nLastBound));
     m_pEndTime->setText(TimeText(m_nLastBound));
     u32 first = 0;
-    if (!db || db->GetFirstLDBMessageTime(&first, int16_t(m_nMarket)) != 0)
+    if (!db || db->GetFirstLDBMessageTime(&first, int16_t(m_nMarket)) < 0)
         kz::MessageBox(QStringLiteral("Error in Reading First Mesage Time "));
     if (first != 0) {
         m_pStartDate->setText(DateText(first));

@@ -177,6 +177,7 @@ TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         COffLineFilter dialog;
+        dialog.Reopen();
         EXPECT_EQ(dialog.m_pStartDate->text(), QStringLiteral("14DEC2026"));
         EXPECT_EQ(dialog.m_pEndTime->text(), QStringLiteral("11:01:00"));
         c.edit(dialog);
@@ -186,6 +187,7 @@ TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
     }
     // The period as found makes an entry.
     COffLineFilter dialog;
+    dialog.Reopen();
     dialog.OnSave();
     ASSERT_EQ(dialog.Entries().size(), 1u);
     EXPECT_EQ(dialog.Entries()[0]->nStart, HostAt("14DEC2026", "09:00:00"));
