@@ -5,6 +5,7 @@
 #include "platform/KzMessageBoxUi.h"
 #include "session/SessionDatabase.h"
 #include "shell/ShellHooks.h"
+#include "shell/CUtilSession.h"
 #include "core/UtilTime.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
@@ -15,6 +16,7 @@
 #include "msgwindows/CMessageWindow.h"
 #include "msgwindows/CFullMessageWindow.h"
 #include "hostmsg/CMessageServer.h"
+#include "hostmsg/COnLineFilter.h"
 #include "backup/COnlineBackUp.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
@@ -64,6 +66,11 @@ void WireSubsystems()
     CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
         CMessageServer* server = CMessageServer::GetFirst();
         return server ? server->GetOnLineFilter(kind) : nullptr;
+    });
+    CUtilSession::SetOnlineFilterSaver([](short market) {
+        if (CMessageServer* server = CMessageServer::GetFirst())
+            if (COnLineFilter* second = server->GetOnLineFilter(1))
+                second->SaveFilterSettings(market, server->GetOnLineFilter(0));
     });
     InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
