@@ -196,6 +196,16 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_pExit, row, 5);
     grid->addWidget(m_pStatus, ++row, 0, 1, 6);
 
+    for (QLineEdit* e : {m_pStartTime, m_pEndTime})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
+            QString text = typed;
+            int caret = e->cursorPosition();
+            TypeTime(text, caret);
+            if (text != typed) {
+                e->setText(text);
+                e->setCursorPosition(caret);
+            }
+        });
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pStartStop, &QPushButton::clicked, this, [this] { OnStartStop(); });
     connect(m_pExit, &QPushButton::clicked, this, [this] { OnExit(); });
@@ -218,6 +228,19 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
     m_pClient->addItems({QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Pro")});
     m_pInstrument->addItem(QStringLiteral("ALL"));
     SetUpMarket();
+    // Logged off, the securities and instruments of the lines come from the common database,
+    // which this thread then opens itself.
+    // A database this thread had open already stays open after the dialog.
+    const bool wasOpen = gApp.m_bCommonDBOpen != 0;
+    if (LoggedOff() && m_nMarket == 1 && !wasOpen) {
+        if (!gApp.OpenCommonDB(gApp.m_ConnectionProfile == 0 ? 0 : 1)) {
+            kz::MessageBox(QStringLiteral("Error while opening  Common database"));
+            m_nMarket = -1;
+            m_pOK->setEnabled(false);
+        } else {
+            m_bCommonOpened = 1;
+        }
+    }
 }
 
 COnlineBackUp::~COnlineBackUp()
@@ -293,6 +316,32 @@ int COnlineBackUp::GetCategoryIndex() const
 {
     const int row = m_pCategories->currentRow();
     return row == 1 ? 1 : 0;
+}
+
+void COnlineBackUp::TypeTime(QString& text, int& caret)
+{
+    const int p = caret;
+    const int n = int(text.size());
+    if (p <= 0 || p > n)
+        return;
+    const QChar c = text[p - 1];
+    const auto refuse = [&] {
+        text.remove(p - 1, 1);
+        caret = p - 1;
+    };
+    if ((p < 3 && n < 3) || ((p == 4 || p == 5) && (n == 4 || n == 5))) {
+        const bool digit = c.isDigit();
+        if (!digit || (p == 1 && c > QLatin1Char('2')) ||
+            (p == 2 && text[0] == QLatin1Char('2') && c > QLatin1Char('3')))
+            refuse();
+        return;
+    }
+    if (p == 3 && n == 3 && c.isDigit() && c < QLatin1Char('6')) {
+        text.insert(2, QLatin1Char(':'));
+        caret = 4;
+        return;
+    }
+    refuse();
 }
 
 void COnlineBackUp::SetUpMarket()
@@ -774,6 +823,9 @@ void COnlineBackUp::ReleaseResources()
         return;
     if (!gApp.CloseIndividualDBForThread(1))
         kz::MessageBox(QStringLiteral("Error while closing  Individual database"), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONHAND);
+    if (m_bCommonOpened && !gApp.CloseCommonDBForThread())
+        kz::MessageBox(QStringLiteral("Error while closing  common database"), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONHAND);
+    m_bCommonOpened = 0;
 }
 
 void COnlineBackUp::OnExit()

@@ -53,6 +53,9 @@ public:
     // 0 "Trade", 1 "Order".
     int GetCategoryIndex() const;
     static int GetBookTypeCode(const QString& text);
+    // The time typing rule (HH:MM, hours 00-23): `text` and `caret` after a character was typed
+    // just before the caret; the character is refused (removed) or a ':' is put before it.
+    static void TypeTime(QString& text, int& caret);
     QString StatusText() const;
     bool IsTimerRunning() const { return m_bTimerRunning != 0; }
     int TimerInterval() const;
@@ -105,6 +108,7 @@ private:
     i32 m_bTimerRunning = 0;
     i32 m_bInTimedRun = 0;
     i32 m_bInRun = 0;
+    i32 m_bCommonOpened = 0;
     i64 m_lLastEnd = 0;
     i64 m_lRunEnd = 0;
     int m_nMarket = -1;

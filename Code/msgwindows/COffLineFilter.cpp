@@ -220,6 +220,40 @@ BOOL COffLineFilter::IsMessageInFilter(const FilterList& entries, const MESSAGE_
     return FALSE;
 }
 
+void COffLineFilter::TypeTime(QString& text, int& caret)
+{
+    const int p = caret;
+    if (p <= 0 || p > text.size())
+        return;
+    const QChar c = text[p - 1];
+    const auto refuse = [&] {
+        text.remove(p - 1, 1);
+        caret = p - 1;
+    };
+    if (!c.isDigit() || text.size() > 8) {
+        refuse();
+        return;
+    }
+    if (p == 1 && c > QLatin1Char('2')) {
+        refuse();
+        return;
+    }
+    if (p == 2 && text[0] == QLatin1Char('2') && c > QLatin1Char('3')) {
+        refuse();
+        return;
+    }
+    if (p == 3 || p == 6) {
+        if (c >= QLatin1Char('6')) {
+            refuse();
+            return;
+        }
+        text.insert(p - 1, QLatin1Char(':'));
+        caret = p + 1;
+        if (text.size() > 8)
+            refuse();
+    }
+}
+
 COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Message Offline Filter"));
@@ -291,6 +325,16 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_pNext, last + 1, 4);
     grid->addWidget(cancel, last + 1, 5);
 
+    for (QLineEdit* e : {m_pStartTime, m_pEndTime})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
+            QString text = typed;
+            int caret = e->cursorPosition();
+            TypeTime(text, caret);
+            if (text != typed) {
+                e->setText(text);
+                e->setCursorPosition(caret);
+            }
+        });
     connect(view, &QPushButton::clicked, this, [this] { OnView(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });

@@ -50,6 +50,9 @@ public:
     // 1 for instrument codes 0..50, 2 for 51..1000, 3 from 1001, 4 for a negative code or an
     // unknown instrument.
     static int GetInstrumentClass(const char* instrument);
+    // The time typing rule of the period (HH:MM:SS): `text` and `caret` after a character was
+    // typed just before the caret; the character is refused or a ':' is put before it.
+    static void TypeTime(QString& text, int& caret);
 
     const FilterList& Entries() const { return m_arrFilters; }
     void DeleteEntries() { m_arrFilters.clear(); }

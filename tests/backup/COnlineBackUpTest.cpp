@@ -194,3 +194,31 @@ TEST(OnlineBackupBookTypes, NamesGiveTheirCodes)
 
 } // namespace
 } // namespace kztest
+
+namespace kztest {
+namespace {
+
+// Types the characters one by one at the end, as a person does.
+QString TypeBackupTime(const char* keys)
+{
+    QString text;
+    for (const char* k = keys; *k; ++k) {
+        text += QLatin1Char(*k);
+        int caret = int(text.size());
+        COnlineBackUp::TypeTime(text, caret);
+    }
+    return text;
+}
+
+TEST(OnlineBackupTyping, TimesAreTypedAsHoursAndMinutes)
+{
+    EXPECT_EQ(TypeBackupTime("9"), QString());
+    EXPECT_EQ(TypeBackupTime("24"), QStringLiteral("2"));
+    EXPECT_EQ(TypeBackupTime("123"), QStringLiteral("12:3"));
+    EXPECT_EQ(TypeBackupTime("12305"), QStringLiteral("12:30"));
+    EXPECT_EQ(TypeBackupTime("127"), QStringLiteral("12"));
+    EXPECT_EQ(TypeBackupTime("1a"), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace kztest

@@ -196,3 +196,30 @@ TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
 
 } // namespace
 } // namespace kztest
+
+namespace kztest {
+namespace {
+
+QString TypePeriodTime(const char* keys)
+{
+    QString text;
+    for (const char* k = keys; *k; ++k) {
+        text += QLatin1Char(*k);
+        int caret = int(text.size());
+        COffLineFilter::TypeTime(text, caret);
+    }
+    return text;
+}
+
+TEST(OffLineFilterTyping, PeriodTimesAreTypedWithTheirSeparators)
+{
+    EXPECT_EQ(TypePeriodTime("123045"), QStringLiteral("12:30:45"));
+    EXPECT_EQ(TypePeriodTime("1230459"), QStringLiteral("12:30:45"));
+    EXPECT_EQ(TypePeriodTime("24"), QStringLiteral("2"));
+    EXPECT_EQ(TypePeriodTime("127"), QStringLiteral("12"));
+    EXPECT_EQ(TypePeriodTime("12:"), QStringLiteral("12"));
+    EXPECT_EQ(TypePeriodTime("3"), QString());
+}
+
+} // namespace
+} // namespace kztest
