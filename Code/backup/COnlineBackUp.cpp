@@ -5,6 +5,7 @@
 #include "core/UtilTime.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "settings/KzPaths.h"
 #include "shell/CAppCommands.h"
 
 #include <QCheckBox>
@@ -360,7 +361,12 @@ void COnlineBackUp::SetUpMarket()
     m_CategoryZORA[0].strFileName = DefaultName(0);
     m_CategoryZORA[1].strFileName = DefaultName(1);
     m_Criteria.Reset();
-    m_strFolder = QDir::homePath();
+    // The log drive of the lending market's connection profile.
+    const CONNECTION_SETTINGS& profile = gApp.m_Config[1].m_ConnectionSettings;
+    m_strFolder = kz::Paths::driveRoot(
+        QString::fromLatin1(profile.LogDrive, int(strnlen(profile.LogDrive, sizeof profile.LogDrive))));
+    if (m_strFolder.isEmpty())
+        m_strFolder = QDir::homePath();
     m_pFolder->setText(m_strFolder);
     SetDefaultDateTime();
     m_pClient->setCurrentText(QStringLiteral("All"));

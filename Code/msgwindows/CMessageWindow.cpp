@@ -8,7 +8,9 @@
 #include "shell/StubViews.h"
 #include "platform/KzMessageBoxUi.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
@@ -58,9 +60,34 @@ CMessageWindow::CMessageWindow()
     m_pGrid->verticalHeader()->setDefaultSectionSize(16);
     for (int r = 0; r < kGridRows; ++r)
         SetRow(r, QString(), m_crLine[0], false);
+    m_pGrid->installEventFilter(this);
 }
 
 CMessageWindow::~CMessageWindow() = default;
+
+bool CMessageWindow::OnGridKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape: CloseTask(); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        QWidget* had = QApplication::focusWidget();
+        StepTab(key == Qt::Key_Up ? -1 : 1, TRUE);
+        if (had)
+            had->setFocus();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CMessageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress &&
+        OnGridKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return CMDIChildView::eventFilter(watched, event);
+}
 
 bool CMessageWindow::DownloadInProgress()
 {

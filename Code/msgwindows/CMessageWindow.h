@@ -70,6 +70,9 @@ public:
     void OnMenuCommand(int command);
     // The context menu as it would open now (the caller owns it).
     QMenu* BuildContextMenu();
+    // A key on the lines: Escape closes the window, Up and Down step to the frame's other tab.
+    // True when the key was taken.
+    bool OnGridKey(int key);
 
     // The message server's on-line filter of a kind; the program installs the lookup.
     static void SetFilterProvider(std::function<COnLineFilter*(int kind)> provider);
@@ -78,6 +81,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static bool DownloadInProgress();
