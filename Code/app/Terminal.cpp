@@ -5,6 +5,7 @@
 #include "platform/KzMessageBoxUi.h"
 #include "session/SessionDatabase.h"
 #include "shell/ShellHooks.h"
+#include "shell/CUtilSession.h"
 #include "core/UtilTime.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
@@ -13,6 +14,10 @@
 #include "hostcomm/HostCommHooks.h"
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
+#include "msgwindows/CFullMessageWindow.h"
+#include "hostmsg/CMessageServer.h"
+#include "hostmsg/COnLineFilter.h"
+#include "backup/COnlineBackUp.h"
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
@@ -100,6 +105,18 @@ void WireSubsystems()
     // The views that the routing tables feed: the message windows and the hidden database
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
+    RegisterFullMessageWindowView();
+    // Each message window opens its on-line filter, which the message server owns.
+    CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
+        CMessageServer* server = CMessageServer::GetFirst();
+        return server ? server->GetOnLineFilter(kind) : nullptr;
+    });
+    CUtilSession::SetOnlineFilterSaver([](short market) {
+        if (CMessageServer* server = CMessageServer::GetFirst())
+            if (COnLineFilter* second = server->GetOnLineFilter(1))
+                second->SaveFilterSettings(market, server->GetOnLineFilter(0));
+    });
+    InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     InstallSecurities();

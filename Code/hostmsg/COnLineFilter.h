@@ -1,11 +1,22 @@
 #pragma once
 // The on-line message filter: which message groups of a market the second message window shows.
-// The message server owns two of them (index 0 for the first message window, 1 for the second);
-// the message classes ask the second one where each line goes.
+// The message server owns two of them (kind 0 for the first message window, kind 1 for the
+// second) for the whole run; the message classes and the database ask the second one where each
+// line goes, and the two always stay complementary. The dialog that edits one lives with the
+// message windows; this is the filter's state, its stored form and its rules.
+//
+// The message server's thread reads the flags for every line while the dialog applies a new
+// selection in the GUI thread: every read and write takes the filter's lock, so a line is routed
+// either by the old selection or by the new one, never by half of each.
 #include "platform/KzTypes.h"
 #include "localdb/ldb_records.h"
 
+#include <QString>
+
+#include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,103 +24,81 @@ class COnLineFilter {
 public:
     static constexpr int kMaxGroups = 100;
     static constexpr int kMarkets = 2;
+    // The market choice of the dialog's combo: both markets, or one of them.
+    static constexpr int kAllMarkets = -1;
 
-    // `index` 0: the first window's filter (every group shown), 1: the second's (none shown).
-    explicit COnLineFilter(int index) : m_nIndex(index)
-    {
-        static const char* const kCM[] = {"SYS", "AUC", "AUI", "LIS", "ORD", "OTH", "SPD", "TRD"};
-        static const char* const kZORA[] = {"SYS", "ORD", "OTH", "SPD", "TRD", "CLI",
-                                            "EX",  "SPR", "VFZ", "PFZ", "PL",  "PRT"};
-        const bool shown = index == 0;
-        for (const char* g : kCM)
-            m_Groups[0].push_back({g, shown});
-        for (const char* g : kZORA)
-            m_Groups[1].push_back({g, shown});
-        m_bHideWithoutGroup[0] = m_bHideWithoutGroup[1] = !shown;
-    }
+    // Builds the fixed groups of both markets and loads the stored selection of the user whose
+    // settings are in use (`settingsMarket` < 0: the session's current market).
+    explicit COnLineFilter(int kind, int settingsMarket = -1);
     ~COnLineFilter() { m_nMagic = 0; }
     COnLineFilter(const COnLineFilter&) = delete;
     COnLineFilter& operator=(const COnLineFilter&) = delete;
 
-    int GetIndex() const { return m_nIndex; }
+    int GetIndex() const { return m_nKind; }
+    int GetKind() const { return m_nKind; }
     // False once the object has been destroyed (the owner checks before deleting).
     bool IsValidObject() const { return m_nMagic == kMagic; }
 
-    // 1 when the record's group is one of the market's groups set to be shown; a record
-    // without group is shown unless the market's flag for lines without group is set.
-    BOOL IsLineShown(const MESSAGE_LINE_RECORD* record, int market) const
-    {
-        if (!record || market < 0 || market >= kMarkets)
-            return FALSE;
-        const std::string group = GroupOf(*record);
-        if (group.empty())
-            return m_bHideWithoutGroup[market] ? FALSE : TRUE;
-        for (const Group& g : m_Groups[market])
-            if (g.name == group)
-                return g.shown ? TRUE : FALSE;
-        return FALSE;
-    }
+    // 1 when the record's group is a group of the market selected in this filter; a record
+    // without group is shown unless this filter has no group of the market selected.
+    BOOL IsLineShown(const MESSAGE_LINE_RECORD* record, int market) const;
 
-    // Shows or hides a group of a market; an unknown group joins the market's table (at most
-    // kMaxGroups). False when the market is out of range or the table is full.
-    bool SetGroupShown(int market, const std::string& group, bool shown)
-    {
-        if (market < 0 || market >= kMarkets || group.empty())
-            return false;
-        for (Group& g : m_Groups[market])
-            if (g.name == group) {
-                g.shown = shown;
-                return true;
-            }
-        if (static_cast<int>(m_Groups[market].size()) >= kMaxGroups)
-            return false;
-        m_Groups[market].push_back({group, shown});
-        return true;
-    }
-    void SetAllGroupsShown(int market, bool shown)
-    {
-        if (market >= 0 && market < kMarkets)
-            for (Group& g : m_Groups[market])
-                g.shown = shown;
-    }
-    void SetHideLinesWithoutGroup(int market, bool hide)
-    {
-        if (market >= 0 && market < kMarkets)
-            m_bHideWithoutGroup[market] = hide;
-    }
-    bool IsGroupShown(int market, const std::string& group) const
-    {
-        if (market < 0 || market >= kMarkets)
-            return false;
-        for (const Group& g : m_Groups[market])
-            if (g.name == group)
-                return g.shown;
-        return false;
-    }
-    int GetGroupCount(int market) const
-    {
-        return market >= 0 && market < kMarkets ? static_cast<int>(m_Groups[market].size()) : 0;
-    }
+    // Reads "CM OnLine Filter<kind>" and "ZORA OnLine Filter<kind>" of the user's settings; a
+    // value of the wrong length or with a character other than '0'/'1' among the fixed groups
+    // is reported ("Registry Filter String Is Tampered . Initialising The String ") and clears
+    // that market's flags. "SYS" is forced afterwards.
+    void LoadFilterSettings(int settingsMarket = -1);
+    // Applies one stored text to a market (the rules above); false when it was tampered.
+    bool ApplyStoredText(int market, const QString& text);
+    // Stores this filter's and `other`'s 100 flags of both markets for the user's settings.
+    void SaveFilterSettings(int settingsMarket, const COnLineFilter* other) const;
+    // The stored form of a market's flags: 100 characters '0'/'1'.
+    QString FlagText(int market) const;
+
+    // The dialog's Apply: the markets concerned (one, or both for kAllMarkets) lose every flag,
+    // then the groups named in `selected` that the market knows are set ("SYS" only in kind 0);
+    // a market with nothing selected marks "none selected". `other` then becomes the inverse of
+    // this filter for both markets.
+    void ApplySelection(int marketChoice, const std::vector<std::string>& selected, COnLineFilter* other);
+    // Makes this filter the inverse of `source` (flags and the "none selected" marks).
+    void SetInverseOf(const COnLineFilter& source);
+
+    // Whether a group counts as selected for the dialog's list: for kAllMarkets unless one
+    // market knows it unselected, for one market when it knows it selected.
+    bool IsGroupSelected(int marketChoice, const std::string& group) const;
+    // The groups the dialog lists for a market: the fixed ones, then the extra ones found in
+    // the stored messages.
+    std::vector<std::string> GetGroups(int market) const;
+    // Further group codes of a market found in the stored messages join the table unselected;
+    // a market holds at most kMaxGroups groups and the rest are ignored. Returns how many joined.
+    int AddExtraGroups(int market, const std::vector<std::string>& groups);
+    int GetGroupIndex(int market, const std::string& group) const;
+    bool IsNoneSelected(int market) const;
+
+    // Direct edits of single groups (an unknown group joins the market's table).
+    bool SetGroupShown(int market, const std::string& group, bool shown);
+    void SetAllGroupsShown(int market, bool shown);
+    void SetHideLinesWithoutGroup(int market, bool hide);
+    bool IsGroupShown(int market, const std::string& group) const;
+    int GetGroupCount(int market) const;
 
     // The record's group: up to 3 characters, blank-trimmed.
-    static std::string GroupOf(const MESSAGE_LINE_RECORD& record)
-    {
-        std::string g(record.category, strnlen(record.category, sizeof(record.category)));
-        while (!g.empty() && g.back() == ' ')
-            g.pop_back();
-        while (!g.empty() && g.front() == ' ')
-            g.erase(g.begin());
-        return g;
-    }
+    static std::string GroupOf(const MESSAGE_LINE_RECORD& record);
+    // The fixed groups of a market, in the order of their flags.
+    static const std::vector<std::string>& FixedGroups(int market);
 
 private:
-    struct Group {
-        std::string name;
-        bool shown = false;
+    struct State {
+        std::array<u16, kMaxGroups> flags{};
+        std::map<std::string, int> groups;      // group text -> flag index
+        std::vector<std::string> extraGroups;   // in the order found
+        bool noneSelected = true;
     };
+    static bool IsMarket(int market) { return market >= 0 && market < kMarkets; }
+
     static constexpr u32 kMagic = 0x4F4C4654;
     u32 m_nMagic = kMagic;
-    int m_nIndex = 0;
-    std::vector<Group> m_Groups[kMarkets];
-    bool m_bHideWithoutGroup[kMarkets] = {};
+    int m_nKind = 0;
+    mutable std::mutex m_Lock;
+    State m_State[kMarkets];
 };

@@ -1,14 +1,43 @@
 #include "msgwindows/CMessageWindow.h"
 
+#include "msgwindows/CMessageOutput.h"
+#include "msgwindows/COnLineFilterDlg.h"
 #include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
+#include "shell/StubViews.h"
+#include "platform/KzMessageBoxUi.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QDialog>
 #include <QHeaderView>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 constexpr int kMaxLineText = MESSAGE_WINDOW_RING::kChars - 1;
+
+std::function<COnLineFilter*(int)>& FilterProvider()
+{
+    static std::function<COnLineFilter*(int)> provider;
+    return provider;
+}
+} // namespace
+
+void CMessageWindow::SetFilterProvider(std::function<COnLineFilter*(int kind)> provider)
+{
+    FilterProvider() = std::move(provider);
+}
+
+COnLineFilter* CMessageWindow::GetOnLineFilter(int kind)
+{
+    return FilterProvider() && (kind == 0 || kind == 1) ? FilterProvider()(kind) : nullptr;
 }
 
 CMessageWindow::CMessageWindow()
@@ -16,18 +45,49 @@ CMessageWindow::CMessageWindow()
     SetWindowType(kWindowType);
     m_crLine[0] = QColor(0, 0, 160);
     m_crLine[1] = QColor(0, 110, 0);
-    m_pGrid = new QTableWidget(0, 1, this);
+    m_crBack = QColor(Qt::white);
+    m_pGrid = new QTableWidget(kGridRows, 1, this);
     m_pGrid->setObjectName(QStringLiteral("MessageLines"));
     m_pGrid->horizontalHeader()->hide();
     m_pGrid->verticalHeader()->hide();
     m_pGrid->horizontalHeader()->setStretchLastSection(true);
     m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_pGrid->setFocusPolicy(Qt::NoFocus);
+    m_pGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_pGrid->setShowGrid(false);
+    m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    m_pGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_pGrid->verticalHeader()->setDefaultSectionSize(16);
+    for (int r = 0; r < kGridRows; ++r)
+        SetRow(r, QString(), m_crLine[0], false);
+    m_pGrid->installEventFilter(this);
 }
 
 CMessageWindow::~CMessageWindow() = default;
+
+bool CMessageWindow::OnGridKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape: CloseTask(); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        QWidget* had = QApplication::focusWidget();
+        StepTab(key == Qt::Key_Up ? -1 : 1, TRUE);
+        if (had)
+            had->setFocus();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CMessageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress &&
+        OnGridKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return CMDIChildView::eventFilter(watched, event);
+}
 
 bool CMessageWindow::DownloadInProgress()
 {
@@ -42,14 +102,24 @@ void CMessageWindow::GetDefaultPlacement()
 void CMessageWindow::resizeEvent(QResizeEvent* e)
 {
     CMDIChildView::resizeEvent(e);
-    if (m_pGrid)
-        m_pGrid->setGeometry(rect());
+    if (!m_pGrid)
+        return;
+    m_pGrid->setGeometry(rect());
+    ClearMessageLines();
+    RefreshMessageLines(TRUE);
+}
+
+int CMessageWindow::GetVisibleRows() const
+{
+    const CMDIChild* frame = GetParentFrame();
+    const int outer = frame ? frame->height() : height();
+    return outer == kRaisedHeight ? kGridRows : 2;
 }
 
 void CMessageWindow::SetRow(int row, const QString& text, const QColor& colour, bool centred)
 {
-    if (row >= m_pGrid->rowCount())
-        m_pGrid->setRowCount(row + 1);
+    if (row < 0 || row >= m_pGrid->rowCount())
+        return;
     auto* item = new QTableWidgetItem(text);
     item->setForeground(colour);
     item->setTextAlignment(centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
@@ -60,24 +130,29 @@ void CMessageWindow::ClearMessageLines()
 {
     if (DownloadInProgress())
         return;
-    m_pGrid->clearContents();
-    m_pGrid->setRowCount(0);
+    for (int r = 0; r < kGridRows; ++r)
+        SetRow(r, QString(), m_crLine[0], false);
 }
 
-void CMessageWindow::RefreshMessageLines(BOOL reset)
+void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
 {
     if (DownloadInProgress())
         return;
-    if (reset)
-        m_pGrid->setRowCount(0);
-    m_pGrid->clearContents();
-    const int count = std::clamp<int>(m_Ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines);
-    m_pGrid->setRowCount(count);
+    if (clearSelection)
+        m_pGrid->clearSelection();
+    const int index = gApp.FindRegisteredWindow(kWindowType, this);
+    if (index < 0 || index > 1)
+        return;
+    m_nWindowIndex = index;
+    const int rows = GetVisibleRows();
+    m_arrShown.clear();
+    const int count = std::min<int>(std::clamp<int>(m_Ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines), rows);
     for (int i = 0; i < count; ++i) {
         int market = -1;
         const char* line = m_Ring.Newest(i, &market);
         const QString text = QString::fromLatin1(line, int(strnlen(line, kMaxLineText)));
-        SetRow(i, text, GetLineColour(market), false);
+        SetRow(rows - 1 - i, text, GetLineColour(market == 1 ? 1 : 0), false);
+        m_arrShown.append(text);
     }
 }
 
@@ -145,9 +220,119 @@ LRESULT CMessageWindow::OnMessageLine(WPARAM wParam, LPARAM lParam)
             break;
         p = end + 1;
     }
-    if (added && !DownloadInProgress())
-        RefreshMessageLines(FALSE);
+    if (added && !DownloadInProgress()) {
+        ClearMessageLines();
+        RefreshMessageLines(TRUE);
+    }
     return added;
+}
+
+void CMessageWindow::SelectRows(int first, int last)
+{
+    m_pGrid->clearSelection();
+    if (first < 0 || last < 0)
+        return;
+    const int lo = std::clamp(std::min(first, last), 0, kGridRows - 1);
+    const int hi = std::clamp(std::max(first, last), 0, kGridRows - 1);
+    m_pGrid->setRangeSelected(QTableWidgetSelectionRange(lo, 0, hi, 0), true);
+}
+
+QStringList CMessageWindow::LinesOfRows(int first, int last) const
+{
+    // Index i of m_arrShown lies on row rows-1-i. Rows that hold no line (a window not yet
+    // full) are skipped.
+    const int rows = GetVisibleRows();
+    QStringList out;
+    for (int r = std::min(first, last); r <= std::max(first, last); ++r) {
+        const int i = rows - 1 - r;
+        if (i >= 0 && i < m_arrShown.size())
+            out.append(m_arrShown[i]);
+    }
+    return out;
+}
+
+QStringList CMessageWindow::SelectedLines() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_pGrid->selectedRanges();
+    if (ranges.isEmpty())
+        return {};
+    int top = kGridRows, bottom = -1;
+    for (const QTableWidgetSelectionRange& r : ranges) {
+        top = std::min(top, r.topRow());
+        bottom = std::max(bottom, r.bottomRow());
+    }
+    return LinesOfRows(top, bottom);
+}
+
+void CMessageWindow::OnMenuCommand(int command)
+{
+    const int rows = GetVisibleRows();
+    const QStringList full = LinesOfRows(0, rows - 1);
+    switch (command) {
+    case ExportFull:
+        if (!full.isEmpty())
+            CMessageOutput::ExportLines(this, QStringLiteral("MessageWindow DataExport.txt"), gApp.m_nCurrentMarket, full);
+        break;
+    case ExportSelection:
+        if (const QStringList lines = SelectedLines(); !lines.isEmpty())
+            CMessageOutput::ExportLines(this, QStringLiteral("MessageWindow DataExport.txt"), gApp.m_nCurrentMarket, lines);
+        break;
+    case PrintFull:
+        if (!full.isEmpty())
+            CMessageOutput::PrintLines(full);
+        break;
+    case PrintSelection:
+        if (const QStringList lines = SelectedLines(); !lines.isEmpty())
+            CMessageOutput::PrintLines(lines);
+        break;
+    case Filter:
+        if (COnLineFilter* filter = GetOnLineFilter(m_nWindowIndex)) {
+            COnLineFilterDlg dialog(filter, GetOnLineFilter(1 - m_nWindowIndex), this);
+            kz::ExecDialog(&dialog, dialog.windowTitle());
+        }
+        break;
+    case SystemConfiguration:
+        gApp.m_nSysConfigPage = 2;
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case CopyFull:
+        m_pGrid->selectAll();
+        CMessageOutput::CopyLines(full);
+        break;
+    case CopySelection:
+        if (const QStringList lines = SelectedLines(); !lines.isEmpty())
+            CMessageOutput::CopyLines(lines);
+        break;
+    default: break;
+    }
+}
+
+QMenu* CMessageWindow::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const bool selection = !m_pGrid->selectedRanges().isEmpty();
+    const auto sub = [&](const QString& title, int full, int part) {
+        QMenu* popup = menu->addMenu(title);
+        popup->addAction(QStringLiteral("&Full"), this, [this, full] { OnMenuCommand(full); });
+        popup->addAction(QStringLiteral("&Selection"), this, [this, part] { OnMenuCommand(part); })->setEnabled(selection);
+        return popup;
+    };
+    sub(QStringLiteral("&Copy"), CopyFull, CopySelection);
+    sub(QStringLiteral("&Export"), ExportFull, ExportSelection);
+    sub(QStringLiteral("&Print"), PrintFull, PrintSelection)->setEnabled(CMessageOutput::CanPrint());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("System &Configuration"), this, [this] { OnMenuCommand(SystemConfiguration); });
+    return menu;
+}
+
+void CMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = BuildContextMenu();
+    menu->exec(e->globalPos());
+    delete menu;
 }
 
 LRESULT CMessageWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,34 +1,44 @@
 #pragma once
-// The message windows (window type 4, registry entries 0 and 1): each keeps the last twelve
-// message lines in a ring with the market of each line and shows them newest first, each line
-// in the colour of its market. Lines arrive by WM_MESSAGE_LINE (wParam = number of lines |
-// market << 16, lParam = the lines, each ending in "\n"); while a message-area download runs
-// the lines are kept but not drawn.
+// The message windows (window type 4, registry entries 0 and 1): docked strips across the main
+// frame that show the newest message lines of both markets, each line in the colour of its
+// market. Each keeps the last twelve lines it received in a ring; a strip of the normal height
+// shows the newest two, the raised strip (196 pixels) all twelve, the newest at the bottom.
+// Lines arrive by WM_MESSAGE_LINE (wParam = number of lines | market << 16, lParam = the lines,
+// each ending in "\n"); while a message-area download runs the lines are kept but not drawn.
 #include "session/CAppSession.h"
 #include "shell/CMDIChildView.h"
-#include "session/CUtilBlocks.h"
 #include "platform/KzTypes.h"
-#include "shell/StubViews.h"
+#include "platform/KzWindowMessages.h"
 #include "core/WindowTypes.h"
 #include "hostmsg/IMessageWindow.h"
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
-#include <algorithm>
-#include <cstring>
+#include <functional>
 
+class COnLineFilter;
+class QMenu;
 class QTableWidget;
 
 class CMessageWindow : public CMDIChildView, public IMessageWindow {
 public:
     static constexpr int kWindowType = WindowType::MessageWindow;
+    static constexpr int kGridRows = 12;
+    static constexpr int kRaisedHeight = 196;
+
+    // Context-menu commands.
+    enum Command {
+        ExportFull = 1, ExportSelection = 2, PrintFull = 3, PrintSelection = 4,
+        Filter = 5, SystemConfiguration = 6, CopyFull = 7, CopySelection = 8
+    };
 
     CMessageWindow();
     ~CMessageWindow() override;
 
     // IMessageLines / IMessageWindow
-    void RefreshMessageLines(BOOL reset) override;
+    void RefreshMessageLines(BOOL clearSelection) override;
     MESSAGE_WINDOW_RING& GetRing() override { return m_Ring; }
     void ClearMessageLines() override;
     void ShowCentredText(const QString& text, int market) override;
@@ -42,20 +52,49 @@ public:
     KzWindow* GetWindow() override { return this; }
 
     void GetDefaultPlacement() override;
+    int GetWindowId() override { return 4000; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // WM_MESSAGE_LINE: adds the lines to the ring and redraws (unless a download runs).
     LRESULT OnMessageLine(WPARAM wParam, LPARAM lParam);
 
+    // The texts shown, newest first (what export, print and copy take).
+    const QStringList& GetShownLines() const { return m_arrShown; }
+    // The number of lines the window shows: 12 when raised, else 2.
+    int GetVisibleRows() const;
+    // Selects grid rows first..last (-1: none).
+    void SelectRows(int first, int last);
+    // The shown lines of the selection, oldest first; empty without a selection.
+    QStringList SelectedLines() const;
+    // Runs a context-menu command.
+    void OnMenuCommand(int command);
+    // The context menu as it would open now (the caller owns it).
+    QMenu* BuildContextMenu();
+    // A key on the lines: Escape closes the window, Up and Down step to the frame's other tab.
+    // True when the key was taken.
+    bool OnGridKey(int key);
+
+    // The message server's on-line filter of a kind; the program installs the lookup.
+    static void SetFilterProvider(std::function<COnLineFilter*(int kind)> provider);
+    static COnLineFilter* GetOnLineFilter(int kind);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static bool DownloadInProgress();
     void SetRow(int row, const QString& text, const QColor& colour, bool centred);
+    // Grid rows s..e (ordered) as indexes of m_arrShown, oldest first; rows without a line are
+    // left out.
+    QStringList LinesOfRows(int first, int last) const;
 
     MESSAGE_WINDOW_RING m_Ring;
     QColor m_crLine[2];
+    QColor m_crBack;
+    QStringList m_arrShown;
+    int m_nWindowIndex = 0;
     QTableWidget* m_pGrid = nullptr;
 };
 

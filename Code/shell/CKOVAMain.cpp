@@ -688,6 +688,7 @@ FrameSettingsState CKOVAMain::FrameSettings() const
     state.toolbarVisible = m_pToolBar && !m_pToolBar->isHidden();
     state.menuShown = gApp.m_bMenuShown != 0;
     state.toolbar = CurrentToolbarState();
+    state.saveOnlineFilters = CUtilSession::OnlineFilterSaver();
     return state;
 }
 

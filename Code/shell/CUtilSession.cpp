@@ -198,6 +198,24 @@ void CUtilSession::SetFrameSettingsProvider(std::function<FrameSettingsState()> 
     services().frameSettings = std::move(provider);
 }
 
+namespace {
+std::function<void(short)>& filterSaver()
+{
+    static std::function<void(short)> saver;
+    return saver;
+}
+} // namespace
+
+void CUtilSession::SetOnlineFilterSaver(std::function<void(short market)> saver)
+{
+    filterSaver() = std::move(saver);
+}
+
+const std::function<void(short market)>& CUtilSession::OnlineFilterSaver()
+{
+    return filterSaver();
+}
+
 // ---- message boxes ----
 
 QString CUtilSession::FormatWithValue(const char* format, const MsgValue& value)

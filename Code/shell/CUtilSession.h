@@ -85,6 +85,10 @@ public:
     static void SetSessionServices(SessionServices services);
     // Only the frame's share (the frame installs it while it exists; empty: the least form).
     static void SetFrameSettingsProvider(std::function<FrameSettingsState()> provider);
+    // Stores the message server's on-line filters for the user of a market (installed by the
+    // program; the log-off save calls it).
+    static void SetOnlineFilterSaver(std::function<void(short market)> saver);
+    static const std::function<void(short market)>& OnlineFilterSaver();
 
     // --- Message boxes and the string table -------------------------------------------------
     // String resource `stringId` formatted with `value`, then `suffix`; caption "KOVAZORA".

@@ -3,6 +3,7 @@
 #include "session/CAppSession.h"
 #include "msgwindows/CMessageWindow.h"
 #include "hostmsg/COnLineFilter.h"
+#include "core/WindowTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@ protected:
     {
         gApp.m_bMsgDownloadInProgress = 0;
         wnd.CreateEndpoint(QStringLiteral("MessageWindow"));
+        ASSERT_GE(gApp.RegisterWindow(WindowType::MessageWindow, &wnd), 0);
     }
     void TearDown() override
     {
         gApp.m_bMsgDownloadInProgress = 0;
+        gApp.RemoveRegisteredWindow(WindowType::MessageWindow, &wnd);
         wnd.DestroyWindow();
     }
     LRESULT SendLines(const std::string& text, int count, int market)
@@ -27,32 +30,44 @@ protected:
         return wnd.SendMessage(WM_MESSAGE_LINE, WPARAM(count) | (WPARAM(market) << 16),
                                reinterpret_cast<LPARAM>(text.c_str()));
     }
+    // The raised strip shows all twelve lines.
+    void Raise() { wnd.resize(400, CMessageWindow::kRaisedHeight); }
     CMessageWindow wnd;
 };
 
-TEST_F(MessageWindowTest, LinesShowNewestFirstInTheirMarketColour)
+TEST_F(MessageWindowTest, LinesShowNewestAtTheBottomInTheirMarketColour)
 {
+    Raise();
     SendLines("first\nsecond\n", 2, 0);
     SendLines("third\n", 1, 1);
-    ASSERT_EQ(wnd.GetRowCount(), 3);
-    EXPECT_EQ(wnd.GetRowText(0), "third");
-    EXPECT_EQ(wnd.GetRowText(1), "second");
-    EXPECT_EQ(wnd.GetRowText(2), "first");
-    EXPECT_EQ(wnd.GetRowColour(0), wnd.GetLineColour(1));
-    EXPECT_EQ(wnd.GetRowColour(2), wnd.GetLineColour(0));
+    ASSERT_EQ(wnd.GetRowCount(), 12);
+    EXPECT_EQ(wnd.GetRowText(11), "third");
+    EXPECT_EQ(wnd.GetRowText(10), "second");
+    EXPECT_EQ(wnd.GetRowText(9), "first");
+    EXPECT_EQ(wnd.GetRowText(8), "");
+    EXPECT_EQ(wnd.GetRowColour(11), wnd.GetLineColour(1));
+    EXPECT_EQ(wnd.GetRowColour(9), wnd.GetLineColour(0));
     EXPECT_NE(wnd.GetLineColour(0), wnd.GetLineColour(1));
+    // The normal strip shows the newest two.
+    wnd.resize(400, 36);
+    wnd.ClearMessageLines(); // what a shown window's resize does
+    wnd.RefreshMessageLines(TRUE);
+    EXPECT_EQ(wnd.GetRowText(0), "second");
+    EXPECT_EQ(wnd.GetRowText(1), "third");
+    EXPECT_EQ(wnd.GetRowText(2), "");
 }
 
 TEST_F(MessageWindowTest, RingKeepsTheLastTwelveLines)
 {
+    Raise();
     for (int i = 0; i < 15; ++i)
         SendLines("line " + std::to_string(i) + "\n", 1, 0);
     const MESSAGE_WINDOW_RING& ring = wnd.GetRing();
     EXPECT_EQ(ring.m_nLineCount, 12);
     EXPECT_EQ(ring.m_nNextLine, 15 % 12);
     ASSERT_EQ(wnd.GetRowCount(), 12);
-    EXPECT_EQ(wnd.GetRowText(0), "line 14");
-    EXPECT_EQ(wnd.GetRowText(11), "line 3");
+    EXPECT_EQ(wnd.GetRowText(11), "line 14");
+    EXPECT_EQ(wnd.GetRowText(0), "line 3");
 }
 
 TEST_F(MessageWindowTest, CountAndLengthOfTheSenderAreBounded)
@@ -63,7 +78,7 @@ TEST_F(MessageWindowTest, CountAndLengthOfTheSenderAreBounded)
     EXPECT_EQ(SendLines("a\nb\nc\n", 2, 0), 2);
     // A line longer than the ring's width is cut to 150 characters.
     SendLines(std::string(400, 'x') + "\n", 1, 0);
-    EXPECT_EQ(wnd.GetRowText(0).size(), 150);
+    EXPECT_EQ(wnd.GetRowText(1).size(), 150);
     EXPECT_EQ(wnd.GetRing().m_nLineCount, 4);
     // A missing text or a zero count adds nothing.
     EXPECT_EQ(wnd.SendMessage(WM_MESSAGE_LINE, 3, 0), 0);
@@ -76,25 +91,24 @@ TEST_F(MessageWindowTest, DownloadKeepsLinesButDoesNotRedraw)
     SendLines("before\n", 1, 0);
     gApp.m_bMsgDownloadInProgress = 1;
     SendLines("during\n", 1, 0);
-    EXPECT_EQ(wnd.GetRowCount(), 1);
-    EXPECT_EQ(wnd.GetRowText(0), "before");
+    EXPECT_EQ(wnd.GetRowText(1), "before");
     wnd.ClearMessageLines();
-    EXPECT_EQ(wnd.GetRowCount(), 1) << "clearing is refused while a download runs";
+    EXPECT_EQ(wnd.GetRowText(1), "before") << "clearing is refused while a download runs";
     wnd.RefreshMessageLines(TRUE);
-    EXPECT_EQ(wnd.GetRowText(0), "before");
+    EXPECT_EQ(wnd.GetRowText(1), "before");
 
     gApp.m_bMsgDownloadInProgress = 0;
     wnd.ClearMessageLines();
-    EXPECT_EQ(wnd.GetRowCount(), 0);
+    EXPECT_EQ(wnd.GetRowText(1), "");
     wnd.RefreshMessageLines(TRUE);
-    ASSERT_EQ(wnd.GetRowCount(), 2);
-    EXPECT_EQ(wnd.GetRowText(0), "during");
+    EXPECT_EQ(wnd.GetRowText(1), "during");
+    EXPECT_EQ(wnd.GetRowText(0), "before");
 }
 
 TEST_F(MessageWindowTest, CentredTextInTheMarketColour)
 {
     wnd.ShowCentredText(QStringLiteral("ZORA - Message Area Download In Progress"), 1);
-    ASSERT_EQ(wnd.GetRowCount(), 1);
+    ASSERT_EQ(wnd.GetRowCount(), 12);
     EXPECT_TRUE(wnd.IsRowCentred(0));
     EXPECT_EQ(wnd.GetRowColour(0), wnd.GetLineColour(1));
 }

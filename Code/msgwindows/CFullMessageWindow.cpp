@@ -1,0 +1,504 @@
+#include "msgwindows/CFullMessageWindow.h"
+
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbHooks.h"
+#include "msgwindows/CMessageOutput.h"
+#include "platform/KzMessageBoxUi.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
+#include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
+#include "shell/CMDIChild.h"
+#include "shell/CUtilSession.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+CFullMessageWindow* g_pShown = nullptr;
+
+CKovaPlusDB* FullWindowDb()
+{
+    return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
+}
+
+// The database asks the window's filter about every record it reads for the window.
+void InstallFilterHook()
+{
+    LdbEnvironment env = GetLdbEnvironment();
+    env.offlineFilterAccepts = [](const MESSAGE_LINE_RECORD& record) {
+        return g_pShown ? g_pShown->GetFilter().IsMessageInFilter(record) != 0 : true;
+    };
+    SetLdbEnvironment(env);
+}
+
+QString MarketName(int market)
+{
+    return market == 1 ? QStringLiteral("ZORA") : QStringLiteral("CM");
+}
+} // namespace
+
+CFullMessageWindow::CFullMessageWindow()
+{
+    SetWindowType(kWindowType);
+    m_nMarket = gApp.m_nCurrentMarket == 1 ? 1 : 0;
+    m_pGrid = new QTableWidget(m_nPageRows, 1, this);
+    m_pGrid->setObjectName(QStringLiteral("FullMessageList"));
+    m_pGrid->horizontalHeader()->hide();
+    m_pGrid->verticalHeader()->hide();
+    m_pGrid->horizontalHeader()->setStretchLastSection(true);
+    m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    m_pGrid->installEventFilter(this);
+    m_pTabs = new QTabBar(this);
+    m_pTabs->setMovable(false);
+    connect(m_pTabs, &QTabBar::tabBarClicked, this, [this](int) { NextMarket(); });
+    BlankPage();
+    g_pShown = this;
+    InstallFilterHook();
+}
+
+CFullMessageWindow::~CFullMessageWindow()
+{
+    if (g_pShown == this)
+        g_pShown = nullptr;
+}
+
+int CFullMessageWindow::GetWindowId()
+{
+    return gApp.GetTaskCount(kWindowType) + 10000;
+}
+
+void CFullMessageWindow::SetPageRows(int rows)
+{
+    m_nPageRows = std::clamp(rows, 1, 500);
+    m_pGrid->setRowCount(m_nPageRows);
+    BlankPage();
+}
+
+void CFullMessageWindow::resizeEvent(QResizeEvent* e)
+{
+    CMDIChildView::resizeEvent(e);
+    m_pGrid->setGeometry(0, 0, width(), std::max(0, height() - 35));
+    m_pTabs->setGeometry(0, std::max(0, height() - 35), width() / 2, 35);
+}
+
+QString CFullMessageWindow::GetRowText(int row) const
+{
+    const QTableWidgetItem* item = row >= 0 && row < m_pGrid->rowCount() ? m_pGrid->item(row, 0) : nullptr;
+    return item ? item->text() : QString();
+}
+
+bool CFullMessageWindow::IsRowCentred(int row) const
+{
+    const QTableWidgetItem* item = row >= 0 && row < m_pGrid->rowCount() ? m_pGrid->item(row, 0) : nullptr;
+    return item && (item->textAlignment() & Qt::AlignHCenter);
+}
+
+void CFullMessageWindow::BlankPage()
+{
+    for (int r = 0; r < m_pGrid->rowCount(); ++r)
+        m_pGrid->setItem(r, 0, new QTableWidgetItem(QString()));
+    m_nPageFirstRow = m_nPageLastRow = 0;
+}
+
+BOOL CFullMessageWindow::InitTask(int, LPARAM)
+{
+    const int wanted = g_nMessageMarket.load();
+    m_nMarket = wanted == 0 || wanted == 1 ? wanted : (gApp.m_nCurrentMarket == 1 ? 1 : 0);
+    m_pGrid->clearSelection();
+    ApplyGridLines();
+    if (gApp.m_bMsgDownloadInProgress) {
+        BlankPage();
+        auto* item = new QTableWidgetItem(QStringLiteral("Full Message Display - Download in Progress"));
+        item->setTextAlignment(Qt::AlignCenter);
+        m_pGrid->setItem(0, 0, item);
+        return 1;
+    }
+    LastPage();
+    UpdateMarketTabs();
+    setFocus();
+    return 1;
+}
+
+void CFullMessageWindow::CloseTask()
+{
+    // The filter starts empty the next time the window opens.
+    m_Filter.DeleteEntries();
+    gApp.m_bFullMsgWndOpen = 0;
+    CMDIChildView::CloseTask();
+}
+
+int CFullMessageWindow::LineTotal(const std::vector<MessageData>& page)
+{
+    int total = 0;
+    for (const MessageData& d : page)
+        total += std::clamp(d.lineCount, 0, 4);
+    return total;
+}
+
+int CFullMessageWindow::Read(const MessageData& from, int direction, std::vector<MessageData>& page,
+                             int* reachedStart) const
+{
+    page.clear();
+    CKovaPlusDB* db = FullWindowDb();
+    if (!db)
+        return 0;
+    CFullMessageWindow* self = const_cast<CFullMessageWindow*>(this);
+    CFullMessageWindow* before = g_pShown;
+    g_pShown = self;
+    int top = 0;
+    db->ReadLDBMessages(from.logTime, m_nPageRows, page, &top, from.seqLow, from.seqHigh, direction, i16(m_nMarket));
+    g_pShown = before;
+    if (reachedStart)
+        *reachedStart = top;
+    return int(page.size());
+}
+
+void CFullMessageWindow::ShowPage(const std::vector<MessageData>& page, int mode)
+{
+    BlankPage();
+    const int rows = m_nPageRows;
+    int row = 0;
+    const bool reverse = mode == 1 || mode == 4;
+    for (size_t k = 0; k < page.size(); ++k) {
+        const MessageData& d = page[reverse ? page.size() - 1 - k : k];
+        const int n = std::clamp(d.lineCount, 0, 4);
+        if (row + n > rows)
+            break;
+        for (int i = 0; i < n; ++i)
+            m_pGrid->setItem(row++, 0, new QTableWidgetItem(QString::fromLatin1(d.lines[i].c_str())));
+    }
+    m_nPageFirstRow = 0;
+    m_nPageLastRow = std::max(0, row - 1);
+}
+
+void CFullMessageWindow::LastPage()
+{
+    MessageData from;
+    from.logTime = 0x7FFFFFFF;
+    std::vector<MessageData> page;
+    if (Read(from, 4, page, nullptr) == 0) {
+        m_bEmpty = 1;
+        BlankPage();
+        return;
+    }
+    if (LineTotal(page) > m_nPageRows && page.size() > 1)
+        page.pop_back();
+    m_First = page.back();
+    m_Last = page.front();
+    m_bEmpty = 0;
+    ShowPage(page, 4);
+}
+
+void CFullMessageWindow::FirstPage()
+{
+    std::vector<MessageData> page;
+    if (Read(MessageData{}, 3, page, nullptr) == 0) {
+        m_bEmpty = 1;
+        BlankPage();
+        return;
+    }
+    m_Last = page.back();
+    m_First = page.front();
+    ShowPage(page, 3);
+}
+
+void CFullMessageWindow::NextPage()
+{
+    std::vector<MessageData> page;
+    if (Read(m_Last, 2, page, nullptr) == 0)
+        return;
+    m_First = page.front();
+    m_Last = page.back();
+    ShowPage(page, 2);
+}
+
+void CFullMessageWindow::PreviousPage()
+{
+    std::vector<MessageData> page;
+    int reachedStart = 0;
+    if (Read(m_First, 1, page, &reachedStart) > 0) {
+        if (LineTotal(page) > m_nPageRows && page.size() > 1)
+            page.pop_back();
+        m_First = page.back();
+        m_Last = page.front();
+    }
+    if (reachedStart) {
+        m_bAtStart = 1;
+        FirstPage();
+    } else if (!page.empty()) {
+        ShowPage(page, 1);
+    }
+}
+
+void CFullMessageWindow::NextMarket()
+{
+    // Only logged-on markets are candidates; with none the shown market stays.
+    int next = -1;
+    for (int step = 1; step <= 2 && next < 0; ++step) {
+        const int m = (m_nMarket + step) % 2;
+        if (gApp.m_MarketSession[m].m_bLoggedOn)
+            next = m;
+    }
+    if (next < 0)
+        return;
+    g_nMessageMarket = i16(next);
+    InitTask(0, 0);
+}
+
+void CFullMessageWindow::UpdateMarketTabs()
+{
+    const QSignalBlocker block(m_pTabs);
+    while (m_pTabs->count())
+        m_pTabs->removeTab(0);
+    for (int m = 0; m < 2; ++m)
+        if (gApp.m_MarketSession[m].m_bLoggedOn) {
+            const int tab = m_pTabs->addTab(MarketName(m));
+            if (m == m_nMarket)
+                m_pTabs->setCurrentIndex(tab);
+        }
+}
+
+void CFullMessageWindow::ApplyGridLines()
+{
+    m_pGrid->setShowGrid(m_bShowGrid != 0);
+}
+
+void CFullMessageWindow::RunFilter()
+{
+    m_Filter.m_nMarket = u16(m_nMarket);
+    m_Filter.Reopen();
+    if (kz::ExecDialog(&m_Filter, m_Filter.windowTitle()) == QDialog::Accepted) {
+        setFocus();
+        m_bAtStart = 0;
+        LastPage();
+    } else {
+        CloseTask();
+    }
+}
+
+void CFullMessageWindow::OnKeyDown(int key)
+{
+    if (key == Qt::Key_N) {
+        NextMarket();
+        return;
+    }
+    if (gApp.m_bMsgDownloadInProgress)
+        return;
+    switch (key) {
+    case Qt::Key_P: {
+        QMenu menu(this);
+        QMenu* print = menu.addMenu(QStringLiteral("&Print"));
+        print->addAction(QStringLiteral("&Full"), this, [this] { OnMenuCommand(PrintFull); });
+        print->addAction(QStringLiteral("&Selection"), this, [this] { OnMenuCommand(PrintSelection); })
+            ->setEnabled(!m_pGrid->selectedRanges().isEmpty());
+        print->addAction(QStringLiteral("&Page"), this, [this] { OnMenuCommand(PrintPage); });
+        print->setEnabled(CMessageOutput::CanPrint());
+        menu.exec(mapToGlobal(rect().center()));
+        return;
+    }
+    case Qt::Key_F: RunFilter(); return;
+    case Qt::Key_E: OnMenuCommand(ExportFull); return;
+    case Qt::Key_C: OnMenuCommand(CopyFull); return;
+    case Qt::Key_G: OnMenuCommand(GridLines); return;
+    case Qt::Key_U: OnMenuCommand(SystemConfiguration); return;
+    case Qt::Key_Escape: CloseTask(); return;
+    default: break;
+    }
+    if (m_bEmpty)
+        return;
+    switch (key) {
+    case Qt::Key_PageUp:
+        m_pGrid->clearSelection();
+        if (!m_bAtStart)
+            PreviousPage();
+        break;
+    case Qt::Key_PageDown: {
+        m_pGrid->clearSelection();
+        m_bAtStart = 0;
+        CKovaPlusDB* db = FullWindowDb();
+        const bool more = db && (gApp.m_bMultiStream[m_nMarket]
+                                     ? db->AnyNewMessage(m_Last.seqLow, m_Last.seqHigh, i16(m_nMarket))
+                                     : db->AnyNewMessage(m_Last.logTime, i16(m_nMarket))) != 0;
+        if (more)
+            NextPage();
+        break;
+    }
+    case Qt::Key_End:
+        m_pGrid->clearSelection();
+        m_bAtStart = 0;
+        LastPage();
+        break;
+    case Qt::Key_Home:
+        m_pGrid->clearSelection();
+        m_bAtStart = 1;
+        FirstPage();
+        break;
+    default: m_pGrid->setFocus(); break;
+    }
+}
+
+void CFullMessageWindow::keyPressEvent(QKeyEvent* e)
+{
+    OnKeyDown(e->key());
+}
+
+void CFullMessageWindow::SelectRows(int first, int last)
+{
+    m_pGrid->clearSelection();
+    if (first < 0 || last < 0)
+        return;
+    const int lo = std::clamp(std::min(first, last), 0, m_pGrid->rowCount() - 1);
+    const int hi = std::clamp(std::max(first, last), 0, m_pGrid->rowCount() - 1);
+    m_pGrid->setRangeSelected(QTableWidgetSelectionRange(lo, 0, hi, 0), true);
+}
+
+QStringList CFullMessageWindow::FullLines() const
+{
+    std::vector<std::string> lines;
+    CKovaPlusDB* db = FullWindowDb();
+    if (!db)
+        return {};
+    CFullMessageWindow* before = g_pShown;
+    g_pShown = const_cast<CFullMessageWindow*>(this);
+    db->GetAllFilteredMsgLines(lines, i16(m_nMarket));
+    g_pShown = before;
+    QStringList out;
+    for (const std::string& l : lines)
+        out.append(QString::fromLatin1(l.c_str()));
+    return out;
+}
+
+QStringList CFullMessageWindow::SelectedLines() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = m_pGrid->selectedRanges();
+    if (ranges.isEmpty())
+        return {};
+    int top = m_pGrid->rowCount(), bottom = -1;
+    for (const QTableWidgetSelectionRange& r : ranges) {
+        top = std::min(top, r.topRow());
+        bottom = std::max(bottom, r.bottomRow());
+    }
+    QStringList out;
+    for (int r = top; r <= bottom; ++r)
+        out.append(GetRowText(r));
+    return out;
+}
+
+QStringList CFullMessageWindow::PageLines() const
+{
+    if (m_bEmpty)
+        return {};
+    QStringList out;
+    for (int r = m_nPageFirstRow; r <= m_nPageLastRow; ++r)
+        out.append(GetRowText(r));
+    return out;
+}
+
+void CFullMessageWindow::OnMenuCommand(int command)
+{
+    const QString file = QStringLiteral("FullMessageWindow DataExport.txt");
+    const auto source = [this](int kind) { return kind == 0 ? FullLines() : kind == 1 ? SelectedLines() : PageLines(); };
+    switch (command) {
+    case ExportFull: case ExportSelection: case ExportPage:
+        if (const QStringList lines = source(command - ExportFull); !lines.isEmpty())
+            CMessageOutput::ExportLines(this, file, gApp.m_ConnectionProfile == 1 ? 1 : 0, lines);
+        break;
+    case PrintFull: case PrintSelection: case PrintPage:
+        if (const QStringList lines = source(command - PrintFull); !lines.isEmpty())
+            CMessageOutput::PrintLines(lines);
+        break;
+    case Filter: RunFilter(); break;
+    case SystemConfiguration:
+        gApp.m_nSysConfigPage = 2;
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case CopyFull: case CopySelection: case CopyPage:
+        if (const QStringList lines = source(command - CopyFull); !lines.isEmpty())
+            CMessageOutput::CopyLines(lines);
+        break;
+    case GridLines:
+        m_bShowGrid = m_bShowGrid ? 0 : 1;
+        ApplyGridLines();
+        break;
+    default: break;
+    }
+}
+
+void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu menu(this);
+    const bool selection = !m_pGrid->selectedRanges().isEmpty();
+    const auto sub = [&](const QString& title, int first) {
+        QMenu* popup = menu.addMenu(title);
+        popup->addAction(QStringLiteral("&Full"), this, [this, first] { OnMenuCommand(first); });
+        popup->addAction(QStringLiteral("&Selection"), this, [this, first] { OnMenuCommand(first + 1); })->setEnabled(selection);
+        popup->addAction(QStringLiteral("&Page"), this, [this, first] { OnMenuCommand(first + 2); });
+        return popup;
+    };
+    sub(QStringLiteral("&Copy"), CopyFull);
+    sub(QStringLiteral("&Export"), ExportFull);
+    sub(QStringLiteral("&Print"), PrintFull)->setEnabled(CMessageOutput::CanPrint());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("System Config&uration"), this, [this] { OnMenuCommand(SystemConfiguration); });
+    menu.addSeparator();
+    menu.addAction(m_bShowGrid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"), this,
+                   [this] { OnMenuCommand(GridLines); });
+    menu.exec(e->globalPos());
+}
+
+BOOL CFullMessageWindow::LoadSettings()
+{
+    const QString name = QString::fromLatin1(kz::reg::kFullMsgWnd) + QStringLiteral("0");
+    const short market = short(gApp.m_nCurrentMarket == 1 ? 1 : 0);
+    CAppRegistry registry;
+    QString value;
+    registry.ReadSettingValue(name, value, market);
+    if (value.isEmpty() || value == QLatin1String(" ")) {
+        value = QStringLiteral("0|");
+        registry.WriteSettingValue(name, value, market);
+    }
+    m_bShowGrid = value.section(QLatin1Char('|'), 0, 0).toInt() != 0 ? 1 : 0;
+    ApplyGridLines();
+    return TRUE;
+}
+
+BOOL CFullMessageWindow::SaveSettings(int)
+{
+    // The stored number is the flag itself, so a save and a load keep the grid lines as shown.
+    const QString name = QString::fromLatin1(kz::reg::kFullMsgWnd) + QStringLiteral("0");
+    return CAppRegistry().WriteSettingValue(name, QStringLiteral("%1|").arg(m_bShowGrid ? 1 : 0),
+                                            short(gApp.m_nCurrentMarket == 1 ? 1 : 0))
+               ? TRUE
+               : FALSE;
+}
+
+LRESULT CFullMessageWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && wParam >= 1 && wParam <= 13) {
+        OnMenuCommand(int(wParam));
+        return 0;
+    }
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+void RegisterFullMessageWindowView()
+{
+    InstallFilterHook();
+    RegisterViewClass(CFullMessageWindow::kWindowType, "CFullMessageWindow",
+                      [] { return static_cast<CMDIChildView*>(new CFullMessageWindow); });
+}

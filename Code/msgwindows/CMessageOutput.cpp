@@ -1,0 +1,82 @@
+#include "msgwindows/CMessageOutput.h"
+
+#include "platform/KzMessageBox.h"
+#include "session/CAppSession.h"
+#include "settings/UtilFolders.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+namespace {
+CMessageOutput::PrintHook& Hook()
+{
+    static CMessageOutput::PrintHook hook;
+    return hook;
+}
+CMessageOutput::SaveFileChooser& Chooser()
+{
+    static CMessageOutput::SaveFileChooser chooser;
+    return chooser;
+}
+} // namespace
+
+void CMessageOutput::SetPrintHook(PrintHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+bool CMessageOutput::CanPrint()
+{
+    const PrintHook& hook = Hook();
+    return hook.print && !(hook.isPrinting && hook.isPrinting());
+}
+
+bool CMessageOutput::PrintLines(const QStringList& lines)
+{
+    if (!CanPrint())
+        return false;
+    QStringList all = {QStringLiteral("Message Header"), QStringLiteral("End Of Message"), QString()};
+    all += lines;
+    Hook().print(all, 7);
+    return true;
+}
+
+void CMessageOutput::SetSaveFileChooser(SaveFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+bool CMessageOutput::ExportLines(QWidget* parent, const QString& fileName, int market, const QStringList& lines)
+{
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    QString folder;
+    folders.GetPath(folder, market, 3);
+    const QString offered = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+    const QString path = Chooser() ? Chooser()(parent, offered)
+                                   : QFileDialog::getSaveFileName(parent, QString(), offered,
+                                                                  QStringLiteral(" Text Files Files (*.txt)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        kz::MessageBox(QStringLiteral("ERROR ! File Could not be opened for Saving Messages "));
+        return false;
+    }
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toLatin1() + '\n';
+    return file.write(bytes) == bytes.size();
+}
+
+void CMessageOutput::CopyLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->setText(text);
+}

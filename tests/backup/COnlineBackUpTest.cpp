@@ -1,0 +1,224 @@
+#include "BackupFixture.h"
+
+#include "backup/COnlineBackUp.h"
+#include "session/CAppSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace kztest {
+namespace {
+
+// The dialog of a logged-on lending-market user, with the clock at `now` and the writers of the
+// fixture's database.
+class OnlineBackupDialogTest : public BackupFixture {
+protected:
+    i64 now = 0;
+    std::unique_ptr<COnlineBackUp> dialog;
+
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        gApp.m_MarketSession[1].m_bLoggedOn = 1;
+        gApp.m_MarketSession[1].m_lUserId = 42;
+        SetNow("10:30:20");
+        COnlineBackUp::SetWriterFactory([this]() -> std::unique_ptr<CMktOnlineBackup> { return Writer(); });
+        dialog = std::make_unique<COnlineBackUp>();
+        dialog->m_pFolder->setText(folder.path());
+        // Orders of both sides.
+        dialog->m_pCategories->setCurrentRow(1);
+        dialog->m_pCategoryCheck->click();
+        dialog->m_pBorrow->click();
+        dialog->m_pLend->click();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        COnlineBackUp::SetWriterFactory({});
+        UtilTime::SetWallClock(nullptr);
+        gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    }
+    void SetNow(const char* time)
+    {
+        now = HostTime("15DEC2026", time);
+        const i64 unix = UtilTime::HostToUnix(now);
+        UtilTime::SetWallClock([unix] { return unix * 1000; });
+    }
+};
+
+TEST_F(OnlineBackupDialogTest, AManualRunBacksUpItsMinutesAndReports)
+{
+    db.records = {Order()};
+    dialog->OnOK();
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("Last Backup taken at 10:30"));
+    EXPECT_FALSE(File("ORDERZORA.TXT").isEmpty());
+    // From the start minute's first second to the end minute's last one.
+    EXPECT_EQ(dialog->Criteria().lStartTime, HostTime("15DEC2026", "09:00:00"));
+    EXPECT_EQ(dialog->Criteria().lEndTime, HostTime("15DEC2026", "10:31:00"));
+    EXPECT_EQ(dialog->LastEnd(), HostTime("15DEC2026", "10:31:00"));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(OnlineBackupDialogTest, TimedRunsTakeEachRecordOnce)
+{
+    ldb_order_info boundary = Order();
+    boundary.entry_time = HostTime("15DEC2026", "10:31:00");
+    db.records = {boundary};
+    SetNow("10:31:00");
+    dialog->OnTimer(); // 09:00:00 up to 10:31:00, the record's second not included
+    EXPECT_TRUE(File("ORDERZORA.TXT").isEmpty());
+    SetNow("10:32:00");
+    dialog->OnTimer(); // from 10:31:00 on
+    SetNow("10:33:00");
+    dialog->OnTimer();
+    EXPECT_EQ(File("ORDERZORA.TXT").count('\n'), 1);
+    EXPECT_EQ(dialog->LastEnd(), HostTime("15DEC2026", "10:33:00"));
+    EXPECT_TRUE(boxes.texts().empty()) << "timed runs show no boxes";
+}
+
+TEST_F(OnlineBackupDialogTest, ThePeriodicTimerNeedsAnIntervalAndStopsWithItsBox)
+{
+    dialog->m_pPeriodic->click();
+    EXPECT_FALSE(dialog->m_pOK->isEnabled());
+    dialog->m_pInterval->setTime(QTime(0, 0));
+    dialog->OnStartStop();
+    EXPECT_FALSE(dialog->IsTimerRunning());
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("The backup interval must be at least one minute"));
+    dialog->m_pInterval->setTime(QTime(1, 30));
+    dialog->OnStartStop();
+    EXPECT_TRUE(dialog->IsTimerRunning());
+    EXPECT_EQ(dialog->TimerInterval(), 5400 * 1000);
+    EXPECT_EQ(dialog->m_pStartStop->text(), QStringLiteral("Stop"));
+    // Exit only hides the dialog while the timer runs.
+    dialog->show();
+    dialog->OnExit();
+    EXPECT_TRUE(dialog->IsTimerRunning());
+    EXPECT_FALSE(dialog->isVisible());
+    // Unticking the box stops the timer.
+    dialog->m_pPeriodic->click();
+    EXPECT_FALSE(dialog->IsTimerRunning());
+    EXPECT_EQ(dialog->m_pStartStop->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(dialog->m_pOK->isEnabled());
+}
+
+TEST_F(OnlineBackupDialogTest, WrongChoicesEndTheRunWithTheirMessage)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(COnlineBackUp&);
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no folder", [](COnlineBackUp& d) { d.m_pFolder->clear(); }, "Directory Field is empty"},
+        {"no client", [](COnlineBackUp& d) { d.m_pClient->setCurrentText(QString()); }, "Client I/D has to be entered"},
+        {"bad start date", [](COnlineBackUp& d) { d.m_pStartDate->setText(QStringLiteral("32XYZ2026")); },
+         "Start date is invalid. Type date as DDMMMYYYY"},
+        {"bad end time", [](COnlineBackUp& d) { d.m_pEndTime->setText(QStringLiteral("25:00")); },
+         "End time is invalid. Type time as HH:MM"},
+        {"end in the next minute", [](COnlineBackUp& d) { d.m_pEndTime->setText(QStringLiteral("10:31")); },
+         "End Date and Time must be Less than Current Date and Time"},
+        {"start after end", [](COnlineBackUp& d) { d.m_pEndTime->setText(QStringLiteral("08:00")); },
+         "Start Date and Time must be Less than End Date and Time"},
+        {"start number without end", [](COnlineBackUp& d) { d.m_pStartNo->setText(QStringLiteral("5")); },
+         "Order Start No. must be Less than Order End No."},
+        {"no side", [](COnlineBackUp& d) { d.m_pBorrow->click(); d.m_pLend->click(); },
+         "Borrow and/or Lend choice must be given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.edit(*dialog);
+        db.records = {Order()};
+        dialog->OnOK();
+        EXPECT_EQ(dialog->StatusText(), QString::fromLatin1(c.status));
+        EXPECT_TRUE(File("ORDERZORA.TXT").isEmpty());
+    }
+}
+
+TEST_F(OnlineBackupDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    WriteFile("ORDERZORA.TXT", "kept\r\n");
+    db.records = {Order()};
+    boxes.pushAnswer(IDNO);
+    dialog->OnOK();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], QDir(folder.path()).filePath("ORDERZORA.TXT") +
+                                    QStringLiteral("  file already exists. Delete the old File?"));
+    EXPECT_EQ(File("ORDERZORA.TXT"), QByteArray("kept\r\n"));
+    boxes.pushAnswer(IDYES);
+    dialog->OnOK();
+    EXPECT_NE(File("ORDERZORA.TXT"), QByteArray("kept\r\n"));
+}
+
+TEST_F(OnlineBackupDialogTest, EachCategoryKeepsItsOwnChoices)
+{
+    dialog->m_pFileName->setText(QStringLiteral("MYORDERS"));
+    dialog->m_pStartNo->setText(QStringLiteral("12"));
+    dialog->m_pCategories->setCurrentRow(0); // to "Trade"
+    EXPECT_EQ(dialog->m_pFileName->text(), QStringLiteral("TRADEZORA.TXT"));
+    EXPECT_EQ(dialog->m_pStartNo->text(), QString()) << "0 shows as empty";
+    EXPECT_FALSE(dialog->m_pCategoryCheck->isChecked());
+    dialog->m_pFileName->clear();
+    dialog->m_pCategories->setCurrentRow(1); // back to "Order"
+    EXPECT_EQ(dialog->m_pFileName->text(), QStringLiteral("MYORDERS"));
+    EXPECT_EQ(dialog->m_pStartNo->text(), QStringLiteral("12"));
+    EXPECT_TRUE(dialog->m_pCategoryCheck->isChecked());
+    dialog->m_pCategories->setCurrentRow(0);
+    EXPECT_EQ(dialog->m_pFileName->text(), QStringLiteral("TRADEZORA.TXT")) << "an empty name keeps the default";
+
+    // "All Borrow" takes the borrow side of both kinds and locks the window and the numbers.
+    dialog->m_pAllBorrow->click();
+    EXPECT_EQ(dialog->StatusText(),
+              QStringLiteral("This will select all buy orders and trades overriding date, time and number specifications."));
+    EXPECT_FALSE(dialog->m_pStartDate->isEnabled());
+    EXPECT_FALSE(dialog->m_pCategories->isEnabled());
+    EXPECT_TRUE(dialog->m_pBorrow->isChecked());
+    dialog->m_pAllBorrow->click();
+    EXPECT_TRUE(dialog->m_pStartDate->isEnabled());
+    EXPECT_FALSE(dialog->m_pBorrow->isChecked());
+}
+
+TEST(OnlineBackupBookTypes, NamesGiveTheirCodes)
+{
+    EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("ALL")), 0);
+    EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("regular lot")), 1);
+    EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("Stop Loss")), 3);
+    EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("Auction")), 7);
+    EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("other")), 0);
+}
+
+} // namespace
+} // namespace kztest
+
+namespace kztest {
+namespace {
+
+// Types the characters one by one at the end, as a person does.
+QString TypeBackupTime(const char* keys)
+{
+    QString text;
+    for (const char* k = keys; *k; ++k) {
+        text += QLatin1Char(*k);
+        int caret = int(text.size());
+        COnlineBackUp::TypeTime(text, caret);
+    }
+    return text;
+}
+
+TEST(OnlineBackupTyping, TimesAreTypedAsHoursAndMinutes)
+{
+    EXPECT_EQ(TypeBackupTime("9"), QString());
+    EXPECT_EQ(TypeBackupTime("24"), QStringLiteral("2"));
+    EXPECT_EQ(TypeBackupTime("123"), QStringLiteral("12:3"));
+    EXPECT_EQ(TypeBackupTime("12305"), QStringLiteral("12:30"));
+    EXPECT_EQ(TypeBackupTime("127"), QStringLiteral("12"));
+    EXPECT_EQ(TypeBackupTime("1a"), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace kztest

@@ -1,0 +1,151 @@
+#include "StoredMessagesFixture.h"
+
+#include "msgwindows/CFullMessageWindow.h"
+#include "msgwindows/CMessageOutput.h"
+#include "shell/CUtilSession.h"
+
+#include <QFile>
+
+namespace kztest {
+namespace {
+
+// Ten two-line messages of the lending market, one a minute, alternately of groups ORD and TRD.
+class FullMessageWindowTest : public StoredMessagesFixture {
+protected:
+    std::unique_ptr<CFullMessageWindow> wnd;
+
+    void SetUp() override
+    {
+        StoredMessagesFixture::SetUp();
+        for (int i = 0; i < 10; ++i) {
+            const std::string time = "10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00";
+            StoreMessage(1, HostAt("15DEC2026", time.c_str()), i % 2 ? "TRD" : "ORD", "rec " + std::to_string(i), 2);
+        }
+        gApp.m_nCurrentMarket = 1;
+        g_nMessageMarket = 1;
+        gApp.m_bMsgDownloadInProgress = 0;
+        wnd = std::make_unique<CFullMessageWindow>();
+        wnd->SetPageRows(6);
+    }
+    void TearDown() override
+    {
+        wnd.reset();
+        gApp.m_MarketSession[0].m_bLoggedOn = 0;
+        gApp.m_MarketSession[1].m_bLoggedOn = 0;
+        gApp.m_bMsgDownloadInProgress = 0;
+        StoredMessagesFixture::TearDown();
+    }
+    QStringList Rows() const
+    {
+        QStringList out;
+        for (int r = 0; r < wnd->GetPageRows(); ++r)
+            out.append(wnd->GetRowText(r));
+        return out;
+    }
+};
+
+TEST_F(FullMessageWindowTest, PagesRunThroughTheStoredLines)
+{
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(Rows(), (QStringList{"rec 7 line 0", "rec 7 line 1", "rec 8 line 0", "rec 8 line 1", "rec 9 line 0",
+                                   "rec 9 line 1"}));
+    wnd->OnKeyDown(Qt::Key_Home);
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("rec 0 line 0"));
+    EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 2 line 1"));
+    wnd->OnKeyDown(Qt::Key_PageUp); // already at the start
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("rec 0 line 0"));
+    wnd->OnKeyDown(Qt::Key_PageDown);
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("rec 2 line 0"));
+    wnd->OnKeyDown(Qt::Key_PageUp);
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("rec 0 line 0"));
+    wnd->OnKeyDown(Qt::Key_End);
+    EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 9 line 1"));
+    wnd->OnKeyDown(Qt::Key_PageDown); // nothing after the newest
+    EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 9 line 1"));
+}
+
+TEST_F(FullMessageWindowTest, ARecordThatDoesNotFitEndsThePage)
+{
+    wnd->SetPageRows(5);
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(Rows(), (QStringList{"rec 8 line 0", "rec 8 line 1", "rec 9 line 0", "rec 9 line 1", ""}));
+    EXPECT_EQ(wnd->PageLines().size(), 4);
+}
+
+TEST_F(FullMessageWindowTest, TheFilterDecidesWhatIsPaged)
+{
+    auto entry = std::make_unique<COffLineFilter::Filter>();
+    std::strcpy(entry->strMarket, "ZORA");
+    std::strcpy(entry->szCategory, "TRD");
+    wnd->GetFilter().AddEntry(std::move(entry));
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(Rows(), (QStringList{"rec 5 line 0", "rec 5 line 1", "rec 7 line 0", "rec 7 line 1", "rec 9 line 0",
+                                   "rec 9 line 1"}));
+    EXPECT_EQ(wnd->FullLines().size(), 10);
+    // Closing the window drops the entries.
+    wnd->CloseTask();
+    EXPECT_TRUE(wnd->GetFilter().Entries().empty());
+    EXPECT_EQ(wnd->FullLines().size(), 20);
+}
+
+TEST_F(FullMessageWindowTest, ExportTakesThePageOrTheWholeJournal)
+{
+    const QString chosen = QDir(store.path()).filePath(QStringLiteral("full.txt"));
+    CMessageOutput::SetSaveFileChooser([chosen](QWidget*, const QString& offered) {
+        EXPECT_TRUE(offered.endsWith(QStringLiteral("FullMessageWindow DataExport.txt")));
+        return chosen;
+    });
+    wnd->InitTask(0, 0);
+    wnd->OnMenuCommand(CFullMessageWindow::ExportPage);
+    QFile page(chosen);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("rec 7 line 0\nrec 7 line 1\nrec 8 line 0\nrec 8 line 1\nrec 9 line 0\nrec 9 line 1\n"));
+    page.close();
+    wnd->OnMenuCommand(CFullMessageWindow::ExportFull);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll().count('\n'), 20);
+    CMessageOutput::SetSaveFileChooser({});
+}
+
+TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
+{
+    wnd->InitTask(0, 0);
+    wnd->OnKeyDown(Qt::Key_N); // nothing logged on: the window stays as it is
+    EXPECT_EQ(wnd->GetMarket(), 1);
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    wnd->OnKeyDown(Qt::Key_N);
+    EXPECT_EQ(wnd->GetMarket(), 1);
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    wnd->OnKeyDown(Qt::Key_N);
+    EXPECT_EQ(wnd->GetMarket(), 0);
+    EXPECT_EQ(wnd->GetRowText(0), QString()) << "no capital-market line is stored";
+}
+
+TEST_F(FullMessageWindowTest, ADownloadShowsOnlyItsNotice)
+{
+    gApp.m_bMsgDownloadInProgress = 1;
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("Full Message Display - Download in Progress"));
+    EXPECT_TRUE(wnd->IsRowCentred(0));
+    wnd->OnKeyDown(Qt::Key_Home);
+    EXPECT_EQ(wnd->GetRowText(0), QStringLiteral("Full Message Display - Download in Progress"));
+}
+
+TEST_F(FullMessageWindowTest, GridLinesStayAsSavedOverLoads)
+{
+    wnd->LoadSettings();
+    EXPECT_FALSE(wnd->IsGridShown()) << "a new user starts without grid lines";
+    for (int round = 0; round < 2; ++round) {
+        wnd->OnMenuCommand(CFullMessageWindow::GridLines);
+        const bool shown = wnd->IsGridShown();
+        ASSERT_TRUE(wnd->SaveSettings(0));
+        CFullMessageWindow other;
+        other.LoadSettings();
+        EXPECT_EQ(other.IsGridShown(), shown);
+        wnd->LoadSettings();
+        EXPECT_EQ(wnd->IsGridShown(), shown) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace kztest

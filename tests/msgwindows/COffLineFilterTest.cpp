@@ -1,0 +1,225 @@
+#include "StoredMessagesFixture.h"
+
+#include "msgwindows/COffLineFilter.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace kztest {
+namespace {
+
+MESSAGE_LINE_RECORD Record(int market, const char* group, const char* line, const char* symbol = "ABC",
+                           const char* series = "X1")
+{
+    MESSAGE_LINE_RECORD r{};
+    r.market = int16_t(market);
+    r.log_time = 1000;
+    std::strncpy(r.category, group, sizeof r.category);
+    std::strncpy(r.symbol, symbol, sizeof r.symbol - 1);
+    std::strncpy(r.series, series, sizeof r.series - 1);
+    r.line_count = 1;
+    std::strncpy(r.lines[0], line, sizeof r.lines[0] - 1);
+    return r;
+}
+
+std::unique_ptr<COffLineFilter::Filter> Entry(const char* market, const char* category)
+{
+    auto f = std::make_unique<COffLineFilter::Filter>();
+    std::strcpy(f->strMarket, market);
+    std::strcpy(f->szCategory, category);
+    std::strcpy(f->szProCli, "ALL");
+    std::strcpy(f->szInstrument, "ALL");
+    return f;
+}
+
+TEST(OffLineFilterMatch, EntriesLetThroughTheirKindOfMessage)
+{
+    struct Case {
+        const char* what;
+        std::unique_ptr<COffLineFilter::Filter> (*entry)();
+        MESSAGE_LINE_RECORD record;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"CM entry takes CM lines", [] { return Entry("CM", "ALL"); }, Record(0, "TRD", "x"), true},
+        {"CM entry leaves ZORA lines", [] { return Entry("CM", "ALL"); }, Record(1, "TRD", "x"), false},
+        {"CM machine number",
+         [] {
+             auto f = Entry("CM", "ALL");
+             std::strcpy(f->szMachineNo, "12");
+             return f;
+         },
+         Record(0, "ORD", "Order M/C :12 placed"), true},
+        {"CM other machine",
+         [] {
+             auto f = Entry("CM", "ALL");
+             std::strcpy(f->szMachineNo, "12");
+             return f;
+         },
+         Record(0, "ORD", "Order M/C :13 placed"), false},
+        {"ZORA rejected trades are TRJ",
+         [] {
+             auto f = Entry("ZORA", "TRD");
+             f->nTradeStatus = 2;
+             return f;
+         },
+         Record(1, "TRJ", "x"), true},
+        {"ZORA rejected trades leave TAP",
+         [] {
+             auto f = Entry("ZORA", "TRD");
+             f->nTradeStatus = 2;
+             return f;
+         },
+         Record(1, "TAP", "x"), false},
+        {"ZORA client lines of the account",
+         [] {
+             auto f = Entry("ZORA", "CLI");
+             std::strcpy(f->szAccount, "123");
+             return f;
+         },
+         Record(1, "ORD", "Order for CLI 123 done"), true},
+        {"ZORA client lines of another account",
+         [] {
+             auto f = Entry("ZORA", "CLI");
+             std::strcpy(f->szAccount, "123");
+             return f;
+         },
+         Record(1, "ORD", "Order for CLI 456 done"), false},
+        {"ZORA client group itself", [] { return Entry("ZORA", "CLI"); }, Record(1, "CLI", "x"), true},
+        {"ZORA series",
+         [] {
+             auto f = Entry("ZORA", "ALL");
+             std::strcpy(f->szSeries, "X1");
+             return f;
+         },
+         Record(1, "ORD", "x", "ABC", "X2"), false},
+        {"ZORA participant follows a blank",
+         [] {
+             auto f = Entry("ZORA", "ORD");
+             std::strcpy(f->szParticipant, "P1");
+             return f;
+         },
+         Record(1, "ORD", "from P1"), true},
+        {"before the period",
+         [] {
+             auto f = Entry("CM", "ALL");
+             f->nStart = 1001;
+             return f;
+         },
+         Record(0, "ORD", "x"), false},
+        {"ALL without an instrument names none",
+         [] {
+             auto f = Entry("ALL", "ALL");
+             f->szInstrument[0] = '\0';
+             return f;
+         },
+         Record(1, "OTH", "x"), true},
+        {"an unknown market text", [] { return Entry("NSE", "ALL"); }, Record(0, "ORD", "x"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COffLineFilter::FilterList entries;
+        entries.push_back(c.entry());
+        EXPECT_EQ(COffLineFilter::IsMessageInFilter(entries, c.record) != 0, c.shown);
+    }
+    EXPECT_TRUE(COffLineFilter::IsMessageInFilter({}, Record(1, "XYZ", "x"))) << "no entry shows every line";
+    // Two entries: each lets its own kind through.
+    COffLineFilter::FilterList two;
+    two.push_back(Entry("CM", "ORD"));
+    two.push_back(Entry("ZORA", "TRD"));
+    EXPECT_TRUE(COffLineFilter::IsMessageInFilter(two, Record(0, "ORD", "x")));
+    EXPECT_TRUE(COffLineFilter::IsMessageInFilter(two, Record(1, "TAP", "x")));
+    EXPECT_FALSE(COffLineFilter::IsMessageInFilter(two, Record(0, "TRD", "x")));
+    EXPECT_FALSE(COffLineFilter::IsMessageInFilter(two, Record(1, "ORD", "x")));
+}
+
+class OffLineFilterDialogTest : public StoredMessagesFixture {
+protected:
+    void SetUp() override
+    {
+        StoredMessagesFixture::SetUp();
+        // The period the stored lines of the capital market span.
+        StoreMessage(0, HostAt("14DEC2026", "09:00:00"), "ORD", "first", 1);
+        StoreMessage(0, HostAt("15DEC2026", "11:00:00"), "ORD", "last", 1);
+    }
+};
+
+TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(COffLineFilter&);
+        const char* status;
+    };
+    const Case cases[] = {
+        {"start after end",
+         [](COffLineFilter& d) {
+             d.m_pStartDate->setText(QStringLiteral("15DEC2026"));
+             d.m_pStartTime->setText(QStringLiteral("10:00:00"));
+             d.m_pEndDate->setText(QStringLiteral("14DEC2026"));
+             d.m_pEndTime->setText(QStringLiteral("10:00:00"));
+         },
+         "  Start Date Greater Than End Date "},
+        {"bad end date", [](COffLineFilter& d) { d.m_pEndDate->setText(QStringLiteral("99ABC2026")); },
+         "\t\tInvalid date\t\t\t"},
+        {"bad expiry", [](COffLineFilter& d) { d.m_pExpiry->setText(QStringLiteral("XX")); },
+         "\t\tInvalid Expiry date\t\t"},
+        {"series without symbol", [](COffLineFilter& d) { d.m_pSeries->setText(QStringLiteral("EQ")); },
+         "\t\tSeries Without Symbol   "},
+        {"end after the last line", [](COffLineFilter& d) { d.m_pEndTime->setText(QStringLiteral("11:01:01")); },
+         "Messages end at 15DEC2026 11:01:00"},
+        {"start before the first line", [](COffLineFilter& d) { d.m_pStartTime->setText(QStringLiteral("08:58:59")); },
+         "Messages start at 14DEC2026 09:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COffLineFilter dialog;
+        dialog.Reopen();
+        EXPECT_EQ(dialog.m_pStartDate->text(), QStringLiteral("14DEC2026"));
+        EXPECT_EQ(dialog.m_pEndTime->text(), QStringLiteral("11:01:00"));
+        c.edit(dialog);
+        dialog.OnSave();
+        EXPECT_EQ(dialog.StatusText(), QString::fromLatin1(c.status));
+        EXPECT_TRUE(dialog.Entries().empty());
+    }
+    // The period as found makes an entry.
+    COffLineFilter dialog;
+    dialog.Reopen();
+    dialog.OnSave();
+    ASSERT_EQ(dialog.Entries().size(), 1u);
+    EXPECT_EQ(dialog.Entries()[0]->nStart, HostAt("14DEC2026", "09:00:00"));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+} // namespace
+} // namespace kztest
+
+namespace kztest {
+namespace {
+
+QString TypePeriodTime(const char* keys)
+{
+    QString text;
+    for (const char* k = keys; *k; ++k) {
+        text += QLatin1Char(*k);
+        int caret = int(text.size());
+        COffLineFilter::TypeTime(text, caret);
+    }
+    return text;
+}
+
+TEST(OffLineFilterTyping, PeriodTimesAreTypedWithTheirSeparators)
+{
+    EXPECT_EQ(TypePeriodTime("123045"), QStringLiteral("12:30:45"));
+    EXPECT_EQ(TypePeriodTime("1230459"), QStringLiteral("12:30:45"));
+    EXPECT_EQ(TypePeriodTime("24"), QStringLiteral("2"));
+    EXPECT_EQ(TypePeriodTime("127"), QStringLiteral("12"));
+    EXPECT_EQ(TypePeriodTime("12:"), QStringLiteral("12"));
+    EXPECT_EQ(TypePeriodTime("3"), QString());
+}
+
+} // namespace
+} // namespace kztest
