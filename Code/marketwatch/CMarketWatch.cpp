@@ -109,6 +109,7 @@ CMarketWatch::CMarketWatch()
     m_Colours[GridLine] = Rgb(81, 81, 81);
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
+    RestoreColumnLayout();
 
     // During a logon the rows come with WM_LOGON_FINISHED.
     if (!gApp.m_bRoutingHold)
@@ -117,6 +118,9 @@ CMarketWatch::CMarketWatch()
 
 CMarketWatch::~CMarketWatch()
 {
+    // The rows go to the file handler with their last values before the window goes.
+    if (m_pGrid)
+        SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     --s_nCount;
     if (s_nCount <= 0) {
         s_nCount = 0;
@@ -329,6 +333,10 @@ void CMarketWatch::LoadRows()
             TryLocalSnapshot(e->row_number, 1, 0, 1, 0);
         }
     }
+    for (const ldb_watch_composition* e : entries)
+        delete e;
+    // The rows are stored again with the values they now show.
+    SaveRows(0, kMaxRowPosition, m_nPane, 0, 0, 1, 0, market);
 }
 
 bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* out) const
@@ -432,6 +440,7 @@ int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int q
     } else if (!((elsewhere || here) && same)) {
         FillRowFromSecurity(row, sec, type);
     }
+    AnnounceRow(row);
     NotePaneRow(row);
     const long long state = m_pGrid->GetRowData(row, slot::State);
     m_pGrid->SetRowData(row, u32(state < 0 ? 0 : state) | slot::kAnnounced, slot::State);

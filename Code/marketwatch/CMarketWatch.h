@@ -113,6 +113,26 @@ public:
     static int Count() { return s_nCount; }
     static void SetPendingPaneName(const QString& name) { s_strPendingPaneName = name; }
     static bool RowsLoaded() { return s_bRowsLoaded; }
+
+    // --- Files, layouts and export -----------------------------------------------------------
+    // Tells the file handler which security stands in the row (its display position).
+    void AnnounceRow(int row);
+    // Hands display positions first..last of `pane` to the file handler (sent; see
+    // MWSAVERANGE). The handler's answer; 0 without a handler or a real pane.
+    int SaveRows(int first, int last, int pane, int closed, int deleted, int storeDetails, int reset, int market);
+    // The log-off save (reason as the session gives it).
+    int OnSaveSettingsRequest(int market, int reason);
+    void StoreColumnLayout(int market);
+    void RestoreColumnLayout();
+    static int CopyWatchFileToTemp(int market);
+    static int DeleteTempWatchFile(int market);
+    static int IsTempWatchFilePresent(int market);
+    // 1 with the heading of columns 0-16, 1 without one for column 17, 0 beyond.
+    static int GetExportHeading(int column, QString& text);
+    // The grid's selection as CSV with the export headings; 1 when the file was written.
+    int ExportToFile(const QString& path);
+    int ExportToFile();
+    int LastFilledPosition() const;
     static void SetRowsLoaded(bool loaded) { s_bRowsLoaded = loaded; }
 
     COLORREF m_Colours[ColourCount] = {};
@@ -126,6 +146,7 @@ private:
     void SetColumnAlignments();
     void SetDefaultColumnWidths();
     int RowAtPosition(int position) const;
+    mw::MWSAVEROW SaveRowOf(int row) const;
     int PositionOfRow(int row) const;
     int VisitedRowCount() const;
     void GrowRows(int by);

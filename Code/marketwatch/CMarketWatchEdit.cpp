@@ -76,9 +76,8 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         LoadRows();
         return 0;
     case WM_APPLY_SETTINGS:
-        // The rows go to the watch file with the file handler; until then a save has nothing of
-        // this window's to keep, and refusing it would refuse the log-off that saves first.
-        return 1;
+        // The log-off save; refusing it would refuse the log-off.
+        return OnSaveSettingsRequest(int(wParam), int(lParam));
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
