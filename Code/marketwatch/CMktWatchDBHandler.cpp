@@ -46,6 +46,14 @@ ldb_watch_composition Composition(int pane, int row, u32 token, int marketType, 
     return c;
 }
 
+// The handler's many small writes share one transaction: a commit each would hold the GUI
+// thread for seconds on a busy disk.
+std::unique_ptr<LdbWriteGroup> OneTransaction(CKovaPlusDB& db, int market)
+{
+    return std::make_unique<LdbWriteGroup>(db, std::initializer_list<int16_t>{int16_t(market)}, 1 << 30,
+                                           std::chrono::hours(24));
+}
+
 u32 PositionKey(int pane, int row) { return u32(u16(pane)) | (u32(u16(row)) << 16); }
 
 void Text(char* dst, size_t width, const char* src, size_t srcWidth)
@@ -212,6 +220,7 @@ void CMktWatchDBHandler::Prepare(int market)
     }
     const int manager = gApp.m_MarketSession[market].m_nManagerType;
     if (!(layout && IsWatchDBConsistent(market) && manager != 1 && manager != 2)) {
+        const auto group = OneTransaction(*db, market);
         for (const int16_t file : kWatchFiles)
             db->InitializeFile(file, 1, int16_t(market), 0, kCompositionRecordType);
         if (layout)
@@ -442,6 +451,7 @@ int CMktWatchDBHandler::SaveRange(const MWSAVEHEADER& header, const MWSAVEROW* r
         return 0;
     UtilityUi& util = ShellUtility();
     const int16_t dbIndex = int16_t(market);
+    const auto group = OneTransaction(*db, market);
     if (q.reset) {
         for (const int16_t file : kCompositionFiles)
             db->InitializeFile(file, 1, dbIndex, 0, kCompositionRecordType);
