@@ -28,6 +28,8 @@ using namespace mw;
 int CMarketWatch::s_nCount = 0;
 QString CMarketWatch::s_strPendingPaneName;
 bool CMarketWatch::s_bRowsLoaded = false;
+bool CMarketWatch::s_bClosingPane = false;
+bool CMarketWatch::s_bDeletingPane = false;
 
 namespace {
 
@@ -91,6 +93,7 @@ CMarketWatch::CMarketWatch()
                             gApp.GetFont(15), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(0, 0, 0),
                             QString(), kGridOptions);
     m_pGrid->SetRowDataSlots(3);
+    m_pGrid->EnableRButtonUpNotify(1);
     InitGrid();
     m_pGrid->SetSortConfirm(1);
     m_pGrid->EnableFreezeMenu(1);
@@ -118,9 +121,13 @@ CMarketWatch::CMarketWatch()
 
 CMarketWatch::~CMarketWatch()
 {
-    // The rows go to the file handler with their last values before the window goes.
+    // The rows go to the file handler before the window goes: with their last values, or
+    // marking the pane closed, or removing it.
     if (m_pGrid)
-        SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, 0, 0, 1, 0, gApp.m_nCurrentMarket);
+        SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, s_bClosingPane ? 1 : 0, s_bDeletingPane ? 1 : 0,
+                 s_bClosingPane || s_bDeletingPane ? 0 : 1, 0, gApp.m_nCurrentMarket);
+    s_bClosingPane = false;
+    s_bDeletingPane = false;
     --s_nCount;
     if (s_nCount <= 0) {
         s_nCount = 0;

@@ -4,6 +4,7 @@
 // typed in through the column editors (F4), and their prices follow the broadcasts that the
 // handler in worker thread 5 decodes and posts here as update blocks.
 #include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/MarketWatchHooks.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "controls/ControlNotify.h"
 #include "core/WindowTypes.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 class CGridCtrl;
+class QMenu;
 class CGEdit;
 struct ldb_security_info;
 struct ldb_watch_info;
@@ -35,6 +37,18 @@ public:
     static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
     static constexpr const char* kSuspendedText = "SUSPENDED";
     static constexpr const char* kExpelledText = "EXPELLED";
+    static constexpr const char* kMaxPanesText = "Maximum possible number of Panes have been created";
+    static constexpr const char* kNoPortfolioRowsText =
+        "Please select at least one security/contract to create the portfolio.";
+
+    // Context-menu commands.
+    enum MenuCommand {
+        kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdDefaultColumns = 9009,
+        kCmdExportFull = 9011, kCmdPrintFull = 9017, kCmdPortfolioFull = 9035, kCmdNewWatch = 9041, kCmdRename = 9042,
+        kCmdErase = 9043, kCmdViewDetails = 9200, kCmdEraseRow = 9201, kCmdBuy = 9300
+    };
+    // Pane commands: 500 + 5k + i opens (k 0), closes (1) or deletes (2) the pane at list position i.
+    static constexpr int kPaneCommandBase = 500;
 
     // Colours (0x00BBGGRR), in the order of the window's colour record.
     enum Colour { Background, Text, RiseBk, FallBk, RiseText, FallText, CurrentRowBk, SelectionBk, SelectionText,
@@ -133,6 +147,22 @@ public:
     int ExportToFile(const QString& path);
     int ExportToFile();
     int LastFilledPosition() const;
+
+    // --- Menus and commands ----------------------------------------------------------------------
+    QMenu* BuildContextMenu();
+    void ShowContextMenu();
+    int OnMenuCommand(int id);
+    int OnPaneCommand(int id);
+    // The row's descriptor band through the descriptor hook; 1 when it is shown.
+    int ShowDescriptor(int row);
+    // The order fields of the current row for a side (1 buy, 2 sell); false without a row.
+    bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
+    BOOL GetOrderRecord(void* record) override;
+    std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
+    int CreatePortfolio();
+    void SetMenuRow(int row) { m_nDescriptorRow = row; m_nMenuPane = m_nPane; }
+    static bool ClosingPane() { return s_bClosingPane; }
+    static bool DeletingPane() { return s_bDeletingPane; }
     static void SetRowsLoaded(bool loaded) { s_bRowsLoaded = loaded; }
 
     COLORREF m_Colours[ColourCount] = {};
@@ -147,6 +177,8 @@ private:
     void SetDefaultColumnWidths();
     int RowAtPosition(int position) const;
     mw::MWSAVEROW SaveRowOf(int row) const;
+    QString RowDescription(int row) const;
+    void SelectForRange(int which);
     int PositionOfRow(int row) const;
     int VisitedRowCount() const;
     void GrowRows(int by);
@@ -177,7 +209,12 @@ private:
     QTimer m_HighlightTimer;
     QTimer m_RefreshTimer;
 
+    int m_nDescriptorRow = -1;
+    int m_nMenuPane = 0;
+
     static int s_nCount;
+    static bool s_bClosingPane;
+    static bool s_bDeletingPane;
     static QString s_strPendingPaneName;
     static bool s_bRowsLoaded;
 };

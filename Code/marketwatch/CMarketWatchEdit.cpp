@@ -87,6 +87,15 @@ BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (int(wParam & 0xFFFF)) {
     case CommandId::MarketWatch: OnMarketWatchKey(); return TRUE;
     case CommandId::SortMarketWatch: m_pGrid->SortByColumn(col::Symbol, 1); return TRUE;
+    case 32805: ShowDescriptor(m_pGrid->GetCurrentRow()); return TRUE;
+    default: break;
+    }
+    const int id = int(wParam & 0xFFFF);
+    if (id >= kPaneCommandBase && id <= kPaneCommandBase + 26)
+        return OnPaneCommand(id) ? TRUE : FALSE;
+    if (id >= 9000 && id <= 10000)
+        return OnMenuCommand(id) ? TRUE : FALSE;
+    switch (id) {
     default: return CMDIChildView::OnCommand(wParam, lParam);
     }
 }
@@ -337,6 +346,10 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
         } else if (CGEdit* e = Editor(col::Instrument)) {
             e->setFocus(Qt::MouseFocusReason);
         }
+        return 1;
+    case GridNotify::RButtonUp:
+        SetMenuRow(n->row);
+        ShowContextMenu();
         return 1;
     case GridNotify::LButtonUp:
         if (m_pGrid->IsRowDragging())

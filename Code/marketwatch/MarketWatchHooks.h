@@ -30,6 +30,19 @@ struct MWPORTFDATA {
     QString name;
 };
 
+// What the current row gives an order: quantity and price of the opposite side, and the
+// security's texts (not for a spread row, `security` false).
+struct MWORDERFIELDS {
+    QString quantity;
+    QString price;
+    bool security = false;
+    QString marketTypeLetter;
+    QString instrument;
+    QString symbol;
+    QString series;
+    QString settlementDate;
+};
+
 } // namespace mw
 
 struct MarketWatchHooks {
@@ -40,6 +53,9 @@ struct MarketWatchHooks {
     // Hands the entries to the security list (opening it when needed); false when no security
     // list took them.
     std::function<bool(const std::vector<mw::MWPORTFDATA>& entries)> createPortfolio;
+    // The order initiator's record: with `fields` null answers the record's side (1 buy, 2
+    // sell); else writes the fields into it (mode 1 when they name a security).
+    std::function<int(void* record, const mw::MWORDERFIELDS* fields)> fillOrderRecord;
     // Prints the lines (the first two are the title and the end line) in landscape.
     std::function<void(const QStringList& lines)> print;
     // The save-file dialog of the CSV export; an empty answer cancels.
