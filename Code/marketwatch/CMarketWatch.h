@@ -4,6 +4,7 @@
 // typed in through the column editors (F4), and their prices follow the broadcasts that the
 // handler in worker thread 5 decodes and posts here as update blocks.
 #include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/CMwImportFile.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "controls/ControlNotify.h"
@@ -160,6 +161,15 @@ public:
     BOOL GetOrderRecord(void* record) override;
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     int CreatePortfolio();
+
+    // --- Import ----------------------------------------------------------------------------------
+    int OnImport();
+    // Rows added from the file; 0 when it was refused (with its message).
+    int ImportFile(const QString& path);
+    int ApplyImport(const CMwImportFile::Parsed& parsed);
+    void LogImportError(int result, const mw::MWSECURITYKEY& key);
+    // "ImportError.log" in the data folder of the log drive.
+    static QString ImportLogPath();
     void SetMenuRow(int row) { m_nDescriptorRow = row; m_nMenuPane = m_nPane; }
     static bool ClosingPane() { return s_bClosingPane; }
     static bool DeletingPane() { return s_bDeletingPane; }

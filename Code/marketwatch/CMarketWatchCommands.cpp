@@ -184,6 +184,7 @@ int CMarketWatch::OnMenuCommand(int id)
     }
     switch (id) {
     case kCmdCopy: m_pGrid->Copy(); return 1;
+    case kCmdImport: OnImport(); return 1;
     case kCmdSelectAll: m_pGrid->SelectRange(0, 0, lastRow, kColumns - 1); m_pGrid->viewport()->update(); return 1;
     case kCmdGridLines:
         m_pGrid->SetGridLineColor(AreGridLinesShown() ? m_pGrid->GetBkColor() : m_Colours[GridLine], 0);

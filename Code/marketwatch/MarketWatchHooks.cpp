@@ -26,6 +26,20 @@ QString MarketWatchHooks::ChooseExportFile(QWidget* parent) const
     return dialog.selectedFiles().first();
 }
 
+QString MarketWatchHooks::ChooseImportFile(QWidget* parent) const
+{
+    if (chooseImportFile)
+        return chooseImportFile(parent);
+    Q_UNUSED(parent);
+    QFileDialog dialog(nullptr, QString(), QStringLiteral("MWDataExport.csv"),
+                       QStringLiteral("Comma Separated Value Files (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 void MarketWatchHooks::ToClipboard(QMimeData* data) const
 {
     if (!data)

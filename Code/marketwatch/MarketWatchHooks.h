@@ -60,10 +60,13 @@ struct MarketWatchHooks {
     std::function<void(const QStringList& lines)> print;
     // The save-file dialog of the CSV export; an empty answer cancels.
     std::function<QString(QWidget* parent)> chooseExportFile;
+    // The open-file dialog of the import; an empty answer cancels.
+    std::function<QString(QWidget* parent)> chooseImportFile;
     // Where an export that could not be written puts its text.
     std::function<void(QMimeData* data)> toClipboard;
 
     QString ChooseExportFile(QWidget* parent) const;
+    QString ChooseImportFile(QWidget* parent) const;
     void ToClipboard(QMimeData* data) const;
 
     static MarketWatchHooks& Get();

@@ -11,7 +11,13 @@
 
 #include "MarketWatchFixture.h"
 
+#include "marketwatch/CMwImportFile.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/KzPaths.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -229,6 +235,101 @@ TEST_F(MarketWatchCommandsTest, ANewMarketWatchBeyondFivePanesIsRefused)
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdNewWatch), 1);
     ASSERT_EQ(m_boxes.texts().size(), 1u);
     EXPECT_EQ(m_boxes.texts()[0], QString::fromLatin1(CMarketWatch::kMaxPanesText));
+}
+
+} // namespace
+
+namespace {
+
+class MarketWatchImportTest : public MarketWatchCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MarketWatchCommandsTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(kz::Paths::setDriveRoot(u'Q', m_dir.filePath(QStringLiteral("drive"))));
+        SetRecordField(gApp.m_Config[0].m_ConnectionSettings.LogDrive, QStringLiteral("Q"));
+        QDir().mkpath(QFileInfo(CMarketWatch::ImportLogPath()).path());
+    }
+    QString File(const QByteArray& text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("import%1.csv").arg(++m_files));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+TEST_F(MarketWatchImportTest, RecordsFillRowsAndUnknownSecuritiesGoToTheLog)
+{
+    CMarketWatch& w = Open();
+    w.GetGrid()->SetCurrentRow(2, 1);
+    const QString path = File("Mkt,Instrument,Symbol,Series,Settlement Date,Update Indicator\n"
+                              "N,EQUITY,ALPHA,EQ,,?\n"
+                              "N,EQUITY,NOSUCH,EQ,,?\n"
+                              ",,,,,\n"
+                              "N,EQUITY,GAMMA,BE,,?\n"
+                              "N,EQUITY,FARTOOLONGSYMBOL,EQ,,?\n");
+    MarketWatchHooks::Get().chooseImportFile = [&](QWidget*) { return path; };
+    EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdImport), 1);
+    EXPECT_EQ(w.GetRowToken(2), 11u);
+    EXPECT_EQ(w.GetRowToken(3), 0u); // not known: an empty row
+    EXPECT_EQ(w.GetRowToken(4), 0u); // a blank line takes a row
+    EXPECT_EQ(w.GetRowToken(5), 13u);
+    EXPECT_EQ(w.GetRowToken(6), 0u);
+    EXPECT_TRUE(m_boxes.texts().empty());
+    QFile log(CMarketWatch::ImportLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QByteArray tail("\nSecurity does not exist.(Check if insufficient data to Import )\n");
+    // Two records of fixed width: the unknown symbol and the one too long for the key.
+    ASSERT_EQ(bytes.size(), 2 * (7 + 2 + 11 + 2 + 3 + 2 + 10 + 2 + 3 + 2 + 4 + 2 + tail.size()));
+    EXPECT_EQ(bytes.left(7), QByteArray("EQUITY\0", 7));
+    EXPECT_EQ(bytes.mid(9, 6), QByteArray("NOSUCH"));
+    EXPECT_EQ(bytes.mid(9 + 11 + 2 + 3 + 2, 4), QByteArray("NULL"));
+    EXPECT_TRUE(bytes.contains(tail));
+}
+
+TEST_F(MarketWatchImportTest, FilesThatCannotBeImportedAreRefusedWithTheirMessage)
+{
+    CMarketWatch& w = Open();
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* message;
+    } cases[] = {
+        {"headings only", "Mkt,Instrument,Symbol,Series\n", "Import File does not contain any records."},
+        {"the window's own export", "Market Type,Instrument Name,Symbol,Series\nN,EQUITY,ALPHA,EQ\n",
+         "Insufficient fields. Cannot Import Market Watch"},
+        {"Symbol last, with the line end", "Mkt,Instrument,Symbol\nN,EQUITY,ALPHA\n",
+         "Insufficient fields. Cannot Import Market Watch"},
+        {"only blank records", "Mkt,Instrument,Symbol,Series\n,,,\n\n", "Import File does not contain any records."},
+    };
+    for (const auto& c : cases) {
+        m_boxes.clear();
+        EXPECT_EQ(w.ImportFile(File(c.text)), 0) << c.name;
+        ASSERT_EQ(m_boxes.boxes().size(), 1u) << c.name;
+        EXPECT_EQ(m_boxes.boxes()[0].text, QString::fromLatin1(c.message)) << c.name;
+        EXPECT_EQ(m_boxes.boxes()[0].caption, QStringLiteral("Import")) << c.name;
+    }
+    m_boxes.clear();
+    EXPECT_EQ(w.ImportFile(m_dir.filePath(QStringLiteral("missing.csv"))), 0);
+    ASSERT_EQ(m_boxes.texts().size(), 1u);
+    EXPECT_EQ(m_boxes.texts()[0], QStringLiteral("Error Opening File. Cannot Import"));
+    EXPECT_EQ(w.GetRowToken(0), 0u);
+}
+
+TEST_F(MarketWatchImportTest, AtMostFiveHundredRecordsAreRead)
+{
+    QByteArray text = "Mkt,Instrument,Symbol,Series,x\n";
+    for (int i = 0; i < 600; ++i)
+        text += "N,EQUITY,ALPHA,EQ,\n";
+    const CMwImportFile::Parsed p = CMwImportFile::Parse(text);
+    EXPECT_EQ(p.records.size(), 500u);
+    EXPECT_EQ(CMwImportFile::CountImportHeaders(QStringList{"Mkt", "Mkt", "Mkt"}), 3);
 }
 
 } // namespace
