@@ -113,6 +113,7 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
     RestoreColumnLayout();
+    LoadIndexTokens();
 
     // During a logon the rows come with WM_LOGON_FINISHED.
     if (!gApp.m_bRoutingHold)

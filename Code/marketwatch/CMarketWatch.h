@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CGridCtrl;
 class QMenu;
@@ -122,6 +125,11 @@ public:
     QByteArray RequestSnapshot(int row);
     static QByteArray BuildSnapshotRequest(u32 token, int marketType);
     void OnTimer(int id);
+    // The index broadcast: hides the descriptor band of a row whose underlying is one of the
+    // message's indexes. Returns the number of records read (every whole record, from the first).
+    int OnIndexData(const unsigned char* message, std::size_t length);
+    void LoadIndexTokens();
+    int DescriptorRow() const { return m_nDescriptorShownRow; }
     bool IsRefreshGateOpen() const { return m_bRefreshTimerPending != 0; }
 
     // --- State shared by all market watches (GUI thread only) ----------------------------------
@@ -220,6 +228,8 @@ private:
     QTimer m_RefreshTimer;
 
     int m_nDescriptorRow = -1;
+    int m_nDescriptorShownRow = -1;
+    std::vector<std::pair<std::string, i32>> m_arrIndexTokens;
     int m_nMenuPane = 0;
 
     static int s_nCount;

@@ -6,7 +6,9 @@
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "controls/CGridCtrl.h"
+#include "core/ByteReader.h"
 #include "core/CommandIds.h"
+#include "hostcomm/HostMessage.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
@@ -269,8 +271,9 @@ int CMarketWatch::OnPaneCommand(int id)
 int CMarketWatch::ShowDescriptor(int row)
 {
     MarketWatchHooks& hooks = MarketWatchHooks::Get();
-    if (hooks.hideSecurityDescriptor)
+    if (hooks.hideSecurityDescriptor && m_nDescriptorShownRow >= 0)
         hooks.hideSecurityDescriptor();
+    m_nDescriptorShownRow = -1;
     if (row < 0 || row >= m_pGrid->GetRowCount() || GetRowToken(row) < 1)
         return 0;
     if (m_pGrid->GetCurrentRow() != row)
@@ -293,7 +296,10 @@ int CMarketWatch::ShowDescriptor(int row)
     if (m_pGrid->verticalScrollBar() && m_pGrid->verticalScrollBar()->isVisible())
         band.setWidth(band.width() - m_pGrid->verticalScrollBar()->width());
     const u32 token = GetRowToken(row);
-    return hooks.openSecurityDescriptor(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0) ? 1 : 0;
+    if (!hooks.openSecurityDescriptor(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
+        return 0;
+    m_nDescriptorShownRow = row;
+    return 1;
 }
 
 // --- Order data from the current row -------------------------------------------------------------
@@ -387,4 +393,43 @@ int CMarketWatch::CreatePortfolio()
     // Without a security list to take them the entries are dropped.
     const auto& hook = MarketWatchHooks::Get().createPortfolio;
     return hook && hook(entries) ? 1 : 0;
+}
+
+// --- Index values --------------------------------------------------------------------------------
+
+void CMarketWatch::LoadIndexTokens()
+{
+    m_arrIndexTokens.clear();
+    if (CKovaPlusDB* db = GetKovaPlusDB())
+        if (db->GetAllIndexTokens(m_arrIndexTokens) != 0)
+            m_arrIndexTokens.clear();
+}
+
+int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
+{
+    constexpr std::size_t kCountAt = 38, kRecordsAt = 40, kRecordSize = 72, kNameWidth = 21;
+    hostmsg::ByteReader in(message, length);
+    if (!message || length < kRecordsAt || hostmsg::GetErrorCode(message) != 0 || !in.Has(kCountAt, 2))
+        return 0;
+    const int declared = in.I16(kCountAt);
+    // Every whole record the message holds, from the first: the count is never trusted beyond
+    // the bytes.
+    const int count = std::min<int>(std::max(declared, 0), int((length - kRecordsAt) / kRecordSize));
+    for (int i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(message + kRecordsAt + std::size_t(i) * kRecordSize);
+        std::string text(name, strnlen(name, kNameWidth));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        for (const auto& [index, token] : m_arrIndexTokens) {
+            if (index != text || m_nDescriptorShownRow < 0)
+                continue;
+            const long long underlying = m_pGrid->GetRowData(m_nDescriptorShownRow, slot::Underlying);
+            if (underlying == token) {
+                if (MarketWatchHooks::Get().hideSecurityDescriptor)
+                    MarketWatchHooks::Get().hideSecurityDescriptor();
+                m_nDescriptorShownRow = -1;
+            }
+        }
+    }
+    return count;
 }

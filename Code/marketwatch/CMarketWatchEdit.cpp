@@ -58,8 +58,11 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
-    case WM_DATA_BLOCK:
     case WM_INDEX_DATA:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
+                                      [this](const unsigned char* m, std::size_t n) { OnIndexData(m, n); });
+        return 0;
+    case WM_DATA_BLOCK:
         // Host messages reach a market watch only through its handler's update blocks; a block
         // routed here directly is freed unread.
         if (lParam)

@@ -12,6 +12,7 @@
 #include "MarketWatchFixture.h"
 
 #include "marketwatch/CMwImportFile.h"
+#include "core/ByteWriter.h"
 #include "settings/AppSettingsFields.h"
 #include "settings/KzPaths.h"
 
@@ -330,6 +331,43 @@ TEST_F(MarketWatchImportTest, AtMostFiveHundredRecordsAreRead)
     const CMwImportFile::Parsed p = CMwImportFile::Parse(text);
     EXPECT_EQ(p.records.size(), 500u);
     EXPECT_EQ(CMwImportFile::CountImportHeaders(QStringList{"Mkt", "Mkt", "Mkt"}), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The index broadcast only hides the descriptor band of a row whose underlying is one of its
+// indexes; every whole record counts, the first fifteen too, and a count beyond the bytes is not
+// read.
+TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyingsRow)
+{
+    m_db.indexTokens = {{"Nifty 50", 26000}, {"Bank Index", 26009}};
+    m_db.securities[11].asset_token = 26009;
+    CMarketWatch& w = Open();
+    Add(0, "ALPHA", "EQ");
+    int hidden = 0;
+    MarketWatchHooks::Get().openSecurityDescriptor = [](QWidget*, const QRect&, u32, int) { return true; };
+    MarketWatchHooks::Get().hideSecurityDescriptor = [&] { ++hidden; };
+    ASSERT_EQ(w.ShowDescriptor(0), 1);
+
+    std::vector<std::pair<std::string, int32_t>> records;
+    for (int i = 0; i < 14; ++i)
+        records.push_back({"Other " + std::to_string(i), 100});
+    records.push_back({"Nifty 50", 1});
+    testhost::Bytes m = testhost::MarketWatchFeed::IndexValues(records);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 15);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(w.DescriptorRow(), 0);
+
+    records.insert(records.begin(), {"Bank Index", 2});
+    m = testhost::MarketWatchFeed::IndexValues(records);
+    // A count that claims more records than arrived reads only the whole ones.
+    hostmsg::ByteWriter(m).I16(38, 40);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 16);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(w.DescriptorRow(), -1);
+    EXPECT_EQ(w.OnIndexData(m.data(), 39), 0);
 }
 
 } // namespace
