@@ -502,6 +502,8 @@ void CMarketWatch::OnKeyUp(int row, int key)
             const int position = PositionOfRow(row);
             ClearRow(row);
             m_pGrid->MoveRow(row, count - 1);
+            // The rows below moved up one: the composition follows them.
+            SaveRows(position, count - 1, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
             const int next = RowAtPosition(position > 0 ? position - 1 : 0);
             if (next >= 0)
                 m_pGrid->SetCurrentRow(next, 1);
