@@ -102,10 +102,9 @@ QMenu* CMarketWatch::BuildContextMenu()
     if (util.CountPanes() < kMaxPanes)
         add(menu, QStringLiteral("&New Market Watch"), kCmdNewWatch);
     QString name;
-    if (util.GetPaneName(m_nPane, name) && !name.isEmpty()) {
-        add(menu, QStringLiteral("&Rename ") + name, kCmdRename);
+    // Renaming in place needs the tab label editor of the frame, which is not there yet.
+    if (util.GetPaneName(m_nPane, name) && !name.isEmpty())
         add(menu, QStringLiteral("Completel&y Erase ") + name, kCmdErase);
-    }
     // The pane submenus: open lists the closed panes, close the open ones (never the last),
     // delete every pane but this window's own when it is the only market watch.
     const char* titles[3] = {"&Open Market Watch", "C&lose Market Watch", "&Delete Market Watch"};
