@@ -28,6 +28,8 @@ using namespace mw;
 int CMarketWatch::s_nCount = 0;
 QString CMarketWatch::s_strPendingPaneName;
 bool CMarketWatch::s_bRowsLoaded = false;
+bool CMarketWatch::s_bClosingPane = false;
+bool CMarketWatch::s_bDeletingPane = false;
 
 namespace {
 
@@ -91,6 +93,7 @@ CMarketWatch::CMarketWatch()
                             gApp.GetFont(15), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(0, 0, 0),
                             QString(), kGridOptions);
     m_pGrid->SetRowDataSlots(3);
+    m_pGrid->EnableRButtonUpNotify(1);
     InitGrid();
     m_pGrid->SetSortConfirm(1);
     m_pGrid->EnableFreezeMenu(1);
@@ -109,6 +112,8 @@ CMarketWatch::CMarketWatch()
     m_Colours[GridLine] = Rgb(81, 81, 81);
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
+    RestoreColumnLayout();
+    LoadIndexTokens();
 
     // During a logon the rows come with WM_LOGON_FINISHED.
     if (!gApp.m_bRoutingHold)
@@ -117,6 +122,13 @@ CMarketWatch::CMarketWatch()
 
 CMarketWatch::~CMarketWatch()
 {
+    // The rows go to the file handler before the window goes: with their last values, or
+    // marking the pane closed, or removing it.
+    if (m_pGrid)
+        SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, s_bClosingPane ? 1 : 0, s_bDeletingPane ? 1 : 0,
+                 s_bClosingPane || s_bDeletingPane ? 0 : 1, 0, gApp.m_nCurrentMarket);
+    s_bClosingPane = false;
+    s_bDeletingPane = false;
     --s_nCount;
     if (s_nCount <= 0) {
         s_nCount = 0;
@@ -329,6 +341,10 @@ void CMarketWatch::LoadRows()
             TryLocalSnapshot(e->row_number, 1, 0, 1, 0);
         }
     }
+    for (const ldb_watch_composition* e : entries)
+        delete e;
+    // The rows are stored again with the values they now show.
+    SaveRows(0, kMaxRowPosition, m_nPane, 0, 0, 1, 0, market);
 }
 
 bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* out) const
@@ -432,6 +448,7 @@ int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int q
     } else if (!((elsewhere || here) && same)) {
         FillRowFromSecurity(row, sec, type);
     }
+    AnnounceRow(row);
     NotePaneRow(row);
     const long long state = m_pGrid->GetRowData(row, slot::State);
     m_pGrid->SetRowData(row, u32(state < 0 ? 0 : state) | slot::kAnnounced, slot::State);

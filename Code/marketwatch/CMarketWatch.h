@@ -4,6 +4,8 @@
 // typed in through the column editors (F4), and their prices follow the broadcasts that the
 // handler in worker thread 5 decodes and posts here as update blocks.
 #include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/CMwImportFile.h"
+#include "marketwatch/MarketWatchHooks.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "controls/ControlNotify.h"
 #include "core/WindowTypes.h"
@@ -12,8 +14,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CGridCtrl;
+class QMenu;
 class CGEdit;
 struct ldb_security_info;
 struct ldb_watch_info;
@@ -35,6 +41,18 @@ public:
     static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
     static constexpr const char* kSuspendedText = "SUSPENDED";
     static constexpr const char* kExpelledText = "EXPELLED";
+    static constexpr const char* kMaxPanesText = "Maximum possible number of Panes have been created";
+    static constexpr const char* kNoPortfolioRowsText =
+        "Please select at least one security/contract to create the portfolio.";
+
+    // Context-menu commands.
+    enum MenuCommand {
+        kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdDefaultColumns = 9009,
+        kCmdExportFull = 9011, kCmdPrintFull = 9017, kCmdPortfolioFull = 9035, kCmdNewWatch = 9041, kCmdRename = 9042,
+        kCmdErase = 9043, kCmdViewDetails = 9200, kCmdEraseRow = 9201, kCmdBuy = 9300
+    };
+    // Pane commands: 500 + 5k + i opens (k 0), closes (1) or deletes (2) the pane at list position i.
+    static constexpr int kPaneCommandBase = 500;
 
     // Colours (0x00BBGGRR), in the order of the window's colour record.
     enum Colour { Background, Text, RiseBk, FallBk, RiseText, FallText, CurrentRowBk, SelectionBk, SelectionText,
@@ -107,12 +125,62 @@ public:
     QByteArray RequestSnapshot(int row);
     static QByteArray BuildSnapshotRequest(u32 token, int marketType);
     void OnTimer(int id);
+    // The index broadcast: hides the descriptor band of a row whose underlying is one of the
+    // message's indexes. Returns the number of records read (every whole record, from the first).
+    int OnIndexData(const unsigned char* message, std::size_t length);
+    void LoadIndexTokens();
+    int DescriptorRow() const { return m_nDescriptorShownRow; }
     bool IsRefreshGateOpen() const { return m_bRefreshTimerPending != 0; }
 
     // --- State shared by all market watches (GUI thread only) ----------------------------------
     static int Count() { return s_nCount; }
     static void SetPendingPaneName(const QString& name) { s_strPendingPaneName = name; }
     static bool RowsLoaded() { return s_bRowsLoaded; }
+
+    // --- Files, layouts and export -----------------------------------------------------------
+    // Tells the file handler which security stands in the row (its display position).
+    void AnnounceRow(int row);
+    // Hands display positions first..last of `pane` to the file handler (sent; see
+    // MWSAVERANGE). The handler's answer; 0 without a handler or a real pane.
+    int SaveRows(int first, int last, int pane, int closed, int deleted, int storeDetails, int reset, int market);
+    // The log-off save (reason as the session gives it).
+    int OnSaveSettingsRequest(int market, int reason);
+    void StoreColumnLayout(int market);
+    void RestoreColumnLayout();
+    static int CopyWatchFileToTemp(int market);
+    static int DeleteTempWatchFile(int market);
+    static int IsTempWatchFilePresent(int market);
+    // 1 with the heading of columns 0-16, 1 without one for column 17, 0 beyond.
+    static int GetExportHeading(int column, QString& text);
+    // The grid's selection as CSV with the export headings; 1 when the file was written.
+    int ExportToFile(const QString& path);
+    int ExportToFile();
+    int LastFilledPosition() const;
+
+    // --- Menus and commands ----------------------------------------------------------------------
+    QMenu* BuildContextMenu();
+    void ShowContextMenu();
+    int OnMenuCommand(int id);
+    int OnPaneCommand(int id);
+    // The row's descriptor band through the descriptor hook; 1 when it is shown.
+    int ShowDescriptor(int row);
+    // The order fields of the current row for a side (1 buy, 2 sell); false without a row.
+    bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
+    BOOL GetOrderRecord(void* record) override;
+    std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
+    int CreatePortfolio();
+
+    // --- Import ----------------------------------------------------------------------------------
+    int OnImport();
+    // Rows added from the file; 0 when it was refused (with its message).
+    int ImportFile(const QString& path);
+    int ApplyImport(const CMwImportFile::Parsed& parsed);
+    void LogImportError(int result, const mw::MWSECURITYKEY& key);
+    // "ImportError.log" in the data folder of the log drive.
+    static QString ImportLogPath();
+    void SetMenuRow(int row) { m_nDescriptorRow = row; m_nMenuPane = m_nPane; }
+    static bool ClosingPane() { return s_bClosingPane; }
+    static bool DeletingPane() { return s_bDeletingPane; }
     static void SetRowsLoaded(bool loaded) { s_bRowsLoaded = loaded; }
 
     COLORREF m_Colours[ColourCount] = {};
@@ -126,6 +194,9 @@ private:
     void SetColumnAlignments();
     void SetDefaultColumnWidths();
     int RowAtPosition(int position) const;
+    mw::MWSAVEROW SaveRowOf(int row) const;
+    QString RowDescription(int row) const;
+    void SelectForRange(int which);
     int PositionOfRow(int row) const;
     int VisitedRowCount() const;
     void GrowRows(int by);
@@ -156,7 +227,14 @@ private:
     QTimer m_HighlightTimer;
     QTimer m_RefreshTimer;
 
+    int m_nDescriptorRow = -1;
+    int m_nDescriptorShownRow = -1;
+    std::vector<std::pair<std::string, i32>> m_arrIndexTokens;
+    int m_nMenuPane = 0;
+
     static int s_nCount;
+    static bool s_bClosingPane;
+    static bool s_bDeletingPane;
     static QString s_strPendingPaneName;
     static bool s_bRowsLoaded;
 };

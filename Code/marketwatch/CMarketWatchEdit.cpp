@@ -58,8 +58,11 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
-    case WM_DATA_BLOCK:
     case WM_INDEX_DATA:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
+                                      [this](const unsigned char* m, std::size_t n) { OnIndexData(m, n); });
+        return 0;
+    case WM_DATA_BLOCK:
         // Host messages reach a market watch only through its handler's update blocks; a block
         // routed here directly is freed unread.
         if (lParam)
@@ -76,9 +79,8 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         LoadRows();
         return 0;
     case WM_APPLY_SETTINGS:
-        // The rows go to the watch file with the file handler; until then a save has nothing of
-        // this window's to keep, and refusing it would refuse the log-off that saves first.
-        return 1;
+        // The log-off save; refusing it would refuse the log-off.
+        return OnSaveSettingsRequest(int(wParam), int(lParam));
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
@@ -88,6 +90,15 @@ BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (int(wParam & 0xFFFF)) {
     case CommandId::MarketWatch: OnMarketWatchKey(); return TRUE;
     case CommandId::SortMarketWatch: m_pGrid->SortByColumn(col::Symbol, 1); return TRUE;
+    case 32805: ShowDescriptor(m_pGrid->GetCurrentRow()); return TRUE;
+    default: break;
+    }
+    const int id = int(wParam & 0xFFFF);
+    if (id >= kPaneCommandBase && id <= kPaneCommandBase + 26)
+        return OnPaneCommand(id) ? TRUE : FALSE;
+    if (id >= 9000 && id <= 10000)
+        return OnMenuCommand(id) ? TRUE : FALSE;
+    switch (id) {
     default: return CMDIChildView::OnCommand(wParam, lParam);
     }
 }
@@ -339,6 +350,10 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             e->setFocus(Qt::MouseFocusReason);
         }
         return 1;
+    case GridNotify::RButtonUp:
+        SetMenuRow(n->row);
+        ShowContextMenu();
+        return 1;
     case GridNotify::LButtonUp:
         if (m_pGrid->IsRowDragging())
             m_nDragFromPos = PositionOfRow(m_pGrid->GetDragRow());
@@ -487,6 +502,8 @@ void CMarketWatch::OnKeyUp(int row, int key)
             const int position = PositionOfRow(row);
             ClearRow(row);
             m_pGrid->MoveRow(row, count - 1);
+            // The rows below moved up one: the composition follows them.
+            SaveRows(position, count - 1, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
             const int next = RowAtPosition(position > 0 ? position - 1 : 0);
             if (next >= 0)
                 m_pGrid->SetCurrentRow(next, 1);

@@ -134,6 +134,61 @@ struct MWUPDATEHEADER {
 };
 inline constexpr std::uint32_t kUpdateMagic = 0x4D575550; // "MWUP"
 
+// A row's security announced to the file handler (WM_OPEN_TASK, a 16-byte data block).
+struct MWROWANNOUNCE {
+    i16 pane = 0;
+    i16 row = 0;
+    i32 token = 0;
+    i16 marketType = 0;
+    char zero[6] = {};
+};
+static_assert(sizeof(MWROWANNOUNCE) == 16);
+
+// A save request of a range of a pane's rows (WM_MW_SAVE_PORTFOLIO, sent, in a data block).
+struct MWSAVERANGE {
+    i32 firstRow = 0;
+    i32 lastRow = 0;
+    i32 pane = 0;
+    i32 closed = 0;       // save rows with their values, mark the pane closed
+    i32 storeDetails = 0; // save rows with their values, write another market's file
+    i32 deleted = 0;      // free the pane's rows and remove the pane
+    i32 reset = 0;        // rebuild the composition from the file
+    i16 market = 0;
+    char filler[2] = {};
+};
+static_assert(sizeof(MWSAVERANGE) == 32);
+
+// What a market watch hands over with a save request: the range, where its grid's rows end,
+// then `count` rows of display positions `firstPosition` on.
+struct MWSAVEROW {
+    i32 token = 0;          // 0: the position holds no security
+    i16 marketType = 0;
+    i16 status = 0;
+    char instrument[7] = {};
+    char symbol[11] = {};
+    char series[3] = {};
+    char indicator = ' ';
+    i32 settlementDate = -1;
+    i64 buyVolume = 0;
+    i64 sellVolume = 0;
+    i64 tradedQuantity = 0;
+    i32 buyPrice = 0;
+    i32 sellPrice = 0;
+    i32 lastTradedPrice = 0;
+    i32 highPrice = 0;
+    i32 lowPrice = 0;
+    i32 priceChange = 0;
+    i16 percentageChange = 0;
+};
+struct MWSAVEHEADER {
+    MWSAVERANGE range;
+    i32 hasRows = 0;        // the request comes with the pane's own grid
+    i32 lastFilled = 0;     // last display position holding a security; -1 when none
+    i32 gridLast = 0;       // last display position of the grid
+    i32 firstPosition = 0;
+    i32 count = 0;
+};
+
 #pragma pack(pop)
 
 // Per token: how many rows of each pane hold it (index 1..5); index 0 the last market type.

@@ -24,6 +24,13 @@ public:
     std::map<int32_t, ldb_security_info> securities;
     std::map<uint32_t, ldb_oi_info> openInterest;
     std::map<int32_t, ldb_market_info> pictures; // by token, any book type
+    std::vector<std::pair<std::string, int32_t>> indexTokens;
+
+    int16_t GetAllIndexTokens(std::vector<std::pair<std::string, int32_t>>& out) override
+    {
+        out = indexTokens;
+        return 0;
+    }
 
     ldb_security_info& Add(int32_t token, const char* instrument, const char* symbol, const char* series)
     {

@@ -412,3 +412,47 @@ TEST_F(MarketWatchWindowTest, AgreesToASaveOfTheTradeSettings)
     CMarketWatch& w = Open();
     EXPECT_EQ(kz::SendMessage(w.GetSafeHwnd(), WM_APPLY_SETTINGS, 0, 2), 1);
 }
+
+// The keys on the grid outside an edit: Home and End go to the first and last filled rows,
+// a letter to a symbol starting with it, numeric-pad * clears the row in place and
+// Shift+Delete clears it and moves it to the end.
+TEST_F(MarketWatchWindowTest, RowKeysMoveToFilledRowsAndClearRows)
+{
+    m_db.Add(13, "EQUITY", "GAMMA", "EQ");
+    CMarketWatch& w = Open();
+    w.show();
+    CGridCtrl& g = *w.GetGrid();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 2, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "BETA", "EQ"), 4, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "GAMMA", "EQ"), 6, 1, 0, 1, 0, 1), 0);
+    PumpAll();
+    const auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        g.setFocus();
+        QTest::keyClick(&g, Qt::Key(key), mods);
+        QApplication::processEvents();
+        PumpAll();
+    };
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int current;
+    } moves[] = {{Qt::Key_End, Qt::NoModifier, 6}, {Qt::Key_Home, Qt::NoModifier, 2}, {Qt::Key_G, Qt::NoModifier, 6}};
+    for (const auto& m : moves) {
+        press(m.key, m.mods);
+        EXPECT_EQ(g.GetCurrentRow(), m.current) << "key " << m.key;
+    }
+
+    // * on the numeric pad: the row is emptied where it stands.
+    g.SetCurrentRow(4, 1);
+    press(Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(w.GetRowToken(4), 0u);
+    EXPECT_EQ(g.GetRowPosition(4), 4);
+
+    // Shift+Delete: GAMMA's row is emptied and goes to the end; the previous position is current.
+    g.SetCurrentRow(6, 1);
+    press(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w.GetRowToken(6), 0u);
+    EXPECT_EQ(g.GetRowPosition(6), g.GetRowCount() - 1);
+    EXPECT_EQ(g.GetCurrentRow(), g.GetRowOrderArray()[5]);
+    EXPECT_EQ(w.GetRowToken(2), 11u);
+}

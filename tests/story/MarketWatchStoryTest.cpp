@@ -7,8 +7,16 @@
 #include "controls/CGridCtrl.h"
 #include "session/CAppSession.h"
 #include "logon/CLogon.h"
+#include "logon/CSignOff.h"
+#include "shell/CKOVAMain.h"
 #include "core/ByteWriter.h"
 
+#include "controls/CGEdit.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace story {
@@ -33,6 +41,71 @@ QString Row(int row)
     for (int c = 0; c < mw::kColumns; ++c)
         cells << Cell(row, c);
     return cells.join(QLatin1Char('|'));
+}
+
+QString WatchState()
+{
+    return QStringLiteral("logged on %1, download done %2, market watch %3, routing hold %4, rows loaded %5")
+        .arg(StoryWorld::LoggedOn(0))
+        .arg(StoryWorld::DownloadDone(0))
+        .arg(FirstMarketWatch() != nullptr)
+        .arg(gApp.m_bRoutingHold)
+        .arg(CMarketWatch::RowsLoaded());
+}
+
+bool LogOnAndWaitForTheWatch(StoryWorld& world)
+{
+    if (!world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        return false;
+    return ScriptedUser::WaitUntil(
+        [] {
+            return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && FirstMarketWatch() &&
+                   gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded();
+        },
+        kStepMs);
+}
+
+void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
+{
+    world.User().Press(Qt::Key_F4);
+    ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs);
+    world.User().Type(symbol);
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+}
+
+// The person closes the frame, chooses "Permanent" on the sign-off bar and confirms. The bar
+// runs its own modal loop, so the person's clicks come from a timer that runs inside it.
+bool LogOffThroughTheSignOffBar()
+{
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    if (!frame)
+        return false;
+    const auto button = [](int id) -> QPushButton* {
+        CSignOff* bar = CSignOff::Current();
+        auto* b = bar ? bar->findChild<QPushButton*>(QStringLiteral("SignOff%1").arg(id)) : nullptr;
+        return b && b->isVisible() ? b : nullptr;
+    };
+    QTimer person;
+    int step = 0;
+    person.setInterval(100);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        const int id = step == 0 ? CSignOff::kPermanent : CSignOff::kEnter;
+        if (step < 2 && button(id)) {
+            ++step;
+            button(id)->click();
+        }
+    });
+    person.start();
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    return ScriptedUser::WaitUntil(
+        [&] {
+            CLogon* logon = StoryWorld::LogonWindow();
+            return step == 2 && !StoryWorld::LoggedOn(0) && !FirstMarketWatch() && logon && logon->isVisible() &&
+                   !QApplication::activeModalWidget();
+        },
+        kStepMs);
 }
 
 } // namespace
@@ -130,6 +203,55 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
         << world.AppLog().toStdString();
     EXPECT_EQ(Cell(0, mw::col::BuyPrice), QStringLiteral("1.99"));
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story
+
+namespace story {
+
+// What a trader set up in the market watch is there again after logging off and on.
+TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
+    CMarketWatch* watch = FirstMarketWatch();
+    TypeSecurity(world, watch, QStringLiteral("DEMO00001"));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
+        << "row 0: " << Row(0).toStdString() << "; " << world.User().Transcript().toStdString();
+    world.User().Press(Qt::Key_Down);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == 1; }, 30000));
+    TypeSecurity(world, watch, QStringLiteral("DEMO00002"));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(1) == 2u; }, 30000))
+        << "row 1: " << Row(1).toStdString() << "; " << world.User().Transcript().toStdString();
+
+    // The person takes the time the sign-off bar needs.
+    world.User().SetReadingMs(60000);
+    const bool loggedOff = LogOffThroughTheSignOffBar();
+    world.User().SetReadingMs(400);
+    ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << ", market watches " << gApp.GetTaskCount(WindowType::MarketWatch)
+                           << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
+                                              << world.User().Transcript().toStdString();
+
+    // The keyboard is not in the logon window after a log-off: the person clicks into User ID.
+    if (CGEdit* user = StoryWorld::LogonWindow()->Edit(CLogon::kUserId)) {
+        StoryWorld::LogonWindow()->activateWindow();
+        QTest::mouseClick(user, Qt::LeftButton);
+    }
+    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
+    watch = FirstMarketWatch();
+    EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u && watch->GetRowToken(1) == 2u; }, kStepMs))
+        << "row 0: " << Row(0).toStdString() << "; row 1: " << Row(1).toStdString() << "\nappln.log:\n"
+        << world.AppLog().toStdString();
+    EXPECT_EQ(Cell(0, mw::col::Symbol), QStringLiteral("DEMO00001"));
+    EXPECT_EQ(Cell(1, mw::col::Symbol), QStringLiteral("DEMO00002"));
+    EXPECT_EQ(Cell(1, mw::col::Series), QStringLiteral("EQ"));
+    // The sign-off bar is the one modal window without a title; no message box was unexpected.
+    for (const QString& text : world.User().Unexpected())
+        EXPECT_TRUE(text.isEmpty()) << world.User().Transcript().toStdString();
 }
 
 } // namespace story

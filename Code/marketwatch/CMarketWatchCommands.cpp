@@ -1,0 +1,434 @@
+// CMarketWatch: the context menu and its commands, the pane commands, the descriptor band,
+// order data from the current row and portfolios made from rows. What other windows own is
+// reached through MarketWatchHooks.
+#include "marketwatch/CMarketWatch.h"
+
+#include "marketwatch/CMwPriceRules.h"
+#include "marketwatch/MarketWatchHooks.h"
+#include "controls/CGridCtrl.h"
+#include "core/ByteReader.h"
+#include "core/CommandIds.h"
+#include "hostcomm/HostMessage.h"
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/UtilityUi.h"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+
+using namespace mw;
+
+namespace {
+
+void Put(char* dst, std::size_t width, const QString& text)
+{
+    std::memset(dst, 0, width);
+    const QByteArray b = text.toLatin1();
+    std::memcpy(dst, b.constData(), std::min<std::size_t>(width - 1, std::size_t(b.size())));
+}
+
+void PostToMainFrame(int command)
+{
+    if (gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd()))
+        kz::PostMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_COMMAND, WPARAM(command), 0);
+}
+
+} // namespace
+
+// --- The context menu ----------------------------------------------------------------------------
+
+QString CMarketWatch::RowDescription(int row) const
+{
+    QStringList parts;
+    for (int c = col::Mkt; c <= col::SettlementDate; ++c)
+        parts << m_pGrid->GetCellText(row, c);
+    return parts.join(QLatin1Char(' '));
+}
+
+QMenu* CMarketWatch::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const auto add = [this](QMenu* m, const QString& text, int id) {
+        QAction* a = m->addAction(text);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
+        return a;
+    };
+    const bool selection = m_pGrid->GetSelStartRow() >= 0;
+    if (selection)
+        add(menu, QStringLiteral("&Copy"), kCmdCopy);
+    add(menu, QStringLiteral("Select &All"), kCmdSelectAll);
+    const auto ranges = [&](const QString& title, int base) {
+        QMenu* sub = menu->addMenu(title);
+        add(sub, QStringLiteral("&Full "), base);
+        if (selection)
+            add(sub, QStringLiteral("&Selected"), base + 1);
+        add(sub, QStringLiteral("&Page"), base + 2);
+    };
+    ranges(QStringLiteral("&Export"), kCmdExportFull);
+    add(menu, QStringLiteral("&Import"), kCmdImport);
+    ranges(QStringLiteral("&Print"), kCmdPrintFull);
+    menu->addSeparator();
+    add(menu, (AreGridLinesShown() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + QStringLiteral("&Grid Lines"),
+        kCmdGridLines);
+    add(menu, QStringLiteral("Set Columns to De&fault"), kCmdDefaultColumns);
+    ranges(QStringLiteral("Create Portfolio"), kCmdPortfolioFull);
+
+    if (m_nDescriptorRow >= 0 && m_nDescriptorRow < m_pGrid->GetRowCount() && GetRowToken(m_nDescriptorRow) != 0) {
+        const QString d = RowDescription(m_nDescriptorRow);
+        menu->addSeparator();
+        add(menu, QStringLiteral("&View Details for ") + d, kCmdViewDetails);
+        add(menu, QStringLiteral("Era&se ") + d, kCmdEraseRow);
+        QMenu* sub = menu->addMenu(QStringLiteral("Transa&ct on ") + d);
+        const bool mbo = CMwPriceRules::MarketTypeLetter(GetRowType(m_nDescriptorRow)) == u'O' ||
+                         CMwPriceRules::MarketTypeLetter(GetRowType(m_nDescriptorRow)) == u'A';
+        add(sub, QStringLiteral("&Buy Order"), kCmdBuy);
+        add(sub, QStringLiteral("&Sell Order"), kCmdBuy + 1);
+        add(sub, QStringLiteral("MB&P"), kCmdBuy + 2);
+        if (mbo)
+            add(sub, QStringLiteral("MB&O"), kCmdBuy + 3);
+        add(sub, QStringLiteral("Ou&tstanding Orders"), kCmdBuy + (mbo ? 4 : 3));
+    }
+
+    menu->addSeparator();
+    UtilityUi& util = ShellUtility();
+    if (util.CountPanes() < kMaxPanes)
+        add(menu, QStringLiteral("&New Market Watch"), kCmdNewWatch);
+    QString name;
+    // Renaming in place needs the tab label editor of the frame, which is not there yet.
+    if (util.GetPaneName(m_nPane, name) && !name.isEmpty())
+        add(menu, QStringLiteral("Completel&y Erase ") + name, kCmdErase);
+    // The pane submenus: open lists the closed panes, close the open ones (never the last),
+    // delete every pane but this window's own when it is the only market watch.
+    const char* titles[3] = {"&Open Market Watch", "C&lose Market Watch", "&Delete Market Watch"};
+    for (int k = 0; k < 3; ++k) {
+        QList<std::pair<QString, int>> items;
+        for (int i = 0; i < util.CountPanes(); ++i) {
+            const int id = util.GetPaneIdAt(i);
+            QString paneName;
+            util.GetPaneName(id, paneName);
+            const bool listed = k == 0 ? id < 0 : k == 1 ? id > 0 : !(id == m_nPane && Count() == 1);
+            if (listed)
+                items.append({QStringLiteral("&%1\t").arg(items.size() + 1) + paneName, kPaneCommandBase + 5 * k + i});
+        }
+        if (items.size() < (k == 1 ? 2 : 1))
+            continue;
+        QMenu* sub = menu->addMenu(QString::fromLatin1(titles[k]));
+        for (const auto& [text, id] : items) {
+            QAction* a = sub->addAction(text);
+            a->setData(id);
+            connect(a, &QAction::triggered, this, [this, id = id] { OnPaneCommand(id); });
+        }
+    }
+    return menu;
+}
+
+void CMarketWatch::ShowContextMenu()
+{
+    QMenu* menu = BuildContextMenu();
+    menu->exec(QCursor::pos());
+    delete menu;
+    const int row = m_pGrid->GetCurrentRow();
+    if (row >= 0)
+        m_pGrid->SetCurrentRow(row, 1);
+}
+
+void CMarketWatch::SelectForRange(int which)
+{
+    const int rows = m_pGrid->GetRowCount();
+    if (which == 0) {
+        m_pGrid->SelectRange(0, 0, rows - 1, kColumns - 1);
+    } else if (which == 2) {
+        // The rows the window shows now.
+        int last = -1, column = -1;
+        m_pGrid->HitTest(0, m_pGrid->viewport()->height() - 1, &last, &column, nullptr, nullptr, 1);
+        if (last < 0)
+            last = rows - 1;
+        m_pGrid->SelectRange(m_pGrid->GetTopRow(), 0, std::max(last, m_pGrid->GetTopRow()), kColumns - 1);
+    }
+}
+
+int CMarketWatch::OnMenuCommand(int id)
+{
+    const int market = gApp.m_nCurrentMarket;
+    const int lastRow = m_pGrid->GetRowCount() - 1;
+    if (id >= kCmdExportFull && id <= kCmdExportFull + 2) {
+        SelectForRange(id - kCmdExportFull);
+        ExportToFile();
+        if (id != kCmdExportFull + 1)
+            m_pGrid->ClearSelection();
+        return 1;
+    }
+    if (id >= kCmdPrintFull && id <= kCmdPrintFull + 2) {
+        const int bound = id == kCmdPrintFull ? -1 : id == kCmdPrintFull + 1 ? -3 : -2;
+        QStringList lines;
+        m_pGrid->GetRangeText(&lines, bound, bound, bound, bound, 1, 1, QStringLiteral("   "));
+        lines.prepend(QStringLiteral("End of Market Watch"));
+        lines.prepend(QStringLiteral("Market Watch"));
+        if (MarketWatchHooks::Get().print)
+            MarketWatchHooks::Get().print(lines);
+        return 1;
+    }
+    if (id >= kCmdPortfolioFull && id <= kCmdPortfolioFull + 2) {
+        SelectForRange(id - kCmdPortfolioFull);
+        CreatePortfolio();
+        if (id != kCmdPortfolioFull + 1)
+            m_pGrid->ClearSelection();
+        return 1;
+    }
+    switch (id) {
+    case kCmdCopy: m_pGrid->Copy(); return 1;
+    case kCmdImport: OnImport(); return 1;
+    case kCmdSelectAll: m_pGrid->SelectRange(0, 0, lastRow, kColumns - 1); m_pGrid->viewport()->update(); return 1;
+    case kCmdGridLines:
+        m_pGrid->SetGridLineColor(AreGridLinesShown() ? m_pGrid->GetBkColor() : m_Colours[GridLine], 0);
+        m_pGrid->viewport()->update();
+        return 1;
+    case kCmdDefaultColumns:
+        m_pGrid->ApplyColumnLayout(QString());
+        SetDefaultColumnWidths();
+        return 1;
+    case kCmdNewWatch:
+        if (ShellUtility().CountPanes() >= kMaxPanes || !CanAddTab() || !AddTab(TRUE))
+            kz::MessageBox(QString::fromLatin1(kMaxPanesText));
+        return 1;
+    case kCmdErase:
+        if (kz::MessageBox(QStringLiteral("Do you want to erase this Market Watch"), QStringLiteral("KOVAZORA"),
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return 1;
+        for (int r = 0; r <= lastRow; ++r)
+            ClearRow(r);
+        SaveRows(0, lastRow, m_nPane, 0, 0, 0, 0, market);
+        return 1;
+    case kCmdViewDetails: ShowDescriptor(m_nDescriptorRow); return 1;
+    case kCmdEraseRow:
+        if (m_nDescriptorRow < 0 || m_nDescriptorRow > lastRow)
+            return 1;
+        ClearRow(m_nDescriptorRow);
+        SaveRows(PositionOfRow(m_nDescriptorRow), lastRow, m_nPane, 0, 0, 0, 0, market);
+        return 1;
+    case kCmdBuy: PostToMainFrame(CommandId::BuyOrder); return 1;
+    case kCmdBuy + 1: PostToMainFrame(CommandId::SellOrder); return 1;
+    case kCmdBuy + 2: PostToMainFrame(CommandId::MarketByPrice); return 1;
+    case kCmdBuy + 3: {
+        const QChar letter = CMwPriceRules::MarketTypeLetter(GetRowType(m_pGrid->GetCurrentRow()));
+        PostToMainFrame(letter == u'O' || letter == u'A' ? 7001 : CommandId::OutstandingOrders);
+        return 1;
+    }
+    case kCmdBuy + 4: PostToMainFrame(CommandId::OutstandingOrders); return 1;
+    default: return 0;
+    }
+}
+
+int CMarketWatch::OnPaneCommand(int id)
+{
+    UtilityUi& util = ShellUtility();
+    const int offset = id - kPaneCommandBase;
+    if (offset < 0 || offset > 5 * 2 + util.CountPanes())
+        return 0;
+    const int k = offset / 5, i = offset % 5;
+    if (k > 2 || i >= util.CountPanes())
+        return 0;
+    const int pane = util.GetPaneIdAt(i);
+    QString name;
+    util.GetPaneName(pane, name);
+    switch (k) {
+    case 0:
+        SetPendingPaneName(name);
+        if (!AddTab(TRUE))
+            SetPendingPaneName(QString());
+        return 1;
+    case 1:
+        s_bClosingPane = true;
+        StoreColumnLayout(gApp.m_nCurrentMarket);
+        if (!RemoveTab(std::abs(pane), TRUE))
+            s_bClosingPane = false;
+        return 1;
+    default:
+        if (kz::MessageBox(QStringLiteral("Do you want to delete this Market Watch \"%1\"?").arg(name),
+                           QStringLiteral("KOVAZORA"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return 1;
+        s_bDeletingPane = true;
+        if (!RemoveTab(std::abs(pane), TRUE)) {
+            // The pane is not open: the file handler removes it at once.
+            s_bDeletingPane = false;
+            SaveRows(0, util.GetPaneRowCount(pane), std::abs(pane), 0, 1, 0, 0, gApp.m_nCurrentMarket);
+        }
+        return 1;
+    }
+}
+
+// --- View details --------------------------------------------------------------------------------
+
+int CMarketWatch::ShowDescriptor(int row)
+{
+    MarketWatchHooks& hooks = MarketWatchHooks::Get();
+    if (hooks.hideSecurityDescriptor && m_nDescriptorShownRow >= 0)
+        hooks.hideSecurityDescriptor();
+    m_nDescriptorShownRow = -1;
+    if (row < 0 || row >= m_pGrid->GetRowCount() || GetRowToken(row) < 1)
+        return 0;
+    if (m_pGrid->GetCurrentRow() != row)
+        m_pGrid->SetCurrentRow(row, 1);
+    if (!hooks.openSecurityDescriptor)
+        return 0;
+    // A band 65 pixels high from the row's top, above the row when it would leave the grid.
+    int left = 0, top = 0, hitRow = -1, column = -1;
+    const QRect view = m_pGrid->viewport()->rect();
+    int y = 0;
+    for (; y < view.height(); y += 4) {
+        m_pGrid->HitTest(1, y, &hitRow, &column, &left, &top, 1);
+        if (hitRow == row)
+            break;
+    }
+    const int rowHeight = m_pGrid->fontMetrics().height() + 2;
+    QRect band(0, y, view.width(), 65);
+    if (band.bottom() > view.bottom())
+        band.moveTop(std::max(0, y - band.height() - rowHeight));
+    if (m_pGrid->verticalScrollBar() && m_pGrid->verticalScrollBar()->isVisible())
+        band.setWidth(band.width() - m_pGrid->verticalScrollBar()->width());
+    const u32 token = GetRowToken(row);
+    if (!hooks.openSecurityDescriptor(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
+        return 0;
+    m_nDescriptorShownRow = row;
+    return 1;
+}
+
+// --- Order data from the current row -------------------------------------------------------------
+
+bool CMarketWatch::GetOrderFields(int side, MWORDERFIELDS& out) const
+{
+    out = MWORDERFIELDS{};
+    const int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || row >= m_pGrid->GetRowCount())
+        return false;
+    // The buy side takes the best sell, the sell side the best buy, as the row shows them.
+    const bool buy = side != 2;
+    out.quantity = m_pGrid->GetCellText(row, buy ? col::SellVol : col::BuyVol);
+    out.price = m_pGrid->GetCellText(row, buy ? col::SellPrice : col::BuyPrice);
+    const QString letter = m_pGrid->GetCellText(row, col::Mkt);
+    // A spread row names no security the order window could take.
+    if (letter == QString(CMwPriceRules::MarketTypeLetter(5)))
+        return true;
+    out.marketTypeLetter = letter;
+    out.instrument = m_pGrid->GetCellText(row, col::Instrument);
+    out.symbol = m_pGrid->GetCellText(row, col::Symbol);
+    out.series = m_pGrid->GetCellText(row, col::Series);
+    out.settlementDate = m_pGrid->GetCellText(row, col::SettlementDate);
+    out.security = true;
+    return true;
+}
+
+BOOL CMarketWatch::GetOrderRecord(void* record)
+{
+    const auto& fill = MarketWatchHooks::Get().fillOrderRecord;
+    if (!record || !fill)
+        return FALSE;
+    MWORDERFIELDS fields;
+    if (!GetOrderFields(fill(record, nullptr), fields))
+        return FALSE;
+    fill(record, &fields);
+    return TRUE;
+}
+
+// --- Portfolios ----------------------------------------------------------------------------------
+
+std::vector<MWPORTFDATA> CMarketWatch::CollectPortfolioEntries() const
+{
+    std::vector<MWPORTFDATA> out;
+    int r1 = m_pGrid->GetSelStartRow(), r2 = m_pGrid->GetSelEndRow();
+    if (r1 < 0 || r2 < 0 || m_pGrid->GetSelStartCol() < 0 || m_pGrid->GetSelEndCol() < 0)
+        return out;
+    if (r1 > r2)
+        std::swap(r1, r2);
+    CKovaPlusDB* db = GetKovaPlusDB();
+    for (int p = r1; p <= std::min(r2, m_pGrid->GetRowCount() - 1); ++p) {
+        const int row = RowAtPosition(p);
+        const QString letter = m_pGrid->GetCellText(row, col::Mkt);
+        // Auction rows never go into a portfolio.
+        if (row < 0 || letter.isEmpty() || letter == QStringLiteral("A"))
+            continue;
+        MWSECURITYKEY key;
+        Put(key.instrument, sizeof key.instrument, m_pGrid->GetCellText(row, col::Instrument).left(6));
+        Put(key.symbol, sizeof key.symbol, m_pGrid->GetCellText(row, col::Symbol).left(10));
+        Put(key.series, sizeof key.series, m_pGrid->GetCellText(row, col::Series).left(2));
+        if (InstrumentCode(QString::fromLatin1(key.instrument)) >= 51) {
+            const QByteArray date = m_pGrid->GetCellText(row, col::SettlementDate).toLatin1();
+            const long long seconds = UtilTime::ParseHostDateText(date.constData());
+            key.settlementDate = seconds > 0 ? i32(seconds) : -1;
+        }
+        ldb_security_info sec{};
+        if (!db || !LookupSecurity(key, &sec))
+            continue;
+        MWPORTFDATA e;
+        e.token = sec.token;
+        e.marketTypeLetter = letter;
+        e.instrument = InstrumentNameOf(sec);
+        e.symbol = QString::fromLatin1(sec.symbol, int(strnlen(sec.symbol, sizeof sec.symbol)));
+        e.series = QString::fromLatin1(sec.series, int(strnlen(sec.series, sizeof sec.series)));
+        e.settlementDate = sec.expiry_date;
+        e.strikePrice = sec.strike_price;
+        e.optionType = QString::fromLatin1(sec.option_type, int(strnlen(sec.option_type, sizeof sec.option_type)));
+        e.name = QString::fromLatin1(sec.company_name, int(strnlen(sec.company_name, sizeof sec.company_name)));
+        out.push_back(e);
+    }
+    return out;
+}
+
+int CMarketWatch::CreatePortfolio()
+{
+    const std::vector<MWPORTFDATA> entries = CollectPortfolioEntries();
+    if (entries.empty()) {
+        kz::MessageBox(QString::fromLatin1(kNoPortfolioRowsText));
+        return 0;
+    }
+    // Without a security list to take them the entries are dropped.
+    const auto& hook = MarketWatchHooks::Get().createPortfolio;
+    return hook && hook(entries) ? 1 : 0;
+}
+
+// --- Index values --------------------------------------------------------------------------------
+
+void CMarketWatch::LoadIndexTokens()
+{
+    m_arrIndexTokens.clear();
+    if (CKovaPlusDB* db = GetKovaPlusDB())
+        if (db->GetAllIndexTokens(m_arrIndexTokens) != 0)
+            m_arrIndexTokens.clear();
+}
+
+int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
+{
+    constexpr std::size_t kCountAt = 38, kRecordsAt = 40, kRecordSize = 72, kNameWidth = 21;
+    hostmsg::ByteReader in(message, length);
+    if (!message || length < kRecordsAt || hostmsg::GetErrorCode(message) != 0 || !in.Has(kCountAt, 2))
+        return 0;
+    const int declared = in.I16(kCountAt);
+    // Every whole record the message holds, from the first: the count is never trusted beyond
+    // the bytes.
+    const int count = std::min<int>(std::max(declared, 0), int((length - kRecordsAt) / kRecordSize));
+    for (int i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(message + kRecordsAt + std::size_t(i) * kRecordSize);
+        std::string text(name, strnlen(name, kNameWidth));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        for (const auto& [index, token] : m_arrIndexTokens) {
+            if (index != text || m_nDescriptorShownRow < 0)
+                continue;
+            const long long underlying = m_pGrid->GetRowData(m_nDescriptorShownRow, slot::Underlying);
+            if (underlying == token) {
+                if (MarketWatchHooks::Get().hideSecurityDescriptor)
+                    MarketWatchHooks::Get().hideSecurityDescriptor();
+                m_nDescriptorShownRow = -1;
+            }
+        }
+    }
+    return count;
+}

@@ -1,0 +1,303 @@
+// CMarketWatch: what a market watch keeps between runs. Row announcements and saves go to the
+// file handler (window type 14); the column layout and grid lines of a pane, the working copy
+// of the earlier watch file and the CSV export are the window's own.
+#include "marketwatch/CMarketWatch.h"
+
+#include "marketwatch/CMktWatchDBHandler.h"
+#include "marketwatch/CMwPriceRules.h"
+#include "marketwatch/CMwWatchFile.h"
+#include "marketwatch/MarketWatchHooks.h"
+#include "controls/CGridCtrl.h"
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
+#include "shell/CUtilSession.h"
+#include "shell/UtilityUi.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace mw;
+
+namespace {
+
+const char* const kExportHeadings[kColumns] = {
+    "Market Type",       "Instrument Name",  "Symbol",          "Series",
+    "Settlement Date",   "Update Indicator", "Buy Volume",      "Buy Price",
+    "Sell Price",        "Sell Volume",      "Last Traded Price", "Traded Quantity",
+    "Last Trade More Or Less Indicator", "Percentage Change From Prev Close", "Price Change in Rupees",
+    "High Price",        "Low Price"};
+
+HWND FileHandler()
+{
+    const TASK_INFO handler = gApp.GetTaskInfo(WindowType::MktWatchDBHandler, 0);
+    return handler.hWnd && kz::IsWindow(handler.hWnd) ? handler.hWnd : nullptr;
+}
+
+void PutText(char* dst, std::size_t width, const QString& text)
+{
+    std::memset(dst, 0, width);
+    const QByteArray b = text.toLatin1();
+    std::memcpy(dst, b.constData(), std::min<std::size_t>(width - 1, std::size_t(b.size())));
+}
+
+QString Setting(const char* format, int pane) { return QString::asprintf(format, pane); }
+
+} // namespace
+
+// --- Announcements and saves ---------------------------------------------------------------------
+
+void CMarketWatch::AnnounceRow(int row)
+{
+    // A view without a pane keeps no rows in the composition.
+    if (m_nPane < 1 || m_nPane > kMaxPanes || row < 0 || row >= m_pGrid->GetRowCount())
+        return;
+    const HWND handler = FileHandler();
+    if (!handler)
+        return;
+    MWROWANNOUNCE a;
+    a.pane = i16(m_nPane);
+    a.row = i16(PositionOfRow(row));
+    a.token = i32(GetRowToken(row));
+    a.marketType = i16(GetRowType(row));
+    gApp.m_Utility.PostBlockToWindow(handler, static_cast<u16>(WM_OPEN_TASK), 0, &a, i16(sizeof a));
+}
+
+int CMarketWatch::LastFilledPosition() const
+{
+    const auto& order = m_pGrid->GetRowOrderArray();
+    for (int p = int(order.size()) - 1; p >= 0; --p)
+        if (GetRowToken(order[std::size_t(p)]) != 0)
+            return p;
+    return -1;
+}
+
+MWSAVEROW CMarketWatch::SaveRowOf(int row) const
+{
+    MWSAVEROW s;
+    s.token = i32(GetRowToken(row));
+    if (s.token <= 0) {
+        s.token = 0;
+        return s;
+    }
+    const CGridCtrl& g = *m_pGrid;
+    s.marketType = i16(GetRowType(row));
+    s.status = i16(GetRowStatus(row));
+    PutText(s.instrument, sizeof s.instrument, g.GetCellText(row, col::Instrument));
+    PutText(s.symbol, sizeof s.symbol, g.GetCellText(row, col::Symbol));
+    PutText(s.series, sizeof s.series, g.GetCellText(row, col::Series));
+    const QString date = g.GetCellText(row, col::SettlementDate);
+    if (!date.isEmpty()) {
+        const long long seconds = UtilTime::ParseHostDateText(date.toLatin1().constData());
+        s.settlementDate = seconds > 0 ? i32(seconds) : -1;
+    }
+    const QString indicator = g.GetCellText(row, col::LTPIndicator);
+    s.indicator = indicator.isEmpty() ? ' ' : indicator.at(0).toLatin1();
+    // Prices are read back to the hundredth they show, never cut short of it.
+    s.buyVolume = CMwPriceRules::IntegerFromText(g.GetCellText(row, col::BuyVol));
+    s.sellVolume = CMwPriceRules::IntegerFromText(g.GetCellText(row, col::SellVol));
+    s.tradedQuantity = CMwPriceRules::IntegerFromText(g.GetCellText(row, col::TrdQty));
+    s.buyPrice = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::BuyPrice)));
+    s.sellPrice = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::SellPrice)));
+    s.lastTradedPrice = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::LTP)));
+    s.highPrice = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::High)));
+    s.lowPrice = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::Low)));
+    s.priceChange = i32(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::PriceChange)));
+    s.percentageChange = i16(std::clamp<i64>(CMwPriceRules::HundredthsFromText(g.GetCellText(row, col::PercentChange)),
+                                             -32768, 32767));
+    return s;
+}
+
+int CMarketWatch::SaveRows(int first, int last, int pane, int closed, int deleted, int storeDetails, int reset, int market)
+{
+    if (pane == kNoPane || std::abs(pane) < 1 || std::abs(pane) > kMaxPanes)
+        return 0;
+    const HWND handler = FileHandler();
+    if (!handler)
+        return 0;
+    MWSAVEHEADER h;
+    h.range.firstRow = first;
+    h.range.lastRow = last;
+    h.range.pane = pane;
+    h.range.closed = closed;
+    h.range.storeDetails = storeDetails;
+    h.range.deleted = deleted;
+    h.range.reset = reset;
+    h.range.market = i16(market);
+    std::vector<MWSAVEROW> rows;
+    if (std::abs(pane) == m_nPane && m_pGrid) {
+        h.hasRows = 1;
+        h.lastFilled = LastFilledPosition();
+        h.gridLast = m_pGrid->GetRowCount() - 1;
+        const int from = std::clamp(std::min(first, last), 0, std::max(h.gridLast, 0));
+        const int to = std::clamp(std::max(first, last), 0, std::max(h.gridLast, 0));
+        h.firstPosition = from;
+        for (int p = from; p <= to && h.gridLast >= 0; ++p)
+            rows.push_back(SaveRowOf(RowAtPosition(p)));
+        h.count = i32(rows.size());
+    }
+    const std::size_t size = sizeof h + rows.size() * sizeof(MWSAVEROW);
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
+    if (!block)
+        return 0;
+    auto* bytes = static_cast<unsigned char*>(kz::GlobalLock(block));
+    if (!bytes) {
+        kz::GlobalFree(block);
+        return 0;
+    }
+    std::memcpy(bytes, &h, sizeof h);
+    if (!rows.empty())
+        std::memcpy(bytes + sizeof h, rows.data(), rows.size() * sizeof(MWSAVEROW));
+    kz::GlobalUnlock(block);
+    // Sent: the handler has stored the rows (and freed the block) when this returns.
+    return int(kz::SendMessage(handler, WM_MW_SAVE_PORTFOLIO, 0, reinterpret_cast<LPARAM>(block)));
+}
+
+// --- Settings ------------------------------------------------------------------------------------
+
+void CMarketWatch::StoreColumnLayout(int market)
+{
+    if (m_nPane < 1 || m_nPane > kMaxPanes)
+        return;
+    CAppRegistry registry(gApp);
+    QString layout;
+    m_pGrid->GetColumnLayout(layout);
+    registry.WriteSettingValue(Setting(kz::reg::kMWColSettingsUserFmt, m_nPane), layout, short(market));
+    registry.WriteSettingValue(Setting(kz::reg::kMWGridSettingsFmt, m_nPane),
+                               AreGridLinesShown() ? QStringLiteral("1") : QStringLiteral("0"), short(market));
+}
+
+void CMarketWatch::RestoreColumnLayout()
+{
+    const int market = gApp.m_nCurrentMarket;
+    if (m_nPane < 1 || m_nPane > kMaxPanes || (market != 0 && market != 1))
+        return;
+    CAppRegistry registry(gApp);
+    QString defaults, user, lines;
+    registry.ReadSettingValue(QString::fromLatin1(kz::reg::kMWColSettingsDefault), defaults, short(market));
+    if (defaults.isEmpty()) {
+        m_pGrid->GetColumnLayout(defaults);
+        registry.WriteSettingValue(QString::fromLatin1(kz::reg::kMWColSettingsDefault), defaults, short(market));
+    }
+    registry.ReadSettingValue(Setting(kz::reg::kMWColSettingsUserFmt, m_nPane), user, short(market));
+    if (user.isEmpty() || user == defaults)
+        SetDefaultColumnWidths();
+    else
+        m_pGrid->RestoreColumnLayout(user);
+    if (registry.ReadSettingValue(Setting(kz::reg::kMWGridSettingsFmt, m_nPane), lines, short(market)) &&
+        lines == QLatin1String("0"))
+        m_pGrid->SetGridLineColor(m_pGrid->GetBkColor(), 0);
+}
+
+int CMarketWatch::OnSaveSettingsRequest(int market, int reason)
+{
+    const int current = gApp.m_nCurrentMarket;
+    const int last = m_pGrid->GetRowCount() - 1;
+    switch (reason) {
+    case 1:
+        if (g_bSavingSettings) {
+            CopyWatchFileToTemp(current);
+            if (CKovaPlusDB* db = GetKovaPlusDB())
+                for (const int16_t file : {int16_t(5), int16_t(38), int16_t(39)})
+                    db->InitializeFile(file, 1, int16_t(current), 0, 10005);
+        }
+        SaveRows(0, last, m_nPane, 0, 0, 0, 0, current);
+        SaveRows(0, last, m_nPane, 0, 0, 1, 0, market);
+        StoreColumnLayout(market);
+        break;
+    case 2:
+        SaveRows(0, last, m_nPane, 0, 0, 1, 0, market);
+        StoreColumnLayout(market);
+        break;
+    case 4:
+    case 6: StoreColumnLayout(market); break;
+    default: break;
+    }
+    g_bSavingSettings = 0;
+    return 1;
+}
+
+// --- The working copy of the earlier watch file --------------------------------------------------
+
+int CMarketWatch::CopyWatchFileToTemp(int market)
+{
+    const QString target = CMktWatchDBHandler::TempWatchFilePath(market);
+    const QString folder = CMktWatchDBHandler::WatchFolder(market);
+    if (target.isEmpty())
+        return 0;
+    const QString source =
+        kz::Paths::join(folder, CMwWatchFile::EarlierFileName(CMktWatchDBHandler::WatchFileUserId(market), market));
+    if (QFileInfo::exists(target)) {
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        QFile::remove(target);
+    }
+    if (!folder.isEmpty() && QFile::copy(source, target))
+        return 1;
+    // No earlier file: an empty working copy stands for it.
+    QFile empty(target);
+    return empty.open(QIODevice::WriteOnly) ? 1 : 0;
+}
+
+int CMarketWatch::DeleteTempWatchFile(int market)
+{
+    const QString target = CMktWatchDBHandler::TempWatchFilePath(market);
+    if (target.isEmpty())
+        return 0;
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    return QFile::remove(target) ? 1 : 0;
+}
+
+int CMarketWatch::IsTempWatchFilePresent(int market)
+{
+    const QString target = CMktWatchDBHandler::TempWatchFilePath(market);
+    return !target.isEmpty() && QFileInfo(target).isFile() ? 1 : 0;
+}
+
+// --- CSV export ----------------------------------------------------------------------------------
+
+int CMarketWatch::GetExportHeading(int column, QString& text)
+{
+    if (column >= 0 && column < kColumns) {
+        text = QString::fromLatin1(kExportHeadings[column]);
+        return 1;
+    }
+    return column == kColumns ? 1 : 0;
+}
+
+int CMarketWatch::ExportToFile(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    // The file takes the export headings, the screen keeps its own.
+    QStringList shown;
+    for (int c = 0; c < kColumns; ++c) {
+        shown << m_pGrid->GetColumnHeading(c);
+        QString heading;
+        GetExportHeading(c, heading);
+        m_pGrid->SetColumnHeading(c, heading);
+    }
+    QMimeData* fallback = m_pGrid->CopyToFileOrClipboard(&path, 1);
+    for (int c = 0; c < kColumns; ++c)
+        m_pGrid->SetColumnHeading(c, shown[c]);
+    if (fallback) {
+        MarketWatchHooks::Get().ToClipboard(fallback);
+        return 0;
+    }
+    return 1;
+}
+
+int CMarketWatch::ExportToFile()
+{
+    return ExportToFile(MarketWatchHooks::Get().ChooseExportFile(this));
+}
