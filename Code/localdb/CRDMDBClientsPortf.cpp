@@ -51,6 +51,13 @@ bool SameName(const ldb_portf_info& rec, const PortfName& name)
     return std::strncmp(rec.name, name.text, sizeof rec.name) == 0;
 }
 
+// A walk of one portfolio's records ends at another portfolio or at the end of the key; either
+// way every record was seen, which the callers count as success.
+int16_t WalkDone(int16_t lastStep)
+{
+    return lastStep == 0 || lastStep == 1 ? 0 : lastStep;
+}
+
 // A full copy, its texts terminated and its reserved bytes zero.
 ldb_portf_info Copy(const ldb_portf_info& r)
 {
@@ -114,7 +121,7 @@ int16_t CRDMDB::DeleteLDBPortfRecord(const char* name, int16_t dbIndex)
         r = m_db.KeyNextRead(0, kByName, &rec, s);
     } while (r == 0 && SameName(rec, wanted));
     tx.Commit();
-    return r;
+    return WalkDone(r);
 }
 
 int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, size_t length, int16_t dbIndex)
@@ -143,15 +150,12 @@ int16_t CRDMDB::OnPortfResponce(int32_t count, const unsigned char* entries, siz
         const bool found = m_db.KeyFindRead(0, kByNameToken, &key, &rec, s) == 0;
         if (e[18] == 'Y')
         {
-            if (!found || m_db.Delete(0, s) != 0)
-                continue;
-            // The newest stored time must not fall behind the deletion: the entry after the
-            // deleted one carries it, or the first record when none follows.
-            if (m_db.KeyNextRead(0, kByNameToken, &rec, s) == 0 || m_db.RecFrstRead(kPortfolioRT, 0, &rec, s) == 0)
-            {
-                rec.update_time = time;
-                m_db.RecWrite(0, &rec, s);
-            }
+            // Only the named security goes. No other record takes the deletion's time: that
+            // would give a neighbour (another portfolio, or the user's own) a change it never
+            // had. The newest stored time may then stay behind the deletion, so the next request
+            // is answered with it again, and deleting what is gone changes nothing.
+            if (found)
+                m_db.Delete(0, s);
             continue;
         }
         if (found)
@@ -252,14 +256,13 @@ int16_t CRDMDB::GetTotalPortfSecurities(const char* name, std::vector<const ldb_
     int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
     if (r != 0)
         return 4;
+    // Whole records: the security list puts them back when a save fails half-way.
     do
     {
-        auto* e = new ldb_portf_info{};
-        std::memcpy(e->name, wanted.text, sizeof e->name);
-        out.push_back(e);
+        out.push_back(new ldb_portf_info(Copy(rec)));
         r = m_db.KeyNextRead(0, kByName, &rec, s);
     } while (r == 0 && SameName(rec, wanted));
-    return r;
+    return WalkDone(r);
 }
 
 int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out, int16_t dbIndex)
@@ -283,7 +286,7 @@ int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out
             r = m_db.KeyNextRead(0, kByName, &rec, s);
         while (r == 0 && SameName(rec, name));
     }
-    return -2;
+    return 0;
 }
 
 namespace

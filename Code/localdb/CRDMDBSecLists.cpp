@@ -260,6 +260,7 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
         return -3;
     ldb_portf_info p{};
     int16_t r = m_db.KeyFindRead(0, 2007, name, &p, idv);
+    const bool found = r == 0;
     while (r == 0 && std::strncmp(p.name, wanted, sizeof p.name) == 0)
     {
         ldb_security_info sec{};
@@ -287,7 +288,9 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
         r = m_db.KeyNextRead(0, 2007, &p, idv);
     }
     lock.Free();
-    return r == 0 ? 0 : 1;
+    // The walk ends at another portfolio or at the key's end; either way the portfolio was
+    // listed whole, which its callers read as 0.
+    return found ? 0 : 1;
 }
 
 int16_t CRDMDB::WalkEqual(int field, const void* key, size_t keySize, size_t offset,

@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesKeepingTheNewestTime)
+TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesOnlyTheNamedSecurity)
 {
     std::vector<unsigned char> buf;
     Entry(buf, "NIFTY", 5, 100);
@@ -80,7 +80,7 @@ TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesKeepingTheNewestTime)
     EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:5:300", "NIFTY:6:200"}));
 
     std::vector<const ldb_portf_info*> list;
-    EXPECT_EQ(db.GetTotalPortfSecurities("NIFTY", list, 1), 1);
+    EXPECT_EQ(db.GetTotalPortfSecurities("NIFTY", list, 1), 0);
     EXPECT_EQ(list.size(), 2u);
     Free(list);
     ldb_portf_info found{};
@@ -97,18 +97,19 @@ TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesKeepingTheNewestTime)
     ASSERT_EQ(Reply(buf), 0);
     EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:5:300", "NIFTY:6:200"}));
 
-    // The entry after the deleted one takes the deletion's time...
+    // A deletion takes its own security away and stamps its time on nothing else: neither the
+    // entry after it...
     buf.clear();
     Entry(buf, "NIFTY", 5, 500, 'Y');
     ASSERT_EQ(Reply(buf), 0);
-    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:6:500"}));
-    // ...and without one, the first record of the file does.
+    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:6:200"}));
+    // ...nor, at the key's end, the first record of the file.
     buf.clear();
     Entry(buf, "NIFTY", 6, 600, 'Y');
     ASSERT_EQ(Reply(buf), 0);
-    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:600"}));
+    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150"}));
     EXPECT_EQ(db.GetPortfUpdateTime(&newest, 1), 0);
-    EXPECT_EQ(newest, 600u);
+    EXPECT_EQ(newest, 150u);
 }
 
 TEST_F(ClientsPortfolioTest, ReplyIsBoundedByTheReceivedBytes)
@@ -164,7 +165,7 @@ TEST_F(ClientsPortfolioTest, UserPortfolioSavedDeletedAndListedByName)
     EXPECT_EQ(db.PortfExists(1), -2);
     EXPECT_EQ(db.PortfExists(0), 0);
 
-    EXPECT_EQ(db.ReadMultiplePortfName("", names, 0), -2);
+    EXPECT_EQ(db.ReadMultiplePortfName("", names, 0), 0);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
 
     unsigned char key[16] = {'B'};
@@ -179,7 +180,7 @@ TEST_F(ClientsPortfolioTest, UserPortfolioSavedDeletedAndListedByName)
 
     EXPECT_EQ(db.DeleteLDBPortfRecord("X", 0), 4);
     EXPECT_EQ(db.DeleteLDBPortfRecord("B", 0), 0); // stopped at the next portfolio
-    EXPECT_EQ(db.DeleteLDBPortfRecord("C", 0), 1); // reached the end
+    EXPECT_EQ(db.DeleteLDBPortfRecord("C", 0), 0); // reached the end: as much a success
     ldb_portf_info out{};
     std::memset(&out, 'q', sizeof out);
     EXPECT_EQ(db.PortfolioExists("B", &out, 0), -2);

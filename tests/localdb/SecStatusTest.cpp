@@ -365,7 +365,8 @@ TEST_F(SecTest, PortfolioListSkipsMissingTokensAndFreesItsLocks)
     char name[12] = "MINE";
     LdbList<ldb_security_info> secs;
     LdbList<ldb_portf_info> entries;
-    EXPECT_EQ(db.GetMultipleSecByPorf(name, secs, name, entries, 0), 1);
+    // The last portfolio of the key: listed whole, so 0.
+    EXPECT_EQ(db.GetMultipleSecByPorf(name, secs, name, entries, 0), 0);
     ASSERT_EQ(secs.size(), 2u);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(secs[1]->token, 72);
