@@ -299,11 +299,16 @@ bool CSecurityList::SavePortfolioRecords(const QByteArray& name)
     ldb_portf_info first{};
     const bool existed = db->PortfolioExists(key, &first, int16_t(m_nMarket)) == 0;
     if (existed) {
-        if (db->GetTotalPortfSecurities(key, stored, int16_t(m_nMarket)) != 0)
-            return false;
+        const bool read = db->GetTotalPortfSecurities(key, stored, int16_t(m_nMarket)) == 0;
+        // The store hands out records of its own making: they are copied, then given back.
         for (const ldb_portf_info* p : stored)
-            if (p)
+            if (p) {
                 previous.push_back(*p);
+                delete p;
+            }
+        stored.clear();
+        if (!read)
+            return false;
         if (db->DeleteLDBPortfRecord(key, int16_t(m_nMarket)) != 0)
             return false;
     }

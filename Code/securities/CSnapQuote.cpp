@@ -259,7 +259,8 @@ bool CSnapQuote::LookupShortDescriptor(const QString& text)
             continue;
         ldb_shortdescriptor_info sd{};
         const int16_t status = db->GetShortInfoShort(description, &sd, int16_t(market));
-        if (status == -2)
+        // Not found, or the store refused its lock: this market knows no such descriptor now.
+        if (status != 0)
             continue;
         ldb_security_info s{};
         if (db->GetSecurityInfo(sd.token, &s) != 0)

@@ -166,7 +166,7 @@ public:
     {
         for (const auto& p : portfolios)
             if (std::strncmp(p.name, name, 11) == 0)
-                out.push_back(&p);
+                out.push_back(new ldb_portf_info(p)); // handed out as the store does: the caller frees
         return 0;
     }
     int16_t DeleteLDBPortfRecord(const char* name, int16_t) override
