@@ -21,6 +21,9 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
+#include "shell/ReportPrinting.h"
+#include "msgwindows/CMessageOutput.h"
+#include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
@@ -54,6 +57,55 @@ int ExchangeOffsetMinutes()
     if (!okH || !okM || h > 14 || m > 59)
         return 330;
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
+}
+
+// The market watch reaches the windows of the libraries above it through its hooks, and the
+// message windows print through the print view.
+void ConnectMarketWatchPeers()
+{
+    MarketWatchHooks& hooks = MarketWatchHooks::Get();
+    hooks.openSecurityDescriptor = [](QWidget* parent, const QRect& band, u32 token, int market) {
+        return OpenSecurityDescriptor(parent, market, static_cast<int32_t>(token), band.top(), band.bottom()) != nullptr;
+    };
+    hooks.hideSecurityDescriptor = [] { HideSecurityDescriptors(); };
+    hooks.createPortfolio = [](const std::vector<mw::MWPORTFDATA>& entries) {
+        CSecurityList* list = CSecurityList::Open();
+        if (!list)
+            list = CSecurityList::Instance();
+        if (!list)
+            return false;
+        std::vector<CSecurityList::WatchRow> rows;
+        for (const mw::MWPORTFDATA& e : entries) {
+            CSecurityList::WatchRow r;
+            r.token = e.token;
+            r.letter = e.marketTypeLetter;
+            r.instrument = e.instrument;
+            r.symbol = e.symbol;
+            r.series = e.series;
+            if (e.settlementDate > 0) {
+                char date[16] = {};
+                UtilTime::FormatHostDate(static_cast<uint32_t>(e.settlementDate), date);
+                r.settlementDate = QString::fromLatin1(date);
+            }
+            r.name = e.name;
+            rows.push_back(r);
+        }
+        list->AddWatchRows(rows);
+        return true;
+    };
+    // The market watch's lines: title and end line first, no column heading.
+    hooks.print = [](const QStringList& lines) {
+        QStringList report = lines.mid(0, 2);
+        while (report.size() < 2)
+            report << QString();
+        report << QString();
+        report += lines.mid(2);
+        reportprint::Print(report);
+    };
+    CMessageOutput::PrintHook print;
+    print.isPrinting = [] { return !reportprint::Available(); };
+    print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
+    CMessageOutput::SetPrintHook(print);
 }
 
 // F1 and F2 in the security list start an order for its first selected row, which the order
@@ -120,6 +172,7 @@ void WireSubsystems()
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     InstallSecurities();
+    ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();

@@ -1,4 +1,5 @@
 #include "limits/CBranchLimits.h"
+#include "shell/ReportPrinting.h"
 
 #include "core/WindowTypes.h"
 #include "limits/CBranchLimitsHelperCM.h"
@@ -427,4 +428,5 @@ void CBranchLimits::OnPrint()
     if (m_nMarket != 1)
         return;
     m_printed = PrintLines();
+    reportprint::Print(m_printed);
 }

@@ -1,4 +1,5 @@
 #include "limits/CSUOQLDialog.h"
+#include "shell/ReportPrinting.h"
 
 #include "core/WindowTypes.h"
 #include "limits/CSUOQLHelperCM.h"
@@ -889,6 +890,7 @@ void CSUOQLDialog::OnPrint()
     EnableGroup(1, false);
     // The printing subsystem takes these lines once it exists; until then they are kept.
     m_printed = PrintLines();
+    reportprint::Print(m_printed);
     ShowStatus(QStringLiteral("SUOQL Printing Completed."));
     Enable(IDC_VIEW, true);
     Enable(IDC_ADD_MODIFY, true);

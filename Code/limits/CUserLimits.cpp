@@ -1,4 +1,5 @@
 #include "limits/CUserLimits.h"
+#include "shell/ReportPrinting.h"
 
 #include "core/WindowTypes.h"
 #include "limits/CUserLimitsHelperCM.h"
@@ -164,7 +165,10 @@ void CUserLimits::OnCommand(int id)
         break;
     case IDC_BUY_UNLIMITED: OnUnlimited(IDC_BUY_UNLIMITED, IDC_BUY_NEW); break;
     case IDC_SELL_UNLIMITED: OnUnlimited(IDC_SELL_UNLIMITED, IDC_SELL_NEW); break;
-    case IDC_PRINT: m_printed = PrintLines(); break;
+    case IDC_PRINT:
+        m_printed = PrintLines();
+        reportprint::Print(m_printed);
+        break;
     case IDC_UPLOAD: OnUpload(); break;
     case IDC_BROWSE: {
         const QString path = QFileDialog::getOpenFileName(

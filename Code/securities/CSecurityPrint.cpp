@@ -1,7 +1,6 @@
 #include "securities/CSecurityPrint.h"
+#include "shell/ReportPrinting.h"
 
-#include <QPrinter>
-#include <QTextDocument>
 
 namespace {
 
@@ -13,16 +12,12 @@ CSecurityPrint::Sink& InstalledPrintSink()
 
 bool g_bSecurityPrinting = false;
 
-void PrintOnSystemPrinter(const CSecurityPrint::Job& job)
+// The print view's report: title, closing line, an empty heading line, then the body.
+void PrintOnPrintView(const CSecurityPrint::Job& job)
 {
-    QPrinter printer;
-    printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QTextDocument doc;
-    QStringList all{job.title};
-    all += job.lines;
-    all << QString() << job.closing;
-    doc.setPlainText(all.join(QLatin1Char('\n')));
-    doc.print(&printer);
+    QStringList lines{job.title, job.closing, QString()};
+    lines += job.lines;
+    reportprint::Print(lines);
 }
 
 } // namespace
@@ -39,6 +34,6 @@ void CSecurityPrint::Print(const Job& job)
     if (InstalledPrintSink())
         InstalledPrintSink()(job);
     else
-        PrintOnSystemPrinter(job);
+        PrintOnPrintView(job);
     g_bSecurityPrinting = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The security windows' printing: a title line, a closing line and the report's lines, handed
-// to the printer in one job. Tests (and a later print view) install their own sink.
+// to the print view in one job. Tests install their own sink.
 #include <QStringList>
 
 #include <functional>

@@ -1,5 +1,7 @@
 #include "securities/SecuritiesInstall.h"
 
+#include <QApplication>
+
 #include "securities/CActiveSec.h"
 #include "securities/CMarketMovement.h"
 #include "securities/CSecurityList.h"
@@ -30,6 +32,13 @@ CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int3
     band->raise();
     band->setFocus(Qt::OtherFocusReason);
     return band;
+}
+
+void HideSecurityDescriptors()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* band = qobject_cast<CSecurityDescriptorWnd*>(w); band && band->isVisible())
+            band->hide();
 }
 
 void InstallSecurities()

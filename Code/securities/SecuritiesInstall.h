@@ -13,5 +13,8 @@ class CSecurityDescriptorWnd;
 CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int32_t token, int rowTop = -1,
                                                int rowBottom = -1);
 
+// Hides every details band that is shown.
+void HideSecurityDescriptors();
+
 // The commands of the security windows (snap quote, active securities, market movement).
 void InstallSecurities();

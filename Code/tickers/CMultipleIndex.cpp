@@ -1,4 +1,5 @@
 #include "tickers/CMultipleIndex.h"
+#include "shell/ReportPrinting.h"
 
 #include "tickers/IndexBroadcast.h"
 #include "core/CommandIds.h"
@@ -56,6 +57,10 @@ CMultipleIndex::CMultipleIndex()
     layout->addWidget(m_status);
     layout->addWidget(print);
     layout->addWidget(exit);
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (!reportprint::Print(PrintLines()))
+            m_status->setText(QStringLiteral("Printing is not available"));
+    });
     connect(exit, &QPushButton::clicked, this, [this] { Exit(); });
     connect(&m_timer, &QTimer::timeout, this, [this] { DecrementHighlights(); });
     CreateEndpoint(QStringLiteral("Multiple Index Data"));

@@ -5,7 +5,10 @@
 #include "PrintingFixture.h"
 
 #include "printing/CPrintView.h"
+#include "printing/PrintingInstall.h"
 #include "printing/QPainterCanvas.h"
+#include "session/CAppSession.h"
+#include "shell/ReportPrinting.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -214,4 +217,23 @@ TEST_F(PrintViewTest, PagesReachAPdfFile)
     const QByteArray bytes = pdfFile.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), static_cast<qsizetype>(view.MaxPage()));
+}
+
+// A window's report reaches the print view through the shell's report printer that printing
+// installs; without a view there is nothing to print on.
+TEST_F(PrintViewTest, WindowsReportsReachTheViewThroughTheShell)
+{
+    CPrintView::SetPrintDialogRunner([this](QWidget*) { return std::unique_ptr<PrintCanvas>(new RecordingCanvas(canvas, caps, metrics)); });
+    InstallPrinting();
+    gApp.g_pPrintView = nullptr;
+    EXPECT_FALSE(reportprint::Available());
+    EXPECT_FALSE(reportprint::Print(Report(2)));
+
+    gApp.g_pPrintView = &view;
+    EXPECT_TRUE(reportprint::Available());
+    ASSERT_TRUE(reportprint::Print(Report(2)));
+    EXPECT_NE(OnPage(1, QStringLiteral("TITLE")), nullptr);
+    EXPECT_EQ(Body(1).size(), 2u);
+    gApp.g_pPrintView = nullptr;
+    CPrintView::SetPrintDialogRunner(nullptr);
 }
