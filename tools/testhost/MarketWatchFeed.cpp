@@ -98,9 +98,11 @@ Bytes MarketWatchFeed::IndexValues(const std::vector<std::pair<std::string, int3
     w.I16(38, int16_t(records.size()));
     for (size_t i = 0; i < records.size(); ++i) {
         const size_t r = kRecordsAt + i * 72;
+        // The name field is 22 bytes (21 characters, blank-padded), the current value follows it.
         std::memset(m.data() + r, ' ', 21);
+        m[r + 21] = 0;
         std::memcpy(m.data() + r, records[i].first.data(), std::min<size_t>(21, records[i].first.size()));
-        w.I32(r + 21, records[i].second);
+        w.I32(r + 22, records[i].second);
     }
     return m;
 }
