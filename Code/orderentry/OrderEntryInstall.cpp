@@ -1,6 +1,8 @@
 #include "orderentry/OrderEntryInstall.h"
 
 #include "orderentry/COrderEntryDefault.h"
+#include "orderentry/COrderWindow.h"
+#include "orderentry/OrderWindowCommands.h"
 #include "shell/CKOVAMain.h"
 
 void InstallOrderEntry()
@@ -9,4 +11,6 @@ void InstallOrderEntry()
         COrderEntryDefault dialog;
         dialog.exec();
     });
+    RegisterOrderWindowView();
+    InstallOrderWindowCommands();
 }
