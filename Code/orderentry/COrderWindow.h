@@ -112,6 +112,9 @@ public:
     void RestoreFieldDefault(int field);
     int CheckClientMaster(int ask);
     void SettleParticipant();
+    // The participant the client master gives the account of the market (the member itself for a
+    // client without one); empty when the account is not this member's client.
+    QString LookupClientParticipant(const QString& account, int market) const;
     int OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info);
     void OnToggleMarketPrice();
     void OnResetEntry();

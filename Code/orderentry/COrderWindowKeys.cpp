@@ -23,6 +23,18 @@ constexpr const char* kEnterDetails = "Press Enter to Get Order Details.";
 constexpr const char* kConfirmCapital = "Press Confirm to Confirm the Order.";
 constexpr const char* kNotInClientMaster = "Account Number not present in the Client Master \n Add the Account Number in Client Master?";
 
+// The entries a client-master search hands over belong to the caller: freed on every path.
+struct ClientList {
+    std::vector<const ldb_client_info*> entries;
+    void Free()
+    {
+        for (const ldb_client_info* c : entries)
+            delete c;
+        entries.clear();
+    }
+    ~ClientList() { Free(); }
+};
+
 QString BrokerIdOf(int market)
 {
     const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
@@ -262,14 +274,14 @@ int COrderWindow::CheckClientMaster(int ask)
     std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
     const QByteArray mem = member.toLatin1();
     std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
-    std::vector<const ldb_client_info*> found;
+    ClientList found;
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found, market, std::string()) != 0)
-        found.clear();
+    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
+        found.Free();
     // The account and the member must both match: a longer account that begins with the typed
     // one, or another member's client of the same code, is not this client.
     const ldb_client_info* match = nullptr;
-    for (const ldb_client_info* c : found) {
+    for (const ldb_client_info* c : found.entries) {
         if (!c)
             continue;
         const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
@@ -310,33 +322,41 @@ int COrderWindow::CheckClientMaster(int ask)
     return 1;
 }
 
-void COrderWindow::SettleParticipant()
+QString COrderWindow::LookupClientParticipant(const QString& account, int market) const
 {
-    const QString account = Text(fAccount);
-    if (account == m_strClientAccount)
-        return;
-    const int market = m_pInitData && m_pInitData->nMarket == 0 ? 0 : 1;
     const QString member = BrokerIdOf(market);
     CLIENT_SEARCH_KEY key{};
     const QByteArray acc = account.trimmed().toLatin1();
     std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
     const QByteArray mem = member.toLatin1();
     std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
-    std::vector<const ldb_client_info*> found;
+    ClientList found;
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (db && db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found, market, std::string()) == 0) {
-        for (const ldb_client_info* c : found) {
-            if (!c)
-                continue;
-            const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
-            if (code != account.trimmed())
-                continue;
-            const QString participant =
-                QString::fromLatin1(c->participant_id, int(strnlen(c->participant_id, sizeof c->participant_id))).trimmed();
-            SetText(fParticipant, participant.isEmpty() ? member : participant);
-            break;
-        }
+    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
+        return {};
+    for (const ldb_client_info* c : found.entries) {
+        if (!c)
+            continue;
+        const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+        const QString broker = QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed();
+        if (code != account.trimmed() || (!broker.isEmpty() && broker != member))
+            continue;
+        const QString participant =
+            QString::fromLatin1(c->participant_id, int(strnlen(c->participant_id, sizeof c->participant_id))).trimmed();
+        return participant.isEmpty() ? member : participant;
     }
+    return {};
+}
+
+void COrderWindow::SettleParticipant()
+{
+    const QString account = Text(fAccount);
+    if (account == m_strClientAccount)
+        return;
+    const int market = m_pInitData && m_pInitData->nMarket == 0 ? 0 : 1;
+    const QString participant = LookupClientParticipant(account, market);
+    if (!participant.isEmpty())
+        SetText(fParticipant, participant);
     m_strClientAccount = account;
 }
 

@@ -565,7 +565,10 @@ int COrderWindow::RefillInstrumentList()
     e->ClearList();
     CKovaPlusDB* db = GetKovaPlusDB();
     LdbList<ldb_instrument_info> all;
-    if (!db || db->GetAllInstruments(all) != 0 || all.empty()) {
+    // The read answers -2 even after a full walk: the list itself tells whether it found any.
+    if (db)
+        db->GetAllInstruments(all);
+    if (all.empty()) {
         kz::MessageBox(QStringLiteral("Error in Loading Data. Call Support!"));
         return 0;
     }
@@ -800,8 +803,12 @@ int COrderWindow::FillFormFromInitialData()
         if (d.nProCli == 2) {
             SelectWord(fProCli, QStringLiteral("CLI"));
             SetClientAccountFields();
-            if (!OpenText(d.szAccount).isEmpty())
+            if (!OpenText(d.szAccount).isEmpty()) {
                 SetText(fAccount, OpenText(d.szAccount));
+                const QString participant = LookupClientParticipant(OpenText(d.szAccount), type >= 51 ? 1 : 0);
+                if (!participant.isEmpty())
+                    SetText(fParticipant, participant);
+            }
         } else if (d.nProCli == 1) {
             SelectWord(fProCli, QStringLiteral("PRO"));
             SetProAccountFields();

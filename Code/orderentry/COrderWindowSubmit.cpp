@@ -69,8 +69,11 @@ void COrderWindow::FillOrderRecord(ORDER_RECORD& r) const
         SubmitPut(r.szStrikePrice, QStringLiteral("-1"));
         SubmitPut(r.szOptionType, QStringLiteral("XX"));
     } else {
-        SubmitPut(r.szExpiryDate, Text(fExpiry));
-        SubmitPut(r.szStrikePrice, Text(fStrike));
+        // An expiry left at its placeholder (or empty) is a security without a settlement date.
+        const QString expiry = Text(fExpiry);
+        SubmitPut(r.szExpiryDate, expiry.isEmpty() || expiry == QLatin1String("DDMMMYYYY") ? QStringLiteral("-1") : expiry);
+        const QString strike = Text(fStrike);
+        SubmitPut(r.szStrikePrice, strike.isEmpty() || strike == QLatin1String("STRIKE") ? QStringLiteral("-1") : strike);
         SubmitPut(r.szOptionType, QStringLiteral("XX"));
     }
     SubmitPut(r.szSymbol, Text(fSymbol));
@@ -140,8 +143,9 @@ void COrderWindow::FillQuickCancelRecord(ORDER_RECORD& r) const
     std::memset(&r, 0, sizeof r);
     r.nMode = m_pInitData ? m_pInitData->nMode : 6;
     SubmitPut(r.szInstrument, Text(fInstrument));
-    SubmitPut(r.szSymbol, Text(fSymbol));
-    SubmitPut(r.szSeries, Text(fSeries));
+    // An empty symbol or series means every one, as their placeholders do.
+    SubmitPut(r.szSymbol, Text(fSymbol).isEmpty() ? QStringLiteral("SYMBOL") : Text(fSymbol));
+    SubmitPut(r.szSeries, Text(fSeries).isEmpty() ? QStringLiteral("SE") : Text(fSeries));
     SubmitPut(r.szExpiryDate, Text(fExpiry));
     SubmitPut(r.szStrikePrice, Text(fStrike));
     SubmitPut(r.szOptionType, Text(fOptionType));
