@@ -69,9 +69,9 @@ void COrderWindow::FillOrderRecord(ORDER_RECORD& r) const
         SubmitPut(r.szStrikePrice, QStringLiteral("-1"));
         SubmitPut(r.szOptionType, QStringLiteral("XX"));
     } else {
-        // An expiry left at its placeholder (or empty) is a security without a settlement date.
-        const QString expiry = Text(fExpiry);
-        SubmitPut(r.szExpiryDate, expiry.isEmpty() || expiry == QLatin1String("DDMMMYYYY") ? QStringLiteral("-1") : expiry);
+        // An expiry left at its placeholder travels as the word: the checks read it as a
+        // security without a settlement date.
+        SubmitPut(r.szExpiryDate, Text(fExpiry));
         const QString strike = Text(fStrike);
         SubmitPut(r.szStrikePrice, strike.isEmpty() || strike == QLatin1String("STRIKE") ? QStringLiteral("-1") : strike);
         SubmitPut(r.szOptionType, QStringLiteral("XX"));

@@ -76,6 +76,7 @@ protected:
         // An issued capital small enough that an order of 600 passes the lower alert line (and
         // asks for the confirmation key) while staying below the upper one.
         security.amount = 1.0e6;
+        security.expiry_date = 0; // a lending security without a settlement date, as the host sends it
         ASSERT_EQ(db.UpdtSecInLDB(security, 0), 0);
         AddInstrument(51, "EQUITY"); // the lending security of the fixture
         AddInstrument(2, "FUTSTK");  // a capital-market instrument
