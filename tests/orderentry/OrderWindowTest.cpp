@@ -275,15 +275,18 @@ TEST_F(OrderWindowTest, AReplyIsAppliedOnlyByTheWindowThatAskedForIt)
     q.nMode = 6;
     q.nMarket = 1;
     SET_TEXT(q.szInstrument, "EQUITY");
-    SET_TEXT(q.szSymbol, "INFY");
-    SET_TEXT(q.szSeries, "SL");
+    SET_TEXT(q.szSymbol, "SYMBOL");
+    SET_TEXT(q.szSeries, "SE");
     Open(q);
     // Nothing asked yet: the reply belongs to another window.
     window->HandleReply(1, reply.data(), reply.size());
     EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
 
+    // Every symbol: the question box (answered Yes) and the cancellation itself.
+    kz::MessageBoxRecorder boxes;
     KeypadEnter(COrderWindow::fProCli);
-    ASSERT_EQ(helper.calls, std::vector<std::string>{"count"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"cancel all"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(window->AwaitedReply(), 1731);
     // An order-details reply is not what this window waits for.
     std::vector<u8> other = reply;
