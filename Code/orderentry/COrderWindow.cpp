@@ -103,6 +103,14 @@ QRect RowRect(int left, int right, int row)
 std::mutex g_factoryLock;
 std::function<COrderZORA*()> g_orderFactory;
 
+// Font entry 8 of the session (the form's font) at a size the 13-pixel rows can show.
+QFont FieldFont(const QFont& fallback)
+{
+    QFont f = gApp.GetFont(8) ? *gApp.GetFont(8) : fallback;
+    f.setPixelSize(11);
+    return f;
+}
+
 QColor ToColor(COLORREF c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -182,14 +190,18 @@ void COrderWindow::BuildForm()
             e->EnableLimitDecimals(1);
         e->SetIgnoreEnable(1);
         e->EnableDblClkNotify(1);
-        if (QFont* font = gApp.GetFont(8))
-            e->setFont(*font);
+        // Rows are 13 pixels high: a frameless field with a font that fits them.
+        e->setFont(FieldFont(e->font()));
+        e->setFrame(false);
+        e->setTextMargins(1, 0, 1, 0);
     };
     auto createStatic = [&](int n) {
         const StaticSpec& s = kStatics[n];
         CreateStatic(QString::fromLatin1(s.text), WS_CHILD | WS_VISIBLE, StaticRect(n, x), this, 0, 0, s.bk, n);
-        if (CGStatic* st = GetStatic(n))
+        if (CGStatic* st = GetStatic(n)) {
             st->setAlignment(s.align);
+            st->setFont(FieldFont(st->font()));
+        }
     };
     for (int n = 0; n <= fRemarks; ++n)
         createField(n);
@@ -205,9 +217,6 @@ void COrderWindow::BuildForm()
             e->AllowPaste(0);
     if (CGEdit* e = Edit(fParticipant))
         e->SetFocusNotifyTag(1);
-    for (int n : {sStatusLeft, sStatusRight})
-        if (CGStatic* s = GetStatic(n); s && gApp.GetFont(8))
-            s->setFont(*gApp.GetFont(8));
     setMinimumHeight(62);
 }
 

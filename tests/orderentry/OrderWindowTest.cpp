@@ -295,3 +295,36 @@ TEST_F(OrderWindowTest, AReplyIsAppliedOnlyByTheWindowThatAskedForIt)
     window->HandleReply(1, other.data(), other.size());
     EXPECT_EQ(window->AwaitedReply(), 1731);
 }
+
+TEST_F(OrderWindowTest, EachModeShowsItsOwnForm)
+{
+    struct Case {
+        i16 mode;
+        const char* file;
+        int shown;
+        int hidden;
+    } cases[] = {
+        {5, "order-window-entry.png", COrderWindow::fQuantity, COrderWindow::fOrderNumber},
+        {3, "order-window-modification.png", COrderWindow::fOrderNumber, COrderWindow::fQuantity},
+        {4, "order-window-cancellation.png", COrderWindow::fOrderNumber, COrderWindow::fQuantity},
+        {6, "order-window-quick-cancellation.png", COrderWindow::fMarket, COrderWindow::fQuantity},
+    };
+    const QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
+    window->resize(1000, 64);
+    for (const Case& c : cases) {
+        ORDER_INIT_DATA r = Entry(c.mode == 3 ? 2 : 1);
+        r.nMode = c.mode;
+        r.dOrderNumber = c.mode == 3 || c.mode == 4 ? 1000000000000123.0 : 0;
+        Open(r);
+        Pump();
+        EXPECT_TRUE(window->IsFieldVisible(c.shown)) << c.file;
+        EXPECT_FALSE(window->IsFieldVisible(c.hidden)) << c.file;
+        if (c.mode == 3 || c.mode == 4) {
+            EXPECT_EQ(window->Text(COrderWindow::fOrderNumber), "1000000000000123");
+            EXPECT_EQ(window->Text(COrderWindow::fMarket), "ZORA");
+            EXPECT_EQ(Status(COrderWindow::sStatusRight), "Press Enter to Get Order Details.");
+        }
+        if (!dir.isEmpty())
+            window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(c.file));
+    }
+}
