@@ -39,6 +39,11 @@ public:
             requests.emplace_back(msg, msg + sizeof msg);
         return sendResult;
     }
+    int RequestOrderDetails(const char* orderNumber, i16 mode) override
+    {
+        calls.push_back(std::string(mode == 3 ? "details 1710 " : "details 1720 ") + orderNumber);
+        return sendResult ? 'E' : 'e';
+    }
     int SendSecurityInfoRequest(const char*, u16, int) override
     {
         calls.push_back("auction");
@@ -88,6 +93,7 @@ protected:
         ShellUtility().SetMarketSessionValue(1, 1);
         COrderWindow::SetOrderFactory([this] { return new COrderZORA(values, &helper); });
         window = std::make_unique<COrderWindow>();
+        window->CreateEndpoint(QStringLiteral("order window"));
         window->resize(900, 70);
         window->show();
     }

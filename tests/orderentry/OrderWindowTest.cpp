@@ -1,6 +1,8 @@
 #include "OrderWindowFixture.h"
 
 #include "OrderRequests.h"
+#include "OrderWindowInquiries.h"
+#include "core/ByteWriter.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 
@@ -327,4 +329,69 @@ TEST_F(OrderWindowTest, EachModeShowsItsOwnForm)
         if (!dir.isEmpty())
             window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(c.file));
     }
+}
+
+// A modification of an order the terminal does not hold: the number asks the host (1710), the
+// host's answer (the test host's 1711 from its book) reopens the window with the order, and the
+// changed order leaves as a modification (2040).
+TEST_F(OrderWindowTest, ModificationFetchesTheOrderFromTheHostAndSendsTheChange)
+{
+    values.nUserType = 2; // a manager asks the host for orders the terminal does not hold
+    ShellUtility().SetMarketSessionValue(1, 0);
+    // The host's book: the order as it was entered, under its number.
+    ORDER_RECORD entered = Order();
+    SET_TEXT(entered.szExpiryDate, "DDMMMYYYY");
+    SET_TEXT(entered.szQuantity, "600");
+    entered.lToken = 150010;
+    u8 msg[kOrderMsgSize];
+    ASSERT_EQ(COrderRequestBuilder::BuildOrderRequest(entered, nullptr, gApp.m_MarketSession[1], 0, msg),
+              COrderRequestBuilder::kBuilt);
+    testhost::OrderWindowInquiries host;
+    host.AddOrder(1000000000000042.0, testhost::Bytes(msg, msg + sizeof msg));
+
+    ORDER_INIT_DATA r = Entry(2);
+    r.nMode = 3;
+    Open(r);
+    EXPECT_EQ(Status(COrderWindow::sStatusRight), "Press Enter to Get Order Details.");
+    Type(COrderWindow::fOrderNumber, "1000000000000042");
+    KeypadEnter(COrderWindow::fOrderNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"details 1710 1000000000000042"})
+        << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->StaticText(COrderWindow::sErrorLine), "Retrieving...");
+    EXPECT_EQ(window->AwaitedReply(), 1711);
+
+    // The inquiry as the terminal sends it, answered by the test host.
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1710;
+    inquiry.message = testhost::TestHost::MakeMessage(1710, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 1000000000000042.0);
+    const std::vector<testhost::Bytes> answers = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u) << "state " << window->OrderState() << ": "
+                                         << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->OpenSubCode(), 1);
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fSymbol)) << "the contract of a stored order stays";
+    EXPECT_EQ(Status(COrderWindow::sStatusLeft), "ORDER MODIFICATION");
+
+    Type(COrderWindow::fQuantity, "700");
+    KeypadEnter(COrderWindow::fQuantity);
+    ASSERT_EQ(helper.requests.size(), 1u) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    const auto req = Decode(helper.requests[0]);
+    EXPECT_EQ(req.code, 2040);
+    EXPECT_EQ(req.volume, 700);
+    EXPECT_EQ(req.orderNumber, 1000000000000042.0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+
+    // An order number the host's book does not hold is answered with the host's text.
+    inquiry.message = testhost::TestHost::MakeMessage(1710, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 7.0);
+    const auto refused = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(refused.size(), 1u);
+    i16 error = 0;
+    std::memcpy(&error, refused[0].data() + 10, sizeof error);
+    EXPECT_NE(error, 0);
 }
