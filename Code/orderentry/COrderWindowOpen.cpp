@@ -91,6 +91,9 @@ void COrderWindow::OpenTask(int subCode, const void* data, std::size_t size)
         StoreOrderRecord(record);
         if (subCode == 4) {
             ShowAuctionDetails();
+            // The state gate holds after this opening too: the form is open for editing again,
+            // or every key but Esc would stay swallowed in the validating state.
+            SetState(Editing);
         } else {
             m_bOrderLoaded = 1;
             ShowStoredOrder(m_pStoredOrder.get(), subCode == 1);

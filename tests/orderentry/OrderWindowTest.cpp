@@ -6,6 +6,7 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -256,8 +257,9 @@ TEST_F(OrderWindowTest, TheClientMasterMatchesAccountAndMemberExactly)
         EXPECT_EQ(window->CheckClientMaster(1), 1) << c.account;
         const bool asked = !boxes.texts().empty();
         EXPECT_EQ(asked, !c.present) << c.account;
-        if (c.present)
+        if (c.present) {
             EXPECT_EQ(window->Text(COrderWindow::fParticipant), "P1");
+        }
     }
     window->SetText(COrderWindow::fAccount, "BRK01");
     EXPECT_EQ(window->CheckClientMaster(0), 0);
@@ -390,6 +392,63 @@ TEST_F(OrderWindowTest, ModificationFetchesTheOrderFromTheHostAndSendsTheChange)
     inquiry.message = testhost::TestHost::MakeMessage(1710, 56);
     hostmsg::ByteWriter(inquiry.message).F64(48, 7.0);
     const auto refused = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(refused.size(), 1u);
+    i16 error = 0;
+    std::memcpy(&error, refused[0].data() + 10, sizeof error);
+    EXPECT_NE(error, 0);
+}
+
+// An auction order: the first keypad Enter asks the host for the auction (1740); its answer (the
+// test host's 1741) puts the auction's security into the form, and from then on the order state
+// rules the keys as after any other opening.
+TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAfterwards)
+{
+    ShellUtility().SetMarketSessionValue(1, 0);
+    Open(Entry(2));
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->ApplyBookRules();
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fAuctionNumber));
+    Type(COrderWindow::fAuctionNumber, "12");
+    KeypadEnter(COrderWindow::fAuctionNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"auction"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->AwaitedReply(), 1741);
+    EXPECT_TRUE(helper.requests.empty());
+
+    testhost::OrderWindowInquiries host;
+    testhost::OrderWindowInquiries::Auction auction;
+    auction.symbol = "INFY";
+    auction.series = "SL";
+    auction.price = 1250;
+    host.AddAuction(12, auction);
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1740;
+    inquiry.message = testhost::TestHost::MakeMessage(1740, 42);
+    hostmsg::ByteWriter(inquiry.message).U16(38, 12).U16(40, 2);
+    const auto answers = host.OnAuction(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    EXPECT_EQ(window->OpenSubCode(), 4);
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "12.50");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fAuctionNumber));
+
+    // The next keypad Enter validates without asking again.
+    KeypadEnter(COrderWindow::fQuantity);
+    EXPECT_EQ(std::count(helper.calls.begin(), helper.calls.end(), "auction"), 1);
+    const int state = window->OrderState();
+    EXPECT_TRUE(state == COrderWindow::Complete || state == COrderWindow::Refused) << state;
+    if (state == COrderWindow::Complete) {
+        // Complete: only Esc is taken, also after the auction's opening.
+        const std::size_t sent = helper.requests.size();
+        KeypadEnter(COrderWindow::fQuantity);
+        EXPECT_EQ(helper.requests.size(), sent);
+        EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+    }
+
+    // An auction the host does not know is refused with the host's text.
+    hostmsg::ByteWriter(inquiry.message).U16(38, 99);
+    const auto refused = host.OnAuction(inquiry);
     ASSERT_EQ(refused.size(), 1u);
     i16 error = 0;
     std::memcpy(&error, refused[0].data() + 10, sizeof error);
