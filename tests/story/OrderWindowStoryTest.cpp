@@ -97,16 +97,20 @@ TEST(OrderWindowStory, EntryTypedWithKeysReachesTheExchangeExactly)
 
     ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would, as soon as the logon has opened the database and before the security
-    // master arrives (the fresh installation first asks the user about the empty database).
-    ASSERT_TRUE(ScriptedUser::WaitUntil(
-        [] { return GetKovaPlusDB() && GetKovaPlusDB()->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0) == 0; },
-        kStepMs));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kStepMs))
         << world.User().Transcript().toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return Watch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
+    // The demo exchange sends no instrument master: the lending instrument is put in as its
+    // download would, and the security the order is for names it, as it would had the
+    // instrument come first.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
+    ldb_security_info security{};
+    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
+    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
     // The order-entry defaults ask for the confirmation key and for the client account check.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
