@@ -454,3 +454,48 @@ TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAf
     std::memcpy(&error, refused[0].data() + 10, sizeof error);
     EXPECT_NE(error, 0);
 }
+
+// A cancellation of an order the terminal does not hold: 1720, the host's 1721 reopens the
+// window with the order shown read-only, and the keypad Enter on the window sends 2070.
+TEST_F(OrderWindowTest, CancellationShowsTheHostsOrderReadOnlyAndSendsIt)
+{
+    values.nUserType = 2;
+    ShellUtility().SetMarketSessionValue(1, 0);
+    ORDER_RECORD entered = Order();
+    SET_TEXT(entered.szExpiryDate, "DDMMMYYYY");
+    entered.lToken = 150010;
+    u8 msg[kOrderMsgSize];
+    ASSERT_EQ(COrderRequestBuilder::BuildOrderRequest(entered, nullptr, gApp.m_MarketSession[1], 0, msg),
+              COrderRequestBuilder::kBuilt);
+    testhost::OrderWindowInquiries host;
+    host.AddOrder(1000000000000077.0, testhost::Bytes(msg, msg + sizeof msg));
+
+    ORDER_INIT_DATA r = Entry(1);
+    r.nMode = 4;
+    r.dOrderNumber = 1000000000000077.0;
+    Open(r);
+    KeypadEnter(COrderWindow::fOrderNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"details 1720 1000000000000077"});
+    EXPECT_EQ(window->AwaitedReply(), 1721);
+
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1720;
+    inquiry.message = testhost::TestHost::MakeMessage(1720, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 1000000000000077.0);
+    const auto answers = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u);
+    EXPECT_EQ(window->OpenSubCode(), 2);
+    for (int f = 0; f <= COrderWindow::fRemarks; ++f)
+        EXPECT_FALSE(window->IsFieldEnabled(f)) << "field " << f;
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "100");
+
+    Key(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(helper.requests.size(), 1u) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    const auto req = Decode(helper.requests[0]);
+    EXPECT_EQ(req.code, 2070);
+    EXPECT_EQ(req.orderNumber, 1000000000000077.0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+}
