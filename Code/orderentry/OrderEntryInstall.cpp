@@ -5,6 +5,8 @@
 #include "core/CommandIds.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
+#include "orderentry/COrderWindow.h"
+#include "orderentry/OrderWindowCommands.h"
 #include "shell/CKOVAMain.h"
 
 void InstallOrderEntry()
@@ -16,4 +18,6 @@ void InstallOrderEntry()
     // The options calculator has no command of its own: it answers the frame's calculator key.
     CAppCommands::SetCommandHandler(CommandId::ArbitrageCalculator,
                                     [] { COptionsCalcSheet::Open(dynamic_cast<QWidget*>(gApp.m_pMainFrame)); });
+    RegisterOrderWindowView();
+    InstallOrderWindowCommands();
 }

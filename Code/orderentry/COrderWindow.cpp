@@ -1,0 +1,450 @@
+#include "orderentry/COrderWindow.h"
+
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "localdb/CKovaPlusDB.h"
+#include "orderentry/COrderZORA.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/CUtilSession.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// One field of the form: input kind, text limit (0 none), style bits and its place. An edge is
+// a X + b: a design units scaled by the screen factor, b unscaled pixels.
+struct FieldSpec {
+    int kind;
+    int limit;
+    bool readOnly;
+    bool upper;
+    bool hidden;
+    float la, lb, ra, rb;
+    int row;
+};
+
+constexpr FieldSpec kFields[COrderWindow::kFieldCount] = {
+    {6, 0, true, true, false, 12, 0, 72, 0, 1},      // 0 Action
+    {6, 0, true, true, false, 84, 0, 104, 0, 1},     // 1 Book type
+    {6, 0, true, true, true, 116, 0, 131, 0, 1},     // 2 Open/Close
+    {6, 0, true, true, true, 143, 0, 158, 0, 1},     // 3 Cover/Uncover
+    {6, 0, true, true, false, 170, 0, 240, 0, 1},    // 4 Instrument
+    {0, 10, false, true, false, 252, 0, 352, 0, 1},  // 5 Symbol
+    {3, 2, false, true, false, 364, 0, 439, 0, 1},   // 6 Series
+    {4, 0, false, true, false, 451, 0, 526, 0, 1},   // 7 Expiry date
+    {2, 10, false, false, false, 538, 0, 598, 0, 1}, // 8 Strike price
+    {6, 0, true, true, false, 610, 0, 630, 0, 1},    // 9 Option type
+    {1, 9, false, true, false, 610, 0, 680, 0, 1},   // 10 Quantity
+    {2, 9, false, true, false, 692, 0, 692, 60, 1},  // 11 Price
+    {6, 0, true, true, false, 704, 60, 734, 60, 1},  // 12 Validity
+    {4, 0, false, true, false, 746, 60, 821, 60, 1}, // 13 Good-till date
+    {1, 2, false, true, false, 746, 60, 821, 60, 1}, // 14 Days
+    {1, 4, false, true, false, 746, 60, 821, 60, 1}, // 15 Auction number
+    {1, 9, false, true, false, 84, 0, 84, 70, 2},    // 16 Disclosed quantity
+    {2, 9, false, true, false, 96, 70, 96, 140, 2},  // 17 Trigger price
+    {3, 5, false, true, false, 96, 70, 96, 140, 2},  // 18 Counter-party id
+    {6, 0, true, true, false, 96, 70, 96, 140, 2},   // 19 Settlement period
+    {6, 0, true, true, false, 108, 140, 178, 140, 2}, // 20 Special terms
+    {5, 0, false, true, false, 108, 140, 178, 140, 2}, // 21 Competitor period
+    {1, 9, false, true, false, 190, 140, 260, 140, 2}, // 22 Minimum fill quantity
+    {5, 0, false, true, false, 190, 140, 260, 140, 2}, // 23 Solicitor period
+    {6, 0, true, true, false, 272, 140, 302, 140, 2}, // 24 PRO/CLI
+    {3, 10, false, true, false, 314, 140, 384, 140, 2}, // 25 Account
+    {6, 12, false, true, false, 396, 140, 471, 140, 2}, // 26 Participant (any character may be typed)
+    {0, 24, false, true, false, 483, 140, 663, 140, 2}, // 27 Remarks
+    {6, 0, true, true, false, 212, 60, 242, 60, 2},  // 28 Market
+    {1, 16, false, true, false, 376, 60, 556, 60, 2}, // 29 Order number
+    {1, 3, false, true, false, 86, 0, 126, 0, 2},    // 30 Branch id
+    {1, 5, false, true, false, 138, 0, 178, 0, 2},   // 31 User id
+};
+
+struct StaticSpec {
+    const char* text;
+    Qt::Alignment align;
+    float la, lb, ra, rb;
+    int row;
+    COLORREF bk;
+};
+
+constexpr COLORREF Rgb(int r, int g, int b) { return COLORREF(r | (g << 8) | (b << 16)); }
+
+const StaticSpec kStatics[COrderWindow::kStaticCount] = {
+    {"", Qt::AlignLeft | Qt::AlignVCenter, 1, 0, 351, 0, 3, Rgb(244, 197, 176)},
+    {"", Qt::AlignRight | Qt::AlignVCenter, 351, 0, 791, 0, 3, Rgb(244, 197, 176)},
+    {"", Qt::AlignCenter, 1, 0, 791, 0, 3, Rgb(255, 255, 100)},
+    {"", Qt::AlignCenter, 300, 0, 450, 0, 1, Rgb(255, 255, 100)},
+    {"MARKET", Qt::AlignCenter, 200, 0, 200, 60, 2, Rgb(255, 255, 100)},
+    {"ORDER NUMBER", Qt::AlignCenter, 254, 60, 364, 60, 2, Rgb(255, 255, 100)},
+    {"", Qt::AlignCenter, 300, 0, 300, 150, 1, Rgb(255, 255, 100)},
+};
+
+// Edges are summed in single precision and cut toward zero, as the layout rule says.
+int Edge(float a, float b, float x)
+{
+    const float v = a * x + b;
+    return static_cast<int>(v);
+}
+
+QRect RowRect(int left, int right, int row)
+{
+    const int top = row == 1 ? 5 : row == 2 ? 23 : 46;
+    const int bottom = row == 1 ? 18 : row == 2 ? 36 : 59;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+std::mutex g_factoryLock;
+std::function<COrderZORA*()> g_orderFactory;
+
+// Font entry 8 of the session (the form's font) at a size the 13-pixel rows can show.
+QFont FieldFont(const QFont& fallback)
+{
+    QFont f = gApp.GetFont(8) ? *gApp.GetFont(8) : fallback;
+    f.setPixelSize(11);
+    return f;
+}
+
+QColor ToColor(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+} // namespace
+
+COrderWindow::COrderWindow()
+    : m_OrderColours{Rgb(6, 6, 152), Rgb(255, 255, 255), Rgb(178, 45, 4), Rgb(255, 255, 255),
+                     Rgb(255, 255, 255), Rgb(255, 0, 0), Rgb(255, 255, 255), Rgb(255, 0, 0)}
+{
+    SetWindowType(kWindowType);
+    setObjectName(QStringLiteral("OrderWindow"));
+    SetSlotCounts(kFieldCount, 0, kStaticCount);
+    BuildForm();
+    ApplySideColours();
+}
+
+COrderWindow::~COrderWindow()
+{
+    m_bOrderLoaded = 0;
+    m_bAwaitingInfo = 0;
+}
+
+void COrderWindow::SetOrderFactory(std::function<COrderZORA*()> factory)
+{
+    std::lock_guard lock(g_factoryLock);
+    g_orderFactory = std::move(factory);
+}
+
+COrderZORA* COrderWindow::NewOrder()
+{
+    std::function<COrderZORA*()> factory;
+    {
+        std::lock_guard lock(g_factoryLock);
+        factory = g_orderFactory;
+    }
+    return factory ? factory() : new COrderZORA();
+}
+
+QRect COrderWindow::FieldRect(int field, float x)
+{
+    if (field < 0 || field >= kFieldCount)
+        return {};
+    const FieldSpec& f = kFields[field];
+    return RowRect(Edge(f.la, f.lb, x), Edge(f.ra, f.rb, x), f.row);
+}
+
+QRect COrderWindow::StaticRect(int n, float x)
+{
+    if (n < 0 || n >= kStaticCount)
+        return {};
+    const StaticSpec& s = kStatics[n];
+    return RowRect(Edge(s.la, s.lb, x), Edge(s.ra, s.rb, x), s.row);
+}
+
+void COrderWindow::BuildForm()
+{
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    auto createField = [&](int n) {
+        const FieldSpec& f = kFields[n];
+        UINT style = WS_CHILD | (f.hidden ? 0 : WS_VISIBLE);
+        if (f.readOnly)
+            style |= ES_READONLY;
+        if (f.upper)
+            style |= ES_UPPERCASE;
+        UINT kindWord = UINT(f.kind);
+        if (n == fAction)
+            kindWord |= 0x80000000u; // no automatic scrolling
+        CreateEdit(QString(), style, FieldRect(n, x), this, n, kindWord, 1, 0, n == fParticipant ? 10 : -1);
+        CGEdit* e = Edit(n);
+        if (!e)
+            return;
+        if (f.limit > 0)
+            e->setMaxLength(f.limit);
+        if (n == fStrike || n == fPrice || n == fTrigger)
+            e->EnableLimitDecimals(1);
+        e->SetIgnoreEnable(1);
+        e->EnableDblClkNotify(1);
+        // Rows are 13 pixels high: a frameless field with a font that fits them.
+        e->setFont(FieldFont(e->font()));
+        e->setFrame(false);
+        e->setTextMargins(1, 0, 1, 0);
+    };
+    auto createStatic = [&](int n) {
+        const StaticSpec& s = kStatics[n];
+        CreateStatic(QString::fromLatin1(s.text), WS_CHILD | WS_VISIBLE, StaticRect(n, x), this, 0, 0, s.bk, n);
+        if (CGStatic* st = GetStatic(n)) {
+            st->setAlignment(s.align);
+            st->setFont(FieldFont(st->font()));
+        }
+    };
+    for (int n = 0; n <= fRemarks; ++n)
+        createField(n);
+    for (int n = sStatusLeft; n <= sOrderCaption; ++n)
+        createStatic(n);
+    createField(fMarket);
+    createField(fOrderNumber);
+    createStatic(sQuickCaption);
+    createField(fBranch);
+    createField(fUser);
+    for (int n : {fAccount, fQuantity, fPrice, fStrike, fExpiry, fDisclosed, fTrigger, fMinFill, fOrderNumber, fSeries})
+        if (CGEdit* e = Edit(n))
+            e->AllowPaste(0);
+    if (CGEdit* e = Edit(fParticipant))
+        e->SetFocusNotifyTag(1);
+    setMinimumHeight(62);
+}
+
+CGEdit* COrderWindow::Edit(int field) const
+{
+    return qobject_cast<CGEdit*>(GetControl(field));
+}
+
+QString COrderWindow::Text(int field) const
+{
+    CGEdit* e = Edit(field);
+    return e ? e->text() : QString();
+}
+
+void COrderWindow::SetText(int field, const QString& text)
+{
+    if (CGEdit* e = Edit(field))
+        e->setText(text);
+}
+
+void COrderWindow::ShowField(int field, bool show)
+{
+    if (CGEdit* e = Edit(field))
+        e->setVisible(show);
+}
+
+void COrderWindow::EnableField(int field, bool enable)
+{
+    if (CGEdit* e = Edit(field))
+        e->setEnabled(enable);
+}
+
+bool COrderWindow::IsFieldEnabled(int field) const
+{
+    CGEdit* e = Edit(field);
+    return e && e->isEnabled();
+}
+
+bool COrderWindow::IsFieldVisible(int field) const
+{
+    CGEdit* e = Edit(field);
+    return e && !e->isHidden();
+}
+
+bool COrderWindow::SelectWord(int field, const QString& word)
+{
+    CGEdit* e = Edit(field);
+    if (!e)
+        return false;
+    if (word.isEmpty()) {
+        e->clear();
+        return true;
+    }
+    // The list's own completion takes the first entry that contains the text ("GTD" would find
+    // "GTDT"): look for the exact entry first and only then let the list select it.
+    const QStringList list = e->CompletionList();
+    bool present = false;
+    for (const QString& entry : list)
+        if (entry.section(QLatin1Char('\n'), 0, 0) == word)
+            present = true;
+    if (!present)
+        return false;
+    e->CompleteFromList(word, 0, 0);
+    if (e->text() != word)
+        e->setText(word);
+    return true;
+}
+
+QString COrderWindow::StaticText(int n) const
+{
+    CGStatic* s = GetStatic(n);
+    return s ? s->text() : QString();
+}
+
+bool COrderWindow::IsStaticVisible(int n) const
+{
+    CGStatic* s = GetStatic(n);
+    return s && !s->isHidden();
+}
+
+int COrderWindow::GetWindowId()
+{
+    return 20000 + gApp.GetTaskCount(kWindowType);
+}
+
+void COrderWindow::GetDefaultPlacement()
+{
+    if (!m_pFrame)
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen ? screen->geometry().width() : 800;
+    m_pFrame->setWindowTitle(QStringLiteral("Order Window"));
+    m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(width - 1, 566)));
+}
+
+BOOL COrderWindow::GetOrderRecord(void* record)
+{
+    if (!record)
+        return FALSE;
+    auto* r = static_cast<ORDER_INIT_DATA*>(record);
+    if (!gApp.m_bRestoreFocus) {
+        // The task frame the user worked in before the order window supplies the order.
+        std::vector<HWND> frames;
+        {
+            auto lock = gApp.LockRegistry();
+            for (int i = int(gApp.m_FrameZOrder.size()) - 1; i >= 0 && frames.size() < 2; --i)
+                frames.push_back(gApp.m_FrameZOrder[i]);
+        }
+        for (HWND h : frames) {
+            CMDIChild* frame = CMDIChild::FromHandle(h);
+            CMDIChildView* view = frame ? frame->GetCurrentView() : nullptr;
+            if (!view || view == this)
+                continue;
+            view->GetOrderRecord(record);
+            r->nSource = 8;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd)) {
+        watch->GetOrderRecord(record);
+        r->nSource = 8;
+    }
+    r->dOrderNumber = Text(fOrderNumber).toDouble();
+    r->nMarket = static_cast<i16>(CAppSession::GetMarketIndex(Text(fMarket)));
+    return TRUE;
+}
+
+bool COrderWindow::IsBuySide() const
+{
+    return m_pInitData && (m_pInitData->nSide == 1 || m_pInitData->nSide == 9);
+}
+
+void COrderWindow::ApplySideColours()
+{
+    const bool buy = IsBuySide();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToColor(m_OrderColours[buy ? BuyBk : SellBk]));
+    pal.setColor(QPalette::WindowText, ToColor(m_OrderColours[buy ? BuyText : SellText]));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    for (int n = 0; n < kStaticCount; ++n) {
+        CGStatic* s = GetStatic(n);
+        if (!s)
+            continue;
+        QPalette sp = s->palette();
+        const bool error = n == sErrorLine;
+        sp.setColor(QPalette::Window, ToColor(m_OrderColours[error ? (buy ? BuyErrBk : SellErrBk) : (buy ? BuyBk : SellBk)]));
+        sp.setColor(QPalette::WindowText,
+                    ToColor(m_OrderColours[error ? (buy ? BuyErrText : SellErrText) : (buy ? BuyText : SellText)]));
+        s->setPalette(sp);
+        s->setAutoFillBackground(true);
+    }
+    update();
+}
+
+void COrderWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ToColor(m_OrderColours[IsBuySide() ? BuyBk : SellBk]));
+}
+
+bool COrderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The fields' key notifications arrive later and without the key's modifiers: note which
+    // Enter (main or keypad) and which Tab direction the user pressed.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        m_bLastKeyKeypad = key->modifiers().testFlag(Qt::KeypadModifier);
+        m_bLastKeyShift = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+        m_bLastKeyRightCtrl = KzKeyDescription::FromKeyEvent(*key).bRightCtrl;
+    }
+    return CMDIChildView::eventFilter(watched, event);
+}
+
+LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
+    case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    default: return CMDIChildView::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL COrderWindow::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (int(wParam & 0xFFFF)) {
+    case 32810: OnToggleMarketPrice(); return TRUE;
+    case 32811: OnResetEntry(); return TRUE;
+    default: return CMDIChildView::OnCommand(wParam, lParam);
+    }
+}
+
+int COrderWindow::InstrumentType(const QString& name) const
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || name.isEmpty())
+        return 0;
+    ldb_instrument_info info{};
+    const QByteArray text = name.left(6).toLatin1();
+    if (db->GetInstrumentInfo(text.constData(), &info) != 0)
+        return 0;
+    return info.instrument_id;
+}
+
+void COrderWindow::SetState(int state)
+{
+    m_nOrderState = state;
+    UpdateStatusLine();
+}
+
+void COrderWindow::SaveFieldsAndDisable(int last)
+{
+    for (int n = 0; n <= last && n < kFieldCount; ++n) {
+        m_bFieldEnabled[n] = IsFieldEnabled(n) ? 1 : 0;
+        EnableField(n, false);
+    }
+}
+
+void COrderWindow::RestoreFieldsEnabled(int last)
+{
+    for (int n = 0; n <= last && n < kFieldCount; ++n)
+        if (m_bFieldEnabled[n])
+            EnableField(n, true);
+}
+
+void RegisterOrderWindowView()
+{
+    RegisterViewClass(COrderWindow::kWindowType, "COrderWindow",
+                      [] { return static_cast<CMDIChildView*>(new COrderWindow); });
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The order window (window type 20): a two-row strip of typed fields over a status line, in
+// which the trader enters a lending-market order, modifies or cancels a stored one, or cancels
+// orders in bulk by criteria. It is created hidden once and reused for every task: the order
+// initiator posts it the initial data of the task (WM_OPEN_TASK), Enter on the keypad submits,
+// the right Ctrl key confirms, and the host's answers to its own requests come back as data
+// blocks. The class spans several sources: the form and openings, the keys and field events,
+// and the submission with the host replies.
+#include "core/WindowTypes.h"
+#include "hostmsg/OrderTradeTypes.h"
+#include "orderentry/ORDER_INIT_DATA.h"
+#include "shell/CMDIChildView.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CGEdit;
+class COrderZORA;
+struct ldb_instrument_info;
+
+class COrderWindow : public CMDIChildView {
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::OrderWindow;
+    static constexpr int kFieldCount = 32;
+    static constexpr int kStaticCount = 7;
+
+    // Field numbers of the form.
+    enum Field {
+        fAction = 0, fBook, fOpenClose, fCoverUncover, fInstrument, fSymbol, fSeries, fExpiry, fStrike, fOptionType,
+        fQuantity, fPrice, fValidity, fGoodTillDate, fDays, fAuctionNumber, fDisclosed, fTrigger, fCounterParty,
+        fSettlement, fSpecialTerms, fCompetitor, fMinFill, fSolicitor, fProCli, fAccount, fParticipant, fRemarks,
+        fMarket, fOrderNumber, fBranch, fUser
+    };
+    // Statics of the form.
+    enum Static { sStatusLeft = 0, sStatusRight, sErrorLine, sModeCaption, sMarketCaption, sOrderCaption, sQuickCaption };
+    // Order states.
+    enum State { Entry = 0, Validating = 1, Refused = 2, Editing = 3, AwaitingConfirm = 4, Sending = 5, Complete = 6 };
+    // Colours (0x00BBGGRR) in the order of the window's colour record.
+    enum Colour { BuyBk, BuyText, SellBk, SellText, BuyErrBk, BuyErrText, SellErrBk, SellErrText, ColourCount };
+
+    COrderWindow();
+    ~COrderWindow() override;
+
+    // --- The shell's contract --------------------------------------------------------------
+    int SetRestoreFocus(int) override { return 0; }
+    BOOL GetOrderRecord(void* record) override;
+    void GetDefaultPlacement() override;
+    int GetWindowId() override;
+    void Submit() override { SubmitOrder(); }
+    void CloseTask() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    void OnKeyDown(const KzKeyDescription& key) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // --- Form --------------------------------------------------------------------------------
+    // Builds the 32 fields and 7 statics at the session's horizontal factor.
+    void BuildForm();
+    // The rectangle a field is created with (standard layout), at factor x.
+    static QRect FieldRect(int field, float x);
+    static QRect StaticRect(int n, float x);
+    CGEdit* Edit(int field) const;
+    QString Text(int field) const;
+    void SetText(int field, const QString& text);
+    void ShowField(int field, bool show);
+    void EnableField(int field, bool enable);
+    bool IsFieldEnabled(int field) const;
+    bool IsFieldVisible(int field) const;
+    // Selects the list entry equal to `word` (never an entry that merely contains it); false
+    // when the list holds no such entry, and the field keeps its text then.
+    bool SelectWord(int field, const QString& word);
+    QString StaticText(int n) const;
+    bool IsStaticVisible(int n) const;
+
+    // --- Opening, reset and layouts -----------------------------------------------------------
+    LRESULT OnOpenTask(WPARAM wParam, LPARAM lParam);
+    void OpenTask(int subCode, const void* data, std::size_t size);
+    int OpenEntry();
+    int OpenModification();
+    int OpenCancellation();
+    int OpenQuickCancellation();
+    void ShowStoredOrder(ORDER_RECORD* order, bool modification);
+    void ShowAuctionDetails();
+    void CopyOrderToInitData(ORDER_RECORD* order);
+    void StoreInitData(const ORDER_INIT_DATA& data);
+    void StoreOrderRecord(const ORDER_RECORD& record);
+    int ResetForm();
+    void FillActionList();
+    void FillBookTypeList();
+    int RefillInstrumentList();
+    void FillValidityList();
+    void FillProCliList();
+    void FillMarketListForOrder();
+    int PrepareOrderNumberForm();
+    int PrepareQuickCancelForm();
+    void RestoreStandardLayout();
+    void ApplyQuickCancelLayout();
+    // Fills the form from the initial data; 0 (message shown) when its market is not logged on.
+    int FillFormFromInitialData();
+    void SetClientAccountFields();
+    void SetProAccountFields();
+    void ApplyBookRules();
+    void ApplyValidityRules();
+
+    // --- Status line, errors and field events ------------------------------------------------
+    void UpdateStatusLine();
+    int GetConfirmPrompt(QString& text) const;
+    void ShowError(const QString& text, int field);
+    int FocusErrorField(int& field);
+    void RestoreFieldDefault(int field);
+    int CheckClientMaster(int ask);
+    void SettleParticipant();
+    // The participant the client master gives the account of the market (the member itself for a
+    // client without one); empty when the account is not this member's client.
+    QString LookupClientParticipant(const QString& account, int market) const;
+    int OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info);
+    void OnToggleMarketPrice();
+    void OnResetEntry();
+
+    // --- Submission and replies --------------------------------------------------------------
+    void SubmitOrder();
+    int SubmitEntry();
+    int SubmitModification();
+    int SubmitCancellation();
+    int SubmitQuickCancel();
+    int GetModificationDetails();
+    int GetCancellationDetails();
+    void FillOrderRecord(ORDER_RECORD& out) const;
+    void FillQuickCancelRecord(ORDER_RECORD& out) const;
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    void HandleReply(int market, const unsigned char* data, std::size_t size);
+    // The confirmation key (right Ctrl, or any Ctrl when the market asks for no confirmation).
+    void Confirm();
+
+    // --- State, for the tests -------------------------------------------------------------------
+    int OrderState() const { return m_nOrderState; }
+    int OrderLoaded() const { return m_bOrderLoaded; }
+    int OpenSubCode() const { return m_nOpenSubCode; }
+    const ORDER_INIT_DATA* InitData() const { return m_pInitData.get(); }
+    COrderZORA* PendingOrder() const { return m_pOrder.get(); }
+    const ORDER_RECORD* StoredOrder() const { return m_pStoredOrder.get(); }
+    // The reply code this window waits for (0 none): replies to other windows' requests are
+    // not applied here.
+    int AwaitedReply() const { return m_nAwaitedReply; }
+    // Which order object the window makes (tests hand in their own helper and market values).
+    static void SetOrderFactory(std::function<COrderZORA*()> factory);
+
+    COLORREF m_OrderColours[ColourCount];
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int InstrumentType(const QString& name) const;
+    bool IsBuySide() const;
+    void ApplySideColours();
+    void SaveFieldsAndDisable(int last);
+    void RestoreFieldsEnabled(int last);
+    COrderZORA* NewOrder();
+    void SetState(int state);
+    void MoveFocusAfterTab(int field, bool backwards);
+    void AfterConfirmRemember();
+    int SendAndComplete();
+
+    std::unique_ptr<ORDER_INIT_DATA> m_pInitData;
+    int m_nOrderState = Entry;
+    std::unique_ptr<ORDER_RECORD> m_pStoredOrder;
+    ORDER_RECORD m_CancelRecord{};
+    ORDER_RECORD m_ModifyRecord{};
+    int m_nOpenSubCode = -1;
+    QString m_strPriceMemo;
+    u8 m_bNoPriceMemo = 1;
+    u8 m_bPriceMemoShown = 1;
+    u32 m_bAwaitingInfo = 0;
+    std::unique_ptr<COrderZORA> m_pOrder;
+    u32 m_bOrderLoaded = 0;
+    QString m_strClientAccount;
+    QString m_strClientParticipant;
+    u32 m_bFieldEnabled[kFieldCount] = {};
+    int m_nAwaitedReply = 0;
+    bool m_bLastKeyKeypad = false;
+    bool m_bLastKeyShift = false;
+    bool m_bLastKeyRightCtrl = false;
+};
+
+void RegisterOrderWindowView();

@@ -1,0 +1,603 @@
+// The order window's keys, field events, status line, error display and client-master check.
+#include "orderentry/COrderWindow.h"
+
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "core/NotifyCodes.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records_clients.h"
+#include "orderentry/COrderZORA.h"
+#include "platform/KzKeys.h"
+#include "platform/KzMessageBox.h"
+#include "session/CAppSession.h"
+#include "shell/CUtilSession.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kEnterValidate = "Press Enter to Validate the Order.";
+constexpr const char* kEnterDetails = "Press Enter to Get Order Details.";
+constexpr const char* kConfirmCapital = "Press Confirm to Confirm the Order.";
+constexpr const char* kNotInClientMaster = "Account Number not present in the Client Master \n Add the Account Number in Client Master?";
+
+// The entries a client-master search hands over belong to the caller: freed on every path.
+struct ClientList {
+    std::vector<const ldb_client_info*> entries;
+    void Free()
+    {
+        for (const ldb_client_info* c : entries)
+            delete c;
+        entries.clear();
+    }
+    ~ClientList() { Free(); }
+};
+
+QString BrokerIdOf(int market)
+{
+    const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
+    return QString::fromLatin1(id, int(strnlen(id, sizeof id))).trimmed();
+}
+
+} // namespace
+
+// --- Status line ---------------------------------------------------------------------------------
+
+int COrderWindow::GetConfirmPrompt(QString& text) const
+{
+    text.clear();
+    if (!m_pOrder)
+        return 0;
+    std::string prompt;
+    m_pOrder->GetConfirmationText(prompt);
+    text = prompt.empty() ? QString::fromLatin1(kConfirmCapital) : QString::fromStdString(prompt);
+    return 1;
+}
+
+void COrderWindow::UpdateStatusLine()
+{
+    const int mode = m_pInitData ? m_pInitData->nMode : 5;
+    QString left, right;
+    bool set = true;
+    QString confirm;
+    GetConfirmPrompt(confirm);
+    const QString validate = QString::fromLatin1(kEnterValidate);
+    switch (mode) {
+    case 5:
+        switch (m_nOrderState) {
+        case Entry: left = QStringLiteral("ORDER ENTRY"); right = validate; break;
+        case Editing: left = QStringLiteral("Editing..."); right = validate; break;
+        case Validating: left = QStringLiteral("Validating..."); break;
+        case AwaitingConfirm: left = QStringLiteral("ORDER ENTRY"); right = confirm; break;
+        case Sending: left = QStringLiteral("Sending to Host..."); break;
+        case Complete: left = QStringLiteral("Order Complete..."); break;
+        default: set = false; break;
+        }
+        break;
+    case 3:
+    case 4: {
+        const QString caption = mode == 3 ? QStringLiteral("ORDER MODIFICATION") : QStringLiteral("ORDER CANCELLATION");
+        const QString details = QString::fromLatin1(kEnterDetails);
+        switch (m_nOrderState) {
+        case Entry:
+            left = m_bOrderLoaded ? caption : QString();
+            right = m_bOrderLoaded ? validate : details;
+            break;
+        case Editing:
+            left = m_bOrderLoaded ? QStringLiteral("Editing...") : QString();
+            right = m_bOrderLoaded ? validate : details;
+            break;
+        case Validating: left = m_bOrderLoaded ? QStringLiteral("Validating...") : QStringLiteral("Retrieving..."); break;
+        case AwaitingConfirm:
+            left = caption;
+            right = mode == 3 ? confirm : QString::fromLatin1(kConfirmCapital);
+            break;
+        case Sending: left = QStringLiteral("Sending to Host..."); break;
+        case Complete: left = QStringLiteral("Order Complete..."); break;
+        default: set = false; break;
+        }
+        break;
+    }
+    case 6:
+        switch (m_nOrderState) {
+        case Entry: right = validate; break;
+        case Editing: left = QStringLiteral("Editing..."); right = validate; break;
+        case Validating: left = QStringLiteral("Retrieving..."); break;
+        case AwaitingConfirm: right = QString::fromLatin1(kConfirmCapital); break;
+        case Sending: left = QStringLiteral("Sending to Host..."); break;
+        case Complete: left = QStringLiteral("Order Complete..."); break;
+        default: set = false; break;
+        }
+        break;
+    default: set = false; break;
+    }
+    if (set) {
+        if (CGStatic* s = GetStatic(sStatusLeft)) {
+            s->setText(left);
+            s->show();
+        }
+        if (CGStatic* s = GetStatic(sStatusRight)) {
+            s->setText(right);
+            s->show();
+        }
+    }
+    if (CGStatic* s = GetStatic(sErrorLine)) {
+        s->clear();
+        s->hide();
+    }
+}
+
+// --- Errors ----------------------------------------------------------------------------------------
+
+void COrderWindow::ShowError(const QString& text, int field)
+{
+    for (int n : {sStatusLeft, sStatusRight})
+        if (CGStatic* s = GetStatic(n)) {
+            s->clear();
+            s->hide();
+        }
+    if (!text.isEmpty())
+        if (CGStatic* s = GetStatic(sErrorLine)) {
+            s->setText(text);
+            s->show();
+            s->raise();
+        }
+    if (field != -1 && FocusErrorField(field))
+        if (CGEdit* e = Edit(field)) {
+            e->setText(e->text());
+            e->selectAll();
+        }
+}
+
+int COrderWindow::FocusErrorField(int& field)
+{
+    switch (field) {
+    case 1: case 26: field = fBook; break;
+    case 2: field = fInstrument; break;
+    case 3: field = fSymbol; break;
+    case 4: field = fSeries; break;
+    case 5: field = fExpiry; break;
+    case 6: field = fStrike; break;
+    case 7: field = fOptionType; break;
+    case 8: case 70: field = fQuantity; break;
+    case 9: field = fPrice; break;
+    case 10: field = fProCli; break;
+    case 11: case 59: case 60: field = fAccount; break;
+    case 12: case 13: case 16: field = fValidity; break;
+    case 14: field = fGoodTillDate; break;
+    case 15: field = fDays; break;
+    case 17: field = fDisclosed; break;
+    case 18: case 61: case 62: field = fParticipant; break;
+    case 19: field = fRemarks; break;
+    case 20: field = fMinFill; break;
+    case 21: field = fTrigger; break;
+    case 22: field = fCounterParty; break;
+    case 23: field = fAuctionNumber; break;
+    case 24: field = fSpecialTerms; break;
+    case 66: case 68: case 69: case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79:
+    case 98: field = fOrderNumber; break;
+    case 101: field = fOrderNumber; break; // the details request could not be sent
+    case 102: field = fBranch; break;
+    case 103: field = fUser; break;
+    default: break;
+    }
+    // A number that names no field of the form puts the focus nowhere.
+    if (field < 0 || field >= kFieldCount)
+        return 0;
+    CGEdit* e = Edit(field);
+    if (!e)
+        return 0;
+    if (!e->isEnabled() || e->isHidden()) {
+        field = fBook;
+        e = Edit(field);
+        if (!e || !e->isEnabled())
+            return 0;
+    }
+    e->setFocus();
+    return 1;
+}
+
+void COrderWindow::RestoreFieldDefault(int field)
+{
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn != 0;
+    switch (field) {
+    case fBook:
+        SelectWord(fBook, quick ? QStringLiteral("ALL") : QStringLiteral("RL"));
+        if (!quick)
+            ApplyBookRules();
+        break;
+    case fCoverUncover:
+        SetText(field, QString());
+        EnableField(field, false);
+        break;
+    case fInstrument: SelectWord(fInstrument, lending ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY")); break;
+    case fSymbol: SetText(field, QStringLiteral("SYMBOL")); break;
+    case fSeries: SetText(field, QStringLiteral("SE")); break;
+    case fExpiry: SetText(field, lending ? QStringLiteral("DDMMMYYYY") : QString()); break;
+    case fStrike: SetText(field, lending ? QStringLiteral("STRIKE") : QString()); break;
+    case fOptionType: SetText(field, QString()); break;
+    case fQuantity: SetText(field, QStringLiteral("ORD QTY")); break;
+    case fPrice: SetText(field, QStringLiteral("ORD PRICE")); break;
+    case fValidity:
+        SelectWord(fValidity, QStringLiteral("DAY"));
+        ApplyValidityRules();
+        break;
+    case fGoodTillDate: SetText(field, QStringLiteral("DDMMMYYYY")); break;
+    case fDays: SetText(field, QStringLiteral("DAYS")); break;
+    case fAuctionNumber: SetText(field, QStringLiteral("AUC NO")); break;
+    case fDisclosed: SetText(field, QStringLiteral("DISCLOSED")); break;
+    case fTrigger: SetText(field, QStringLiteral("TRG PRICE")); break;
+    case fCounterParty: SetText(field, QStringLiteral("CPID")); break;
+    case fSettlement: SetText(field, QStringLiteral("1")); break;
+    case fSpecialTerms: SelectWord(fSpecialTerms, QStringLiteral("MF")); break;
+    case fCompetitor: SetText(field, QStringLiteral("00:00")); break;
+    case fMinFill: SetText(field, QStringLiteral("MF QTY")); break;
+    case fSolicitor: SetText(field, QStringLiteral("HH:MM")); break;
+    case fProCli:
+        if (quick) {
+            SelectWord(fProCli, QStringLiteral("ALL"));
+        } else {
+            SelectWord(fProCli, QStringLiteral("CLI"));
+            SetClientAccountFields();
+        }
+        break;
+    case fAccount: SetText(field, QStringLiteral("ACCOUNT")); break;
+    case fParticipant: SetText(field, QStringLiteral("PARTICIPANT")); break;
+    case fRemarks: SetText(field, QStringLiteral("REMARKS")); break;
+    case fMarket:
+        SetText(field, lending ? QStringLiteral("ZORA") : gApp.m_MarketSession[0].m_bLoggedOn ? QStringLiteral("CM") : QString());
+        break;
+    case fBranch: SetText(field, QStringLiteral("BRID")); break;
+    case fUser: SetText(field, QStringLiteral("USER")); break;
+    default: break;
+    }
+}
+
+// --- Client master ----------------------------------------------------------------------------
+
+int COrderWindow::CheckClientMaster(int ask)
+{
+    const int market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    QWidget* focus = QApplication::focusWidget();
+    const QString account = Text(fAccount).trimmed();
+    const QString member = BrokerIdOf(market);
+    if (account == member) {
+        ShowError(QStringLiteral("Client Account Number cannot be trading member's own Trading Member Id."), -1);
+        m_strClientAccount = Text(fAccount);
+        return 0;
+    }
+    CLIENT_SEARCH_KEY key{};
+    const QByteArray acc = account.toLatin1();
+    std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
+    const QByteArray mem = member.toLatin1();
+    std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
+    ClientList found;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
+        found.Free();
+    // The account and the member must both match: a longer account that begins with the typed
+    // one, or another member's client of the same code, is not this client.
+    const ldb_client_info* match = nullptr;
+    for (const ldb_client_info* c : found.entries) {
+        if (!c)
+            continue;
+        const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+        const QString broker = QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed();
+        if (code == account && (broker.isEmpty() || broker == member)) {
+            match = c;
+            break;
+        }
+    }
+    if (!match) {
+        const QString text = QString::fromLatin1(kNotInClientMaster);
+        int answer = IDNO;
+        if (ask)
+            answer = kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_YESNO);
+        if (answer == IDYES) {
+            // The client master dialog belongs to the limits windows: until it can be opened
+            // from here, the account field takes the focus for the user to correct.
+            if (CGEdit* e = Edit(fAccount))
+                e->setFocus();
+        } else {
+            ShowError(text, -1);
+            if (focus)
+                focus->setFocus();
+        }
+        m_strClientAccount = text;
+        m_strClientParticipant = Text(fParticipant);
+        return 1;
+    }
+    if (Text(fAccount) != m_strClientAccount) {
+        const QString participant =
+            QString::fromLatin1(match->participant_id, int(strnlen(match->participant_id, sizeof match->participant_id))).trimmed();
+        SetText(fParticipant, participant.isEmpty() ? member : participant);
+        if (CGEdit* e = Edit(fParticipant))
+            e->selectAll();
+    }
+    m_strClientAccount = Text(fAccount);
+    m_strClientParticipant = Text(fParticipant);
+    return 1;
+}
+
+QString COrderWindow::LookupClientParticipant(const QString& account, int market) const
+{
+    const QString member = BrokerIdOf(market);
+    CLIENT_SEARCH_KEY key{};
+    const QByteArray acc = account.trimmed().toLatin1();
+    std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
+    const QByteArray mem = member.toLatin1();
+    std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
+    ClientList found;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
+        return {};
+    for (const ldb_client_info* c : found.entries) {
+        if (!c)
+            continue;
+        const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+        const QString broker = QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed();
+        if (code != account.trimmed() || (!broker.isEmpty() && broker != member))
+            continue;
+        const QString participant =
+            QString::fromLatin1(c->participant_id, int(strnlen(c->participant_id, sizeof c->participant_id))).trimmed();
+        return participant.isEmpty() ? member : participant;
+    }
+    return {};
+}
+
+void COrderWindow::SettleParticipant()
+{
+    const QString account = Text(fAccount);
+    if (account == m_strClientAccount)
+        return;
+    const int market = m_pInitData && m_pInitData->nMarket == 0 ? 0 : 1;
+    const QString participant = LookupClientParticipant(account, market);
+    if (!participant.isEmpty())
+        SetText(fParticipant, participant);
+    m_strClientAccount = account;
+}
+
+// --- Keys of the window itself ------------------------------------------------------------------
+
+void COrderWindow::OnKeyDown(const KzKeyDescription& key)
+{
+    int vk = key.nVirtKey;
+    if (vk == VK_ESCAPE)
+        CloseTask();
+    if (!m_pInitData || !m_pOrder) {
+        if (vk == VK_ESCAPE)
+            return;
+        return;
+    }
+    if (m_nOrderState == AwaitingConfirm) {
+        if (vk == VK_RETURN && !(key.IsKeypadEnter() && !key.bAutoRepeat))
+            vk = VK_TAB;
+        if (vk == VK_CONTROL) {
+            const int market = m_pInitData->nMarket == 0 ? 0 : 1;
+            if (key.bRightCtrl || ShellUtility().GetMarketSessionValue(u32(market)) == 0) {
+                Confirm();
+            } else {
+                return;
+            }
+        } else if (vk == VK_TAB && m_pInitData->nMode != 4) {
+            RestoreFieldsEnabled(fRemarks);
+            if (CGEdit* e = Edit(fBook))
+                e->setFocus();
+            SetState(Editing);
+            return;
+        } else {
+            return;
+        }
+    }
+    if (m_nOrderState == Validating || m_nOrderState == Sending)
+        return;
+    if (m_pInitData->nMode == 4 && m_bOrderLoaded && m_nOrderState != Complete) {
+        if (key.IsKeypadEnter()) {
+            SubmitOrder();
+            return;
+        }
+        if (vk == VK_CONTROL && key.bRightCtrl)
+            return;
+    }
+    CMDIChildView::OnKeyDown(key);
+}
+
+void COrderWindow::OnToggleMarketPrice()
+{
+    CGEdit* e = Edit(fPrice);
+    if (!e || !e->hasFocus())
+        return;
+    e->setText(e->text() == QLatin1String("MARKET") ? QStringLiteral("ORD PRICE") : QStringLiteral("MARKET"));
+    e->selectAll();
+}
+
+void COrderWindow::OnResetEntry()
+{
+    if (!m_pInitData || m_pInitData->nMode == 6)
+        return;
+    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn != 0;
+    SelectWord(fBook, QStringLiteral("RL"));
+    ApplyBookRules();
+    RefillInstrumentList();
+    if (lending)
+        ShowField(fRemarks, true);
+    SelectWord(fInstrument, QStringLiteral("ZORINS"));
+    FillValidityList();
+    SetText(fSymbol, QStringLiteral("SYMBOL"));
+    SetText(fQuantity, QStringLiteral("ORD QTY"));
+    SetText(fPrice, QStringLiteral("ORD PRICE"));
+    SelectWord(fProCli, QStringLiteral("CLI"));
+    if (lending) {
+        SetText(fAccount, QStringLiteral("ACCOUNT"));
+        EnableField(fAccount, true);
+        SetText(fParticipant, QStringLiteral("PARTICIPANT"));
+        EnableField(fParticipant, true);
+    } else {
+        SetText(fAccount, BrokerIdOf(0));
+        EnableField(fAccount, false);
+        SetText(fParticipant, BrokerIdOf(0));
+        EnableField(fParticipant, false);
+    }
+    SetText(fRemarks, QStringLiteral("REMARKS"));
+}
+
+// --- Field events -------------------------------------------------------------------------------
+
+LRESULT COrderWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (!pHdr)
+        return 0;
+    const auto* info = reinterpret_cast<const CTRLNOTIFYINFO*>(pHdr);
+    return OnFieldNotify(UINT(wParam), *info);
+}
+
+int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
+{
+    UINT code = info.hdr.code;
+    const int field = int(id);
+    if (code == CtrlNotify::FocusGained) {
+        if (field == fParticipant)
+            SettleParticipant();
+        return 0;
+    }
+    if (CGStatic* s = GetStatic(sErrorLine); s && !s->isHidden() && !s->text().isEmpty()) {
+        s->clear();
+        s->hide();
+        UpdateStatusLine();
+    }
+    // Only the keypad Enter (or a double click) submits; the main Enter moves on like Tab.
+    bool keypadEnter = false;
+    if (code == CtrlNotify::DoubleClick) {
+        code = VK_RETURN;
+        keypadEnter = true;
+    } else if (code == VK_RETURN) {
+        keypadEnter = m_bLastKeyKeypad;
+        if (!keypadEnter)
+            code = VK_TAB;
+    }
+    // The state gate applies after every opening, the auction's security information included.
+    if (m_nOrderState == Validating || m_nOrderState == Sending)
+        return 0;
+    if (m_nOrderState == Refused)
+        SetState(Editing);
+    if (m_nOrderState == Complete) {
+        if (code != VK_ESCAPE)
+            return 0;
+        SetState(Entry);
+    }
+    if (field < 0 || field >= kFieldCount)
+        return CMDIChildView::OnControlNotify(id, const_cast<NMHDR*>(&info.hdr));
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    if (quick) {
+        const int market = CAppSession::GetMarketIndex(Text(fMarket));
+        if (market == 0 || market == 1) {
+            const int type = gApp.m_MarketSession[market].m_nUserType;
+            if (type == 4) {
+                EnableField(fUser, true);
+                EnableField(fBranch, true);
+            } else if (type == 5) {
+                EnableField(fUser, true);
+            }
+        }
+    }
+    CGEdit* e = Edit(field);
+    switch (code) {
+    case VK_BACK:
+        if (!e)
+            break;
+        if (e->text().isEmpty()) {
+            if (field == fPrice) {
+                if (!m_bPriceMemoShown && !m_bNoPriceMemo) {
+                    e->setText(m_strPriceMemo);
+                    m_bPriceMemoShown = 1;
+                    m_strPriceMemo = m_strPriceMemo == QLatin1String("ORD PRICE") ? QStringLiteral("MARKET") : QStringLiteral("ORD PRICE");
+                }
+            } else if (!m_bNoPriceMemo) {
+                RestoreFieldDefault(field);
+            }
+        } else if (field == fPrice) {
+            m_bNoPriceMemo = 0;
+            m_bPriceMemoShown = 0;
+        }
+        return 0;
+    case VK_TAB: {
+        const bool backwards = m_bLastKeyShift;
+        if (e && e->text().isEmpty()) {
+            if (field == fPrice)
+                e->setText(m_strPriceMemo.isEmpty() ? QStringLiteral("ORD PRICE") : m_strPriceMemo);
+            else
+                RestoreFieldDefault(field);
+        }
+        if (field == fQuantity || field == fPrice || field == fValidity) {
+            const QString price = Text(fPrice);
+            if (!price.isEmpty() && QStringLiteral("ORD PRICE").startsWith(price))
+                m_strPriceMemo = QStringLiteral("MARKET");
+            else if (!price.isEmpty() && QStringLiteral("MARKET").startsWith(price))
+                m_strPriceMemo = QStringLiteral("ORD PRICE");
+            else
+                m_strPriceMemo = QStringLiteral("MARKET");
+        }
+        if (field == fBook && !quick)
+            ApplyBookRules();
+        if (field == fValidity)
+            ApplyValidityRules();
+        if (field == fProCli && !quick) {
+            if (Text(fProCli) == QLatin1String("PRO"))
+                SetProAccountFields();
+            else if (Text(fAccount).isEmpty() || Text(fAccount) == BrokerIdOf(1) || Text(fAccount) == BrokerIdOf(0))
+                SetClientAccountFields();
+        }
+        MoveFocusAfterTab(field, backwards);
+        return 0;
+    }
+    case VK_RETURN:
+        if (keypadEnter)
+            SubmitOrder();
+        return 0;
+    case VK_CONTROL:
+        if (m_nOrderState == AwaitingConfirm && m_bLastKeyRightCtrl)
+            Confirm();
+        return 0;
+    case VK_ESCAPE: CloseTask(); return 0;
+    default: break;
+    }
+    return CMDIChildView::OnControlNotify(id, const_cast<NMHDR*>(&info.hdr));
+}
+
+void COrderWindow::MoveFocusAfterTab(int field, bool backwards)
+{
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    auto focus = [&](int f) {
+        if (CGEdit* e = Edit(f))
+            e->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    };
+    auto usable = [&](int f) { return IsFieldEnabled(f) && IsFieldVisible(f); };
+    if (!quick) {
+        if (field == fAccount) {
+            if (Text(fAccount) == QLatin1String("ACCOUNT")) {
+                ShowError(QStringLiteral("Account no must be Entered."), backwards ? 10 : 18);
+                return;
+            }
+            CheckClientMaster(0);
+        }
+        if (!backwards && field == fRemarks) {
+            focus(usable(fAction) ? fAction : fBook);
+            return;
+        }
+        if (backwards && (field == fAction || (field == fBook && !usable(fAction)))) {
+            if (IsFieldVisible(fRemarks))
+                focus(fRemarks);
+            else
+                focus(Text(fProCli) == QLatin1String("PRO") ? fProCli : fParticipant);
+            return;
+        }
+        if (field == fOrderNumber) {
+            focus(usable(fMarket) ? fMarket : fOrderNumber);
+            return;
+        }
+    }
+    MoveFocus(UINT(field), backwards);
+}

@@ -1,0 +1,902 @@
+// The order window's openings by mode, the reset of its form, its value lists and layouts.
+#include "orderentry/COrderWindow.h"
+
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "localdb/CKovaPlusDB.h"
+#include "orderentry/COrderZORA.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/CUtilSession.h"
+
+#include <cstring>
+
+namespace {
+
+template <std::size_t N>
+QString OpenText(const char (&text)[N])
+{
+    return QString::fromLatin1(text, int(strnlen(text, N))).trimmed();
+}
+
+template <std::size_t N>
+void OpenPut(char (&field)[N], const char* text)
+{
+    std::memset(field, 0, N);
+    if (text)
+        std::memcpy(field, text, strnlen(text, N - 1));
+}
+
+bool LoggedOn(int market)
+{
+    return market >= 0 && market < 2 && gApp.m_MarketSession[market].m_bLoggedOn;
+}
+
+QString BrokerId(int market)
+{
+    if (market < 0 || market > 1)
+        return {};
+    const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
+    return QString::fromLatin1(id, int(strnlen(id, sizeof id))).trimmed();
+}
+
+const char* const kBookWords[] = {"RL", "ST", "OL", "RD", "AU", "SL", "NT", "MT", "ALL"};
+
+const char* SideWord(int side)
+{
+    switch (side) {
+    case 1: return "BORROW";
+    case 2: return "LEND";
+    case 9: return "RECALL";
+    case 10: return "REPAY";
+    default: return "";
+    }
+}
+
+} // namespace
+
+// --- Opening -----------------------------------------------------------------------------------
+
+LRESULT COrderWindow::OnOpenTask(WPARAM wParam, LPARAM lParam)
+{
+    const int subCode = int(wParam & 0xFFFF);
+    if (!lParam) {
+        // A shell command without data (the task list's reopen): nothing to take over.
+        return CMDIChildView::InitTask(subCode, lParam);
+    }
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        OpenTask(subCode, data, size);
+    });
+    return 1;
+}
+
+void COrderWindow::OpenTask(int subCode, const void* data, std::size_t size)
+{
+    m_strPriceMemo.clear();
+    m_bNoPriceMemo = 1;
+    m_bPriceMemoShown = 1;
+    m_strClientAccount.clear();
+    m_strClientParticipant.clear();
+    m_nOpenSubCode = subCode;
+    GetDefaultPlacement();
+
+    if (subCode == 1 || subCode == 2 || subCode == 4) {
+        // A record shorter than the order record is not one: drop it.
+        if (!data || size < sizeof(ORDER_RECORD))
+            return;
+        ORDER_RECORD record;
+        std::memcpy(&record, data, sizeof record);
+        StoreOrderRecord(record);
+        if (subCode == 4) {
+            ShowAuctionDetails();
+            // The state gate holds after this opening too: the form is open for editing again,
+            // or every key but Esc would stay swallowed in the validating state.
+            SetState(Editing);
+        } else {
+            m_bOrderLoaded = 1;
+            ShowStoredOrder(m_pStoredOrder.get(), subCode == 1);
+            if (subCode == 1) {
+                m_strClientAccount = Text(fAccount);
+                m_strClientParticipant = Text(fParticipant);
+                if (CGEdit* e = Edit(fBook))
+                    e->setFocus();
+            } else {
+                setFocus();
+            }
+        }
+        return;
+    }
+    m_nOpenSubCode = -1;
+    if (!data || size < sizeof(ORDER_INIT_DATA))
+        return;
+    ORDER_INIT_DATA init;
+    std::memcpy(&init, data, sizeof init);
+    // A cancellation picked from the outstanding orders while a modification is open stays a
+    // modification.
+    if (m_pInitData && init.nSource == 14 && (m_pInitData->nMode == 3 || m_pInitData->nMode == 4))
+        init.nMode = m_pInitData->nMode;
+    StoreInitData(init);
+    ApplySideColours();
+    switch (m_pInitData->nMode) {
+    case 5:
+        m_bOrderLoaded = 0;
+        m_bAwaitingInfo = 0;
+        if (OpenEntry()) {
+            m_strClientAccount = Text(fAccount);
+            m_strClientParticipant = Text(fParticipant);
+        }
+        break;
+    case 3:
+        m_bOrderLoaded = 0;
+        OpenModification();
+        break;
+    case 4:
+        m_bOrderLoaded = 0;
+        OpenCancellation();
+        break;
+    case 6: OpenQuickCancellation(); break;
+    default: break;
+    }
+}
+
+void COrderWindow::StoreInitData(const ORDER_INIT_DATA& d)
+{
+    if (!m_pInitData) {
+        m_pInitData = std::make_unique<ORDER_INIT_DATA>();
+        std::memset(m_pInitData.get(), 0, sizeof(ORDER_INIT_DATA));
+    }
+    ORDER_INIT_DATA& r = *m_pInitData;
+    r.nSide = d.nSide;
+    r.nMode = d.nMode;
+    r.dOrderNumber = d.dOrderNumber;
+    r.nSource = d.nSource;
+    r.nMarket = d.nMarket;
+    // Texts up to their zero, cut to the field so that an unterminated text cannot run over.
+    auto copy = [](auto& to, const auto& from) {
+        std::memset(to, 0, sizeof to);
+        std::memcpy(to, from, strnlen(from, sizeof to - 1));
+    };
+    copy(r.szBook, d.szBook);
+    copy(r.szInstrument, d.szInstrument);
+    copy(r.szSymbol, d.szSymbol);
+    copy(r.szSeries, d.szSeries);
+    copy(r.szExpiryDate, d.szExpiryDate);
+    copy(r.szStrikePrice, d.szStrikePrice);
+    copy(r.szOptionType, d.szOptionType);
+    copy(r.szQuantity, d.szQuantity);
+    copy(r.szPrice, d.szPrice);
+    copy(r.szAccount, d.szAccount);
+    copy(r.szRemarks, d.szRemarks);
+    r.nProCli = d.nProCli;
+    r.bSubmitAtOnce = d.bSubmitAtOnce;
+    r.nFocusReturn = d.nFocusReturn;
+    if (d.nSource == 17)
+        r.nAuctionNumber = d.nAuctionNumber;
+}
+
+void COrderWindow::StoreOrderRecord(const ORDER_RECORD& record)
+{
+    m_pStoredOrder = std::make_unique<ORDER_RECORD>(record);
+}
+
+int COrderWindow::OpenEntry()
+{
+    ResetForm();
+    EnableField(fAction, true);
+    RestoreStandardLayout();
+    if (CGEdit* e = Edit(fPrice))
+        e->SetDecimalDigits(6, 2);
+    if (CGEdit* e = Edit(fTrigger))
+        e->SetDecimalDigits(6, 2);
+    SetText(fRemarks, QString());
+    ShowField(fRemarks, false);
+    if (!FillFormFromInitialData()) {
+        CloseTask();
+        return 0;
+    }
+    if (CGEdit* e = Edit(fOpenClose))
+        e->ClearList();
+    if (CGEdit* e = Edit(fCoverUncover))
+        e->ClearList();
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(5);
+    show();
+    if (OpenText(m_pInitData->szSymbol) != QLatin1String("SYMBOL")) {
+        const int f = OpenText(m_pInitData->szBook) == QLatin1String("AU") ? fAuctionNumber : fQuantity;
+        if (CGEdit* e = Edit(f))
+            e->selectAll();
+    } else if (CGEdit* e = Edit(fBook)) {
+        e->selectAll();
+    }
+    if (CGEdit* e = Edit(fAction))
+        e->setFocus();
+    SetState(Entry);
+    update();
+    if (m_pInitData->nSource == 17)
+        SubmitOrder();
+    return 1;
+}
+
+int COrderWindow::OpenModification()
+{
+    PrepareOrderNumberForm();
+    RestoreStandardLayout();
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(5);
+    show();
+    if (CGEdit* e = Edit(fOrderNumber))
+        e->setFocus();
+    SetState(Entry);
+    if (m_pInitData->bSubmitAtOnce)
+        GetModificationDetails();
+    return 1;
+}
+
+int COrderWindow::OpenCancellation()
+{
+    PrepareOrderNumberForm();
+    RestoreStandardLayout();
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(5);
+    show();
+    if (CGEdit* e = Edit(fOrderNumber))
+        e->setFocus();
+    SetState(Entry);
+    if (m_pInitData->bSubmitAtOnce)
+        GetCancellationDetails();
+    return 1;
+}
+
+int COrderWindow::OpenQuickCancellation()
+{
+    if (!PrepareQuickCancelForm())
+        return 1;
+    ApplyQuickCancelLayout();
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(5);
+    show();
+    const int market = CAppSession::GetMarketIndex(Text(fMarket));
+    const int userType = market >= 0 && market < 2 ? gApp.m_MarketSession[market].m_nUserType : -1;
+    const int f = userType == 4 ? fBranch : userType == 5 ? fUser : fProCli;
+    if (CGEdit* e = Edit(f))
+        e->setFocus();
+    SetState(Entry);
+    return 1;
+}
+
+void COrderWindow::CopyOrderToInitData(ORDER_RECORD* order)
+{
+    if (!order)
+        return;
+    if (!m_pInitData) {
+        m_pInitData = std::make_unique<ORDER_INIT_DATA>();
+        std::memset(m_pInitData.get(), 0, sizeof(ORDER_INIT_DATA));
+    }
+    ORDER_INIT_DATA& r = *m_pInitData;
+    r.nSide = order->nSide;
+    r.nMode = order->nMode;
+    const char* book = "";
+    switch (order->nOrderKind) {
+    case 1: book = "RL"; break;
+    case 2: book = "ST"; break;
+    case 3: book = "SL"; break;
+    case 4: book = "NT"; break;
+    case 5: book = "OL"; break;
+    case 6: book = "RD"; break;
+    case 7: book = "AU"; break;
+    case 10: book = "MT"; break;
+    default: break;
+    }
+    OpenPut(r.szBook, book);
+    OpenPut(r.szInstrument, OpenText(order->szInstrument).toLatin1().constData());
+    OpenPut(r.szSymbol, OpenText(order->szSymbol).toLatin1().constData());
+    if (InstrumentType(OpenText(order->szInstrument)) < 51) {
+        OpenPut(r.szSeries, OpenText(order->szSeries).toLatin1().constData());
+        OpenPut(r.szExpiryDate, "-1");
+        OpenPut(r.szStrikePrice, "-1");
+        OpenPut(r.szOptionType, "XX");
+    } else {
+        OpenPut(r.szSeries, OpenText(order->szSeries).toLatin1().constData());
+        OpenPut(r.szExpiryDate, OpenText(order->szExpiryDate).toLatin1().constData());
+        OpenPut(r.szStrikePrice, OpenText(order->szStrikePrice).toLatin1().constData());
+        OpenPut(r.szOptionType, OpenText(order->szOptionType).toLatin1().constData());
+    }
+    SetText(fInstrument, OpenText(order->szInstrument));
+    OpenPut(r.szQuantity, OpenText(order->szQuantity).toLatin1().constData());
+    // The stored price loses its leading blanks in the record itself.
+    const QByteArray price = OpenText(order->szPrice).toLatin1();
+    OpenPut(order->szPrice, price.constData());
+    OpenPut(r.szPrice, price.constData());
+    r.nProCli = order->nProCli;
+    OpenPut(r.szAccount, OpenText(order->szAccount).toLatin1().constData());
+}
+
+void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
+{
+    if (!order)
+        return;
+    for (int f : {fMarket, fOrderNumber})
+        ShowField(f, false);
+    for (int s : {sModeCaption, sMarketCaption, sOrderCaption})
+        if (CGStatic* st = GetStatic(s))
+            st->hide();
+    CopyOrderToInitData(order);
+    ResetForm();
+    FillFormFromInitialData();
+    RestoreStandardLayout();
+    if (modification) {
+        if (CGEdit* e = Edit(fPrice))
+            e->SetDecimalDigits(6, 2);
+        if (CGEdit* e = Edit(fTrigger))
+            e->SetDecimalDigits(6, 2);
+    }
+    SetText(fAccount, OpenText(order->szAccount));
+    SetText(fRemarks, QString());
+    ShowField(fRemarks, false);
+    SetText(fParticipant, OpenText(order->szParticipant));
+    if (order->nSpecialTerms == 1 || order->nSpecialTerms == 2) {
+        ShowField(fSpecialTerms, true);
+        EnableField(fSpecialTerms, true);
+        SelectWord(fSpecialTerms, QLatin1String(order->nSpecialTerms == 1 ? "AON" : "MF"));
+    }
+    if (order->nProCli == 1) {
+        SelectWord(fProCli, QStringLiteral("PRO"));
+        SetProAccountFields();
+    } else if (order->nProCli == 2) {
+        SelectWord(fProCli, QStringLiteral("CLI"));
+        SetClientAccountFields();
+    }
+    if (modification) {
+        for (int f : {fProCli, fParticipant, fAccount})
+            EnableField(f, false);
+        if (m_pInitData->nMarket == 1)
+            EnableField(fAction, false);
+    }
+    if (!OpenText(order->szParticipant).isEmpty())
+        SetText(fParticipant, OpenText(order->szParticipant));
+    if (!OpenText(order->szAccount).isEmpty())
+        SetText(fAccount, OpenText(order->szAccount));
+    static const char* const kValidity[] = {"", "DAY", "IOC", "GTC", "GTDT", "GTD"};
+    if (order->nValidity >= 1 && order->nValidity <= 5) {
+        SelectWord(fValidity, QLatin1String(kValidity[order->nValidity]));
+        ApplyValidityRules();
+    }
+    SetText(fCounterParty, OpenText(order->szCounterPartyId));
+    const int kind = order->nOrderKind;
+    if (kind == 3 || kind == 10 || kind == 6 || kind == 7 || kind == 4)
+        ShowField(fDisclosed, false);
+    if (!OpenText(order->szDisclosedQty).isEmpty())
+        SetText(fDisclosed, OpenText(order->szDisclosedQty));
+    SetText(fMinFill, OpenText(order->szMinFillQty));
+    SetText(fTrigger, OpenText(order->szTriggerPrice));
+    SetText(fDays, OpenText(order->szDays));
+    SetText(fGoodTillDate, OpenText(order->szGoodTillDate));
+    SetText(fAuctionNumber, OpenText(order->szAuctionNumber));
+    SetText(fSettlement, QString::number(order->nSettlementPeriod));
+    SetText(fCompetitor, OpenText(order->szCompetitorPeriod));
+    SetText(fSolicitor, OpenText(order->szSolicitorPeriod));
+    if (modification) {
+        for (int f = fInstrument; f <= fOptionType; ++f)
+            EnableField(f, false);
+    } else {
+        for (int f = 0; f <= fRemarks; ++f)
+            EnableField(f, false);
+    }
+    SetState(Entry);
+    update();
+}
+
+void COrderWindow::ShowAuctionDetails()
+{
+    if (!m_pStoredOrder)
+        return;
+    ORDER_RECORD& r = *m_pStoredOrder;
+    OpenPut(r.szInstrument, "EQUITY");
+    SetText(fInstrument, QStringLiteral("EQUITY"));
+    SetText(fSymbol, OpenText(r.szSymbol));
+    SetText(fSeries, OpenText(r.szSeries));
+    SetText(fPrice, OpenText(r.szPrice));
+    SetText(fRemarks, QStringLiteral("REMARKS"));
+    for (int f : {fBook, fInstrument, fSymbol, fSeries, fAuctionNumber, fSettlement, fCompetitor, fSolicitor})
+        EnableField(f, false);
+    SetText(fAuctionNumber, OpenText(r.szAuctionNumber));
+    SetText(fSettlement, QString::number(r.nSettlementPeriod));
+    SetText(fCompetitor, OpenText(r.szCompetitorPeriod));
+    SetText(fSolicitor, OpenText(r.szSolicitorPeriod));
+    if (CGEdit* e = Edit(fQuantity))
+        e->setFocus();
+}
+
+// --- Task close and reset ----------------------------------------------------------------------
+
+void COrderWindow::CloseTask()
+{
+    m_nOrderState = Entry;
+    m_nAwaitedReply = 0;
+    ResetForm();
+    CMDIChildView::CloseTask();
+}
+
+int COrderWindow::ResetForm()
+{
+    const int mode = m_pInitData ? m_pInitData->nMode : 5;
+    const bool lending = LoggedOn(1);
+    FillActionList();
+    ShowField(fAction, true);
+    FillBookTypeList();
+    EnableField(fBook, true);
+    ShowField(fBook, true);
+    RefillInstrumentList();
+    EnableField(fInstrument, true);
+    ShowField(fInstrument, true);
+    for (int f : {fOpenClose, fCoverUncover})
+        if (CGEdit* e = Edit(f))
+            e->ClearList();
+    SetText(fSymbol, QStringLiteral("SYMBOL"));
+    EnableField(fSymbol, true);
+    ShowField(fSymbol, true);
+    if (!lending) {
+        SetText(fSeries, QStringLiteral("SE"));
+        SetText(fExpiry, QString());
+        EnableField(fExpiry, false);
+    } else {
+        SetText(fSeries, QString());
+        SetText(fExpiry, QStringLiteral("DDMMMYYYY"));
+        EnableField(fExpiry, true);
+    }
+    EnableField(fSeries, true);
+    ShowField(fSeries, true);
+    ShowField(fExpiry, true);
+    const bool hideOptions = lending && mode == 6;
+    SetText(fStrike, QString());
+    EnableField(fStrike, false);
+    ShowField(fStrike, !hideOptions);
+    if (CGEdit* e = Edit(fOptionType))
+        e->ClearList();
+    EnableField(fOptionType, false);
+    ShowField(fOptionType, !hideOptions);
+    SetText(fQuantity, QStringLiteral("ORD QTY"));
+    EnableField(fQuantity, true);
+    ShowField(fQuantity, true);
+    SetText(fPrice, QStringLiteral("ORD PRICE"));
+    EnableField(fPrice, true);
+    ShowField(fPrice, true);
+    FillValidityList();
+    EnableField(fValidity, true);
+    ShowField(fValidity, true);
+    SetText(fGoodTillDate, QString());
+    EnableField(fGoodTillDate, false);
+    ShowField(fGoodTillDate, true);
+    for (int f : {fDays, fAuctionNumber}) {
+        SetText(f, QString());
+        EnableField(f, false);
+        ShowField(f, false);
+    }
+    SetText(fDisclosed, QStringLiteral("DISCLOSED"));
+    EnableField(fDisclosed, true);
+    ShowField(fDisclosed, true);
+    for (int f : {fTrigger, fCounterParty, fSettlement}) {
+        SetText(f, QString());
+        EnableField(f, false);
+        ShowField(f, false);
+    }
+    if (CGEdit* e = Edit(fSpecialTerms))
+        e->ClearList();
+    SetText(fSpecialTerms, QString());
+    EnableField(fSpecialTerms, false);
+    ShowField(fSpecialTerms, true);
+    for (int f : {fCompetitor, fMinFill, fSolicitor}) {
+        SetText(f, QString());
+        EnableField(f, false);
+        ShowField(f, f == fMinFill);
+    }
+    FillProCliList();
+    EnableField(fProCli, true);
+    ShowField(fProCli, true);
+    if (mode != 6) {
+        SelectWord(fProCli, QStringLiteral("CLI"));
+        SetClientAccountFields();
+    } else {
+        SelectWord(fProCli, QStringLiteral("ALL"));
+        SetText(fAccount, QStringLiteral("ACCOUNT"));
+        EnableField(fAccount, true);
+    }
+    SetText(fRemarks, QString());
+    ShowField(fRemarks, false);
+    for (int f : {fMarket, fOrderNumber, fBranch, fUser})
+        ShowField(f, false);
+    for (int s : {sModeCaption, sMarketCaption, sOrderCaption, sQuickCaption})
+        if (CGStatic* st = GetStatic(s))
+            st->hide();
+    return 1;
+}
+
+// --- Lists ---------------------------------------------------------------------------------------
+
+void COrderWindow::FillActionList()
+{
+    CGEdit* e = Edit(fAction);
+    if (!e)
+        return;
+    e->ClearList();
+    const int mode = m_pInitData ? m_pInitData->nMode : 5;
+    const int side = m_pInitData ? m_pInitData->nSide : 0;
+    if (mode == 6) {
+        UINT id = 0;
+        for (const char* w : {"BORROW", "RECALL", "LEND", "REPAY", "ALL"})
+            e->AddListItem(QLatin1String(w), id++);
+        SelectWord(fAction, QStringLiteral("ALL"));
+    } else {
+        if (side == 1 || side == 9) {
+            e->AddListItem(QStringLiteral("BORROW"), 5);
+            e->AddListItem(QStringLiteral("RECALL"), 6);
+        } else if (side == 2 || side == 10) {
+            e->AddListItem(QStringLiteral("LEND"), 5);
+            e->AddListItem(QStringLiteral("REPAY"), 6);
+        }
+        if (!SelectWord(fAction, QLatin1String(SideWord(side))))
+            e->clear();
+    }
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillBookTypeList()
+{
+    CGEdit* e = Edit(fBook);
+    if (!e)
+        return;
+    e->ClearList();
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    UINT id = 0;
+    for (const char* w : kBookWords) {
+        const bool all = std::strcmp(w, "ALL") == 0;
+        if (all != quick && all)
+            continue;
+        e->AddListItem(QLatin1String(w), id++);
+    }
+    SelectWord(fBook, quick ? QStringLiteral("ALL") : QStringLiteral("RL"));
+}
+
+int COrderWindow::RefillInstrumentList()
+{
+    CGEdit* e = Edit(fInstrument);
+    if (!e)
+        return 0;
+    const QString previous = e->text();
+    e->ClearList();
+    CKovaPlusDB* db = GetKovaPlusDB();
+    LdbList<ldb_instrument_info> all;
+    // The read answers -2 even after a full walk: the list itself tells whether it found any.
+    if (db)
+        db->GetAllInstruments(all);
+    if (all.empty()) {
+        kz::MessageBox(QStringLiteral("Error in Loading Data. Call Support!"));
+        return 0;
+    }
+    const bool lending = LoggedOn(1), capital = LoggedOn(0);
+    UINT n = 0;
+    for (const auto& rec : all) {
+        if (!rec)
+            continue;
+        const int type = rec->instrument_id;
+        const bool isLending = type >= 51 && type <= 1000;
+        if ((lending && !capital && !isLending) || (capital && !lending && isLending))
+            continue;
+        const QString name = QString::fromLatin1(rec->instrument_name, int(strnlen(rec->instrument_name, 7))).trimmed();
+        if (!name.isEmpty())
+            e->AddListItem(name, n++);
+    }
+    if (m_pInitData && m_pInitData->nMode == 6)
+        e->AddListItem(QStringLiteral("INSTR"), n++);
+    if (!SelectWord(fInstrument, previous))
+        SelectWord(fInstrument, lending ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY"));
+    return 1;
+}
+
+void COrderWindow::FillValidityList()
+{
+    CGEdit* e = Edit(fValidity);
+    if (!e)
+        return;
+    e->ClearList();
+    const QString book = Text(fBook);
+    // The lending market's requests have no field for a good-till date or a number of days:
+    // those validities are not offered, since such an order could not be sent.
+    QStringList words{QStringLiteral("DAY")};
+    if (book != QLatin1String("NT")) {
+        if (book != QLatin1String("AU") && book != QLatin1String("SL") && book != QLatin1String("MT"))
+            words << QStringLiteral("IOC");
+        if (book != QLatin1String("RL") && book != QLatin1String("SL") && book != QLatin1String("RD"))
+            words << QStringLiteral("GTC");
+    }
+    UINT id = 0;
+    for (const QString& w : words)
+        e->AddListItem(w, id++);
+    SelectWord(fValidity, QStringLiteral("DAY"));
+}
+
+void COrderWindow::FillProCliList()
+{
+    CGEdit* e = Edit(fProCli);
+    if (!e)
+        return;
+    e->ClearList();
+    e->AddListItem(QStringLiteral("PRO"), 0);
+    e->AddListItem(QStringLiteral("CLI"), 1);
+    if (m_pInitData && m_pInitData->nMode == 6)
+        e->AddListItem(QStringLiteral("ALL"), 3);
+}
+
+void COrderWindow::FillMarketListForOrder()
+{
+    CGEdit* e = Edit(fMarket);
+    if (!e)
+        return;
+    e->ClearList();
+    if (LoggedOn(0))
+        e->AddListItem(QStringLiteral("CM"), 0);
+    if (LoggedOn(1))
+        e->AddListItem(QStringLiteral("ZORA"), 1);
+    const int m = m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket;
+    if (!SelectWord(fMarket, m == 0 ? QStringLiteral("CM") : m == 1 ? QStringLiteral("ZORA") : QString()))
+        SetText(fMarket, m == 0 ? QStringLiteral("CM") : m == 1 ? QStringLiteral("ZORA") : QString());
+    e->SetListOption(1);
+}
+
+// --- Mode forms and layouts ----------------------------------------------------------------------
+
+int COrderWindow::PrepareOrderNumberForm()
+{
+    for (int f = 0; f < kFieldCount; ++f)
+        ShowField(f, false);
+    for (int f : {fMarket, fOrderNumber}) {
+        ShowField(f, true);
+        EnableField(f, true);
+    }
+    if (m_pInitData && m_pInitData->dOrderNumber != 0)
+        SetText(fOrderNumber, QString::number(m_pInitData->dOrderNumber, 'f', 0));
+    if (m_pInitData && m_pInitData->nMode == 3) {
+        if (CGStatic* s = GetStatic(sModeCaption))
+            s->setText(QStringLiteral("Order Modification"));
+        m_pInitData->nSide = 2;
+    } else if (m_pInitData && m_pInitData->nMode == 4) {
+        if (CGStatic* s = GetStatic(sModeCaption))
+            s->setText(QStringLiteral("Order Cancellation"));
+        m_pInitData->nSide = 1;
+    }
+    ApplySideColours();
+    for (int s : {sModeCaption, sMarketCaption, sOrderCaption})
+        if (CGStatic* st = GetStatic(s))
+            st->show();
+    if (CGStatic* st = GetStatic(sQuickCaption))
+        st->hide();
+    FillMarketListForOrder();
+    return 1;
+}
+
+int COrderWindow::PrepareQuickCancelForm()
+{
+    ResetForm();
+    EnableField(fAction, true);
+    EnableField(fMarket, true);
+    ShowField(fMarket, true);
+    FillMarketListForOrder();
+    const int m = m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket;
+    // Branch and user by the market's user type: a corporate manager types both, a branch
+    // manager the user, a dealer neither.
+    const int userType = m >= 0 && m < 2 ? gApp.m_MarketSession[m].m_nUserType : -1;
+    ShowField(fBranch, true);
+    ShowField(fUser, true);
+    if (userType == 4) {
+        SetText(fBranch, QStringLiteral("BRID"));
+        SetText(fUser, QStringLiteral("USER"));
+        EnableField(fBranch, true);
+        EnableField(fUser, true);
+    } else if (userType == 5) {
+        SetText(fBranch, QString::number(gApp.m_MarketSession[m].m_nBranchId));
+        SetText(fUser, QStringLiteral("USER"));
+        EnableField(fBranch, false);
+        EnableField(fUser, true);
+    } else if (m >= 0 && m < 2) {
+        SetText(fBranch, QString::number(gApp.m_MarketSession[m].m_nBranchId));
+        SetText(fUser, QString::number(gApp.m_MarketSession[m].m_lUserId));
+        EnableField(fBranch, false);
+        EnableField(fUser, false);
+    }
+    if (!FillFormFromInitialData()) {
+        CloseTask();
+        return 0;
+    }
+    SelectWord(fBook, QStringLiteral("ALL"));
+    SelectWord(fAction, QStringLiteral("ALL"));
+    if (CGStatic* s = GetStatic(sQuickCaption)) {
+        s->setText(QStringLiteral("Quick Order Cancellation"));
+        s->show();
+    }
+    EnableField(fAction, true);
+    SelectWord(fProCli, QStringLiteral("PRO"));
+    SetText(fAccount, BrokerId(m));
+    EnableField(fAccount, false);
+    for (int f = fQuantity; f <= fSolicitor; ++f)
+        ShowField(f, false);
+    for (int f : {fParticipant, fRemarks, fOrderNumber})
+        ShowField(f, false);
+    for (int s : {sModeCaption, sMarketCaption, sOrderCaption})
+        if (CGStatic* st = GetStatic(s))
+            st->hide();
+    EnableField(fExpiry, true);
+    return 1;
+}
+
+void COrderWindow::RestoreStandardLayout()
+{
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    for (int f : {fProCli, fAccount, fMarket, fBook, fInstrument, fSymbol, fSeries, fExpiry, fStrike, fOptionType,
+                  fAction, fOpenClose, fCoverUncover})
+        if (CGEdit* e = Edit(f))
+            e->setGeometry(FieldRect(f, x));
+}
+
+void COrderWindow::ApplyQuickCancelLayout()
+{
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    struct Place {
+        int field;
+        float la, lb, ra, rb;
+    };
+    static const Place kPlaces[] = {
+        {fProCli, 190, 0, 220, 0},  {fAccount, 232, 0, 302, 0},   {fMarket, 12, 0, 42, 0},
+        {fBook, 54, 0, 74, 0},      {fInstrument, 314, 0, 384, 0}, {fSymbol, 396, 0, 496, 0},
+        {fSeries, 508, 0, 583, 0},  {fExpiry, 583, 0, 583, 75},   {fStrike, 583, 75, 643, 75},
+        {fOptionType, 655, 75, 675, 75}, {fAction, 687, 75, 767, 75}, {fOpenClose, 779, 75, 794, 75},
+        {fCoverUncover, 806, 75, 821, 75},
+    };
+    for (const Place& p : kPlaces)
+        if (CGEdit* e = Edit(p.field)) {
+            const int left = static_cast<int>(p.la * x + p.lb);
+            const int right = static_cast<int>(p.ra * x + p.rb);
+            e->setGeometry(QRect(QPoint(left, 23), QPoint(right - 1, 35)));
+        }
+}
+
+// --- Form fill and field rules ------------------------------------------------------------------
+
+int COrderWindow::FillFormFromInitialData()
+{
+    if (!m_pInitData)
+        return 0;
+    const ORDER_INIT_DATA& d = *m_pInitData;
+    const int market = d.nMarket;
+    if ((market == 0 || market == 1) && !LoggedOn(market)) {
+        kz::MessageBox(QStringLiteral("Not logged into this market."));
+        return 0;
+    }
+    if (d.nMode != 6)
+        SelectWord(fAction, QLatin1String(SideWord(d.nSide)));
+    QString book = OpenText(d.szBook);
+    if (book.isEmpty())
+        book = QStringLiteral("RL");
+    if (d.nMode != 6 && SelectWord(fBook, book))
+        ApplyBookRules();
+    QString instrument = OpenText(d.szInstrument);
+    if (instrument.isEmpty())
+        instrument = LoggedOn(1) ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY");
+    if (!SelectWord(fInstrument, instrument) && instrument == QLatin1String("INSTR"))
+        SetText(fInstrument, instrument);
+    const int type = InstrumentType(instrument);
+    if (type >= 51) {
+        EnableField(fExpiry, true);
+        const QString expiry = OpenText(d.szExpiryDate);
+        if (!expiry.isEmpty() && expiry != QLatin1String("-1"))
+            SetText(fExpiry, expiry);
+        if (!OpenText(d.szSeries).isEmpty())
+            SetText(fSeries, OpenText(d.szSeries));
+    } else if (!OpenText(d.szSeries).isEmpty()) {
+        SetText(fSeries, OpenText(d.szSeries));
+    }
+    if (!OpenText(d.szSymbol).isEmpty())
+        SetText(fSymbol, OpenText(d.szSymbol));
+    if (!OpenText(d.szQuantity).isEmpty())
+        SetText(fQuantity, OpenText(d.szQuantity));
+    if (!OpenText(d.szPrice).isEmpty())
+        SetText(fPrice, OpenText(d.szPrice));
+    if (d.nMode != 6) {
+        if (d.nProCli == 2) {
+            SelectWord(fProCli, QStringLiteral("CLI"));
+            SetClientAccountFields();
+            if (!OpenText(d.szAccount).isEmpty()) {
+                SetText(fAccount, OpenText(d.szAccount));
+                const QString participant = LookupClientParticipant(OpenText(d.szAccount), type >= 51 ? 1 : 0);
+                if (!participant.isEmpty())
+                    SetText(fParticipant, participant);
+            }
+        } else if (d.nProCli == 1) {
+            SelectWord(fProCli, QStringLiteral("PRO"));
+            SetProAccountFields();
+        }
+        SetText(fRemarks, OpenText(d.szRemarks).isEmpty() ? QStringLiteral("REMARKS") : OpenText(d.szRemarks));
+    }
+    return 1;
+}
+
+void COrderWindow::SetClientAccountFields()
+{
+    SetText(fAccount, QStringLiteral("ACCOUNT"));
+    EnableField(fAccount, true);
+    ShowField(fAccount, true);
+    SetText(fParticipant, QStringLiteral("PARTICIPANT"));
+    EnableField(fParticipant, true);
+    ShowField(fParticipant, true);
+}
+
+void COrderWindow::SetProAccountFields()
+{
+    const int market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    SetText(fAccount, BrokerId(market));
+    EnableField(fAccount, false);
+    SetText(fParticipant, BrokerId(market));
+    EnableField(fParticipant, true);
+}
+
+void COrderWindow::ApplyBookRules()
+{
+    const QString book = Text(fBook);
+    auto place = [&](int f, bool on, const char* word) {
+        ShowField(f, on);
+        EnableField(f, on);
+        SetText(f, on ? QLatin1String(word) : QString());
+    };
+    const bool st = book == QLatin1String("ST");
+    const bool sl = book == QLatin1String("SL") || book == QLatin1String("MT");
+    const bool nt = book == QLatin1String("NT");
+    const bool au = book == QLatin1String("AU");
+    const bool odd = book == QLatin1String("OL") || book == QLatin1String("RD");
+    place(fDisclosed, !(sl || nt || au || odd), "DISCLOSED");
+    place(fTrigger, sl, "TRG PRICE");
+    place(fCounterParty, nt, "CPID");
+    ShowField(fSettlement, au);
+    EnableField(fSettlement, au);
+    if (au && Text(fSettlement).isEmpty())
+        SetText(fSettlement, QStringLiteral("1"));
+    place(fAuctionNumber, au, "AUC NO");
+    if (au && m_pInitData)
+        SetText(fAuctionNumber, m_pInitData->nSource == 17 ? QString::number(m_pInitData->nAuctionNumber) : QStringLiteral("0"));
+    place(fCompetitor, au, "00:00");
+    place(fSolicitor, au, "HH:MM");
+    if (CGEdit* e = Edit(fSpecialTerms)) {
+        e->ClearList();
+        if (st) {
+            e->AddListItem(QStringLiteral("MF"), 0);
+            e->AddListItem(QStringLiteral("AON"), 1);
+        }
+    }
+    ShowField(fSpecialTerms, !au);
+    EnableField(fSpecialTerms, st);
+    if (st)
+        SelectWord(fSpecialTerms, QStringLiteral("MF"));
+    else
+        SetText(fSpecialTerms, QString());
+    ShowField(fMinFill, !au);
+    EnableField(fMinFill, st);
+    SetText(fMinFill, st ? QStringLiteral("MF QTY") : QString());
+    FillValidityList();
+    ApplyValidityRules();
+}
+
+void COrderWindow::ApplyValidityRules()
+{
+    const QString v = Text(fValidity);
+    const bool gtdt = v == QLatin1String("GTDT");
+    const bool gtd = v == QLatin1String("GTD");
+    const bool au = Text(fBook) == QLatin1String("AU");
+    if (au)
+        return;
+    ShowField(fGoodTillDate, !gtd);
+    EnableField(fGoodTillDate, gtdt);
+    SetText(fGoodTillDate, gtdt ? QStringLiteral("DDMMMYYYY") : QString());
+    ShowField(fDays, gtd);
+    EnableField(fDays, gtd);
+    SetText(fDays, gtd ? QStringLiteral("DAYS") : QString());
+}

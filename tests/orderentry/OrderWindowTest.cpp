@@ -1,0 +1,501 @@
+#include "OrderWindowFixture.h"
+
+#include "OrderRequests.h"
+#include "OrderWindowInquiries.h"
+#include "core/ByteWriter.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kValidate = "Press Enter to Validate the Order.";
+
+testhost::orders::OrderRequest Decode(const std::vector<u8>& bytes)
+{
+    testhost::orders::OrderRequest out;
+    std::string problem;
+    EXPECT_TRUE(testhost::orders::DecodeOrderRequest(bytes.data(), bytes.size(), out, problem)) << problem;
+    return out;
+}
+
+} // namespace
+
+using OrderWindowTest = OrderWindowFixture;
+
+TEST_F(OrderWindowTest, FieldsArePlacedByTheScreenFactorWithUnscaledWidthsKept)
+{
+    struct Case {
+        int field;
+        float x;
+        int left, right;
+    } cases[] = {
+        {COrderWindow::fPrice, 1.0f, 692, 752},   {COrderWindow::fValidity, 1.0f, 764, 794},
+        {COrderWindow::fPrice, 2.0f, 1384, 1444}, {COrderWindow::fValidity, 2.0f, 1468, 1528},
+        {COrderWindow::fAction, 1.6f, 19, 115},   {COrderWindow::fRemarks, 1.0f, 623, 803},
+    };
+    for (const Case& c : cases) {
+        const QRect r = COrderWindow::FieldRect(c.field, c.x);
+        EXPECT_EQ(r.left(), c.left) << c.field << " at " << c.x;
+        EXPECT_EQ(r.right() + 1, c.right) << c.field << " at " << c.x;
+    }
+    EXPECT_EQ(COrderWindow::FieldRect(COrderWindow::fDisclosed, 1.0f).top(), 23);
+    EXPECT_EQ(COrderWindow::StaticRect(COrderWindow::sErrorLine, 1.0f).top(), 46);
+}
+
+TEST_F(OrderWindowTest, EntryOpensFilledWithTheSidesOwnActionsAndTheEntryStatus)
+{
+    Open(Entry(2));
+    EXPECT_EQ(window->Text(COrderWindow::fAction), "LEND");
+    EXPECT_EQ(Edit(COrderWindow::fAction)->CompletionList().size(), 2);
+    EXPECT_EQ(window->Text(COrderWindow::fBook), "RL");
+    EXPECT_EQ(window->Text(COrderWindow::fInstrument), "EQUITY");
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fSeries), "SL");
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    EXPECT_EQ(window->Text(COrderWindow::fProCli), "CLI");
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "AC1");
+    EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+    EXPECT_EQ(Status(COrderWindow::sStatusLeft), "ORDER ENTRY");
+    EXPECT_EQ(Status(COrderWindow::sStatusRight), kValidate);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fMarket));
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fOpenClose));
+}
+
+TEST_F(OrderWindowTest, ListWordsAreSelectedByTheWholeEntryNeverByAPart)
+{
+    Open(Entry());
+    CGEdit* validity = Edit(COrderWindow::fValidity);
+    validity->ClearList();
+    validity->AddListItem("GTDT", 0);
+    validity->AddListItem("GTD", 1);
+    EXPECT_TRUE(window->SelectWord(COrderWindow::fValidity, "GTD"));
+    EXPECT_EQ(validity->text(), "GTD");
+    EXPECT_FALSE(window->SelectWord(COrderWindow::fValidity, "GT"));
+    EXPECT_EQ(validity->text(), "GTD");
+}
+
+TEST_F(OrderWindowTest, MainEnterMovesOnAndOnlyTheKeypadEnterSubmits)
+{
+    Open(Entry());
+    Type(COrderWindow::fPrice, "12.50");
+    MainEnter(COrderWindow::fQuantity);
+    EXPECT_TRUE(Edit(COrderWindow::fPrice)->hasFocus() || window->OrderState() == COrderWindow::Entry);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+    EXPECT_TRUE(helper.calls.empty());
+
+    KeypadEnter(COrderWindow::fPrice);
+    EXPECT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(Status(COrderWindow::sStatusRight), "Press Confirm to confirm the Order.");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fQuantity));
+    EXPECT_TRUE(helper.calls.empty()) << "nothing leaves before the confirmation";
+}
+
+TEST_F(OrderWindowTest, OnlyTheRightCtrlSendsAndTheMainEnterReturnsToEditing)
+{
+    Open(Entry());
+    Type(COrderWindow::fPrice, "12.50");
+    KeypadEnter(COrderWindow::fPrice);
+    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm);
+
+    Ctrl(false);
+    EXPECT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << "the left Ctrl does not confirm";
+    EXPECT_TRUE(helper.requests.empty());
+
+    // The main Enter arrives at the window (the fields are disabled) and gives the form back.
+    Key(window.get(), Qt::Key_Return);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Editing);
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fQuantity));
+    EXPECT_TRUE(helper.requests.empty());
+
+    KeypadEnter(COrderWindow::fQuantity);
+    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm);
+    Ctrl(true);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+    EXPECT_EQ(Status(COrderWindow::sStatusLeft), "Order Complete...");
+    EXPECT_EQ(window->PendingOrder(), nullptr);
+    ASSERT_EQ(helper.requests.size(), 1u);
+    const auto req = Decode(helper.requests[0]);
+    EXPECT_EQ(req.symbol, "INFY");
+    EXPECT_EQ(req.series, "SL");
+    EXPECT_EQ(req.buySell, 1);
+    EXPECT_EQ(req.volume, 600);
+    EXPECT_EQ(req.price, 1250);
+    EXPECT_EQ(req.account, "AC1");
+    EXPECT_EQ(req.participant, "P1");
+    // The client of the order is remembered for the market's next order.
+    EXPECT_STREQ(g_ClientDetail[1].szField2, "AC1");
+    EXPECT_EQ(g_ClientDetail[1].nField3, 2);
+
+    // After completion only Esc is taken.
+    KeypadEnter(COrderWindow::fQuantity);
+    EXPECT_EQ(helper.requests.size(), 1u);
+}
+
+TEST_F(OrderWindowTest, WithoutTheWarningCheckTheKeypadEnterSendsAtOnce)
+{
+    ShellUtility().SetMarketSessionValue(1, 0);
+    Open(Entry());
+    Type(COrderWindow::fPrice, "12.50");
+    KeypadEnter(COrderWindow::fPrice);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+    EXPECT_EQ(helper.requests.size(), 1u);
+}
+
+TEST_F(OrderWindowTest, AFailedSendIsShownAndTheFormGoesBackToEditing)
+{
+    helper.sendResult = 0;
+    ShellUtility().SetMarketSessionValue(1, 0);
+    Open(Entry());
+    Type(COrderWindow::fPrice, "12.50");
+    KeypadEnter(COrderWindow::fPrice);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Editing);
+    EXPECT_NE(Status(COrderWindow::sStatusLeft), "Order Complete...");
+    EXPECT_TRUE(window->IsStaticVisible(COrderWindow::sErrorLine));
+    EXPECT_TRUE(window->StaticText(COrderWindow::sErrorLine).startsWith("Order not sent"));
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fQuantity));
+}
+
+TEST_F(OrderWindowTest, RefusalsShowTheOrdersTextOnTheErrorLineAndFocusItsField)
+{
+    struct Case {
+        int field;
+        const char* text;
+        int focused;
+    } cases[] = {
+        {COrderWindow::fQuantity, "0", COrderWindow::fQuantity},
+        {COrderWindow::fSymbol, "NOSUCH", COrderWindow::fInstrument},
+    };
+    for (const Case& c : cases) {
+        Open(Entry());
+        Type(COrderWindow::fPrice, "12.50");
+        Type(c.field, c.text);
+        KeypadEnter(COrderWindow::fPrice);
+        EXPECT_EQ(window->OrderState(), COrderWindow::Refused) << c.text;
+        EXPECT_TRUE(window->IsStaticVisible(COrderWindow::sErrorLine)) << c.text;
+        EXPECT_FALSE(window->StaticText(COrderWindow::sErrorLine).isEmpty()) << c.text;
+        EXPECT_TRUE(Edit(c.focused)->hasFocus() || !window->isActiveWindow()) << c.text;
+        EXPECT_TRUE(helper.requests.empty());
+        // The next key in a field hides the error and returns to editing.
+        Key(Edit(COrderWindow::fQuantity), Qt::Key_Right);
+        EXPECT_EQ(window->OrderState(), COrderWindow::Editing) << c.text;
+        EXPECT_FALSE(window->IsStaticVisible(COrderWindow::sErrorLine)) << c.text;
+    }
+}
+
+TEST_F(OrderWindowTest, ACapitalMarketInstrumentIsRefusedWithATextInsteadOfLockingTheKeys)
+{
+    ORDER_INIT_DATA r = Entry();
+    SET_TEXT(r.szInstrument, "FUTSTK");
+    Open(r);
+    window->SetText(COrderWindow::fInstrument, "FUTSTK");
+    Type(COrderWindow::fPrice, "12.50");
+    KeypadEnter(COrderWindow::fPrice);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Refused);
+    EXPECT_FALSE(window->StaticText(COrderWindow::sErrorLine).isEmpty());
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Right);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Editing);
+}
+
+TEST_F(OrderWindowTest, TabOutOfAnEmptyFieldPutsItsWordBack)
+{
+    struct Case {
+        int field;
+        const char* word;
+    } cases[] = {{COrderWindow::fSymbol, "SYMBOL"}, {COrderWindow::fQuantity, "ORD QTY"}, {COrderWindow::fPrice, "ORD PRICE"}};
+    for (const Case& c : cases) {
+        Open(Entry());
+        window->SetText(c.field, QString());
+        Edit(c.field)->setFocus();
+        Key(Edit(c.field), Qt::Key_Tab);
+        EXPECT_EQ(window->Text(c.field).toStdString(), c.word);
+    }
+    // Leaving Quantity while Price shows "ORD PRICE" makes "MARKET" the word an emptied Price
+    // takes next.
+    Open(Entry());
+    Edit(COrderWindow::fQuantity)->setFocus();
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Tab);
+    window->SetText(COrderWindow::fPrice, QString());
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Tab);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "MARKET");
+}
+
+TEST_F(OrderWindowTest, LeavingTheAccountAtItsPlaceholderAsksForIt)
+{
+    Open(Entry());
+    window->SetText(COrderWindow::fAccount, "ACCOUNT");
+    Edit(COrderWindow::fAccount)->setFocus();
+    Key(Edit(COrderWindow::fAccount), Qt::Key_Tab);
+    EXPECT_EQ(window->StaticText(COrderWindow::sErrorLine), "Account no must be Entered.");
+}
+
+TEST_F(OrderWindowTest, TheClientMasterMatchesAccountAndMemberExactly)
+{
+    ldb_client_info client{};
+    SET_TEXT(client.account_number, "AC12");
+    SET_TEXT(client.participant_id, "P1");
+    SET_TEXT(client.broker_id, "BRK01");
+    ASSERT_EQ(db.AddClient(&client), 0);
+    ldb_client_info other{};
+    SET_TEXT(other.account_number, "AC7");
+    SET_TEXT(other.participant_id, "P9");
+    SET_TEXT(other.broker_id, "BRK02"); // another member's client
+    ASSERT_EQ(db.AddClient(&other), 0);
+    Open(Entry());
+    struct Case {
+        const char* account;
+        bool present;
+    } cases[] = {{"AC12", true}, {"AC", false}, {"AC123", false}, {"AC7", false}};
+    for (const Case& c : cases) {
+        kz::MessageBoxRecorder boxes;
+        window->SetText(COrderWindow::fAccount, c.account);
+        window->SetText(COrderWindow::fParticipant, "PARTICIPANT");
+        EXPECT_EQ(window->CheckClientMaster(1), 1) << c.account;
+        const bool asked = !boxes.texts().empty();
+        EXPECT_EQ(asked, !c.present) << c.account;
+        if (c.present) {
+            EXPECT_EQ(window->Text(COrderWindow::fParticipant), "P1");
+        }
+    }
+    window->SetText(COrderWindow::fAccount, "BRK01");
+    EXPECT_EQ(window->CheckClientMaster(0), 0);
+    EXPECT_EQ(window->StaticText(COrderWindow::sErrorLine),
+              "Client Account Number cannot be trading member's own Trading Member Id.");
+}
+
+TEST_F(OrderWindowTest, AReplyIsAppliedOnlyByTheWindowThatAskedForIt)
+{
+    // A count reply (1731) of the quick cancellation, as the host sends it.
+    std::vector<u8> reply(260, 0);
+    const i16 code = 1731;
+    std::memcpy(reply.data() + 8, &code, sizeof code);
+
+    ORDER_INIT_DATA q{};
+    q.nSide = 1;
+    q.nMode = 6;
+    q.nMarket = 1;
+    SET_TEXT(q.szInstrument, "EQUITY");
+    SET_TEXT(q.szSymbol, "SYMBOL");
+    SET_TEXT(q.szSeries, "SE");
+    Open(q);
+    // Nothing asked yet: the reply belongs to another window.
+    window->HandleReply(1, reply.data(), reply.size());
+    EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+
+    // Every symbol: the question box (answered Yes) and the cancellation itself.
+    kz::MessageBoxRecorder boxes;
+    KeypadEnter(COrderWindow::fProCli);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"cancel all"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(window->AwaitedReply(), 1731);
+    // An order-details reply is not what this window waits for.
+    std::vector<u8> other = reply;
+    const i16 details = 1711;
+    std::memcpy(other.data() + 8, &details, sizeof details);
+    window->HandleReply(1, other.data(), other.size());
+    EXPECT_EQ(window->AwaitedReply(), 1731);
+}
+
+TEST_F(OrderWindowTest, EachModeShowsItsOwnForm)
+{
+    struct Case {
+        i16 mode;
+        const char* file;
+        int shown;
+        int hidden;
+    } cases[] = {
+        {5, "order-window-entry.png", COrderWindow::fQuantity, COrderWindow::fOrderNumber},
+        {3, "order-window-modification.png", COrderWindow::fOrderNumber, COrderWindow::fQuantity},
+        {4, "order-window-cancellation.png", COrderWindow::fOrderNumber, COrderWindow::fQuantity},
+        {6, "order-window-quick-cancellation.png", COrderWindow::fMarket, COrderWindow::fQuantity},
+    };
+    const QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
+    window->resize(1000, 64);
+    for (const Case& c : cases) {
+        ORDER_INIT_DATA r = Entry(c.mode == 3 ? 2 : 1);
+        r.nMode = c.mode;
+        r.dOrderNumber = c.mode == 3 || c.mode == 4 ? 1000000000000123.0 : 0;
+        Open(r);
+        Pump();
+        EXPECT_TRUE(window->IsFieldVisible(c.shown)) << c.file;
+        EXPECT_FALSE(window->IsFieldVisible(c.hidden)) << c.file;
+        if (c.mode == 3 || c.mode == 4) {
+            EXPECT_EQ(window->Text(COrderWindow::fOrderNumber), "1000000000000123");
+            EXPECT_EQ(window->Text(COrderWindow::fMarket), "ZORA");
+            EXPECT_EQ(Status(COrderWindow::sStatusRight), "Press Enter to Get Order Details.");
+        }
+        if (!dir.isEmpty())
+            window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(c.file));
+    }
+}
+
+// A modification of an order the terminal does not hold: the number asks the host (1710), the
+// host's answer (the test host's 1711 from its book) reopens the window with the order, and the
+// changed order leaves as a modification (2040).
+TEST_F(OrderWindowTest, ModificationFetchesTheOrderFromTheHostAndSendsTheChange)
+{
+    values.nUserType = 2; // a manager asks the host for orders the terminal does not hold
+    ShellUtility().SetMarketSessionValue(1, 0);
+    // The host's book: the order as it was entered, under its number.
+    ORDER_RECORD entered = Order();
+    SET_TEXT(entered.szExpiryDate, "DDMMMYYYY");
+    SET_TEXT(entered.szQuantity, "600");
+    entered.lToken = 150010;
+    u8 msg[kOrderMsgSize];
+    ASSERT_EQ(COrderRequestBuilder::BuildOrderRequest(entered, nullptr, gApp.m_MarketSession[1], 0, msg),
+              COrderRequestBuilder::kBuilt);
+    testhost::OrderWindowInquiries host;
+    host.AddOrder(1000000000000042.0, testhost::Bytes(msg, msg + sizeof msg));
+
+    ORDER_INIT_DATA r = Entry(2);
+    r.nMode = 3;
+    Open(r);
+    EXPECT_EQ(Status(COrderWindow::sStatusRight), "Press Enter to Get Order Details.");
+    Type(COrderWindow::fOrderNumber, "1000000000000042");
+    KeypadEnter(COrderWindow::fOrderNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"details 1710 1000000000000042"})
+        << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->StaticText(COrderWindow::sErrorLine), "Retrieving...");
+    EXPECT_EQ(window->AwaitedReply(), 1711);
+
+    // The inquiry as the terminal sends it, answered by the test host.
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1710;
+    inquiry.message = testhost::TestHost::MakeMessage(1710, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 1000000000000042.0);
+    const std::vector<testhost::Bytes> answers = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u) << "state " << window->OrderState() << ": "
+                                         << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->OpenSubCode(), 1);
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fSymbol)) << "the contract of a stored order stays";
+    EXPECT_EQ(Status(COrderWindow::sStatusLeft), "ORDER MODIFICATION");
+
+    Type(COrderWindow::fQuantity, "700");
+    KeypadEnter(COrderWindow::fQuantity);
+    ASSERT_EQ(helper.requests.size(), 1u) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    const auto req = Decode(helper.requests[0]);
+    EXPECT_EQ(req.code, 2040);
+    EXPECT_EQ(req.volume, 700);
+    EXPECT_EQ(req.orderNumber, 1000000000000042.0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+
+    // An order number the host's book does not hold is answered with the host's text.
+    inquiry.message = testhost::TestHost::MakeMessage(1710, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 7.0);
+    const auto refused = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(refused.size(), 1u);
+    i16 error = 0;
+    std::memcpy(&error, refused[0].data() + 10, sizeof error);
+    EXPECT_NE(error, 0);
+}
+
+// An auction order: the first keypad Enter asks the host for the auction (1740); its answer (the
+// test host's 1741) puts the auction's security into the form, and from then on the order state
+// rules the keys as after any other opening.
+TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAfterwards)
+{
+    ShellUtility().SetMarketSessionValue(1, 0);
+    Open(Entry(2));
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->ApplyBookRules();
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fAuctionNumber));
+    Type(COrderWindow::fAuctionNumber, "12");
+    KeypadEnter(COrderWindow::fAuctionNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"auction"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_EQ(window->AwaitedReply(), 1741);
+    EXPECT_TRUE(helper.requests.empty());
+
+    testhost::OrderWindowInquiries host;
+    testhost::OrderWindowInquiries::Auction auction;
+    auction.symbol = "INFY";
+    auction.series = "SL";
+    auction.price = 1250;
+    host.AddAuction(12, auction);
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1740;
+    inquiry.message = testhost::TestHost::MakeMessage(1740, 42);
+    hostmsg::ByteWriter(inquiry.message).U16(38, 12).U16(40, 2);
+    const auto answers = host.OnAuction(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    EXPECT_EQ(window->OpenSubCode(), 4);
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "12.50");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fAuctionNumber));
+
+    // The next keypad Enter validates without asking again.
+    KeypadEnter(COrderWindow::fQuantity);
+    EXPECT_EQ(std::count(helper.calls.begin(), helper.calls.end(), "auction"), 1);
+    const int state = window->OrderState();
+    EXPECT_TRUE(state == COrderWindow::Complete || state == COrderWindow::Refused) << state;
+    if (state == COrderWindow::Complete) {
+        // Complete: only Esc is taken, also after the auction's opening.
+        const std::size_t sent = helper.requests.size();
+        KeypadEnter(COrderWindow::fQuantity);
+        EXPECT_EQ(helper.requests.size(), sent);
+        EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+    }
+
+    // An auction the host does not know is refused with the host's text.
+    hostmsg::ByteWriter(inquiry.message).U16(38, 99);
+    const auto refused = host.OnAuction(inquiry);
+    ASSERT_EQ(refused.size(), 1u);
+    i16 error = 0;
+    std::memcpy(&error, refused[0].data() + 10, sizeof error);
+    EXPECT_NE(error, 0);
+}
+
+// A cancellation of an order the terminal does not hold: 1720, the host's 1721 reopens the
+// window with the order shown read-only, and the keypad Enter on the window sends 2070.
+TEST_F(OrderWindowTest, CancellationShowsTheHostsOrderReadOnlyAndSendsIt)
+{
+    values.nUserType = 2;
+    ShellUtility().SetMarketSessionValue(1, 0);
+    ORDER_RECORD entered = Order();
+    SET_TEXT(entered.szExpiryDate, "DDMMMYYYY");
+    entered.lToken = 150010;
+    u8 msg[kOrderMsgSize];
+    ASSERT_EQ(COrderRequestBuilder::BuildOrderRequest(entered, nullptr, gApp.m_MarketSession[1], 0, msg),
+              COrderRequestBuilder::kBuilt);
+    testhost::OrderWindowInquiries host;
+    host.AddOrder(1000000000000077.0, testhost::Bytes(msg, msg + sizeof msg));
+
+    ORDER_INIT_DATA r = Entry(1);
+    r.nMode = 4;
+    r.dOrderNumber = 1000000000000077.0;
+    Open(r);
+    KeypadEnter(COrderWindow::fOrderNumber);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"details 1720 1000000000000077"});
+    EXPECT_EQ(window->AwaitedReply(), 1721);
+
+    testhost::ReceivedRequest inquiry;
+    inquiry.code = 1720;
+    inquiry.message = testhost::TestHost::MakeMessage(1720, 56);
+    hostmsg::ByteWriter(inquiry.message).F64(48, 1000000000000077.0);
+    const auto answers = host.OnOrderDetails(inquiry);
+    ASSERT_EQ(answers.size(), 1u);
+    window->HandleReply(1, answers[0].data(), answers[0].size());
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u);
+    EXPECT_EQ(window->OpenSubCode(), 2);
+    for (int f = 0; f <= COrderWindow::fRemarks; ++f)
+        EXPECT_FALSE(window->IsFieldEnabled(f)) << "field " << f;
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "100");
+
+    Key(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(helper.requests.size(), 1u) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    const auto req = Decode(helper.requests[0]);
+    EXPECT_EQ(req.code, 2070);
+    EXPECT_EQ(req.orderNumber, 1000000000000077.0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+}

@@ -1,0 +1,189 @@
+// A lending-market order through the real program: after the logon a security typed into the
+// market watch is ordered with F1, the order is typed into the order window with keys, the
+// alert-quantity question is answered in its real box, the right Ctrl key confirms, and the
+// demo exchange receives the exact request while the window says the order is complete.
+#include "StoryWorld.h"
+
+#include "OrderRequests.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COrderWindow.h"
+#include "session/CAppSession.h"
+#include "shell/KeyDescription.h"
+#include "shell/UtilityUi.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+CMarketWatch* Watch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+COrderWindow* OrderWindow()
+{
+    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+}
+
+int FocusedField(COrderWindow* w)
+{
+    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+        if (w->Edit(f) && w->Edit(f)->hasFocus())
+            return f;
+    return -1;
+}
+
+// Tabs forward, as a person does, until the field has the cursor (at most once round the form).
+bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
+{
+    for (int i = 0; i < COrderWindow::kFieldCount + 2 && FocusedField(w) != field; ++i) {
+        user.Press(Qt::Key_Tab);
+        ScriptedUser::WaitUntil([&] { return false; }, 30);
+    }
+    return FocusedField(w) == field;
+}
+
+void RightCtrl()
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = OrderWindow();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &release);
+}
+
+std::vector<testhost::orders::OrderRequest> OrderRequests(testhost::DemoExchange& exchange)
+{
+    std::vector<testhost::orders::OrderRequest> out;
+    for (const auto& r : exchange.Host().Received(1)) {
+        if (r.code < 2000 || r.code > 2080)
+            continue;
+        testhost::orders::OrderRequest req;
+        std::string problem;
+        if (testhost::orders::DecodeOrderRequest(r.message.data(), r.message.size(), req, problem))
+            out.push_back(req);
+        else
+            ADD_FAILURE() << "request " << r.code << ": " << problem;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OrderWindowStory, EntryTypedWithKeysReachesTheExchangeExactly)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    // The client is not in the client master: the real box asks whether to add it, and the
+    // trader goes on without.
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    // The demo securities give no alert lines: every order is above them, and the real box asks
+    // whether the capital is there.
+    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+
+    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kStepMs))
+        << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return Watch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    // The demo exchange sends no instrument master: the lending instrument is put in as its
+    // download would, and the security the order is for names it, as it would had the
+    // instrument come first.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
+    ldb_security_info security{};
+    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
+    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    // The order-entry defaults ask for the confirmation key and for the client account check.
+    ShellUtility().SetMarketSessionValue(1, 1);
+    gApp.m_nOrderDefaultsOption[1] = 1;
+
+    // F1 on the market watch opens the order window for a borrow order. (A lending security
+    // cannot be put into a market watch row yet: the row looks it up with no settlement date
+    // as -1, while the host's lending securities carry 0.)
+    CMarketWatch* watch = Watch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindow() && OrderWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderWindow* w = OrderWindow();
+    EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
+    EXPECT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
+    EXPECT_EQ(w->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(w->StaticText(COrderWindow::sStatusLeft), "ORDER ENTRY");
+
+    // Symbol, series, quantity, price, account and participant, moving on with Tab.
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fSymbol)->selectAll();
+    world.User().Type(QStringLiteral("ZDEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("SL"));
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fQuantity)->selectAll();
+    world.User().Type(QStringLiteral("50"));
+    world.User().Press(Qt::Key_Tab);
+    w->Edit(COrderWindow::fPrice)->selectAll();
+    world.User().Type(QStringLiteral("100.25"));
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fAccount)->selectAll();
+    world.User().Type(QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
+    w->Edit(COrderWindow::fParticipant)->selectAll();
+    world.User().Type(QStringLiteral("PART0001"));
+
+    // The keypad Enter validates; the client check asks in a real box, and the order then waits
+    // for the confirmation key.
+    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, kStepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString()
+        << " qty '" << w->Text(COrderWindow::fQuantity).toStdString() << "' price '" << w->Text(COrderWindow::fPrice).toStdString()
+        << "' symbol '" << w->Text(COrderWindow::fSymbol).toStdString() << "' series '" << w->Text(COrderWindow::fSeries).toStdString()
+        << "' account '" << w->Text(COrderWindow::fAccount).toStdString() << "' part '" << w->Text(COrderWindow::fParticipant).toStdString()
+        << "'\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Account Number not present in the Client Master")), 1)
+        << world.User().Transcript().toStdString();
+    EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Order entered exceeds alert quantity limit")), 1)
+        << world.User().Transcript().toStdString();
+    EXPECT_EQ(w->StaticText(COrderWindow::sStatusRight), "Order Qty will cause Freeze. Press Confirm.");
+    EXPECT_TRUE(OrderRequests(world.Exchange()).empty());
+
+    RightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequests(world.Exchange()).size() == 1; }, kStepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+    const auto req = OrderRequests(world.Exchange()).front();
+    EXPECT_EQ(req.code, 2000);
+    EXPECT_EQ(req.symbol, "ZDEMO00001");
+    EXPECT_EQ(req.series, "SL");
+    EXPECT_EQ(req.buySell, 1);
+    EXPECT_EQ(req.volume, 50);
+    EXPECT_EQ(req.price, 10025);
+    EXPECT_EQ(req.account, "CLIENT1");
+    EXPECT_EQ(req.participant, "PART0001");
+    EXPECT_EQ(req.bookType, 1);
+    EXPECT_EQ(w->OrderState(), COrderWindow::Complete);
+    EXPECT_EQ(w->StaticText(COrderWindow::sStatusLeft), "Order Complete...");
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+
+    if (const char* dir = qgetenv("KZ_SCREENSHOT_DIR").isEmpty() ? nullptr : getenv("KZ_SCREENSHOT_DIR"))
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/order-window-entry.png"));
+}
+
+} // namespace story
