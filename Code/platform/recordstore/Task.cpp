@@ -672,7 +672,13 @@ int Task::RecWrite(const void* record)
         std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
         std::string where = " WHERE id=?2";
         for (size_t n = 0; n < rec->keys.size(); ++n)
-            (differs[n] ? sql += "," : where += " AND ") += Column(rec->keys[n].field) + "=?" + std::to_string(n + 3);
+        {
+            const std::string term = Column(rec->keys[n].field) + "=?" + std::to_string(n + 3);
+            if (differs[n])
+                sql += "," + term;
+            else
+                where += " AND " + term;
+        }
         sqlite3_stmt* s = Prepare(sql + where);
         if (!s)
             return S_ERROR;
