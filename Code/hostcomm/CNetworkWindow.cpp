@@ -196,11 +196,19 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
                                                              static_cast<i16>(size)) != 0;
             posted += ok ? 1 : 0;
+            if (kz::PostedCount(h) >= kz::PostQueueLimit() / 2)
+                m_hBusyReceiver = h;
             if (lastPosted)
                 *lastPosted = ok;
         }
     });
     return posted;
+}
+
+bool CNetworkWindow::ReceiversBusy() const
+{
+    // Busy until the receiver has taken most of its queue (or is gone).
+    return m_hBusyReceiver && kz::PostedCount(m_hBusyReceiver) >= kz::PostQueueLimit() / 4;
 }
 
 int CNetworkWindow::RouteReceived(const u8* message, int size, u16 value, bool* held)

@@ -67,6 +67,7 @@ public:
     int GetMarket() const override { return -1; }
     HWND GetOwnerHwnd() const override { return GetSafeHwnd(); }
     void StartIdleTimer(unsigned milliseconds) override;
+    bool ReceiversBusy() const override;
 
     virtual LRESULT OnX25Event(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnUdpEvent(WPARAM wParam, LPARAM lParam);
@@ -133,4 +134,6 @@ protected:
     UINT_PTR m_nReconnectTimerId = 100;
     int m_nConnectionSelector = 0;
     unsigned m_nIdlePeriodOverride = 0;
+    // The last receiver found with half its queue's limit waiting.
+    HWND m_hBusyReceiver = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "hostcomm/CTCPInteractive.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "hostcomm/HostCommLog.h"
@@ -113,27 +115,46 @@ void CTCPInteractive::SendPendingRequest()
 
 void CTCPInteractive::Receive()
 {
-    if (m_bLinkLostPosted)
-        return;  // the connection ends; what still arrives is not read
-    uint8_t buffer[tcpframe::kMaxFrame];
-    int S = 0;
-    const int r = m_pHelper->ReceiveFrame(buffer, S);
-    if (r == 0) {
-        LinkLost();
-        return;
+    // Every frame the socket has delivered is taken on one notification: a stream of replies
+    // then costs a few reads, not a notification and two reads per frame. A bounded number per
+    // notification keeps the thread's other work moving under a long stream; the rest, already
+    // read from the socket, is announced again by a notification of our own.
+    constexpr int kFramesPerNotification = 256;
+    CTCPInteractiveHelper* const helper = m_pHelper.get();
+    for (int taken = 0; taken < kFramesPerNotification; ++taken) {
+        // The connection ends (or ended while a reply was passed on): what still arrives is not read.
+        if (m_bLinkLostPosted || m_pHelper.get() != helper)
+            return;
+        // A receiver that lags far behind is let catch up: the replies wait in the socket, and
+        // the host on the connection, rather than be refused by a full queue.
+        if (m_pOwner && m_pOwner->ReceiversBusy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            break;
+        }
+        uint8_t buffer[tcpframe::kMaxFrame];
+        int S = 0;
+        const int r = helper->ReceiveFrame(buffer, S);
+        if (r == 0) {
+            LinkLost();
+            return;
+        }
+        if (helper->WaitsForSocket())
+            return;
+        if (r != 1)
+            continue;
+        const hostmsg::ReplyCheck check = hostmsg::CheckInteractiveReply(buffer, size_t(S));
+        if (!check.ok) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Msg Len Error: TCode - %d,Pckt Len - %d,Recv Len - %d",
+                          int(check.transactionCode), check.headerLength, S);
+            hostcomm::WriteAppLog(line);
+            continue;
+        }
+        if (m_pOwner)
+            m_pOwner->Dispatch(buffer + hostmsg::kWireLead, S - hostmsg::kWireLead, -1);
     }
-    if (r != 1)
-        return;
-    const hostmsg::ReplyCheck check = hostmsg::CheckInteractiveReply(buffer, size_t(S));
-    if (!check.ok) {
-        char line[128];
-        std::snprintf(line, sizeof line, "Msg Len Error: TCode - %d,Pckt Len - %d,Recv Len - %d",
-                      int(check.transactionCode), check.headerLength, S);
-        hostcomm::WriteAppLog(line);
-        return;
-    }
-    if (m_pOwner)
-        m_pOwner->Dispatch(buffer + hostmsg::kWireLead, S - hostmsg::kWireLead, -1);
+    if (!m_bLinkLostPosted && m_pHelper.get() == helper && m_socket != INVALID_SOCKET)
+        kz::PostMessage(m_hOwner, WM_TCP_EVENT, WPARAM(m_socket), WSAMAKESELECTREPLY(FD_READ, 0));
 }
 
 LRESULT CTCPInteractive::OnSocketEvent(WPARAM wParam, LPARAM lParam)

@@ -60,6 +60,7 @@ CTCPInteractiveHelper::CTCPInteractiveHelper(TCPFrameLink& link) : m_link(link) 
 
 CTCPInteractiveHelper::~CTCPInteractiveHelper()
 {
+    ::explicit_bzero(m_in.data(), m_in.size());
     Wipe(m_out);
     for (std::vector<uint8_t>& frame : m_pending)
         Wipe(frame);
@@ -67,8 +68,10 @@ CTCPInteractiveHelper::~CTCPInteractiveHelper()
 
 void CTCPInteractiveHelper::ResetReader()
 {
-    m_nHave = 0;
-    m_nFrameLength = 0;
+    ::explicit_bzero(m_in.data(), size_t(m_nEnd));
+    m_nBegin = 0;
+    m_nEnd = 0;
+    m_bWaiting = true;
 }
 
 int CTCPInteractiveHelper::BuildFrame(const uint8_t* wire, int n)
@@ -181,56 +184,58 @@ int CTCPInteractiveHelper::IsInvitation(const uint8_t* frame)
 
 int CTCPInteractiveHelper::ReadFrame(uint8_t* out, uint16_t& frameLength)
 {
-    // The two length bytes, which may arrive one at a time.
-    while (m_nHave < 2) {
-        const int r = m_link.Recv(m_frame + m_nHave, 2 - m_nHave);
+    for (;;) {
+        const int have = m_nEnd - m_nBegin;
+        if (have >= 2) {
+            const uint16_t F = hostmsg::ByteReader(m_in.data() + m_nBegin, size_t(have)).U16(kOffLength);
+            // A frame must hold the two leading bytes and the header of a host message; a shorter
+            // one would make the checks below read behind its data.
+            if (F < kMinReceivedFrame || F >= kMaxFrame) {
+                ResetReader();
+                LogWithError(m_link.LastError(), "Receive Block5 Failed");
+                return 0;
+            }
+            if (have >= F) {
+                std::memcpy(out, m_in.data() + m_nBegin + 2, size_t(F - 2));
+                frameLength = F;
+                m_nBegin += F;
+                if (m_nBegin == m_nEnd)
+                    m_nBegin = m_nEnd = 0;
+                m_bWaiting = false;
+                return 1;
+            }
+        }
+        // Whatever has arrived of the next frame is kept, and the next read notification goes on
+        // from here. Less than a frame is left: it moves to the front, behind it the room for
+        // everything the socket holds.
+        if (m_nBegin > 0) {
+            std::memmove(m_in.data(), m_in.data() + m_nBegin, size_t(have));
+            m_nBegin = 0;
+            m_nEnd = have;
+        }
+        const int r = m_link.Recv(m_in.data() + m_nEnd, int(m_in.size()) - m_nEnd);
         if (r < 0) {
             const int error = m_link.LastError();
-            if (error == kWouldBlock)
+            if (error == kWouldBlock) {
+                m_bWaiting = true;
                 return 2;
+            }
             ResetReader();
-            LogWithError(error, "Receive Block1 Failed");
+            LogWithError(error, have < 2 ? "Receive Block1 Failed" : "Receive Block3 Failed");
             return 0;
         }
         if (r == 0) {
-            const bool midFrame = m_nHave > 0;
             ResetReader();
-            LogWithError(m_link.LastError(), midFrame ? "Receive Block4 Failed" : "Receive Block2 Failed");
-            hostcomm::ShowNotice("Connection closed by host");
+            if (have < 2) {
+                LogWithError(m_link.LastError(), have > 0 ? "Receive Block4 Failed" : "Receive Block2 Failed");
+                hostcomm::ShowNotice("Connection closed by host");
+            } else {
+                LogWithError(m_link.LastError(), "Receive Block4 Failed");
+            }
             return 0;
         }
-        m_nHave += r;
+        m_nEnd += std::min(r, int(m_in.size()) - m_nEnd);
     }
-    m_nFrameLength = hostmsg::ByteReader(m_frame, size_t(m_nHave)).U16(kOffLength);
-    // A frame must hold the two leading bytes and the header of a host message; a shorter one
-    // would make the checks below read behind its data.
-    if (m_nFrameLength < kMinReceivedFrame || m_nFrameLength >= kMaxFrame) {
-        ResetReader();
-        LogWithError(m_link.LastError(), "Receive Block5 Failed");
-        return 0;
-    }
-    // The rest: whatever has arrived is kept, and the next read notification continues here.
-    while (m_nHave < m_nFrameLength) {
-        const int r = m_link.Recv(m_frame + m_nHave, m_nFrameLength - m_nHave);
-        if (r < 0) {
-            const int error = m_link.LastError();
-            if (error == kWouldBlock)
-                return 2;
-            ResetReader();
-            LogWithError(error, "Receive Block3 Failed");
-            return 0;
-        }
-        if (r == 0) {
-            ResetReader();
-            LogWithError(m_link.LastError(), "Receive Block4 Failed");
-            return 0;
-        }
-        m_nHave += r;
-    }
-    frameLength = m_nFrameLength;
-    std::memcpy(out, m_frame + 2, size_t(m_nFrameLength - 2));
-    ResetReader();
-    return 1;
 }
 
 int CTCPInteractiveHelper::ReceiveFrame(uint8_t* out, int& outLength)

@@ -33,6 +33,11 @@ public:
     // length bytes in out, its length in frameLength), 2 incomplete, 0 error.
     int ReadFrame(uint8_t* out, uint16_t& frameLength);
 
+    // True when the last read found no whole frame left: the socket has nothing more for now
+    // (the next read notification goes on). False after a frame was taken: more may be waiting,
+    // already read from the socket, that no notification will announce.
+    bool WaitsForSocket() const { return m_bWaiting; }
+
     // 1 when the framed message carries transaction code 15000.
     static int IsInvitation(const uint8_t* frame);
 
@@ -61,10 +66,13 @@ private:
     TCPFrameLink& m_link;
     CTCPValidator m_validator;
 
-    // Reader state of the frame in progress.
-    uint8_t m_frame[tcpframe::kMaxFrame] = {};
-    int m_nHave = 0;          // bytes of the frame read so far, length bytes included
-    uint16_t m_nFrameLength = 0;  // 0 until both length bytes are in
+    // Reader state: what the socket delivered and no frame has taken yet. One socket read takes
+    // as much as has arrived (many frames of a stream), so a stream costs few system calls.
+    static constexpr int kReadBuffer = 64 * 1024;
+    std::vector<uint8_t> m_in = std::vector<uint8_t>(size_t(kReadBuffer));
+    int m_nBegin = 0;  // the first byte not yet taken
+    int m_nEnd = 0;    // behind the last byte read
+    bool m_bWaiting = true;
 
     // Send state: bytes handed over but not yet taken by the socket.
     std::vector<uint8_t> m_out;

@@ -20,4 +20,8 @@ public:
     virtual int GetConnectionSelector() const = 0;
     // Starts (or restarts) the window's idle timer.
     virtual void StartIdleTimer(unsigned milliseconds) = 0;
+    // True while a window the received messages went to has a long queue: the transport then
+    // leaves further replies in the socket (the host waits on the connection) instead of
+    // posting them where the queue's limit would refuse them.
+    virtual bool ReceiversBusy() const { return false; }
 };

@@ -592,6 +592,15 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 void SetPostQueueLimit(std::size_t limit) { g_postLimit.store(limit); }
 std::size_t PostQueueLimit() { return g_postLimit.load(); }
 
+std::size_t PostedCount(HWND hwnd)
+{
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return 0;
+    std::lock_guard lk(e.ctx->m);
+    return e.ctx->posted.size();
+}
+
 void RegisterBlockMessage(UINT message)
 {
     std::lock_guard lk(g_blockMsgMutex);

@@ -90,6 +90,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // Largest number of posted messages waiting for one thread; further posts are refused.
 void SetPostQueueLimit(std::size_t limit);
 std::size_t PostQueueLimit();
+// Posted messages waiting in the queue of the thread that owns `hwnd` (0 for no such window).
+std::size_t PostedCount(HWND hwnd);
 
 // Messages whose lParam is a data block owned by the receiver: when such a message cannot be
 // delivered (its window died while it was queued, or its thread ended) the block is freed.

@@ -32,8 +32,11 @@ public:
     std::vector<bool> dialog;
     bool wantWrite = false;
 
+    int recvCalls = 0;
+
     int Recv(uint8_t* buffer, int length) override
     {
+        ++recvCalls;
         if (arrivals.empty()) {
             if (peerClosed)
                 return 0;
@@ -264,6 +267,38 @@ TEST_F(FrameTest, TwoFramesInOneArrivalAreReadOneAfterTheOther)
     ASSERT_EQ(helper.ReceiveFrame(out.data(), n), 1);
     EXPECT_EQ(n, 72);
     EXPECT_EQ(helper.ReceiveFrame(out.data(), n), 2);
+}
+
+TEST_F(FrameTest, EveryFrameOfOneArrivalIsTakenFromOneSocketRead)
+{
+    // A stream of replies: the frames that arrived together cost one read, however many they
+    // are, and the reader says when it has none left and waits for the socket.
+    Bytes stream;
+    for (uint32_t seq = 1; seq <= 40; ++seq) {
+        const Bytes f = TestHost::Frame(Wire(TC_SIGN_ON_RESPONSE, 60 + int(seq), uint8_t(seq)), seq);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // The last frame arrives cut: its rest comes with the next arrival.
+    const Bytes last = TestHost::Frame(Wire(TC_SYSTEM_INFO_RESPONSE, 300, 0x5A), 41);
+    stream.insert(stream.end(), last.begin(), last.begin() + 100);
+    link.arrivals.push_back(stream);
+    Bytes out(1024);
+    int n = 0;
+    for (int i = 1; i <= 40; ++i) {
+        ASSERT_EQ(helper.ReceiveFrame(out.data(), n), 1) << i;
+        EXPECT_EQ(n, 62 + i) << i;
+        EXPECT_EQ(out[size_t(n - 1)], uint8_t(i)) << i;
+        EXPECT_FALSE(helper.WaitsForSocket()) << i;
+    }
+    EXPECT_EQ(link.recvCalls, 1);
+    EXPECT_EQ(helper.ReceiveFrame(out.data(), n), 2);
+    EXPECT_TRUE(helper.WaitsForSocket());
+    link.arrivals.push_back(Bytes(last.begin() + 100, last.end()));
+    ASSERT_EQ(helper.ReceiveFrame(out.data(), n), 1);
+    EXPECT_EQ(n, int(last.size()) - 22);
+    EXPECT_TRUE(std::equal(last.begin() + 22, last.end(), out.begin()));
+    EXPECT_EQ(helper.Validator().ReceiveSequence(), 41u);
+    EXPECT_TRUE(capture.Log().empty());
 }
 
 class BadLengthTest : public FrameTest, public ::testing::WithParamInterface<int>

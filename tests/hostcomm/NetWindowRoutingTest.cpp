@@ -445,3 +445,34 @@ TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A receiver that lags far behind its replies makes the window busy, so its transport leaves
+// further replies in the socket instead of posting them where the full queue would refuse them;
+// once the receiver has taken most of its queue the window reads on.
+TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUntilItCatchesUp)
+{
+    const std::size_t limit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(20);
+    Route(0, 2009, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    auto w = Interactive(0);
+    std::vector<bool> busy;
+    for (int i = 1; i <= 12; ++i) {
+        Feed(*w, Numbered(2009, i));
+        busy.push_back(w->ReceiversBusy());
+    }
+    // Not busy with one reply waiting, busy with twelve (more than half of 20); every reply was taken.
+    EXPECT_FALSE(busy.front());
+    EXPECT_TRUE(busy.back());
+    PumpAll();
+    EXPECT_FALSE(w->ReceiversBusy());
+    EXPECT_EQ(server.Count(), 12u);
+    EXPECT_FALSE(capture.LoggedContaining("Route faild"));
+    gApp.RemoveRegisteredWindow(27, &server);
+    kz::SetPostQueueLimit(limit);
+}
+
+} // namespace

@@ -308,3 +308,111 @@ TEST_F(RecordStoreTest, KeyWhosePartsChangedIsEncodedAgainOnOpen)
         serials.push_back(Serial());
     EXPECT_EQ(serials, (std::vector<int32_t>{3, 1, 2}));
 }
+
+namespace
+{
+// What a rewrite leaves: the row is found through each key by the values of the image written,
+// and through no other.
+struct RewriteCase
+{
+    const char* what;
+    int32_t group;
+    const char* name;
+    double price;
+    bool otherWriterFirst; // another connection changes both keys between the read and the rewrite
+};
+
+class RecordStoreRewriteTest : public RecordStoreTest, public ::testing::WithParamInterface<RewriteCase>
+{
+};
+
+int FindSerial(Task& t, int field, const void* value)
+{
+    if (t.KeyFind(field, value) != S_OKAY)
+        return -1;
+    Row r{};
+    t.RecRead(&r);
+    return r.serial;
+}
+} // namespace
+
+TEST_P(RecordStoreRewriteTest, RewriteLeavesEveryKeyFindingTheImageWritten)
+{
+    const RewriteCase& c = GetParam();
+    Add(1, "A", 1.5, 7);
+    Add(3, "C", 9.5, 8);
+    const GroupNameKey oldKey{1, "A"};
+    ASSERT_EQ(task.KeyFind(1001, &oldKey), S_OKAY);
+    Row r{};
+    ASSERT_EQ(task.RecRead(&r), S_OKAY);
+    if (c.otherWriterFirst) {
+        Task other;
+        ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+        ASSERT_EQ(other.KeyFind(1001, &oldKey), S_OKAY);
+        Row moved = r;
+        moved.group = 2;
+        std::strcpy(moved.name, "B");
+        moved.price = 4.5;
+        ASSERT_EQ(other.RecWrite(&moved), S_OKAY);
+    }
+    r.group = c.group;
+    std::memset(r.name, 0, sizeof r.name);
+    std::strcpy(r.name, c.name);
+    r.price = c.price;
+    r.serial = 70;
+    ASSERT_EQ(task.RecWrite(&r), S_OKAY) << c.what;
+
+    Task reader;
+    ASSERT_EQ(reader.Open(path, &TestSchema()), S_OKAY);
+    const GroupNameKey written{c.group, {}};
+    GroupNameKey w = written;
+    std::strcpy(w.name, c.name);
+    EXPECT_EQ(FindSerial(reader, 1001, &w), 70) << c.what;
+    EXPECT_EQ(FindSerial(reader, 1002, &c.price), 70) << c.what;
+    // The keys the row held before (its own, or the other writer's) find nothing of it.
+    for (const GroupNameKey& stale : {oldKey, GroupNameKey{2, "B"}})
+        if (stale.group != c.group || std::strcmp(stale.name, c.name) != 0)
+            EXPECT_EQ(FindSerial(reader, 1001, &stale), -1) << c.what;
+    for (double stale : {1.5, 4.5})
+        if (stale != c.price)
+            EXPECT_EQ(FindSerial(reader, 1002, &stale), -1) << c.what;
+    // Walks in key order still see both rows once each.
+    int rows = 0;
+    for (int st = reader.KeyFirst(1002); st == S_OKAY; st = reader.KeyNext(1002))
+        ++rows;
+    EXPECT_EQ(rows, 2) << c.what;
+    EXPECT_EQ(reader.IntegrityCheck(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, RecordStoreRewriteTest,
+    ::testing::Values(RewriteCase{"no key changed", 1, "A", 1.5, false},
+                      RewriteCase{"one key changed", 1, "A", 6.5, false},
+                      RewriteCase{"every key changed", 5, "E", 7.5, false},
+                      RewriteCase{"keys changed by another writer since the read", 1, "A", 1.5, true},
+                      RewriteCase{"one key changed, the others changed by another writer", 1, "A", 6.5, true}));
+
+TEST_F(RecordStoreTest, RewriteOntoAUniqueKeyAnotherRowHoldsIsRefused)
+{
+    // A unique key on the second record type of a schema of its own.
+    static const Schema unique = [] {
+        Schema sc = TestSchema();
+        sc.records[0].keys[1].unique = true;
+        return sc;
+    }();
+    task.Close();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(task.Open(path, &unique), S_OKAY);
+    Add(1, "A", 1.5, 1);
+    Add(2, "B", 2.5, 2);
+    const double taken = 2.5;
+    const GroupNameKey first{1, "A"};
+    ASSERT_EQ(task.KeyFind(1001, &first), S_OKAY);
+    Row r{};
+    ASSERT_EQ(task.RecRead(&r), S_OKAY);
+    r.price = taken;
+    EXPECT_EQ(task.RecWrite(&r), S_DUPLICATE);
+    const double own = 1.5;
+    EXPECT_EQ(FindSerial(task, 1002, &own), 1);
+}

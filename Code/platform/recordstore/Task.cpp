@@ -146,8 +146,10 @@ int Task::Open(const std::string& path, const Schema* schema)
     sqlite3_busy_timeout(m_db, static_cast<int>(LockWait().count()));
     // WAL: readers never block the writer; a killed writer leaves a log that the next open
     // replays or discards, so the file always opens in its last committed state.
+    // The undo copies a transaction inside a write group keeps for its own abort live in memory:
+    // on a temporary file they cost two writes to the disk per page the transaction touches.
     if (Exec("PRAGMA journal_mode=WAL") != S_OKAY || Exec("PRAGMA synchronous=NORMAL") != S_OKAY ||
-        CreateTables() != S_OKAY)
+        Exec("PRAGMA temp_store=MEMORY") != S_OKAY || CreateTables() != S_OKAY)
     {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -652,31 +654,71 @@ int Task::RecWrite(const void* record)
         return Fail(S_BADARG, "write of the current record");
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
-    std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
-    int i = 2;
-    for (const KeyDef& k : rec->keys)
-        sql += "," + Column(k.field) + "=?" + std::to_string(i++);
-    sql += " WHERE id=?" + std::to_string(i);
-    sqlite3_stmt* s = Prepare(sql);
-    if (!s)
-        return S_ERROR;
-    StmtScope scope{s};
-    sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
     std::vector<std::string> keys;
     keys.reserve(rec->keys.size());
-    i = 2;
     for (const KeyDef& k : rec->keys)
-    {
         keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
-        sqlite3_bind_blob(s, i++, keys.back().data(), static_cast<int>(keys.back().size()), SQLITE_STATIC);
+    // Most rewrites change no key, or one (a status, a price, an update time). Every key column
+    // set by the statement costs its index an entry taken out and put back, so when the image
+    // just read is at hand only the keys that differ from it are written, on the condition that
+    // the stored columns of the others hold those bytes; a row that no longer holds them
+    // (changed since it was read) is written whole below.
+    int changed = 0;
+    if (m_current.cached && m_image.size() == rec->size)
+    {
+        std::vector<bool> differs(rec->keys.size());
+        for (size_t n = 0; n < rec->keys.size(); ++n)
+            differs[n] = EncodeKeyFromRecord(rec->keys[n], m_image.data(), m_image.size()) != keys[n];
+        std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
+        std::string where = " WHERE id=?2";
+        for (size_t n = 0; n < rec->keys.size(); ++n)
+        {
+            const std::string term = Column(rec->keys[n].field) + "=?" + std::to_string(n + 3);
+            if (differs[n])
+                sql += "," + term;
+            else
+                where += " AND " + term;
+        }
+        sqlite3_stmt* s = Prepare(sql + where);
+        if (!s)
+            return S_ERROR;
+        StmtScope scope{s};
+        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, m_current.rowid);
+        int i = 3;
+        for (const std::string& k : keys)
+            sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_CONSTRAINT)
+            return S_DUPLICATE;
+        if (rc != SQLITE_DONE)
+            return StorageError("update of " + Table(rec->type));
+        changed = sqlite3_changes(m_db);
     }
-    sqlite3_bind_int64(s, i, m_current.rowid);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_CONSTRAINT)
-        return S_DUPLICATE;
-    if (rc != SQLITE_DONE)
-        return StorageError("update of " + Table(rec->type));
-    if (sqlite3_changes(m_db) == 0)
+    if (changed == 0)
+    {
+        std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
+        int i = 2;
+        for (const KeyDef& k : rec->keys)
+            sql += "," + Column(k.field) + "=?" + std::to_string(i++);
+        sql += " WHERE id=?" + std::to_string(i);
+        sqlite3_stmt* s = Prepare(sql);
+        if (!s)
+            return S_ERROR;
+        StmtScope scope{s};
+        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+        i = 2;
+        for (const std::string& k : keys)
+            sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, i, m_current.rowid);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_CONSTRAINT)
+            return S_DUPLICATE;
+        if (rc != SQLITE_DONE)
+            return StorageError("update of " + Table(rec->type));
+        changed = sqlite3_changes(m_db);
+    }
+    if (changed == 0)
     {
         m_current.valid = false;
         return S_NOCR;
