@@ -4,6 +4,7 @@
 // demo exchange receives the exact request while the window says the order is complete.
 #include "StoryWorld.h"
 
+#include "OrderReplies.h"
 #include "OrderRequests.h"
 #include "controls/CGEdit.h"
 #include "controls/CGridCtrl.h"
@@ -82,7 +83,7 @@ std::vector<testhost::orders::OrderRequest> OrderRequests(testhost::DemoExchange
 
 } // namespace
 
-TEST(OrderWindowStory, EntryTypedWithKeysReachesTheExchangeExactly)
+TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
@@ -181,6 +182,59 @@ TEST(OrderWindowStory, EntryTypedWithKeysReachesTheExchangeExactly)
     EXPECT_EQ(w->OrderState(), COrderWindow::Complete);
     EXPECT_EQ(w->StaticText(COrderWindow::sStatusLeft), "Order Complete...");
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+
+    // The exchange confirms the order, then fills it in two trades: the local database and the
+    // message window follow.
+    testhost::Bytes request;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        if (r.code == 2000)
+            request = r.message;
+    ASSERT_EQ(request.size(), 212u);
+    const auto current = [] {
+        ldb_order_info found{};
+        found.state = -1;
+        LdbList<ldb_order_info> all;
+        if (gApp.m_pDB)
+            gApp.m_pDB->GetOrderTradeInfo(all, 1);
+        for (const auto& r : all)
+            if (r && r->order_no == 7001 && r->marker == 1)
+                found = *r;
+        return found;
+    };
+    const auto rowsWith = [](const char* text) {
+        int n = 0;
+        for (const QString& row : StoryWorld::MessageRows())
+            n += row.contains(QString::fromLatin1(text)) ? 1 : 0;
+        return n;
+    };
+    testhost::orders::OrderState confirmed;
+    confirmed.orderNumber = 7001;
+    const testhost::Bytes confirmation = testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed);
+    world.Exchange().Host().SendMessage(1, confirmation);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return current().state == 1 && rowsWith("CONFIRMED") == 1; }, kStepMs))
+        << "order state " << current().state << "; message window:\n"
+        << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(current().qty_remaining, 50);
+    testhost::orders::TradeFill part;
+    part.tradeNumber = 801;
+    part.quantity = 20;
+    part.price = 10025;
+    part.remainingAfter = 30;
+    world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), part));
+    EXPECT_TRUE(ScriptedUser::WaitUntil(
+        [&] { return current().state == 3 && current().qty_remaining == 30 && rowsWith("TRD 801") == 1; }, kStepMs))
+        << "order state " << current().state << ", remaining " << current().qty_remaining << "; message window:\n"
+        << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
+    testhost::orders::TradeFill rest = part;
+    rest.tradeNumber = 802;
+    rest.quantity = 30;
+    rest.remainingAfter = 0;
+    world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), rest));
+
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return current().state == 4 && rowsWith("TRD 802") == 1; }, kStepMs))
+        << "order state " << current().state << ", remaining " << current().qty_remaining << "; message window:\n"
+        << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(current().qty_remaining, 0);
 
     if (const char* dir = qgetenv("KZ_SCREENSHOT_DIR").isEmpty() ? nullptr : getenv("KZ_SCREENSHOT_DIR"))
         w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/order-window-entry.png"));
