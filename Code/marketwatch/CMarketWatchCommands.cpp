@@ -102,8 +102,10 @@ QMenu* CMarketWatch::BuildContextMenu()
     if (util.CountPanes() < kMaxPanes)
         add(menu, QStringLiteral("&New Market Watch"), kCmdNewWatch);
     QString name;
-    // Renaming in place needs the tab label editor of the frame, which is not there yet.
-    if (util.GetPaneName(m_nPane, name) && !name.isEmpty())
+    const bool named = util.GetPaneName(m_nPane, name) && !name.isEmpty();
+    if (named && GetParentFrame() && GetParentFrame()->AreTabsVisible())
+        add(menu, QStringLiteral("&Rename ") + name, kCmdRename);
+    if (named)
         add(menu, QStringLiteral("Completel&y Erase ") + name, kCmdErase);
     // The pane submenus: open lists the closed panes, close the open ones (never the last),
     // delete every pane but this window's own when it is the only market watch.
@@ -198,6 +200,13 @@ int CMarketWatch::OnMenuCommand(int id)
     case kCmdNewWatch:
         if (ShellUtility().CountPanes() >= kMaxPanes || !CanAddTab() || !AddTab(TRUE))
             kz::MessageBox(QString::fromLatin1(kMaxPanesText));
+        return 1;
+    case kCmdRename:
+        // The frame edits this window's tab label in place; the text comes back through SetCaption.
+        if (CMDIChild* frame = GetParentFrame())
+            for (int i = 0; i < frame->GetTabCount(); ++i)
+                if (frame->GetTabView(i) == this)
+                    frame->StartTabRename(i);
         return 1;
     case kCmdErase:
         if (kz::MessageBox(QStringLiteral("Do you want to erase this Market Watch"), QStringLiteral("KOVAZORA"),
