@@ -4,6 +4,7 @@
 //    against plain TCP send/receive of frames of the same size;
 //  - broadcast packets: datagram receive + LZO1Z expansion + unpacking, against plain UDP
 //    send/receive of datagrams of the same size.
+#include "TcpPair.h"
 #include "UdpPair.h"
 #include <benchmark/benchmark.h>
 
@@ -28,35 +29,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
 
-// A connected loopback TCP pair (blocking, no delay).
-struct TcpPair
-{
-    int a = -1;
-    int b = -1;
-    TcpPair()
-    {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener, 1);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        a = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        b = ::accept(listener, nullptr, nullptr);
-        ::close(listener);
-        int on = 1;
-        ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        ::setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
-    ~TcpPair()
-    {
-        ::close(a);
-        ::close(b);
-    }
-};
+using kzbench::TcpPair;
 
 class SocketLink : public TCPFrameLink
 {

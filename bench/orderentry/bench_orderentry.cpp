@@ -2,6 +2,7 @@
 // validated and waiting for it) to the 212 bytes of the request read on the other end of a
 // loopback TCP connection; beside it, the same request's bytes built alone (the yardstick of
 // what the window, the order object and the helper add).
+#include "TcpPair.h"
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -41,44 +42,7 @@ void Set(char* dst, std::size_t n, const char* src)
 }
 #define SET(field, text) Set(field, sizeof(field), text)
 
-// A connected loopback TCP pair (blocking, no delay).
-struct TcpPair {
-    int a = -1;
-    int b = -1;
-    TcpPair()
-    {
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener, 1);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        a = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        b = ::accept(listener, nullptr, nullptr);
-        ::close(listener);
-        int on = 1;
-        ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
-    ~TcpPair()
-    {
-        ::close(a);
-        ::close(b);
-    }
-    void ReadAll(std::size_t n) const
-    {
-        u8 buffer[512];
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::recv(b, buffer, std::min(sizeof buffer, n - got), 0);
-            if (r <= 0)
-                return;
-            got += std::size_t(r);
-        }
-    }
-};
+using kzbench::TcpPair;
 
 // The lending helper with its posting replaced by a write on the socket.
 class SocketHelper : public COTHostHelperZORA {
