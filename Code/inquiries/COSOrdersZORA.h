@@ -65,6 +65,9 @@ public:
     static void SetPriceText(RECORD_DATA& row);
     static void SetBookText(RECORD_DATA& row);
     static int BookCode(const char* bookText);
+    // Buy prices are kept negated. A price from the wire may be the most negative value, which
+    // has no positive counterpart: it wraps instead of overflowing.
+    static int32_t NegatePrice(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
 private:
     bool LoadFirstPageLocally();

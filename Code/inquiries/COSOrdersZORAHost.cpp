@@ -27,7 +27,7 @@ RECORD_DATA ReadRow(const uint8_t* reply, hostmsg::ByteReader& r, std::size_t at
     row.Book = r.I16(at + 6);
     std::memcpy(row.Account, reply + at + 8, 10);
     const int32_t price = r.I32(at + 18);
-    const int32_t shown = side == 1 ? -price : price;
+    const int32_t shown = side == 1 ? COSOrdersZORA::NegatePrice(price) : price;
     if (row.Book == 3)
         row.TriggerPrice = shown;
     else
@@ -108,7 +108,7 @@ void COSOrdersZORA::SendRequest(int key, int* status)
         }
         const RECORD_DATA& buy = *ends[0];
         const RECORD_DATA& sell = *ends[1];
-        w.I32(70, -(buy.Book == 3 ? buy.TriggerPrice : buy.Price));
+        w.I32(70, NegatePrice(buy.Book == 3 ? buy.TriggerPrice : buy.Price));
         w.I32(74, sell.Book == 3 ? sell.TriggerPrice : sell.Price);
         w.U16(78, buy.ProCli).U16(80, sell.ProCli);
         w.U32(82, buy.Stamp).U32(86, sell.Stamp);

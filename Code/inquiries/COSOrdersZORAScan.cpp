@@ -58,9 +58,9 @@ void COSOrdersZORA::AddOrderRow(const ldb_order_info& row, int side, std::vector
     r.MarketFlag = row.price_kind == '1' || row.price_kind == '2' ? row.price_kind : '0';
     if (side == 1)
     {
-        r.Price = -row.price;
+        r.Price = NegatePrice(row.price);
         if (row.book_type == 3)
-            r.TriggerPrice = -row.trigger_price;
+            r.TriggerPrice = NegatePrice(row.trigger_price);
     }
     else if (row.book_type == 3)
         r.TriggerPrice = row.trigger_price;

@@ -235,6 +235,19 @@ TEST_F(OutstandingOrdersHostTest, RepliesThatDoNotFitAreDropped)
     }
 }
 
+// The most negative price on the wire has no positive counterpart: the row is still built.
+TEST_F(OutstandingOrdersHostTest, ExtremePricesAreTakenWithoutOverflow)
+{
+    auto model = MakeModel();
+    OO_DISPLAY_PAGE page{};
+    int status = 0;
+    ASSERT_EQ(model.LoadOrders(&ref, &status, &page), 1);
+    ASSERT_EQ(Answer(model, Reply({{1, INT32_MIN}}, {{2, INT32_MAX}}), page), 0);
+    EXPECT_EQ(page.BuyRows[0].Price, INT32_MIN);
+    EXPECT_STREQ(page.SellRows[0].PriceText, "***");
+    EXPECT_EQ(Key(model, 34), -1);
+}
+
 TEST_F(OutstandingOrdersHostTest, ErrorAndUnaskedRepliesLeaveThePage)
 {
     auto model = MakeModel();
