@@ -4,6 +4,7 @@
 // user-administration answers. kz_testhost runs one for people; the story tests run one in
 // their own process, with the options a story needs.
 #include "AdminService.h"
+#include "InquiryService.h"
 #include "LogonService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
@@ -55,6 +56,7 @@ public:
     TestUsers& Users() { return m_users; }
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
+    InquiryService& Inquiries() { return m_inquiries; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<AdminService> m_admin;
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
+    InquiryService m_inquiries;
     uint16_t m_broadcastPort = 0;
 };
 
