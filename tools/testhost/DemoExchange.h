@@ -7,6 +7,7 @@
 #include "LogonService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
+#include "ReportService.h"
 #include "SecuritiesService.h"
 #include "TestHost.h"
 #include "TestUsers.h"
@@ -55,6 +56,7 @@ public:
     TestUsers& Users() { return m_users; }
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
+    ReportService& Reports() { return m_reports; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<AdminService> m_admin;
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
+    ReportService m_reports;
     uint16_t m_broadcastPort = 0;
 };
 
