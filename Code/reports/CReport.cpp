@@ -1,6 +1,8 @@
 #include "reports/CReport.h"
 
+#include "core/ByteWriter.h"
 #include "core/UtilTime.h"
+#include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
 #include "reports/CRRQData.h"
 #include "reports/ReportMessage.h"
@@ -172,6 +174,40 @@ QString CReport::ReportKey(int code, int market, int userId)
     char key[32];
     std::snprintf(key, sizeof key, "TRPT%05d.%s", owner, KeyExtension(code, market));
     return QString::fromLatin1(key);
+}
+
+std::vector<uint8_t> CReport::BuildReportRequest(int market, const std::string& userIdText, const std::string& memberId,
+                                                 const std::string& password, const std::string& localAddress)
+{
+    const bool cm = market == 0;
+    std::vector<uint8_t> m(cm ? 212 : 210, 0);
+    hostmsg::SetTransactionCode(m.data(), 1900);
+    hostmsg::SetMessageLength(m.data(), int16_t(m.size()));
+    auto text = [&m](std::size_t at, std::size_t width, const std::string& value) {
+        std::fill_n(m.begin() + std::ptrdiff_t(at), width, uint8_t(' '));
+        std::copy_n(value.begin(), std::min(width, value.size()), m.begin() + std::ptrdiff_t(at));
+    };
+    // A user id that is not a decimal number goes as 0.
+    long long id = 0;
+    for (char c : userIdText) {
+        if (c == ' ')
+            continue;
+        if (c < '0' || c > '9' || id > 99999999) {
+            id = 0;
+            break;
+        }
+        id = id * 10 + (c - '0');
+    }
+    hostmsg::ByteWriter w(m);
+    if (cm)
+        w.U32(38, uint32_t(id));
+    else
+        w.U16(38, uint16_t(id));
+    if (!password.empty())
+        text(cm ? 42 : 40, 8, password);
+    text(cm ? 88 : 86, 5, memberId);
+    text(cm ? 166 : 164, 14, localAddress);
+    return m;
 }
 
 bool CReport::RemoveOldestFile(const QString& ext, bool anyLevel)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CReport
 {
@@ -70,6 +71,12 @@ public:
     // File names below the report folder.
     static QString ReportFileName(int code, int market, uint32_t reportTime, int userId, int level, bool data);
     static QString ReportKey(int code, int market, int userId);
+
+    // The report request 1900 of a market (212 bytes on the capital market, 210 on the lending
+    // market): header in processor order, user id big-endian, texts blank-filled without
+    // terminator. The caller wipes it once sent: it holds the password.
+    static std::vector<uint8_t> BuildReportRequest(int market, const std::string& userIdText, const std::string& memberId,
+                                                   const std::string& password, const std::string& localAddress);
 
     // Removes, when more than 7 files of the extension lie in the report folder, the oldest one
     // by modification time. anyLevel: also names whose extension is a level letter followed by

@@ -51,6 +51,10 @@ CReportWnd::CReportWnd()
     SetWindowType(kWindowType);
     m_pReport[0] = std::make_unique<CCMReport>();
     m_pReport[1] = std::make_unique<CZORAReport>();
+    m_pStatDialog = std::make_unique<CReportStatDialog>();
+    m_pStatDialog->m_CloseText = [this](const QString& text) { PostReportStatusText(text, 1); };
+    for (auto& engine : m_pReport)
+        engine->m_ReportStatus = [this](int kind, int noRecords) { m_pStatDialog->OnReportStatus(kind, noRecords); };
 }
 
 CReportWnd::~CReportWnd()
@@ -181,7 +185,22 @@ void CReportWnd::StartDownload(int market)
     d = Download();
     d.active = true;
     d.buffers.reserve(kBufferCount);
+    RefreshDrives(m);
     PostReportStatusText(QStringLiteral("Downloading reports in ") + FolderSuffix(m));
+    if (m_pStatDialog->m_bShowPending) {
+        m_pStatDialog->OnInitDialog(m);
+        m_pStatDialog->SetUserDetails(QString(), QString());
+        m_pStatDialog->show();
+    }
+    d.progressLeft = m_pStatDialog->GetSteps();
+}
+
+void CReportWnd::StepProgress(Download& d)
+{
+    if (d.progressLeft <= 0)
+        return;
+    m_pStatDialog->StepProgress();
+    --d.progressLeft;
 }
 
 bool CReportWnd::DownloadInProgress(int market) const { return m_Download[market == 1 ? 1 : 0].active; }
@@ -203,6 +222,8 @@ bool CReportWnd::InteractiveMessage(int market, int code, const uint8_t* message
     bool trailer = false;
     if (letter == 'H') {
         d.reportMessages = 1;
+        // Whose reports these are: from the report's header only.
+        m_pStatDialog->SetUserDetails(QString::asprintf("%4d", int(msg.I16(76))), QString::fromLatin1(msg.Text(46, 5)));
     } else {
         ++d.reportMessages;
         if (letter == 'T') {
@@ -224,6 +245,9 @@ bool CReportWnd::InteractiveMessage(int market, int code, const uint8_t* message
         return false;
     }
     ++d.messagesStored;
+    // The download itself uses at most three quarters of the bar; the replay gives the rest.
+    if (d.messagesStored == 1 || (d.messagesStored % kProgressInterval == 0 && d.progressLeft > m_pStatDialog->GetSteps() / 4))
+        StepProgress(d);
     if (trailer)
         ArmQuietTimer(market);
     return true;
@@ -291,29 +315,58 @@ bool CReportWnd::EndDownload(int market)
         d = Download();
         return false;
     }
+    StepProgress(d);
+    const int perStep = d.progressLeft > 0 ? d.storedRecords / d.progressLeft : 0;
     std::array<uint8_t, kStoreRecordSize> record{};
-    while (store.read(reinterpret_cast<char*>(record.data()), kStoreRecordSize) == kStoreRecordSize)
+    int replayed = 0;
+    while (store.read(reinterpret_cast<char*>(record.data()), kStoreRecordSize) == kStoreRecordSize) {
         m_pReport[m]->ProcessReportMessage(record.data(), record.size());
+        if (perStep > 0 && ++replayed % perStep == 0)
+            StepProgress(d);
+    }
     store.close();
+    while (d.progressLeft > 0)
+        StepProgress(d);
+    m_pStatDialog->m_bShowPending = true;
     d.active = false;
     return true;
 }
 
-void CReportWnd::PostReportStatusText(const QString& text)
+void CReportWnd::PostReportStatusText(const QString& text, int value)
 {
     const std::vector<HWND> logon = gApp.GetRegisteredHandles(WindowType::Logon);
     if (logon.empty())
         return;
     const QByteArray bytes = text.toLatin1();
-    gApp.m_Utility.PostBlockToWindow(logon.front(), WM_REPORT_REPLY, 0, bytes.constData(), i16(bytes.size()));
+    gApp.m_Utility.PostBlockToWindow(logon.front(), WM_REPORT_REPLY, u16(value), bytes.constData(), i16(bytes.size()));
 }
 
 void CReportWnd::AcknowledgeTrailer(int market, const uint8_t* header)
 {
+    SendToReportChannel(market, header, std::size_t(CReport::kHostHeaderSize));
+}
+
+bool CReportWnd::SendToReportChannel(int market, const uint8_t* request, std::size_t length)
+{
     const TASK_INFO net = gApp.GetNetworkWindow(market);
-    if (net.hWnd)
-        gApp.m_Utility.PostBlockToWindow(net.hWnd, WM_HOST_REQUEST, u16(kReportChannel), header,
-                                         i16(CReport::kHostHeaderSize));
+    if (!net.hWnd)
+        return false;
+    return gApp.m_Utility.PostBlockToWindow(net.hWnd, WM_HOST_REQUEST, u16(kReportChannel), request, i16(length)) != 0;
+}
+
+bool CReportWnd::RequestReports(int market, const QString& userIdText, const QString& memberId, const QString& password)
+{
+    const int m = market == 1 ? 1 : 0;
+    const CONNECTION_SETTINGS& s = gApp.m_Config[m].m_ConnectionSettings;
+    std::string secret = password.toStdString();
+    std::vector<uint8_t> request = CReport::BuildReportRequest(m, userIdText.toStdString(), memberId.toStdString(), secret,
+                                                               RecordField(s.LocalAddress, sizeof s.LocalAddress).toStdString());
+    StartDownload(m);
+    const bool sent = SendToReportChannel(m, request.data(), request.size());
+    // The request held the password: leave no copy behind.
+    std::fill(request.begin(), request.end(), uint8_t(0));
+    std::fill(secret.begin(), secret.end(), '\0');
+    return sent;
 }
 
 void RegisterReportWindowView()

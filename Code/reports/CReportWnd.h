@@ -12,6 +12,7 @@
 // trailer has come and no further message of that market follows for a quiet time.
 #include "core/WindowTypes.h"
 #include "reports/CReport.h"
+#include "reports/CReportStatDialog.h"
 #include "shell/CMDIChildView.h"
 
 #include <QString>
@@ -37,6 +38,9 @@ public:
     // One routed message of a market (what a WM_DATA_BLOCK carries); false when the message
     // could not be stored.
     bool Dispatch(int market, const uint8_t* message, std::size_t length);
+    // Asks the host for the user's reports on the market's report channel (request 1900 to the
+    // market's interactive window) and starts the download.
+    bool RequestReports(int market, const QString& userIdText, const QString& memberId, const QString& password);
     // Start of an interactive download of a market: counters reset.
     void StartDownload(int market);
     // End of an interactive download of a market: the stored messages are replayed into the
@@ -48,16 +52,21 @@ public:
     bool ReportComplete(int market, int kind) const;
 
     CReport& Engine(int market) { return *m_pReport[market == 1 ? 1 : 0]; }
+    CReportStatDialog& StatDialog() { return *m_pStatDialog; }
+    static constexpr int kProgressInterval = 50;
     QString StorePath(int market);
 
     // How long after a trailer the download is taken as ended.
     static void SetQuietTimeMs(int ms);
 
 protected:
-    // The logon window's status line; the text as the user reads it.
-    virtual void PostReportStatusText(const QString& text);
+    // The logon window's status line; the text as the user reads it. value 1 also enables the
+    // logon window's controls again.
+    virtual void PostReportStatusText(const QString& text, int value = 0);
     // The trailer's acknowledgement to the market's interactive window.
     virtual void AcknowledgeTrailer(int market, const uint8_t* header);
+    // Hands a request for the report channel to the market's interactive window.
+    virtual bool SendToReportChannel(int market, const uint8_t* request, std::size_t length);
 
 private:
     struct Download
@@ -69,6 +78,7 @@ private:
         int storedRecords = 0;
         int reportMessages = 0;
         int messagesStored = 0;
+        int progressLeft = 0;
         bool complete[3] = {true, true, true};
     };
 
@@ -81,7 +91,10 @@ private:
     void CloseStore(Download& d);
     void ArmQuietTimer(int market);
 
+    void StepProgress(Download& d);
+
     std::unique_ptr<CReport> m_pReport[2];
+    std::unique_ptr<CReportStatDialog> m_pStatDialog;
     Download m_Download[2];
     bool m_bBroadcastReport[2] = {false, false};
 };

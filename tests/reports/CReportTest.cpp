@@ -2,6 +2,9 @@
 #include "ReportFixture.h"
 
 #include "reports/ReportLine.h"
+#include "reports/ReportMessage.h"
+
+#include <algorithm>
 
 #include <QDateTime>
 #include <QDir>
@@ -137,4 +140,34 @@ TEST_F(OldFiles, BroadcastKindsMatchTheirLevelLetteredNames)
     EXPECT_TRUE(m_engine->RemoveOldestFile("IN", true));
     EXPECT_FALSE(Left().contains("10120000.IN"));
     EXPECT_TRUE(Left().contains("01010000.XIN")) << "not a report's name";
+}
+
+TEST(ReportRequest, LayoutsOfBothMarkets)
+{
+    struct Case
+    {
+        int market;
+        std::size_t size, password, member, address;
+    } cases[] = {{0, 212, 42, 88, 166}, {1, 210, 40, 86, 164}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.market);
+        const std::vector<uint8_t> m = CReport::BuildReportRequest(c.market, "42", "10001", "secret", "10.0.0.1");
+        ASSERT_EQ(m.size(), c.size);
+        const ReportMessage msg(m.data(), m.size());
+        EXPECT_EQ(msg.Code(), 1900);
+        EXPECT_EQ(c.market == 0 ? msg.U32(38) : uint32_t(msg.U16(38)), 42u);
+        EXPECT_EQ(msg.Text(c.password, 8), "secret  ");
+        EXPECT_EQ(msg.Text(c.member, 5), "10001");
+        EXPECT_EQ(msg.Text(c.address, 14), "10.0.0.1      ");
+        // Everything else is zero.
+        std::vector<uint8_t> rest(m.begin() + 38, m.end());
+        for (std::size_t at : {c.password, c.member, c.address})
+            std::fill_n(rest.begin() + std::ptrdiff_t(at - 38), at == c.password ? 8 : at == c.member ? 5 : 14, 0);
+        std::fill_n(rest.begin(), c.market == 0 ? 4 : 2, 0);
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), 0), std::ptrdiff_t(rest.size()));
+    }
+    // No password: its field stays zero; a user id that is no number goes as 0.
+    const std::vector<uint8_t> m = CReport::BuildReportRequest(0, "4x", "1", "", "");
+    EXPECT_EQ(ReportMessage(m.data(), m.size()).U32(38), 0u);
+    EXPECT_EQ(std::count(m.begin() + 42, m.begin() + 50, 0), 8);
 }

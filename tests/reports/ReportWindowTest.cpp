@@ -7,7 +7,10 @@
 #include "settings/AppSettingsFields.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QFile>
 
 namespace {
@@ -18,11 +21,22 @@ class RecordingReportWnd : public CReportWnd
 {
 public:
     std::vector<QString> texts;
+    std::vector<int> values;
     std::vector<int> acks;
+    std::vector<std::pair<int, testhost::Bytes>> sent;
 
 protected:
-    void PostReportStatusText(const QString& text) override { texts.push_back(text); }
+    void PostReportStatusText(const QString& text, int value) override
+    {
+        texts.push_back(text);
+        values.push_back(value);
+    }
     void AcknowledgeTrailer(int market, const uint8_t*) override { acks.push_back(market); }
+    bool SendToReportChannel(int market, const uint8_t* request, std::size_t length) override
+    {
+        sent.emplace_back(market, testhost::Bytes(request, request + length));
+        return true;
+    }
 };
 
 // An interactive report message of the code: header, records or trailer.
@@ -65,6 +79,7 @@ TEST_F(ReportWindow, BroadcastIndexReportPostsItsTextsAndIsWritten)
     {
         int market;
         std::vector<QString> texts;
+    std::vector<int> values;
     } cases[] = {
         {0,
          {"Index Bhav copy is being broadcasted now.Dir:D:\\KovaZoraData-DSK\\CMReports.Please Wait....",
@@ -148,4 +163,53 @@ TEST_F(ReportWindow, QuietTimeAfterATrailerEndsTheDownload)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(m_wnd.DownloadInProgress(1));
     CReportWnd::SetQuietTimeMs(2000);
+}
+
+TEST_F(ReportWindow, ReportRequestGoesToTheMarketsReportChannelAndStartsTheDownload)
+{
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LocalAddress, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(m_wnd.RequestReports(1, QStringLiteral("7"), QStringLiteral("10001"), QString()));
+    ASSERT_EQ(m_wnd.sent.size(), 1u);
+    EXPECT_EQ(m_wnd.sent[0].first, 1);
+    EXPECT_EQ(m_wnd.sent[0].second, CReport::BuildReportRequest(1, "7", "10001", "", "127.0.0.1"));
+    EXPECT_TRUE(m_wnd.DownloadInProgress(1));
+    EXPECT_FALSE(m_wnd.DownloadInProgress(0));
+    EXPECT_EQ(m_wnd.texts, std::vector<QString>{"Downloading reports in Dir:D:\\KovaZoraData-DSK\\ZoraReports.Please Wait...."});
+}
+
+TEST_F(ReportWindow, StatusDialogFollowsTheDownload)
+{
+    CReportStatDialog& dlg = m_wnd.StatDialog();
+    testhost::Bytes header = ReportService::HeaderMessage(1824, Header(42, 0));
+    Send(1, {header});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.IsBusy());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgItem(CReportStatDialog::IDC_MARKET))->text(), "ZORA MARKET (ZORA)");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgItem(CReportStatDialog::IDC_USERID))->text(), "  42");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.GetDlgItem(CReportStatDialog::IDC_MEMBERID))->text(), "10001");
+    EXPECT_EQ(dlg.StatusText(), "Reports are being Downloaded.Please Wait....");
+    EXPECT_FALSE(dlg.GetDlgItem(CReportStatDialog::IDOK_)->isEnabled());
+    EXPECT_EQ(qobject_cast<QProgressBar*>(dlg.GetDlgItem(CReportStatDialog::IDC_PROGRESS))->value(), 10);
+    dlg.reject();
+    EXPECT_TRUE(dlg.isVisible()) << "Esc does nothing while busy";
+
+    Send(1, {ReportService::TrailerMessage(1824, 2)});
+    ASSERT_TRUE(m_wnd.EndDownload(1));
+    EXPECT_EQ(qobject_cast<QProgressBar*>(dlg.GetDlgItem(CReportStatDialog::IDC_PROGRESS))->value(), 400) << "the bar ends full";
+
+    // The order log finished (as its engine posts it).
+    dlg.OnReportStatus(2, 0);
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dlg.GetDlgItem(CReportStatDialog::IDC_ORDER_LOG))->isChecked());
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(dlg.GetDlgItem(CReportStatDialog::IDC_OPEN_ORDERS))->isChecked());
+    EXPECT_EQ(dlg.StatusText(), "Report Download Finished Successfully....");
+    EXPECT_TRUE(dlg.GetDlgItem(CReportStatDialog::IDOK_)->isEnabled());
+    dlg.OnReportStatus(1, 1);
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(dlg.GetDlgItem(CReportStatDialog::IDC_OPEN_ORDERS))->isChecked())
+        << "a report without records ticks nothing";
+    m_wnd.texts.clear();
+    m_wnd.values.clear();
+    dlg.reject();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(m_wnd.texts, std::vector<QString>{"Reports downloaded successfully."});
+    EXPECT_EQ(m_wnd.values, std::vector<int>{1});
 }
