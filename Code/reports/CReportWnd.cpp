@@ -305,6 +305,12 @@ bool CReportWnd::EndDownload(int market)
     if (!d.active)
         return false;
     KillTimer(kQuietTimerBase + UINT_PTR(m));
+    if (!d.storeOpen && d.buffers.empty()) {
+        // Nothing arrived: the download ends with nothing to replay.
+        d = Download();
+        m_pStatDialog->m_bShowPending = true;
+        return true;
+    }
     const bool flushed = FlushBuffers(d);
     CloseStore(d);
     QFile store(StorePath(m));

@@ -44,9 +44,11 @@ TEST_F(ResumeFile, UpdateChangesOnlyTheEntrysTimeAndLeavesNoTemporaryFile)
     ASSERT_TRUE(CRRQData::UpdateResumeFile(Folder(), 5, 2, 0x01020304u));
     const QByteArray after = Bytes(5);
     ASSERT_EQ(after.size(), 1564);
-    for (int i = 0; i < 1564; ++i)
-        if (i < 100 || i > 103)
+    for (int i = 0; i < 1564; ++i) {
+        if (i < 100 || i > 103) {
             ASSERT_EQ(after[i], before[i]) << i;
+        }
+    }
     EXPECT_EQ(after.mid(100, 4), QByteArray("\x04\x03\x02\x01", 4));
     EXPECT_FALSE(QFile::exists(QDir(Folder()).filePath("temp.rrq")));
 }

@@ -63,10 +63,11 @@ TEST_P(IndexReport, MatchesGoldenFilesAndKeepsFixedLines)
         EXPECT_EQ(dataLines[i].size(), 117) << "116 characters, CR before the LF";
     const QByteArray large = dataLines[3];
     EXPECT_EQ(large.mid(77, 9), QByteArray("   -1.25%"));
-    if (market == 0)
+    if (market == 0) {
         EXPECT_EQ(large.mid(67, 9), QByteArray("***      "));
-    else
+    } else {
         EXPECT_EQ(large.mid(66, 11), QByteArray(",1000000.0,")) << "the tenth character gives way to the comma";
+    }
 
     // The line of the large index in the report: the close ends in column 75.
     const QList<QByteArray> lines = Lines(report);
@@ -76,8 +77,9 @@ TEST_P(IndexReport, MatchesGoldenFilesAndKeepsFixedLines)
             line = l;
     ASSERT_EQ(line.size(), 135);
     EXPECT_EQ(line.mid(67, 9), market == 0 ? QByteArray("      ***") : QByteArray("1000000.00").right(9));
-    if (market == 1)
+    if (market == 1) {
         EXPECT_EQ(line.mid(66, 10), QByteArray("1000000.00"));
+    }
     EXPECT_EQ(line.mid(77, 9), QByteArray("   -1.25%"));
 }
 

@@ -2,6 +2,7 @@
 // trailer count, and messages too long for a store record.
 #include "ReportFixture.h"
 
+#include "platform/KzMessageBox.h"
 #include "reports/CReportWnd.h"
 #include "session/CAppSession.h"
 #include "settings/AppSettingsFields.h"
@@ -12,8 +13,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QFile>
-
-namespace {
 
 using testhost::ReportService;
 
@@ -38,6 +37,8 @@ protected:
         return true;
     }
 };
+
+namespace {
 
 // An interactive report message of the code: header, records or trailer.
 testhost::Bytes Interactive(int16_t code, char letter, int length = 200)
@@ -79,7 +80,6 @@ TEST_F(ReportWindow, BroadcastIndexReportPostsItsTextsAndIsWritten)
     {
         int market;
         std::vector<QString> texts;
-    std::vector<int> values;
     } cases[] = {
         {0,
          {"Index Bhav copy is being broadcasted now.Dir:D:\\KovaZoraData-DSK\\CMReports.Please Wait....",
@@ -174,6 +174,10 @@ TEST_F(ReportWindow, ReportRequestGoesToTheMarketsReportChannelAndStartsTheDownl
     EXPECT_EQ(m_wnd.sent[0].second, CReport::BuildReportRequest(1, "7", "10001", "", "127.0.0.1"));
     EXPECT_TRUE(m_wnd.DownloadInProgress(1));
     EXPECT_FALSE(m_wnd.DownloadInProgress(0));
+    kz::MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_wnd.EndDownload(1)) << "a download that brought nothing ends quietly";
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_FALSE(m_wnd.DownloadInProgress(1));
     EXPECT_EQ(m_wnd.texts, std::vector<QString>{"Downloading reports in Dir:D:\\KovaZoraData-DSK\\ZoraReports.Please Wait...."});
 }
 
@@ -212,4 +216,15 @@ TEST_F(ReportWindow, StatusDialogFollowsTheDownload)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(m_wnd.texts, std::vector<QString>{"Reports downloaded successfully."});
     EXPECT_EQ(m_wnd.values, std::vector<int>{1});
+}
+
+TEST_F(ReportWindow, AStoreThatCannotBeReadBackIsToldAndTheDownloadReset)
+{
+    Send(0, {Interactive(1821, 'H'), Interactive(1821, 'R')});
+    ASSERT_TRUE(QFile::remove(m_wnd.StorePath(0)));
+    kz::MessageBoxRecorder boxes;
+    EXPECT_FALSE(m_wnd.EndDownload(0));
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("File Open Error for Reading: "));
+    EXPECT_FALSE(m_wnd.DownloadInProgress(0)) << "no download is left hanging in progress";
 }
