@@ -228,3 +228,29 @@ TEST_F(ReportWindow, AStoreThatCannotBeReadBackIsToldAndTheDownloadReset)
     EXPECT_TRUE(boxes.texts()[0].startsWith("File Open Error for Reading: "));
     EXPECT_FALSE(m_wnd.DownloadInProgress(0)) << "no download is left hanging in progress";
 }
+
+TEST_F(ReportWindow, LendingMarketOutageIsToldOnlyWhileItIsNotLoggedOn)
+{
+    struct Case
+    {
+        bool loggedOn;
+        int16_t value;
+        std::vector<QString> texts;
+    } cases[] = {
+        {false, 1, {"Start of the outage - ZORA"}},
+        {false, 0, {"End of the outage - ZORA"}},
+        {false, 2, {}},
+        {true, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        gApp.m_MarketSession[1].m_bLoggedOn = c.loggedOn ? 1 : 0;
+        m_wnd.texts.clear();
+        testhost::Bytes m = testhost::TestHost::MakeMessage(5294, 42);
+        m[40] = uint8_t(c.value >> 8);
+        m[41] = uint8_t(c.value);
+        Send(0, {m});
+        EXPECT_EQ(m_wnd.texts, c.texts);
+    }
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+}
