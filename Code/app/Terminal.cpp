@@ -33,6 +33,7 @@
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
+#include "reports/ReportsInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
@@ -178,6 +179,7 @@ void WireSubsystems()
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
     InstallPrinting();
+    InstallReports();
     InstallOrderEntry();
     ConnectSecurityListToOrders();
     // Log-off is refused while order processing's offline (basket) entry runs.

@@ -236,6 +236,8 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
             view->setFocus(Qt::OtherFocusReason);
         }
     }
+    // The hidden report window, right after the logon window.
+    CAppFactory().CreateReportWindow(TRUE);
     // The print thread's window, once the logon window is up.
     CAppFactory().CreatePrintThreadHandler();
     CAppRegistry reg(gApp);

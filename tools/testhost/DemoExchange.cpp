@@ -141,6 +141,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     m_securities.Install(m_host);
     OrderWindowInquiries::InstallFor(m_host);
     m_inquiries.Install(m_host);
+    m_reports.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }

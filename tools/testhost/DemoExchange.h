@@ -8,6 +8,7 @@
 #include "LogonService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
+#include "ReportService.h"
 #include "SecuritiesService.h"
 #include "TestHost.h"
 #include "TestUsers.h"
@@ -57,6 +58,7 @@ public:
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
+    ReportService& Reports() { return m_reports; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -75,6 +77,7 @@ private:
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;
+    ReportService m_reports;
     uint16_t m_broadcastPort = 0;
 };
 

@@ -1,0 +1,150 @@
+#pragma once
+// A market's report engine: turns the header, record, part-mark and trailer messages of one
+// report into a fixed-column report file (CR LF line ends, form feeds between pages), a comma
+// data file of fixed-length lines, a stored copy under the report key and the report's time in
+// the resume file.
+//
+// Received bytes are untrusted: every field is read through bounds-checked readers, record
+// counts are cut to what the message holds, and the message itself is never changed, so a
+// message may be handed in more than once.
+#include "reports/ReportLine.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CReport
+{
+public:
+    // Transaction codes of the report messages.
+    enum : int {
+        TC_MARKET_STATISTICS_REPORT = 1062,
+        TC_REPORT_OPEN_ORDERS_DATA = 1821,
+        TC_REPORT_ORDER_LOG_DATA = 1824,
+        TC_REPORT_TRADES_DATA = 1827,
+        TC_REPORT_1833 = 1833,
+        TC_REPORT_INDEX_DATA = 1836,
+        TC_REPORT_MARKET_STATISTICS_2 = 18201,
+    };
+    static constexpr int kHostHeaderSize = 38;
+    static constexpr int kIndexRecordSize = 60;
+    static constexpr int kWideWidth = 134;
+    static constexpr int kLastReportCount = 7;
+
+    explicit CReport(int market);
+    virtual ~CReport();
+    CReport(const CReport&) = delete;
+    CReport& operator=(const CReport&) = delete;
+
+    int GetMarket() const { return m_nMarket; }
+
+    // The drive letters of the connection profile: the report drive, else the log drive.
+    void SetDrives(const QString& reportDrive, const QString& logDrive);
+    // The folder as the user reads it ("D:\KovaZoraData-DSK\CMReports\"), and the local folder
+    // that stands for it.
+    QString GetReportFolderText() const;
+    QString GetReportFolder() const;
+
+    // One report message (a copy of the routed host message); numbers are big-endian.
+    void ProcessReportMessage(const uint8_t* message, std::size_t size);
+
+    // Whether this engine writes reports of the code (others are ignored whole, so that no
+    // report file claims a report that was never written).
+    virtual bool HandlesCode(int code) const;
+    // The engine's market statistics code besides 1062.
+    virtual int SecondStatisticsCode() const = 0;
+
+    // "%.2f" of hundredths, "***" past the market's price limit.
+    std::string FormatPrice(int64_t hundredths) const;
+    virtual int64_t PriceLimit() const = 0;
+
+    static std::string GetReportTitle(int code, int market);
+    static const char* ReportLetters(int code, int market);
+    static const char* DataLetters(int code, int market);
+    static const char* KeyExtension(int code, int market);
+    static int KindIndex(int code, int market);
+    static char LevelLetter(int level);
+    // File names below the report folder.
+    static QString ReportFileName(int code, int market, uint32_t reportTime, int userId, int level, bool data);
+    static QString ReportKey(int code, int market, int userId);
+
+    // The report request 1900 of a market (212 bytes on the capital market, 210 on the lending
+    // market): header in processor order, user id big-endian, texts blank-filled without
+    // terminator. The caller wipes it once sent: it holds the password.
+    static std::vector<uint8_t> BuildReportRequest(int market, const std::string& userIdText, const std::string& memberId,
+                                                   const std::string& password, const std::string& localAddress);
+
+    // Removes, when more than 7 files of the extension lie in the report folder, the oldest one
+    // by modification time. anyLevel: also names whose extension is a level letter followed by
+    // ext (the broadcast reports are named with their level letter).
+    bool RemoveOldestFile(const QString& ext, bool anyLevel);
+    void RemoveOldReportFiles(int code, int level);
+
+    // Page length of the report file (60 without a printer).
+    int m_nLinesPerPage = 60;
+    // The report files of each kind written last.
+    QString m_szLastReport[kLastReportCount];
+
+    // The engine's report time, user and state after the last message (for the window).
+    uint32_t ReportTime() const { return m_State.reportTime; }
+    int ReportUserId() const { return m_State.userId; }
+    bool ReportOpen() const { return m_pReportFile != nullptr; }
+    // Status posts to the download status dialog: (kind, 0) a finished report with records,
+    // (1, 1) a report without records.
+    std::function<void(int, int)> m_ReportStatus;
+
+protected:
+    struct State
+    {
+        int code = 0;
+        int pageNo = 0;
+        int lineNo = 0;
+        bool recordsSeen = false;
+        bool firstRecord = false;
+        uint32_t reportTime = 0;
+        std::string memberId;
+        std::string memberName;
+        int userId = 0;
+        std::string userName;
+        int level = 0;
+        int bookType = 0;
+        QString reportPath;
+        QString dataPath;
+        QString reportKey;
+        int kindId = 0;
+    };
+
+    void StartReport(int code, class ReportMessage& msg);
+    void WriteRecords(int code, ReportMessage& msg);
+    void FinishReport(int code, ReportMessage& msg);
+
+    // Lines of every report kind.
+    void WriteLine(std::FILE* file, const std::string& text);
+    void WriteReportLine(const std::string& text) { WriteLine(m_pReportFile, text); }
+    void WriteFormFeed();
+    void WriteExchangeHeading();
+    void WritePageHeader(int code);
+    void WriteNoRecordsLine(int code);
+    void WriteEndOfReportLine(int code);
+    virtual void WriteHeadingLines(int code);
+
+    // The market index report.
+    void WriteIndexRecords(ReportMessage& msg);
+
+    bool OpenReportFile(std::FILE*& file, const QString& path);
+    void CloseFiles();
+    bool CopyReportFile(const QString& destination, const QString& source);
+
+    int m_nMarket;
+    QString m_strReportDrive;
+    QString m_strLogDrive;
+    State m_State;
+    std::FILE* m_pReportFile = nullptr;
+    std::FILE* m_pDataFile = nullptr;
+    bool m_bDataEnd = false;
+    bool m_bMSDRecord = false;
+};

@@ -1,0 +1,5 @@
+#include "reports/ReportsInstall.h"
+
+#include "reports/CReportWnd.h"
+
+void InstallReports() { RegisterReportWindowView(); }

@@ -1,0 +1,3 @@
+#pragma once
+// Wires the reports into the terminal: the report window's view class (type 42).
+void InstallReports();
