@@ -5,6 +5,7 @@
 // their own process, with the options a story needs.
 #include "AdminService.h"
 #include "LogonService.h"
+#include "NetPositionService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
 #include "SecuritiesService.h"
@@ -55,6 +56,7 @@ public:
     TestUsers& Users() { return m_users; }
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
+    NetPositionService& NetPosition() { return m_netPosition; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<AdminService> m_admin;
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
+    NetPositionService m_netPosition;
     uint16_t m_broadcastPort = 0;
 };
 
