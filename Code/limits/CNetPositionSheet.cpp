@@ -38,9 +38,9 @@ CNetPosSheet::CNetPosSheet(QWidget* parent) : QDialog(parent)
     add(IDC_EXIT, QStringLiteral("E&xit"), &CNetPosSheet::OnExit);
     if (m_pPage) {
         m_pPage->OnInitDialog();
+        // An inquiry user gets nothing computed; Save and Print then only say there is no data.
         if (m_pPage->Engine().InquiryOnly())
-            for (int id : {IDC_REFRESH, IDC_PRINT, IDC_SAVE})
-                Button(id)->setEnabled(false);
+            Button(IDC_REFRESH)->setEnabled(false);
     } else {
         for (int id : {IDC_REFRESH, IDC_PRINT, IDC_SAVE})
             Button(id)->setEnabled(false);
@@ -83,8 +83,7 @@ void CNetPosSheet::OnExit()
     m_bClosing = true;
     if (m_pPage)
         m_pPage->Engine().Exit();
-    if (isVisible() || result() == 0)
-        done(1);
+    done(1);
 }
 
 void CNetPosSheet::reject() { OnExit(); }

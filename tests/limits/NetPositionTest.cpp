@@ -182,6 +182,8 @@ TEST_F(NetPosition, InquiryUserSeesNothingAndCanClose)
     EXPECT_FALSE(sheet.Button(CNetPosSheet::IDC_REFRESH)->isEnabled());
     EXPECT_FALSE(page.IsEnabled(CNetPosPageCM::IDC_CLIENT_TYPE));
     EXPECT_TRUE(sheet.Button(CNetPosSheet::IDC_EXIT)->isEnabled());
+    sheet.OnSave();
+    EXPECT_EQ(page.Status(), "No Data Available for Saving.....");
     sheet.show();
     sheet.Button(CNetPosSheet::IDC_EXIT)->click();
     EXPECT_FALSE(sheet.isVisible());
