@@ -4,6 +4,7 @@
 #include "limits/CClientMasterUpdt.h"
 #include "limits/CDebarredCliList.h"
 #include "limits/CLimitsSheet.h"
+#include "limits/CNetPositionSheet.h"
 #include "limits/CSUOQLDialog.h"
 #include "limits/CUsrBrLimitsSheet.h"
 #include "platform/KzMessageBoxUi.h"
@@ -39,6 +40,7 @@ void InstallLimitsHooks()
         CSUOQLDialog dialog(DialogParent());
         kz::ExecDialog(&dialog, QStringLiteral("SUOQL"));
     });
+    CAppCommands::SetCommandHandler(CommandId::NetPosition, [] { CNetPosSheet::Open(DialogParent()); });
     CAppCommands::SetCommandHandler(CommandId::ClientMaster, [] {
         CClientMasterUpdt dialog(DialogParent());
         kz::ExecDialog(&dialog, QStringLiteral("Client Master"));

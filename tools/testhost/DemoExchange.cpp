@@ -142,6 +142,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     OrderWindowInquiries::InstallFor(m_host);
     m_inquiries.Install(m_host);
     m_reports.Install(m_host);
+    // Every demo security trades at 100.00 unless a price is set for it.
+    m_netPosition.SetDefaultPrice(10000);
+    m_netPosition.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }

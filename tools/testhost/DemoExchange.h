@@ -6,6 +6,7 @@
 #include "AdminService.h"
 #include "InquiryService.h"
 #include "LogonService.h"
+#include "NetPositionService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
 #include "ReportService.h"
@@ -59,6 +60,7 @@ public:
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
     ReportService& Reports() { return m_reports; }
+    NetPositionService& NetPosition() { return m_netPosition; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -78,6 +80,7 @@ private:
     SecuritiesService m_securities;
     InquiryService m_inquiries;
     ReportService m_reports;
+    NetPositionService m_netPosition;
     uint16_t m_broadcastPort = 0;
 };
 
