@@ -22,5 +22,13 @@ void InstallHostCommHooks()
     });
     hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
     hostcomm::SetCreditDialogHook(&CVAROErrorDlg::ShowFor);
+    // An invitation goes to the first open window of the kinds that hold requests back for the
+    // send credit: net position, 44, SUOQL, order limits' kind 23 and 64, in that order.
+    hostcomm::SetInvitationWindowFinder([] {
+        for (int kind : {17, 44, 51, 23, 64})
+            if (HWND hWnd = gApp.GetTaskInfo(kind, 0).hWnd)
+                return hWnd;
+        return HWND(nullptr);
+    });
     InstallNetworkWindows();
 }

@@ -6,6 +6,9 @@
 
 #include "hostcomm/CTCPInteractive.h"
 #include "hostcomm/HostCommServices.h"
+#include "hostcomm/HostCommHooks.h"
+#include "session/CAppSession.h"
+#include "support/RecordingWindow.h"
 #include "LogCapture.h"
 #include "TestHost.h"
 #include "TestOwner.h"
@@ -273,3 +276,19 @@ TEST_F(TcpTransportTest, ReconnectStartsBothSequencesAgain)
 TEST_F(TcpTransportTest, NotConnectedBeforeTheFirstOpen) { EXPECT_EQ(tcp->IsConnected(), 0); }
 
 } // namespace
+
+// The program tells the first open window of the kinds that hold requests back for the send
+// credit (17, 44, 51, 23, 64, in that order) of an invitation; with none open, nobody.
+TEST(InvitationWindows, TheFirstOpenKindInOrderIsTold)
+{
+    InstallHostCommHooks();
+    gApp.ResetForTest();
+    EXPECT_EQ(hostcomm::FindInvitationWindow(), nullptr);
+    kztest::RecordingWindow suoql("suoql"), netpos("net position");
+    gApp.RegisterWindow(51, &suoql);
+    EXPECT_EQ(hostcomm::FindInvitationWindow(), suoql.GetSafeHwnd());
+    gApp.RegisterWindow(17, &netpos);
+    EXPECT_EQ(hostcomm::FindInvitationWindow(), netpos.GetSafeHwnd());
+    gApp.ResetForTest();
+    hostcomm::SetInvitationWindowFinder(nullptr);
+}
