@@ -6,6 +6,10 @@
 #include "platform/KzMessageBox.h"
 #include "reports/CRRQData.h"
 #include "reports/ReportMessage.h"
+#include "session/CAppSession.h"
+#include "settings/KzPaths.h"
+#include "shell/CConfig.h"
+#include "shell/ReportPrinting.h"
 #include "settings/KzPaths.h"
 
 #include <QDateTime>
@@ -352,6 +356,156 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
         kz::MessageBox(QStringLiteral("File Creation Error : ") + m_State.reportKey, QStringLiteral("File Error"),
                        MB_OK | MB_ICONERROR);
     CRRQData::UpdateResumeFile(folder, m_State.userId, m_State.kindId, m_State.reportTime);
+
+    // A broadcast report is printed, when the user wants it, as soon as it is written.
+    if (code == TC_REPORT_INDEX_DATA) {
+        m_nPrintClass = 0;
+        SettlePrintChoice(int(m_nPrintClass));
+        if (m_bPrintChoice)
+            PrintPendingReports(int(m_nPrintClass));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+namespace {
+CReport::PrintChoicePrompt& ChoicePrompt()
+{
+    static CReport::PrintChoicePrompt prompt;
+    return prompt;
+}
+} // namespace
+
+void CReport::SetPrintChoicePrompt(PrintChoicePrompt prompt) { ChoicePrompt() = std::move(prompt); }
+
+void CReport::SettlePrintChoice(int printClass)
+{
+    const bool broadcast = printClass == 0;
+    int market = m_nMarket;
+    QString user = QString::number(m_State.userId);
+    if (broadcast) {
+        user = QStringLiteral("0");
+        if (gApp.GetLoggedOnMarketCount() > 0) {
+            // The user signed on: this engine's market when it is logged on, else the other one.
+            if (!gApp.m_MarketSession[market == 1 ? 1 : 0].m_bLoggedOn)
+                market = market == 1 ? 0 : 1;
+            user = QString::number(gApp.m_MarketSession[market].m_lSignOnUserId);
+        }
+    }
+    const QString question = broadcast ? QStringLiteral("Do you want to print Broadcast Reports ?")
+                                       : QStringLiteral("Do you want to print Interactive Reports ?");
+    CConfig& config = CConfig::Profile(market);
+    if (config.LoadUserSettings(user, u16(market))) {
+        m_bPrintChoice = uint32_t(broadcast ? config.UserSettings().BstRptPrint : config.UserSettings().IntRptPrint) ? 1 : 0;
+        return;
+    }
+    bool save = false;
+    if (ChoicePrompt())
+        m_bPrintChoice = ChoicePrompt()(question, &save) ? 1 : 0;
+    else
+        m_bPrintChoice = kz::MessageBox(question, QStringLiteral("Report Printing Option"), MB_YESNO | MB_ICONQUESTION) == IDYES
+                             ? 1 : 0;
+    m_bSaveChoice = save ? 1 : 0;
+    (broadcast ? config.UserSettings().BstRptPrint : config.UserSettings().IntRptPrint) = int(m_bPrintChoice);
+    if (m_bSaveChoice)
+        config.StoreUserSettings(user, u16(market));
+}
+
+void CReport::PrintPendingReports(int printClass)
+{
+    if (printClass == 0) {
+        const int kind = KindIndex(TC_REPORT_INDEX_DATA, m_nMarket);
+        if (kind < 0 || kind >= kLastReportCount || m_szLastReport[kind].isEmpty())
+            return;
+        if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind]))
+            kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"), MB_OK | MB_ICONERROR);
+        m_szLastReport[kind].clear();
+        return;
+    }
+    // Interactive reports: only ask about printing when one of them waits to be printed.
+    static const char* const kIncomplete[3] = {
+        "\n Open Order Report Not Complete\n            -- Contact Support\n\n\n Continue Printing Anyway ?",
+        "\n Order Log Report Not Complete\n            -- Contact Support\n\n\n Continue Printing Anyway ?",
+        "\n Trades Done Today Report Not Complete\n                   -- Contact Support\n\n\n Continue Printing Anyway ?",
+    };
+    bool pending = false;
+    for (int kind = 0; kind < 3; ++kind)
+        pending = pending || !m_szLastReport[kind].isEmpty();
+    if (!pending)
+        return;
+    SettlePrintChoice(printClass);
+    for (int kind = 2; kind >= 0; --kind) {
+        if (m_szLastReport[kind].isEmpty())
+            continue;
+        bool print = m_bPrintChoice != 0;
+        if (print && !m_bReportComplete[kind])
+            print = kz::MessageBox(QString::fromLatin1(kIncomplete[kind]), QStringLiteral("Report Status"),
+                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
+        if (print)
+            PrintReportFile(m_szLastReport[kind]);
+        m_szLastReport[kind].clear();
+    }
+}
+
+bool CReport::ReadReportLines(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Report files are small text files; a size bound keeps a stray file from filling memory.
+    constexpr qint64 kMaxReportBytes = 64 * 1024 * 1024;
+    if (file.size() > kMaxReportBytes)
+        return false;
+    const QByteArray bytes = file.readAll();
+    lines.clear();
+    QByteArray line;
+    for (char c : bytes) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lines << QString::fromLatin1(line);
+            line.clear();
+        } else if (c == '\f') {
+            // The print view lays out its own pages by the printer's page length: the report
+            // file's page breaks are dropped rather than printed as a glyph.
+            if (!line.isEmpty())
+                lines << QString::fromLatin1(line);
+            line.clear();
+        } else {
+            line.append(c);
+        }
+    }
+    if (!line.isEmpty())
+        lines << QString::fromLatin1(line);
+    return true;
+}
+
+bool CReport::PrintReportFile(const QString& path)
+{
+    QStringList lines;
+    if (!ReadReportLines(path, lines) || lines.isEmpty())
+        return false;
+    return reportprint::Print(lines, false);
+}
+
+bool CReport::ReprintStoredCopy(int code, int userId, int copies)
+{
+    const QString folder = GetReportFolder();
+    const QString key = ReportKey(code, m_nMarket, userId);
+    if (folder.isEmpty() || key.isEmpty() || copies < 1)
+        return false;
+    const QString path = QDir(folder).filePath(key);
+    QStringList lines;
+    if (!ReadReportLines(path, lines) || lines.isEmpty()) {
+        kz::MessageBox(QStringLiteral("File Open Error for Reading: ") + QDir::toNativeSeparators(path),
+                       QStringLiteral("Report Error"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    for (int i = 0; i < copies; ++i)
+        if (!reportprint::Print(lines, false))
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

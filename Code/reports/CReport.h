@@ -10,6 +10,7 @@
 #include "reports/ReportLine.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +97,30 @@ public:
     // Status posts to the download status dialog: (kind, 0) a finished report with records,
     // (1, 1) a report without records.
     std::function<void(int, int)> m_ReportStatus;
+
+    // The print choice. Who asks when the user's settings hold no saved answer: returns 1 to
+    // print, 0 not, and sets *save when the answer is to be kept. Without one, a Yes/No box
+    // asks and nothing is saved.
+    using PrintChoicePrompt = std::function<int(const QString& question, bool* save)>;
+    static void SetPrintChoicePrompt(PrintChoicePrompt prompt);
+    // Settles the choice of a class (0 broadcast, 1 interactive) from the user's settings, or
+    // asks and, when told to, saves the answer.
+    void SettlePrintChoice(int printClass);
+    // Settles the class's choice and prints its finished reports not printed yet.
+    virtual void PrintPendingReports(int printClass);
+    // Prints a written report file through the print view, one text line per line and a new
+    // page at each form feed. False when it cannot be read or nothing was printed.
+    static bool PrintReportFile(const QString& path);
+    // Prints the stored copy of a report kind again (TRPT<user>.A0x in the report folder).
+    bool ReprintStoredCopy(int code, int userId, int copies);
+    // Lines of a report file as the print view takes them.
+    static bool ReadReportLines(const QString& path, QStringList& lines);
+
+    uint32_t m_bPrintChoice = 1;
+    uint32_t m_bSaveChoice = 0;
+    uint32_t m_nPrintClass = 0;
+    // Whether the interactive reports of the download were received whole (kinds 0 to 2).
+    bool m_bReportComplete[3] = {true, true, true};
 
 protected:
     struct State

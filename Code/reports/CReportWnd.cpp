@@ -335,6 +335,9 @@ bool CReportWnd::EndDownload(int market)
         StepProgress(d);
     m_pStatDialog->m_bShowPending = true;
     d.active = false;
+    for (int kind = 0; kind < 3; ++kind)
+        m_pReport[m]->m_bReportComplete[kind] = d.complete[kind];
+    m_pReport[m]->PrintPendingReports(1);
     return true;
 }
 
