@@ -23,6 +23,8 @@
 #include "securities/SecuritiesInstall.h"
 #include "shell/ReportPrinting.h"
 #include "msgwindows/CMessageOutput.h"
+#include "printing/CPrintSelector.h"
+#include "reports/CReport.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
@@ -107,6 +109,15 @@ void ConnectMarketWatchPeers()
     print.isPrinting = [] { return !reportprint::Available(); };
     print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
     CMessageOutput::SetPrintHook(print);
+    // The report engines' print question is the print choice dialog, whose "remember" saves it.
+    CReport::SetPrintChoicePrompt([](const QString& question, bool* save) {
+        CPrintSelector dialog(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+        dialog.m_strMessage = question;
+        dialog.DoModal();
+        if (save)
+            *save = dialog.GetSaveChoice() != 0;
+        return dialog.GetPrintChoice() != 0 ? 1 : 0;
+    });
 }
 
 // F1 and F2 in the security list start an order for its first selected row, which the order
