@@ -2,7 +2,11 @@
 // the first page with its totals, paging, and the order actions on the selected row.
 #include "OutstandingOrdersFixture.h"
 
+#include "core/ByteWriter.h"
 #include "core/CommandIds.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CUtility.h"
 #include "core/WindowTypes.h"
 #include "inquiries/COSOrdersReport.h"
 #include "inquiries/COSOrdersWindow.h"
@@ -194,6 +198,43 @@ TEST_F(OutstandingOrdersWindowTest, ExportWritesTheReportLines)
     for (const auto& l : COSOrdersReport(window.Page()).ExportLines(path.toStdString()))
         want << QString::fromLatin1(l.c_str());
     EXPECT_EQ(got, want);
+}
+
+TEST_F(OutstandingOrdersWindowTest, HostPagesComeBackAsDataBlocksOnlyWhileAsked)
+{
+    kztest::RecordingWindow interactive("interactive");
+    ASSERT_TRUE(window.CreateEndpoint()); // the frame gives the window its handle in the terminal
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &interactive);
+    gApp.m_MarketSession[1].m_nUserType = 3; // an inquiry user always asks the host
+    SetCriteria("BOND1", "Regular Lot");     // the host is asked for one book at a time
+
+    window.OpenFor(criteria);
+    kztest::PumpAll();
+    EXPECT_FALSE(window.IsShowingOrders());
+    const auto requests = interactive.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].size(), COSOrdersZORA::kRequestSize);
+
+    // One buy row as the host sends it (price negated, numbers big-endian).
+    std::vector<uint8_t> reply(COSOrdersZORA::kReplySize);
+    hostmsg::SetTransactionCode(reply.data(), 1041);
+    hostmsg::ByteWriter w(reply.data(), reply.size());
+    w.I16(42, 1).I16(44, 0).I16(46, 2);
+    w.U32(56, 555).I16(60, 1).I32(72, -5000).U16(76, 2).F64(82, 77).U32(90, 50);
+    w.F64(374, 50).F64(382, 0);
+    gApp.m_Utility.PostBlockToWindow(&window, WM_DATA_BLOCK, 0, reply.data(), static_cast<i16>(reply.size()));
+    kztest::PumpAll();
+    ASSERT_TRUE(window.IsShowingOrders()) << window.StatusText().toStdString();
+    EXPECT_EQ(Shown(1), (std::vector<double>{77}));
+    EXPECT_EQ(window.TotalText(1), QStringLiteral("Total Buy 50"));
+
+    // A second copy of the answer finds nothing asked and changes nothing.
+    w.F64(82, 78);
+    gApp.m_Utility.PostBlockToWindow(&window, WM_DATA_BLOCK, 0, reply.data(), static_cast<i16>(reply.size()));
+    kztest::PumpAll();
+    EXPECT_EQ(Shown(1), (std::vector<double>{77}));
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+    window.DestroyWindow();
 }
 
 } // namespace
