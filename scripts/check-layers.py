@@ -69,13 +69,13 @@ LAYER = {
     "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostcomm_ui": 5,
     "kz_hostmsg": 5, "kz_hostmsg_server": 5,
     "kz_logon_cipher": 6, "kz_logon_conversation": 6, "kz_logon": 6,
-    "kz_marketwatch": 7, "kz_securities": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10, "kz_printing": 9,
+    "kz_marketwatch": 7, "kz_securities": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10, "kz_inquiries_ui": 10, "kz_printing": 9,
     "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
     "kz_msgwindows": 16, "kz_config": 17,
 }
 TOP = ("kz_app", "kz_installer", "kz_testhost_lib", "kz_testsupport", "kz_testmain", "kz_benchmain")
 NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: [2, 3, 4, 5, 6],
-         8: [2, 3, 4, 5, 6, 7], 9: [4, 5, 8], 10: [3, 4, 5, 9], 11: [3, 4, 5, 6, 7],
+         8: [2, 3, 4, 5, 6, 7], 9: [4, 5, 8], 10: [2, 3, 4, 5, 8, 9], 11: [3, 4, 5, 6, 7],
          12: [3, 4, 5, 6], 13: [3, 4, 5], 14: [3, 4, 5], 15: [4, 8], 16: [3, 4, 5], 17: [2, 3]}
 
 

@@ -30,6 +30,7 @@
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
 #include "orderentry/OrderEntryInstall.h"
+#include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
@@ -192,6 +193,7 @@ void WireSubsystems()
     InstallPrinting();
     InstallReports();
     InstallOrderEntry();
+    InstallInquiries();
     ConnectSecurityListToOrders();
     // Log-off is refused while order processing's offline (basket) entry runs.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });

@@ -1,0 +1,240 @@
+// The outstanding orders window on a seeded lending-market database: opening by the command,
+// the first page with its totals, paging, and the order actions on the selected row.
+#include "OutstandingOrdersFixture.h"
+
+#include "core/ByteWriter.h"
+#include "core/CommandIds.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CUtility.h"
+#include "core/WindowTypes.h"
+#include "inquiries/COSOrdersReport.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "platform/KzMessageBox.h"
+#include "session/CAppSession.h"
+#include "shell/CAppCommands.h"
+#include "support/RecordingWindow.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTextStream>
+
+namespace {
+
+class OutstandingOrdersWindowTest : public OutstandingOrdersTest
+{
+protected:
+    void SetUp() override
+    {
+        OutstandingOrdersTest::SetUp();
+        gApp.ResetForTest();
+        gApp.m_pDB = &db;
+        CMarketSession& ms = gApp.m_MarketSession[1];
+        ms.m_lUserId = 202;
+        ms.m_nBranchId = 3;
+        ms.m_nUserType = 0;
+        ms.m_nManagerType = 0;
+        std::strcpy(ms.m_szBrokerId, "M0001");
+        COSOrdersWindow::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
+        // Six buy orders (the best price has the highest number) and two sell orders.
+        for (int i = 1; i <= 6; ++i)
+            Store(Order(i, 1, 10000 + 100 * i));
+        Store(Order(21, 2, 20000));
+        Store(Order(22, 2, 20100));
+    }
+
+    void TearDown() override
+    {
+        COSOrdersWindow::SetOrderSink({});
+        COSOrdersWindow::SetContractSource({});
+        CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, {});
+        gApp.ResetForTest();
+        gApp.m_pDB = nullptr;
+        OutstandingOrdersTest::TearDown();
+    }
+
+    std::vector<double> Shown(int side) const
+    {
+        const OO_DISPLAY_PAGE& p = window.Page();
+        return side == 1 ? Numbers(p.BuyRows, p.BuyCount) : Numbers(p.SellRows, p.SellCount);
+    }
+
+    COSOrdersWindow window;
+    std::vector<ORDER_INIT_DATA> handed;
+};
+
+TEST_F(OutstandingOrdersWindowTest, CommandOpensTheMarketWatchContractWithTotals)
+{
+    InstallInquiries();
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
+    gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
+    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA& r) {
+        std::strcpy(r.szInstrument, "ZORINS");
+        std::strcpy(r.szSymbol, "BOND1");
+        std::strcpy(r.szSeries, "GS");
+        std::strcpy(r.szExpiryDate, kExpiry);
+        r.nMarket = 1;
+        return true;
+    });
+
+    ASSERT_TRUE(CAppCommands::OnCommand(CommandId::OutstandingOrders));
+    kztest::PumpAll();
+
+    ASSERT_TRUE(window.IsShowingOrders()) << window.StatusText().toStdString();
+    EXPECT_EQ(Shown(1), (std::vector<double>{6, 5, 4, 3}));
+    EXPECT_EQ(Shown(2), (std::vector<double>{21, 22}));
+    EXPECT_EQ(window.TotalText(1), QStringLiteral("Total Buy 600"));
+    EXPECT_EQ(window.TotalText(2), QStringLiteral("Total Sell 200"));
+    // The grids hold the report's cells; the sell grid's blank rows stay blank.
+    const auto cells = COSOrdersReport(window.Page()).SideCells(1, false);
+    ASSERT_NE(window.Grid(0)->item(0, 0), nullptr);
+    EXPECT_EQ(window.Grid(0)->item(0, 0)->text().toStdString(), cells[0][0]);
+    const QTableWidgetItem* blank = window.Grid(1)->item(3, 0);
+    EXPECT_TRUE(!blank || blank->text().trimmed().isEmpty());
+    // The best buy order is selected.
+    EXPECT_EQ(window.SelectedOrderNo(), 6);
+}
+
+TEST_F(OutstandingOrdersWindowTest, CommandWithoutAContractOpensNothing)
+{
+    InstallInquiries();
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
+    gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
+    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA&) { return false; });
+    CAppCommands::OnCommand(CommandId::OutstandingOrders);
+    kztest::PumpAll();
+    EXPECT_FALSE(window.IsShowingOrders());
+    EXPECT_EQ(window.Model(), nullptr);
+}
+
+TEST_F(OutstandingOrdersWindowTest, PagingKeysWalkTheBuySide)
+{
+    window.OpenFor(criteria);
+    ASSERT_TRUE(window.IsShowingOrders());
+
+    struct Step { int key; std::vector<double> buy; };
+    const Step steps[] = {
+        {Qt::Key_PageDown, {2, 1}},
+        {Qt::Key_Home, {6, 5, 4, 3}},
+        {Qt::Key_End, {4, 3, 2, 1}},
+        {Qt::Key_PageUp, {6, 5, 4, 3}},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(window.HandleKey(s.key));
+        EXPECT_EQ(Shown(1), s.buy) << "key " << s.key << " status " << window.StatusText().toStdString();
+        EXPECT_EQ(window.TotalText(1), QStringLiteral("Total Buy 600"));
+    }
+}
+
+TEST_F(OutstandingOrdersWindowTest, ContractWithoutOrdersStaysAtItsCriteria)
+{
+    AddSecurity("BOND2", 78);
+    SetCriteria("BOND2", "ALL");
+    window.OpenFor(criteria);
+    EXPECT_FALSE(window.IsShowingOrders());
+    EXPECT_EQ(window.Model(), nullptr);
+}
+
+TEST_F(OutstandingOrdersWindowTest, DirectCancelAsksAndSendsOnlyWhenConfirmed)
+{
+    struct Case { int answer; size_t sent; };
+    for (const Case c : {Case{IDYES, 1}, Case{IDNO, 0}}) {
+        handed.clear();
+        window.OpenFor(criteria);
+        window.SelectRow(2, 1);
+        kz::MessageBoxRecorder boxes;
+        boxes.pushAnswer(c.answer);
+        EXPECT_TRUE(window.HandleKey(Qt::Key_Delete));
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("22")));
+        ASSERT_EQ(handed.size(), c.sent);
+        if (c.sent) {
+            const ORDER_INIT_DATA r = handed[0];
+            EXPECT_EQ(+r.dOrderNumber, 22);
+            EXPECT_EQ(+r.nMode, 4);
+            EXPECT_EQ(+r.nMarket, 1);
+            EXPECT_EQ(+r.bSubmitAtOnce, 1u);
+        }
+    }
+}
+
+TEST_F(OutstandingOrdersWindowTest, DeleteOnABlankRowAsksNothing)
+{
+    window.OpenFor(criteria);
+    window.SelectRow(2, 3); // the sell side has two orders
+    kz::MessageBoxRecorder boxes;
+    window.CancelSelectedOrder();
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(OutstandingOrdersWindowTest, ModifyAndCancelHandTheSelectedOrderToTheOrderWindow)
+{
+    window.OpenFor(criteria);
+    window.SelectRow(1, 2);
+    window.OnOrderAction(3);
+    window.OnOrderAction(4);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(+handed[0].dOrderNumber, 4);
+    EXPECT_EQ(+handed[0].nMode, 3);
+    EXPECT_EQ(+handed[1].nMode, 4);
+    EXPECT_EQ(+handed[1].bSubmitAtOnce, 0u);
+}
+
+TEST_F(OutstandingOrdersWindowTest, ExportWritesTheReportLines)
+{
+    window.OpenFor(criteria);
+    const QString path = QString::fromStdString(folder) + QStringLiteral("/orders.TXT");
+    COSOrdersWindow::SetExportPathSource([path] { return path; });
+    window.OnContextCommand(COSOrdersWindow::Export);
+    COSOrdersWindow::SetExportPathSource({});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList got;
+    QTextStream in(&file);
+    while (!in.atEnd())
+        got << in.readLine();
+    QStringList want;
+    for (const auto& l : COSOrdersReport(window.Page()).ExportLines(path.toStdString()))
+        want << QString::fromLatin1(l.c_str());
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(OutstandingOrdersWindowTest, HostPagesComeBackAsDataBlocksOnlyWhileAsked)
+{
+    kztest::RecordingWindow interactive("interactive");
+    ASSERT_TRUE(window.CreateEndpoint()); // the frame gives the window its handle in the terminal
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &interactive);
+    gApp.m_MarketSession[1].m_nUserType = 3; // an inquiry user always asks the host
+    SetCriteria("BOND1", "Regular Lot");     // the host is asked for one book at a time
+
+    window.OpenFor(criteria);
+    kztest::PumpAll();
+    EXPECT_FALSE(window.IsShowingOrders());
+    const auto requests = interactive.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].size(), COSOrdersZORA::kRequestSize);
+
+    // One buy row as the host sends it (price negated, numbers big-endian).
+    std::vector<uint8_t> reply(COSOrdersZORA::kReplySize);
+    hostmsg::SetTransactionCode(reply.data(), 1041);
+    hostmsg::ByteWriter w(reply.data(), reply.size());
+    w.I16(42, 1).I16(44, 0).I16(46, 2);
+    w.U32(56, 555).I16(60, 1).I32(72, -5000).U16(76, 2).F64(82, 77).U32(90, 50);
+    w.F64(374, 50).F64(382, 0);
+    gApp.m_Utility.PostBlockToWindow(&window, WM_DATA_BLOCK, 0, reply.data(), static_cast<i16>(reply.size()));
+    kztest::PumpAll();
+    ASSERT_TRUE(window.IsShowingOrders()) << window.StatusText().toStdString();
+    EXPECT_EQ(Shown(1), (std::vector<double>{77}));
+    EXPECT_EQ(window.TotalText(1), QStringLiteral("Total Buy 50"));
+
+    // A second copy of the answer finds nothing asked and changes nothing.
+    w.F64(82, 78);
+    gApp.m_Utility.PostBlockToWindow(&window, WM_DATA_BLOCK, 0, reply.data(), static_cast<i16>(reply.size()));
+    kztest::PumpAll();
+    EXPECT_EQ(Shown(1), (std::vector<double>{77}));
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+    window.DestroyWindow();
+}
+
+} // namespace
