@@ -1,0 +1,67 @@
+#pragma once
+// The list page of offline (basket) order entry for the lending market: loads an order file into
+// the list, converts a basket file, deletes and saves orders, and drives the paced send run.
+// Host replies routed to the page arrive through OnHostReply.
+#include "hostmsg/OrderTradeTypes.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class COfflnOrdHelperZORA;
+class COfflnOrdSendRun;
+struct OFFLN_DISPLAY;
+
+class COfflnOrdList : public QWidget {
+public:
+    // Asks for a file: (save, suggested path) -> chosen path, empty when cancelled.
+    using FileChooser = std::function<QString(bool save, const QString& suggested)>;
+
+    // The helper is made here unless one is given (tests give their own).
+    explicit COfflnOrdList(QWidget* parent = nullptr, std::unique_ptr<COfflnOrdHelperZORA> helper = {});
+    ~COfflnOrdList() override;
+
+    static void SetFileChooser(FileChooser chooser);
+
+    void OnLoad();
+    void LoadFile(const QString& path);
+    void OnGenerateFile();
+    void OnDelete();
+    void OnSave();
+    void OnSelectAll();
+    void OnSend();
+    void OnListClicked();
+    int OnHostReply(const OTHostMessage& reply);
+
+    COfflnOrdHelperZORA& Helper() { return *m_pHelper; }
+    bool IsSending() const;
+
+private:
+    void AddRow(const OFFLN_DISPLAY& row, const QString& remarks);
+    void EnableListButtons(bool enable);
+    void SetSendingState(bool sending);
+    void SetStatus(const QString& text);
+
+    std::unique_ptr<COfflnOrdHelperZORA> m_pHelper;
+    std::unique_ptr<COfflnOrdSendRun> m_pRun;
+    QTableWidget* m_pList = nullptr;      // 1104
+    QPushButton* m_pLoad = nullptr;       // 1106
+    QPushButton* m_pDelete = nullptr;     // 1024
+    QPushButton* m_pSave = nullptr;       // 3
+    QPushButton* m_pSelectAll = nullptr;  // 1087
+    QPushButton* m_pSend = nullptr;       // 1105
+    QPushButton* m_pExit = nullptr;       // 1091
+    QLabel* m_pStatus = nullptr;          // 1035
+    QLabel* m_pDetail = nullptr;          // 1120
+    QProgressBar* m_pProgress = nullptr;  // 1086
+    QLabel* m_pPercent = nullptr;         // 1089
+    QLineEdit* m_pConvertFile = nullptr;  // 1189
+    QPushButton* m_pBrowse = nullptr;     // 1118
+    QPushButton* m_pGenerate = nullptr;   // 1171
+};
