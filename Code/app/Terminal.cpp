@@ -63,8 +63,7 @@ int ExchangeOffsetMinutes()
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
 }
 
-// The market watch reaches the windows of the libraries above it through its hooks, and the
-// message windows print through the print view.
+// The market watch reaches the windows of the libraries above it through its hooks.
 void ConnectMarketWatchPeers()
 {
     MarketWatchHooks& hooks = MarketWatchHooks::Get();
@@ -106,6 +105,12 @@ void ConnectMarketWatchPeers()
         report += lines.mid(2);
         reportprint::Print(report);
     };
+}
+
+// The message windows and the report engines print through the print view; the engines ask with
+// the print choice dialog.
+void ConnectPrintingPeers()
+{
     CMessageOutput::PrintHook print;
     print.isPrinting = [] { return !reportprint::Available(); };
     print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
@@ -192,6 +197,7 @@ void WireSubsystems()
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
+    ConnectPrintingPeers();
     InstallOrderEntry();
     InstallInquiries();
     ConnectSecurityListToOrders();

@@ -1,7 +1,5 @@
 #include "securities/SecuritiesInstall.h"
 
-#include <QApplication>
-
 #include "securities/CActiveSec.h"
 #include "securities/CMarketMovement.h"
 #include "securities/CSecurityList.h"
@@ -12,7 +10,18 @@
 #include "platform/KzMessageBoxUi.h"
 #include "shell/CAppCommands.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+// The bands opened over their owners, so that hiding them needs no walk over every widget.
+QList<QPointer<CSecurityDescriptorWnd>>& OpenBands()
+{
+    static QList<QPointer<CSecurityDescriptorWnd>> bands;
+    return bands;
+}
+} // namespace
 
 CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int32_t token, int rowTop, int rowBottom)
 {
@@ -31,13 +40,15 @@ CSecurityDescriptorWnd* OpenSecurityDescriptor(QWidget* parent, int market, int3
     band->show();
     band->raise();
     band->setFocus(Qt::OtherFocusReason);
+    OpenBands().removeAll(nullptr);
+    OpenBands().append(band);
     return band;
 }
 
 void HideSecurityDescriptors()
 {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* band = qobject_cast<CSecurityDescriptorWnd*>(w); band && band->isVisible())
+    for (const QPointer<CSecurityDescriptorWnd>& band : OpenBands())
+        if (band && band->isVisible())
             band->hide();
 }
 
