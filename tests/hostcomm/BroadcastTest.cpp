@@ -9,6 +9,8 @@
 #include "TestHost.h"
 #include "hostcomm/TransactionCodes.h"
 
+namespace kzt_broadcast_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -211,3 +213,5 @@ TEST(UdpPort, ConfiguredPortListensWithItsBytesExchanged)
 }
 
 } // namespace
+
+} // namespace kzt_broadcast_test

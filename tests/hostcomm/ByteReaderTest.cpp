@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_byte_reader_test {
+
 namespace {
 
 using hostmsg::ByteReader;
@@ -259,3 +261,5 @@ TEST(ByteWriter, LaterWritesStillLandAfterAFailedOne)
 }
 
 } // namespace
+
+} // namespace kzt_byte_reader_test

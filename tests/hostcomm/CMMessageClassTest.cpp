@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_c_m_message_class_test {
+
 using namespace cmtest;
 
 namespace {
@@ -463,3 +465,5 @@ TEST_F(CMMessage, LimitFlagsAreNeverReadHalfChanged)
     store.join();
     EXPECT_FALSE(torn);
 }
+
+} // namespace kzt_c_m_message_class_test

@@ -3,6 +3,8 @@
 #include "MessageStoreFixture.h"
 #include "core/WindowTypes.h"
 
+namespace kzt_c_m_message_store_test {
+
 using namespace cmtest;
 using storetest::HostText;
 using storetest::SystemBroadcast;
@@ -103,3 +105,5 @@ TEST_F(CMMessageStore, StoreWithoutAClassTakesTheOneTheClassRegistered)
     EXPECT_EQ(late.GetMessageClass(), cm.get());
     EXPECT_EQ(db.Stored(0).size(), 1u);
 }
+
+} // namespace kzt_c_m_message_store_test

@@ -13,6 +13,8 @@
 #include "hostcomm/TransactionCodes.h"
 #include "core/CMD5.h"
 
+namespace kzt_frame_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -391,3 +393,5 @@ TEST_F(FrameTest, PeerClosingInsideAFrameIsLogged)
 }
 
 } // namespace
+
+} // namespace kzt_frame_test

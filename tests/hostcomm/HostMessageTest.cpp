@@ -6,6 +6,8 @@
 #include "hostcomm/HostMessage.h"
 #include "hostcomm/TransactionCodes.h"
 
+namespace kzt_host_message_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -119,3 +121,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyCheckTest,
                                            ReplyCase{39, 39, false}));
 
 } // namespace
+
+} // namespace kzt_host_message_test

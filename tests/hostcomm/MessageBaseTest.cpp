@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace kzt_message_base_test {
+
 using namespace cmtest;
 
 namespace {
@@ -357,3 +359,5 @@ TEST_F(MessageBase, LineForAClosedWindowGoesToTheWindowNowRegisteredInItsPlace)
     ASSERT_EQ(windows[1]->Count(kMessageLine), 1);
     EXPECT_EQ(windows[1]->received[0].text, "after close\n");
 }
+
+} // namespace kzt_message_base_test

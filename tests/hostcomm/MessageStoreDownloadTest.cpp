@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+namespace kzt_message_store_download_test {
+
 using namespace cmtest;
 using storetest::HostText;
 using storetest::SystemBroadcast;
@@ -394,3 +396,5 @@ TEST_F(CapitalDownloadSteps, LocksReleasedWithTheDatabaseAreNotReliedOnAfterward
     ASSERT_EQ(db.Stored(0).size(), 1u);
     EXPECT_EQ(db.adds.back().lockFlag, -1);
 }
+
+} // namespace kzt_message_store_download_test

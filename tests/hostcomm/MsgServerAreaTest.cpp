@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kzt_msg_server_area_test {
+
 namespace {
 
 using testhost::MessageAreaDownload;
@@ -79,3 +81,5 @@ TEST(MsgServerArea, RequestIsReadAsTheTerminalSendsIt)
 }
 
 } // namespace
+
+} // namespace kzt_msg_server_area_test

@@ -34,6 +34,8 @@
 #include <memory>
 #include <set>
 
+namespace kzt_msg_server_download_test {
+
 namespace {
 
 using testhost::MessageAreaDownload;
@@ -214,3 +216,5 @@ INSTANTIATE_TEST_SUITE_P(BothMarkets, MsgServerDownload, ::testing::Values(0, 1)
                          [](const auto& info) { return info.param == 0 ? std::string("CM") : std::string("ZORA"); });
 
 } // namespace
+
+} // namespace kzt_msg_server_download_test

@@ -11,6 +11,8 @@
 
 #include <QThread>
 
+namespace kzt_msg_server_test {
+
 namespace {
 
 constexpr u64 kAreaStart = 0x0000000100000010ull;
@@ -370,3 +372,5 @@ TEST_F(MsgServerTest, ServerOwnsTwoFiltersAndFollowsTheActiveProfile)
 }
 
 } // namespace
+
+} // namespace kzt_msg_server_test

@@ -11,6 +11,8 @@
 
 #include <QThread>
 
+namespace kzt_msg_server_thread_test {
+
 namespace {
 
 // The handler with its stores replaced by a record of what reached them.
@@ -267,3 +269,5 @@ TEST_F(UIHelperTest, OtherCodesAreDropped)
 }
 
 } // namespace
+
+} // namespace kzt_msg_server_thread_test

@@ -23,6 +23,8 @@
 #include "DemoExchange.h"
 #include "support/HostLink.h"
 
+namespace kzt_net_window_end_to_end_test {
+
 namespace {
 
 using namespace nwtest;
@@ -242,3 +244,5 @@ TEST_F(NetWindowEndToEnd, OneBroadcastWindowServesBothStreamsReportsIdleAndReope
 }
 
 } // namespace
+
+} // namespace kzt_net_window_end_to_end_test

@@ -4,6 +4,8 @@
 
 #include "session/CMarketSession.h"
 
+namespace kzt_net_window_queue_test {
+
 namespace {
 
 using namespace nwtest;
@@ -198,3 +200,5 @@ TEST(NetWindowSessionRecord, StartsWithLimitsOnAndResetPreparesTheNextLogon)
 }
 
 } // namespace
+
+} // namespace kzt_net_window_queue_test

@@ -10,6 +10,8 @@
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 
+namespace kzt_net_window_routing_test {
+
 namespace {
 
 using namespace nwtest;
@@ -476,3 +478,5 @@ TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUnti
 }
 
 } // namespace
+
+} // namespace kzt_net_window_routing_test

@@ -17,6 +17,8 @@
 #include "core/CMD5.h"
 #include "platform/KzGlobalMem.h"
 
+namespace kzt_tcp_transport_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -292,3 +294,5 @@ TEST(InvitationWindows, TheFirstOpenKindInOrderIsTold)
     gApp.ResetForTest();
     hostcomm::SetInvitationWindowFinder(nullptr);
 }
+
+} // namespace kzt_tcp_transport_test

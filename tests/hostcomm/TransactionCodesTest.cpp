@@ -6,6 +6,8 @@
 
 #include "hostcomm/TransactionCodes.h"
 
+namespace kzt_transaction_codes_test {
+
 namespace {
 
 TEST(TransactionCodes, TableIsCompleteSortedAndUnique)
@@ -81,3 +83,5 @@ TEST(TransactionCodes, DirectionAndMarketGate)
 }
 
 } // namespace
+
+} // namespace kzt_transaction_codes_test

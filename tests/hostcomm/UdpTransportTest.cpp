@@ -17,6 +17,8 @@
 #include "TestOwner.h"
 #include "hostcomm/TransactionCodes.h"
 
+namespace kzt_udp_transport_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -142,3 +144,5 @@ TEST_F(UdpTransportTest, SilentGroupDeliversNothing)
 }
 
 } // namespace
+
+} // namespace kzt_udp_transport_test

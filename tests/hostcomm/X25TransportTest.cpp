@@ -13,6 +13,8 @@
 #include "hostcomm/TransactionCodes.h"
 #include "platform/KzGlobalMem.h"
 
+namespace kzt_x25_transport_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -241,3 +243,5 @@ TEST_F(X25Test, LibraryThatDoesNotStartIsReported)
 }
 
 } // namespace
+
+} // namespace kzt_x25_transport_test

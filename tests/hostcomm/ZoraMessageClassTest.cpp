@@ -5,6 +5,8 @@
 #include "hostmsg/CZORAMessageSession.h"
 #include "platform/KzAppLog.h"
 
+namespace kzt_zora_message_class_test {
+
 namespace {
 
 // A helper that records what reached it and can decline a trade line.
@@ -506,3 +508,5 @@ TEST_F(ZoraMessageTest, FreeTextLongerThanReceivedIsCutAtWhatArrived)
     EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "SHORT TEXT..\t");
     EXPECT_STREQ(record.category, "ORD");
 }
+
+} // namespace kzt_zora_message_class_test

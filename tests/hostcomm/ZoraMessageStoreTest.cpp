@@ -7,6 +7,8 @@
 #include "platform/KzWindow.h"
 #include "session/CUtilBlocks.h"
 
+namespace kzt_zora_message_store_test {
+
 namespace {
 
 // Stands in for the message server (window type 19) and the message windows: keeps what is
@@ -154,3 +156,5 @@ TEST_F(ZoraStoreTest, ShownRecordReachesTheFirstMessageWindowAsOneBlockOfLines)
     }
     gApp.RemoveRegisteredWindow(WindowType::MessageWindow, &window);
 }
+
+} // namespace kzt_zora_message_store_test

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_clients_master_test {
+
 namespace
 {
 template <class Rec>
@@ -402,3 +404,5 @@ TEST_F(ClientsTest, WithoutALoggedOnMemberNoClientIsListed)
     EXPECT_EQ(db.SearchClientDB("", reinterpret_cast<const unsigned char*>(&key), out, 0, ""), 0);
     EXPECT_TRUE(Accounts(out).empty());
 }
+
+} // namespace kzt_clients_master_test

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_clients_portfolio_test {
+
 namespace
 {
 // One entry of the host's portfolio reply: blank-padded name, big-endian token and time, flag.
@@ -269,3 +271,5 @@ TEST_F(ClientsPortfolioTest, RefusedLockIsReportedAndNothingChanges)
     holder.join();
     EXPECT_EQ(All(), (std::vector<std::string>{"A:5:0"}));
 }
+
+} // namespace kzt_clients_portfolio_test

@@ -2,6 +2,8 @@
 // list kept in step with the writers, and the clean-up against the security master.
 #include "LdbFixture.h"
 
+namespace kzt_clients_short_desc_test {
+
 namespace
 {
 std::vector<std::string> Texts(const LdbList<ldb_shortdescriptor_info>& list)
@@ -174,3 +176,5 @@ TEST_F(ClientsShortDescTest, SecuritiesThatAreGoneAreSkippedAndCleanedUp)
     LdbList<ldb_security_info> noSecs;
     EXPECT_EQ(db.GetAllSD(noSecs, descs, 0), 1); // a descriptor, no security for it
 }
+
+} // namespace kzt_clients_short_desc_test

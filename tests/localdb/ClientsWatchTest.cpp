@@ -3,6 +3,8 @@
 // and the user record's other writers.
 #include "LdbFixture.h"
 
+namespace kzt_clients_watch_test {
+
 namespace
 {
 ldb_watch_composition Row(int16_t pane, int16_t row, uint32_t token, int16_t marketType = 1, uint32_t second = 0)
@@ -226,3 +228,5 @@ TEST_F(ClientsWatchTest, WatchInformationTakesTheFiguresOfTheMarketPicture)
     EXPECT_EQ(out.last_traded_price, 12400);
     EXPECT_EQ(out.buy_price, 999);
 }
+
+} // namespace kzt_clients_watch_test

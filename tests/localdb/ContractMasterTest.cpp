@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace kzt_contract_master_test {
+
 namespace
 {
 class TextLog : public CLogFile
@@ -263,3 +265,5 @@ TEST_F(LdbTest, SecurityByContractKeyAndOneMarketTypeStatus)
     EXPECT_EQ(db.UpdateSecurityInfo(31, 9, 1), 0); // rewritten unchanged
     ASSERT_EQ(db.EndTransaction(-1), 0);
 }
+
+} // namespace kzt_contract_master_test

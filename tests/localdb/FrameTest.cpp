@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+namespace kzt_frame_test {
+
 namespace
 {
 ldb_order_info Order(double number, int16_t state, int16_t marker)
@@ -142,3 +144,5 @@ TEST_F(LdbTest, CopyDataStaysInsideTheMessageAndTheNameField)
     db.CopyData(&untouched, msg.data(), msg.size(), 1); // entry 1 is not in the message
     EXPECT_EQ(untouched.update_time, 0u);
 }
+
+} // namespace kzt_frame_test

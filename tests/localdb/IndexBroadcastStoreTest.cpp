@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kzt_index_broadcast_store_test {
+
 namespace
 {
 struct WireIndex
@@ -153,3 +155,5 @@ TEST_F(IndexBroadcastStore, ACountBeyondWhatArrivedStoresNothing)
         EXPECT_TRUE(list.empty()) << c.why;
     }
 }
+
+} // namespace kzt_index_broadcast_store_test

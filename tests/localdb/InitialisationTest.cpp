@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace kzt_initialisation_test {
+
 namespace
 {
 ldb_order_info Order(double number)
@@ -231,3 +233,5 @@ TEST_F(LdbTest, IntegrityCheckReportsAnIndividualDatabaseThatWillNotOpen)
     EXPECT_EQ(db.CheckDatabaseIntegrity(0), 1);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error while opening  Individual database"}));
 }
+
+} // namespace kzt_initialisation_test

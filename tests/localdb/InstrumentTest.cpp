@@ -1,6 +1,8 @@
 // Instrument records: look-ups, the two lists, the newest update time.
 #include "LdbFixture.h"
 
+namespace kzt_instrument_test {
+
 class InstrTest : public LdbTest
 {
 protected:
@@ -95,3 +97,5 @@ TEST_F(InstrTest, YearFiguresKeepTheirSpareAndCmMarketRecordsAreOnePerToken)
     EXPECT_EQ(read.data[0], 9);
     EXPECT_NE(db.ReadCMMktInfoByToken(5, &read, 1), 0); // the other market's database has none
 }
+
+} // namespace kzt_instrument_test

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace kzt_key_numbers_test {
+
 namespace
 {
 using kz::recordstore::Schema;
@@ -87,3 +89,5 @@ TEST_F(KeyNumbersTest, AFileWrittenWithTheOldNumbersIsReadAndWritten)
     ASSERT_EQ(OpenIdv(0), 0);
     EXPECT_EQ(db.GetDivIrate(43, &image, 0), 0);
 }
+
+} // namespace kzt_key_numbers_test

@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace kzt_key_order_test {
+
 using kz::recordstore::KeyDef;
 using kz::recordstore::KeyPart;
 using kz::recordstore::PartType;
@@ -411,3 +413,5 @@ TEST_F(KeyOrderTest, GiveUpTimeWalkGoesOnAfterTheFirstStoredRow)
     EXPECT_EQ(Fields(rows, [](const ldb_gvup_info& r) { return r.trade_time; }), (std::vector<int32_t>{300, 500}));
     Free(rows);
 }
+
+} // namespace kzt_key_order_test

@@ -6,6 +6,8 @@
 #include <map>
 #include <tuple>
 
+namespace kzt_local_db_portfolio_test {
+
 namespace
 {
 // One 20-byte entry of the host's portfolio reply: blank-padded name, big-endian token and
@@ -215,3 +217,5 @@ TEST_F(LocalDbPortfolioTest, RepeatedReplyAfterADeletionChangesNothing)
     for (const ldb_portf_info* p : list)
         delete p;
 }
+
+} // namespace kzt_local_db_portfolio_test

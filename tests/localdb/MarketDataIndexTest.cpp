@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace kzt_market_data_index_test {
+
 namespace
 {
 struct BroadcastEntry
@@ -318,3 +320,5 @@ TEST_F(LdbTest, MarketDataIndexWritesWhoseLockIsRefusedChangeNothing)
     }
     EXPECT_EQ(db.BcastRecExists(), -2);
 }
+
+} // namespace kzt_market_data_index_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace kzt_market_data_tables_test {
+
 namespace
 {
 ldb_spread_contract_info Spread(int32_t leg1, int32_t leg2, const char* instrument, const char* symbol,
@@ -401,3 +403,5 @@ TEST(ExpiryDates, EqualDatesAreKeptInAscendingOrder)
     EXPECT_LT(dates[1], dates[2]);
     EXPECT_EQ(dates[2], dates[3]);
 }
+
+} // namespace kzt_market_data_tables_test

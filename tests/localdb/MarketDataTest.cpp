@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace kzt_market_data_test {
+
 namespace
 {
 ldb_market_key Key(int32_t token, int16_t book, int16_t auction = 0)
@@ -495,3 +497,5 @@ TEST_F(LdbTest, MarketDataCMMarketRecordIsRewrittenByItsToken)
     EXPECT_NE(db.ReadCMMktInfoByToken(13, &out, 0), 0);
     EXPECT_EQ(db.UpdateCMMktInfo(&a, -1), 1);
 }
+
+} // namespace kzt_market_data_test

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_master_updates_status_test {
+
 namespace
 {
 ldb_security_info Sec(int32_t token, const char* symbol = "SYM")
@@ -404,3 +406,5 @@ TEST_F(MasterStatusTest, InstrumentWriterAddsRewritesAndDeletes)
     EXPECT_NE(db.GetInstrumentInfo(int16_t{7}, &out), 0);
     EXPECT_EQ(db.UpdtInstrLDB(7, 0, nullptr, nullptr, 1), -2);
 }
+
+} // namespace kzt_master_updates_status_test

@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+namespace kzt_master_updates_test {
+
 namespace
 {
 // The upload's log as the update operations see it.
@@ -554,3 +556,5 @@ TEST_F(MasterUpdatesTest, FailedWritesOfEachStepAreReportedAndLeaveTheStoredReco
     EXPECT_STREQ(r.name, "ONE");
     EXPECT_FALSE(StoredParticipant(1, "P2", nullptr));
 }
+
+} // namespace kzt_master_updates_test

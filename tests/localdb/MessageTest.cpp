@@ -1,6 +1,8 @@
 // Message lines: stored, counted, filtered and read back by sequence number.
 #include "LdbFixture.h"
 
+namespace kzt_message_test {
+
 namespace
 {
 MESSAGE_LINE_RECORD Msg(uint32_t time, uint32_t seq, int lines, const char* category = "ORD", int16_t stream = 1)
@@ -126,3 +128,5 @@ TEST_F(LdbTest, FiltersChooseWhichLinesAreShown)
     EXPECT_EQ(added, (std::vector<std::string>{"TRD", "SYS"}));
     EXPECT_EQ(db.ReadNewLDBMessageCodes(codes, 1, 0, added), -1);
 }
+
+} // namespace kzt_message_test

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_order_trade_test {
+
 namespace
 {
 ldb_order_info Row(double number, int16_t state, int16_t marker, int16_t side = 2)
@@ -402,3 +404,5 @@ TEST_F(LdbTest, StopLossBookKeyFromAContractImageFindsItsOrder)
     EXPECT_FALSE(FillIndexForStopLossBookFO(key, after.data(), 55));
     EXPECT_EQ(std::count(std::begin(key), std::end(key), 0), 72);
 }
+
+} // namespace kzt_order_trade_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+namespace kzt_orders_limits_test {
+
 namespace
 {
 // Another thread holds an exclusive lock on a record type until the object goes away.
@@ -945,3 +947,5 @@ TEST_F(OrdersLimitsTest, InterestAndDividendFiguresPerToken)
     EXPECT_EQ(image.second_value, 21);
     EXPECT_EQ(db.GetDivIrate(150001, &image, 0), -2);
 }
+
+} // namespace kzt_orders_limits_test

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace kzt_orders_limits_updates_test {
+
 namespace
 {
 class OrdersLimitsUpdateTest : public LdbTest
@@ -496,3 +498,5 @@ TEST_F(OrdersLimitsUpdateTest, HelperRewriteNeedsAStoredSymbol)
     ASSERT_EQ(db.GetSUOQLInfo("ABC", &out, 1), 0);
     EXPECT_EQ(out.buy_used_limit, 9);
 }
+
+} // namespace kzt_orders_limits_updates_test

@@ -1,6 +1,8 @@
 // Participants: look-up by market and id, the latest update time of each market.
 #include "LdbFixture.h"
 
+namespace kzt_participant_test {
+
 class ParTest : public LdbTest
 {
 protected:
@@ -69,3 +71,5 @@ TEST_F(ParTest, AReadFaultIsSaidAndNeverAnsweredAsFoundOrAbsent)
     EXPECT_NE(r, -2); // the upload stops on it instead of adding the participant again
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error in reading Participant record in database"}));
 }
+
+} // namespace kzt_participant_test

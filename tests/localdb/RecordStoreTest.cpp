@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace kzt_record_store_test {
+
 using namespace kz::recordstore;
 
 namespace
@@ -416,3 +418,5 @@ TEST_F(RecordStoreTest, RewriteOntoAUniqueKeyAnotherRowHoldsIsRefused)
     const double own = 1.5;
     EXPECT_EQ(FindSerial(task, 1002, &own), 1);
 }
+
+} // namespace kzt_record_store_test

@@ -27,6 +27,8 @@
 
 #include <cstring>
 
+namespace kzt_restore_test {
+
 namespace {
 
 using kz::recordstore::Task;
@@ -514,3 +516,5 @@ TEST_F(Restore, MissingRecordsComeBackFromTheBackupAndTheInitialDatabase)
     ASSERT_EQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO).size(), 1u);
     EXPECT_STREQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO)[0].name, "NIFTY");
 }
+
+} // namespace kzt_restore_test

@@ -3,6 +3,8 @@
 // visits the rows in.
 #include "MarketDataTestUtil.h"
 
+namespace kzt_scope_test {
+
 namespace
 {
 constexpr int RT = ldb::LDB_INDEX_INFO;
@@ -228,3 +230,5 @@ TEST_F(LdbScopeTest, KeyReadTakesOneEntryEachWay)
     EXPECT_EQ(row.token, 10);
     EXPECT_NE(LdbKeyRead(app, Com(), ldb::KEY_INDEX_TOKEN, LdbFrom::Prev, nullptr, &row), 0);
 }
+
+} // namespace kzt_scope_test

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace kzt_sec_status_test {
+
 namespace
 {
 ldb_security_info Sec(int32_t token, const char* symbol, const char* series = "EQ", int16_t qualifier = 0)
@@ -400,3 +402,5 @@ TEST_F(SecTest, PortfolioListSkipsMissingTokensAndFreesItsLocks)
     stage = 2;
     holder.join();
 }
+
+} // namespace kzt_sec_status_test

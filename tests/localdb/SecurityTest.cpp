@@ -1,6 +1,8 @@
 // Securities loaded from master lines, stored, and found by each key.
 #include "LdbFixture.h"
 
+namespace kzt_security_test {
+
 namespace
 {
 // A capital-market line with the fields the loader reads; others blank.
@@ -170,3 +172,5 @@ TEST_F(LdbTest, StoredSecurityIsFoundByEachKey)
     ASSERT_EQ(db.UpdtSecInLDB(r, 1), 0);
     EXPECT_EQ(db.GetSecurityInfo(101, &out), -2);
 }
+
+} // namespace kzt_security_test

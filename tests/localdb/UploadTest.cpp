@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+namespace kzt_upload_test {
+
 namespace
 {
 // A record line with `count` fields, each ended by '|'; fields not given are empty.
@@ -376,3 +378,5 @@ TEST_F(UploadTest, TheLastLogStaysWholeUntilTheNewRunEnds)
     EXPECT_NE(log.find("ACME EQ Added to LDB.\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(drive + "/KZORldbUpdate.out" + CUploadLDB::kNewLogSuffix));
 }
+
+} // namespace kzt_upload_test

@@ -1,6 +1,8 @@
 // User record and password digest; unconfirmed orders and the order counter.
 #include "LdbFixture.h"
 
+namespace kzt_user_unconfirmed_test {
+
 TEST_F(LdbTest, OrderCounterAndUnconfirmedRows)
 {
     int32_t n = 5;
@@ -55,3 +57,5 @@ TEST_F(LdbTest, PasswordIsKeptOnlyAsASaltedDigest)
     EXPECT_EQ(stored.rfind("md5:", 0), 0u);
     EXPECT_EQ(stored.find("longer"), std::string::npos);
 }
+
+} // namespace kzt_user_unconfirmed_test

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_write_group_test {
+
 using namespace kz::recordstore;
 
 namespace writegroup
@@ -337,3 +339,5 @@ TEST_F(WriteGroupDb, FailedWriteInsideTheGroupIsReportedAndTakesBackOnlyItself)
 }
 
 } // namespace writegroup
+
+} // namespace kzt_write_group_test

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace kzt_idle_timeout_test {
+
 namespace {
 
 class IdleTimeoutTest : public ::testing::Test {
@@ -186,3 +188,5 @@ TEST_F(IdleTimeoutTest, CancelStoresNothingAndTheCommandOpensTheDialog)
 }
 
 } // namespace
+
+} // namespace kzt_idle_timeout_test

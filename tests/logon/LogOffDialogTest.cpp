@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace kzt_log_off_dialog_test {
+
 using namespace signoff_test;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(LogOffDialogTest, CancelAndEscapeLeaveEveryMarketLoggedOn)
 }
 
 } // namespace
+
+} // namespace kzt_log_off_dialog_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_logon_cipher_test {
+
 namespace {
 
 using namespace kz::logon;
@@ -326,3 +328,5 @@ TEST_F(SignOnCipher, ReplyShorterThanAHeaderOrTooLongIsRefused)
 }
 
 } // namespace
+
+} // namespace kzt_logon_cipher_test

@@ -12,6 +12,8 @@
 #include "platform/KzWindowMessages.h"
 #include "support/HostLink.h"
 
+namespace kzt_logon_conversation_host_test {
+
 namespace {
 
 using namespace logonconv;
@@ -163,3 +165,5 @@ TEST_P(ConvHost, WholeLogonFillsTheSessionAndTheLocalDatabase)
 }
 
 } // namespace
+
+} // namespace kzt_logon_conversation_host_test

@@ -4,6 +4,8 @@
 
 #include "logon/LogonLdbUpdate.h"
 
+namespace kzt_logon_conversation_ldb_test {
+
 namespace {
 
 using namespace logonconv;
@@ -330,3 +332,5 @@ TEST_P(ConvLdb, SecondRequestWithoutAStampActsForTheDealer)
 }
 
 } // namespace
+
+} // namespace kzt_logon_conversation_ldb_test

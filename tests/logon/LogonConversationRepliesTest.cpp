@@ -4,6 +4,8 @@
 
 #include "shell/CKOVAMain.h"
 
+namespace kzt_logon_conversation_replies_test {
+
 namespace {
 
 using namespace logonconv;
@@ -397,3 +399,5 @@ TEST_F(ZoraSignOnReply, ShortOrUndecipherableRepliesFailTheLogon)
 }
 
 } // namespace
+
+} // namespace kzt_logon_conversation_replies_test

@@ -4,6 +4,8 @@
 #include "logon/LogonDefaults.h"
 #include "settings/KzSettingNames.h"
 
+namespace kzt_logon_conversation_requests_test {
+
 namespace {
 
 using namespace logonconv;
@@ -253,3 +255,5 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{1, "Bimo@TR4", "N3w@pass", nullptr, "Bimo@TR4", "N3w@pass"}));
 
 } // namespace
+
+} // namespace kzt_logon_conversation_requests_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_logon_end_to_end_test {
+
 namespace {
 
 using namespace logonconv;
@@ -262,3 +264,5 @@ TEST_P(LogonEndToEnd, UnchangedMarketStatusEndsTheLogonAndClosingTheLinkSignsThe
 }
 
 } // namespace
+
+} // namespace kzt_logon_end_to_end_test

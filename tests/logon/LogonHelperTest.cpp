@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_logon_helper_test {
+
 namespace {
 
 // The least conversation: exposes the shared steps a market's conversation builds on.
@@ -216,3 +218,5 @@ INSTANTIATE_TEST_SUITE_P(LogonStatus, ProgressTexts,
                                            ProgressCase{8592, "Updating Security Status..."}));
 
 } // namespace
+
+} // namespace kzt_logon_helper_test

@@ -26,6 +26,8 @@
 #include <memory>
 #include <set>
 
+namespace kzt_logon_update_group_test {
+
 namespace logonupdategroup {
 
 using namespace logonconv;
@@ -259,3 +261,5 @@ TEST_F(LogonUpdateCrash, KilledInAGroupTheNextLogonBringsTheDatabaseUpToDateWith
 }
 
 } // namespace logonupdategroup
+
+} // namespace kzt_logon_update_group_test

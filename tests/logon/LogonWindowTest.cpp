@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_logon_window_test {
+
 namespace {
 
 // What the fake conversation does with the next reply it is handed.
@@ -913,3 +915,5 @@ TEST_F(LogonWindowTest, FormIsLaidOutFromTheScreenSize)
 }
 
 } // namespace
+
+} // namespace kzt_logon_window_test

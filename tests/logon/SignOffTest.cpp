@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace kzt_sign_off_test {
+
 using namespace signoff_test;
 
 namespace {
@@ -445,3 +447,5 @@ TEST_F(SignOffTest, TheFrameRunsTheBarAndALogOffClosesIt)
 }
 
 } // namespace
+
+} // namespace kzt_sign_off_test

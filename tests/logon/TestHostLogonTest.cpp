@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_test_host_logon_test {
+
 namespace {
 
 using testhost::Bytes;
@@ -722,3 +724,5 @@ TEST(TestHostLogonMessages, HeaderFieldsLeaveInTheHostsOrder)
 }
 
 } // namespace
+
+} // namespace kzt_test_host_logon_test

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_upload_ui_test {
+
 namespace {
 
 std::string Fields(const std::map<int, std::string>& fields, int count)
@@ -356,3 +358,5 @@ TEST_F(UploadRun, DialogDestroyedWhileReadingEndsTheRunQuietly)
     EXPECT_GT(m_beats, 0);
     EXPECT_TRUE(m_boxes.empty());
 }
+
+} // namespace kzt_upload_ui_test

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+namespace kzt_user_admin_dialogs_test {
+
 namespace {
 
 using namespace useradmintest;
@@ -729,3 +731,5 @@ TEST_F(UserAdminDialogs, CommandsOpenTheirDialogsOnlyForTheUserTypesAllowed)
 }
 
 } // namespace
+
+} // namespace kzt_user_admin_dialogs_test

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace kzt_user_admin_host_test {
+
 namespace {
 
 using namespace useradmintest;
@@ -248,3 +250,5 @@ TEST_F(UserAdminAgainstHost, UnlockDetailsOfAnUnknownUserNameItAndGiveExitBack)
 }
 
 } // namespace
+
+} // namespace kzt_user_admin_host_test

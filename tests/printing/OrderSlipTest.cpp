@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+namespace kzt_order_slip_test {
+
 using namespace kztest;
 
 namespace {
@@ -249,3 +251,5 @@ TEST(OrderSlipLines, TheLowestStoredPriceIsNotNegatedPastRange)
     const OT_SLIP_RECORD slip = COTPrintHandler::OrderSlipFromRecord(o);
     EXPECT_EQ(slip.price, std::numeric_limits<int32_t>::min());
 }
+
+} // namespace kzt_order_slip_test

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+namespace kzt_print_dialogs_test {
+
 using namespace kztest;
 
 class PrintDialogsTest : public PrinterFixture {
@@ -268,3 +270,5 @@ TEST(PrintSelector, AnswersAndKeys)
         EXPECT_EQ(dlg.m_bClosed, 1);
     }
 }
+
+} // namespace kzt_print_dialogs_test

@@ -4,6 +4,8 @@
 
 #include "printing/COTPrintHelper.h"
 
+namespace kzt_print_helper_test {
+
 using namespace kztest;
 
 class PrintHelperTest : public PrinterFixture {};
@@ -88,3 +90,5 @@ TEST_F(PrintHelperTest, TextOutWithFontRestoresThePreviousFont)
     EXPECT_EQ(helper.EndPage(), 1);
     EXPECT_EQ(helper.EndDoc(), 1);
 }
+
+} // namespace kzt_print_helper_test

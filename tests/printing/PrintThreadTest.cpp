@@ -14,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace kzt_print_thread_test {
+
 using namespace kztest;
 
 namespace {
@@ -200,3 +202,5 @@ TEST_F(PrintThreadTest, SlipsPostedBeforeTheWindowPrintOnceWorkerMakesIt)
     }
     CThreadWnd::ClearCreators();
 }
+
+} // namespace kzt_print_thread_test

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <thread>
 
+namespace kzt_print_view_test {
+
 using namespace kztest;
 
 class PrintViewTest : public PrinterFixture {
@@ -237,3 +239,5 @@ TEST_F(PrintViewTest, WindowsReportsReachTheViewThroughTheShell)
     gApp.g_pPrintView = nullptr;
     CPrintView::SetPrintDialogRunner(nullptr);
 }
+
+} // namespace kzt_print_view_test

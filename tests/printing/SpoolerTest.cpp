@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+namespace kzt_spooler_test {
+
 namespace {
 
 // The first queue whose name says PDF (the CUPS PDF printer's is "PDF"), or empty.
@@ -50,3 +52,5 @@ TEST(Spooler, OneLineSlipGoesThroughThePdfQueue)
         bytes.append(lines[i].c_str());
     EXPECT_TRUE(CPrinterAccess::SpoolWithLp(queue, QString::fromStdString(lines[0]), bytes));
 }
+
+} // namespace kzt_spooler_test

@@ -5,6 +5,8 @@
 #include "core/UtilTime.h"
 #include "printing/COTPrintHandler.h"
 
+namespace kzt_tabular_slip_test {
+
 using namespace kztest;
 
 namespace {
@@ -147,3 +149,5 @@ TEST_F(TabularSlipTest, NoPrinterIsReportedOncePerSlipAndDrawsNothing)
     EXPECT_EQ(Errors().size(), 2u);
     EXPECT_TRUE(canvas->texts.empty());
 }
+
+} // namespace kzt_tabular_slip_test

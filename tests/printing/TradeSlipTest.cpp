@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace kzt_trade_slip_test {
+
 using namespace kztest;
 
 namespace {
@@ -209,3 +211,5 @@ TEST_F(TradeSlipTest, StoredTradeTitlesAndFields)
         EXPECT_EQ(Line(s, 1), std::string("\r99.90 for A/C:ACC9 Settlor:LPART ") + c.title + "\n\r") << c.state;
     }
 }
+
+} // namespace kzt_trade_slip_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_app_log_test {
+
 class AppLogTest : public SettingsTest
 {
 protected:
@@ -228,3 +230,5 @@ TEST(StreamIdTest, FromTheActiveProfileAndBack)
     EXPECT_EQ(util.GetStreamId(4, 1), -1);
     EXPECT_EQ(util.GetStreamId(12, 2), -1);
 }
+
+} // namespace kzt_app_log_test

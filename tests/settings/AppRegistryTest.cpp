@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace kzt_app_registry_test {
+
 using kz::Settings;
 
 namespace {
@@ -287,3 +289,5 @@ TEST_F(AppRegistryTest, IdsAndDefaultProfiles)
     EXPECT_EQ(reg.WriteDefaultMarket(QStringLiteral("ZORA")), 1);
     EXPECT_EQ(reg.ReadDefaultMarket(out), QStringLiteral("ZORA"));
 }
+
+} // namespace kzt_app_registry_test

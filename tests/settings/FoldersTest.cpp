@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+namespace kzt_folders_test {
+
 using kz::Settings;
 
 namespace {
@@ -381,3 +383,5 @@ TEST_F(FoldersTest, DeleteFolderTreeNeverFollowsLinks)
 
     m_util.DeleteFolderTree(c("missing"));   // nothing there: no harm
 }
+
+} // namespace kzt_folders_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace kzt_registry_values_test {
+
 using kz::Settings;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(RegistryValuesTest, ClosedWrapperReadsDefaultsAndWritesNothing)
     unsigned long size = sizeof out;
     EXPECT_EQ(closed.QueryBinary(QStringLiteral("X"), out, &size), 0);
 }
+
+} // namespace kzt_registry_values_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_settings_store_test {
+
 using kz::Settings;
 
 namespace {
@@ -251,3 +253,5 @@ TEST_F(RegistryTest, SubKeysValuesAndDeletion)
     EXPECT_EQ(reg.Close(), 1);
     EXPECT_EQ(reg.Close(), 0);
 }
+
+} // namespace kzt_settings_store_test

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace kzt_user_settings_test {
+
 using kz::Settings;
 
 namespace {
@@ -405,3 +407,5 @@ TEST_F(UserSettingsTest, CurrentUserValuesWithDefaults)
     EXPECT_EQ(reg.DeleteUserSettingValue(QStringLiteral("DefaultTheme")), 1);
     EXPECT_FALSE(Settings::valueExists(kUsers + QStringLiteral("\\7"), QStringLiteral("DefaultTheme")));
 }
+
+} // namespace kzt_user_settings_test

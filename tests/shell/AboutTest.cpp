@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace kzt_about_test {
+
 TEST(AboutTest, ShowsProgramAndMarketVersions)
 {
     CAboutDlg dlg;
@@ -59,3 +61,5 @@ TEST(SplashTest, StartUpShowsNoSplashAndSwallowsNothing)
     CSplashWnd::EnableSplashScreen(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+} // namespace kzt_about_test

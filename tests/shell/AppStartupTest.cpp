@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+namespace kzt_app_startup_test {
+
 namespace {
 
 class AppStartup : public ::testing::Test {
@@ -148,3 +150,5 @@ TEST_F(AppStartup, HostClockTicksWhileTheFrameIsUp)
 }
 
 } // namespace
+
+} // namespace kzt_app_startup_test

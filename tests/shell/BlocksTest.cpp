@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kzt_blocks_test {
+
 namespace {
 
 struct BlockSink : KzWindow {
@@ -206,3 +208,5 @@ TEST(PendingQueue, KeepsWholeRequestsAndRefusesOversized)
 }
 
 } // namespace
+
+} // namespace kzt_blocks_test

@@ -26,6 +26,8 @@
 
 #include <cstring>
 
+namespace kzt_chrome_test {
+
 namespace {
 
 void SetUser(int market, const char* name, const char* broker, u32 id, int type)
@@ -490,3 +492,5 @@ TEST_F(Chrome_, ActiveTaskWindowSeesCommandsFirst)
 }
 
 } // namespace
+
+} // namespace kzt_chrome_test

@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 
+namespace kzt_commands_test {
+
 namespace {
 
 int Key(const char* text) { return QKeySequence(QString::fromLatin1(text))[0].toCombined(); }
@@ -492,3 +494,5 @@ TEST_F(Commands, SnapQuoteAndInquiryReuseTheirWindow)
 }
 
 } // namespace
+
+} // namespace kzt_commands_test

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 
+namespace kzt_control_text_test {
+
 namespace {
 
 QStandardItemModel* SymbolQtyList(int rows)
@@ -55,3 +57,5 @@ TEST(DecimalField, RemovesWhatTheFieldCannotHold)
 }
 
 } // namespace
+
+} // namespace kzt_control_text_test

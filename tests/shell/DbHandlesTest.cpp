@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_db_handles_test {
+
 namespace {
 
 // The database object with faults to order: an open fails for a chosen task user id, a close
@@ -568,3 +570,5 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
 }
 
 } // namespace
+
+} // namespace kzt_db_handles_test

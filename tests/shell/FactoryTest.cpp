@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTabBar>
 
+namespace kzt_factory_test {
+
 namespace {
 
 // Stands in for a worker's thread window: records the handler requests it is sent.
@@ -178,3 +180,5 @@ TEST_F(FactoryTest, TickerHandlerReportsWhetherItCameUp)
     EXPECT_FALSE(CAppFactory().CreatePrintThreadHandler());
     EXPECT_EQ(m_Workers[3].requests, (std::vector<int>{1001}));
 }
+
+} // namespace kzt_factory_test

@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_frame_logon_test {
+
 namespace {
 
 // The local database as a logon sees it: answers scripted per operation.
@@ -939,3 +941,5 @@ TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPasswo
 }
 
 } // namespace
+
+} // namespace kzt_frame_logon_test

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace kzt_frames_test {
+
 namespace {
 
 // A view that may be saved and restored (window id not -1) and that can refuse a caption.
@@ -533,3 +535,5 @@ TEST_F(FrameTabTest, CtrlShiftDragMovesTheFrameByItsBody)
     SendMouse(view, QEvent::MouseButtonRelease, QPoint(60, 60), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     EXPECT_EQ(frame->pos(), start + QPoint(30, 15));
 }
+
+} // namespace kzt_frames_test

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace kzt_help_command_test {
+
 namespace {
 
 // Stands in for the desktop's viewer of local files.
@@ -76,5 +78,7 @@ TEST_F(HelpCommand, OpensNothingWithoutAProfileOrADrive)
 }
 
 } // namespace
+
+} // namespace kzt_help_command_test
 
 #include "HelpCommandTest.moc"

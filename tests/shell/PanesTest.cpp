@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kzt_panes_test {
+
 namespace {
 
 class PaneTest : public ::testing::Test {
@@ -104,3 +106,5 @@ TEST_F(PaneTest, ClosingKeepsRowsAndName)
     EXPECT_EQ(panes.GetPaneIdAt(3), 4);
     EXPECT_EQ(panes.GetPaneIdAt(9), 0);
 }
+
+} // namespace kzt_panes_test

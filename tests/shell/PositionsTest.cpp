@@ -6,6 +6,8 @@
 #include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
 
+namespace kzt_positions_test {
+
 namespace {
 
 class PositionTest : public FrameTest {
@@ -231,3 +233,5 @@ TEST_F(PositionTest, DefaultWindowRectAndBars)
     m_host.m_nToolbarHeight = 24;
     EXPECT_EQ(util.GetTopBarsHeight(), 24 + ScreenMetrics::Get().cyMenu + 26 + 1);
 }
+
+} // namespace kzt_positions_test

@@ -20,6 +20,8 @@
 #include <set>
 #include <vector>
 
+namespace kzt_routing_test {
+
 namespace {
 
 std::set<int> typesFor(i16 code)
@@ -322,3 +324,5 @@ TEST_F(RoutingDelivery, HundredThousandMessagesToWindowsInThreeThreadsLeaveNoBlo
 }
 
 } // namespace
+
+} // namespace kzt_routing_test

@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 
+namespace kzt_session_services_test {
+
 namespace {
 
 class ShortDescDB : public NotFoundDB {
@@ -191,3 +193,5 @@ TEST_F(SessionServices, FontsFollowTheTableAndTheUsersFace)
 }
 
 } // namespace
+
+} // namespace kzt_session_services_test

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace kzt_session_test {
+
 namespace {
 
 struct Endpoint : KzWindow {
@@ -282,3 +284,5 @@ TEST_F(SessionTest, EmptyOrderListFocusesTheMarketWatchAndHiddenFramesArePruned)
 }
 
 } // namespace
+
+} // namespace kzt_session_test

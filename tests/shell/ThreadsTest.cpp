@@ -19,6 +19,8 @@
 #include <mutex>
 #include <vector>
 
+namespace kzt_threads_test {
+
 namespace {
 
 void setProtocols(const char* primary, const char* secondary, const char* pCall, const char* sCall,
@@ -419,3 +421,5 @@ TEST_F(Workers, SendFromGuiToWorkerThatSendsBackCompletes)
 }
 
 } // namespace
+
+} // namespace kzt_threads_test

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace kzt_util_session_test {
+
 namespace {
 
 struct Received {
@@ -686,3 +688,5 @@ TEST(UtilSessionFiles, WriteTextLineWritesNoLineBreak)
 }
 
 } // namespace
+
+} // namespace kzt_util_session_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kzt_utility_test {
+
 namespace {
 
 // The families meet in one object: the operations are reached through CUtility itself.
@@ -30,3 +32,5 @@ TEST(Utility, SessionHoldsTheUtilityObject)
 }
 
 } // namespace
+
+} // namespace kzt_utility_test

@@ -13,6 +13,8 @@
 
 #include <QKeyEvent>
 
+namespace kzt_views_test {
+
 namespace {
 
 // Four fields that report their keys, one button and one static.
@@ -257,3 +259,5 @@ TEST(KeyDescriptionTest, KeypadEnterAndCtrlSides)
     EXPECT_EQ(KzKeyDescription::FromKeyEvent(mainPlus).nVirtKey, VK_OEM_PLUS);
     KzKeyDescription::ResetCtrlSide();
 }
+
+} // namespace kzt_views_test

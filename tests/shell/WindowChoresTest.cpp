@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+namespace kzt_window_chores_test {
+
 namespace {
 
 // Row data that counts its own destruction.
@@ -84,3 +86,5 @@ TEST(WindowChores, ModifyChildExStyleAddsTheStyleAndKeepsTheRectangle)
 
     util.ModifyChildExStyle(&dialog, nullptr, WS_EX_STATICEDGE); // nothing to change
 }
+
+} // namespace kzt_window_chores_test
