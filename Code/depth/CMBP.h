@@ -125,7 +125,10 @@ private:
     int UpdateTradingStatus(int market, const uint8_t* message, std::size_t length);
     int MarkSecurityOpen(int market, const uint8_t* message, std::size_t length);
     // Steps shared by every applied security: the master record, status and figures.
-    bool TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool broadcast, bool record);
+    // `hostOrderLevels` false: a reply built from the local database, whose levels are already
+    // in processor order like the rest of it.
+    bool TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool broadcast, bool record,
+                      bool hostOrderLevels = true);
     void ShowAll(int market);
     void SetStatusLetter(int16_t status);
 

@@ -133,7 +133,8 @@ void CMBP::SetStatusLetter(int16_t status)
         m_cTradingStatus = letters[status - 1];
 }
 
-bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool broadcast, bool record)
+bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool broadcast, bool record,
+                        bool hostOrderLevels)
 {
     const MBPLayout& l = record ? RecordLayout(market) : broadcast ? BroadcastLayout(market) : ReplyLayout(market);
     ResetSecurityInfo();
@@ -191,10 +192,18 @@ bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool
     for (int i = 0; i < kLevels; ++i) {
         const std::size_t at = std::size_t(i) * l.levelSize;
         MBP_LEVEL level;
-        level.llQuantity = lv.quantityWidth == 8 ? in.I64(at) : int64_t(in.I32(at));
-        level.lPrice = in.I32(at + lv.price);
-        level.nOrders = in.I16(at + lv.orders);
-        level.nMarker = in.I16(at + lv.marker);
+        if (hostOrderLevels) {
+            level.llQuantity = lv.quantityWidth == 8 ? in.I64(at) : int64_t(in.I32(at));
+            level.lPrice = in.I32(at + lv.price);
+            level.nOrders = in.I16(at + lv.orders);
+            level.nMarker = in.I16(at + lv.marker);
+        } else {
+            const uint8_t* p = base + l.priceBook + at;
+            level.llQuantity = lv.quantityWidth == 8 ? Native<int64_t>(p) : int64_t(Native<int32_t>(p));
+            level.lPrice = Native<int32_t>(p + lv.price);
+            level.nOrders = Native<int16_t>(p + lv.orders);
+            level.nMarker = Native<int16_t>(p + lv.marker);
+        }
         level.nSide = i < 5 ? 1 : 2;
         (i < 5 ? m_ReceivedRows[i].buy : m_ReceivedRows[i - 5].sell) = level;
     }
@@ -206,7 +215,8 @@ bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool
 int CMBP::UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply)
 {
     const MBPLayout& l = reply ? ReplyLayout(market) : BroadcastLayout(market);
-    if (reply && m_bSwapReply == 0) {
+    const bool fromDatabase = reply && m_bSwapReply == 0;
+    if (fromDatabase) {
         // Built from the local database, already in processor order.
         m_bSwapReply = 1;
         if (length < l.size)
@@ -219,7 +229,7 @@ int CMBP::UpdateMBPMessage(int market, uint8_t* message, std::size_t length, boo
     }
     if (Native<uint32_t>(message + l.token) != m_nToken || Native<int16_t>(message + l.bookType) != m_nBookType)
         return 0;
-    if (!TakeSecurity(market, message, true, !reply, false))
+    if (!TakeSecurity(market, message, true, !reply, false, !fromDatabase))
         return 0;
     if (reply && market == 1)
         m_lCarryRefPrice = m_Security.lLastTradePrice;

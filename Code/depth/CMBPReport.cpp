@@ -29,13 +29,14 @@ CMBP::ExportPathSource& PathSource()
 
 QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
-// The lines of a grid's visible part; all of it when nothing is visible yet (a window that
-// was never shown).
+// The lines of a grid's visible part; all of it while the window is not on the screen (a
+// hidden grid has no visible part to measure).
 QStringList LinesOf(const CGridCtrl* grid, bool headings, const QString& separator)
 {
     QStringList lines;
     auto* g = const_cast<CGridCtrl*>(grid);
-    if (!g->GetRangeText(&lines, -2, -2, -2, -2, headings ? 1 : 0, 1, separator) || lines.isEmpty())
+    const int bound = g->isVisible() ? -2 : -1;
+    if (!g->GetRangeText(&lines, bound, bound, bound, bound, headings ? 1 : 0, 1, separator) || lines.isEmpty())
         g->GetRangeText(&lines, -1, -1, -1, -1, headings ? 1 : 0, 1, separator);
     return lines;
 }
