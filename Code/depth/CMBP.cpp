@@ -16,13 +16,12 @@
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
 #include "shell/ReportPrinting.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -50,11 +49,7 @@ CMBP::OrderSink& Sink()
 
 int Scaled(int base) { return int(base * gApp.m_fXFactor); }
 
-int ScreenWidth()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 1024;
-}
+int ScreenWidth() { return ScreenMetrics::Get().cxScreen; }
 
 template <std::size_t N>
 void CopyText(char (&to)[N], const char* from, std::size_t fromSize)
