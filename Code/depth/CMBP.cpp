@@ -17,6 +17,9 @@
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/MdiHost.h"
+#include "shell/KeyDescription.h"
+#include "shell/UtilityUi.h"
+#include "platform/KzKeys.h"
 #include "shell/ReportPrinting.h"
 
 #include <QContextMenuEvent>
@@ -346,6 +349,41 @@ int CMBP::OnGridNotify(int gridId, int code, int row, int key)
         default: return 1;
         }
     default: return 1;
+    }
+}
+
+void CMBP::OnKeyDown(const KzKeyDescription& key)
+{
+    CMDIChildView::OnKeyDown(key);
+    if (!ShellUtility().GetTopWindowOfType(WindowType::OrderWindow)) {
+        ShellUtility().FocusMarketWatch();
+        return;
+    }
+    CGridCtrl* grid = m_pBuyGrid->GetCurrentRow() >= 0 ? m_pBuyGrid : m_pSellGrid;
+    const int row = grid->GetCurrentRow();
+    switch (key.nVirtKey) {
+    case VK_RETURN: InitiateOrderFromDepth(grid == m_pBuyGrid ? 2 : 1, -1); break;
+    case VK_UP:
+        grid->setFocus(Qt::OtherFocusReason);
+        if (row > 0)
+            grid->SetCurrentRow(row - 1, 1);
+        break;
+    case VK_DOWN: {
+        grid->setFocus(Qt::OtherFocusReason);
+        // The last level before the first empty one.
+        int last = -1;
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            std::int32_t v = 0;
+            grid->GetCellInt(r, 0, &v);
+            if (v == 0)
+                break;
+            last = r;
+        }
+        if (row < last)
+            grid->SetCurrentRow(row + 1, 1);
+        break;
+    }
+    default: break;
     }
 }
 

@@ -105,6 +105,9 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    // Keys of the view itself: Esc closes; Enter, Up and Down act on the book only while an
+    // order window is open, any other key goes back to the market watch.
+    void OnKeyDown(const KzKeyDescription& key) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

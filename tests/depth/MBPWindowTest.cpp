@@ -4,6 +4,8 @@
 #include "MBPFixture.h"
 
 #include "core/UtilTime.h"
+#include "platform/KzKeys.h"
+#include "shell/KeyDescription.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CUtility.h"
 
@@ -303,6 +305,11 @@ TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)
     ASSERT_TRUE(cm->InitiateOrderFromDepth(1, -1));
     EXPECT_STREQ(orders[1].szQuantity, "300");
     EXPECT_STREQ(orders[1].szPrice, "100.75");
+    // Enter in the view starts nothing while no order window is open.
+    KzKeyDescription enter;
+    enter.nVirtKey = VK_RETURN;
+    cm->OnKeyDown(enter);
+    EXPECT_EQ(orders.size(), 2u);
     cm->Grid(G::SellGrid)->SetCurrentRow(-1, 0);
     EXPECT_FALSE(cm->InitiateOrderFromDepth(1, -1));
 
