@@ -194,6 +194,40 @@ TEST_F(MBPInquiryTest, WithoutAnyWindowTheUserIsTold)
     EXPECT_EQ(glue.ReplyPending(), 1);
 }
 
+TEST_F(MBPInquiryTest, TheTestHostAnswersTheRequestWithAReplyTheInquiryShows)
+{
+    DepthService service;
+    DepthBook book = Book(150002);
+    book.sell[0].price = 10060;
+    service.SetBook(1, book);
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    SetFree(true, true);
+    CMBPZORA glue;
+    int local = 0;
+    ASSERT_TRUE(glue.SendInquiry(Row(150002, "BOND2"), &local));
+    PumpAll();
+    const auto requests = m_net.BlocksOf(WM_HOST_REQUEST);
+    ASSERT_EQ(requests.size(), 1u);
+    testhost::ReceivedRequest request;
+    request.market = 1;
+    request.code = 1020;
+    request.message = requests[0];
+    const auto replies = service.OnRequest(request);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(hostmsg::GetErrorCode(replies[0].data()), 0);
+    glue.StoreReply(replies[0].data(), replies[0].size());
+    ASSERT_TRUE(glue.ShowReply());
+    PumpAll();
+    EXPECT_EQ(Cell(m_windows[0], G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.60"));
+    EXPECT_EQ(service.Questions(), 1);
+
+    // A book the host does not have is an error reply, which the inquiry window shows itself.
+    request.message[43] = 2;
+    const auto refused = service.OnRequest(request);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(hostmsg::GetErrorCode(refused[0].data()), 0);
+}
+
 TEST_F(MBPInquiryTest, TheProgramRegistersBothMarketsGlue)
 {
     CPrimaryInquiry::ClearMakers();

@@ -63,9 +63,10 @@ public:
     void Install(TestHost& host);
     void SetBook(int market, const DepthBook& book);
     int Questions() const;
+    // The answer to one request (what Install hands the host).
+    std::vector<Bytes> OnRequest(const ReceivedRequest& request);
 
 private:
-    std::vector<Bytes> OnRequest(const ReceivedRequest& request);
 
     mutable std::mutex m_mutex;
     std::map<std::tuple<int, uint32_t, int16_t>, DepthBook> m_books;
