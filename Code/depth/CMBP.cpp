@@ -73,7 +73,13 @@ CMBP::CMBP()
         m_nColumnWidths[1][c] = Scaled(kSellWidths[c]);
     }
     CreateGrids();
-    SetTimer(kHighlightTimer, 1500);
+    StartHighlightTimer();
+}
+
+void CMBP::StartHighlightTimer()
+{
+    if (!m_bTimerStarted)
+        m_bTimerStarted = SetTimer(kHighlightTimer, 1500) != 0;
 }
 
 CMBP::~CMBP() = default;
@@ -248,6 +254,7 @@ void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
     m_InquiryRow = row;
     m_InquiryRow.instrument[sizeof m_InquiryRow.instrument - 1] = '\0';
     m_bSwapReply = swapReply;
+    StartHighlightTimer();
 }
 
 u32 CMBP::GetToken() const { return m_nToken == kNoToken ? 0 : m_nToken; }

@@ -26,6 +26,10 @@ public:
     static constexpr int kWindowType = WindowType::MBP;
     static constexpr UINT_PTR kHighlightTimer = 1700;
     static constexpr u32 kNoToken = 0xFFFFFFFFu;
+    // In a data block's value (wParam low word): the reply was built from the local database and
+    // is already in processor order. The mark travels with the block, so a host reply that
+    // reaches the window first is still converted and the database's reply is not.
+    static constexpr u16 kFromDatabase = 0x8000;
     enum GridId { ContractGrid = 1, ChangeGrid = 2, BuyGrid = 3, BuyTotalGrid = 4, SellGrid = 5, SellTotalGrid = 6,
                   TitleGrid = 7, PriceGrid = 8 };
     enum Command { SysConfig = 51, GridLines = 52, Export = 53, Copy = 54, Caption = 55, PrintPreview = 56,
@@ -47,8 +51,8 @@ public:
     // --- Data blocks ----------------------------------------------------------------------
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     // Applies one message of `market` in place (the caller's own copy of `length` bytes): 1 when
-    // it was applied, 0 when dropped.
-    int ApplyMessage(int market, uint8_t* message, std::size_t length);
+    // it was applied, 0 when dropped. `fromDatabase`: a 1021 built from the local database.
+    int ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase = false);
 
     // --- Display --------------------------------------------------------------------------
     void ShowSecurityHeader(int market);
@@ -119,11 +123,13 @@ private:
     void ApplyHighlightPairs();
     void SetBatchRedrawAll(bool on);
     void ReselectCurrentRows();
+    // Timer 1700 needs the window's handle, which the frame gives after construction.
+    void StartHighlightTimer();
     int OnGridNotify(int gridId, int code, int row, int key);
     int InstrumentCode(const char* instrument) const;
 
     // Update paths (each 1 applied, 0 dropped).
-    int UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply);
+    int UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply, bool fromDatabase);
     int UpdateBestPrices(int market, uint8_t* message, std::size_t length);
     int UpdateTradingStatus(int market, const uint8_t* message, std::size_t length);
     int MarkSecurityOpen(int market, const uint8_t* message, std::size_t length);
@@ -163,6 +169,7 @@ private:
     MBP_ROW m_DisplayRows[5] = {};
     int m_nColumnWidths[2][3] = {};
     bool m_bHeaders = false;
+    bool m_bTimerStarted = false;
 };
 
 // Registers the window class for type 5 and the market-by-price glue of both markets.

@@ -57,15 +57,16 @@ int StatusSlot(int market, int bookType)
 LRESULT CMBP::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
+    StartHighlightTimer();
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
         // The window's own copy, of the size that arrived: converted here once, never past its end.
         std::vector<uint8_t> copy(data, data + size);
-        result = ApplyMessage(int(wParam & 0xFF), copy.data(), copy.size());
+        result = ApplyMessage(int(wParam & 0xFF), copy.data(), copy.size(), (wParam & kFromDatabase) != 0);
     });
     return result;
 }
 
-int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length)
+int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase)
 {
     if (!message || length < kHeaderSize)
         return 0;
@@ -85,9 +86,9 @@ int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length)
     int applied = 1;
     if (market == 0 || market == 1) {
         if (code == kMBPReply) {
-            applied = UpdateMBPMessage(market, message, length, true);
+            applied = UpdateMBPMessage(market, message, length, true, fromDatabase);
         } else if (IsDepthBroadcast(code)) {
-            applied = UpdateMBPMessage(market, message, length, false);
+            applied = UpdateMBPMessage(market, message, length, false, false);
         } else if (IsBestPrice(code)) {
             if (SwapMBPRecords(market, message, length) < 0)
                 return 0;
@@ -212,10 +213,10 @@ bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool
     return true;
 }
 
-int CMBP::UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply)
+int CMBP::UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply, bool fromDatabase)
 {
     const MBPLayout& l = reply ? ReplyLayout(market) : BroadcastLayout(market);
-    const bool fromDatabase = reply && m_bSwapReply == 0;
+    fromDatabase = fromDatabase && reply;
     if (fromDatabase) {
         // Built from the local database, already in processor order.
         m_bSwapReply = 1;

@@ -177,8 +177,9 @@ int CMBPInquiry::ShowReply()
     if (auto* inquiry = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(9, 0).pWnd))
         if (CMDIChild* frame = inquiry->GetParentFrame())
             frame->SetTaskVisible(SW_HIDE);
-    return gApp.m_Utility.PostBlockToWindow(window->GetSafeHwnd(), static_cast<u16>(WM_DATA_BLOCK), static_cast<u16>(m_nMarket),
-                                            m_Reply.data(), int16_t(m_Reply.size()))
+    const u16 value = static_cast<u16>(m_nMarket | (m_bFromHost ? 0 : CMBP::kFromDatabase));
+    return gApp.m_Utility.PostBlockToWindow(window->GetSafeHwnd(), static_cast<u16>(WM_DATA_BLOCK), value, m_Reply.data(),
+                                            int16_t(m_Reply.size()))
                ? 1
                : 0;
 }

@@ -98,7 +98,7 @@ TEST_F(MBPTest, AReplyFromTheDatabaseIsTakenAsItIsAndTheNextReplyIsConverted)
     CMBP* w = NewWindow();
     Show(w, 150001, 1, "SLBINS", 0);
     std::vector<uint8_t> local = DepthDb::NativeReply(1, Book(150001));
-    ASSERT_EQ(Apply(w, 1, local), 1);
+    ASSERT_EQ(w->ApplyMessage(1, local.data(), local.size(), true), 1);
     EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.75"));
     EXPECT_EQ(Cell(w, G::BuyGrid, 1, 1).trimmed(), QStringLiteral("200"));
     EXPECT_EQ(w->SwapReply(), 1);
@@ -106,6 +106,20 @@ TEST_F(MBPTest, AReplyFromTheDatabaseIsTakenAsItIsAndTheNextReplyIsConverted)
     b.buy[1].price = 9970;
     ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, b)), 1);
     EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.70"));
+}
+
+TEST_F(MBPTest, AHostReplyThatArrivesBeforeTheDatabasesOneDoesNotSwapTheirOrders)
+{
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS", 0);
+    // Routed to every market-by-price window: a reply of another inquiry, queued first.
+    const auto other = DepthService::Reply(1, Book(150002));
+    const auto local = DepthDb::NativeReply(1, Book(150001));
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1, other.data(), i16(other.size()));
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1 | CMBP::kFromDatabase, local.data(), i16(local.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.75"));
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("BOND1"));
 }
 
 TEST_F(MBPTest, BestPricesApplyByTheirFirstTwoRecordsThatArrivedWhole)
@@ -154,6 +168,11 @@ TEST_F(MBPTest, RisesAndFallsAreColouredAndTheSellSideRunsTheOtherWay)
     EXPECT_EQ(Index(w, G::SellGrid, 0, 0), 2); // a lower sell price is the rise
     EXPECT_EQ(Index(w, G::PriceGrid, 0, 1), 2);
     EXPECT_EQ(Index(w, G::PriceGrid, 0, 2), 0); // unchanged
+    // The colour lasts five ticks of timer 1700.
+    const int count = w->Grid(G::BuyGrid)->GetCellHighlightCount(0, 2);
+    EXPECT_EQ(count, 5);
+    w->SendMessage(WM_TIMER, CMBP::kHighlightTimer, 0);
+    EXPECT_EQ(w->Grid(G::BuyGrid)->GetCellHighlightCount(0, 2), count - 1);
 }
 
 TEST_F(MBPTest, AtTheOpenLevelsAndMarkersShowTheirOwnTexts)
