@@ -4,6 +4,7 @@
 #include "MBPFixture.h"
 
 #include "core/UtilTime.h"
+#include "hostmsg/CUIHelperThdHdlr.h"
 #include "platform/KzKeys.h"
 #include "shell/KeyDescription.h"
 #include "platform/KzWindowMessages.h"
@@ -296,6 +297,27 @@ TEST_F(MBPTest, PostedBlocksAreConvertedOnceAndFreed)
     PumpAll();
     EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.45"));
     EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("100.00"));
+}
+
+TEST_F(MBPTest, BestPricesForwardedByTheUiHelperAreConvertedOnceByTheWindow)
+{
+    CMBP* shown = NewWindow();
+    CMBP* other = NewWindow();
+    Show(shown, 150001, 1, "SLBINS");
+    Show(other, 150002, 1, "SLBINS");
+    ASSERT_EQ(Apply(shown, 1, DepthService::Reply(1, Book(150001))), 1);
+    CUIHelperThdHdlr helper;
+    ASSERT_TRUE(helper.CreateEndpoint());
+    DepthBook b = Book(150001);
+    b.buy[0].price = 9990;
+    const auto best = DepthService::BestPrices(1, {b}, -1, 18705);
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 1, best.data(), i16(best.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(shown, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("99.90"));
+    EXPECT_EQ(Index(shown, G::BuyGrid, 0, 2), 1);
+    // The window showing another security was not sent it.
+    EXPECT_EQ(Cell(other, G::BuyGrid, 0, 2), QString());
+    helper.DestroyWindow();
 }
 
 TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)
