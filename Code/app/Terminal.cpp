@@ -29,6 +29,7 @@
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
+#include "depth/MarketByPriceInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -194,6 +195,7 @@ void WireSubsystems()
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();
+    InstallMarketByPrice();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();

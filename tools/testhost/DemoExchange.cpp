@@ -145,6 +145,10 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     // Every demo security trades at 100.00 unless a price is set for it.
     m_netPosition.SetDefaultPrice(10000);
     m_netPosition.Install(m_host);
+    // Each market's first demo security has a regular-lot book the depth inquiry can ask for.
+    for (int m = 0; m < 2; ++m)
+        m_depth.SetBook(m, DepthService::DemoBook(m));
+    m_depth.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }

@@ -4,6 +4,7 @@
 // user-administration answers. kz_testhost runs one for people; the story tests run one in
 // their own process, with the options a story needs.
 #include "AdminService.h"
+#include "DepthService.h"
 #include "InquiryService.h"
 #include "LogonService.h"
 #include "NetPositionService.h"
@@ -61,6 +62,7 @@ public:
     InquiryService& Inquiries() { return m_inquiries; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
+    DepthService& Depth() { return m_depth; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -81,6 +83,7 @@ private:
     InquiryService m_inquiries;
     ReportService m_reports;
     NetPositionService m_netPosition;
+    DepthService m_depth;
     uint16_t m_broadcastPort = 0;
 };
 

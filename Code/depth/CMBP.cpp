@@ -1,0 +1,662 @@
+#include "depth/CMBP.h"
+
+#include "controls/CGridCtrl.h"
+#include "controls/ControlNotify.h"
+#include "core/NotifyCodes.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "orderentry/COTInitiator.h"
+#include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
+#include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
+#include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
+#include "shell/KeyDescription.h"
+#include "shell/UtilityUi.h"
+#include "platform/KzKeys.h"
+#include "shell/ReportPrinting.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr UINT kGridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr std::uint32_t kOneRowOptions = 1;
+constexpr std::uint32_t kDepthOptions = 0x101063F;
+constexpr int kBuyWidths[3] = {30, 60, 80};
+constexpr int kSellWidths[3] = {80, 60, 30};
+
+std::mutex& SinkLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CMBP::OrderSink& Sink()
+{
+    static CMBP::OrderSink sink;
+    return sink;
+}
+
+int Scaled(int base) { return int(base * gApp.m_fXFactor); }
+
+int ScreenWidth() { return ScreenMetrics::Get().cxScreen; }
+
+template <std::size_t N>
+void CopyText(char (&to)[N], const char* from, std::size_t fromSize)
+{
+    std::memset(to, 0, N);
+    const std::size_t n = strnlen(from, fromSize);
+    std::memcpy(to, from, n < N - 1 ? n : N - 1);
+}
+
+} // namespace
+
+CMBP::CMBP()
+{
+    SetWindowType(kWindowType);
+    setObjectName(QStringLiteral("CMBP"));
+    for (int c = 0; c < 3; ++c) {
+        m_nColumnWidths[0][c] = Scaled(kBuyWidths[c]);
+        m_nColumnWidths[1][c] = Scaled(kSellWidths[c]);
+    }
+    CreateGrids();
+    StartHighlightTimer();
+}
+
+void CMBP::StartHighlightTimer()
+{
+    if (!m_bTimerStarted)
+        m_bTimerStarted = SetTimer(kHighlightTimer, 1500) != 0;
+}
+
+CMBP::~CMBP() = default;
+
+void CMBP::CreateGrids()
+{
+    QFont* font = gApp.GetFont(3);
+    const COLORREF text = m_Colours.clrText, back = m_Colours.clrBack;
+    auto make = [&](UINT id, unsigned rows, unsigned cols, std::uint32_t options) {
+        auto* g = new CGridCtrl(QRect(0, 0, 10, 10), this, id, kGridStyle, rows, cols, font, text, back, text, back,
+                                QString(), options);
+        g->SetHorzLineWidth(1);
+        g->SetVertLineWidth(1);
+        g->EnableKeyDownNotify(1);
+        g->EnableLButtonDownNotify(1);
+        g->EnableRButtonDownNotify(1);
+        g->EnableLButtonDblClkNotify(1);
+        g->EnableRButtonDblClkNotify(1);
+        return g;
+    };
+    m_pTitleGrid = make(TitleGrid, 1, 5, kOneRowOptions);
+    m_pContractGrid = make(ContractGrid, 1, 5, kOneRowOptions);
+    m_pPriceGrid = make(PriceGrid, 1, 5, kOneRowOptions);
+    m_pChangeGrid = make(ChangeGrid, 1, 5, kOneRowOptions);
+    m_pBuyGrid = make(BuyGrid, 5, 3, kDepthOptions);
+    m_pBuyTotalGrid = make(BuyTotalGrid, 1, 2, kOneRowOptions);
+    m_pSellGrid = make(SellGrid, 5, 3, kDepthOptions);
+    m_pSellTotalGrid = make(SellTotalGrid, 1, 2, kOneRowOptions);
+
+    auto widths = [](CGridCtrl* g, std::initializer_list<int> w) {
+        int c = 0;
+        for (int v : w)
+            g->SetColumnWidth(c++, v, 1);
+    };
+    auto centre = [](CGridCtrl* g, int from, int to) {
+        for (int c = from; c <= to; ++c)
+            g->SetCellAlignment(0, c, 6);
+    };
+    m_pTitleGrid->SetColumnWidth(0, 110, 1);
+    m_pTitleGrid->SetColumnWidth(1, Scaled(20), 1);
+    m_pTitleGrid->SetColumnWidth(2, Scaled(80), 1);
+    m_pTitleGrid->SetColumnWidth(3, Scaled(120), 1);
+    m_pTitleGrid->SetColumnWidth(4, Scaled(25), 1);
+    centre(m_pTitleGrid, 0, 4);
+    m_pTitleGrid->SetCellText(0, 0, QStringLiteral("MBP For"), 0);
+    widths(m_pContractGrid, {Scaled(60), Scaled(100), Scaled(80), Scaled(30), Scaled(30)});
+    centre(m_pContractGrid, 1, 4);
+    widths(m_pPriceGrid, {Scaled(20), Scaled(70), Scaled(70), Scaled(70), Scaled(70)});
+    centre(m_pPriceGrid, 0, 4);
+    m_pPriceGrid->SetCellText(0, 0, QStringLiteral(" "), 1);
+    widths(m_pChangeGrid, {Scaled(20), Scaled(50), Scaled(70), Scaled(80), Scaled(100)});
+    centre(m_pChangeGrid, 0, 4);
+    m_pChangeGrid->SetCellText(0, 1, QStringLiteral(" "), 1);
+
+    const char* buyHeads[3] = {"No of Buy Orders", "Total Buy Qty", "Buy Price"};
+    const char* sellHeads[3] = {"Sell Price", "Total Sell Qty", "No of Sell Orders"};
+    for (int c = 0; c < 3; ++c) {
+        m_pBuyGrid->SetColumnHeading(c, QString::fromLatin1(buyHeads[c]));
+        m_pSellGrid->SetColumnHeading(c, QString::fromLatin1(sellHeads[c]));
+        m_pBuyGrid->SetColumnWidth(c, m_nColumnWidths[0][c], 1);
+        m_pSellGrid->SetColumnWidth(c, m_nColumnWidths[1][c], 1);
+        for (int r = 0; r < 5; ++r) {
+            m_pBuyGrid->SetCellAlignment(r, c, 2);
+            m_pSellGrid->SetCellAlignment(r, c, 2);
+        }
+    }
+    widths(m_pBuyTotalGrid, {Scaled(70), Scaled(100)});
+    m_pBuyTotalGrid->SetCellAlignment(0, 0, 6);
+    m_pBuyTotalGrid->SetCellAlignment(0, 1, 0);
+    widths(m_pSellTotalGrid, {Scaled(100), Scaled(70)});
+    centre(m_pSellTotalGrid, 0, 1);
+
+    for (CGridCtrl* g : {m_pPriceGrid, m_pChangeGrid, m_pBuyGrid, m_pSellGrid, m_pBuyTotalGrid, m_pSellTotalGrid})
+        g->SetHighlightDuration(5);
+    for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
+        g->SetCurrentRowBkColor(m_Colours.clrCurRowBack);
+        g->SetCurrentRowTextColor(m_Colours.clrCurRowText);
+        g->ShowHeader(0);
+    }
+    ApplyHighlightPairs();
+    LayoutGrids();
+}
+
+void CMBP::LayoutGrids()
+{
+    const int R = width() > 20 ? width() : int(ScreenWidth() - 398 * gApp.m_fXFactor);
+    const int H = R / 2;
+    const int x10 = Scaled(10);
+    auto place = [](CGridCtrl* g, int l, int t, int r, int b) { g->setGeometry(QRect(QPoint(l, t), QPoint(r - 1, b - 1))); };
+    place(m_pTitleGrid, x10, 2, R - x10, 17);
+    place(m_pContractGrid, x10, 19, R - x10, 34);
+    place(m_pPriceGrid, x10, 36, R - x10, 51);
+    place(m_pChangeGrid, x10, 53, R - x10, 68);
+    const int top = m_bHeaders ? 70 : 85;
+    place(m_pBuyGrid, x10, top, H - x10, 167);
+    place(m_pBuyTotalGrid, x10, 169, H - x10, 184);
+    place(m_pSellGrid, H + x10, top, R - x10, 167);
+    place(m_pSellTotalGrid, H + x10, 169, R - x10, 184);
+}
+
+void CMBP::resizeEvent(QResizeEvent* e)
+{
+    CMDIChildView::resizeEvent(e);
+    if (m_pBuyGrid)
+        LayoutGrids();
+}
+
+// Pair 0 and 3 the normal colours, 1 the fall pair, 2 the rise pair; with highlighting off the
+// header grids show changes in black on white and the book and totals in the normal colours.
+void CMBP::ApplyHighlightPairs()
+{
+    const COLORREF t = m_Colours.clrText, b = m_Colours.clrBack;
+    for (CGridCtrl* g : {m_pTitleGrid, m_pContractGrid, m_pPriceGrid, m_pChangeGrid, m_pBuyGrid, m_pSellGrid,
+                         m_pBuyTotalGrid, m_pSellTotalGrid}) {
+        g->SetTextColor(t);
+        g->SetBkColor(b);
+        g->SetHighlightColorPair(t, b, 0, nullptr, nullptr);
+    }
+    for (CGridCtrl* g : {m_pPriceGrid, m_pChangeGrid, m_pBuyGrid, m_pSellGrid, m_pBuyTotalGrid, m_pSellTotalGrid}) {
+        if (m_bHighlight == 1) {
+            g->SetHighlightColorPair(m_Colours.clrFallText, m_Colours.clrFallBack, 1, nullptr, nullptr);
+            g->SetHighlightColorPair(m_Colours.clrRiseText, m_Colours.clrRiseBack, 2, nullptr, nullptr);
+            g->SetHighlightColorPair(t, b, 3, nullptr, nullptr);
+        } else if (g == m_pPriceGrid || g == m_pChangeGrid) {
+            for (int p = 1; p <= 3; ++p)
+                g->SetHighlightColorPair(0x000000, 0xFFFFFF, p, nullptr, nullptr);
+        } else {
+            for (int p = 1; p <= 3; ++p)
+                g->SetHighlightColorPair(t, b, p, nullptr, nullptr);
+        }
+        g->update();
+    }
+}
+
+CGridCtrl* CMBP::Grid(int id) const
+{
+    switch (id) {
+    case TitleGrid: return m_pTitleGrid;
+    case ContractGrid: return m_pContractGrid;
+    case PriceGrid: return m_pPriceGrid;
+    case ChangeGrid: return m_pChangeGrid;
+    case BuyGrid: return m_pBuyGrid;
+    case SellGrid: return m_pSellGrid;
+    case BuyTotalGrid: return m_pBuyTotalGrid;
+    case SellTotalGrid: return m_pSellTotalGrid;
+    default: return nullptr;
+    }
+}
+
+// --- What the inquiry gives the window -------------------------------------------------------
+
+void CMBP::ClearAllGrids()
+{
+    for (int id = ContractGrid; id <= PriceGrid; ++id)
+        Grid(id)->ClearCells(QStringLiteral(" "), 0, 3);
+}
+
+// A new security starts afresh: the carrying cost never takes another security's last price.
+void CMBP::SetToken(u32 token)
+{
+    if (token != m_nToken)
+        m_lCarryRefPrice = 0;
+    m_nToken = token;
+}
+
+// Always taken, also from a window handed out while busy: one that kept its earlier book type
+// would drop the reply of the new inquiry and stay blank.
+void CMBP::SetBookType(i16 bookType) { m_nBookType = bookType; }
+
+void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
+{
+    m_InquiryRow = row;
+    m_InquiryRow.instrument[sizeof m_InquiryRow.instrument - 1] = '\0';
+    m_bSwapReply = swapReply;
+    StartHighlightTimer();
+}
+
+u32 CMBP::GetToken() const { return m_nToken == kNoToken ? 0 : m_nToken; }
+i16 CMBP::GetMarketType() const { return m_nBookType; }
+
+int CMBP::InstrumentCode(const char* instrument) const
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ldb_instrument_info info{};
+    char name[8] = {};
+    std::strncpy(name, instrument, 7);
+    return db && db->GetInstrumentInfo(name, &info) == 0 ? info.instrument_id : 0;
+}
+
+// --- Messages ----------------------------------------------------------------------------------
+
+LRESULT CMBP::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_INDEX_DATA:
+        CUtilBlocks::DiscardDataBlock(WM_DATA_BLOCK, lParam);
+        return 1;
+    case WM_TIMER:
+        if (wParam == kHighlightTimer)
+            for (CGridCtrl* g : {m_pPriceGrid, m_pChangeGrid, m_pBuyGrid, m_pSellGrid, m_pBuyTotalGrid, m_pSellTotalGrid})
+                g->DecrementHighlights();
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) >= SysConfig && LOWORD(wParam) <= Header) {
+            OnContextCommand(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    default: break;
+    }
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+// --- Grid notifications and keys ----------------------------------------------------------------
+
+LRESULT CMBP::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (!pHdr)
+        return 1;
+    const int id = int(wParam);
+    if (Grid(id)) {
+        const auto* n = reinterpret_cast<const GCNOTIFY*>(pHdr);
+        return OnGridNotify(id, int(pHdr->code), n->row, n->value2);
+    }
+    return CMDIChildView::OnControlNotify(wParam, pHdr);
+}
+
+int CMBP::OnGridNotify(int gridId, int code, int row, int key)
+{
+    if (code == GridNotify::RButtonDown) {
+        setFocus(Qt::OtherFocusReason);
+        QMenu* menu = BuildContextMenu();
+        if (QAction* chosen = menu->exec(QCursor::pos()))
+            OnContextCommand(chosen->data().toInt());
+        delete menu;
+    }
+    if (code == GridNotify::LButtonDown)
+        SetRestoreFocus(0);
+    if (code == GridNotify::HeaderClick)
+        return 0;
+    if (gridId != BuyGrid && gridId != SellGrid)
+        return 1;
+    CGridCtrl* own = gridId == BuyGrid ? m_pBuyGrid : m_pSellGrid;
+    CGridCtrl* other = gridId == BuyGrid ? m_pSellGrid : m_pBuyGrid;
+    // A level of the buy grid starts a sell, a level of the sell grid a buy.
+    const int side = gridId == BuyGrid ? 2 : 1;
+    switch (code) {
+    case GridNotify::LButtonDown:
+    case GridNotify::RButtonDown:
+    case GridNotify::LButtonDblClk:
+    case GridNotify::RButtonDblClk:
+        other->SetCurrentRow(-1, 0);
+        own->setFocus(Qt::OtherFocusReason);
+        own->SetCurrentRow(row, 1);
+        if (code == GridNotify::LButtonDown)
+            InitiateOrderFromDepth(side, 1);
+        else if (code == GridNotify::LButtonDblClk)
+            InitiateOrderFromDepth(side, -1);
+        return 1;
+    case GridNotify::KeyDown:
+        switch (key) {
+        case 9:
+            own->SetCurrentRow(-1, 0);
+            other->SetCurrentRow(0, 1);
+            other->setFocus(Qt::OtherFocusReason);
+            return 1;
+        case 13: InitiateOrderFromDepth(side, -1); return 1;
+        case 27:
+            own->SetCurrentRow(-1, 0);
+            setFocus(Qt::OtherFocusReason);
+            return 1;
+        case 37: case 38: case 39: case 40: return MoveBookSelection(gridId, key);
+        default: return 1;
+        }
+    default: return 1;
+    }
+}
+
+void CMBP::OnKeyDown(const KzKeyDescription& key)
+{
+    CMDIChildView::OnKeyDown(key);
+    if (!ShellUtility().GetTopWindowOfType(WindowType::OrderWindow)) {
+        ShellUtility().FocusMarketWatch();
+        return;
+    }
+    CGridCtrl* grid = m_pBuyGrid->GetCurrentRow() >= 0 ? m_pBuyGrid : m_pSellGrid;
+    const int row = grid->GetCurrentRow();
+    switch (key.nVirtKey) {
+    case VK_RETURN: InitiateOrderFromDepth(grid == m_pBuyGrid ? 2 : 1, -1); break;
+    case VK_UP:
+        grid->setFocus(Qt::OtherFocusReason);
+        if (row > 0)
+            grid->SetCurrentRow(row - 1, 1);
+        break;
+    case VK_DOWN: {
+        grid->setFocus(Qt::OtherFocusReason);
+        // The last level before the first empty one.
+        int last = -1;
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            std::int32_t v = 0;
+            grid->GetCellInt(r, 0, &v);
+            if (v == 0)
+                break;
+            last = r;
+        }
+        if (row < last)
+            grid->SetCurrentRow(row + 1, 1);
+        break;
+    }
+    default: break;
+    }
+}
+
+// --- Orders from the book ------------------------------------------------------------------------
+
+void CMBP::SetOrderSink(OrderSink sink)
+{
+    std::lock_guard guard(SinkLock());
+    Sink() = std::move(sink);
+}
+
+namespace {
+
+void FillContract(ORDER_INIT_DATA& r, const INQUIRY_ROW& row)
+{
+    CopyText(r.szBook, row.marketType, sizeof row.marketType);
+    CopyText(r.szInstrument, row.instrument, sizeof row.instrument);
+    CopyText(r.szSymbol, row.symbol, sizeof row.symbol);
+    CopyText(r.szSeries, row.series, sizeof row.series);
+}
+
+void StartOrder(const ORDER_INIT_DATA& r)
+{
+    CMBP::OrderSink sink;
+    {
+        std::lock_guard guard(SinkLock());
+        sink = Sink();
+    }
+    if (sink)
+        sink(r);
+    else
+        COTInitiator::Instance().InitiateOrder(r);
+}
+
+void SetText(char* out, std::size_t size, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    std::memset(out, 0, size);
+    std::memcpy(out, bytes.constData(), std::min<std::size_t>(size - 1, std::size_t(bytes.size())));
+}
+
+} // namespace
+
+bool CMBP::InitiateOrderFromDepth(int side, int returnFocus)
+{
+    CGridCtrl* grid = side == 2 ? m_pBuyGrid : m_pSellGrid;
+    const int priceColumn = side == 2 ? 2 : 0;
+    const int r = grid->GetCurrentRow();
+    if (r < 0)
+        return false;
+    ORDER_INIT_DATA record{};
+    FillContract(record, m_InquiryRow);
+    CopyText(record.szExpiryDate, m_InquiryRow.settlementDate, sizeof m_InquiryRow.settlementDate);
+    CopyText(record.szStrikePrice, m_InquiryRow.strike, sizeof m_InquiryRow.strike);
+    CopyText(record.szOptionType, m_InquiryRow.optionType, sizeof m_InquiryRow.optionType);
+    record.nSide = i16(side);
+    record.nMode = 5;
+    record.nSource = 4;
+    record.nFocusReturn = returnFocus;
+    const int code = InstrumentCode(m_InquiryRow.instrument);
+    long quantity = 0;
+    for (int row = code >= 51 ? 0 : r; row <= r; ++row) {
+        std::int32_t q = 0;
+        grid->GetCellInt(row, 1, &q);
+        quantity += q;
+    }
+    SetText(record.szPrice, sizeof record.szPrice, grid->GetCellText(r, priceColumn).trimmed());
+    SetText(record.szQuantity, sizeof record.szQuantity, QString::number(quantity));
+    StartOrder(record);
+    return true;
+}
+
+BOOL CMBP::GetOrderRecord(void* out)
+{
+    if (!out)
+        return 0;
+    auto& record = *static_cast<ORDER_INIT_DATA*>(out);
+    FillContract(record, m_InquiryRow);
+    record.nSource = 3;
+    if (InstrumentCode(m_InquiryRow.instrument) < 51) {
+        record.nMarket = 0;
+    } else {
+        record.nMarket = 1;
+        CopyText(record.szExpiryDate, m_InquiryRow.settlementDate, sizeof m_InquiryRow.settlementDate);
+    }
+    CGridCtrl* grid = record.nSide == 2 ? m_pBuyGrid : record.nSide == 1 ? m_pSellGrid : nullptr;
+    if (!grid)
+        return 0;
+    std::int32_t quantity = 0;
+    grid->GetCellInt(0, 1, &quantity);
+    SetText(record.szPrice, sizeof record.szPrice, grid->GetCellText(0, record.nSide == 2 ? 2 : 0).trimmed());
+    SetText(record.szQuantity, sizeof record.szQuantity, QString::number(quantity));
+    return 1;
+}
+
+// --- Menu and commands ---------------------------------------------------------------------------
+
+void CMBP::contextMenuEvent(QContextMenuEvent*)
+{
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(QCursor::pos()))
+        OnContextCommand(chosen->data().toInt());
+    delete menu;
+}
+
+QMenu* CMBP::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    auto add = [](QMenu* m, int id, const QString& text) {
+        QAction* a = m->addAction(text);
+        a->setData(id);
+        return a;
+    };
+    add(menu, SysConfig, QStringLiteral("System Config&uration"));
+    add(menu, Highlight, m_bHighlight == 1 ? QStringLiteral("Disable &HighLight") : QStringLiteral("Enable &HighLight"));
+    menu->addSeparator();
+    add(menu, GridLines, m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"));
+    add(menu, Header, m_bHeaders ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"));
+    CMDIChild* frame = GetParentFrame();
+    const int captionState = frame ? frame->Placement().byCaptionState : 0;
+    if (captionState != 2 && captionState != 3)
+        add(menu, Caption, HasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
+    QMenu* columns = menu->addMenu(QStringLiteral("&Columns Visible"));
+    const char* names[6] = {"&No of Buy Order", "&Buy Order Qty", "&Buy Order Price", "&Sell Order Price",
+                            "&Sell Order Qty", "&No of Sell Orders"};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = add(columns, ColumnFirst + i, QString::fromLatin1(names[i]));
+        a->setCheckable(true);
+        a->setChecked((i < 3 ? m_pBuyGrid : m_pSellGrid)->GetColumnWidth(i % 3) > 0);
+    }
+    menu->addSeparator();
+    const bool printable = reportprint::Available();
+    add(menu, PrintPreview, QStringLiteral("Print P&review"))->setEnabled(printable);
+    add(menu, Print, QStringLiteral("&Print"))->setEnabled(printable);
+    menu->addSeparator();
+    add(menu, Export, QStringLiteral("&Export"));
+    add(menu, Copy, QStringLiteral("&Copy"));
+    return menu;
+}
+
+void CMBP::OnContextCommand(int command)
+{
+    switch (command) {
+    case SysConfig:
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case GridLines:
+        m_bGridLines = m_bGridLines == 1 ? 0 : 1;
+        for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
+            g->SetHorzGridLines(m_bGridLines);
+            g->SetVertGridLines(m_bGridLines);
+        }
+        break;
+    case Export: ExportReport(); break;
+    case Copy: CopyReportToClipboard(); break;
+    case Caption: ToggleFrameCaption(0); break;
+    case PrintPreview:
+    case Print: PrintReport(); break;
+    case Highlight:
+        m_bHighlight = m_bHighlight == 1 ? 0 : 1;
+        ApplyHighlightPairs();
+        break;
+    case Header:
+        m_bHeaders = !m_bHeaders;
+        m_pBuyGrid->ShowHeader(m_bHeaders ? 5 : 0);
+        m_pSellGrid->ShowHeader(m_bHeaders ? 5 : 0);
+        LayoutGrids();
+        break;
+    default:
+        if (command >= ColumnFirst && command <= ColumnLast) {
+            const int i = command - ColumnFirst;
+            const int side = i < 3 ? 0 : 1;
+            CGridCtrl* g = side == 0 ? m_pBuyGrid : m_pSellGrid;
+            const int c = i % 3;
+            g->SetColumnWidth(c, g->GetColumnWidth(c) == 0 ? m_nColumnWidths[side][c] : 0, 1);
+        }
+        break;
+    }
+}
+
+// --- Task ----------------------------------------------------------------------------------------
+
+void CMBP::CloseTask()
+{
+    if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == 3)
+        return;
+    m_nToken = kNoToken;
+    m_nBookType = -1;
+    m_lCarryRefPrice = 0;
+    ResetSecurityInfo();
+    ClearAllGrids();
+    CMDIChildView::CloseTask();
+}
+
+void CMBP::GetDefaultPlacement()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const float X = gApp.m_fXFactor, Y = gApp.m_fYFactor;
+    const int W = ScreenWidth();
+    PLACEMENT_RECORD& p = frame->Placement();
+    const int index = gApp.FindRegisteredWindow(kWindowType, this);
+    const int left = index == 1 ? int(W - 398 * X) : 0;
+    const int right = index == 1 ? int((W - 398 * X) * 2) : int(W - 398 * X);
+    p.left = left;
+    p.top = int(272 * Y);
+    p.right = right;
+    p.bottom = int(272 * Y + 208);
+    p.nMinWidth = W - 410;
+    p.nMinHeight = 50;
+    p.nMaxWidth = W - 410;
+    p.nMaxHeight = 203;
+    p.byVisibleState = 0;
+    p.byMoveMode = 2;
+    p.byResizeMode = 0;
+    p.byOrderLevel = 20;
+    p.byTabState = 2;
+    p.byCaptionState = 0;
+    p.dwDefaultValue = 1;
+    p.byTitleLimit = 25;
+    p.bySelectedTab = 0;
+    SetCaption(QStringLiteral("Market By Price"));
+    m_bGridLines = 0;
+    m_bHighlight = 1;
+    ApplyHighlightPairs();
+}
+
+QString CMBP::SettingsText(const QRect& r, bool caption, const QString& title) const
+{
+    QString layouts[2];
+    m_pBuyGrid->GetColumnLayout(layouts[0]);
+    m_pSellGrid->GetColumnLayout(layouts[1]);
+    return QStringLiteral("%1,%2,%3,%4|%5|%6|%7|%8|%9|%10|%11|%12|")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.left() + r.width())
+        .arg(r.top() + r.height())
+        .arg(caption ? 1 : 0)
+        .arg(title.isEmpty() ? QStringLiteral(" ") : title)
+        .arg(m_bHeaders ? 1 : 0)
+        .arg(m_bHeaders ? 1 : 0)
+        .arg(layouts[0], layouts[1])
+        .arg(m_bGridLines)
+        .arg(m_bHighlight);
+}
+
+BOOL CMBP::SaveSettings(int index)
+{
+    CMDIChild* frame = GetParentFrame();
+    const QRect r = frame ? frame->geometry() : geometry();
+    const QString title = frame ? frame->windowTitle() : GetCaption();
+    char name[32];
+    std::snprintf(name, sizeof name, kz::reg::kMBPFmt, index);
+    CAppRegistry registry(gApp);
+    if (registry.WriteUserSettingValue(QString::fromLatin1(name), SettingsText(r, HasCaption() != 0, title)) == 0) {
+        kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
+        return 0;
+    }
+    return 1;
+}
+
+int CMBP::GetWindowId() { return gApp.GetTaskCount(kWindowType) + 5000; }
+
+void RegisterMBPView()
+{
+    RegisterViewClass(CMBP::kWindowType, "CMBP", [] { return static_cast<CMDIChildView*>(new CMBP); });
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The market-by-price window (window type 5): one security's five best buy and sell price
+// levels with its day figures, totals and carrying cost, kept current from the broadcasts.
+// Two exist from the first logon on; the market-by-price inquiry hands them out in turn.
+//
+// Every data block is this window's own copy: it is converted from host order once, here, and
+// read only as far as it arrived.
+#include "depth/MBPRecords.h"
+#include "hostmsg/MBPWindowInfo.h"
+#include "inquiries/CPrimaryInquiry.h"
+#include "shell/CMDIChildView.h"
+#include "core/WindowTypes.h"
+
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class CGridCtrl;
+class QMenu;
+struct ORDER_INIT_DATA;
+
+class CMBP : public CMDIChildView, public IMBPWindowInfo {
+public:
+    static constexpr int kWindowType = WindowType::MBP;
+    static constexpr UINT_PTR kHighlightTimer = 1700;
+    static constexpr u32 kNoToken = 0xFFFFFFFFu;
+    // In a data block's value (wParam low word): the reply was built from the local database and
+    // is already in processor order. The mark travels with the block, so a host reply that
+    // reaches the window first is still converted and the database's reply is not.
+    static constexpr u16 kFromDatabase = 0x8000;
+    enum GridId { ContractGrid = 1, ChangeGrid = 2, BuyGrid = 3, BuyTotalGrid = 4, SellGrid = 5, SellTotalGrid = 6,
+                  TitleGrid = 7, PriceGrid = 8 };
+    enum Command { SysConfig = 51, GridLines = 52, Export = 53, Copy = 54, Caption = 55, PrintPreview = 56,
+                   Print = 57, Highlight = 58, ColumnFirst = 59, ColumnLast = 64, Header = 67 };
+
+    CMBP();
+    ~CMBP() override;
+
+    // --- What the market-by-price inquiry gives the window --------------------------------
+    void ClearAllGrids();
+    void SetToken(u32 token);
+    void SetBookType(i16 bookType);
+    void SetInquiry(INQUIRY_ROW row, int swapReply);
+
+    // IMBPWindowInfo: what the best-price helper asks of the window from its own thread.
+    u32 GetToken() const override;
+    i16 GetMarketType() const override;
+
+    // --- Data blocks ----------------------------------------------------------------------
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    // Applies one message of `market` in place (the caller's own copy of `length` bytes): 1 when
+    // it was applied, 0 when dropped. `fromDatabase`: a 1021 built from the local database.
+    int ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase = false);
+
+    // --- Display --------------------------------------------------------------------------
+    void ShowSecurityHeader(int market);
+    void ShowBookLevel(int market, int index);
+    void ShowTotals(int market);
+    double ComputeCarryingCost(INQUIRY_ROW row, int32_t bestPrice, int16_t* defined) const;
+    int MoveBookSelection(int gridId, int key);
+    void ResetSecurityInfo();
+
+    // --- Orders from the book -------------------------------------------------------------
+    // side 1 from the sell grid (a buy), 2 from the buy grid (a sell).
+    bool InitiateOrderFromDepth(int side, int returnFocus);
+    BOOL GetOrderRecord(void* record) override;
+    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
+    // Tests watch the orders the window starts; empty restores the order initiator.
+    static void SetOrderSink(OrderSink sink);
+
+    // --- Report ---------------------------------------------------------------------------
+    QStringList PrintLines() const;
+    QStringList ReportText(const QString& cellSeparator, const QString& sideSeparator) const;
+    bool PrintReport();
+    // Writes the report to `path`: blank-padded for a name ending in "txt", else commas.
+    bool ExportTo(const QString& path) const;
+    void ExportReport();
+    QString ClipboardText() const;
+    void CopyReportToClipboard();
+    using ExportPathSource = std::function<QString(QWidget* parent)>;
+    static void SetExportPathSource(ExportPathSource source);
+
+    // --- Menu and commands ----------------------------------------------------------------
+    QMenu* BuildContextMenu();
+    void OnContextCommand(int command);
+
+    // --- Task -----------------------------------------------------------------------------
+    void CloseTask() override;
+    void GetDefaultPlacement() override;
+    BOOL SaveSettings(int index) override;
+    BOOL LoadSettings() override { return 1; }
+    int GetWindowId() override;
+    // The "MBP-%d" text of SaveSettings for a frame rectangle and title.
+    QString SettingsText(const QRect& frame, bool caption, const QString& title) const;
+
+    // --- State for the tests and the report -----------------------------------------------
+    CGridCtrl* Grid(int id) const;
+    u32 Token() const { return m_nToken; }
+    i16 BookType() const { return m_nBookType; }
+    int SwapReply() const { return m_bSwapReply; }
+    const MBP_SECURITY_INFO& Security() const { return m_Security; }
+    const MBP_ROW* DisplayRows() const { return m_DisplayRows; }
+    char TradingStatus() const { return m_cTradingStatus; }
+    int32_t CarryRefPrice() const { return m_lCarryRefPrice; }
+    bool Highlighting() const { return m_bHighlight != 0; }
+    bool ShowsGridLines() const { return m_bGridLines != 0; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    // Keys of the view itself: Esc closes; Enter, Up and Down act on the book only while an
+    // order window is open, any other key goes back to the market watch.
+    void OnKeyDown(const KzKeyDescription& key) override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void CreateGrids();
+    void LayoutGrids();
+    void ApplyHighlightPairs();
+    void SetBatchRedrawAll(bool on);
+    void ReselectCurrentRows();
+    // Timer 1700 needs the window's handle, which the frame gives after construction.
+    void StartHighlightTimer();
+    int OnGridNotify(int gridId, int code, int row, int key);
+    int InstrumentCode(const char* instrument) const;
+
+    // Update paths (each 1 applied, 0 dropped).
+    int UpdateMBPMessage(int market, uint8_t* message, std::size_t length, bool reply, bool fromDatabase);
+    int UpdateBestPrices(int market, uint8_t* message, std::size_t length);
+    int UpdateTradingStatus(int market, const uint8_t* message, std::size_t length);
+    int MarkSecurityOpen(int market, const uint8_t* message, std::size_t length);
+    // Steps shared by every applied security: the master record, status and figures.
+    // `hostOrderLevels` false: a reply built from the local database, whose levels are already
+    // in processor order like the rest of it.
+    bool TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool broadcast, bool record,
+                      bool hostOrderLevels = true);
+    void ShowAll(int market);
+    void SetStatusLetter(int16_t status);
+
+    // The comparison rule: indexes 2 for a rise, 1 for a fall, 0 otherwise (old 0 too).
+    void Mark(CGridCtrl* grid, int row, int col, double oldValue, double newValue, bool reversed = false);
+    void WriteCompared(CGridCtrl* grid, int row, int col, double newValue, const QString& text, bool reversed = false);
+
+    COLOR_MBP m_Colours;
+    int m_bSwapReply = 1;
+    INQUIRY_ROW m_InquiryRow{};
+    CGridCtrl* m_pTitleGrid = nullptr;
+    CGridCtrl* m_pPriceGrid = nullptr;
+    CGridCtrl* m_pContractGrid = nullptr;
+    CGridCtrl* m_pChangeGrid = nullptr;
+    CGridCtrl* m_pBuyGrid = nullptr;
+    CGridCtrl* m_pSellGrid = nullptr;
+    CGridCtrl* m_pBuyTotalGrid = nullptr;
+    CGridCtrl* m_pSellTotalGrid = nullptr;
+    int m_nMsgMarket = 0;
+    INQUIRY_ROW m_ShownRow{};
+    i16 m_nBookType = -1;
+    u32 m_nToken = kNoToken;
+    int m_bGridLines = 0;
+    int m_bHighlight = 1;
+    int32_t m_lCarryRefPrice = 0;
+    char m_cTradingStatus = ' ';
+    MBP_SECURITY_INFO m_Security;
+    MBP_ROW m_ReceivedRows[5] = {};
+    MBP_ROW m_DisplayRows[5] = {};
+    int m_nColumnWidths[2][3] = {};
+    bool m_bHeaders = false;
+    bool m_bTimerStarted = false;
+};
+
+// Registers the window class for type 5 and the market-by-price glue of both markets.
+void RegisterMBPView();

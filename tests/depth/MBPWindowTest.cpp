@@ -1,0 +1,478 @@
+// The market-by-price window: what replies and broadcasts change in its grids, which messages
+// it drops, the highlighting of changed cells, the carrying cost, orders started from the book,
+// the report and the window's own commands.
+#include "MBPFixture.h"
+
+#include "core/UtilTime.h"
+#include "hostmsg/CUIHelperThdHdlr.h"
+#include "platform/KzKeys.h"
+#include "shell/KeyDescription.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CUtility.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace kztest {
+namespace {
+
+using G = CMBP::GridId;
+
+TEST_F(MBPTest, AHostReplyFillsTheHeaderTheBookAndTheTotals)
+{
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS");
+    DepthBook b = Book(150001);
+    b.buy[3] = b.buy[4] = {};
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, b)), 1);
+
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 1), QStringLiteral("N"));
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("BOND1"));
+    EXPECT_EQ(Cell(w, G::ContractGrid, 0, 4), QStringLiteral("RL"));
+    EXPECT_EQ(Cell(w, G::ContractGrid, 0, 2), QStringLiteral("    ")); // no strike in the lending market
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("O"));
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 1), QStringLiteral("101.00"));
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 3), QStringLiteral("100.25"));
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 4), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(w, G::ChangeGrid, 0, 0), QStringLiteral("+"));
+    EXPECT_EQ(Cell(w, G::ChangeGrid, 0, 1), QStringLiteral("1.25"));
+    EXPECT_EQ(Cell(w, G::ChangeGrid, 0, 3), QStringLiteral("12500"));
+    // 12,500 x 100.10 / 100,000
+    EXPECT_EQ(Cell(w, G::ChangeGrid, 0, 4), QStringLiteral("12.51"));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("100.00"));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 2, 1).trimmed(), QStringLiteral("300"));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 2, 0), QStringLiteral("3"));
+    // Three levels: rows 3 and 4 are emptied.
+    EXPECT_EQ(Cell(w, G::BuyGrid, 3, 2), QString());
+    EXPECT_EQ(Cell(w, G::SellGrid, 4, 0).trimmed(), QStringLiteral("101.50"));
+    EXPECT_EQ(Cell(w, G::BuyTotalGrid, 0, 1).trimmed(), QStringLiteral("1500"));
+    EXPECT_EQ(Cell(w, G::SellTotalGrid, 0, 0).trimmed(), QStringLiteral("2250"));
+    // A lending-market reply is the carrying cost's reference.
+    EXPECT_EQ(w->CarryRefPrice(), 10025);
+    EXPECT_EQ(w->Security().llTotalBuyQty, 1500);
+}
+
+TEST_F(MBPTest, MessagesForAnotherSecurityOrBookOrCutShortChangeNothing)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    const QString shown = Cell(w, G::BuyGrid, 0, 2);
+    DepthBook other = Book(11);
+    other.buy[0].price = 5000;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+    } cases[] = {
+        {"other token", DepthService::Depth(0, Book(12))},
+        {"other book type", DepthService::Depth(0, Book(11, 5))},
+        {"18701 of another book", DepthService::Depth(0, Book(11, 2), 18701)},
+        {"reply cut short", [&] {
+             auto m = DepthService::Reply(0, other);
+             m.resize(200);
+             return m;
+         }()},
+        {"broadcast cut short", [&] {
+             auto m = DepthService::Depth(0, other);
+             m.resize(475);
+             return m;
+         }()},
+        {"best prices of other securities", DepthService::BestPrices(0, {Book(12), Book(13)})},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Apply(w, 0, c.message), 0) << c.what;
+        EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2), shown) << c.what;
+    }
+    // A code the window does not follow is taken and changes nothing.
+    EXPECT_EQ(Apply(w, 0, std::vector<uint8_t>(38, 0)), 1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2), shown);
+    // The same layout for 18701 as for 7200.
+    EXPECT_EQ(Apply(w, 0, DepthService::Depth(0, other, 18701)), 1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("50.00"));
+}
+
+TEST_F(MBPTest, AReplyFromTheDatabaseIsTakenAsItIsAndTheNextReplyIsConverted)
+{
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS", 0);
+    std::vector<uint8_t> local = DepthDb::NativeReply(1, Book(150001));
+    ASSERT_EQ(w->ApplyMessage(1, local.data(), local.size(), true), 1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.75"));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 1, 1).trimmed(), QStringLiteral("200"));
+    EXPECT_EQ(w->SwapReply(), 1);
+    DepthBook b = Book(150001);
+    b.buy[1].price = 9970;
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, b)), 1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.70"));
+}
+
+TEST_F(MBPTest, AHostReplyThatArrivesBeforeTheDatabasesOneDoesNotSwapTheirOrders)
+{
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS", 0);
+    // Routed to every market-by-price window: a reply of another inquiry, queued first.
+    const auto other = DepthService::Reply(1, Book(150002));
+    const auto local = DepthDb::NativeReply(1, Book(150001));
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1, other.data(), i16(other.size()));
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1 | CMBP::kFromDatabase, local.data(), i16(local.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(w, G::BuyGrid, 1, 2).trimmed(), QStringLiteral("99.75"));
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("BOND1"));
+}
+
+TEST_F(MBPTest, BestPricesApplyByTheirFirstTwoRecordsThatArrivedWhole)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    DepthBook mine = Book(11);
+    mine.sell[0].price = 10040;
+
+    // The second record carries the window's security: it applies.
+    EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {Book(12), mine})), 1);
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.40"));
+
+    // A count of 1: the second record is not looked at.
+    mine.sell[0].price = 10030;
+    EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {Book(12), mine}, 1)), 0);
+    // A count of 2 with the second record cut short: only the first is read.
+    auto cut = DepthService::BestPrices(0, {Book(12), mine});
+    cut.resize(cut.size() - 1);
+    EXPECT_EQ(Apply(w, 0, cut), 0);
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.40"));
+
+    // First record of the token with another book, second with the shown book: both apply in
+    // turn and the grids show the second.
+    DepthBook odd = Book(11, 5);
+    odd.sell[0].price = 20000;
+    EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {odd, mine}, -1, 18705)), 1);
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.30"));
+}
+
+TEST_F(MBPTest, RisesAndFallsAreColouredAndTheSellSideRunsTheOtherWay)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    DepthBook b = Book(11);
+    b.buy[0].price = 10100;
+    b.sell[0].price = 10150;
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    // First values: nothing to compare with.
+    EXPECT_EQ(Index(w, G::BuyGrid, 0, 2), 0);
+    b.buy[0].price = 10050;
+    b.sell[0].price = 10100;
+    b.highPrice += 100;
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    EXPECT_EQ(Index(w, G::BuyGrid, 0, 2), 1);  // fell: the fall pair
+    EXPECT_EQ(Index(w, G::SellGrid, 0, 0), 2); // a lower sell price is the rise
+    EXPECT_EQ(Index(w, G::PriceGrid, 0, 1), 2);
+    EXPECT_EQ(Index(w, G::PriceGrid, 0, 2), 0); // unchanged
+    // The colour lasts five ticks of timer 1700.
+    const int count = w->Grid(G::BuyGrid)->GetCellHighlightCount(0, 2);
+    EXPECT_EQ(count, 5);
+    w->SendMessage(WM_TIMER, CMBP::kHighlightTimer, 0);
+    EXPECT_EQ(w->Grid(G::BuyGrid)->GetCellHighlightCount(0, 2), count - 1);
+}
+
+TEST_F(MBPTest, AtTheOpenLevelsAndMarkersShowTheirOwnTexts)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    DepthBook b = Book(11);
+    b.buy[0] = {500, -1, 12, 1};
+    b.sell[0] = {700, -1, 12, 1};
+    b.totalBuyQty = 1e12;
+    b.totalSellQty = 1e12;
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2), QStringLiteral("ATO"));
+    EXPECT_EQ(Index(w, G::BuyGrid, 0, 2), 3);
+    EXPECT_TRUE(TextIndexIs3(w, G::BuyGrid, 0, 2));
+    EXPECT_EQ(Index(w, G::SellGrid, 0, 0), 3);
+    EXPECT_FALSE(TextIndexIs3(w, G::SellGrid, 0, 0));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 0), QStringLiteral("*       12"));
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 2), QStringLiteral("12       *"));
+    // A buy total of a million crores without its marker is shown and kept as 0; the sell
+    // total has no such bound.
+    EXPECT_EQ(Cell(w, G::BuyTotalGrid, 0, 1), QStringLiteral("%1").arg(0, 12));
+    EXPECT_EQ(w->Security().llTotalBuyQty, 0);
+    EXPECT_EQ(Cell(w, G::SellTotalGrid, 0, 0).trimmed(), QStringLiteral("1000000000000"));
+    b.totalBuyFlag = 1;
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    EXPECT_EQ(Cell(w, G::BuyTotalGrid, 0, 1), QStringLiteral("*       1000000000000"));
+}
+
+TEST_F(MBPTest, TradingStatusOfTheOlderShortLayoutIsReadInABufferOfItsOwn)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    ASSERT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("O"));
+    // Exactly 254 bytes: widening in place would write past the block's end.
+    std::vector<uint8_t> shortForm = DepthService::TradingStatus(0, 11, 3, true);
+    ASSERT_EQ(shortForm.size(), 254u);
+    EXPECT_EQ(Apply(w, 0, shortForm), 1);
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("S"));
+    EXPECT_EQ(Index(w, G::PriceGrid, 0, 0), 3);
+    EXPECT_EQ(Apply(w, 0, DepthService::TradingStatus(0, 11, 4)), 1);
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("E"));
+    EXPECT_EQ(Apply(w, 0, DepthService::TradingStatus(0, 12, 1)), 0);
+    EXPECT_EQ(Apply(w, 0, DepthService::SecurityOpen(0, 11)), 1);
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("O"));
+    // A status message cut before its field is dropped.
+    auto cut = DepthService::TradingStatus(0, 11, 1);
+    cut.resize(60);
+    EXPECT_EQ(Apply(w, 0, cut), 0);
+}
+
+TEST_F(MBPTest, AnErrorReplyShowsTheHostTextUpToItsLastFullStop)
+{
+    kz::MessageBoxRecorder boxes;
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    const QString shown = Cell(w, G::BuyGrid, 0, 2);
+    EXPECT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11), 16012)), 0);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Security not available."));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2), shown);
+    // An error reply cut inside its text reads only what arrived.
+    auto cut = DepthService::Reply(0, Book(11), 16012);
+    cut.resize(60);
+    EXPECT_EQ(Apply(w, 0, cut), 0);
+    EXPECT_EQ(boxes.texts().size(), 2u);
+}
+
+TEST_F(MBPTest, CarryingCostUsesTheShownSecuritysOwnLastPriceOnly)
+{
+    CMBP* w = NewWindow();
+    const int32_t maturity = int32_t(UtilTime::UnixToHost(std::time(nullptr) + 365 * 86400));
+    db.contracts["BOND1"] = {150001, maturity};
+    db.securities[150001].expiry_date = maturity;
+    Show(w, 150001, 1, "SLBINS");
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, Book(150001))), 1);
+    // ln(100.00 / 100.25) over about a year, in basis points: about -0.25 %.
+    const double buyCost = Cell(w, G::BuyTotalGrid, 0, 0).toDouble();
+    EXPECT_NEAR(buyCost, std::log(10000.0 / 10025.0) * 10000.0 / 100.0, 0.02);
+    EXPECT_GT(Cell(w, G::SellTotalGrid, 0, 1).toDouble(), 0.0);
+
+    // Another security in the same window starts without a reference price, and a broadcast
+    // (not a reply) gives it none: the cost is not defined.
+    db.contracts["BOND2"] = {150002, maturity};
+    Show(w, 150002, 1, "SLBINS");
+    EXPECT_EQ(w->CarryRefPrice(), 0);
+    ASSERT_EQ(Apply(w, 1, DepthService::Depth(1, Book(150002))), 1);
+    EXPECT_EQ(Cell(w, G::BuyTotalGrid, 0, 0), QStringLiteral("    ***"));
+    EXPECT_EQ(Cell(w, G::SellTotalGrid, 0, 1), QStringLiteral("  ***"));
+}
+
+TEST_F(MBPTest, AWindowHandedOutAgainTakesTheNewBookTypeAndClosingForgetsTheSecurity)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    Show(w, 11, 5, "EQ");
+    EXPECT_EQ(w->BookType(), 5);
+    EXPECT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11, 5))), 1);
+    EXPECT_EQ(w->GetToken(), 11u);
+    EXPECT_EQ(w->GetMarketType(), 5);
+    w->CloseTask();
+    EXPECT_EQ(w->Token(), CMBP::kNoToken);
+    EXPECT_EQ(w->GetToken(), 0u);
+    EXPECT_EQ(w->BookType(), -1);
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2), QStringLiteral(" "));
+    EXPECT_EQ(Apply(w, 0, DepthService::Depth(0, Book(11, 5))), 0);
+}
+
+TEST_F(MBPTest, PostedBlocksAreConvertedOnceAndFreed)
+{
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS");
+    const auto reply = DepthService::Reply(1, Book(150001));
+    DepthBook b = Book(150001);
+    b.sell[0].price = 10045;
+    const auto best = DepthService::BestPrices(1, {b}, -1, 18705);
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1, reply.data(), i16(reply.size()));
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 1, best.data(), i16(best.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.45"));
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("100.00"));
+}
+
+TEST_F(MBPTest, BestPricesForwardedByTheUiHelperAreConvertedOnceByTheWindow)
+{
+    CMBP* shown = NewWindow();
+    CMBP* other = NewWindow();
+    Show(shown, 150001, 1, "SLBINS");
+    Show(other, 150002, 1, "SLBINS");
+    ASSERT_EQ(Apply(shown, 1, DepthService::Reply(1, Book(150001))), 1);
+    CUIHelperThdHdlr helper;
+    ASSERT_TRUE(helper.CreateEndpoint());
+    DepthBook b = Book(150001);
+    b.buy[0].price = 9990;
+    const auto best = DepthService::BestPrices(1, {b}, -1, 18705);
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 1, best.data(), i16(best.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(shown, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("99.90"));
+    EXPECT_EQ(Index(shown, G::BuyGrid, 0, 2), 1);
+    // The window showing another security was not sent it.
+    EXPECT_EQ(Cell(other, G::BuyGrid, 0, 2), QString());
+    helper.DestroyWindow();
+}
+
+TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)
+{
+    std::vector<ORDER_INIT_DATA> orders;
+    CMBP::SetOrderSink([&](const ORDER_INIT_DATA& r) { orders.push_back(r); });
+    CMBP* w = NewWindow();
+    Show(w, 150001, 1, "SLBINS");
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, Book(150001))), 1);
+    w->Grid(G::BuyGrid)->SetCurrentRow(2, 0);
+    ASSERT_TRUE(w->InitiateOrderFromDepth(2, 1));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(+orders[0].nSide, 2);
+    EXPECT_EQ(+orders[0].nMode, 5);
+    EXPECT_EQ(+orders[0].nSource, 4);
+    EXPECT_EQ(+orders[0].nFocusReturn, 1);
+    EXPECT_STREQ(orders[0].szPrice, "99.50");
+    // The lending market sums the levels from the best down to the chosen one.
+    EXPECT_STREQ(orders[0].szQuantity, "600");
+    EXPECT_STREQ(orders[0].szInstrument, "SLBINS");
+
+    CMBP* cm = NewWindow();
+    Show(cm, 11, 1, "EQ");
+    ASSERT_EQ(Apply(cm, 0, DepthService::Reply(0, Book(11))), 1);
+    cm->Grid(G::SellGrid)->SetCurrentRow(1, 0);
+    ASSERT_TRUE(cm->InitiateOrderFromDepth(1, -1));
+    EXPECT_STREQ(orders[1].szQuantity, "300");
+    EXPECT_STREQ(orders[1].szPrice, "100.75");
+    // Enter in the view starts nothing while no order window is open.
+    KzKeyDescription enter;
+    enter.nVirtKey = VK_RETURN;
+    cm->OnKeyDown(enter);
+    EXPECT_EQ(orders.size(), 2u);
+    cm->Grid(G::SellGrid)->SetCurrentRow(-1, 0);
+    EXPECT_FALSE(cm->InitiateOrderFromDepth(1, -1));
+
+    // F1 and F2 take the best level.
+    ORDER_INIT_DATA record{};
+    record.nSide = 1;
+    ASSERT_TRUE(cm->GetOrderRecord(&record));
+    EXPECT_STREQ(record.szPrice, "100.50");
+    EXPECT_STREQ(record.szQuantity, "150");
+    EXPECT_EQ(+record.nMarket, 0);
+    record = ORDER_INIT_DATA{};
+    record.nSide = 7;
+    EXPECT_FALSE(cm->GetOrderRecord(&record));
+}
+
+TEST_F(MBPTest, ArrowsMoveTheSelectionBetweenTheTwoSidesOfTheBook)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    DepthBook b = Book(11);
+    b.buy[3] = b.buy[4] = {};
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    CGridCtrl* buy = w->Grid(G::BuyGrid);
+    CGridCtrl* sell = w->Grid(G::SellGrid);
+    buy->SetCurrentRow(2, 0); // the last filled buy level
+    w->MoveBookSelection(G::BuyGrid, 40);
+    EXPECT_EQ(buy->GetCurrentRow(), -1);
+    EXPECT_EQ(sell->GetCurrentRow(), 0);
+    w->MoveBookSelection(G::SellGrid, 38);
+    EXPECT_EQ(buy->GetCurrentRow(), 2);
+    EXPECT_EQ(sell->GetCurrentRow(), -1);
+    w->MoveBookSelection(G::BuyGrid, 38);
+    EXPECT_EQ(buy->GetCurrentRow(), 1);
+    w->MoveBookSelection(G::BuyGrid, 39);
+    EXPECT_EQ(sell->GetCurrentRow(), 0);
+    EXPECT_EQ(buy->GetCurrentRow(), -1);
+}
+
+TEST_F(MBPTest, ExportChoosesItsSeparatorsByTheFileNameAndSaysWhenItCannotWrite)
+{
+    kz::MessageBoxRecorder boxes;
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    QTemporaryDir dir;
+    auto read = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromLatin1(f.readAll());
+    };
+    for (const char* name : {"a.TXT", "b.csv", "c"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        CMBP::SetExportPathSource([&](QWidget*) { return path; });
+        w->OnContextCommand(CMBP::Export);
+        const QString text = read(path);
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        ASSERT_GT(lines.size(), 8) << name;
+        EXPECT_EQ(lines[0], QString(47, QLatin1Char(' ')) + QStringLiteral("MARKET  BY  PRICE  REPORT"));
+        const bool txt = QString::fromLatin1(name).endsWith(QStringLiteral("TXT"));
+        const QString side = txt ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+        // Every book line (heading and five rows) follows an empty line and holds the side separator.
+        int bookLines = 0;
+        // (The totals lines follow two empty lines.)
+        for (int i = 2; i < lines.size(); ++i)
+            if (lines[i - 1].isEmpty() && !lines[i - 2].isEmpty() && lines[i].contains(side))
+                ++bookLines;
+        EXPECT_EQ(bookLines, 6) << name << "\n" << text.toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("Buy Price")).size(), 1) << name;
+        EXPECT_TRUE(text.contains(QStringLiteral("End of MARKET  BY  PRICE  REPORT\r\n"))) << name;
+    }
+    EXPECT_TRUE(boxes.texts().empty());
+    const QString bad = dir.filePath(QStringLiteral("missing/x.csv"));
+    CMBP::SetExportPathSource([&](QWidget*) { return bad; });
+    w->OnContextCommand(CMBP::Export);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Unable to write ") + bad);
+}
+
+TEST_F(MBPTest, PrintLinesStartWithTitleEndAndThePageHeading)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    const QStringList lines = w->PrintLines();
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("MARKET  BY  PRICE  REPORT"));
+    EXPECT_EQ(lines[1], QStringLiteral("End of MARKET  BY  PRICE  REPORT"));
+    EXPECT_TRUE(lines[2].startsWith(QString(23, QLatin1Char(' ')) + QStringLiteral("MBP For")) ||
+                lines[2].contains(QStringLiteral("Market Type")) || lines[2].startsWith(QString(23, QLatin1Char(' '))));
+    // A capital-market security has no carrying cost: the totals heading leaves its place blank.
+    EXPECT_TRUE(lines.contains(QString(12, QLatin1Char(' ')) + QString(13, QLatin1Char(' ')) + QString(5, QLatin1Char(' ')) +
+                               QStringLiteral("Total Buy") + QString(17, QLatin1Char(' ')) + QStringLiteral("|") +
+                               QString(8, QLatin1Char(' ')) + QStringLiteral("Total Sell") + QString(2, QLatin1Char(' ')) +
+                               QString(13, QLatin1Char(' '))));
+    EXPECT_EQ(lines, w->PrintLines());
+    EXPECT_TRUE(w->ClipboardText().endsWith(QStringLiteral("End of MARKET  BY  PRICE  REPORT\r\n")));
+}
+
+TEST_F(MBPTest, MenuCommandsToggleHighlightingGridLinesAndColumns)
+{
+    CMBP* w = NewWindow();
+    EXPECT_TRUE(w->Highlighting());
+    w->OnContextCommand(CMBP::Highlight);
+    EXPECT_FALSE(w->Highlighting());
+    COLORREF text = 0, back = 0;
+    w->Grid(G::PriceGrid)->GetHighlightColorPair(&text, &back, 1);
+    EXPECT_EQ(text, 0x000000u);
+    EXPECT_EQ(back, 0xFFFFFFu);
+    w->OnContextCommand(CMBP::Highlight);
+    w->Grid(G::BuyGrid)->GetHighlightColorPair(&text, &back, 2);
+    EXPECT_EQ(back, 0xFF0000u);
+    w->OnContextCommand(CMBP::GridLines);
+    EXPECT_TRUE(w->ShowsGridLines());
+    const int width = w->Grid(G::BuyGrid)->GetColumnWidth(1);
+    w->OnContextCommand(CMBP::ColumnFirst + 1);
+    EXPECT_EQ(w->Grid(G::BuyGrid)->GetColumnWidth(1), 0);
+    w->OnContextCommand(CMBP::ColumnFirst + 1);
+    EXPECT_EQ(w->Grid(G::BuyGrid)->GetColumnWidth(1), width);
+    const QString settings = w->SettingsText(QRect(1, 2, 30, 40), true, QString());
+    EXPECT_TRUE(settings.startsWith(QStringLiteral("1,2,31,42|1| |0|0|"))) << settings.toStdString();
+    EXPECT_TRUE(settings.endsWith(QStringLiteral("|1|1|"))) << settings.toStdString();
+}
+
+} // namespace
+} // namespace kztest
