@@ -3,6 +3,7 @@
 #include "core/UtilTime.h"
 #include "hostmsg/COnLineFilter.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records_clients.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 
@@ -14,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -287,7 +289,12 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     m_pMachineNo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pMachineNo));
     m_pProCli = new QComboBox(this);
     m_pProCli->addItems({QStringLiteral("ALL"), QStringLiteral("PRO"), QStringLiteral("CLI")});
-    m_pAccount = edit(10, false);
+    // The typed account or one of the client master's, picked from the list.
+    m_pAccountList = new QComboBox(this);
+    m_pAccountList->setEditable(true);
+    m_pAccountList->setInsertPolicy(QComboBox::NoInsert);
+    m_pAccount = m_pAccountList->lineEdit();
+    m_pAccount->setMaxLength(10);
     m_pAccount->setValidator(new QRegularExpressionValidator(noBlank, m_pAccount));
     m_pParticipant = edit(12, true);
     m_pParticipant->setValidator(new QRegularExpressionValidator(noBlank, m_pParticipant));
@@ -308,7 +315,7 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     const std::pair<const char*, QWidget*> rows[] = {
         {"Market", m_pMarket},         {"Instrument", m_pInstrument},   {"Symbol", m_pSymbol},
         {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Message Code", m_pCategory},
-        {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccount},
+        {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccountList},
         {"Participant Id", m_pParticipant}, {"Trade Status", m_pTradeStatus}, {"Start: Date", m_pStartDate},
         {"Time", m_pStartTime},        {"End: Date", m_pEndDate},       {"Time", m_pEndTime},
     };
@@ -475,6 +482,11 @@ int COffLineFilter::SaveEntry()
     entry->nStart = start;
     entry->nEnd = end;
     Copy(entry->szCategory, m_pCategory->currentText());
+    if (!m_pSymbol->text().isEmpty() && !IsKnownSymbol(market, m_pSymbol->text())) {
+        m_pSymbol->clear();
+        Status(QStringLiteral("\t\tInvalid Symbol\t\t\t"), m_pSymbol, false);
+        return 0;
+    }
     Copy(entry->szSymbol, m_pSymbol->text());
     const QString proCli = m_pProCli->currentText();
     if (market == QLatin1String("CM")) {
@@ -552,8 +564,55 @@ void COffLineFilter::OnNext()
     m_pMarket->setFocus();
 }
 
+void COffLineFilter::FillAccounts()
+{
+    m_pAccountList->clear();
+    QStringList accounts{QStringLiteral("ACCOUNT")};
+    if (CKovaPlusDB* db = FilterDb()) {
+        // The list comes back filled with -2, empty with 7; a list that cannot be read leaves
+        // "ACCOUNT" alone. Whatever was read is ours to free.
+        std::vector<const ldb_client_info*> clients;
+        db->ReadAllCliAcc(clients);
+        for (const ldb_client_info* c : clients) {
+            if (c) {
+                const QString account = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+                if (!account.isEmpty() && !accounts.contains(account))
+                    accounts << account;
+            }
+            delete c;
+        }
+    }
+    std::sort(accounts.begin(), accounts.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_pAccountList->addItems(accounts);
+    m_pAccountList->setCurrentIndex(-1);
+    m_pAccount->clear();
+}
+
+QStringList COffLineFilter::AccountChoices() const
+{
+    QStringList out;
+    for (int i = 0; i < m_pAccountList->count(); ++i)
+        out << m_pAccountList->itemText(i);
+    return out;
+}
+
+bool COffLineFilter::IsKnownSymbol(const QString& market, const QString& symbol)
+{
+    // Both lists are sorted views of the securities; a symbol of either market counts for "ALL".
+    const auto in = [&symbol](QComboBox* list) {
+        return list && list->findText(symbol, Qt::MatchFixedString) >= 0;
+    };
+    if (market == QLatin1String("CM"))
+        return in(gApp.m_pSymbolList);
+    if (market == QLatin1String("ZORA"))
+        return in(gApp.m_pSymbolList2);
+    return in(gApp.m_pSymbolList) || in(gApp.m_pSymbolList2);
+}
+
 void COffLineFilter::Reopen()
 {
+    FillAccounts();
     m_arrFilters.clear();
     m_bSaved = 0;
     OnNext();

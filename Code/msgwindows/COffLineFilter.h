@@ -9,6 +9,7 @@
 #include "platform/KzTypes.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -68,6 +69,10 @@ public:
     // Every opening starts with no entry, the first choices and the period of the stored lines.
     void Reopen();
     QString StatusText() const;
+    // The account list: "ACCOUNT" and the client master's accounts, sorted.
+    QStringList AccountChoices() const;
+    // Whether the symbol is one of the market's securities ("ALL": of either market), in any case.
+    static bool IsKnownSymbol(const QString& market, const QString& symbol);
 
     // The fields, for the tests.
     QComboBox *m_pMarket = nullptr, *m_pInstrument = nullptr, *m_pCategory = nullptr, *m_pProCli = nullptr,
@@ -75,6 +80,7 @@ public:
     QLineEdit *m_pSymbol = nullptr, *m_pSeries = nullptr, *m_pExpiry = nullptr, *m_pMachineNo = nullptr,
               *m_pAccount = nullptr, *m_pParticipant = nullptr;
     QLineEdit *m_pStartDate = nullptr, *m_pStartTime = nullptr, *m_pEndDate = nullptr, *m_pEndTime = nullptr;
+    QComboBox* m_pAccountList = nullptr; // m_pAccount is its edit
     QPushButton *m_pSave = nullptr, *m_pNext = nullptr;
     // The market whose first and last stored lines bound the period.
     u16 m_nMarket = 0;
@@ -85,6 +91,7 @@ private:
     bool ReadDateTime(QLineEdit* date, QLineEdit* time, u32& out);
     void Status(const QString& text, QWidget* focus, bool beep);
     void FillCategories();
+    void FillAccounts();
 
     FilterList m_arrFilters;
     u32 m_nFirstBound = 0;
