@@ -194,6 +194,7 @@ void WireSubsystems()
     ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
+    SetTickerOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     RegisterInqDBHandlerView();
     InstallOrderTradeHooks();
     InstallPrinting();
