@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -256,13 +257,14 @@ void COffLineFilter::TypeTime(QString& text, int& caret)
     }
 }
 
-COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
+COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
 {
     setWindowTitle(QStringLiteral("Message Offline Filter"));
     m_nMarket = u16(gApp.m_nCurrentMarket == 1 ? 1 : 0);
     auto* grid = new QGridLayout(this);
-    const auto edit = [this](int limit, bool upper) {
-        auto* e = new QLineEdit(this);
+    const auto edit = [this](int limit, bool upper, QLineEdit* e = nullptr) {
+        if (!e)
+            e = new QLineEdit(this);
         e->setMaxLength(limit);
         if (upper)
             connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
@@ -278,12 +280,21 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     const QRegularExpression noBlank(QStringLiteral("[!-~]*"));
     m_pMarket = new QComboBox(this);
     m_pMarket->addItems({QStringLiteral("ALL"), QStringLiteral("CM"), QStringLiteral("ZORA")});
+    m_pMarketType = new QComboBox(this);
+    m_pMarketType->setObjectName(QStringLiteral("1034"));
+    m_pMarketType->hide();
     m_pInstrument = new QComboBox(this);
-    m_pInstrument->setEditable(true);
-    m_pInstrument->addItem(QStringLiteral("ALL"));
-    m_pSymbol = edit(10, true);
+    m_pInstrument->setObjectName(QStringLiteral("1047"));
+    m_SymbolEdit.setParent(this);
+    m_pSymbol = edit(10, true, &m_SymbolEdit);
     m_pSeries = edit(2, true);
-    m_pExpiry = edit(12, true);
+    m_pSeries->setObjectName(QStringLiteral("1041"));
+    m_ExpiryEdit.setParent(this);
+    m_pExpiry = edit(12, true, &m_ExpiryEdit);
+    m_pStrike = edit(10, true);
+    m_pStrike->setObjectName(QStringLiteral("1043"));
+    m_pOptionType = new QComboBox(this);
+    m_pOptionType->setObjectName(QStringLiteral("1044"));
     m_pCategory = new QComboBox(this);
     m_pMachineNo = edit(10, false);
     m_pMachineNo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pMachineNo));
@@ -314,7 +325,8 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
 
     const std::pair<const char*, QWidget*> rows[] = {
         {"Market", m_pMarket},         {"Instrument", m_pInstrument},   {"Symbol", m_pSymbol},
-        {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Message Code", m_pCategory},
+        {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Strike Price", m_pStrike},
+        {"Option Type", m_pOptionType}, {"Message Code", m_pCategory},
         {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccountList},
         {"Participant Id", m_pParticipant}, {"Trade Status", m_pTradeStatus}, {"Start: Date", m_pStartDate},
         {"Time", m_pStartTime},        {"End: Date", m_pEndDate},       {"Time", m_pEndTime},
@@ -347,6 +359,8 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     connect(m_pMarket, &QComboBox::currentIndexChanged, this, [this] { FillCategories(); });
+    // The template's own handlers: an instrument opens the fields it has.
+    CDialogTemplate::DoDataExchange();
     // The categories and the period come from the stored lines when the dialog opens (Reopen).
 }
 
@@ -451,7 +465,7 @@ bool COffLineFilter::ReadDateTime(QLineEdit* dateEdit, QLineEdit* timeEdit, u32&
 int COffLineFilter::SaveEntry()
 {
     for (QLineEdit* e : {m_pExpiry, m_pAccount, m_pEndDate, m_pEndTime, m_pParticipant, m_pStartDate, m_pStartTime,
-                         m_pSymbol, m_pMachineNo, m_pSeries})
+                         m_pSymbol, m_pMachineNo, m_pSeries, m_pStrike})
         e->setText(e->text().trimmed());
     u32 start = 0;
     u32 end = 0;
@@ -499,8 +513,12 @@ int COffLineFilter::SaveEntry()
     }
     entry->nExpiry = expiry;
     if (market != QLatin1String("CM")) {
-        entry->cBook = 'N';
-        Copy(entry->szOptionType, QStringLiteral("ALL"));
+        if (m_pMarketType->currentIndex() == 0)
+            entry->cBook = 'N';
+        // The whole strike only, as the host's figures are compared.
+        entry->nStrike = u32(std::strtoul(m_pStrike->text().section(QLatin1Char('.'), 0, 0).toLatin1().constData(), nullptr, 10));
+        const QString option = m_pOptionType->currentIndex() < 0 ? QString() : m_pOptionType->currentText();
+        Copy(entry->szOptionType, option.isEmpty() ? QStringLiteral("ALL") : option);
         Copy(entry->szMachineNo, m_pMachineNo->text());
         const QString status = m_pTradeStatus->currentText();
         entry->nTradeStatus = status == QLatin1String("APPROVED") ? 1 : status == QLatin1String("REJECTED") ? 2 : 0;
@@ -553,11 +571,13 @@ void COffLineFilter::OnSave()
 void COffLineFilter::OnNext()
 {
     m_bSaved = 0;
-    for (QLineEdit* e : {m_pSymbol, m_pExpiry, m_pSeries, m_pMachineNo, m_pAccount, m_pParticipant})
+    for (QLineEdit* e : {m_pSymbol, m_pExpiry, m_pSeries, m_pStrike, m_pMachineNo, m_pAccount, m_pParticipant})
         e->clear();
     m_pStatus->clear();
     for (QComboBox* c : {m_pMarket, m_pInstrument, m_pCategory, m_pProCli, m_pTradeStatus})
         c->setCurrentIndex(0);
+    ResetSecurityFields();
+    m_pOptionType->setCurrentIndex(m_pOptionType->count() ? 0 : -1);
     InitPeriod();
     m_pSave->setEnabled(true);
     m_pNext->setEnabled(false);
@@ -610,9 +630,20 @@ bool COffLineFilter::IsKnownSymbol(const QString& market, const QString& symbol)
     return in(gApp.m_pSymbolList) || in(gApp.m_pSymbolList2);
 }
 
+void COffLineFilter::FillSecuritySelection()
+{
+    // "NORMAL" alone; "ALL", the capital market's equities and the lending market's instruments;
+    // option types with "ALL" first.
+    FillBookTypes(0, 2);
+    FillInstrumentTypes(71, 1);
+    ResetSecurityFields();
+    FillOptionTypes(1, 1);
+}
+
 void COffLineFilter::Reopen()
 {
     FillAccounts();
+    FillSecuritySelection();
     m_arrFilters.clear();
     m_bSaved = 0;
     OnNext();

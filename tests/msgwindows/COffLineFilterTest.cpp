@@ -1,5 +1,6 @@
 #include "StoredMessagesFixture.h"
 
+#include "controls/ControlSession.h"
 #include "msgwindows/COffLineFilter.h"
 
 #include <QComboBox>
@@ -226,6 +227,54 @@ TEST_F(OffLineFilterDialogTest, TheAccountListHoldsTheMembersClients)
     dialog.OnSave();
     ASSERT_EQ(dialog.Entries().size(), 1u);
     EXPECT_STREQ(dialog.Entries()[0]->szAccount, "ABC1");
+}
+
+// The contract fields are the template's: "NORMAL" alone, "ALL", the equities and the lending
+// market's instruments; an option instrument opens strike and option type, which go into a
+// lending-market entry.
+TEST_F(OffLineFilterDialogTest, TheContractFieldsFollowTheInstrument)
+{
+    using kz::controls::ControlSession;
+    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
+        out = {{QStringLiteral("EQUITY"), 1}, {QStringLiteral("BOND"), 7}, {QStringLiteral("SLBS"), 60},
+               {QStringLiteral("OPTSLB"), 1001}};
+        return 0;
+    });
+    COffLineFilter dialog;
+    dialog.Reopen();
+    ControlSession::SetInstrumentReader({});
+    QStringList instruments;
+    for (int i = 0; i < dialog.m_pInstrument->count(); ++i)
+        instruments << dialog.m_pInstrument->itemText(i);
+    EXPECT_EQ(instruments, (QStringList{"ALL", "EQUITY", "SLBS", "OPTSLB"}));
+    EXPECT_EQ(dialog.m_pMarketType->currentText(), QStringLiteral("NORMAL"));
+    EXPECT_TRUE(dialog.m_pMarketType->isHidden());
+    EXPECT_FALSE(dialog.m_pSymbol->isEnabled()) << "no contract under ALL";
+    EXPECT_FALSE(dialog.m_pStrike->isEnabled());
+
+    dialog.m_pInstrument->setCurrentIndex(3);
+    dialog.OnInstrumentTypeChange();
+    EXPECT_TRUE(dialog.m_pSymbol->isEnabled());
+    EXPECT_TRUE(dialog.m_pExpiry->isEnabled());
+    EXPECT_TRUE(dialog.m_pStrike->isEnabled());
+    EXPECT_TRUE(dialog.m_pOptionType->isEnabled());
+    EXPECT_EQ(dialog.m_pOptionType->itemText(0), QStringLiteral("ALL"));
+    dialog.m_pMarket->setCurrentText(QStringLiteral("ZORA"));
+    dialog.m_pStrike->setText(QStringLiteral("1500"));
+    dialog.m_pOptionType->setCurrentText(QStringLiteral("CE"));
+    dialog.OnSave();
+    ASSERT_EQ(dialog.Entries().size(), 1u);
+    const COffLineFilter::Filter& f = *dialog.Entries()[0];
+    EXPECT_STREQ(f.szInstrument, "OPTSLB");
+    EXPECT_EQ(f.nStrike, 1500u);
+    EXPECT_STREQ(f.szOptionType, "CE");
+    EXPECT_EQ(f.cBook, 'N');
+
+    // "&Next" starts again from "ALL" with the contract fields closed.
+    dialog.OnNext();
+    EXPECT_EQ(dialog.m_pInstrument->currentText(), QStringLiteral("ALL"));
+    EXPECT_FALSE(dialog.m_pStrike->isEnabled());
+    EXPECT_TRUE(dialog.m_pStrike->text().isEmpty());
 }
 
 // A symbol must be one of the market's securities ("ALL": of either market), in any case.
