@@ -182,6 +182,7 @@ void WireSubsystems()
         CMessageServer* server = CMessageServer::GetFirst();
         return server ? server->GetOnLineFilter(kind) : nullptr;
     });
+    CMessageWindow::SetOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     CUtilSession::SetOnlineFilterSaver([](short market) {
         if (CMessageServer* server = CMessageServer::GetFirst())
             if (COnLineFilter* second = server->GetOnLineFilter(1))
@@ -194,6 +195,7 @@ void WireSubsystems()
     ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
+    SetTickerOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     RegisterInqDBHandlerView();
     InstallMarketByPrice();
     InstallOrderTradeHooks();

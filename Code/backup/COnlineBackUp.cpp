@@ -1,6 +1,8 @@
 #include "backup/COnlineBackUp.h"
 
 #include "backup/CZORAOnlineBackup.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records_clients.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "platform/KzMessageBox.h"
@@ -80,7 +82,7 @@ QString NormalTime(const QString& text)
 }
 } // namespace
 
-COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
+COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
 {
     setWindowTitle(QStringLiteral("OnLineBackUp"));
     setModal(false);
@@ -101,11 +103,22 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
     m_pClient = new QComboBox(this);
     m_pClient->setEditable(true);
     m_pClient->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9 ]*")), m_pClient));
+    m_pMarketType = new QComboBox(this);
     m_pInstrument = new QComboBox(this);
-    m_pInstrument->setEditable(true);
-    m_pSymbol = edit(10);
+    m_pInstrument->setObjectName(QStringLiteral("1047"));
+    m_pSymbol = &m_SymbolEdit;
+    m_SymbolEdit.setParent(this);
+    m_SymbolEdit.EnableAutoComplete(1);
     m_pSeries = edit(2);
-    m_pExpiry = edit(11);
+    m_pSeries->setObjectName(QStringLiteral("1041"));
+    m_pExpiry = &m_ExpiryEdit;
+    m_ExpiryEdit.setParent(this);
+    m_pStrike = edit(10);
+    m_pStrike->setObjectName(QStringLiteral("1043"));
+    m_pStrike->hide();
+    m_pOptionType = new QComboBox(this);
+    m_pOptionType->setObjectName(QStringLiteral("1044"));
+    m_pOptionType->hide();
     m_pStartDate = edit(11);
     m_pEndDate = edit(11);
     m_pStartTime = edit(5);
@@ -155,8 +168,10 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_pBranchId, row, 5);
     grid->addWidget(label(QStringLiteral(" &Cli A/C No: ")), ++row, 0);
     grid->addWidget(m_pClient, row, 1);
-    grid->addWidget(label(QStringLiteral("Instrument")), row, 2);
-    grid->addWidget(m_pInstrument, row, 3);
+    grid->addWidget(label(QStringLiteral("Market Type")), row, 2);
+    grid->addWidget(m_pMarketType, row, 3);
+    grid->addWidget(label(QStringLiteral("Instrument")), row, 4);
+    grid->addWidget(m_pInstrument, row, 5);
     grid->addWidget(label(QStringLiteral("Symbol")), ++row, 0);
     grid->addWidget(m_pSymbol, row, 1);
     grid->addWidget(label(QStringLiteral("Series")), row, 2);
@@ -226,8 +241,21 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
         }
     });
 
+    connect(m_pInstrument, &QComboBox::activated, this, [this] { OnInstrumentChange(); });
+    connect(m_pOptionType, &QComboBox::activated, this, [this] { OnSelectionFieldChange(); });
+    connect(m_pBookType, &QComboBox::activated, this, [this] { OnSelectionFieldChange(); });
+    // The book types do not depend on the market type.
+    connect(m_pMarketType, &QComboBox::activated, this, [this] {
+        m_pBookType->clear();
+        m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("Regular Lot"), QStringLiteral("Stop Loss")});
+        m_pBookType->setCurrentIndex(0);
+    });
+    CDialogTemplate::DoDataExchange();
+    // Named after the exchange: the template's own market-type handler would list the capital
+    // market's instruments too, and this dialog backs up the lending market only.
+    m_pMarketType->setObjectName(QStringLiteral("1034"));
+
     m_pClient->addItems({QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Pro")});
-    m_pInstrument->addItem(QStringLiteral("ALL"));
     SetUpMarket();
     // Logged off, the securities and instruments of the lines come from the common database,
     // which this thread then opens itself.
@@ -242,6 +270,62 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : QDialog(parent)
             m_bCommonOpened = 1;
         }
     }
+    if (m_nMarket == 1)
+        FillClientAccounts();
+}
+
+void COnlineBackUp::FillClientAccounts()
+{
+    CKovaPlusDB* db = gApp.m_pDB;
+    if (!db)
+        return;
+    // The reader answers -2 with a list and 7 without one; a list that cannot be read leaves the
+    // three fixed choices. Whatever came back is listed in the order read and freed here.
+    std::vector<const ldb_client_info*> clients;
+    db->ReadAllCliAcc(clients);
+    for (const ldb_client_info* c : clients) {
+        if (c) {
+            const QString account =
+                QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+            if (!account.isEmpty())
+                m_pClient->addItem(account);
+        }
+        delete c;
+    }
+    m_pClient->setCurrentText(QStringLiteral("All"));
+}
+
+QStringList COnlineBackUp::ClientChoices() const
+{
+    QStringList out;
+    for (int i = 0; i < m_pClient->count(); ++i)
+        out << m_pClient->itemText(i);
+    return out;
+}
+
+void COnlineBackUp::OnInstrumentChange()
+{
+    ResetSecurityFields();
+    for (QLineEdit* e : {m_pSymbol, m_pSeries, m_pExpiry, m_pStrike})
+        e->clear();
+    ShowStatus(QString());
+}
+
+void COnlineBackUp::OnSelectionFieldChange()
+{
+    if (m_pInstrument->currentText() == QLatin1String("ALL")) {
+        ResetSecurityFields();
+        m_pOptionType->setCurrentIndex(m_pOptionType->count() ? 0 : -1);
+    } else {
+        QLineEdit* const fields[] = {m_pSymbol, m_pSeries, m_pExpiry, m_pStrike};
+        QString kept[4];
+        for (int i = 0; i < 4; ++i)
+            kept[i] = fields[i]->text();
+        ResetSecurityFields();
+        for (int i = 0; i < 4; ++i)
+            fields[i]->setText(kept[i]);
+    }
+    ShowStatus(QString());
 }
 
 COnlineBackUp::~COnlineBackUp()
@@ -358,6 +442,11 @@ void COnlineBackUp::SetUpMarket()
         c.bSelected = c.bBuy = c.bSell = 0;
         c.dStartNo = c.dEndNo = 0;
     }
+    // Lending-market securities only, "NORMAL" the one market type.
+    FillBookTypes(0, 2);
+    FillInstrumentTypes(5, 1);
+    FillOptionTypes(1, 0);
+    m_pOptionType->setEnabled(false);
     m_CategoryZORA[0].strFileName = DefaultName(0);
     m_CategoryZORA[1].strFileName = DefaultName(1);
     m_Criteria.Reset();
@@ -370,7 +459,11 @@ void COnlineBackUp::SetUpMarket()
     m_pFolder->setText(m_strFolder);
     SetDefaultDateTime();
     m_pClient->setCurrentText(QStringLiteral("All"));
+    m_pOptionType->setCurrentIndex(0);
     FillUserFields();
+    m_pSymbol->setMaxLength(10);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pSymbol, m_pSeries, m_pExpiry, m_pStrike, m_pOptionType})
+        w->setEnabled(false);
     {
         const QSignalBlocker block(m_pCategories);
         m_pCategories->setCurrentRow(0);

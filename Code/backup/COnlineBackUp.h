@@ -11,8 +11,8 @@
 // timer; an interval of 00:00 is refused.
 #include "backup/BackupTypes.h"
 #include "backup/CMktOnlineBackup.h"
+#include "controls/CDialogTemplate.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -27,7 +27,7 @@ class QPushButton;
 class QTimeEdit;
 class QTimer;
 
-class COnlineBackUp : public QDialog {
+class COnlineBackUp : public CDialogTemplate {
 public:
     explicit COnlineBackUp(QWidget* parent = nullptr);
     ~COnlineBackUp() override;
@@ -49,6 +49,12 @@ public:
     void OnAllBorrow(bool checked);
     void OnAllLend(bool checked);
     void OnExit();
+    void OnInstrumentChange();
+    // The option type or the book type changed: the security fields are set up again for the
+    // instrument, keeping what was typed (nothing is kept for instrument "ALL").
+    void OnSelectionFieldChange();
+    // The client box's choices: "All", "All Clients", "Pro", then the client master's accounts.
+    QStringList ClientChoices() const;
 
     // 0 "Trade", 1 "Order".
     int GetCategoryIndex() const;
@@ -67,7 +73,11 @@ public:
     QLineEdit *m_pMemberId = nullptr, *m_pUserId = nullptr, *m_pBranchId = nullptr;
     QComboBox* m_pClient = nullptr;
     QComboBox* m_pInstrument = nullptr;
-    QLineEdit *m_pSymbol = nullptr, *m_pSeries = nullptr, *m_pExpiry = nullptr;
+    // The security selection of the template: market type (1034), instrument (1047), symbol
+    // (1040), series (1041), expiry (1042); strike (1043) and option type (1044) stay hidden.
+    QComboBox* m_pMarketType = nullptr;
+    QLineEdit *m_pSymbol = nullptr, *m_pSeries = nullptr, *m_pExpiry = nullptr, *m_pStrike = nullptr;
+    QComboBox* m_pOptionType = nullptr;
     QLineEdit *m_pStartDate = nullptr, *m_pEndDate = nullptr, *m_pStartTime = nullptr, *m_pEndTime = nullptr;
     QCheckBox* m_pPeriodic = nullptr;
     QTimeEdit* m_pInterval = nullptr;
@@ -85,6 +95,7 @@ protected:
 
 private:
     void SetUpMarket();
+    void FillClientAccounts();
     void FillUserFields();
     void SetDefaultDateTime();
     void SetUpCategoryControls(int category);

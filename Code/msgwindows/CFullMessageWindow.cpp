@@ -1,5 +1,7 @@
 #include "msgwindows/CFullMessageWindow.h"
 
+#include "controls/CKPTabCtrl.h"
+#include "controls/ControlNotify.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/LdbHooks.h"
 #include "msgwindows/CMessageOutput.h"
@@ -17,7 +19,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTabBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -60,9 +61,11 @@ CFullMessageWindow::CFullMessageWindow()
     m_pGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
     m_pGrid->installEventFilter(this);
-    m_pTabs = new QTabBar(this);
-    m_pTabs->setMovable(false);
+    m_pTabs = new CKPTabCtrl(this);
+    m_pTabs->setObjectName(QStringLiteral("1001"));
+    m_pTabs->EnableTabDrag(0);
     connect(m_pTabs, &QTabBar::tabBarClicked, this, [this](int) { NextMarket(); });
+    ApplyColours();
     BlankPage();
     g_pShown = this;
     InstallFilterHook();
@@ -90,7 +93,28 @@ void CFullMessageWindow::resizeEvent(QResizeEvent* e)
 {
     CMDIChildView::resizeEvent(e);
     m_pGrid->setGeometry(0, 0, width(), std::max(0, height() - 35));
-    m_pTabs->setGeometry(0, std::max(0, height() - 35), width() / 2, 35);
+    PlaceTabs();
+}
+
+void CFullMessageWindow::PlaceTabs()
+{
+    // About 63 pixels a market along the bottom edge.
+    const int markets = m_pTabs->count();
+    m_pTabs->setGeometry(0, std::max(0, height() - 35), std::max(0, int(markets * 62.7 - 10)), 35);
+}
+
+void CFullMessageWindow::ApplyColours()
+{
+    QPalette pal = m_pGrid->palette();
+    pal.setColor(QPalette::Base, kz::controls::ToQColor(m_crBack));
+    pal.setColor(QPalette::Text, kz::controls::ToQColor(m_crText));
+    pal.setColor(QPalette::Highlight, kz::controls::ToQColor(m_crBack));
+    pal.setColor(QPalette::HighlightedText, kz::controls::ToQColor(m_crText));
+    m_pGrid->setPalette(pal);
+    m_pGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; }")
+                               .arg(kz::controls::ToQColor(m_bShowGrid ? m_crGridLines : m_crBack).name()));
+    for (int tab = 0; tab < m_pTabs->count(); ++tab)
+        m_pTabs->SetTabColor(tab, m_crBack, m_crText);
 }
 
 QString CFullMessageWindow::GetRowText(int row) const
@@ -260,19 +284,34 @@ void CFullMessageWindow::NextMarket()
 void CFullMessageWindow::UpdateMarketTabs()
 {
     const QSignalBlocker block(m_pTabs);
-    while (m_pTabs->count())
-        m_pTabs->removeTab(0);
+    int markets = 0;
     for (int m = 0; m < 2; ++m)
-        if (gApp.m_MarketSession[m].m_bLoggedOn) {
-            const int tab = m_pTabs->addTab(MarketName(m));
-            if (m == m_nMarket)
-                m_pTabs->setCurrentIndex(tab);
-        }
+        markets += gApp.m_MarketSession[m].m_bLoggedOn ? 1 : 0;
+    if (m_pTabs->count() != markets) {
+        m_nTabMarket[0] = m_nTabMarket[1] = -1;
+        while (m_pTabs->count() > markets)
+            m_pTabs->removeTab(m_pTabs->count() - 1);
+        while (m_pTabs->count() < markets)
+            m_pTabs->SetTabColor(m_pTabs->addTab(QString()), m_crBack, m_crText);
+        int tab = 0;
+        for (int m = 0; m < 2; ++m)
+            if (gApp.m_MarketSession[m].m_bLoggedOn) {
+                m_pTabs->setTabText(tab, MarketName(m));
+                m_nTabMarket[tab++] = m;
+            }
+        PlaceTabs();
+    }
+    for (int tab = 0; tab < m_pTabs->count(); ++tab)
+        if (m_nTabMarket[tab] == m_nMarket)
+            m_pTabs->setCurrentIndex(tab);
+    m_pTabs->update();
 }
 
 void CFullMessageWindow::ApplyGridLines()
 {
-    m_pGrid->setShowGrid(m_bShowGrid != 0);
+    // Hidden lines take the background colour, as the grid always draws them.
+    m_pGrid->setShowGrid(true);
+    ApplyColours();
 }
 
 void CFullMessageWindow::RunFilter()

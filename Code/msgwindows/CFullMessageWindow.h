@@ -14,7 +14,7 @@
 
 #include <vector>
 
-class QTabBar;
+class CKPTabCtrl;
 class QTableWidget;
 
 class CFullMessageWindow : public CMDIChildView {
@@ -58,6 +58,15 @@ public:
     QStringList SelectedLines() const;
     QStringList PageLines() const;
     COffLineFilter& GetFilter() { return m_Filter; }
+    // The market tabs: one per logged-on market, in market order, coloured as the window.
+    CKPTabCtrl* GetTabs() const { return m_pTabs; }
+    // The market of a tab, -1 for none.
+    int GetTabMarket(int tab) const { return tab == 0 || tab == 1 ? m_nTabMarket[tab] : -1; }
+    // The window's colour block ("BackGround", "ForeGround", "Grid Lines").
+    COLORREF m_crBack = 0xFF0000;   // (0, 0, 255)
+    COLORREF m_crText = 0xFFFFFF;
+    COLORREF m_crGridLines = 0xFFFFFF;
+    void ApplyColours();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -71,12 +80,14 @@ private:
     void BlankPage();
     void RunFilter();
     void ApplyGridLines();
+    void PlaceTabs();
     void UpdateMarketTabs();
 
     COffLineFilter m_Filter;
     int m_bShowGrid = 1;
     QTableWidget* m_pGrid = nullptr;
-    QTabBar* m_pTabs = nullptr;
+    CKPTabCtrl* m_pTabs = nullptr;
+    int m_nTabMarket[2] = {-1, -1};
     MessageData m_First;
     MessageData m_Last;
     int m_bAtStart = 0;

@@ -6,6 +6,7 @@
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/StubViews.h"
+#include "shell/UtilityUi.h"
 #include "platform/KzMessageBoxUi.h"
 
 #include <QApplication>
@@ -28,7 +29,30 @@ std::function<COnLineFilter*(int)>& FilterProvider()
     static std::function<COnLineFilter*(int)> provider;
     return provider;
 }
+
+std::function<void(void*, i16)>& OrderSourceWriter()
+{
+    static std::function<void(void*, i16)> writer;
+    return writer;
+}
 } // namespace
+
+void CMessageWindow::SetOrderSourceWriter(std::function<void(void* record, i16 source)> writer)
+{
+    OrderSourceWriter() = std::move(writer);
+}
+
+BOOL CMessageWindow::GetOrderRecord(void* record)
+{
+    CMDIChildView* watch = ShellUtility().GetFirstMarketWatch();
+    if (!watch || !record)
+        return TRUE;
+    watch->GetOrderRecord(record);
+    if (OrderSourceWriter())
+        OrderSourceWriter()(record, kOrderSource);
+    SetRestoreFocus(1);
+    return TRUE;
+}
 
 void CMessageWindow::SetFilterProvider(std::function<COnLineFilter*(int kind)> provider)
 {

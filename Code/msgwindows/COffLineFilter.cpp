@@ -3,6 +3,7 @@
 #include "core/UtilTime.h"
 #include "hostmsg/COnLineFilter.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records_clients.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 
@@ -14,6 +15,8 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -254,13 +257,14 @@ void COffLineFilter::TypeTime(QString& text, int& caret)
     }
 }
 
-COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
+COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
 {
     setWindowTitle(QStringLiteral("Message Offline Filter"));
     m_nMarket = u16(gApp.m_nCurrentMarket == 1 ? 1 : 0);
     auto* grid = new QGridLayout(this);
-    const auto edit = [this](int limit, bool upper) {
-        auto* e = new QLineEdit(this);
+    const auto edit = [this](int limit, bool upper, QLineEdit* e = nullptr) {
+        if (!e)
+            e = new QLineEdit(this);
         e->setMaxLength(limit);
         if (upper)
             connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
@@ -276,18 +280,32 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     const QRegularExpression noBlank(QStringLiteral("[!-~]*"));
     m_pMarket = new QComboBox(this);
     m_pMarket->addItems({QStringLiteral("ALL"), QStringLiteral("CM"), QStringLiteral("ZORA")});
+    m_pMarketType = new QComboBox(this);
+    m_pMarketType->setObjectName(QStringLiteral("1034"));
+    m_pMarketType->hide();
     m_pInstrument = new QComboBox(this);
-    m_pInstrument->setEditable(true);
-    m_pInstrument->addItem(QStringLiteral("ALL"));
-    m_pSymbol = edit(10, true);
+    m_pInstrument->setObjectName(QStringLiteral("1047"));
+    m_SymbolEdit.setParent(this);
+    m_pSymbol = edit(10, true, &m_SymbolEdit);
     m_pSeries = edit(2, true);
-    m_pExpiry = edit(12, true);
+    m_pSeries->setObjectName(QStringLiteral("1041"));
+    m_ExpiryEdit.setParent(this);
+    m_pExpiry = edit(12, true, &m_ExpiryEdit);
+    m_pStrike = edit(10, true);
+    m_pStrike->setObjectName(QStringLiteral("1043"));
+    m_pOptionType = new QComboBox(this);
+    m_pOptionType->setObjectName(QStringLiteral("1044"));
     m_pCategory = new QComboBox(this);
     m_pMachineNo = edit(10, false);
     m_pMachineNo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pMachineNo));
     m_pProCli = new QComboBox(this);
     m_pProCli->addItems({QStringLiteral("ALL"), QStringLiteral("PRO"), QStringLiteral("CLI")});
-    m_pAccount = edit(10, false);
+    // The typed account or one of the client master's, picked from the list.
+    m_pAccountList = new QComboBox(this);
+    m_pAccountList->setEditable(true);
+    m_pAccountList->setInsertPolicy(QComboBox::NoInsert);
+    m_pAccount = m_pAccountList->lineEdit();
+    m_pAccount->setMaxLength(10);
     m_pAccount->setValidator(new QRegularExpressionValidator(noBlank, m_pAccount));
     m_pParticipant = edit(12, true);
     m_pParticipant->setValidator(new QRegularExpressionValidator(noBlank, m_pParticipant));
@@ -307,8 +325,9 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
 
     const std::pair<const char*, QWidget*> rows[] = {
         {"Market", m_pMarket},         {"Instrument", m_pInstrument},   {"Symbol", m_pSymbol},
-        {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Message Code", m_pCategory},
-        {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccount},
+        {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Strike Price", m_pStrike},
+        {"Option Type", m_pOptionType}, {"Message Code", m_pCategory},
+        {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccountList},
         {"Participant Id", m_pParticipant}, {"Trade Status", m_pTradeStatus}, {"Start: Date", m_pStartDate},
         {"Time", m_pStartTime},        {"End: Date", m_pEndDate},       {"Time", m_pEndTime},
     };
@@ -340,6 +359,8 @@ COffLineFilter::COffLineFilter(QWidget* parent) : QDialog(parent)
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     connect(m_pMarket, &QComboBox::currentIndexChanged, this, [this] { FillCategories(); });
+    // The template's own handlers: an instrument opens the fields it has.
+    CDialogTemplate::DoDataExchange();
     // The categories and the period come from the stored lines when the dialog opens (Reopen).
 }
 
@@ -444,7 +465,7 @@ bool COffLineFilter::ReadDateTime(QLineEdit* dateEdit, QLineEdit* timeEdit, u32&
 int COffLineFilter::SaveEntry()
 {
     for (QLineEdit* e : {m_pExpiry, m_pAccount, m_pEndDate, m_pEndTime, m_pParticipant, m_pStartDate, m_pStartTime,
-                         m_pSymbol, m_pMachineNo, m_pSeries})
+                         m_pSymbol, m_pMachineNo, m_pSeries, m_pStrike})
         e->setText(e->text().trimmed());
     u32 start = 0;
     u32 end = 0;
@@ -475,6 +496,11 @@ int COffLineFilter::SaveEntry()
     entry->nStart = start;
     entry->nEnd = end;
     Copy(entry->szCategory, m_pCategory->currentText());
+    if (!m_pSymbol->text().isEmpty() && !IsKnownSymbol(market, m_pSymbol->text())) {
+        m_pSymbol->clear();
+        Status(QStringLiteral("\t\tInvalid Symbol\t\t\t"), m_pSymbol, false);
+        return 0;
+    }
     Copy(entry->szSymbol, m_pSymbol->text());
     const QString proCli = m_pProCli->currentText();
     if (market == QLatin1String("CM")) {
@@ -487,8 +513,12 @@ int COffLineFilter::SaveEntry()
     }
     entry->nExpiry = expiry;
     if (market != QLatin1String("CM")) {
-        entry->cBook = 'N';
-        Copy(entry->szOptionType, QStringLiteral("ALL"));
+        if (m_pMarketType->currentIndex() == 0)
+            entry->cBook = 'N';
+        // The whole strike only, as the host's figures are compared.
+        entry->nStrike = u32(std::strtoul(m_pStrike->text().section(QLatin1Char('.'), 0, 0).toLatin1().constData(), nullptr, 10));
+        const QString option = m_pOptionType->currentIndex() < 0 ? QString() : m_pOptionType->currentText();
+        Copy(entry->szOptionType, option.isEmpty() ? QStringLiteral("ALL") : option);
         Copy(entry->szMachineNo, m_pMachineNo->text());
         const QString status = m_pTradeStatus->currentText();
         entry->nTradeStatus = status == QLatin1String("APPROVED") ? 1 : status == QLatin1String("REJECTED") ? 2 : 0;
@@ -541,19 +571,79 @@ void COffLineFilter::OnSave()
 void COffLineFilter::OnNext()
 {
     m_bSaved = 0;
-    for (QLineEdit* e : {m_pSymbol, m_pExpiry, m_pSeries, m_pMachineNo, m_pAccount, m_pParticipant})
+    for (QLineEdit* e : {m_pSymbol, m_pExpiry, m_pSeries, m_pStrike, m_pMachineNo, m_pAccount, m_pParticipant})
         e->clear();
     m_pStatus->clear();
     for (QComboBox* c : {m_pMarket, m_pInstrument, m_pCategory, m_pProCli, m_pTradeStatus})
         c->setCurrentIndex(0);
+    ResetSecurityFields();
+    m_pOptionType->setCurrentIndex(m_pOptionType->count() ? 0 : -1);
     InitPeriod();
     m_pSave->setEnabled(true);
     m_pNext->setEnabled(false);
     m_pMarket->setFocus();
 }
 
+void COffLineFilter::FillAccounts()
+{
+    m_pAccountList->clear();
+    QStringList accounts{QStringLiteral("ACCOUNT")};
+    if (CKovaPlusDB* db = FilterDb()) {
+        // The list comes back filled with -2, empty with 7; a list that cannot be read leaves
+        // "ACCOUNT" alone. Whatever was read is ours to free.
+        std::vector<const ldb_client_info*> clients;
+        db->ReadAllCliAcc(clients);
+        for (const ldb_client_info* c : clients) {
+            if (c) {
+                const QString account = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
+                if (!account.isEmpty() && !accounts.contains(account))
+                    accounts << account;
+            }
+            delete c;
+        }
+    }
+    std::sort(accounts.begin(), accounts.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_pAccountList->addItems(accounts);
+    m_pAccountList->setCurrentIndex(-1);
+    m_pAccount->clear();
+}
+
+QStringList COffLineFilter::AccountChoices() const
+{
+    QStringList out;
+    for (int i = 0; i < m_pAccountList->count(); ++i)
+        out << m_pAccountList->itemText(i);
+    return out;
+}
+
+bool COffLineFilter::IsKnownSymbol(const QString& market, const QString& symbol)
+{
+    // Both lists are sorted views of the securities; a symbol of either market counts for "ALL".
+    const auto in = [&symbol](QComboBox* list) {
+        return list && list->findText(symbol, Qt::MatchFixedString) >= 0;
+    };
+    if (market == QLatin1String("CM"))
+        return in(gApp.m_pSymbolList);
+    if (market == QLatin1String("ZORA"))
+        return in(gApp.m_pSymbolList2);
+    return in(gApp.m_pSymbolList) || in(gApp.m_pSymbolList2);
+}
+
+void COffLineFilter::FillSecuritySelection()
+{
+    // "NORMAL" alone; "ALL", the capital market's equities and the lending market's instruments;
+    // option types with "ALL" first.
+    FillBookTypes(0, 2);
+    FillInstrumentTypes(71, 1);
+    ResetSecurityFields();
+    FillOptionTypes(1, 1);
+}
+
 void COffLineFilter::Reopen()
 {
+    FillAccounts();
+    FillSecuritySelection();
     m_arrFilters.clear();
     m_bSaved = 0;
     OnNext();

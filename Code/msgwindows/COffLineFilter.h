@@ -5,10 +5,12 @@
 // line is shown when the list is empty or one entry accepts it. The dialog builds the list:
 // "&Save" adds the fields as an entry, "&Next" clears them, "&View" ends with OK (saving unsaved
 // fields first), "&Cancel" drops every entry.
+#include "controls/CDialogTemplate.h"
 #include "localdb/ldb_records.h"
 #include "platform/KzTypes.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -18,7 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class COffLineFilter : public QDialog {
+class COffLineFilter : public CDialogTemplate {
 public:
     struct Filter {
         char strMarket[5] = {};
@@ -68,13 +70,22 @@ public:
     // Every opening starts with no entry, the first choices and the period of the stored lines.
     void Reopen();
     QString StatusText() const;
+    // The account list: "ACCOUNT" and the client master's accounts, sorted.
+    QStringList AccountChoices() const;
+    // Whether the symbol is one of the market's securities ("ALL": of either market), in any case.
+    static bool IsKnownSymbol(const QString& market, const QString& symbol);
 
     // The fields, for the tests.
+    // The contract fields are the template's security selection: market type (1034, hidden,
+    // "NORMAL"), instrument (1047), symbol (1040), series (1041), expiry (1042), strike (1043) and
+    // option type (1044).
     QComboBox *m_pMarket = nullptr, *m_pInstrument = nullptr, *m_pCategory = nullptr, *m_pProCli = nullptr,
-              *m_pTradeStatus = nullptr;
+              *m_pTradeStatus = nullptr, *m_pMarketType = nullptr, *m_pOptionType = nullptr;
+    QLineEdit* m_pStrike = nullptr;
     QLineEdit *m_pSymbol = nullptr, *m_pSeries = nullptr, *m_pExpiry = nullptr, *m_pMachineNo = nullptr,
               *m_pAccount = nullptr, *m_pParticipant = nullptr;
     QLineEdit *m_pStartDate = nullptr, *m_pStartTime = nullptr, *m_pEndDate = nullptr, *m_pEndTime = nullptr;
+    QComboBox* m_pAccountList = nullptr; // m_pAccount is its edit
     QPushButton *m_pSave = nullptr, *m_pNext = nullptr;
     // The market whose first and last stored lines bound the period.
     u16 m_nMarket = 0;
@@ -85,6 +96,8 @@ private:
     bool ReadDateTime(QLineEdit* date, QLineEdit* time, u32& out);
     void Status(const QString& text, QWidget* focus, bool beep);
     void FillCategories();
+    void FillAccounts();
+    void FillSecuritySelection();
 
     FilterList m_arrFilters;
     u32 m_nFirstBound = 0;

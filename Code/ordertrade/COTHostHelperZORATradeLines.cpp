@@ -6,6 +6,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 
 #include <cstdio>
@@ -68,6 +69,9 @@ int COTHostHelperZORA::HandleTradeConfirmation(const OTHostMessage& msg, OT_MESS
     char remarks[22] = {};
     if (StoreTradeConfirmation(msg, remarks) == 1)
         return 0;
+    // The user's trade notification; a download's replayed trades stay silent.
+    if (gApp.m_bTradeNotification && !gApp.m_bMsgDownloadInProgress)
+        kz::Beep();
     const u8* d = msg.data;
     hostmsg::ByteReader r(d, msg.length);
     u32 logTime = 0;

@@ -1,5 +1,6 @@
 #include "tickers/CGTicker.h"
 
+#include "tickers/TickerHooks.h"
 #include "shell/CAppCommands.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
@@ -249,6 +250,13 @@ LRESULT CGTicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+BOOL CGTicker::GetOrderRecord(void* record)
+{
+    if (FillTickerOrderRecord(record, kOrderSource))
+        SetRestoreFocus(1);
+    return TRUE;
 }
 
 u16 CGTicker::GetSettingsBlock(void** block)

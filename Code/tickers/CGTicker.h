@@ -48,6 +48,9 @@ public:
     QColor m_crFlagged{255, 255, 0};
     QColor m_crOther{0, 255, 64};
 
+    // An order started on a ticker takes the first market watch's row (source type 20).
+    BOOL GetOrderRecord(void* record) override;
+    static constexpr i16 kOrderSource = 20;
     u16 GetSettingsBlock(void** block) override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;

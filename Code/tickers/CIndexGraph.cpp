@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QTimeZone>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -368,11 +371,56 @@ void CIndexGraph::PaintInto(QPainter& p, const QSize& size)
     const int chartRight = panel ? size.width() - kPanelWidth : size.width();
     if (panel)
         p.fillRect(QRect(chartRight, 0, kPanelWidth, size.height()), m_colours[0]);
-    p.fillRect(QRect(0, 0, chartRight, size.height()), m_colours[1]);
+    const QRect chart(0, 0, chartRight, size.height());
+    if (m_strPicture.isEmpty()) {
+        p.fillRect(chart, m_colours[1]);
+    } else {
+        // Read at every paint, so a changed file shows at once; a refused file leaves the chart
+        // area as it is.
+        QSize source;
+        const QImage picture = ReadBitmapFile(m_strPicture, &source);
+        if (!picture.isNull())
+            p.drawImage(chart, picture, QRect(QPoint(0, 0), source));
+    }
     m_graph.SetAxisColours(m_colours[2], m_colours[3]);
     QWidget* top = window();
     const QSize frame = top && top != this ? top->size() : QSize(1024, 768);
     m_graph.Draw(p, QRect(0, 0, size.width(), size.height()), panel ? 0 : 50, frame);
+}
+
+QImage CIndexGraph::ReadBitmapFile(const QString& path, QSize* source)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 26 || file.size() > kMaxPictureBytes)
+        return QImage();
+    const QByteArray bytes = file.readAll();
+    const auto u32At = [&bytes](int at) {
+        uint32_t v = 0;
+        for (int b = 0; b < 4; ++b)
+            v |= uint32_t(uint8_t(bytes[at + b])) << (8 * b);
+        return v;
+    };
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M' || u32At(2) != uint32_t(bytes.size()))
+        return QImage();
+    QSize size(450, 500);
+    if (u32At(14) != 12) {
+        const int32_t w = int32_t(u32At(18));
+        const int32_t h = int32_t(u32At(22));
+        size = QSize(w, h == INT32_MIN ? 0 : std::abs(h));
+    }
+    QImage picture = QImage::fromData(bytes, "BMP");
+    if (picture.isNull() || size.width() <= 0 || size.height() <= 0)
+        return QImage();
+    if (source)
+        *source = size;
+    return picture;
+}
+
+void CIndexGraph::ApplyColours()
+{
+    m_strPicture.clear();
+    m_graph.SetAxisColours(m_colours[2], m_colours[3]);
+    update();
 }
 
 QImage CIndexGraph::Render()
@@ -453,6 +501,8 @@ void CIndexGraph::contextMenuEvent(QContextMenuEvent* e)
     QAction* opacity = menu.addAction(QStringLiteral("Set Opacity"));
     QAction* chosen = menu.exec(e->globalPos());
     if (chosen == config) {
+        m_strPicture.clear();
+        update();
         CAppCommands::OnCommand(CommandId::SysConfig);
     } else if (chosen == controls) {
         SetPanelWanted(!m_panelWanted);
@@ -473,7 +523,7 @@ QString CIndexGraph::SettingsText() const
     QString out = QStringLiteral("%1,%2,%3,%4|").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
     out += QStringLiteral("%1|").arg((windowFlags() & Qt::FramelessWindowHint) ? 0 : 1);
     out += QStringLiteral("%1|").arg(m_panelWanted ? 1 : 0);
-    out += QStringLiteral("|"); // no background picture: nothing sets one
+    out += m_strPicture + QStringLiteral("|");
     const QDateTime from = GraphToWall(m_from), to = GraphToWall(m_to);
     out += QStringLiteral("%1|%2|%3|").arg(from.time().hour()).arg(from.time().minute()).arg(from.time().second());
     out += QStringLiteral("%1|%2|%3|").arg(to.time().hour()).arg(to.time().minute()).arg(to.time().second());
@@ -513,6 +563,7 @@ bool CIndexGraph::ApplySettingsText(const QString& text)
         setGeometry(QRect(QPoint(rect[0].toInt(), rect[1].toInt()), QPoint(rect[2].toInt() - 1, rect[3].toInt() - 1)));
     setWindowFlag(Qt::FramelessWindowHint, f[1].toInt() == 0);
     m_panelWanted = f[2].toInt() != 0;
+    m_strPicture = f[3];
     const int64_t day = TodayAt(0);
     const int64_t from = day + f[4].toInt() * 3600 + f[5].toInt() * 60 + f[6].toInt();
     const int64_t to = day + f[7].toInt() * 3600 + f[8].toInt() * 60 + f[9].toInt();

@@ -63,6 +63,15 @@ public:
 
     QString SettingsText() const;
     bool ApplySettingsText(const QString& text);
+    // The chart's background picture, a Windows bitmap file named only by the settings; colours
+    // applied to the window drop it.
+    QString PicturePath() const { return m_strPicture; }
+    void ApplyColours();
+    // The picture of a bitmap file: only a file that begins with "BM" and whose size field
+    // (bytes 2-5) is its length is taken; `source` gets the size the file's header gives (450 x
+    // 500 for the old 12-byte header). A null image when the file is refused or unreadable.
+    static QImage ReadBitmapFile(const QString& path, QSize* source);
+    static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
 
     // The chart as it would be painted now, for checks and pictures.
     QImage Render();
@@ -112,6 +121,7 @@ private:
     std::optional<QPoint> m_press;
     QPoint m_dragTo;
     QImage m_lastPicture;
+    QString m_strPicture;
 };
 
 // The palette of list positions 0 to 19.

@@ -127,3 +127,18 @@ void CIndexRows::MoveToBottom(int position)
     m_order.erase(m_order.begin() + position);
     m_order.push_back(row);
 }
+
+void CIndexRows::SetOrder(const std::vector<int>& rowsFirst)
+{
+    std::vector<int> order;
+    std::vector<bool> placed(m_rows.size(), false);
+    for (int row : rowsFirst)
+        if (row >= 0 && row < Count() && !placed[std::size_t(row)]) {
+            placed[std::size_t(row)] = true;
+            order.push_back(row);
+        }
+    for (int row : m_order)
+        if (!placed[std::size_t(row)])
+            order.push_back(row);
+    m_order = std::move(order);
+}

@@ -39,6 +39,9 @@ public:
     void MoveFirstToBottom();
     void MoveToTop(int position);
     void MoveToBottom(int position);
+    // A display order from elsewhere (a theme): the row numbers given come first in their order;
+    // unknown and repeated numbers are passed over, and the rows not named follow as they were.
+    void SetOrder(const std::vector<int>& rowsFirst);
 
 private:
     int AddRow(const std::string& name);

@@ -1,6 +1,7 @@
 #include "tickers/CIndexWindow.h"
 
 #include "tickers/IndexBroadcast.h"
+#include "tickers/TickerHooks.h"
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -21,10 +22,13 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -66,6 +70,22 @@ CIndexWindow::CIndexWindow()
     m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    // The window scrolls the rows itself, one row a step (its own bar in the full display).
+    m_pGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_pScroll = new QScrollBar(Qt::Vertical, this);
+    m_pScroll->hide();
+    connect(m_pScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: OnVScroll(LineUp); break;
+        case QAbstractSlider::SliderSingleStepAdd: OnVScroll(LineDown); break;
+        case QAbstractSlider::SliderPageStepSub: OnVScroll(PageUp); break;
+        case QAbstractSlider::SliderPageStepAdd: OnVScroll(PageDown); break;
+        case QAbstractSlider::SliderMove: OnVScroll(ThumbTrack, m_pScroll->sliderPosition()); break;
+        default: break;
+        }
+        m_pScroll->setSliderPosition(m_nScrollPos);
+    });
     for (int c = 0; c < 4; ++c)
         m_pGrid->setColumnWidth(c, m_nColWidth[c]);
     m_btnUp = new QToolButton(this);
@@ -103,6 +123,7 @@ CIndexWindow::CIndexWindow()
             m_pGrid->item(r, 2)->setText(QString());
         }
     }
+    ResetScrollRange();
     PlaceChildren();
 }
 
@@ -168,10 +189,13 @@ bool CIndexWindow::HandleBroadcast(const unsigned char* received, size_t length)
     Forward(message.data(), message.size());
     m_bBcastReceived = true;
     Refresh(true);
-    if (added && !IsShortDisplay()) {
-        // Re-fit the full display to the new number of rows.
-        SetShortDisplay(true);
-        SetShortDisplay(false);
+    if (added) {
+        ResetScrollRange();
+        if (!IsShortDisplay()) {
+            // Re-fit the full display to the new number of rows.
+            SetShortDisplay(true);
+            SetShortDisplay(false);
+        }
     }
     return true;
 }
@@ -265,6 +289,7 @@ bool CIndexWindow::ToggleRow(int position)
         r.setBottom(r.bottom() + (after - before) * (CIndexWindowLayout::kRowHeight + (m_bGridLines ? 1 : 0)));
         frame->setGeometry(r);
     }
+    ResetScrollRange();
     return true;
 }
 
@@ -294,7 +319,7 @@ void CIndexWindow::SetShortDisplay(bool shortDisplay)
     }
     if (shortDisplay)
         m_pGrid->horizontalHeader()->hide();
-    m_pGrid->setVerticalScrollBarPolicy(shortDisplay ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    ResetScrollRange();
     PlaceChildren();
 }
 
@@ -308,10 +333,15 @@ void CIndexWindow::PlaceChildren()
         m_btnDown->setGeometry(w + 1, 9, CIndexWindowLayout::kArrowWidth, m_bGridLines ? 9 : 8);
         m_btnUp->show();
         m_btnDown->show();
+        m_pScroll->hide();
     } else {
         m_btnUp->hide();
         m_btnDown->hide();
-        m_pGrid->setGeometry(r.adjusted(1, 1, -1, -1));
+        // The scroll bar takes the arrows' place at the right edge.
+        const int w = std::max(0, r.width() - CIndexWindowLayout::kArrowWidth - 1);
+        m_pGrid->setGeometry(1, 1, w, std::max(0, r.height() - 2));
+        m_pScroll->setGeometry(w + 1, 1, CIndexWindowLayout::kArrowWidth, std::max(0, r.height() - 2));
+        m_pScroll->show();
     }
 }
 
@@ -399,6 +429,7 @@ void CIndexWindow::OnCommandId(int id)
         if (full) {
             m_bGridLines = !m_bGridLines;
             m_pGrid->setShowGrid(m_bGridLines);
+            ResetScrollRange();
         }
         break;
     case Header:
@@ -439,6 +470,225 @@ bool CIndexWindow::ExportTo(const QString& path) const
         return false;
     QTextStream(&file) << GridText();
     return true;
+}
+
+void CIndexWindow::ResetScrollRange()
+{
+    // The range follows the rows the user sees; the position goes back to the top.
+    m_nScrollMax = CIndexWindowLayout::ScrollMaximum(VisibleRows(), m_bGridLines);
+    const int h = CIndexWindowLayout::kRowHeight + (m_bGridLines ? 1 : 0);
+    m_nScrollPos = 0;
+    ScrollTopRow(-m_nTopRow);
+    const QSignalBlocker block(m_pScroll);
+    m_pScroll->setRange(0, m_nScrollMax);
+    m_pScroll->setSingleStep(h);
+    m_pScroll->setPageStep(h);
+    m_pScroll->setValue(0);
+}
+
+void CIndexWindow::ScrollTopRow(int delta)
+{
+    std::vector<int> visible;
+    for (int pos = 0; pos < m_pGrid->rowCount(); ++pos)
+        if (!m_pGrid->isRowHidden(pos))
+            visible.push_back(pos);
+    m_nTopRow = visible.empty() ? 0 : std::clamp(m_nTopRow + delta, 0, int(visible.size()) - 1);
+    if (!visible.empty())
+        m_pGrid->verticalScrollBar()->setValue(m_nTopRow);
+}
+
+void CIndexWindow::OnVScroll(int code, int thumb)
+{
+    if (IsShortDisplay())
+        return;
+    const int h = CIndexWindowLayout::kRowHeight + (m_bGridLines ? 1 : 0);
+    const int p = m_nScrollPos;
+    switch (code) {
+    case LineUp:
+    case PageUp:
+        if (p > 0) {
+            ScrollTopRow(-1);
+            m_nScrollPos -= h;
+        }
+        break;
+    case LineDown:
+    case PageDown:
+        if (p + h < m_nScrollMax) {
+            ScrollTopRow(1);
+            m_nScrollPos += h;
+        }
+        break;
+    case ThumbTrack:
+        // One row towards the thumb for each move of at least a row.
+        if (std::abs(thumb - m_nScrollPos) >= h) {
+            if (m_nScrollPos > thumb && m_nScrollPos - h >= 0) {
+                ScrollTopRow(-1);
+                m_nScrollPos -= h;
+            } else if (m_nScrollPos < thumb && m_nScrollPos + h < m_nScrollMax) {
+                ScrollTopRow(1);
+                m_nScrollPos += h;
+            }
+        }
+        break;
+    default: break;
+    }
+    const QSignalBlocker block(m_pScroll);
+    m_pScroll->setValue(m_nScrollPos);
+    m_pGrid->viewport()->update();
+}
+
+QString CIndexWindow::GetColumnLayout() const
+{
+    QStringList pairs;
+    for (int c = 0; c < 4; ++c)
+        pairs << QStringLiteral("%1:%2").arg(c).arg(m_pGrid->isColumnHidden(c) ? 0 : m_pGrid->columnWidth(c));
+    return pairs.join(',');
+}
+
+QString CIndexWindow::GetRowLayout() const
+{
+    // Row number and height at each display position, the first position first.
+    QStringList pairs;
+    for (int pos = 0; pos < m_pGrid->rowCount() && pos < m_rows.Count(); ++pos)
+        pairs << QStringLiteral("%1:%2").arg(m_rows.RowAt(pos)).arg(m_pGrid->isRowHidden(pos) ? -1 : CIndexWindowLayout::kRowHeight);
+    return pairs.join(',');
+}
+
+void CIndexWindow::ApplyColumnLayout(const QString& text)
+{
+    for (const QString& pair : text.split(',', Qt::SkipEmptyParts)) {
+        bool okC = false;
+        bool okW = false;
+        const int c = pair.section(':', 0, 0).toInt(&okC);
+        const int w = pair.section(':', 1, 1).toInt(&okW);
+        if (!okC || !okW || c < 0 || c > 3 || w < 0 || w > 1000)
+            continue;
+        // The value column always stays.
+        const bool hide = w == 0 && c != 1;
+        m_pGrid->setColumnHidden(c, hide);
+        if (!hide)
+            m_pGrid->setColumnWidth(c, w == 0 ? m_nColWidth[c] : w);
+    }
+}
+
+void CIndexWindow::ApplyRowLayout(const QString& text)
+{
+    std::vector<int> order;
+    std::vector<bool> hidden;
+    for (const QString& pair : text.split(',', Qt::SkipEmptyParts)) {
+        bool okR = false;
+        bool okH = false;
+        const int row = pair.section(':', 0, 0).toInt(&okR);
+        const int height = pair.section(':', 1, 1).toInt(&okH);
+        if (!okR || !okH || row < 0 || row >= m_rows.Count() ||
+            std::find(order.begin(), order.end(), row) != order.end())
+            continue;
+        order.push_back(row);
+        hidden.push_back(height == -1);
+    }
+    m_rows.SetOrder(order);
+    Refresh(false);
+    // Rows the layout does not name (new indices) are shown; one row always stays visible.
+    for (int pos = 0; pos < m_pGrid->rowCount(); ++pos)
+        m_pGrid->setRowHidden(pos, pos < int(hidden.size()) && hidden[size_t(pos)]);
+    if (m_pGrid->rowCount() > 0 && VisibleRows() == 0)
+        m_pGrid->setRowHidden(0, false);
+}
+
+u16 CIndexWindow::GetSettingsBlock(void** block)
+{
+    if (!block)
+        return 0;
+    *block = nullptr;
+    m_Layout.header = m_pGrid->horizontalHeader()->isVisible() ? 1 : 0;
+    m_Layout.gridLines = m_bGridLines ? 1 : 0;
+    m_Layout.displayMode = m_nDisplayMode;
+    const auto put = [](int32_t* out, const QRect& r) {
+        out[0] = r.left();
+        out[1] = r.top();
+        out[2] = r.left() + r.width();
+        out[3] = r.top() + r.height();
+    };
+    if (IsShortDisplay()) {
+        put(m_Layout.up, m_btnUp->geometry());
+        put(m_Layout.down, m_btnDown->geometry());
+    }
+    put(m_Layout.grid, m_pGrid->geometry());
+    const QByteArray texts[3] = {GetColumnLayout().toLatin1(), GetRowLayout().toLatin1(), GetCaption().toLatin1()};
+    size_t total = INDEX_WINDOW_LAYOUT::kSize;
+    for (const QByteArray& t : texts)
+        total += size_t(t.size()) + 1;
+    if (total > 0xFFFF)
+        return 0;
+    auto* out = static_cast<unsigned char*>(std::malloc(total));
+    if (!out)
+        return 0;
+    m_Layout.Write(out);
+    size_t at = INDEX_WINDOW_LAYOUT::kSize;
+    for (const QByteArray& t : texts) {
+        std::memcpy(out + at, t.constData(), size_t(t.size()));
+        at += size_t(t.size());
+        out[at++] = 0;
+    }
+    *block = out;
+    return u16(total);
+}
+
+bool CIndexWindow::ApplySettingsBlock(const void* block, size_t length)
+{
+    const auto* in = static_cast<const unsigned char*>(block);
+    INDEX_WINDOW_LAYOUT layout;
+    if (!layout.Read(in, length))
+        return false;
+    // The three texts must each end inside the block.
+    QString texts[3];
+    size_t at = INDEX_WINDOW_LAYOUT::kSize;
+    for (QString& t : texts) {
+        const void* nul = at < length ? std::memchr(in + at, 0, length - at) : nullptr;
+        if (!nul)
+            return false;
+        const size_t end = size_t(static_cast<const unsigned char*>(nul) - in);
+        t = QString::fromLatin1(reinterpret_cast<const char*>(in + at), int(end - at));
+        at = end + 1;
+    }
+    m_Layout = layout;
+    // Rectangles beyond any screen are not taken.
+    const auto rect = [](const int32_t* r, QRect* out) {
+        for (int i = 0; i < 4; ++i)
+            if (r[i] < -10000 || r[i] > 10000)
+                return false;
+        if (r[2] < r[0] || r[3] < r[1])
+            return false;
+        *out = QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+        return true;
+    };
+    QRect r;
+    if (rect(layout.up, &r))
+        m_btnUp->setGeometry(r);
+    if (rect(layout.down, &r))
+        m_btnDown->setGeometry(r);
+    if (rect(layout.grid, &r))
+        m_pGrid->setGeometry(r);
+    SetCaption(texts[2]);
+    m_bGridLines = layout.gridLines != 0;
+    m_pGrid->setShowGrid(m_bGridLines);
+    m_nDisplayMode = layout.displayMode == 0 ? 0 : 1;
+    const bool full = !IsShortDisplay();
+    m_btnUp->setVisible(!full);
+    m_btnDown->setVisible(!full);
+    m_pScroll->setVisible(full);
+    m_pGrid->horizontalHeader()->setVisible(layout.header != 0);
+    ApplyColumnLayout(texts[0]);
+    ApplyRowLayout(texts[1]);
+    ResetScrollRange();
+    return true;
+}
+
+BOOL CIndexWindow::GetOrderRecord(void* record)
+{
+    if (FillTickerOrderRecord(record, kOrderSource))
+        SetRestoreFocus(1);
+    return TRUE;
 }
 
 void CIndexWindow::GetDefaultPlacement() {}

@@ -6,12 +6,14 @@
 #include "shell/CMDIChildView.h"
 #include "tickers/CIndexRows.h"
 #include "tickers/CIndexWindowLayout.h"
+#include "tickers/INDEX_WINDOW_LAYOUT.h"
 #include "core/WindowTypes.h"
 
 #include <QTimer>
 #include <functional>
 #include <vector>
 
+class QScrollBar;
 class QTableWidget;
 class QToolButton;
 
@@ -59,6 +61,29 @@ public:
     QTableWidget* Grid() const { return m_pGrid; }
     int HighlightOf(int position) const;
 
+    // The window's own vertical scrolling in the full display: one row per step, over a range
+    // of h x (visible rows - 19) above 20 rows (h = 16, 17 with grid lines).
+    enum ScrollCode { LineUp = 0, LineDown = 1, PageUp = 2, PageDown = 3, ThumbTrack = 5 };
+    void OnVScroll(int code, int thumb = 0);
+    int ScrollPosition() const { return m_nScrollPos; }
+    int ScrollMaximumNow() const { return m_nScrollMax; }
+    // Display positions of visible rows scrolled past the top.
+    int TopVisibleRow() const { return m_nTopRow; }
+    QScrollBar* ScrollBar() const { return m_pScroll; }
+
+    // The layout state themes keep: the 60-byte layout record and the column layout, row layout
+    // and caption, each ending in a NUL. The caller frees the block (std::free).
+    u16 GetSettingsBlock(void** block) override;
+    // Applies a layout state from a theme; a block that is short or whose texts do not end
+    // inside it is refused whole (false).
+    bool ApplySettingsBlock(const void* block, size_t length);
+    QString GetColumnLayout() const;
+    QString GetRowLayout() const;
+
+    // An order started in the index window takes the first market watch's row (source type 19).
+    BOOL GetOrderRecord(void* record) override;
+    static constexpr i16 kOrderSource = 19;
+
     void GetDefaultPlacement() override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;
@@ -75,6 +100,10 @@ private:
     void ShowContextMenu(const QPoint& global);
     void PlaceChildren();
     void DecrementHighlights();
+    void ResetScrollRange();
+    void ScrollTopRow(int delta);
+    void ApplyColumnLayout(const QString& text);
+    void ApplyRowLayout(const QString& text);
 
     CIndexRows m_rows;
     QTableWidget* m_pGrid = nullptr;
@@ -86,6 +115,11 @@ private:
     bool m_bGridLines = true;
     bool m_bBcastReceived = false;
     int m_nColWidth[4] = {90, 60, 13, 60};
+    INDEX_WINDOW_LAYOUT m_Layout;
+    QScrollBar* m_pScroll = nullptr;
+    int m_nScrollPos = 0;
+    int m_nScrollMax = 0;
+    int m_nTopRow = 0;
 };
 
 void RegisterIndexWindowView();

@@ -18,11 +18,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <cmath>
 #include <cstring>
 
 namespace {
 constexpr int16_t kSelectorCommonDb = -1;
+// The instrument entry "ALL" (every security, no search fields).
+constexpr int kAllInstruments = -32768;
+constexpr int kColumns = 8;
+constexpr int kColumnWidth[kColumns] = {15, 60, 90, 30, 80, 55, 40, 190};
 
 QString FieldText(const char* field, size_t width)
 {
@@ -93,17 +99,23 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
     m_market = new QComboBox(this);
     m_market->addItems({QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT"), QStringLiteral("AUCTION")});
     m_instrument = new QComboBox(this);
-    m_instrument->addItem(QStringLiteral("ALL"));
+    m_instrument->addItem(QStringLiteral("ALL"), kAllInstruments);
     if (CKovaPlusDB* db = GetKovaPlusDB()) {
         LdbList<ldb_instrument_info> instruments;
         if (db->ReadMultipleInstrument(instruments) == 0)
             for (const auto& i : instruments)
-                m_instrument->addItem(FieldText(i->instrument_name, sizeof i->instrument_name));
+                m_instrument->addItem(FieldText(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
     }
     m_symbol = new QLineEdit(this);
     m_symbol->setMaxLength(10);
     m_series = new QLineEdit(this);
     m_series->setMaxLength(2);
+    m_expiry = new QLineEdit(this);
+    m_expiry->setMaxLength(11);
+    m_strike = new QLineEdit(this);
+    m_strike->setMaxLength(10);
+    m_strike->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?")), m_strike));
+    m_option = new QComboBox(this);
     m_search = new QPushButton(QStringLiteral("&Search"), this);
     m_portfolio = new QComboBox(this);
     m_portfolio->addItem(QString());
@@ -113,8 +125,11 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
             for (const std::string& n : names)
                 m_portfolio->addItem(QString::fromStdString(n));
     }
-    m_list = new QTableWidget(0, 4, this);
-    m_list->setHorizontalHeaderLabels({QStringLiteral("Mkt"), QStringLiteral("Instru"), QStringLiteral("Symbol"), QStringLiteral("Ser")});
+    m_list = new QTableWidget(0, kColumns, this);
+    m_list->setHorizontalHeaderLabels({QStringLiteral("Mkt"), QStringLiteral("Instru"), QStringLiteral("Symbol"), QStringLiteral("Ser"),
+                                       QStringLiteral("Expiry"), QStringLiteral("Strike"), QStringLiteral("Opt "), QStringLiteral("Name")});
+    for (int c = 0; c < kColumns; ++c)
+        m_list->setColumnWidth(c, kColumnWidth[c]);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -134,14 +149,20 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Series"), this), 1, 2);
     grid->addWidget(m_series, 1, 3);
     grid->addWidget(m_search, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Portfolio Name"), this), 2, 0);
-    grid->addWidget(m_portfolio, 2, 1);
-    grid->addWidget(m_list, 3, 0, 1, 5);
-    grid->addWidget(m_selectAll, 4, 0);
-    grid->addWidget(m_clearAll, 4, 1);
-    grid->addWidget(m_save, 4, 2);
-    grid->addWidget(exit, 4, 3);
-    grid->addWidget(m_status, 5, 0, 1, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Settlement Date"), this), 2, 0);
+    grid->addWidget(m_expiry, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Strike Price"), this), 2, 2);
+    grid->addWidget(m_strike, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Option Type"), this), 3, 0);
+    grid->addWidget(m_option, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Portfolio Name"), this), 4, 0);
+    grid->addWidget(m_portfolio, 4, 1);
+    grid->addWidget(m_list, 5, 0, 1, 5);
+    grid->addWidget(m_selectAll, 6, 0);
+    grid->addWidget(m_clearAll, 6, 1);
+    grid->addWidget(m_save, 6, 2);
+    grid->addWidget(exit, 6, 3);
+    grid->addWidget(m_status, 7, 0, 1, 5);
     connect(m_market, &QComboBox::currentIndexChanged, this, [this](int i) { SetMarketIndex(i); });
     connect(m_search, &QPushButton::clicked, this, [this] { Search(); });
     connect(m_selectAll, &QPushButton::clicked, this, [this] { SetAllSelections(true); });
@@ -152,13 +173,14 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
         if (i > 0)
             FillFromPortfolio(m_portfolio->currentText());
     });
-    for (QLineEdit* e : {m_symbol, m_series})
+    for (QLineEdit* e : {m_symbol, m_series, m_expiry, m_strike})
         connect(e, &QLineEdit::textEdited, this, [this] {
             // A new search is needed before a save.
-            m_rows.clear();
-            m_list->setRowCount(0);
+            EmptyList();
             EnableListButtons(false);
         });
+    connect(m_instrument, &QComboBox::activated, this, [this](int i) { SetInstrument(i); });
+    SetInstrument(0);
     EnableListButtons(false);
 }
 
@@ -171,6 +193,45 @@ void CTickerSelector::EnableListButtons(bool enable)
     m_selectAll->setEnabled(enable);
     m_clearAll->setEnabled(enable);
     m_save->setEnabled(enable);
+}
+
+void CTickerSelector::EmptyList()
+{
+    m_rows.clear();
+    m_list->setRowCount(0);
+}
+
+int CTickerSelector::InstrumentCode() const
+{
+    const QVariant code = m_instrument->currentData();
+    return code.isValid() ? code.toInt() : kAllInstruments;
+}
+
+void CTickerSelector::SetInstrument(int index)
+{
+    if (m_instrument->currentIndex() != index) {
+        const QSignalBlocker b(m_instrument);
+        m_instrument->setCurrentIndex(index);
+    }
+    const int code = InstrumentCode();
+    const bool any = code != kAllInstruments;
+    for (QLineEdit* e : {m_symbol, m_series, m_expiry, m_strike})
+        e->clear();
+    m_symbol->setEnabled(any);
+    m_series->setEnabled(any);
+    m_expiry->setEnabled(any && code >= 51);
+    const bool option = any && code >= 1001;
+    m_strike->setEnabled(option);
+    m_option->setEnabled(option);
+    m_option->clear();
+    if (option)
+        m_option->addItems({QStringLiteral("ALL"), QStringLiteral("CA"), QStringLiteral("CE"), QStringLiteral("PA"),
+                            QStringLiteral("PE")});
+    m_portfolioMode = false;
+    EmptyList();
+    m_search->setEnabled(true);
+    EnableListButtons(false);
+    m_status->clear();
 }
 
 void CTickerSelector::SetMarketIndex(int index)
@@ -199,11 +260,24 @@ void CTickerSelector::ShowRows(const std::vector<Row>& rows, const std::vector<l
             if (uint32_t(s.token) == rows[size_t(i)].token)
                 sec = &s;
         const QString series = sec ? FieldText(sec->series, sizeof sec->series) : QString();
-        const QString texts[4] = {QString(QChar(rows[size_t(i)].letter)).trimmed(),
-                                  sec ? FieldText(sec->instrument_name, sizeof sec->instrument_name) : QString(),
-                                  sec ? FieldText(sec->symbol, sizeof sec->symbol) : QString(),
-                                  series == QStringLiteral("XX") ? QString() : series};
-        for (int c = 0; c < 4; ++c)
+        const QString option = sec ? FieldText(sec->option_type, sizeof sec->option_type) : QString();
+        QString expiry;
+        if (sec && sec->expiry_date > 0) {
+            char date[32] = {};
+            char time[32] = {};
+            UtilTime::FormatHostDateTime(u32(sec->expiry_date), date, time);
+            expiry = QString::fromLatin1(date);
+        }
+        const QString strike = sec && sec->strike_price != -1 ? QString::number(sec->strike_price / 100.0, 'f', 2) : QString();
+        const QString texts[kColumns] = {QString(QChar(rows[size_t(i)].letter)).trimmed(),
+                                         sec ? FieldText(sec->instrument_name, sizeof sec->instrument_name) : QString(),
+                                         sec ? FieldText(sec->symbol, sizeof sec->symbol) : QString(),
+                                         series == QStringLiteral("XX") ? QString() : series,
+                                         expiry,
+                                         strike,
+                                         option == QStringLiteral("XX") ? QString() : option,
+                                         sec ? FieldText(sec->company_name, sizeof sec->company_name) : QString()};
+        for (int c = 0; c < kColumns; ++c)
             m_list->setItem(i, c, new QTableWidgetItem(texts[c]));
         if (rows[size_t(i)].selected)
             m_list->selectRow(i);
@@ -233,12 +307,40 @@ void CTickerSelector::Search()
         return;
     }
     m_portfolioMode = false;
+    m_status->clear();
+    const int code = InstrumentCode();
     ldb_security_key key{};
     std::strncpy(key.instrument_name, m_instrument->currentText().toLatin1().constData(), sizeof key.instrument_name - 1);
-    std::strncpy(key.symbol, m_symbol->text().toUpper().toLatin1().constData(), sizeof key.symbol - 1);
-    std::strncpy(key.series, m_series->text().toUpper().toLatin1().constData(), sizeof key.series - 1);
-    key.expiry_date = -1;
-    key.strike_price = -1;
+    // The database takes 0 as any expiry or strike; equities carry neither (-1).
+    key.expiry_date = 0;
+    key.strike_price = 0;
+    if (code >= 0) {
+        std::strncpy(key.symbol, m_symbol->text().trimmed().toUpper().toLatin1().constData(), sizeof key.symbol - 1);
+        std::strncpy(key.series, m_series->text().trimmed().toUpper().toLatin1().constData(), sizeof key.series - 1);
+        if (m_option->isEnabled())
+            std::strncpy(key.option_type, m_option->currentText().toLatin1().constData(), sizeof key.option_type - 1);
+        if (code <= 50) {
+            key.expiry_date = -1;
+            key.strike_price = -1;
+        } else {
+            const QString typed = m_expiry->text().trimmed();
+            if (!typed.isEmpty()) {
+                char date[32] = {};
+                if (!UtilTime::NormaliseDateText(typed.toLatin1().constData(), date, 0)) {
+                    EmptyList();
+                    EnableListButtons(false);
+                    m_status->setText(QStringLiteral("Invalid Expiry date"));
+                    return;
+                }
+                uint16_t d[3] = {};
+                uint16_t t[3] = {};
+                key.expiry_date = int32_t(UtilTime::ParseHostDateTime(d, date, t, nullptr));
+            }
+            // The strike typed for an option narrows the search as the expiry does.
+            if (m_strike->isEnabled() && !m_strike->text().trimmed().isEmpty())
+                key.strike_price = int32_t(std::llround(m_strike->text().toDouble() * 100.0));
+        }
+    }
     std::vector<ldb_security_info> found;
     if (CKovaPlusDB* db = GetKovaPlusDB()) {
         LdbList<ldb_security_info> list;

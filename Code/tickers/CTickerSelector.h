@@ -41,6 +41,10 @@ public:
 
     // The dialog's own steps, also reachable by tests.
     void SetMarketIndex(int index);
+    // A new instrument: the search fields are emptied and opened as the instrument has them
+    // (symbol and series for any instrument, expiry from code 51, strike and option type from
+    // code 1001); the list is emptied.
+    void SetInstrument(int index);
     void SearchAll();
     void Search();
     void FillFromPortfolio(const QString& name);
@@ -48,12 +52,20 @@ public:
     void Save();
     std::vector<Row>& Rows() { return m_rows; }
     QTableWidget* List() const { return m_list; }
+    QComboBox* InstrumentBox() const { return m_instrument; }
+    QLineEdit* SymbolEdit() const { return m_symbol; }
+    QLineEdit* SeriesEdit() const { return m_series; }
+    QLineEdit* ExpiryEdit() const { return m_expiry; }
+    QLineEdit* StrikeEdit() const { return m_strike; }
+    QComboBox* OptionBox() const { return m_option; }
     QString Status() const;
 
 private:
     void ShowRows(const std::vector<Row>& rows, const std::vector<ldb_security_info>& securities);
     void SyncSelectionFromList();
     void EnableListButtons(bool enable);
+    void EmptyList();
+    int InstrumentCode() const;
 
     int m_marketIndex = 0;
     uint16_t m_marketBit = 4;
@@ -63,6 +75,9 @@ private:
     QComboBox* m_instrument = nullptr;
     QLineEdit* m_symbol = nullptr;
     QLineEdit* m_series = nullptr;
+    QLineEdit* m_expiry = nullptr;
+    QLineEdit* m_strike = nullptr;
+    QComboBox* m_option = nullptr;
     QComboBox* m_portfolio = nullptr;
     QTableWidget* m_list = nullptr;
     QPushButton* m_search = nullptr;

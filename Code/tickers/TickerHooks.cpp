@@ -10,6 +10,31 @@
 #include "core/CommandIds.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
+#include "shell/UtilityUi.h"
+
+namespace {
+std::function<void(void*, i16)>& SourceWriter()
+{
+    static std::function<void(void*, i16)> writer;
+    return writer;
+}
+} // namespace
+
+void SetTickerOrderSourceWriter(std::function<void(void* record, i16 source)> writer)
+{
+    SourceWriter() = std::move(writer);
+}
+
+bool FillTickerOrderRecord(void* record, i16 source)
+{
+    CMDIChildView* watch = record ? ShellUtility().GetFirstMarketWatch() : nullptr;
+    if (!watch)
+        return false;
+    watch->GetOrderRecord(record);
+    if (SourceWriter())
+        SourceWriter()(record, source);
+    return true;
+}
 
 void InstallTickers()
 {

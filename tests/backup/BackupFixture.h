@@ -4,6 +4,7 @@
 #include "backup/CZORAOnlineBackup.h"
 #include "core/UtilTime.h"
 #include "localdb/CRDMDB.h"
+#include "localdb/ldb_records_clients.h"
 #include "platform/KzMessageBox.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kztest {
@@ -29,6 +31,19 @@ class SeededOrderDB : public CRDMDB {
 public:
     std::vector<ldb_order_info> records;
     bool securityKnown = true;
+    // The client master's accounts and the reader's answer (-2 with a list, 7 without).
+    std::vector<std::string> clients;
+    int16_t clientResult = 7;
+
+    int16_t ReadAllCliAcc(std::vector<const ldb_client_info*>& out) override
+    {
+        for (const std::string& account : clients) {
+            auto* c = new ldb_client_info{};
+            std::strncpy(c->account_number, account.c_str(), sizeof c->account_number - 1);
+            out.push_back(c);
+        }
+        return clientResult;
+    }
 
     int16_t GetOrderTradeInfo(LdbList<ldb_order_info>& out, int16_t dbIndex) override
     {

@@ -1,6 +1,7 @@
 #include "BackupFixture.h"
 
 #include "backup/COnlineBackUp.h"
+#include "controls/ControlSession.h"
 #include "session/CAppSession.h"
 
 #include <QCheckBox>
@@ -181,6 +182,83 @@ TEST_F(OnlineBackupDialogTest, EachCategoryKeepsItsOwnChoices)
     dialog->m_pAllBorrow->click();
     EXPECT_TRUE(dialog->m_pStartDate->isEnabled());
     EXPECT_FALSE(dialog->m_pBorrow->isChecked());
+}
+
+// The client box offers the three fixed choices and then the client master's accounts in the
+// order read; the reader answers -2 when it found some.
+TEST_F(OnlineBackupDialogTest, TheClientBoxListsTheClientMaster)
+{
+    gApp.m_pDB = &db;
+    db.clients = {"ZED1", "ABC2"};
+    db.clientResult = -2;
+    COnlineBackUp withClients;
+    EXPECT_EQ(withClients.ClientChoices(), (QStringList{QStringLiteral("All"), QStringLiteral("All Clients"),
+                                                        QStringLiteral("Pro"), QStringLiteral("ZED1"),
+                                                        QStringLiteral("ABC2")}));
+    EXPECT_EQ(withClients.m_pClient->currentText(), QStringLiteral("All"));
+
+    db.clients.clear();
+    db.clientResult = 7;
+    COnlineBackUp without;
+    EXPECT_EQ(without.ClientChoices(),
+              (QStringList{QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Pro")}));
+    gApp.m_pDB = nullptr;
+}
+
+// The security selection offers the lending market's instruments under "NORMAL"; the fields open
+// with an instrument and what is typed narrows the run.
+TEST_F(OnlineBackupDialogTest, TheSecuritySelectionNarrowsTheRun)
+{
+    using kz::controls::ControlSession;
+    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
+        out = {{QStringLiteral("EQ"), 5}, {QStringLiteral("LENDX"), 60}, {QStringLiteral("OPTX"), 1001}};
+        return 0;
+    });
+    COnlineBackUp d;
+    ControlSession::SetInstrumentReader({});
+    QStringList instruments;
+    for (int i = 0; i < d.m_pInstrument->count(); ++i)
+        instruments << d.m_pInstrument->itemText(i);
+    EXPECT_EQ(instruments, (QStringList{QStringLiteral("ALL"), QStringLiteral("LENDX"), QStringLiteral("OPTX")}))
+        << "no capital-market instrument";
+    ASSERT_EQ(d.m_pMarketType->count(), 1);
+    EXPECT_EQ(d.m_pMarketType->currentText(), QStringLiteral("NORMAL"));
+    for (QWidget* w : std::initializer_list<QWidget*>{d.m_pSymbol, d.m_pSeries, d.m_pExpiry, d.m_pStrike, d.m_pOptionType})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(d.m_pStrike->isHidden());
+    EXPECT_TRUE(d.m_pOptionType->isHidden());
+
+    d.m_pSymbol->setText(QStringLiteral("OLD"));
+    d.m_pInstrument->setCurrentIndex(1);
+    d.OnInstrumentChange();
+    EXPECT_TRUE(d.m_pSymbol->isEnabled());
+    EXPECT_TRUE(d.m_pSeries->isEnabled());
+    EXPECT_TRUE(d.m_pExpiry->isEnabled());
+    EXPECT_TRUE(d.m_pSymbol->text().isEmpty()) << "a new instrument empties the fields";
+    d.m_pSymbol->setText(QStringLiteral("ABC"));
+    d.m_pSeries->setText(QStringLiteral("BL"));
+    // A book-type choice keeps what was typed for the instrument.
+    d.m_pBookType->setCurrentIndex(2);
+    d.OnSelectionFieldChange();
+    EXPECT_EQ(d.m_pSymbol->text(), QStringLiteral("ABC"));
+
+    d.m_pFolder->setText(folder.path());
+    d.m_pCategories->setCurrentRow(1);
+    d.m_pCategoryCheck->click();
+    d.m_pBorrow->click();
+    d.OnOK();
+    EXPECT_STREQ(d.Criteria().szInstrument, "LENDX");
+    EXPECT_STREQ(d.Criteria().szSymbol, "ABC");
+    EXPECT_STREQ(d.Criteria().szSeries, "BL");
+    EXPECT_EQ(d.Criteria().nBookType, 3);
+
+    // Under "ALL" a choice leaves the fields empty.
+    d.m_pInstrument->setCurrentIndex(0);
+    d.OnInstrumentChange();
+    d.m_pBookType->setCurrentIndex(1);
+    d.OnSelectionFieldChange();
+    EXPECT_TRUE(d.m_pSymbol->text().isEmpty());
+    EXPECT_FALSE(d.m_pSymbol->isEnabled());
 }
 
 TEST(OnlineBackupBookTypes, NamesGiveTheirCodes)

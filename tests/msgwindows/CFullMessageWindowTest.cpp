@@ -1,5 +1,6 @@
 #include "StoredMessagesFixture.h"
 
+#include "controls/CKPTabCtrl.h"
 #include "msgwindows/CFullMessageWindow.h"
 #include "msgwindows/CMessageOutput.h"
 #include "shell/CUtilSession.h"
@@ -119,6 +120,41 @@ TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
     wnd->OnKeyDown(Qt::Key_N);
     EXPECT_EQ(wnd->GetMarket(), 0);
     EXPECT_EQ(wnd->GetRowText(0), QString()) << "no capital-market line is stored";
+}
+
+// One tab per logged-on market in market order, each in the window's own colours, the shown
+// market's tab selected.
+TEST_F(FullMessageWindowTest, MarketTabsFollowTheLoggedOnMarketsInTheWindowsColours)
+{
+    wnd->resize(600, 300);
+    wnd->m_crBack = 0x123456;
+    wnd->m_crText = 0x00FF00;
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    wnd->InitTask(0, 0);
+    CKPTabCtrl* tabs = wnd->GetTabs();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("ZORA"));
+    EXPECT_EQ(wnd->GetTabMarket(0), 1);
+    EXPECT_EQ(wnd->GetTabMarket(1), -1);
+    EXPECT_EQ(tabs->width(), 52) << "about 63 pixels a market, less 10";
+
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    wnd->InitTask(0, 0);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("CM"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("ZORA"));
+    EXPECT_EQ(wnd->GetTabMarket(0), 0);
+    EXPECT_EQ(wnd->GetTabMarket(1), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1) << "the lending market is shown";
+    EXPECT_EQ(tabs->width(), 115);
+    EXPECT_EQ(tabs->y(), wnd->height() - 35);
+    for (int tab = 0; tab < 2; ++tab) {
+        ASSERT_TRUE(tabs->HasTabColor(tab));
+        EXPECT_EQ(tabs->GetTabColor(tab).bk, 0x123456u);
+        EXPECT_EQ(tabs->GetTabColor(tab).text, 0x00FF00u);
+    }
+    wnd->OnKeyDown(Qt::Key_N);
+    EXPECT_EQ(tabs->currentIndex(), 0) << "the tab follows the market";
 }
 
 TEST_F(FullMessageWindowTest, ADownloadShowsOnlyItsNotice)

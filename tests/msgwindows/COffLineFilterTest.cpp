@@ -1,9 +1,12 @@
 #include "StoredMessagesFixture.h"
 
+#include "controls/ControlSession.h"
 #include "msgwindows/COffLineFilter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include "localdb/ldb_records_clients.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -192,6 +195,122 @@ TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
     ASSERT_EQ(dialog.Entries().size(), 1u);
     EXPECT_EQ(dialog.Entries()[0]->nStart, HostAt("14DEC2026", "09:00:00"));
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// The client master's accounts of the logged-on member are offered, "ACCOUNT" among them.
+TEST_F(OffLineFilterDialogTest, TheAccountListHoldsTheMembersClients)
+{
+    {
+        COffLineFilter dialog;
+        dialog.Reopen();
+        EXPECT_EQ(dialog.AccountChoices(), QStringList{QStringLiteral("ACCOUNT")}) << "no client: only ACCOUNT";
+    }
+    LdbClientSession session;
+    session.brokerId = [](int) { return std::string("M1"); };
+    session.currentMarket = [] { return 0; };
+    SetLdbClientSession(session);
+    for (const auto& [account, member] : {std::pair{"ZED9", "M1"}, {"ABC1", "M1"}, {"OTHER", "M2"}}) {
+        ldb_client_info c{};
+        std::strcpy(c.account_number, account);
+        std::strcpy(c.broker_id, member);
+        std::strcpy(c.client_name, "NAME");
+        ASSERT_EQ(db.AddClient(&c), 0);
+    }
+    COffLineFilter dialog;
+    dialog.Reopen();
+    SetLdbClientSession(LdbClientSession{});
+    EXPECT_EQ(dialog.AccountChoices(), (QStringList{QStringLiteral("ABC1"), QStringLiteral("ACCOUNT"), QStringLiteral("ZED9")}));
+    EXPECT_TRUE(dialog.m_pAccount->text().isEmpty()) << "nothing is chosen at the start";
+    // A picked account goes into the entry.
+    dialog.m_pAccountList->setCurrentIndex(0);
+    dialog.m_pMarket->setCurrentText(QStringLiteral("ZORA"));
+    dialog.OnSave();
+    ASSERT_EQ(dialog.Entries().size(), 1u);
+    EXPECT_STREQ(dialog.Entries()[0]->szAccount, "ABC1");
+}
+
+// The contract fields are the template's: "NORMAL" alone, "ALL", the equities and the lending
+// market's instruments; an option instrument opens strike and option type, which go into a
+// lending-market entry.
+TEST_F(OffLineFilterDialogTest, TheContractFieldsFollowTheInstrument)
+{
+    using kz::controls::ControlSession;
+    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
+        out = {{QStringLiteral("EQUITY"), 1}, {QStringLiteral("BOND"), 7}, {QStringLiteral("SLBS"), 60},
+               {QStringLiteral("OPTSLB"), 1001}};
+        return 0;
+    });
+    COffLineFilter dialog;
+    dialog.Reopen();
+    ControlSession::SetInstrumentReader({});
+    QStringList instruments;
+    for (int i = 0; i < dialog.m_pInstrument->count(); ++i)
+        instruments << dialog.m_pInstrument->itemText(i);
+    EXPECT_EQ(instruments, (QStringList{"ALL", "EQUITY", "SLBS", "OPTSLB"}));
+    EXPECT_EQ(dialog.m_pMarketType->currentText(), QStringLiteral("NORMAL"));
+    EXPECT_TRUE(dialog.m_pMarketType->isHidden());
+    EXPECT_FALSE(dialog.m_pSymbol->isEnabled()) << "no contract under ALL";
+    EXPECT_FALSE(dialog.m_pStrike->isEnabled());
+
+    dialog.m_pInstrument->setCurrentIndex(3);
+    dialog.OnInstrumentTypeChange();
+    EXPECT_TRUE(dialog.m_pSymbol->isEnabled());
+    EXPECT_TRUE(dialog.m_pExpiry->isEnabled());
+    EXPECT_TRUE(dialog.m_pStrike->isEnabled());
+    EXPECT_TRUE(dialog.m_pOptionType->isEnabled());
+    EXPECT_EQ(dialog.m_pOptionType->itemText(0), QStringLiteral("ALL"));
+    dialog.m_pMarket->setCurrentText(QStringLiteral("ZORA"));
+    dialog.m_pStrike->setText(QStringLiteral("1500"));
+    dialog.m_pOptionType->setCurrentText(QStringLiteral("CE"));
+    dialog.OnSave();
+    ASSERT_EQ(dialog.Entries().size(), 1u);
+    const COffLineFilter::Filter& f = *dialog.Entries()[0];
+    EXPECT_STREQ(f.szInstrument, "OPTSLB");
+    EXPECT_EQ(f.nStrike, 1500u);
+    EXPECT_STREQ(f.szOptionType, "CE");
+    EXPECT_EQ(f.cBook, 'N');
+
+    // "&Next" starts again from "ALL" with the contract fields closed.
+    dialog.OnNext();
+    EXPECT_EQ(dialog.m_pInstrument->currentText(), QStringLiteral("ALL"));
+    EXPECT_FALSE(dialog.m_pStrike->isEnabled());
+    EXPECT_TRUE(dialog.m_pStrike->text().isEmpty());
+}
+
+// A symbol must be one of the market's securities ("ALL": of either market), in any case.
+TEST_F(OffLineFilterDialogTest, ASymbolOutsideTheMarketsListIsRefused)
+{
+    QComboBox cm;
+    QComboBox zora;
+    cm.addItems({QStringLiteral("ACME"), QStringLiteral("BOLT")});
+    zora.addItem(QStringLiteral("LEND1"));
+    gApp.m_pSymbolList = &cm;
+    gApp.m_pSymbolList2 = &zora;
+    struct Case {
+        const char* market;
+        const char* symbol;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"CM", "ACME", true},   {"CM", "acme", true},  {"CM", "LEND1", false}, {"ZORA", "LEND1", true},
+        {"ZORA", "BOLT", false}, {"ALL", "BOLT", true}, {"ALL", "LEND1", true}, {"ALL", "NONE", false},
+        {"CM", "ACM", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.market) + " " + c.symbol);
+        COffLineFilter dialog;
+        dialog.Reopen();
+        dialog.m_pMarket->setCurrentText(QString::fromLatin1(c.market));
+        dialog.m_pSymbol->setText(QString::fromLatin1(c.symbol));
+        dialog.OnSave();
+        EXPECT_EQ(dialog.Entries().size(), c.taken ? 1u : 0u);
+        if (!c.taken) {
+            EXPECT_EQ(dialog.StatusText(), QStringLiteral("\t\tInvalid Symbol\t\t\t"));
+            EXPECT_TRUE(dialog.m_pSymbol->text().isEmpty()) << "the refused symbol is cleared";
+        }
+    }
+    gApp.m_pSymbolList = nullptr;
+    gApp.m_pSymbolList2 = nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "OrderReplyFixture.h"
 #include "core/WindowTypes.h"
 #include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "support/RecordingWindow.h"
 
@@ -36,6 +37,36 @@ protected:
         return helper.HandleTradeConfirmation(OTHostMessage{t.data(), t.size()}, &rec, rec.lines[0]);
     }
 };
+
+namespace {
+int g_bells = 0;
+}
+
+// The trade notification rings once per new trade, never for a duplicate or during a download.
+TEST_F(TradeLineTest, TheTradeNotificationRingsForNewTradesOnly)
+{
+    Confirm();
+    g_bells = 0;
+    kz::SetBellRinger([] { ++g_bells; });
+    struct Step {
+        i32 number;
+        i32 remaining;
+        int notify;
+        int download;
+        int rings;
+    };
+    const Step steps[] = {{555, 90, 0, 0, 0}, {556, 80, 1, 0, 1}, {556, 80, 1, 0, 1}, {557, 70, 1, 1, 1}, {558, 60, 1, 0, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.number);
+        gApp.m_bTradeNotification = s.notify;
+        gApp.m_bMsgDownloadInProgress = s.download;
+        Confirmation(Trade(2222, s.number, 10, s.remaining));
+        EXPECT_EQ(g_bells, s.rings);
+    }
+    gApp.m_bTradeNotification = 0;
+    gApp.m_bMsgDownloadInProgress = 0;
+    kz::SetBellRinger(nullptr);
+}
 
 TEST_F(TradeLineTest, PartAndFullTradeMoveTheOrderAndAreStoredOnce)
 {

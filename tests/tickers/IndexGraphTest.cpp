@@ -8,6 +8,7 @@
 #include "TickerFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -186,6 +187,83 @@ TEST_F(IndexGraphTest, SettingsTextKeepsSelectionOpacityAndColours)
     ASSERT_EQ(other.Charted().size(), 1u);
     EXPECT_EQ(other.Charted().begin()->first, "BETA");
     EXPECT_FALSE(other.ApplySettingsText(QString()));
+}
+
+// A bitmap named by the settings fills the chart area, stretched; a file whose size field does not
+// match its length, or that is no bitmap, is refused and leaves the chart area unpainted; applied
+// colours drop the picture.
+TEST_F(IndexGraphTest, TheBackgroundPictureComesFromTheSettingsAndIsCheckedFirst)
+{
+    QTemporaryDir dir;
+    const QString good = QDir(dir.path()).filePath("red.bmp");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(good, "BMP"));
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const auto write = [&dir](const char* name, const QByteArray& content) {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    };
+    QByteArray longer = bytes + QByteArray(4, '\0');
+    const QString padded = write("padded.bmp", longer);
+    QByteArray png = bytes;
+    png[0] = 'P';
+    const QString notBitmap = write("notbm.bmp", png);
+
+    QSize source;
+    EXPECT_FALSE(CIndexGraph::ReadBitmapFile(good, &source).isNull());
+    EXPECT_EQ(source, QSize(40, 30));
+    EXPECT_TRUE(CIndexGraph::ReadBitmapFile(padded, &source).isNull()) << "size field is not the length";
+    EXPECT_TRUE(CIndexGraph::ReadBitmapFile(notBitmap, &source).isNull());
+    EXPECT_TRUE(CIndexGraph::ReadBitmapFile(QDir(dir.path()).filePath("none.bmp"), &source).isNull());
+    // The old 12-byte header gives the source size 450 x 500 whatever the picture holds.
+    QByteArray core("BM", 2);
+    const auto u32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    const auto u16 = [](QByteArray& b, uint16_t v) {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+    };
+    u32(core, 42);
+    u32(core, 0);
+    u32(core, 26);
+    u32(core, 12);
+    u16(core, 2);
+    u16(core, 2);
+    u16(core, 1);
+    u16(core, 24);
+    core.append(QByteArray(16, char(0x40)));
+    ASSERT_EQ(core.size(), 42);
+    EXPECT_FALSE(CIndexGraph::ReadBitmapFile(write("core.bmp", core), &source).isNull());
+    EXPECT_EQ(source, QSize(450, 500));
+
+    const auto withPicture = [this](const QString& path) {
+        QStringList f = m_graph->SettingsText().split('|');
+        f[3] = path;
+        return f.join('|');
+    };
+    const QPoint inChart(300, 200);
+    ASSERT_TRUE(m_graph->ApplySettingsText(withPicture(good)));
+    EXPECT_EQ(m_graph->PicturePath(), good);
+    EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(m_graph->Render().pixel(790, 400)), QColor(Qt::black)) << "the panel keeps its colour";
+    EXPECT_TRUE(m_graph->SettingsText().contains(QStringLiteral("|") + good + QStringLiteral("|")));
+
+    ASSERT_TRUE(m_graph->ApplySettingsText(withPicture(padded)));
+    EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(Qt::white)) << "left unpainted";
+
+    ASSERT_TRUE(m_graph->ApplySettingsText(withPicture(good)));
+    m_graph->ApplyColours();
+    EXPECT_TRUE(m_graph->PicturePath().isEmpty());
+    EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(200, 200, 200));
 }
 
 TEST_F(IndexGraphTest, Picture)

@@ -8,9 +8,14 @@
 #include "TickerFeed.h"
 #include "TickerFixture.h"
 
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 using namespace kztest;
 using testhost::IndexFigures;
@@ -232,6 +237,110 @@ TEST_F(IndexWindowTest, RowsHideOnlyInTheFullDisplayAndOneAlwaysStays)
     EXPECT_TRUE(m_window->ToggleRow(0));  // shown again
     EXPECT_EQ(m_window->VisibleRows(), 2);
     EXPECT_FALSE(m_window->ToggleRow(7));
+}
+
+} // namespace
+
+namespace {
+
+// `count` indices R0.. in one broadcast each batch of 15.
+void Feed(CIndexWindow& w, int count)
+{
+    for (int first = 0; first < count; first += 15) {
+        std::vector<IndexFigures> records;
+        for (int i = first; i < std::min(count, first + 15); ++i)
+            records.push_back(Figures("R" + std::to_string(i), 100, 100, ' '));
+        const auto m = TickerFeed::Indices(records, 1);
+        ASSERT_TRUE(w.HandleBroadcast(m.data(), m.size()));
+    }
+}
+
+// The full display scrolls one row a step over h x (visible rows - 19); thumb moves go one row
+// towards the thumb; the short display does not scroll.
+TEST_F(IndexWindowTest, TheFullDisplayScrollsOneRowAStepWithinItsRange)
+{
+    Feed(*m_window, 25);
+    m_window->OnVScroll(CIndexWindow::LineDown);
+    EXPECT_EQ(m_window->ScrollPosition(), 0) << "the short display does not scroll";
+    m_window->SetShortDisplay(false);
+    const int h = 17; // grid lines are on
+    EXPECT_EQ(m_window->ScrollMaximumNow(), 6 * h);
+    EXPECT_FALSE(m_window->ScrollBar()->isHidden());
+    for (int i = 0; i < 8; ++i)
+        m_window->OnVScroll(CIndexWindow::LineDown);
+    EXPECT_EQ(m_window->ScrollPosition(), 5 * h) << "the last step stays below the maximum";
+    EXPECT_EQ(m_window->TopVisibleRow(), 5);
+    m_window->OnVScroll(CIndexWindow::PageUp);
+    EXPECT_EQ(m_window->TopVisibleRow(), 4);
+    m_window->OnVScroll(CIndexWindow::ThumbTrack, 4 * h + 5);
+    EXPECT_EQ(m_window->TopVisibleRow(), 4) << "less than a row away";
+    m_window->OnVScroll(CIndexWindow::ThumbTrack, 0);
+    EXPECT_EQ(m_window->TopVisibleRow(), 3) << "one row towards the thumb";
+    EXPECT_EQ(m_window->ScrollPosition(), 3 * h);
+    EXPECT_EQ(m_window->ScrollBar()->value(), 3 * h);
+    for (int i = 0; i < 5; ++i)
+        m_window->OnVScroll(CIndexWindow::LineUp);
+    EXPECT_EQ(m_window->ScrollPosition(), 0);
+    EXPECT_EQ(m_window->TopVisibleRow(), 0);
+
+    // Without grid lines a row is 16 high; hiding rows shrinks the range and goes back to the top.
+    m_window->OnCommandId(CIndexWindow::GridLines);
+    EXPECT_EQ(m_window->ScrollMaximumNow(), 6 * 16);
+    m_window->OnVScroll(CIndexWindow::LineDown);
+    for (int pos : {0, 1, 2, 3})
+        ASSERT_TRUE(m_window->ToggleRow(pos));
+    EXPECT_EQ(m_window->ScrollMaximumNow(), 2 * 16);
+    EXPECT_EQ(m_window->ScrollPosition(), 0);
+    EXPECT_EQ(m_window->TopVisibleRow(), 0);
+    ASSERT_TRUE(m_window->ToggleRow(4));
+    EXPECT_EQ(m_window->ScrollMaximumNow(), 0) << "20 rows fit without scrolling";
+}
+
+// The layout state a theme keeps comes back whole; a damaged block changes nothing.
+TEST_F(IndexWindowTest, TheLayoutStateComesBackFromAThemeBlock)
+{
+    Feed(*m_window, 6);
+    m_window->SetShortDisplay(false);
+    m_window->OnCommandId(CIndexWindow::ColIndicator);
+    m_window->RotateDown(); // R1 R2 R3 R4 R5 R0
+    ASSERT_TRUE(m_window->ToggleRow(2));
+    m_window->SetCaption(QStringLiteral("Indices"));
+    void* raw = nullptr;
+    const u16 length = m_window->GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_NE(block, nullptr);
+    const auto* bytes = static_cast<const unsigned char*>(block.get());
+    EXPECT_EQ(bytes[48], 0) << "full display";
+    EXPECT_EQ(bytes[56], 1) << "grid lines";
+    const std::string columns = "0:90,1:60,2:0,3:60";
+    const std::string rows = "1:16,2:16,3:-1,4:16,5:16,0:16";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 60)), columns);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 61 + columns.size())), rows);
+    EXPECT_EQ(length, 60 + columns.size() + 1 + rows.size() + 1 + 8);
+
+    CIndexWindow other;
+    Feed(other, 6);
+    ASSERT_TRUE(other.ApplySettingsBlock(block.get(), length));
+    EXPECT_FALSE(other.IsShortDisplay());
+    EXPECT_TRUE(other.Grid()->isColumnHidden(2));
+    EXPECT_EQ(other.GetRowLayout(), QString::fromStdString(rows));
+    EXPECT_EQ(other.GetCaption(), QStringLiteral("Indices"));
+
+    // Short blocks and texts running past the end are refused whole.
+    CIndexWindow third;
+    Feed(third, 6);
+    std::vector<unsigned char> cut(bytes, bytes + length - 1);
+    EXPECT_FALSE(third.ApplySettingsBlock(cut.data(), cut.size())) << "the caption has no end";
+    EXPECT_FALSE(third.ApplySettingsBlock(bytes, 59));
+    EXPECT_TRUE(third.IsShortDisplay());
+    EXPECT_EQ(third.GetRowLayout(), QStringLiteral("0:16,1:16,2:16,3:16,4:16,5:16"));
+    // Row numbers the window does not have are passed over; the rest keep their order.
+    std::vector<unsigned char> odd(bytes, bytes + 60);
+    for (const char* t : {"9:90,1:0", "77:16,5:16,5:-1,x:y", ""})
+        odd.insert(odd.end(), t, t + std::strlen(t) + 1);
+    ASSERT_TRUE(third.ApplySettingsBlock(odd.data(), odd.size()));
+    EXPECT_EQ(third.GetRowLayout(), QStringLiteral("5:16,0:16,1:16,2:16,3:16,4:16"));
+    EXPECT_FALSE(third.Grid()->isColumnHidden(1)) << "the value column always stays";
 }
 
 } // namespace

@@ -129,6 +129,31 @@ public:
         return 0;
     }
     std::vector<ldb_portf_info> portfolio; // the one portfolio "MYPF"
+    std::vector<std::pair<std::string, int16_t>> instruments; // name, code
+    std::vector<ldb_security_key> selections;                 // the searches asked for
+    int16_t ReadMultipleInstrument(LdbList<ldb_instrument_info>& out) override
+    {
+        for (const auto& [name, code] : instruments) {
+            auto i = std::make_unique<ldb_instrument_info>();
+            std::strncpy(i->instrument_name, name.c_str(), sizeof i->instrument_name - 1);
+            i->instrument_id = code;
+            out.push_back(std::move(i));
+        }
+        return instruments.empty() ? 7 : 0;
+    }
+    // Instrument, symbol and series as prefixes, expiry and strike exact unless 0.
+    int16_t GetMultipleSecBySelection(ldb_security_key key, LdbList<ldb_security_info>& out) override
+    {
+        selections.push_back(key);
+        const auto prefix = [](const char* want, const char* have) { return std::strncmp(have, want, std::strlen(want)) == 0; };
+        for (const auto& [token, s] : securities)
+            if (prefix(key.instrument_name, s.instrument_name) && prefix(key.symbol, s.symbol) && prefix(key.series, s.series) &&
+                (std::strncmp(key.option_type, "AL", 2) == 0 || prefix(key.option_type, s.option_type)) &&
+                (key.expiry_date == 0 || key.expiry_date == s.expiry_date) &&
+                (key.strike_price == 0 || key.strike_price == s.strike_price))
+                out.push_back(std::make_unique<ldb_security_info>(s));
+        return out.empty() ? -2 : 0;
+    }
     int16_t GetMultipleSecurity(ldb_security_key, LdbList<ldb_security_info>& out) override
     {
         for (const auto& [token, s] : securities)

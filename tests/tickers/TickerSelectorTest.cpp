@@ -4,8 +4,14 @@
 
 #include "TickerFixture.h"
 
+#include "core/UtilTime.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace kztest;
 
@@ -122,6 +128,120 @@ TEST_F(TickerSelectorTest, PortfolioRowsEachSaveTheirOwnMarketBit)
     CTickerSelector missing;
     missing.FillFromPortfolio("NONE");
     EXPECT_TRUE(missing.Rows().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Options of one symbol at two expiries and two strikes, and an equity.
+class TickerSearchTest : public TickerSelectorTest {
+protected:
+    void SetUp() override
+    {
+        TickerSelectorTest::SetUp();
+        m_db.instruments = {{"EQUITY", 5}, {"FUTSTK", 60}, {"OPTSTK", 1001}, {"ODD", -3}};
+        m_jan = HostDay("27JAN2027");
+        m_feb = HostDay("24FEB2027");
+        int32_t token = 40;
+        for (int32_t expiry : {m_jan, m_feb})
+            for (int32_t strike : {150000, 160000})
+                for (const char* opt : {"CE", "PE"}) {
+                    ldb_security_info& s = m_db.Add(token++, "ACME", "", 4);
+                    std::strcpy(s.instrument_name, "OPTSTK");
+                    std::strcpy(s.option_type, opt);
+                    std::strcpy(s.company_name, "ACME LIMITED");
+                    s.expiry_date = expiry;
+                    s.strike_price = strike;
+                }
+        ldb_security_info& eq = m_db.Add(60, "ACME", "EQ", 0);
+        std::strcpy(eq.instrument_name, "EQUITY");
+        eq.strike_price = -1;
+        std::strcpy(eq.option_type, "XX");
+    }
+    static int32_t HostDay(const char* date)
+    {
+        uint16_t d[3] = {};
+        uint16_t t[3] = {};
+        return int32_t(UtilTime::ParseHostDateTime(d, date, t, nullptr));
+    }
+    static int IndexOf(CTickerSelector& d, const char* name) { return d.InstrumentBox()->findText(QString::fromLatin1(name)); }
+    int32_t m_jan = 0;
+    int32_t m_feb = 0;
+};
+
+TEST_F(TickerSearchTest, TheFieldsOpenAsTheInstrumentHasThem)
+{
+    CTickerSelector dialog;
+    struct Case {
+        const char* instrument;
+        bool symbol, expiry, strike;
+    } cases[] = {{"ALL", false, false, false}, {"EQUITY", true, false, false}, {"FUTSTK", true, true, false},
+                 {"OPTSTK", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instrument);
+        dialog.SymbolEdit()->setText(QStringLiteral("OLD"));
+        dialog.SetInstrument(IndexOf(dialog, c.instrument));
+        EXPECT_TRUE(dialog.SymbolEdit()->text().isEmpty());
+        EXPECT_EQ(dialog.SymbolEdit()->isEnabled(), c.symbol);
+        EXPECT_EQ(dialog.SeriesEdit()->isEnabled(), c.symbol);
+        EXPECT_EQ(dialog.ExpiryEdit()->isEnabled(), c.expiry);
+        EXPECT_EQ(dialog.StrikeEdit()->isEnabled(), c.strike);
+        EXPECT_EQ(dialog.OptionBox()->isEnabled(), c.strike);
+        EXPECT_EQ(dialog.OptionBox()->count(), c.strike ? 5 : 0) << "ALL and the four option types";
+    }
+}
+
+TEST_F(TickerSearchTest, ExpiryStrikeAndOptionTypeNarrowTheSearch)
+{
+    CTickerSelector dialog;
+    dialog.SetInstrument(IndexOf(dialog, "OPTSTK"));
+    dialog.SymbolEdit()->setText(QStringLiteral("acme"));
+    dialog.Search();
+    EXPECT_EQ(dialog.Rows().size(), 8u) << "every expiry, strike and option type";
+    EXPECT_STREQ(m_db.selections.back().option_type, "AL") << "ALL as the two-character field holds it";
+    EXPECT_EQ(m_db.selections.back().expiry_date, 0) << "no expiry typed: any";
+    dialog.ExpiryEdit()->setText(QStringLiteral("24FEB2027"));
+    dialog.StrikeEdit()->setText(QStringLiteral("1600"));
+    dialog.OptionBox()->setCurrentText(QStringLiteral("PE"));
+    dialog.Search();
+    ASSERT_EQ(dialog.Rows().size(), 1u);
+    const ldb_security_key& key = m_db.selections.back();
+    EXPECT_EQ(key.expiry_date, m_feb);
+    EXPECT_EQ(key.strike_price, 160000);
+    EXPECT_STREQ(key.option_type, "PE");
+    EXPECT_STREQ(key.symbol, "ACME");
+    // The row shows the contract in full.
+    QStringList cells;
+    for (int c = 0; c < dialog.List()->columnCount(); ++c)
+        cells << dialog.List()->item(0, c)->text();
+    EXPECT_EQ(cells, (QStringList{"N", "OPTSTK", "ACME", "", "24FEB2027", "1600.00", "PE", "ACME LIMITED"}));
+    EXPECT_EQ(dialog.List()->horizontalHeaderItem(7)->text(), QStringLiteral("Name"));
+
+    dialog.ExpiryEdit()->setText(QStringLiteral("31XYZ2027"));
+    dialog.Search();
+    EXPECT_TRUE(dialog.Rows().empty());
+    EXPECT_EQ(dialog.Status(), QStringLiteral("Invalid Expiry date"));
+}
+
+TEST_F(TickerSearchTest, EquitiesSearchWithoutExpiryAndOddCodesByInstrumentAlone)
+{
+    CTickerSelector dialog;
+    dialog.SetInstrument(IndexOf(dialog, "EQUITY"));
+    dialog.SymbolEdit()->setText(QStringLiteral("ACME"));
+    dialog.Search();
+    ASSERT_EQ(dialog.Rows().size(), 1u);
+    EXPECT_EQ(m_db.selections.back().expiry_date, -1);
+    EXPECT_EQ(m_db.selections.back().strike_price, -1);
+    EXPECT_EQ(dialog.List()->item(0, 4)->text(), QString()) << "no expiry";
+    EXPECT_EQ(dialog.List()->item(0, 5)->text(), QString()) << "no strike";
+    EXPECT_EQ(dialog.List()->item(0, 6)->text(), QString()) << "XX is shown empty";
+
+    dialog.SetInstrument(IndexOf(dialog, "ODD"));
+    dialog.Search();
+    EXPECT_STREQ(m_db.selections.back().instrument_name, "ODD");
+    EXPECT_STREQ(m_db.selections.back().symbol, "");
+    EXPECT_EQ(m_db.selections.back().expiry_date, 0);
 }
 
 } // namespace
