@@ -1,6 +1,7 @@
 #include "inquiries/COSOrdersWindow.h"
 
 #include "core/CommandIds.h"
+#include "inquiries/CComInquiryWnd.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
 #include "orderentry/COTInitiator.h"
@@ -456,6 +457,7 @@ void OpenOutstandingOrders()
 
 void InstallInquiries()
 {
+    InstallComInquiryWindow();
     RegisterViewClass(COSOrdersWindow::kWindowType, "COutstandingOrdersInq",
                       [] { return static_cast<CMDIChildView*>(new COSOrdersWindow); });
     CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, [] { OpenOutstandingOrders(); });
