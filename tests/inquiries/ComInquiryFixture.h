@@ -66,7 +66,9 @@ private:
 
 } // namespace kztest
 
-class ComInquiryTest : public OutstandingOrdersTest
+// A lending and an equity instrument, the lending market logged on, and keys typed into the
+// criteria fields of an inquiry window.
+class InquiryDbTest : public OutstandingOrdersTest
 {
 protected:
     static constexpr int16_t kEquityCode = 1;
@@ -77,44 +79,25 @@ protected:
         OutstandingOrdersTest::SetUp();
         gApp.ResetForTest();
         gApp.m_pDB = &db;
-        InstallSessionCoreView(); // the form reads the selected security through it
+        InstallSessionCoreView(); // the forms read the selected security through it
         ASSERT_EQ(db.UpdtInstrLDB(kEquityCode, 1, "EQUITY", "Equities", 0), 0);
         ASSERT_EQ(db.UpdtInstrLDB(kLendingCode, 1, "ZORINS", "Lending", 0), 0);
         AddBond("BOND1", 77);
-        gApp.m_MarketSession[1].m_bLoggedOn = 1; // the lending market is the current one
-        CPrimaryInquiry::ClearMakers();
-        for (int kind = 0; kind < 3; ++kind)
-            for (int market = 0; market < 2; ++market)
-                CPrimaryInquiry::RegisterMaker(kind, market, [this, kind, market] {
-                    glue.made.push_back({kind, market});
-                    return std::make_unique<kztest::FakeGlue>(glue);
-                });
+        CMarketSession& ms = gApp.m_MarketSession[1];
+        ms.m_bLoggedOn = 1; // the lending market is the current one
+        ms.m_lUserId = 202;
+        ms.m_nBranchId = 3;
+        std::strcpy(ms.m_szBrokerId, "M0001");
         std::memset(g_CriteriaEnabledFlags, 0, sizeof g_CriteriaEnabledFlags);
-        window = std::make_unique<CComInquiryWnd>();
-        ASSERT_TRUE(window->CreateEndpoint());
-        window->resize(800, 130);
-        window->show();
     }
 
     void TearDown() override
     {
-        if (window)
-            window->DestroyWindow();
-        window.reset();
-        CPrimaryInquiry::ClearMakers();
         std::memset(gApp.m_SelectedSecurity, 0, sizeof gApp.m_SelectedSecurity);
+        gApp.m_bDisablePrimary = 0;
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
         OutstandingOrdersTest::TearDown();
-    }
-
-    // Control notifications travel as queued calls, window messages through the window queues.
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-            kztest::PumpAll();
-        }
     }
 
     // A lending contract as the logon stores it: no strike, option type "XX".
@@ -132,12 +115,21 @@ protected:
         ASSERT_EQ(db.UpdtSecInLDB(s, 0), 0);
     }
 
-    CGEdit* Field(int i) const { return qobject_cast<CGEdit*>(window->GetControl(i)); }
+    // Control notifications travel as queued calls, window messages through the window queues.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            kztest::PumpAll();
+        }
+    }
+
+    CGEdit* FieldOf(CComInquiryWnd& w, int i) const { return qobject_cast<CGEdit*>(w.GetControl(i)); }
 
     // Replaces a field's text the way a user does: select everything, then type.
-    void Type(int field, const QString& text)
+    void TypeInto(CComInquiryWnd& w, int field, const QString& text)
     {
-        CGEdit* edit = Field(field);
+        CGEdit* edit = FieldOf(w, field);
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         edit->selectAll();
@@ -146,11 +138,55 @@ protected:
         Settle();
     }
 
-    void Enter(int field)
+    void EnterIn(CComInquiryWnd& w, int field)
     {
-        QTest::keyClick(Field(field), Qt::Key_Return);
+        QTest::keyClick(FieldOf(w, field), Qt::Key_Return);
         Settle();
     }
+
+    void Select(const char* letter, const char* instrument, const char* symbol, const char* series, const char* date)
+    {
+        unsigned char* r = gApp.m_SelectedSecurity;
+        std::memset(r, 0, 52);
+        std::strncpy(reinterpret_cast<char*>(r), letter, 1);
+        std::strncpy(reinterpret_cast<char*>(r + 2), instrument, 6);
+        std::strncpy(reinterpret_cast<char*>(r + 9), symbol, 10);
+        std::strncpy(reinterpret_cast<char*>(r + 20), series, 2);
+        std::strncpy(reinterpret_cast<char*>(r + 23), date, 11);
+    }
+};
+
+class ComInquiryTest : public InquiryDbTest
+{
+protected:
+    void SetUp() override
+    {
+        InquiryDbTest::SetUp();
+        CPrimaryInquiry::ClearMakers();
+        for (int kind = 0; kind < 3; ++kind)
+            for (int market = 0; market < 2; ++market)
+                CPrimaryInquiry::RegisterMaker(kind, market, [this, kind, market] {
+                    glue.made.push_back({kind, market});
+                    return std::make_unique<kztest::FakeGlue>(glue);
+                });
+        window = std::make_unique<CComInquiryWnd>();
+        ASSERT_TRUE(window->CreateEndpoint());
+        window->resize(800, 130);
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->DestroyWindow();
+        window.reset();
+        CPrimaryInquiry::ClearMakers();
+        InquiryDbTest::TearDown();
+    }
+
+    CGEdit* Field(int i) const { return FieldOf(*window, i); }
+    void Type(int field, const QString& text) { TypeInto(*window, field, text); }
+    void Enter(int field) { EnterIn(*window, field); }
 
     void Open(int kind)
     {
@@ -181,17 +217,6 @@ protected:
         gApp.m_Utility.PostBlockToWindow(window.get(), WM_DATA_BLOCK, uint16_t(market), reply.data(),
                                          static_cast<i16>(reply.size()));
         kztest::PumpAll();
-    }
-
-    void Select(const char* letter, const char* instrument, const char* symbol, const char* series, const char* date)
-    {
-        unsigned char* r = gApp.m_SelectedSecurity;
-        std::memset(r, 0, 52);
-        std::strncpy(reinterpret_cast<char*>(r), letter, 1);
-        std::strncpy(reinterpret_cast<char*>(r + 2), instrument, 6);
-        std::strncpy(reinterpret_cast<char*>(r + 9), symbol, 10);
-        std::strncpy(reinterpret_cast<char*>(r + 20), series, 2);
-        std::strncpy(reinterpret_cast<char*>(r + 23), date, 11);
     }
 
     kztest::GlueLog glue;
