@@ -111,6 +111,8 @@ protected:
     BOOL CheckCriteria(int symbolLength, int instrumentLength, int seriesLength, int dateLength, int auctionLength,
                        int bookLength);
     BOOL AutoSubmit();
+    // The user's ids of one market's session into three fields, enabled by the user type.
+    void FillUserFieldsOf(int market, int memberField, int branchField, int userField);
     void ShowField(int field, bool show);
     void EnableField(int field, bool enable);
     void FocusField(int field);

@@ -548,39 +548,17 @@ void FillIds(CComInquiryWnd& w, const CMarketSession& ms, int member, int branch
 
 void CComInquiryWnd::FillUserFieldsCM(int memberField, int branchField, int userField)
 {
-    const CMarketSession& ms = gApp.m_MarketSession[0];
-    FillIds(*this, ms, memberField, branchField, userField);
-    const bool manager = ms.m_nManagerType != 0;
-    auto all = [&](bool on) {
-        for (int f : {memberField, branchField, userField})
-            EnableField(f, on);
-    };
-    switch (ms.m_nUserType) {
-    case 0: all(manager); break;
-    case 1:
-    case 2:
-        for (int f : {memberField, branchField, userField})
-            SetFieldText(f, QString());
-        all(true);
-        break;
-    case 4:
-        EnableField(memberField, manager);
-        EnableField(branchField, true);
-        EnableField(userField, true);
-        break;
-    case 5:
-        EnableField(memberField, manager);
-        EnableField(branchField, manager);
-        EnableField(userField, true);
-        break;
-    default: break;
-    }
+    FillUserFieldsOf(0, memberField, branchField, userField);
 }
 
 void CComInquiryWnd::FillUserFieldsZORA(int memberField, int branchField, int userField)
 {
-    // The same rules on the lending market's session.
-    const CMarketSession& ms = gApp.m_MarketSession[1];
+    FillUserFieldsOf(1, memberField, branchField, userField);
+}
+
+void CComInquiryWnd::FillUserFieldsOf(int market, int memberField, int branchField, int userField)
+{
+    const CMarketSession& ms = gApp.m_MarketSession[market == 0 ? 0 : 1];
     FillIds(*this, ms, memberField, branchField, userField);
     const bool manager = ms.m_nManagerType != 0;
     auto all = [&](bool on) {

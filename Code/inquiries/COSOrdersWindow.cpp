@@ -5,9 +5,7 @@
 #include "core/CommandIds.h"
 #include "inquiries/CComInquiryWnd.h"
 #include "inquiries/InquiryStrings.h"
-#include "limits/CClientDetails.h"
 #include "localdb/CKovaPlusDB.h"
-#include "platform/KzMessageBoxUi.h"
 #include "shell/CMDIChild.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
@@ -56,6 +54,12 @@ COSOrdersWindow::ContractSource& Contract()
 {
     static COSOrdersWindow::ContractSource source;
     return source;
+}
+
+COSOrdersWindow::ClientListOpener& ClientList()
+{
+    static COSOrdersWindow::ClientListOpener opener;
+    return opener;
 }
 
 void HandOn(const ORDER_INIT_DATA& r)
@@ -160,6 +164,7 @@ COSOrdersWindow::~COSOrdersWindow() = default;
 void COSOrdersWindow::SetOrderSink(OrderSink sink) { Sink() = std::move(sink); }
 void COSOrdersWindow::SetExportPathSource(ExportPathSource source) { PathSource() = std::move(source); }
 void COSOrdersWindow::SetContractSource(ContractSource source) { Contract() = std::move(source); }
+void COSOrdersWindow::SetClientListOpener(ClientListOpener opener) { ClientList() = std::move(opener); }
 
 QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
 
@@ -794,12 +799,8 @@ LRESULT COSOrdersWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)) {
         // Ctrl+Down in the account field: the client list of the market, whose choice comes
         // back as WM_CLIENT_SELECTED.
-        CClientDetails list(this);
-        list.SetMarket(m_nMarket);
-        list.SetCallerWindowType(kWindowType);
-        list.SetCallerWindow(GetSafeHwnd());
-        if (list.FillList())
-            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+        if (ClientList())
+            ClientList()(this, m_nMarket, GetSafeHwnd());
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);

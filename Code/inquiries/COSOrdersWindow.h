@@ -33,6 +33,9 @@ public:
     // Where an opening takes its contract when the session has no selected security (the first
     // market watch's current row unless a test replaced it); false without one.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
+    // Opens the client list of a market for the window (the limits library's list, installed by
+    // the program); the choice comes back as WM_CLIENT_SELECTED.
+    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
 
     COSOrdersWindow();
     ~COSOrdersWindow() override;
@@ -40,6 +43,7 @@ public:
     static void SetOrderSink(OrderSink sink);
     static void SetExportPathSource(ExportPathSource source);
     static void SetContractSource(ContractSource source);
+    static void SetClientListOpener(ClientListOpener opener);
 
     // Asks for the outstanding orders of a contract for the logged-on user and shows the first
     // page (or the status why not).

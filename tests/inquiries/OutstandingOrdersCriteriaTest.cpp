@@ -222,3 +222,36 @@ TEST_F(OutstandingOrdersCriteriaTest, AChosenClientFillsTheAccountField)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OutstandingOrdersCriteriaTest, TheUserTypeDecidesWhichIdsMayBeChanged)
+{
+    struct Case {
+        int16_t userType;
+        int16_t managerType;
+        bool member, branch, dealer;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false, false}, // a dealer sees the own orders only
+        {0, 1, true, true, true, false},    // a manager signed on as a dealer
+        {1, 0, true, true, true, true},     // a control user types whom to see
+        {4, 0, false, true, true, false},
+        {5, 0, false, false, true, false},
+        {5, 2, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.userType << "/" << c.managerType);
+        gApp.m_MarketSession[1].m_nUserType = c.userType;
+        gApp.m_MarketSession[1].m_nManagerType = c.managerType;
+        PressF3();
+        EXPECT_EQ(window->IsFieldEnabled(OW::FTradingMember), c.member);
+        EXPECT_EQ(window->IsFieldEnabled(OW::FBranch), c.branch);
+        EXPECT_EQ(window->IsFieldEnabled(OW::FDealer), c.dealer);
+        EXPECT_EQ(window->FieldText(OW::FTradingMember).isEmpty(), c.emptied);
+        window->CloseTask();
+    }
+}
+
+} // namespace
