@@ -85,7 +85,7 @@ template <std::size_t N>
 void PutFormText(char (&field)[N], const char* text)
 {
     std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
+    std::memcpy(field, text, strnlen(text, N - 1));
 }
 
 // Instrument code of a name in the local database; -1 when unknown.
