@@ -141,7 +141,7 @@ void CComInquiryWnd::OnCreate()
     CreateStatic(QString(), kCentred | WS_VISIBLE, QRect(width / 2 - 150, 5, 300, 16), this, 0, m_crCaptionText,
                  m_crCaptionBk, kTitleStatic);
 
-    struct FieldSpec {
+    struct FieldLayout {
         int column;
         int kind;
         UINT style;
@@ -152,7 +152,7 @@ void CComInquiryWnd::OnCreate()
         int completion;
     };
     constexpr UINT U = ES_UPPERCASE;
-    const FieldSpec specs[kCriteriaCount] = {
+    const FieldLayout fieldLayouts[kCriteriaCount] = {
         {0, CGEdit::KindList, U, 0, "N", true, true, 0},
         {1, CGEdit::KindList, U, 0, "", true, true, 1},
         {2, CGEdit::KindNone, U, 10, "SYMBOL", true, true, 1},
@@ -173,7 +173,7 @@ void CComInquiryWnd::OnCreate()
         {7, CGEdit::KindList, 0, 0, "", false, true, 0},
     };
     for (int i = 0; i < kCriteriaCount; ++i) {
-        const FieldSpec& s = specs[i];
+        const FieldLayout& s = fieldLayouts[i];
         const bool secondLeg = i >= 11;
         double left = lefts[s.column];
         double right = left + ColumnWidth(s.column);
