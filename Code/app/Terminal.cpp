@@ -41,6 +41,7 @@
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
+#include "limits/CClientDetails.h"
 #include "config/ConfigInstall.h"
 
 #include <QStringList>
@@ -204,6 +205,14 @@ void WireSubsystems()
     ConnectPrintingPeers();
     InstallOrderEntry();
     InstallInquiries();
+    COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
+        CClientDetails list(parent);
+        list.SetMarket(market);
+        list.SetCallerWindowType(COSOrdersWindow::kWindowType);
+        list.SetCallerWindow(caller);
+        if (list.FillList())
+            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+    });
     ConnectSecurityListToOrders();
     // Log-off is refused while order processing's offline (basket) entry runs.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });

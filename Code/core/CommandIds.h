@@ -14,6 +14,8 @@ inline constexpr int ID_VIEW_TOOLBAR = 59392; // also the toolbar's control id
 
 namespace CommandId {
 // The application's commands.
+// "Market By Order" (F5): the common inquiry window for market by order.
+inline constexpr int MarketByOrder = 7001;
 inline constexpr int MarketByPrice = 7002;
 inline constexpr int MarketMovement = 7003;
 inline constexpr int MarketInquiry = 7004;

@@ -1,6 +1,12 @@
 #include "inquiries/COSOrdersWindow.h"
 
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
 #include "core/CommandIds.h"
+#include "inquiries/CComInquiryWnd.h"
+#include "inquiries/InquiryStrings.h"
+#include "localdb/CKovaPlusDB.h"
+#include "shell/CMDIChild.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
 #include "orderentry/COTInitiator.h"
@@ -18,6 +24,8 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +33,6 @@
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTime>
-#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -49,6 +56,12 @@ COSOrdersWindow::ContractSource& Contract()
     return source;
 }
 
+COSOrdersWindow::ClientListOpener& ClientList()
+{
+    static COSOrdersWindow::ClientListOpener opener;
+    return opener;
+}
+
 void HandOn(const ORDER_INIT_DATA& r)
 {
     if (Sink())
@@ -64,6 +77,15 @@ void PutText(char (&field)[N], const char* text)
     std::strncpy(field, text, N - 1);
 }
 
+// 1 when the instrument of that name belongs to the lending market.
+int IsLendingInstrument(const char* name)
+{
+    char key[8] = {};
+    std::memcpy(key, name, strnlen(name, 6));
+    ldb_instrument_info info{};
+    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
+}
+
 QStringList ToQt(const std::vector<std::string>& lines)
 {
     QStringList out;
@@ -77,27 +99,64 @@ QStringList ToQt(const std::vector<std::string>& lines)
 COSOrdersWindow::COSOrdersWindow()
 {
     SetWindowType(kWindowType);
-    m_CriteriaRef.pCriteria = &m_Criteria;
-    auto* layout = new QVBoxLayout(this);
-    m_pTitle = new QLabel(this);
-    m_pStatus = new QLabel(this);
-    m_pHeader = new QLabel(this);
-    layout->addWidget(m_pTitle);
-    layout->addWidget(m_pStatus);
-    layout->addWidget(m_pHeader);
+    // Five fields and their captions of this window follow the common ones.
+    m_nEditSlots = 23;
+    m_nStaticSlots = 27;
+    m_Controls.resize(23, nullptr);
+    m_Statics.resize(27, nullptr);
+    m_CriteriaRef.pCriteria = &m_Criteria[0];
+    const double f = gApp.m_fXFactor;
+    struct Own {
+        const char* caption;
+        int kind;
+        int limit;
+        double left;
+        double width;
+    };
+    const Own own[5] = {
+        {"TM", CGEdit::KindAlnum, 5, 30 * f, 50 * f},
+        {" Branch", CGEdit::KindAlnum, 3, 100 * f, 50 * f},
+        {"Dealer", CGEdit::KindAlnum, 0, 170 * f, 60 * f},
+        {"For", CGEdit::KindList, 10, 250 * f, 90 * f},
+        {"Pos", CGEdit::KindList, 0, 360 * f, 60 * f},
+    };
+    for (int i = 0; i < 5; ++i) {
+        CreateStatic(QString::fromLatin1(own[i].caption), (i == 0 ? 1u : 0u) | WS_VISIBLE,
+                     QRect(int(own[i].left), 76, int(own[i].width), 14), this, 0, m_crCaptionText, m_crCaptionBk, 22 + i);
+        CreateEdit(QString(), WS_VISIBLE | ES_UPPERCASE, QRect(int(own[i].left), 91, int(own[i].width), 14), this,
+                   FTradingMember + i, UINT(own[i].kind), 1, 0, i == 3 ? CGEdit::KindAlnum : -1);
+        if (auto* edit = qobject_cast<CGEdit*>(GetControl(FTradingMember + i)); edit && own[i].limit > 0)
+            edit->setMaxLength(own[i].limit);
+    }
+    for (const char* pos : {"ALL", "CLOSE", "OPEN"})
+        AddEditListItem(FPosition, QString::fromLatin1(pos), 0);
+    SetEditListOption(FPosition, 1);
+    CompleteEditFromList(FPosition, QStringLiteral("ALL"));
+    AddEditListItem(FAccount, QStringLiteral("ALL"), 0);
+    SetEditListOption(FAccount, 1);
+    CompleteEditFromList(FAccount, QStringLiteral("ALL"));
+    FillOwnIds();
+
+    m_pOrdersView = new QWidget(this);
+    auto* layout = new QGridLayout(m_pOrdersView);
+    layout->setContentsMargins(int(5 * f), 0, int(5 * f), 0);
+    m_pHeader = new QLabel(m_pOrdersView);
+    layout->addWidget(m_pHeader, 0, 0, 1, 2);
     for (int s = 0; s < 2; ++s) {
-        m_pGrid[s] = new QTableWidget(4, COSOrdersReport::kColumns, this);
+        m_pGrid[s] = new QTableWidget(4, COSOrdersReport::kColumns, m_pOrdersView);
         m_pGrid[s]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_pGrid[s]->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_pGrid[s]->setSelectionMode(QAbstractItemView::SingleSelection);
         m_pGrid[s]->installEventFilter(this);
-        m_pTotal[s] = new QLabel(this);
-        layout->addWidget(m_pGrid[s]);
-        layout->addWidget(m_pTotal[s]);
-        // Selecting a row on one side leaves the other without a selected order.
-        connect(m_pGrid[s], &QTableWidget::cellClicked, this, [this, s](int row, int) { SelectRow(s + 1, row); });
+        m_pTotal[s] = new QLabel(m_pOrdersView);
+        layout->addWidget(m_pGrid[s], 1, s);
+        layout->addWidget(m_pTotal[s], 2, s);
+        connect(m_pGrid[s], &QTableWidget::cellClicked, this, [this, s](int row, int) { StartOrderFromRow(s + 1, row, false); });
+        connect(m_pGrid[s], &QTableWidget::cellDoubleClicked, this,
+                [this, s](int row, int) { StartOrderFromRow(s + 1, row, true); });
     }
     ClearGrids();
+    ShowOrders(false);
 }
 
 COSOrdersWindow::~COSOrdersWindow() = default;
@@ -105,18 +164,25 @@ COSOrdersWindow::~COSOrdersWindow() = default;
 void COSOrdersWindow::SetOrderSink(OrderSink sink) { Sink() = std::move(sink); }
 void COSOrdersWindow::SetExportPathSource(ExportPathSource source) { PathSource() = std::move(source); }
 void COSOrdersWindow::SetContractSource(ContractSource source) { Contract() = std::move(source); }
+void COSOrdersWindow::SetClientListOpener(ClientListOpener opener) { ClientList() = std::move(opener); }
 
-BOOL COSOrdersWindow::InitTask(int, LPARAM)
-{
-    // Opening keeps what OpenFor showed; the criteria are those of the last opening.
-    return TRUE;
-}
-
-QString COSOrdersWindow::StatusText() const { return m_pStatus->text(); }
 QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
 
-void COSOrdersWindow::ShowStatus(const QString& text) { m_pStatus->setText(text); }
-void COSOrdersWindow::ShowStatusId(int id) { ShowStatus(QString::fromLatin1(KzLoadString(id).c_str())); }
+void COSOrdersWindow::ShowStatusId(int id) { SetStatusLine(InquiryString(id)); }
+
+void COSOrdersWindow::resizeEvent(QResizeEvent* e)
+{
+    CComInquiryWnd::resizeEvent(e);
+    m_pOrdersView->setGeometry(0, 19, width(), std::max(height() - 19, 114));
+}
+
+void COSOrdersWindow::FillOwnIds()
+{
+    const CMarketSession& ms = gApp.m_MarketSession[m_nMarket == 0 ? 0 : 1];
+    SetFieldText(FTradingMember, QString::fromLatin1(ms.m_szBrokerId, qsizetype(strnlen(ms.m_szBrokerId, sizeof ms.m_szBrokerId))));
+    SetFieldText(FBranch, QString::number(ms.m_nBranchId));
+    SetFieldText(FDealer, QString::number(ms.m_lUserId));
+}
 
 void COSOrdersWindow::ClearGrids()
 {
@@ -129,13 +195,262 @@ void COSOrdersWindow::ClearGrids()
     m_pHeader->clear();
 }
 
+// --- Views ----------------------------------------------------------------------------------------
+
+void COSOrdersWindow::ShowCriteria(bool show)
+{
+    for (int i = 0; i <= FAuctionNo; ++i) {
+        ShowField(i, show);
+        if (CGStatic* c = GetStatic(i))
+            c->setVisible(show);
+    }
+    for (int i = FTradingMember; i <= FPosition; ++i) {
+        // The lending market has no position field.
+        const bool on = show && !(i == FPosition && m_nMarket == 1);
+        ShowField(i, on);
+        if (CGStatic* c = GetStatic(i + 4))
+            c->setVisible(on);
+    }
+    if (CGStatic* title = GetStatic(kTitleStatic))
+        title->setVisible(show);
+    m_bShowingOrders = !show;
+}
+
+void COSOrdersWindow::ShowOrders(bool show)
+{
+    m_pOrdersView->setVisible(show);
+    m_bShowingOrders = show;
+    if (!show) {
+        ClearGrids();
+        return;
+    }
+    if (CGStatic* title = GetStatic(kTitleStatic))
+        title->show();
+}
+
+// --- Opening --------------------------------------------------------------------------------------
+
+BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
+{
+    ShowOrders(false);
+    ShowCriteria(true);
+    CComInquiryWnd::InitTask(mode, 1);
+    ShowField(FAuctionNo, true);
+    if (CGStatic* c = GetStatic(FAuctionNo))
+        c->show();
+    SetFieldText(FAuctionNo, QString());
+    EnableField(FAuctionNo, false);
+    LayoutOwnCriteria();
+
+    // The contract: the session's selected security, else the market watch's current row.
+    unsigned char record[52] = {};
+    CUtility::GetSessionSecurityRecord(record);
+    auto text = [&](int at, int width) {
+        const char* p = reinterpret_cast<const char*>(record + at);
+        return QString::fromLatin1(p, qsizetype(strnlen(p, std::size_t(width))));
+    };
+    QString letter = text(0, 2), instrument = text(2, 7), symbol = text(9, 11);
+    if (symbol.isEmpty()) {
+        ORDER_INIT_DATA r;
+        std::memset(&r, 0, sizeof r);
+        if (Contract() ? Contract()(r) : FormatMarketRecord(r)) {
+            instrument = QString::fromLatin1(r.szInstrument, qsizetype(strnlen(r.szInstrument, sizeof r.szInstrument)));
+            symbol = QString::fromLatin1(r.szSymbol, qsizetype(strnlen(r.szSymbol, sizeof r.szSymbol)));
+            SetFieldText(FSymbol, symbol);
+            SetFieldText(FSeries, QString::fromLatin1(r.szSeries, qsizetype(strnlen(r.szSeries, sizeof r.szSeries))));
+            SetFieldText(FSettlement,
+                         QString::fromLatin1(r.szExpiryDate, qsizetype(strnlen(r.szExpiryDate, sizeof r.szExpiryDate))));
+            letter = QStringLiteral("N");
+        }
+    }
+
+    // The instruments of the markets that are logged on.
+    ClearEditList(FInstrument);
+    LdbList<ldb_instrument_info> instruments;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetAllInstruments(instruments);
+    for (const auto& rec : instruments) {
+        const QString name = QString::fromLatin1(rec->instrument_name, qsizetype(strnlen(rec->instrument_name, 7)));
+        const int market = rec->instrument_id >= 51 ? 1 : 0;
+        if (name != QLatin1String("UNDINT") && gApp.m_MarketSession[market].m_bLoggedOn)
+            AddEditListItem(FInstrument, name, UINT(rec->instrument_id));
+    }
+    SetEditListOption(FInstrument, 1);
+
+    m_bPresetting = 1;
+    SelectInstrumentMarket(instrument);
+    m_bPresetting = 0;
+    ApplyMarket(m_nMarket);
+    CompleteEditFromList(FMarketType, letter);
+
+    const bool lending = !instrument.isEmpty() && IsLendingInstrument(instrument.toLatin1().constData()) == 1;
+    if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != QLatin1String("SYMBOL") && lending &&
+        gApp.m_MarketSession[1].m_bLoggedOn)
+        Submit();
+    return TRUE;
+}
+
+void COSOrdersWindow::LayoutOwnCriteria()
+{
+    const double s = gApp.m_fXFactor;
+    if (CGStatic* status = GetStatic(kStatusStatic))
+        status->setGeometry(0, 108, std::max(width(), 700), 14);
+    static constexpr int kX[] = {70, 170, 290, 350, 450, 540, 590, 710};
+    for (int i = 1; i <= 8; ++i) {
+        const int x = int(kX[i - 1] * s);
+        if (CGStatic* c = GetStatic(i))
+            c->move(x, 30);
+        if (QWidget* w = GetControl(i))
+            w->move(x, 57);
+    }
+}
+
+void COSOrdersWindow::SelectInstrumentMarket(const QString& instrument)
+{
+    auto* dealer = qobject_cast<CGEdit*>(GetControl(FDealer));
+    if (!m_bPresetting) {
+        m_nMarket = IsLendingInstrument(instrument.toLatin1().constData()) == 1 ? 1 : 0;
+        return;
+    }
+    if (instrument.isEmpty()) {
+        const bool lendingCurrent = gApp.m_MarketSession[1].m_bLoggedOn &&
+                                    (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
+        m_nMarket = lendingCurrent ? 1 : 0;
+        if (m_nMarket == 1) {
+            CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
+            if (dealer)
+                dealer->setMaxLength(5);
+            ApplyInstrumentType(1);
+        }
+        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
+        return;
+    }
+    const int market = IsLendingInstrument(instrument.toLatin1().constData()) == 1 ? 1 : 0;
+    if (market == 1 && dealer)
+        dealer->setMaxLength(5);
+    if (gApp.m_MarketSession[market].m_bLoggedOn) {
+        m_nMarket = market;
+        CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
+        return;
+    }
+    SelectInstrumentMarket(QString());
+    ShowStatusId(65121);
+}
+
+void COSOrdersWindow::ApplyMarket(int market)
+{
+    ClearEditList(FMarketType);
+    ClearEditList(FBookType);
+    if (market == 1) {
+        AddEditListItem(FMarketType, QStringLiteral("N"), 0);
+        CompleteEditFromList(FMarketType, QStringLiteral("N"));
+        AddEditListItem(FBookType, InquiryString(61547), 0);
+        AddEditListItem(FBookType, InquiryString(61552), 1);
+        SetEditListOption(FBookType, 1);
+        CompleteEditFromList(FBookType, InquiryString(61547));
+    }
+    Validate(FBookType);
+    FillUserFieldsZORA(FTradingMember, FBranch, FDealer);
+    ClearEditList(FAccount);
+    if (market == 1) {
+        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount)))
+            account->SetKind(CGEdit::KindAlnum);
+        ShowField(FPosition, false);
+        if (CGStatic* c = GetStatic(26))
+            c->hide();
+    }
+}
+
+void COSOrdersWindow::Validate(UINT field)
+{
+    const QString instrument = FieldText(FInstrument).left(6);
+    if (IsLendingInstrument(instrument.toLatin1().constData()) == 1)
+        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount)))
+            account->SetKind(CGEdit::KindAlnum);
+    switch (int(field)) {
+    case FInstrument: {
+        char name[8] = {};
+        const QByteArray bytes = instrument.toLatin1();
+        std::memcpy(name, bytes.constData(), std::size_t(bytes.size()));
+        ldb_instrument_info info{};
+        if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0)
+            return;
+        CComInquiryWnd::Validate(field);
+        SelectInstrumentMarket(instrument);
+        ApplyMarket(m_nMarket);
+        return;
+    }
+    case FBookType: {
+        CComInquiryWnd::Validate(field);
+        const bool auction = FieldText(FBookType).left(13) == InquiryString(61551);
+        SetFieldText(FAuctionNo, QString());
+        EnableField(FAuctionNo, auction);
+        return;
+    }
+    default: CComInquiryWnd::Validate(field); return;
+    }
+}
+
+// --- The inquiry ----------------------------------------------------------------------------------
+
+void COSOrdersWindow::ReadOwnCriteria()
+{
+    std::memset(m_CriteriaRef.BrokerId, 0, sizeof m_CriteriaRef.BrokerId);
+    std::memset(m_CriteriaRef.Account, 0, sizeof m_CriteriaRef.Account);
+    const QByteArray member = FieldText(FTradingMember).toLatin1().left(5);
+    std::memcpy(m_CriteriaRef.BrokerId, member.constData(), std::size_t(member.size()));
+    m_CriteriaRef.BranchId = static_cast<int16_t>(FieldText(FBranch).toInt());
+    m_CriteriaRef.UserId = FieldText(FDealer).toUInt();
+    const QByteArray account = FieldText(FAccount).toLatin1().left(10);
+    std::memcpy(m_CriteriaRef.Account, account.constData(), std::size_t(account.size()));
+}
+
+void COSOrdersWindow::Submit()
+{
+    // The common checks find the contract's token; their message may stay in the status line.
+    CComInquiryWnd::Submit();
+    ReadOwnCriteria();
+    const CMarketSession& ms = gApp.m_MarketSession[m_nMarket == 0 ? 0 : 1];
+    const QString member = QString::fromLatin1(m_CriteriaRef.BrokerId);
+    const QString own = QString::fromLatin1(ms.m_szBrokerId, qsizetype(strnlen(ms.m_szBrokerId, sizeof ms.m_szBrokerId)));
+    const bool otherMember = member.compare(own, Qt::CaseInsensitive) != 0;
+    if (member.isEmpty() ||
+        (otherMember && (!FieldText(FBranch).isEmpty() || !FieldText(FDealer).isEmpty()))) {
+        SetStatusLine(QStringLiteral("Branch and Dealer must be blank."));
+        return;
+    }
+    char name[8] = {};
+    const QByteArray instrument = FieldText(FInstrument).toLatin1().left(6);
+    std::memcpy(name, instrument.constData(), std::size_t(instrument.size()));
+    ldb_instrument_info info{};
+    if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0) {
+        ShowStatusId(61219);
+        return;
+    }
+    if (info.instrument_id < 51) {
+        // The capital market has no outstanding orders model.
+        ShowStatusId(61220);
+        return;
+    }
+    INQUIRY_CRITERIA& c = m_Criteria[0];
+    if (std::strcmp(c.bookType, "Auction") == 0 && c.auctionNo[0] == 0) {
+        SetStatusLine(QStringLiteral("All Fields Must Be Entered "));
+        return;
+    }
+    if (m_CriteriaRef.Account[0] == 0)
+        PutText(m_CriteriaRef.Account, " ");
+    if (std::strcmp(c.series, "SE") == 0)
+        std::memset(c.series, 0, sizeof c.series);
+    if (std::strncmp(c.symbol, "SYMBOL", 6) == 0 && c.symbol[6] == 0)
+        std::memset(c.symbol, 0, sizeof c.symbol);
+    if (std::strcmp(c.settlementDate, "DDMMMYYYY") == 0)
+        std::memset(c.settlementDate, 0, sizeof c.settlementDate);
+    RunInquiry();
+}
+
 void COSOrdersWindow::OpenFor(const INQUIRY_CRITERIA& criteria)
 {
-    m_Criteria = criteria;
-    m_pModel.reset();
-    m_nPageStatus = 0;
-    ClearGrids();
-    m_bShowingOrders = false;
+    m_Criteria[0] = criteria;
     const CMarketSession& ms = gApp.m_MarketSession[1];
     std::memset(m_CriteriaRef.BrokerId, 0, sizeof m_CriteriaRef.BrokerId);
     std::memcpy(m_CriteriaRef.BrokerId, ms.m_szBrokerId, sizeof m_CriteriaRef.BrokerId - 1);
@@ -143,10 +458,19 @@ void COSOrdersWindow::OpenFor(const INQUIRY_CRITERIA& criteria)
     m_CriteriaRef.UserId = ms.m_lUserId;
     // A blank account asks for every account.
     PutText(m_CriteriaRef.Account, " ");
+    RunInquiry();
+}
+
+void COSOrdersWindow::RunInquiry()
+{
+    m_pModel.reset();
+    m_nPageStatus = 0;
+    ClearGrids();
     if (!gApp.m_pDB) {
         ShowStatusId(10060);
         return;
     }
+    const CMarketSession& ms = gApp.m_MarketSession[1];
     COSOrdersZORA::Session session;
     session.userId = ms.m_lUserId;
     session.branchId = ms.m_nBranchId;
@@ -163,14 +487,16 @@ void COSOrdersWindow::OpenFor(const INQUIRY_CRITERIA& criteria)
         ShowStatusId(status);
         return;
     }
-    if (status == -1)
-        return; // the page comes with the host's reply
+    if (status == -1) {
+        m_bRequestPending = 1; // the page comes with the host's reply
+        return;
+    }
     if (page.BuyCount == 0 && page.SellCount == 0) {
         ShowStatusId(65125);
         m_pModel.reset();
         return;
     }
-    ShowStatus(QString());
+    SetStatusLine(QString());
     ShowPage(page);
 }
 
@@ -203,9 +529,21 @@ void COSOrdersWindow::ShowPage(const OO_DISPLAY_PAGE& page)
         SelectRow(1, 0);
     else if (m_Page.SellCount > 0)
         SelectRow(2, 0);
-    m_bShowingOrders = true;
-    m_pTitle->setText(QStringLiteral("                     Outstanding  Orders  as  of  ") +
-                      QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    ShowCriteria(false);
+    ShowOrders(true);
+    ShowTitle();
+}
+
+void COSOrdersWindow::ShowTitle()
+{
+    CGStatic* title = GetStatic(kTitleStatic);
+    if (!title)
+        return;
+    const double f = gApp.m_fXFactor;
+    title->setGeometry(int(205 * f), 0, int(300 * f), 18);
+    title->setText(QStringLiteral("                     Outstanding  Orders  as  of  ") +
+                   QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    title->show();
 }
 
 void COSOrdersWindow::SelectRow(int side, int row)
@@ -247,7 +585,7 @@ void COSOrdersWindow::OnPageKey(int key)
         return;
     }
     m_nPageStatus = 0;
-    ShowStatus(QString());
+    SetStatusLine(QString());
     OO_DISPLAY_PAGE page{};
     int newSecurity = 0;
     int status = 0;
@@ -265,7 +603,7 @@ void COSOrdersWindow::OnPageKey(int key)
 
 void COSOrdersWindow::OnOrdersReply(const uint8_t* reply, std::size_t size)
 {
-    if (!m_pModel || !m_pModel->IsRequestPending())
+    if (!m_bRequestPending || !m_pModel || !m_pModel->IsRequestPending())
         return;
     OO_DISPLAY_PAGE page{};
     int status = 0;
@@ -273,16 +611,16 @@ void COSOrdersWindow::OnOrdersReply(const uint8_t* reply, std::size_t size)
     m_pModel->OnOrdersReply(reply, size, &status, &page, errorText);
     errorText[sizeof errorText - 1] = 0;
     if (status == -1) {
-        ShowStatus(QString::fromLatin1(errorText));
+        SetStatusLine(QString::fromLatin1(errorText));
         return;
     }
     if (status != 0) {
         // An empty page after a paging key: the rows on screen stay.
         m_nPageStatus = status;
-        ShowStatus(QString::fromLatin1(errorText));
+        SetStatusLine(QString::fromLatin1(errorText));
         return;
     }
-    ShowStatus(QString());
+    SetStatusLine(QString());
     ClearGrids();
     ShowPage(page);
 }
@@ -324,16 +662,94 @@ void COSOrdersWindow::CancelSelectedOrder()
     HandOn(r);
 }
 
+void COSOrdersWindow::StartOrderFromRow(int side, int row, bool doubleClick)
+{
+    if (!m_bShowingOrders)
+        return;
+    SelectRow(side, row);
+    ORDER_INIT_DATA r;
+    std::memset(&r, 0, sizeof r);
+    r.dOrderNumber = SelectedOrderNo();
+    r.nMarket = static_cast<i16>(m_nMarket);
+    r.nMode = 4;
+    // The order window keeps the action it has for records from a click on this window.
+    r.nSource = 14;
+    HandOn(r);
+    if (!doubleClick)
+        m_pGrid[side == 1 ? 0 : 1]->setFocus();
+}
+
+void COSOrdersWindow::MarkCancelled(double orderNo)
+{
+    if (!m_bShowingOrders)
+        return;
+    for (int s = 0; s < 2; ++s) {
+        const int count = s == 0 ? m_Page.BuyCount : m_Page.SellCount;
+        const RECORD_DATA* rows = s == 0 ? m_Page.BuyRows : m_Page.SellRows;
+        for (int r = 0; r < count && r < 4; ++r) {
+            if (rows[r].OrderNo != orderNo)
+                continue;
+            m_pGrid[s]->setItem(r, COSOrdersReport::kColumns - 1, new QTableWidgetItem(QStringLiteral("CXL")));
+            return;
+        }
+    }
+}
+
+void COSOrdersWindow::GetCriteriaSymbolSeries(char* symbol, char* series) const
+{
+    const INQUIRY_CRITERIA& c = m_Criteria[0];
+    std::memcpy(symbol, c.symbol, strnlen(c.symbol, sizeof c.symbol - 1));
+    symbol[strnlen(c.symbol, sizeof c.symbol - 1)] = 0;
+    std::memcpy(series, c.series, strnlen(c.series, sizeof c.series - 1));
+    series[strnlen(c.series, sizeof c.series - 1)] = 0;
+}
+
+BOOL COSOrdersWindow::GetOrderRecord(void* record)
+{
+    auto* r = static_cast<ORDER_INIT_DATA*>(record);
+    r->dOrderNumber = SelectedOrderNo();
+    r->nSource = 10;
+    r->nMarket = 1;
+    const INQUIRY_CRITERIA& c = m_Criteria[0];
+    PutText(r->szInstrument, c.instrument);
+    PutText(r->szSymbol, c.symbol);
+    PutText(r->szSeries, c.series);
+    PutText(r->szExpiryDate, c.settlementDate);
+    if (r->nMode == 5)
+        FormatMarketRecord(*r); // the first market watch completes a new order's record
+    return TRUE;
+}
+
+void COSOrdersWindow::GetDefaultPlacement()
+{
+    CComInquiryWnd::GetDefaultPlacement();
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.top = int(306 * gApp.m_fYFactor);
+    p.bottom = p.top + 155;
+    p.nMinWidth = p.nMaxWidth = 700;
+    p.nMinHeight = p.nMaxHeight = 203;
+    p.byTitleLimit = 60;
+    frame->setWindowTitle(QStringLiteral("Outstanding Orders Inquiry"));
+}
+
+int COSOrdersWindow::GetWindowId() { return 28000 + gApp.GetTaskCount(kWindowType); }
+
 void COSOrdersWindow::CloseTask()
 {
     if (m_bShowingOrders) {
-        ClearGrids();
+        // Back to the criteria, which keep their values.
+        ShowOrders(false);
         m_pModel.reset();
-        m_bShowingOrders = false;
+        ShowCriteria(true);
         return;
     }
+    CComInquiryWnd::CloseTask();
+    FillOwnIds();
+    gApp.SetTaskFree(kWindowType, 0, true);
     m_pModel.reset();
-    CMDIChildView::CloseTask();
 }
 
 bool COSOrdersWindow::HandleKey(int qtKey)
@@ -355,7 +771,18 @@ void COSOrdersWindow::keyPressEvent(QKeyEvent* e)
 {
     if (HandleKey(e->key()))
         return;
-    CMDIChildView::keyPressEvent(e);
+    CComInquiryWnd::keyPressEvent(e);
+}
+
+void COSOrdersWindow::focusInEvent(QFocusEvent* e)
+{
+    if (!m_bShowingOrders) {
+        CComInquiryWnd::focusInEvent(e);
+        return;
+    }
+    QWidget::focusInEvent(e);
+    const bool sellOnly = m_Page.BuyCount == 0 && m_Page.SellCount > 0;
+    m_pGrid[sellOnly ? 1 : 0]->setFocus();
 }
 
 bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
@@ -363,7 +790,20 @@ bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && (watched == m_pGrid[0] || watched == m_pGrid[1]))
         if (HandleKey(static_cast<QKeyEvent*>(event)->key()))
             return true;
-    return CMDIChildView::eventFilter(watched, event);
+    return CComInquiryWnd::eventFilter(watched, event);
+}
+
+LRESULT COSOrdersWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (pHdr && !m_bShowingOrders && int(wParam) == FAccount && pHdr->code == 40 &&
+        (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)) {
+        // Ctrl+Down in the account field: the client list of the market, whose choice comes
+        // back as WM_CLIENT_SELECTED.
+        if (ClientList())
+            ClientList()(this, m_nMarket, GetSafeHwnd());
+        return 0;
+    }
+    return CComInquiryWnd::OnControlNotify(wParam, pHdr);
 }
 
 bool COSOrdersWindow::ExportTo(const QString& path) const
@@ -403,8 +843,10 @@ void COSOrdersWindow::OnContextCommand(int id)
 
 void COSOrdersWindow::contextMenuEvent(QContextMenuEvent* e)
 {
-    if (!m_bShowingOrders)
+    if (!m_bShowingOrders) {
+        CComInquiryWnd::contextMenuEvent(e);
         return;
+    }
     QMenu menu(this);
     menu.addAction(QStringLiteral("Print"), this, [this] { OnContextCommand(Print); });
     menu.addAction(QStringLiteral("Export"), this, [this] { OnContextCommand(Export); });
@@ -414,49 +856,52 @@ void COSOrdersWindow::contextMenuEvent(QContextMenuEvent* e)
 
 LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK) {
+    switch (message) {
+    case WM_DATA_BLOCK:
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, size_t length) {
             OnOrdersReply(data, length);
         });
         return 0;
-    }
-    if (message == WM_COMMAND) {
+    case WM_OUTSTANDING_CANCELLED:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, size_t length) {
+            double orderNo = 0;
+            if (length < sizeof orderNo)
+                return; // a notice without its order number
+            std::memcpy(&orderNo, data, sizeof orderNo);
+            MarkCancelled(orderNo);
+        });
+        return 0;
+    case WM_CLIENT_SELECTED:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, size_t length) {
+            const char* text = reinterpret_cast<const char*>(data);
+            const QString account = QString::fromLatin1(text, qsizetype(strnlen(text, std::min<size_t>(length, 10))));
+            if (!account.isEmpty())
+                SetFieldText(FAccount, account);
+        });
+        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount))) {
+            account->selectAll();
+            account->setFocus();
+        }
+        return 1;
+    case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
+    case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
-        if (id >= Print && id <= Copy) {
+        if (m_bShowingOrders && id >= Print && id <= Copy) {
             OnContextCommand(id);
             return 1;
         }
+        break;
     }
-    return CMDIChildView::WindowProc(message, wParam, lParam);
+    default: break;
+    }
+    return CComInquiryWnd::WindowProc(message, wParam, lParam);
 }
-
-namespace {
-
-void OpenOutstandingOrders()
-{
-    ORDER_INIT_DATA r;
-    std::memset(&r, 0, sizeof r);
-    if (!CAppCommands::CheckUserRights(RightsFunction::OutstandingOrders))
-        return;
-    const bool haveContract = Contract() ? Contract()(r) : FormatMarketRecord(r);
-    CAppCommands::OpenTaskWindow(-1, WindowType::OutstandingOrdersInq, false, 0, 4);
-    auto* window = dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-    if (!window || !haveContract)
-        return;
-    INQUIRY_CRITERIA c{};
-    PutText(c.instrument, r.szInstrument);
-    PutText(c.symbol, r.szSymbol);
-    PutText(c.series, r.szSeries);
-    PutText(c.settlementDate, r.szExpiryDate);
-    PutText(c.bookType, "ALL");
-    window->OpenFor(c);
-}
-
-} // namespace
 
 void InstallInquiries()
 {
+    InstallComInquiryWindow();
     RegisterViewClass(COSOrdersWindow::kWindowType, "COutstandingOrdersInq",
                       [] { return static_cast<CMDIChildView*>(new COSOrdersWindow); });
-    CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, [] { OpenOutstandingOrders(); });
+    // F3 is the application's own command: it opens the window, which presets its criteria.
+    CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, {});
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The outstanding orders window (window type 28): pages of four buy and four sell orders of one
-// contract with their totals, paged with Page Up, Page Down, Home and End. The selected order is
-// modified or cancelled through the order window; Delete cancels it at once after the user
-// confirmed. The context menu prints, exports or copies the shown page.
+// The outstanding orders window (window type 28), an inquiry window of the common family: the
+// user enters a contract and whose orders to see (trading member, branch, dealer, account) in
+// the criteria view; the orders view then shows pages of four buy and four sell orders with
+// their totals, paged with Page Up, Page Down, Home and End. The selected order is modified or
+// cancelled through the order window; Delete cancels it at once after the user confirmed. The
+// context menu prints, exports or copies the shown page.
 #include "core/WindowTypes.h"
+#include "inquiries/CComInquiryWnd.h"
 #include "inquiries/COSOrdersZORA.h"
 #include "orderentry/ORDER_INIT_DATA.h"
-#include "shell/CMDIChildView.h"
 
 #include <QString>
 #include <functional>
@@ -15,20 +17,25 @@
 class QLabel;
 class QTableWidget;
 
-class COSOrdersWindow : public CMDIChildView
+class COSOrdersWindow : public CComInquiryWnd
 {
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::OutstandingOrdersInq;
+    // Criteria fields of this window after the common ones.
+    enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
     // Context menu command ids.
     enum Command { Print = 51, Export = 52, Copy = 53 };
     // Where order actions go (the order initiator unless a test replaced it).
     using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
     // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
     using ExportPathSource = std::function<QString()>;
-    // Where the outstanding orders command takes its contract (the first market watch's current
-    // row unless a test replaced it); false without one.
+    // Where an opening takes its contract when the session has no selected security (the first
+    // market watch's current row unless a test replaced it); false without one.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
+    // Opens the client list of a market for the window (the limits library's list, installed by
+    // the program); the choice comes back as WM_CLIENT_SELECTED.
+    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
 
     COSOrdersWindow();
     ~COSOrdersWindow() override;
@@ -36,8 +43,10 @@ public:
     static void SetOrderSink(OrderSink sink);
     static void SetExportPathSource(ExportPathSource source);
     static void SetContractSource(ContractSource source);
+    static void SetClientListOpener(ClientListOpener opener);
 
-    // Asks for the outstanding orders of a contract and shows the first page (or the status why not).
+    // Asks for the outstanding orders of a contract for the logged-on user and shows the first
+    // page (or the status why not).
     void OpenFor(const INQUIRY_CRITERIA& criteria);
     // Page Up 33, Page Down 34, End 35, Home 36.
     void OnPageKey(int key);
@@ -45,52 +54,76 @@ public:
     void OnOrdersReply(const uint8_t* reply, std::size_t size);
     // Modification (3) or cancellation (4) of the selected order in the order window.
     void OnOrderAction(int action);
+    // A click (or double click) on an order row: its cancellation goes to the order window, which
+    // keeps the action it already has.
+    void StartOrderFromRow(int side, int row, bool doubleClick);
     // Delete: cancels the selected order at once once the user confirmed it.
     void CancelSelectedOrder();
+    // The exchange or the system cancelled an order: its shown row is marked "CXL".
+    void MarkCancelled(double orderNo);
     void SelectRow(int side, int row);
     void OnContextCommand(int id);
     bool ExportTo(const QString& path) const;
+    // The symbol and series of the contract asked for (buffers of at least 11 and 3 bytes).
+    void GetCriteriaSymbolSeries(char* symbol, char* series) const;
 
     BOOL InitTask(int mode, LPARAM param) override;
+    BOOL GetOrderRecord(void* record) override;
+    void GetDefaultPlacement() override;
+    int GetWindowId() override;
+    void Submit() override;
     void CloseTask() override;
+    void Validate(UINT field) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
     // A key of the orders view (Qt key code); true when the window took it.
     bool HandleKey(int qtKey);
 
     const OO_DISPLAY_PAGE& Page() const { return m_Page; }
     bool IsShowingOrders() const { return m_bShowingOrders; }
-    QString StatusText() const;
     QTableWidget* Grid(int side) const { return m_pGrid[side]; }
     QString TotalText(int side) const;
     const COSOrdersZORA* Model() const { return m_pModel.get(); }
+    const OO_CRITERIA_REF& CriteriaRef() const { return m_CriteriaRef; }
+    int Market() const { return m_nMarket; }
     // The selected order's number: the buy grid's current row, else the sell grid's; 0 without one.
     double SelectedOrderNo() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RunInquiry();
+    void ReadOwnCriteria();
+    void SelectInstrumentMarket(const QString& instrument);
+    void ApplyMarket(int market);
+    void LayoutOwnCriteria();
+    void ShowCriteria(bool show);
+    void ShowOrders(bool show);
     void ShowPage(const OO_DISPLAY_PAGE& page);
-    void ShowStatus(const QString& text);
+    void ShowTitle();
     void ShowStatusId(int id);
     void ClearGrids();
+    void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
 
-    INQUIRY_CRITERIA m_Criteria{};
     OO_CRITERIA_REF m_CriteriaRef{};
     OO_DISPLAY_PAGE m_Page{};
     std::unique_ptr<COSOrdersZORA> m_pModel;
     bool m_bShowingOrders = false;
+    int m_bPresetting = 0;
     int m_nPageStatus = 0;
     int m_nMarket = 1;
-    QLabel* m_pTitle = nullptr;
-    QLabel* m_pStatus = nullptr;
+    QWidget* m_pOrdersView = nullptr;
     QLabel* m_pHeader = nullptr;
     QTableWidget* m_pGrid[2] = {};
     QLabel* m_pTotal[2] = {};
 };
 
-// Registers the window class and the outstanding orders command (F3) of the application.
+// Registers the window classes and the commands of the inquiries: outstanding orders (F3) and
+// the common inquiry window's market by order.
 void InstallInquiries();

@@ -63,9 +63,12 @@ protected:
     std::vector<ORDER_INIT_DATA> handed;
 };
 
-TEST_F(OutstandingOrdersWindowTest, CommandOpensTheMarketWatchContractWithTotals)
+TEST_F(OutstandingOrdersWindowTest, CommandPresetsTheMarketWatchContractAndItsPageHasTotals)
 {
     InstallInquiries();
+    ASSERT_EQ(db.UpdtInstrLDB(60, 1, "ZORINS", "Lending", 0), 0);
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    ASSERT_TRUE(window.CreateEndpoint());
     ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
     COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA& r) {
@@ -79,7 +82,12 @@ TEST_F(OutstandingOrdersWindowTest, CommandOpensTheMarketWatchContractWithTotals
 
     ASSERT_TRUE(CAppCommands::OnCommand(CommandId::OutstandingOrders));
     kztest::PumpAll();
+    // The window opens at its criteria, the market watch's contract entered; Enter asks.
+    EXPECT_FALSE(window.IsShowingOrders());
+    EXPECT_EQ(window.FieldText(COSOrdersWindow::FSymbol), QStringLiteral("BOND1"));
+    EXPECT_EQ(window.FieldText(COSOrdersWindow::FSeries), QStringLiteral("GS"));
 
+    window.OpenFor(criteria);
     ASSERT_TRUE(window.IsShowingOrders()) << window.StatusText().toStdString();
     EXPECT_EQ(Shown(1), (std::vector<double>{6, 5, 4, 3}));
     EXPECT_EQ(Shown(2), (std::vector<double>{21, 22}));
@@ -93,6 +101,7 @@ TEST_F(OutstandingOrdersWindowTest, CommandOpensTheMarketWatchContractWithTotals
     EXPECT_TRUE(!blank || blank->text().trimmed().isEmpty());
     // The best buy order is selected.
     EXPECT_EQ(window.SelectedOrderNo(), 6);
+    window.DestroyWindow();
 }
 
 TEST_F(OutstandingOrdersWindowTest, CommandWithoutAContractOpensNothing)

@@ -1,0 +1,362 @@
+#include "inquiries/CComInquiryWnd.h"
+
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "core/CommandIds.h"
+#include "inquiries/InquiryStrings.h"
+#include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtility.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/CUtilSession.h"
+#include "shell/MdiHost.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QStyle>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstring>
+
+int g_CriteriaEnabledFlags[18] = {};
+
+namespace {
+
+constexpr COLORREF Rgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+} // namespace
+
+CComInquiryWnd::CComInquiryWnd()
+    : m_crCaptionBk(Rgb(100, 150, 0))
+    , m_crCaptionText(0)
+    , m_crStatusBk(Rgb(255, 255, 100))
+    , m_crStatusText(0)
+{
+    SetWindowType(kWindowType);
+    SetSlotCounts(kCriteriaCount, 0, kStaticCount);
+    OnCreate();
+}
+
+CComInquiryWnd::~CComInquiryWnd()
+{
+    std::memset(m_Criteria, 0, sizeof m_Criteria);
+    std::memset(m_SavedCriteria, 0, sizeof m_SavedCriteria);
+    std::memset(m_szStatus, 0, sizeof m_szStatus);
+    m_pPendingInquiry.reset();
+}
+
+QString CComInquiryWnd::KindTitle(int kind)
+{
+    static constexpr int kTitleIds[] = {61440, 61441, 61442, 61443, 65083, 65092, 65098, 11000, 11001, 0, 65255};
+    if (kind < 0 || kind >= int(std::size(kTitleIds)))
+        return {};
+    return InquiryString(kTitleIds[kind]);
+}
+
+// --- Status line and criteria state ---------------------------------------------------------------
+
+int CComInquiryWnd::SetStatusText(UINT stringId, int)
+{
+    SetStatusLine(InquiryString(int(stringId)));
+    return 1;
+}
+
+void CComInquiryWnd::SetStatusLine(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1().left(int(sizeof m_szStatus) - 1);
+    std::memset(m_szStatus, 0, sizeof m_szStatus);
+    std::memcpy(m_szStatus, bytes.constData(), std::size_t(bytes.size()));
+    if (CGStatic* status = GetStatic(kStatusStatic))
+        status->setText(QString::fromLatin1(m_szStatus));
+}
+
+QString CComInquiryWnd::StatusText() const { return QString::fromLatin1(m_szStatus); }
+
+void CComInquiryWnd::EnableCriteriaControls(BOOL enable)
+{
+    if (!enable)
+        for (int i = 0; i < kCriteriaCount; ++i)
+            if (QWidget* w = GetControl(i); w && !w->isHidden() && w->isEnabled())
+                g_CriteriaEnabledFlags[i] = 1;
+    QWidget* focused = QApplication::focusWidget();
+    for (int i = 0; i < kCriteriaCount; ++i) {
+        QWidget* w = GetControl(i);
+        // The focused field keeps its state: disabling it would throw the focus away.
+        if (g_CriteriaEnabledFlags[i] == 1 && w && w != focused)
+            w->setEnabled(enable != 0);
+    }
+    if (enable) {
+        if (isVisible())
+            FocusField(FMarketType);
+        std::memset(g_CriteriaEnabledFlags, 0, sizeof g_CriteriaEnabledFlags);
+    }
+}
+
+void CComInquiryWnd::GetReplyErrorText(const uint8_t* reply, std::size_t length, QString& text, int market)
+{
+    CUtilSession::GetReplyErrorTextString(reinterpret_cast<const char*>(reply), length, text, i16(market), 1);
+}
+
+QString CComInquiryWnd::FieldText(int field) const
+{
+    auto* edit = qobject_cast<CGEdit*>(GetControl(field));
+    return edit ? edit->text() : QString();
+}
+
+void CComInquiryWnd::SetFieldText(int field, const QString& text)
+{
+    if (auto* edit = qobject_cast<CGEdit*>(GetControl(field)))
+        edit->setText(text);
+}
+
+bool CComInquiryWnd::IsFieldEnabled(int field) const
+{
+    QWidget* w = GetControl(field);
+    return w && w->isEnabled();
+}
+
+bool CComInquiryWnd::IsFieldShown(int field) const
+{
+    QWidget* w = GetControl(field);
+    return w && !w->isHidden();
+}
+
+QString CComInquiryWnd::TitleText() const
+{
+    CGStatic* title = GetStatic(kTitleStatic);
+    return title ? title->text() : QString();
+}
+
+void CComInquiryWnd::ShowField(int field, bool show)
+{
+    if (QWidget* w = GetControl(field))
+        w->setVisible(show);
+}
+
+void CComInquiryWnd::EnableField(int field, bool enable)
+{
+    if (QWidget* w = GetControl(field))
+        w->setEnabled(enable);
+}
+
+void CComInquiryWnd::FocusField(int field)
+{
+    if (QWidget* w = GetControl(field))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void CComInquiryWnd::ShowTask(bool show)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetTaskVisible(show ? SW_SHOW : SW_HIDE);
+    else
+        setVisible(show);
+}
+
+// --- Colours --------------------------------------------------------------------------------------
+
+void CComInquiryWnd::ApplyColours()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(m_crCaptionBk));
+    setPalette(pal);
+    for (int i = 0; i < kStaticCount; ++i) {
+        CGStatic* s = GetStatic(i);
+        if (!s)
+            continue;
+        const bool status = i == kStatusStatic;
+        QPalette sp = s->palette();
+        sp.setColor(QPalette::WindowText, ToQColor(status ? m_crStatusText : m_crCaptionText));
+        sp.setColor(QPalette::Window, ToQColor(status ? m_crStatusBk : m_crCaptionBk));
+        s->setPalette(sp);
+        s->setAutoFillBackground(true);
+    }
+    // An enabled field is white; a disabled one is drawn like a static on grey.
+    for (int i = 0; i < kCriteriaCount; ++i)
+        if (QWidget* w = GetControl(i)) {
+            QPalette ep = w->palette();
+            ep.setColor(QPalette::Active, QPalette::Base, Qt::white);
+            ep.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
+            ep.setColor(QPalette::Disabled, QPalette::Base, QColor(200, 200, 200));
+            w->setPalette(ep);
+        }
+    update();
+}
+
+// --- Keys, focus, context menu --------------------------------------------------------------------
+
+void CComInquiryWnd::OnControlKey(UINT, UINT key, int)
+{
+    if (key != 13)
+        SetStatusText(0);
+}
+
+void CComInquiryWnd::keyPressEvent(QKeyEvent*)
+{
+    // Esc typed on the window itself does not close it: the criteria fields' keys arrive as
+    // their notifications.
+}
+
+void CComInquiryWnd::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    FocusField(m_nInquiryKind == AuctionInquiry ? FSymbol : FMarketType);
+    SetStatusText(0);
+}
+
+QStringList CComInquiryWnd::ContextMenuTexts() const
+{
+    QStringList texts{QStringLiteral("System Config&uration")};
+    const CMDIChild* frame = GetParentFrame();
+    const u8 state = frame ? frame->Placement().byCaptionState : u8(kStateOff);
+    if (state != kStateOffLocked && state != kStateOnLocked)
+        texts << (m_bCaptionShown == 1 ? QStringLiteral("&Hide Caption") : QStringLiteral("&Show Caption"));
+    return texts;
+}
+
+void CComInquiryWnd::contextMenuEvent(QContextMenuEvent* e)
+{
+    const QStringList texts = ContextMenuTexts();
+    QMenu menu(this);
+    menu.addAction(texts[0], this, [this] { OnContextCommand(SysConfigCommand); });
+    if (texts.size() > 1) {
+        menu.addSeparator();
+        menu.addAction(texts[1], this, [this] { OnContextCommand(CaptionCommand); });
+    }
+    menu.exec(e->globalPos());
+}
+
+void CComInquiryWnd::OnContextCommand(int id)
+{
+    if (id == SysConfigCommand) {
+        // The system configuration opens on its colours page.
+        gApp.m_nSysConfigPage = 2;
+        CAppCommands::OnCommand(CommandId::SysConfig);
+    } else if (id == CaptionCommand) {
+        m_bCaptionShown = m_bCaptionShown ? 0 : 1;
+        if (CMDIChild* frame = GetParentFrame())
+            if (frame->HasCaption() != (m_bCaptionShown != 0))
+                ToggleFrameCaption(0);
+    }
+}
+
+// --- Placement, settings, ids ---------------------------------------------------------------------
+
+void CComInquiryWnd::GetDefaultPlacement()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    PLACEMENT_RECORD& p = frame->Placement();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = screen ? screen->geometry().width() : 800;
+    p.left = 0;
+    p.top = int(355 * gApp.m_fYFactor);
+    p.right = width;
+    p.bottom = p.top + 130;
+    p.nMinWidth = 300;
+    p.nMinHeight = 120;
+    p.nMaxWidth = 700;
+    p.nMaxHeight = 158;
+    auto* raw = reinterpret_cast<u8*>(&p);
+    raw[43] = 2;
+    raw[44] = 0;
+    raw[45] = 30;
+    raw[46] = 0;
+    raw[47] = 2;
+    raw[51] = 0;
+    const u32 one = 1;
+    std::memcpy(raw + 52, &one, sizeof one);
+    raw[56] = 25;
+    raw[57] = 0;
+    frame->setWindowTitle(QString());
+}
+
+BOOL CComInquiryWnd::LoadSettings() { return TRUE; }
+
+BOOL CComInquiryWnd::SaveSettings(int index)
+{
+    CMDIChild* frame = GetParentFrame();
+    QRect r = frame ? frame->frameGeometry() : QRect();
+    if (frame) {
+        const CMdiHost* host = CMdiHost::Get();
+        r.moveTopLeft(host ? host->ClientToScreen(r.topLeft()) : r.topLeft());
+        // The rectangle is written as if the toolbar and the menu bar were shown.
+        if (host && !host->IsToolbarVisible())
+            r.translate(0, host->GetToolbarHeight());
+        if (host && !host->HasMenu())
+            r.translate(0, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
+    const QString title = frame ? frame->windowTitle() : QString();
+    const QString value = QString::asprintf("%d,%d,%d,%d|%d|", r.left(), r.top(), r.left() + r.width(),
+                                            r.top() + r.height(), frame && frame->HasCaption() ? 1 : 0) +
+                          (title.isEmpty() ? QStringLiteral(" ") : title) + QStringLiteral("|");
+    char name[32];
+    std::snprintf(name, sizeof name, kz::reg::kComInqFmt, index);
+    CAppRegistry registry(gApp);
+    if (registry.WriteUserSettingValue(QString::fromLatin1(name), value) == 0) {
+        kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CComInquiryWnd::GetWindowId() { return 9000 + gApp.GetTaskCount(GetWindowType()); }
+
+BOOL CComInquiryWnd::GetOrderRecord(void* record)
+{
+    const int count = gApp.GetTaskCount(WindowType::MarketWatch);
+    for (int i = 0; i < count; ++i) {
+        auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd);
+        if (!watch || !watch->isVisible())
+            continue;
+        watch->GetOrderRecord(record);
+        static_cast<ORDER_INIT_DATA*>(record)->nSource = 8;
+        break;
+    }
+    return TRUE;
+}
+
+// --- Messages -------------------------------------------------------------------------------------
+
+LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_COMMAND: {
+        const int id = int(wParam & 0xFFFF);
+        if (id == SysConfigCommand || id == CaptionCommand) {
+            OnContextCommand(id);
+            return 0;
+        }
+        break;
+    }
+    default: break;
+    }
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+// --- Installation ---------------------------------------------------------------------------------
+
+void InstallComInquiryWindow()
+{
+    RegisterViewClass(CComInquiryWnd::kWindowType, "CComInquiryWnd",
+                      [] { return static_cast<CMDIChildView*>(new CComInquiryWnd); });
+    // Market by price and market inquiry are the application's own commands; market by order
+    // (F5, and the market watch's odd lot and auction rows) opens the same window with kind 0.
+    CAppCommands::SetCommandHandler(CommandId::MarketByOrder, [] {
+        // Hidden and freed first when it is open (hide mode 1), like the other two.
+        CAppCommands::OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, 1, CComInquiryWnd::MarketByOrder);
+    });
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The common inquiry window (window type 9): a strip of criteria fields (market type, instrument,
+// symbol, series, settlement date, strike, option type, book type and a few extras), a status
+// line and a title line. It asks the host for market by order, market by price and market
+// inquiry of one contract through a primary inquiry glue object, and it is the base of the
+// other inquiry windows, which add their result area and replace the operations they need.
+#include "core/WindowTypes.h"
+#include "inquiries/CPrimaryInquiry.h"
+#include "inquiries/InquiryCriteria.h"
+#include "shell/CMDIChildView.h"
+
+#include <QString>
+#include <memory>
+
+class QContextMenuEvent;
+
+// Criteria controls found visible and enabled by the last disabling, shared by every window of
+// the family: enabling again in any of them acts on the union and clears it.
+extern int g_CriteriaEnabledFlags[18];
+
+class CComInquiryWnd : public CMDIChildView
+{
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::ComInquiryWnd;
+    static constexpr int kCriteriaCount = 18;
+    static constexpr int kStaticCount = 22;
+    // Criteria fields.
+    enum Field { FMarketType = 0, FInstrument, FSymbol, FSeries, FSettlement, FStrike, FOptionType, FBookType,
+                 FAuctionNo, FInterest, FDividend };
+    // Statics besides the captions 0-10.
+    static constexpr int kStatusStatic = 20;
+    static constexpr int kTitleStatic = 21;
+    // Context menu commands.
+    enum Command { SysConfigCommand = 51, CaptionCommand = 52 };
+    // The inquiry kinds of the family (the sub-code of the opening).
+    enum Kind { MarketByOrder = 0, MarketByPrice, MarketInquiry, SpreadMarketByPrice, OutstandingOrders,
+                SpreadOutstandingOrders, PreviousTrades, ActivityLog, SpreadActivityLog, AuctionInquiry, SnapQuote };
+
+    CComInquiryWnd();
+    ~CComInquiryWnd() override;
+
+    // Title of an inquiry kind; empty for the auction inquiry and unknown kinds.
+    static QString KindTitle(int kind);
+
+    // --- The contract with the shell -------------------------------------------------------------
+    BOOL InitTask(int kind, LPARAM param) override;
+    BOOL GetOrderRecord(void* record) override;
+    void GetDefaultPlacement() override;
+    BOOL LoadSettings() override;
+    BOOL SaveSettings(int index) override;
+    int GetWindowId() override;
+    void OnControlKey(UINT control, UINT key, int value) override;
+    void Submit() override;
+    void CloseTask() override;
+    void Validate(UINT index) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // --- Used by the derived windows -------------------------------------------------------------
+    void EnableCriteriaControls(BOOL enable);
+    int SetStatusText(UINT stringId, int unused = 0);
+    void SetStatusLine(const QString& text);
+    QString StatusText() const;
+    // The host's error text of an error reply of `length` bytes, cut after its last '.'.
+    static void GetReplyErrorText(const uint8_t* reply, std::size_t length, QString& text, int market);
+    void ApplyEquityType(int flag);
+    void ApplyInstrumentType(int flag);
+    void FillUserFieldsCM(int memberField, int branchField, int userField);
+    void FillUserFieldsZORA(int memberField, int branchField, int userField);
+    void FillUserFieldsZORAInquiry(int memberField, int branchField, int userField);
+    BOOL BuildCriteria();
+    void SaveCriteria();
+    BOOL CheckMBOBookType();
+    BOOL SendPrimaryInquiry();
+    // A host reply: wParam's low byte is the market, the block holds the reply.
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    // The reply bytes themselves (what OnDataBlock hands on once the block is read).
+    LRESULT OnReply(int market, const uint8_t* reply, std::size_t length);
+    void OnContextCommand(int id);
+
+    // --- State, read by tests and derived windows ------------------------------------------------
+    int InquiryKind() const { return m_nInquiryKind; }
+    bool IsRequestPending() const { return m_bRequestPending != 0; }
+    bool HasPendingInquiry() const { return m_pPendingInquiry != nullptr; }
+    const INQUIRY_CRITERIA& Criteria(int leg = 0) const { return m_Criteria[leg ? 1 : 0]; }
+    const INQUIRY_CRITERIA& SavedCriteria() const { return m_SavedCriteria[0]; }
+    QString FieldText(int field) const;
+    void SetFieldText(int field, const QString& text);
+    bool IsFieldEnabled(int field) const;
+    bool IsFieldShown(int field) const;
+    QString TitleText() const;
+    bool IsCaptionShown() const { return m_bCaptionShown != 0; }
+    // Texts of the context menu as it would be offered now.
+    QStringList ContextMenuTexts() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+    // Builds the statics and fields of the form (the window's creation).
+    void OnCreate();
+    void SetInquiryCaption();
+    void LayoutColumns();
+    void LayoutCriteria();
+    BOOL FillCriteriaLists();
+    BOOL FillMarketTypeList();
+    BOOL FillInstrumentList(int index);
+    BOOL FillBookTypeList(int index);
+    void PrefillFromSelection();
+    BOOL CheckCriteria(int symbolLength, int instrumentLength, int seriesLength, int dateLength, int auctionLength,
+                       int bookLength);
+    BOOL AutoSubmit();
+    // The user's ids of one market's session into three fields, enabled by the user type.
+    void FillUserFieldsOf(int market, int memberField, int branchField, int userField);
+    void ShowField(int field, bool show);
+    void EnableField(int field, bool enable);
+    void FocusField(int field);
+    void ShowTask(bool show);
+    void ApplyColours();
+
+    COLORREF m_crCaptionBk;
+    COLORREF m_crCaptionText;
+    COLORREF m_crStatusBk;
+    COLORREF m_crStatusText;
+    int m_bRequestPending = 0;
+    float m_fScale = 1.0f;
+    int m_nInquiryKind = -1;
+    int m_nInstrumentCode = -1;
+    i16 m_bCaptionShown = 1;
+    char m_szStatus[129] = {};
+    int m_bInquiryFailed = 0;
+    INQUIRY_CRITERIA m_Criteria[2] = {};
+    INQUIRY_CRITERIA m_SavedCriteria[2] = {};
+    std::unique_ptr<CPrimaryInquiry> m_pPendingInquiry;
+};
+
+// Registers the window class and the market by order command; the market by price and market
+// inquiry commands of the application open the same window.
+void InstallComInquiryWindow();

@@ -1,0 +1,128 @@
+// Another dealer's outstanding orders through the real program: a corporate manager logs on to
+// the lending market, presses F3, types the contract and the dealer into the criteria with keys,
+// and the page the demo exchange answers (request 1040, reply 1041) is shown.
+#include "StoryWorld.h"
+
+#include "InquiryService.h"
+#include "controls/CGEdit.h"
+#include "core/UtilTime.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story {
+namespace {
+
+constexpr int kInquiryStepMs = 120000;
+
+COSOrdersWindow* OrdersWindow()
+{
+    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+}
+
+CMarketWatch* FirstWatch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+// Puts the cursor into a criteria field and types its new text over the old one.
+void TypeField(ScriptedUser& user, COSOrdersWindow* w, int field, const QString& text)
+{
+    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    user.Press(Qt::Key_Backspace);
+    user.Type(text);
+}
+
+} // namespace
+
+TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+
+    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kInquiryStepMs))
+        << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); },
+                                        kInquiryStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+
+    // The demo exchange sends no instrument master: the lending instrument is put in as its
+    // download would, and one lending security names it with a settlement date.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
+    ldb_security_info security{};
+    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
+    uint16_t d[3] = {}, t[3] = {};
+    security.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
+    security.strike_price = -1;
+    std::memcpy(security.option_type, "XX", 3);
+    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    const QString symbol = QString::fromLatin1(security.symbol);
+    const QString series = QString::fromLatin1(security.series);
+
+    // Dealer 2001's orders of that security, as the exchange keeps them.
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9102, 1, 1, 10050, 20, 2, 2001, 1, "CLIENT1", ""});
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
+
+    // F3 on the market watch opens the criteria of the outstanding orders.
+    FirstWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kInquiryStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COSOrdersWindow* w = OrdersWindow();
+    EXPECT_FALSE(w->IsShowingOrders());
+    EXPECT_EQ(w->FieldText(COSOrdersWindow::FTradingMember), QStringLiteral("DEMO1"));
+    ASSERT_TRUE(w->IsFieldEnabled(COSOrdersWindow::FDealer));
+
+    TypeField(world.User(), w, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), w, COSOrdersWindow::FSymbol, symbol);
+    TypeField(world.User(), w, COSOrdersWindow::FSeries, series);
+    TypeField(world.User(), w, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
+    TypeField(world.User(), w, COSOrdersWindow::FDealer, QStringLiteral("2001"));
+    world.User().Press(Qt::Key_Return);
+
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingOrders(); }, kInquiryStepMs))
+        << "status: " << w->StatusText().toStdString() << "\nsymbol '" << w->FieldText(COSOrdersWindow::FSymbol).toStdString()
+        << "' series '" << w->FieldText(COSOrdersWindow::FSeries).toStdString() << "' date '"
+        << w->FieldText(COSOrdersWindow::FSettlement).toStdString() << "' dealer '"
+        << w->FieldText(COSOrdersWindow::FDealer).toStdString() << "'\n"
+        << world.User().Transcript().toStdString();
+    const OO_DISPLAY_PAGE& page = w->Page();
+    ASSERT_EQ(+page.BuyCount, 2);
+    ASSERT_EQ(+page.SellCount, 1);
+    EXPECT_EQ(page.BuyRows[0].OrderNo, 9101);
+    EXPECT_EQ(page.BuyRows[1].OrderNo, 9102);
+    EXPECT_EQ(page.SellRows[0].OrderNo, 9201);
+    EXPECT_EQ(w->TotalText(1), QStringLiteral("Total Buy 50"));
+    EXPECT_EQ(w->TotalText(2), QStringLiteral("Total Sell 15"));
+
+    // The request asked for dealer 2001 of the own member, one book.
+    bool asked = false;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        if (r.code == 1040 && r.message.size() >= 58) {
+            asked = true;
+            EXPECT_EQ((uint32_t(r.message[54]) << 24) | (uint32_t(r.message[55]) << 16) | (uint32_t(r.message[56]) << 8) |
+                          r.message[57],
+                      2001u);
+        }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story
