@@ -32,6 +32,8 @@
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
+#include "orderentry/COfflnOrd.h"
+#include "orderentry/COfflnOrdSendRun.h"
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
@@ -158,6 +160,7 @@ void ConnectSecurityListToOrders()
         code = -1;
         return true;
     };
+    COfflnOrd::AddInitiatorHooks(hooks);
     COTInitiator::SetHooks(std::move(hooks));
 }
 
@@ -201,8 +204,9 @@ void WireSubsystems()
     InstallOrderEntry();
     InstallInquiries();
     ConnectSecurityListToOrders();
-    // Log-off is refused while order processing's offline (basket) entry runs.
-    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });
+    // Log-off is refused while order processing's offline (basket) entry runs, and while the
+    // offline order sheet sends its basket.
+    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });
 }
 
 } // namespace
