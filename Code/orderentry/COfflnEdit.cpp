@@ -190,6 +190,8 @@ void COfflnEdit::SetUp()
     if (m_pInstrument->count() > 0)
         m_pInstrument->setCurrentIndex(0);
     ResetSecurityFields();
+    // The lending market's orders always name a symbol, whatever the instrument list held.
+    m_SymbolEdit.setEnabled(true);
     m_SymbolEdit.setMaxLength(10);
     m_pSeries->clear();
     m_pSeries->setEnabled(true);
