@@ -160,7 +160,9 @@ void COfflnOrdList::ConnectRun()
 {
     m_pRun->SetStatusListener([this](const std::string& s) {
         SetStatus(QString::fromStdString(s));
-        if (m_pRun && !m_pRun->IsRunning())
+        // The statuses of the start checks come before the run runs: the layout stays until
+        // Start has answered.
+        if (m_pRun && !m_pRun->IsRunning() && !m_bStarting)
             SetSendingState(false);
     });
     m_pRun->SetRowListener([this](int record, const std::string& text) {
@@ -405,8 +407,10 @@ void COfflnOrdList::OnSend()
     SetSendingState(true);
     m_pProgress->setRange(0, static_cast<int>(selected.size()));
     m_pProgress->setValue(0);
-    if (!m_pRun->Start(selected, static_cast<std::size_t>(m_pList->rowCount())))
-        SetSendingState(false);
+    m_bStarting = true;
+    const bool started = m_pRun->Start(selected, static_cast<std::size_t>(m_pList->rowCount()));
+    m_bStarting = false;
+    SetSendingState(started && m_pRun->IsRunning());
 }
 
 void COfflnOrdList::OnListClicked()

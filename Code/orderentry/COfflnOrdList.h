@@ -81,6 +81,7 @@ private:
     QPushButton* m_pGenerate = nullptr;   // 1171
     ORDER_RECORD m_RecordBeforeModify{};
     int m_bModifying = 0;
+    bool m_bStarting = false;
     EntryOpener m_OpenEntry;
     std::function<void()> m_CloseSheet;
 };

@@ -287,6 +287,10 @@ TEST_F(OfflnSheetTest, ClosingTheSheetEndsASendRun)
     sheet->ListPage().OnSend();
     ASSERT_TRUE(sheet->ListPage().IsSending()) << ListStatus().toStdString();
     EXPECT_EQ(g_bOfflineOrderSending.load(), 1);
+    // While the run sends, the list cannot be changed under it.
+    EXPECT_EQ(Item<QPushButton>(List(), 1105)->text(), QStringLiteral("&Stop"));
+    for (int id : {1106, 1018, 1092, 1024, 3, 1091})
+        EXPECT_FALSE(Item<QPushButton>(List(), id)->isEnabled()) << id;
     posted.clear();
     sheet->CloseSheet();
     EXPECT_EQ(g_bOfflineOrderSending.load(), 0);

@@ -6,11 +6,13 @@
 
 #include "OrderReplies.h"
 #include "localdb/CKovaPlusDB.h"
+#include "logon/CLogOffDlg.h"
 #include "marketwatch/CMarketWatch.h"
 #include "orderentry/COfflnEdit.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdList.h"
 #include "orderentry/COfflnOrdSendRun.h"
+#include "orderentry/COTInitiator.h"
 #include "orderentry/OFF_LINE_ORDER_CM.h"
 #include "session/CAppSession.h"
 
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace story {
 namespace {
@@ -53,8 +56,8 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
 
-    // The exchange's side of a basket run: a pause of one second between orders, and an
-    // acknowledgement with order number 9001 for each order.
+    // The exchange's side of a basket run: a pause of one second between orders, the run's
+    // end heard with the count of orders accepted.
     std::atomic<int> runNotices{0};
     std::atomic<int> endNoticeCount{-1};
     testhost::TestHost& host = world.Exchange().Host();
@@ -71,10 +74,13 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
         delay[45] = 1;
         return {delay};
     });
-    host.SetHandler(2000, [](const testhost::ReceivedRequest& r) -> std::vector<testhost::Bytes> {
-        testhost::orders::OrderState state;
-        state.orderNumber = 9001;
-        return {testhost::orders::OrderReply(2001, r.message.data(), r.message.size(), state)};
+    // The order's acknowledgement waits until the story has looked at the program mid-run.
+    std::mutex requestMutex;
+    testhost::Bytes orderRequest;
+    host.SetHandler(2000, [&](const testhost::ReceivedRequest& r) -> std::vector<testhost::Bytes> {
+        std::lock_guard lk(requestMutex);
+        orderRequest = r.message;
+        return {};
     });
 
     ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
@@ -152,6 +158,32 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     EXPECT_EQ(Item<QLabel>(list, 1035)->text(), QStringLiteral("Order file saved"));
     rows->selectAll();
     Item<QPushButton>(list, 1105)->click();
+    const auto requestSeen = [&] {
+        std::lock_guard lk(requestMutex);
+        return orderRequest.size() == 212;
+    };
+    ASSERT_TRUE(ScriptedUser::WaitUntil(requestSeen, kStepMs)) << Item<QLabel>(list, 1035)->text().toStdString();
+
+    // Mid-run: log-off is refused, and an order started elsewhere neither closes the sheet nor
+    // opens the order window.
+    EXPECT_EQ(g_bOfflineOrderSending.load(), 1);
+    EXPECT_TRUE(CLogOffDlg::IsOfflineEntryActive());
+    EXPECT_EQ(Item<QPushButton>(list, 1105)->text(), QStringLiteral("&Stop"));
+    ORDER_INIT_DATA borrow{};
+    borrow.nSide = 1;
+    borrow.nMode = 5;
+    COTInitiator::Instance().InitiateOrder(borrow);
+    ScriptedUser::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(COfflnOrd::Current(), sheet);
+    auto* orderWindow = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    EXPECT_FALSE(orderWindow && orderWindow->isVisible());
+
+    testhost::orders::OrderState accepted;
+    accepted.orderNumber = 9001;
+    {
+        std::lock_guard lk(requestMutex);
+        host.SendMessage(1, testhost::orders::OrderReply(2001, orderRequest.data(), orderRequest.size(), accepted));
+    }
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return g_bOfflineOrderSending.load() == 0 && rows->item(0, 10) &&
                                                      rows->item(0, 10)->text() == QStringLiteral("9001"); },
                                         kStepMs))
@@ -170,6 +202,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     ASSERT_EQ(bytes.size(), 192);
     EXPECT_EQ(bytes.mid(OFF_LINE_ORDER_CM::kOrderNumber.offset, 4), QByteArray("9001"));
     COfflnOrdList::SetFileChooser(nullptr);
+    EXPECT_FALSE(CLogOffDlg::IsOfflineEntryActive());
 
     // Exit closes the sheet and lets its window in worker 2 go.
     Item<QPushButton>(list, 1091)->click();
