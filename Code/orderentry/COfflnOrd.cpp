@@ -67,8 +67,18 @@ COfflnOrd::COfflnOrd(QWidget* parent, std::unique_ptr<COfflnOrdHelperZORA> helpe
 
 COfflnOrd::~COfflnOrd()
 {
+    // Gone without CloseSheet (the frame took it along at the end): the window, while it still
+    // exists, forwards nothing more.
+    if (!m_bClosing && m_pWnd && m_hWnd && kz::IsWindow(m_hWnd))
+        m_pWnd->Attach(nullptr);
     if (TheSheet() == this)
         TheSheet() = nullptr;
+}
+
+void COfflnOrd::SetWindow(COfflnOrdWnd* window)
+{
+    m_pWnd = window;
+    m_hWnd = window ? window->GetSafeHwnd() : nullptr;
 }
 
 COfflnOrd* COfflnOrd::Current()

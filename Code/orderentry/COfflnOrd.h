@@ -6,6 +6,7 @@
 #include "hostmsg/OrderTradeTypes.h"
 #include "orderentry/COTInitiator.h"
 #include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzTypes.h"
 
 #include <QDialog>
 
@@ -41,7 +42,7 @@ public:
     COfflnOrdList& ListPage() { return *m_pList; }
     COfflnEdit& EntryPage() { return *m_pEdit; }
     // The window in worker thread 2 that forwards to this sheet (null in tests without one).
-    void SetWindow(COfflnOrdWnd* window) { m_pWnd = window; }
+    void SetWindow(COfflnOrdWnd* window);
 
     // The Offline Order Entry command (Shift+F9).
     static void OnOfflineOrderEntry();
@@ -64,5 +65,6 @@ private:
     COfflnEdit* m_pEdit = nullptr;
     QPushButton* m_pDefault = nullptr;  // 1001
     COfflnOrdWnd* m_pWnd = nullptr;
+    HWND m_hWnd = nullptr;
     bool m_bClosing = false;
 };

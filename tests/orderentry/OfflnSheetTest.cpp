@@ -206,6 +206,26 @@ TEST_F(OfflnSheetTest, EntryPageFieldRules)
     EXPECT_EQ(Combo(1118)->currentText(), QStringLiteral("ACCOUNT"));
 }
 
+TEST_F(OfflnSheetTest, ClientAccountUnknownToTheClientMasterIsToldButNeverRefused)
+{
+    TypeOwnOrder("100");
+    Choose(1132, "CLI");
+    Combo(1118)->setEditText(QStringLiteral("NOSUCH1"));
+    emit Combo(1118)->lineEdit()->editingFinished();
+    EXPECT_EQ(Item<QLabel>(Edit(), 1035)->text(), QStringLiteral("Client ID does not exist."));
+    // With the client-account warning on, Accept offers the client master and still accepts.
+    gApp.m_nOrderDefaultsOption[1] = 1;
+    kz::MessageBoxRecorder boxes;
+    boxes.pushAnswer(IDNO);
+    Field(1048)->setText(QStringLiteral("P1"));
+    Item<QPushButton>(Edit(), 1)->click();
+    gApp.m_nOrderDefaultsOption[1] = 0;
+    EXPECT_FALSE(sheet->IsEntryPageActive()) << Item<QLabel>(Edit(), 1035)->text().toStdString();
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_TRUE(boxes.texts().back().startsWith(QStringLiteral("Account Number not present in the Client Master")));
+    EXPECT_EQ(Rows()->rowCount(), 1);
+}
+
 TEST_F(OfflnSheetTest, GoodTillValiditiesOnlyWhenTheHostAllowsGoodTillDays)
 {
     values.nMaxGTDDays = 0;
@@ -221,8 +241,7 @@ TEST_F(OfflnSheetTest, MarketOrderIsStoredAsMarketAndShownAsMktAgain)
     Field(1121)->clear();
     QTest::keyClick(Field(1121), Qt::Key_Slash);
     sheet->EntryPage().OnOK();
-    if (sheet->IsEntryPageActive())
-        GTEST_SKIP() << "market order refused here: " << Item<QLabel>(Edit(), 1035)->text().toStdString();
+    ASSERT_FALSE(sheet->IsEntryPageActive()) << Item<QLabel>(Edit(), 1035)->text().toStdString();
     EXPECT_EQ(sheet->ListPage().Helper().Records()[0].Trimmed(OFF_LINE_ORDER_CM::kPrice), "MKT");
     ORDER_RECORD back{};
     ASSERT_TRUE(sheet->ListPage().Helper().GetOfflineOrderRecord(0, &back));
