@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -79,6 +80,13 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
     : QWidget(parent), m_pHelper(helper ? std::move(helper) : std::make_unique<COfflnOrdHelperZORA>())
 {
     auto* grid = new QGridLayout(this);
+    // The lending market is the page's one segment; the second is never offered.
+    m_pSegment = Named(new QRadioButton(QStringLiteral("&CM"), this), 1096);
+    m_pSegmentFO = Named(new QRadioButton(QStringLiteral("&F&&O"), this), 1097);
+    m_pSegment->setChecked(true);
+    m_pSegmentFO->setEnabled(false);
+    grid->addWidget(m_pSegment, 5, 0);
+    grid->addWidget(m_pSegmentFO, 5, 1);
     m_pList = Named(new QTableWidget(0, 11, this), 1104);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -130,6 +138,7 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pSelectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
     connect(m_pSend, &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(m_pSegment, &QRadioButton::clicked, this, [this] { OnSegment(); });
     connect(m_pAdd, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(m_pModify, &QPushButton::clicked, this, [this] { OnModify(); });
     connect(m_pList, &QTableWidget::cellDoubleClicked, this, [this] {
@@ -208,6 +217,12 @@ void COfflnOrdList::SetSendingState(bool sending)
         w->setEnabled(!sending);
     m_pProgress->setVisible(sending);
     m_pPercent->setVisible(sending);
+    if (sending) {
+        m_pSegment->setEnabled(false);
+        m_pPercent->clear();
+    } else {
+        m_pSegment->setEnabled(true);
+    }
 }
 
 void COfflnOrdList::OnLoad()
@@ -266,6 +281,23 @@ void COfflnOrdList::EndSending()
         SetSendingState(false);
     }
     g_bOfflineOrderSending = 0;
+}
+
+void COfflnOrdList::OnSegment()
+{
+    if (IsSending())
+        return;
+    // Choosing the segment starts over: no orders, no current file, no pause from the host.
+    m_pHelper->RemoveAllOfflineOrders();
+    m_pHelper->m_strFileName.clear();
+    m_pHelper->m_nDelayMs = 0;
+    m_pList->setRowCount(0);
+    EnableListButtons(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_pConvertFile), static_cast<QWidget*>(m_pBrowse), static_cast<QWidget*>(m_pGenerate)})
+        w->setEnabled(true);
+    m_pConvertFile->setText(QStringLiteral(" "));
+    SetStatus(QString());
+    m_pDetail->clear();
 }
 
 void COfflnOrdList::OnAdd()

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QPushButton;
 class QTableWidget;
 class COfflnOrdHelperZORA;
@@ -39,6 +40,7 @@ public:
     void OnSelectAll();
     void OnSend();
     void OnListClicked();
+    void OnSegment();
     void OnAdd();
     void OnModify();
     int OnHostReply(const OTHostMessage& reply);
@@ -63,6 +65,8 @@ private:
 
     std::unique_ptr<COfflnOrdHelperZORA> m_pHelper;
     std::unique_ptr<COfflnOrdSendRun> m_pRun;
+    QRadioButton* m_pSegment = nullptr;   // 1096
+    QRadioButton* m_pSegmentFO = nullptr; // 1097
     QTableWidget* m_pList = nullptr;      // 1104
     QPushButton* m_pLoad = nullptr;       // 1106
     QPushButton* m_pAdd = nullptr;        // 1018

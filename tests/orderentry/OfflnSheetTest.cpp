@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -122,6 +123,23 @@ TEST_F(OfflnSheetTest, AcceptedOrdersComeBackToTheListAndModifyKeepsTheRow)
     // Saved, the typed orders are a file the helper loads back whole.
     ASSERT_EQ(sheet->ListPage().Helper().SaveOfflineOrderFile(Path("typed.txt")), 0);
     EXPECT_EQ(ReadFile("typed.txt").size(), 2 * COfflnOrdHelperZORA::kDiskRecordSize);
+}
+
+TEST_F(OfflnSheetTest, ChoosingTheSegmentStartsTheListOver)
+{
+    EXPECT_TRUE(Item<QRadioButton>(List(), 1096)->isChecked());
+    EXPECT_FALSE(Item<QRadioButton>(List(), 1097)->isEnabled());
+    TypeOwnOrder("100");
+    Item<QPushButton>(Edit(), 1)->click();
+    ASSERT_EQ(sheet->ListPage().Helper().SaveOfflineOrderFile(Path("seg.txt")), 0);
+    ASSERT_EQ(Rows()->rowCount(), 1);
+    Item<QRadioButton>(List(), 1096)->click();
+    EXPECT_EQ(Rows()->rowCount(), 0);
+    EXPECT_TRUE(sheet->ListPage().Helper().Records().empty());
+    EXPECT_FALSE(Item<QPushButton>(List(), 1105)->isEnabled());
+    // The file last saved is no longer the current one: a later save cannot land on it unasked.
+    EXPECT_NE(sheet->ListPage().Helper().SaveOfflineOrderFile(std::string()), 0);
+    EXPECT_EQ(ReadFile("seg.txt").size(), COfflnOrdHelperZORA::kDiskRecordSize);
 }
 
 TEST_F(OfflnSheetTest, AcceptRefusesAnIncompleteFormAndTheListStaysAsItWas)
