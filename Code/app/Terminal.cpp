@@ -33,6 +33,8 @@
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
+#include "orderentry/COfflnOrd.h"
+#include "orderentry/COfflnOrdSendRun.h"
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
@@ -160,6 +162,7 @@ void ConnectSecurityListToOrders()
         code = -1;
         return true;
     };
+    COfflnOrd::AddInitiatorHooks(hooks);
     COTInitiator::SetHooks(std::move(hooks));
 }
 
@@ -214,8 +217,9 @@ void WireSubsystems()
             kz::ExecDialog(&list, QStringLiteral("ClientList"));
     });
     ConnectSecurityListToOrders();
-    // Log-off is refused while order processing's offline (basket) entry runs.
-    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0; });
+    // Log-off is refused while order processing's offline (basket) entry runs, and while the
+    // offline order sheet sends its basket.
+    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -38,6 +42,24 @@ QString KindText(int kind)
     }
 }
 
+constexpr int kLendingMarket = 1;
+
+// Equal in every field the entry page writes, the instrument name aside.
+bool SameOrder(const ORDER_RECORD& a, const ORDER_RECORD& b)
+{
+    auto same = [](const char* x, const char* y, std::size_t n) { return strncmp(x, y, n) == 0; };
+#define KZ_SAME_TEXT(f) same(a.f, b.f, sizeof a.f)
+    return a.nMode == b.nMode && a.nSide == b.nSide && a.nOrderKind == b.nOrderKind &&
+           a.nSpecialTerms == b.nSpecialTerms && a.nProCli == b.nProCli && a.nValidity == b.nValidity &&
+           a.nStopLoss == b.nStopLoss && KZ_SAME_TEXT(szSymbol) && KZ_SAME_TEXT(szSeries) &&
+           KZ_SAME_TEXT(szExpiryDate) && KZ_SAME_TEXT(szStrikePrice) && KZ_SAME_TEXT(szOptionType) &&
+           KZ_SAME_TEXT(szQuantity) && KZ_SAME_TEXT(szPrice) && KZ_SAME_TEXT(szAccount) &&
+           KZ_SAME_TEXT(szDisclosedQty) && KZ_SAME_TEXT(szMinFillQty) && KZ_SAME_TEXT(szTriggerPrice) &&
+           KZ_SAME_TEXT(szDays) && KZ_SAME_TEXT(szGoodTillDate) && KZ_SAME_TEXT(szParticipant) &&
+           KZ_SAME_TEXT(szRemarks);
+#undef KZ_SAME_TEXT
+}
+
 QString DigitsOf(const char* text)
 {
     QString out;
@@ -58,6 +80,13 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
     : QWidget(parent), m_pHelper(helper ? std::move(helper) : std::make_unique<COfflnOrdHelperZORA>())
 {
     auto* grid = new QGridLayout(this);
+    // The lending market is the page's one segment; the second is never offered.
+    m_pSegment = Named(new QRadioButton(QStringLiteral("&CM"), this), 1096);
+    m_pSegmentFO = Named(new QRadioButton(QStringLiteral("&F&&O"), this), 1097);
+    m_pSegment->setChecked(true);
+    m_pSegmentFO->setEnabled(false);
+    grid->addWidget(m_pSegment, 5, 0);
+    grid->addWidget(m_pSegmentFO, 5, 1);
     m_pList = Named(new QTableWidget(0, 11, this), 1104);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -71,15 +100,17 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
         m_pList->setColumnWidth(c, widths[c]);
     m_pList->setColumnHidden(5, true);
     m_pList->setColumnHidden(6, true);
-    grid->addWidget(m_pList, 0, 0, 1, 7);
+    grid->addWidget(m_pList, 0, 0, 1, 8);
     m_pLoad = Named(new QPushButton(QStringLiteral("&Load"), this), 1106);
+    m_pAdd = Named(new QPushButton(QStringLiteral("&Add"), this), 1018);
+    m_pModify = Named(new QPushButton(QStringLiteral("&Modify"), this), 1092);
     m_pDelete = Named(new QPushButton(QStringLiteral("&Delete"), this), 1024);
     m_pSave = Named(new QPushButton(QStringLiteral("Sa&ve"), this), 3);
     m_pSelectAll = Named(new QPushButton(QStringLiteral("S&elect All"), this), 1087);
     m_pSend = Named(new QPushButton(QStringLiteral("&Send"), this), 1105);
     m_pExit = Named(new QPushButton(QStringLiteral("E&xit"), this), 1091);
     int col = 0;
-    for (QPushButton* b : {m_pLoad, m_pDelete, m_pSave, m_pSelectAll, m_pSend, m_pExit})
+    for (QPushButton* b : {m_pLoad, m_pAdd, m_pModify, m_pDelete, m_pSave, m_pSelectAll, m_pSend, m_pExit})
         grid->addWidget(b, 1, col++);
     m_pStatus = Named(new QLabel(this), 1035);
     m_pDetail = Named(new QLabel(this), 1120);
@@ -100,25 +131,27 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
     m_pPercent->hide();
 
     m_pRun = std::make_unique<COfflnOrdSendRun>(*m_pHelper);
-    m_pRun->SetStatusListener([this](const std::string& s) {
-        SetStatus(QString::fromStdString(s));
-        if (m_pRun && !m_pRun->IsRunning())
-            SetSendingState(false);
-    });
-    m_pRun->SetRowListener([this](int record, const std::string& text) {
-        if (record < 0 || record >= m_pList->rowCount())
-            return;
-        m_pList->setItem(record, 10, new QTableWidgetItem(QString::fromStdString(text)));
-        m_pProgress->setValue(m_pRun->Placed());
-        m_pPercent->setText(QStringLiteral(" %1 %").arg(m_pRun->Percent()));
-    });
+    ConnectRun();
 
     connect(m_pLoad, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pSelectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
     connect(m_pSend, &QPushButton::clicked, this, [this] { OnSend(); });
-    connect(m_pExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_pSegment, &QRadioButton::clicked, this, [this] { OnSegment(); });
+    connect(m_pAdd, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(m_pModify, &QPushButton::clicked, this, [this] { OnModify(); });
+    connect(m_pList, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (g_bOfflineOrderSending == 0)
+            OnModify();
+    });
+    connect(m_pExit, &QPushButton::clicked, this, [this] {
+        EndSending();
+        if (m_CloseSheet)
+            m_CloseSheet();
+        else
+            close();
+    });
     connect(m_pGenerate, &QPushButton::clicked, this, [this] { OnGenerateFile(); });
     connect(m_pBrowse, &QPushButton::clicked, this, [this] {
         const QString path = Chooser() ? Chooser()(false, QString())
@@ -130,6 +163,24 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
             m_pConvertFile->setText(path);
     });
     connect(m_pList, &QTableWidget::itemSelectionChanged, this, [this] { OnListClicked(); });
+}
+
+void COfflnOrdList::ConnectRun()
+{
+    m_pRun->SetStatusListener([this](const std::string& s) {
+        SetStatus(QString::fromStdString(s));
+        // The statuses of the start checks come before the run runs: the layout stays until
+        // Start has answered.
+        if (m_pRun && !m_pRun->IsRunning() && !m_bStarting)
+            SetSendingState(false);
+    });
+    m_pRun->SetRowListener([this](int record, const std::string& text) {
+        if (record < 0 || record >= m_pList->rowCount())
+            return;
+        m_pList->setItem(record, 10, new QTableWidgetItem(QString::fromStdString(text)));
+        m_pProgress->setValue(m_pRun->Placed());
+        m_pPercent->setText(QStringLiteral(" %1 %").arg(m_pRun->Percent()));
+    });
 }
 
 COfflnOrdList::~COfflnOrdList()
@@ -159,12 +210,19 @@ void COfflnOrdList::SetSendingState(bool sending)
 {
     m_pSend->setText(sending ? QStringLiteral("&Stop") : QStringLiteral("&Send"));
     m_pSend->setEnabled(sending || m_pList->rowCount() > 0);
-    for (QWidget* w : {static_cast<QWidget*>(m_pLoad), static_cast<QWidget*>(m_pDelete), static_cast<QWidget*>(m_pSave),
+    for (QWidget* w : {static_cast<QWidget*>(m_pLoad), static_cast<QWidget*>(m_pAdd), static_cast<QWidget*>(m_pModify),
+                       static_cast<QWidget*>(m_pDelete), static_cast<QWidget*>(m_pSave),
                        static_cast<QWidget*>(m_pSelectAll), static_cast<QWidget*>(m_pExit),
                        static_cast<QWidget*>(m_pGenerate), static_cast<QWidget*>(m_pBrowse)})
         w->setEnabled(!sending);
     m_pProgress->setVisible(sending);
     m_pPercent->setVisible(sending);
+    if (sending) {
+        m_pSegment->setEnabled(false);
+        m_pPercent->clear();
+    } else {
+        m_pSegment->setEnabled(true);
+    }
 }
 
 void COfflnOrdList::OnLoad()
@@ -188,6 +246,11 @@ void COfflnOrdList::AddRow(const OFFLN_DISPLAY& row, const QString& remarks)
 {
     const int r = m_pList->rowCount();
     m_pList->insertRow(r);
+    SetRow(r, row, remarks);
+}
+
+void COfflnOrdList::SetRow(int r, const OFFLN_DISPLAY& row, const QString& remarks)
+{
     const QString cells[11] = {KindText(row.nOrderKind),        QString::fromLatin1(row.szInstrument),
                                QString::fromLatin1(row.szSymbol), QString::fromLatin1(row.szSeries),
                                QString::fromLatin1(row.szSettlementDate), QString::fromLatin1(row.szStrikePrice),
@@ -201,6 +264,95 @@ void COfflnOrdList::AddRow(const OFFLN_DISPLAY& row, const QString& remarks)
             item->setData(Qt::UserRole, row.nRecordIndex);
         m_pList->setItem(r, c, item);
     }
+}
+
+void COfflnOrdList::SetSheetHooks(EntryOpener openEntry, std::function<void()> closeSheet)
+{
+    m_OpenEntry = std::move(openEntry);
+    m_CloseSheet = std::move(closeSheet);
+}
+
+void COfflnOrdList::EndSending()
+{
+    // Destroying the run ends it: the file is closed and the host told how many orders it took.
+    if (m_pRun && m_pRun->IsRunning()) {
+        m_pRun = std::make_unique<COfflnOrdSendRun>(*m_pHelper);
+        ConnectRun();
+        SetSendingState(false);
+    }
+    g_bOfflineOrderSending = 0;
+}
+
+void COfflnOrdList::OnSegment()
+{
+    if (IsSending())
+        return;
+    // Choosing the segment starts over: no orders, no current file, no pause from the host.
+    m_pHelper->RemoveAllOfflineOrders();
+    m_pHelper->m_strFileName.clear();
+    m_pHelper->m_nDelayMs = 0;
+    m_pList->setRowCount(0);
+    EnableListButtons(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_pConvertFile), static_cast<QWidget*>(m_pBrowse), static_cast<QWidget*>(m_pGenerate)})
+        w->setEnabled(true);
+    m_pConvertFile->setText(QStringLiteral(" "));
+    SetStatus(QString());
+    m_pDetail->clear();
+}
+
+void COfflnOrdList::OnAdd()
+{
+    SetStatus(QString());
+    m_pDetail->clear();
+    ORDER_RECORD empty;
+    std::memset(&empty, 0, sizeof empty);
+    if (m_OpenEntry)
+        m_OpenEntry(&empty, -1, kLendingMarket);
+}
+
+void COfflnOrdList::OnModify()
+{
+    m_bModifying = 1;
+    SetStatus(QString());
+    m_pDetail->clear();
+    const QList<QTableWidgetSelectionRange> ranges = m_pList->selectedRanges();
+    ORDER_RECORD record;
+    std::memset(&record, 0, sizeof record);
+    if (!ranges.isEmpty()) {
+        const int row = ranges.first().topRow();
+        const int index = m_pList->item(row, 0)->data(Qt::UserRole).toInt();
+        if (m_pHelper->GetOfflineOrderRecord(index, &record)) {
+            m_RecordBeforeModify = record;
+            if (m_OpenEntry)
+                m_OpenEntry(&record, row, kLendingMarket);
+            return;
+        }
+    }
+    SetStatus(QStringLiteral("No Order Selected."));
+    m_bModifying = 0;
+    // The notice stays half a second; the thread goes on serving its messages meanwhile.
+    QTimer::singleShot(500, this, [this] {
+        if (m_pStatus->text() == QLatin1String("No Order Selected."))
+            SetStatus(QString());
+    });
+}
+
+void COfflnOrdList::AddOrUpdateRow(const ORDER_RECORD& order, int item)
+{
+    if (m_bModifying && item >= 0 && SameOrder(order, m_RecordBeforeModify)) {
+        SetStatus(QStringLiteral("No Modifications Done"));
+        return;
+    }
+    const bool existing = item >= 0 && item < m_pList->rowCount();
+    const int index = existing ? m_pList->item(item, 0)->data(Qt::UserRole).toInt() : -1;
+    const OFFLN_DISPLAY row = m_pHelper->StoreOfflineOrder(order, index);
+    const QString remarks = QString::fromLatin1(row.szRemarks, static_cast<int>(strnlen(row.szRemarks, sizeof row.szRemarks)));
+    if (existing)
+        SetRow(item, row, remarks);
+    else
+        AddRow(row, remarks);
+    SetStatus(existing ? QStringLiteral("Order modified") : QStringLiteral("Order added"));
+    EnableListButtons(m_pList->rowCount() > 0);
 }
 
 void COfflnOrdList::LoadFile(const QString& path)
@@ -287,8 +439,10 @@ void COfflnOrdList::OnSend()
     SetSendingState(true);
     m_pProgress->setRange(0, static_cast<int>(selected.size()));
     m_pProgress->setValue(0);
-    if (!m_pRun->Start(selected, static_cast<std::size_t>(m_pList->rowCount())))
-        SetSendingState(false);
+    m_bStarting = true;
+    const bool started = m_pRun->Start(selected, static_cast<std::size_t>(m_pList->rowCount()));
+    m_bStarting = false;
+    SetSendingState(started && m_pRun->IsRunning());
 }
 
 void COfflnOrdList::OnListClicked()

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QRadioButton;
 class QPushButton;
 class QTableWidget;
 class COfflnOrdHelperZORA;
@@ -22,6 +23,8 @@ class COfflnOrdList : public QWidget {
 public:
     // Asks for a file: (save, suggested path) -> chosen path, empty when cancelled.
     using FileChooser = std::function<QString(bool save, const QString& suggested)>;
+    // The sheet's page switch to the entry page: (order or null, list row or -1, market).
+    using EntryOpener = std::function<void(const ORDER_RECORD* order, int item, int market)>;
 
     // The helper is made here unless one is given (tests give their own).
     explicit COfflnOrdList(QWidget* parent = nullptr, std::unique_ptr<COfflnOrdHelperZORA> helper = {});
@@ -37,21 +40,37 @@ public:
     void OnSelectAll();
     void OnSend();
     void OnListClicked();
+    void OnSegment();
+    void OnAdd();
+    void OnModify();
     int OnHostReply(const OTHostMessage& reply);
+    // An order back from the entry page: row -1 appends a new order, else the row is replaced.
+    void AddOrUpdateRow(const ORDER_RECORD& order, int item);
+    void ClearModifying() { m_bModifying = 0; }
+    // Ends a send run at once (the sheet closes).
+    void EndSending();
+    // How the page reaches its sheet; without them Add and Modify do nothing and Exit closes the page.
+    void SetSheetHooks(EntryOpener openEntry, std::function<void()> closeSheet);
 
     COfflnOrdHelperZORA& Helper() { return *m_pHelper; }
     bool IsSending() const;
 
 private:
     void AddRow(const OFFLN_DISPLAY& row, const QString& remarks);
+    void SetRow(int r, const OFFLN_DISPLAY& row, const QString& remarks);
+    void ConnectRun();
     void EnableListButtons(bool enable);
     void SetSendingState(bool sending);
     void SetStatus(const QString& text);
 
     std::unique_ptr<COfflnOrdHelperZORA> m_pHelper;
     std::unique_ptr<COfflnOrdSendRun> m_pRun;
+    QRadioButton* m_pSegment = nullptr;   // 1096
+    QRadioButton* m_pSegmentFO = nullptr; // 1097
     QTableWidget* m_pList = nullptr;      // 1104
     QPushButton* m_pLoad = nullptr;       // 1106
+    QPushButton* m_pAdd = nullptr;        // 1018
+    QPushButton* m_pModify = nullptr;     // 1092
     QPushButton* m_pDelete = nullptr;     // 1024
     QPushButton* m_pSave = nullptr;       // 3
     QPushButton* m_pSelectAll = nullptr;  // 1087
@@ -64,4 +83,9 @@ private:
     QLineEdit* m_pConvertFile = nullptr;  // 1189
     QPushButton* m_pBrowse = nullptr;     // 1118
     QPushButton* m_pGenerate = nullptr;   // 1171
+    ORDER_RECORD m_RecordBeforeModify{};
+    int m_bModifying = 0;
+    bool m_bStarting = false;
+    EntryOpener m_OpenEntry;
+    std::function<void()> m_CloseSheet;
 };

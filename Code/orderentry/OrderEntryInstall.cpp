@@ -1,6 +1,7 @@
 #include "orderentry/OrderEntryInstall.h"
 
 #include "orderentry/COrderEntryDefault.h"
+#include "orderentry/COfflnOrd.h"
 #include "orderentry/COptionsCalcSheet.h"
 #include "core/CommandIds.h"
 #include "session/CAppSession.h"
@@ -18,6 +19,8 @@ void InstallOrderEntry()
     // The options calculator has no command of its own: it answers the frame's calculator key.
     CAppCommands::SetCommandHandler(CommandId::ArbitrageCalculator,
                                     [] { COptionsCalcSheet::Open(dynamic_cast<QWidget*>(gApp.m_pMainFrame)); });
+    // Shift+F9: the offline order sheet, with its window in worker thread 2.
+    COfflnOrd::Install();
     RegisterOrderWindowView();
     InstallOrderWindowCommands();
 }
