@@ -29,6 +29,7 @@
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
+#include "depth/MBOInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -194,6 +195,7 @@ void WireSubsystems()
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();
+    InstallMarketByOrder();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
