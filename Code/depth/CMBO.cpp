@@ -191,7 +191,7 @@ void CMBO::PlaceGrids()
     const int L = 0, R = width(), M = R / 2;
     m_pHeaderGrid->setGeometry(QRect(QPoint(L + 15, 19), QPoint(R - 10, 34)));
     m_pAuctionGrid->setGeometry(QRect(QPoint(L + 110, 36), QPoint(R - 110, 51)));
-    const int top = m_pBuyGrid->HasHeader() && m_pSellGrid->HasHeader() ? 53 : 68;
+    const int top = IsHeaderShown(BuyGrid) && IsHeaderShown(SellGrid) ? 53 : 68;
     m_pBuyGrid->setGeometry(QRect(QPoint(L + 10, top), QPoint(M - 10, 150)));
     m_pBuyTotalGrid->setGeometry(QRect(QPoint(L + 100, 152), QPoint(M - 10, 167)));
     m_pSellGrid->setGeometry(QRect(QPoint(M + 10, top), QPoint(R - 10, 150)));
@@ -213,6 +213,18 @@ void CMBO::paintEvent(QPaintEvent*)
     p.drawText(QRect(10, 2, width() - 20, 15), Qt::AlignCenter, m_strTitle);
     // The divider between the two sides.
     p.fillRect(QRect(QPoint(width() / 2 - 1, 53), QPoint(width() / 2 + 1, height() - 5)), Qt::white);
+}
+
+bool CMBO::IsHeaderShown(int gridId) const
+{
+    const CGridCtrl* g = Grid(gridId);
+    return g && (g->GetOptions() & GC_HEADER) != 0;
+}
+
+int CMBO::CellPair(int gridId, int row, int col) const
+{
+    auto it = m_Pairs.find({gridId, row, col});
+    return it == m_Pairs.end() ? 0 : it->second;
 }
 
 // --- Criteria ------------------------------------------------------------------------------------
@@ -265,7 +277,7 @@ QMenu* CMBO::BuildContextMenu()
     add(menu, m_bHighlight ? QStringLiteral("Disable &HighLight") : QStringLiteral("Enable &HighLight"), CmdHighlight);
     menu->addSeparator();
     add(menu, m_bGridLines ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"), CmdGridLines);
-    const bool anyHeader = m_pBuyGrid->HasHeader() || m_pSellGrid->HasHeader();
+    const bool anyHeader = IsHeaderShown(BuyGrid) || IsHeaderShown(SellGrid);
     add(menu, anyHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"), CmdHeader);
     add(menu, HasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"), CmdCaption);
     QMenu* columns = menu->addMenu(QStringLiteral("&Columns Visible"));
@@ -317,7 +329,7 @@ void CMBO::OnMenuCommand(int command)
     case CmdPrintPreview: PreparePrint(true); break;
     case CmdPrint: PreparePrint(false); break;
     case CmdHighlight: ToggleHighlight(); break;
-    case CmdHeader: SetHeaders(!(m_pBuyGrid->HasHeader() && m_pSellGrid->HasHeader())); break;
+    case CmdHeader: SetHeaders(!(IsHeaderShown(BuyGrid) && IsHeaderShown(SellGrid))); break;
     default:
         if (command >= CmdFirstColumn && command <= CmdLastColumn)
             ToggleColumn(command);
@@ -336,8 +348,8 @@ void CMBO::SetGridLines(bool on)
 
 void CMBO::SetHeaders(bool on)
 {
-    m_pBuyGrid->EnableHeader(on);
-    m_pSellGrid->EnableHeader(on);
+    m_pBuyGrid->ShowHeader(on);
+    m_pSellGrid->ShowHeader(on);
     m_Settings.bBuyHeader = m_Settings.bSellHeader = on ? 1 : 0;
     PlaceGrids();
 }
@@ -463,7 +475,7 @@ u16 CMBO::GetSettingsBlock(void** block)
     m_pBuyGrid->GetColumnLayout(buy);
     m_pSellGrid->GetColumnLayout(sell);
     const QByteArray texts = buy.toLatin1() + '\0' + sell.toLatin1() + '\0' + GetCaption().toLatin1() + '\0';
-    const uint32_t flags[4] = {m_pBuyGrid->HasHeader() ? 1u : 0u, m_pSellGrid->HasHeader() ? 1u : 0u, m_bGridLines,
+    const uint32_t flags[4] = {IsHeaderShown(BuyGrid) ? 1u : 0u, IsHeaderShown(SellGrid) ? 1u : 0u, m_bGridLines,
                                m_bHighlight};
     const std::size_t size = sizeof flags + std::size_t(texts.size());
     auto* out = new char[size];
@@ -495,8 +507,8 @@ void CMBO::ApplySettingsBlock(const char* block, std::size_t length)
     SetCaption(m_Settings.strCaption);
     if (gApp.m_fXFactor < 1.0f)
         m_Settings.bBuyHeader = m_Settings.bSellHeader = 1;
-    m_pBuyGrid->EnableHeader(m_Settings.bBuyHeader != 0);
-    m_pSellGrid->EnableHeader(m_Settings.bSellHeader != 0);
+    m_pBuyGrid->ShowHeader(m_Settings.bBuyHeader != 0);
+    m_pSellGrid->ShowHeader(m_Settings.bSellHeader != 0);
     if (!m_Settings.strBuyLayout.isEmpty())
         m_pBuyGrid->ApplyColumnLayout(m_Settings.strBuyLayout);
     if (!m_Settings.strSellLayout.isEmpty())
@@ -529,8 +541,8 @@ QString CMBO::SettingsText() const
     out += QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|")
                .arg(HasCaption() ? 1 : 0)
                .arg(caption)
-               .arg(m_pBuyGrid->HasHeader() ? 1 : 0)
-               .arg(m_pSellGrid->HasHeader() ? 1 : 0)
+               .arg(IsHeaderShown(BuyGrid) ? 1 : 0)
+               .arg(IsHeaderShown(SellGrid) ? 1 : 0)
                .arg(buy, sell)
                .arg(m_bGridLines)
                .arg(m_bHighlight);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 class CGridCtrl;
 class QTimer;
@@ -90,6 +92,9 @@ public:
     void OnMenuCommand(int command);
     bool IsHighlight() const { return m_bHighlight != 0; }
     bool IsGridLines() const { return m_bGridLines != 0; }
+    bool IsHeaderShown(int gridId) const;
+    // The highlight pair last given to a cell (0 normal, 1 fall, 2 rise, 3 marked).
+    int CellPair(int gridId, int row, int col) const;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
     void OnKeyDown(const KzKeyDescription& key) override;
 
@@ -177,6 +182,7 @@ private:
     int m_SellColWidths[5] = {80, 90, 90, 57, 60};
     QString m_strTitle;
     QTimer* m_pTimer = nullptr;
+    std::map<std::tuple<int, int, int>, int> m_Pairs;
 };
 
 void RegisterMBOView();

@@ -18,25 +18,22 @@ const QString kMboReportEnd = QStringLiteral("End of MARKET  BY  ORDER  REPORT")
 
 QString MboBlanks(int n) { return QString(n, QLatin1Char(' ')); }
 
-// The grid's visible range, one line per row (headings first when asked), each cell padded to
-// its column's width. Hidden columns (width 0) are left out like those scrolled out of view.
+// The grid from its first visible row and column to its last, one line per row (headings first
+// when asked), each cell padded to its column's width. Hidden columns (width 0) and those
+// scrolled out to the left are left out.
 QStringList MboRender(const CGridCtrl* grid, bool headings, const QString& separator)
 {
     auto* g = const_cast<CGridCtrl*>(grid);
-    QStringList whole;
-    // The visible range as the grid resolves it (-2: first and last visible position).
-    if (!g->GetRangeText(&whole, -2, -2, -2, -2, 0, 1, QStringLiteral("\x01")))
+    const int rows = g->GetRowCount() - g->GetTopRow() + (headings ? 1 : 0);
+    if (rows <= 0)
         return {};
-    const int rows = whole.size() + (headings ? 1 : 0);
     std::vector<QStringList> lines(static_cast<std::size_t>(rows));
-    const int first = g->GetLeftColumn();
-    const int last = first + int(whole.value(0).count(QChar(1)));
-    for (int q = first; q <= last && q < g->GetColumnCount(); ++q) {
+    for (int q = g->GetLeftColumn(); q < g->GetColumnCount(); ++q) {
         const int col = g->GetColumnOrderArray()[std::size_t(q)];
         if (g->GetColumnWidth(col) == 0)
             continue;
         QStringList cells;
-        g->GetRangeText(&cells, -2, q, -2, q, headings ? 1 : 0, 1, separator);
+        g->GetRangeText(&cells, g->GetTopRow(), q, g->GetRowCount() - 1, q, headings ? 1 : 0, 1, separator);
         for (int r = 0; r < rows && r < cells.size(); ++r)
             lines[std::size_t(r)] << cells[r];
     }

@@ -173,6 +173,7 @@ void CMBO::GivePair(CGridCtrl* grid, int row, int col, int pair)
 {
     grid->SetCellHighlightText(row, col, pair);
     grid->SetCellHighlightBk(row, col, pair);
+    m_Pairs[{int(grid->GetDlgCtrlID()), row, col}] = pair;
 }
 
 void CMBO::WriteCompared(CGridCtrl* grid, int row, int col, const QString& text, int64_t value, bool hundredths,

@@ -52,3 +52,67 @@ inline void PutEntry(std::vector<uint8_t>& m, size_t orders, int i, uint32_t tra
 }
 
 } // namespace kztest::mbo
+
+#include "localdb/CRDMDB.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace kztest::mbo {
+
+// The local database as the market-by-order side reads it: security records by token and
+// market pictures by token, book and auction.
+class FakeDepthDB : public CRDMDB
+{
+public:
+    std::map<int32_t, ldb_security_info> securities;
+    std::map<std::tuple<int32_t, int16_t, int16_t>, ldb_market_info> pictures;
+    int mboAsked = 0;
+
+    void AddSecurity(int32_t token, const char* instrument, const char* symbol, const char* series, int16_t status)
+    {
+        ldb_security_info s{};
+        s.token = token;
+        std::strncpy(s.instrument_name, instrument, sizeof s.instrument_name - 1);
+        std::strncpy(s.symbol, symbol, sizeof s.symbol - 1);
+        std::strncpy(s.series, series, sizeof s.series - 1);
+        for (auto& m : s.market)
+            m.status = status;
+        securities[token] = s;
+    }
+    int16_t GetSecurityData(int32_t token, ldb_security_info* out) override
+    {
+        auto it = securities.find(token);
+        if (it == securities.end())
+            return -2;
+        *out = it->second;
+        return 0;
+    }
+    int16_t IsSecurityValid(int32_t token) override { return securities.count(token) ? 0 : -2; }
+    int16_t IsSecurityValid(int32_t token, int32_t) override { return securities.count(token) ? 0 : -2; }
+    int16_t GetMBOInfo(ldb_market_key key, ldb_market_info* out) override
+    {
+        ++mboAsked;
+        auto it = pictures.find({key.token, key.book_type, key.auction_word});
+        if (it == pictures.end())
+            return -2;
+        *out = it->second;
+        return 0;
+    }
+};
+
+// Sends a message to a window as the routing delivers it: a block of `received` bytes.
+inline LRESULT Deliver(KzWindow& window, const std::vector<uint8_t>& m, int market = 0, size_t received = 0)
+{
+    const size_t n = received ? received : m.size();
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(n));
+    std::memcpy(kz::GlobalLock(block), m.data(), std::min(n, m.size()));
+    kz::GlobalUnlock(block);
+    return window.SendMessage(WM_DATA_BLOCK, WPARAM(market) | (WPARAM(n) << 16), reinterpret_cast<LPARAM>(block));
+}
+
+} // namespace kztest::mbo
