@@ -5,6 +5,7 @@
 // their own process, with the options a story needs.
 #include "AdminService.h"
 #include "InquiryService.h"
+#include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "NetPositionService.h"
 #include "MarketWatchFeed.h"
@@ -59,6 +60,7 @@ public:
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
+    MarketByOrderService& MarketByOrder() { return m_mbo; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
@@ -79,6 +81,7 @@ private:
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;
+    MarketByOrderService m_mbo;
     ReportService m_reports;
     NetPositionService m_netPosition;
     uint16_t m_broadcastPort = 0;
