@@ -166,7 +166,7 @@ int CMBOThrdHndlr::PostToWindows()
             continue;
         std::memcpy(kz::GlobalLock(block), static_cast<const void*>(e.get()), sizeof(MBO_THRDHNDLR_MEMBDATA));
         kz::GlobalUnlock(block);
-        if (kz::PostMessage(e->hWnd, WM_MBO_DATA, 0, reinterpret_cast<LPARAM>(block)))
+        if (kz::PostMessage(e->hWnd, WM_MBO_DATA, WPARAM(sizeof(MBO_THRDHNDLR_MEMBDATA)) << 16, reinterpret_cast<LPARAM>(block)))
             ++posted;
         else
             kz::GlobalFree(block);

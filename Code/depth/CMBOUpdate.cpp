@@ -303,12 +303,12 @@ void CMBO::OnAuctionStatus(const uint8_t* message, std::size_t length)
     ShowHeader();
 }
 
-LRESULT CMBO::OnMBOData(WPARAM, LPARAM lParam)
+LRESULT CMBO::OnMBOData(WPARAM wParam, LPARAM lParam)
 {
     // The handler posts its own copy as a data block; the window frees it.
     MBO_THRDHNDLR_MEMBDATA rec;
     bool have = false;
-    CUtilBlocks::ConsumeDataBlock(0, lParam, [&](const unsigned char* data, std::size_t length) {
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t length) {
         if (length >= sizeof rec) {
             std::memcpy(static_cast<void*>(&rec), data, sizeof rec);
             have = true;
