@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -225,6 +226,17 @@ int CMBO::CellPair(int gridId, int row, int col) const
 {
     auto it = m_Pairs.find({gridId, row, col});
     return it == m_Pairs.end() ? 0 : it->second;
+}
+
+void CMBO::mousePressEvent(QMouseEvent* e)
+{
+    CMDIChildView::mousePressEvent(e);
+    // A click beside the grids leaves neither book with a current row.
+    ClearCurrentRows();
+    if (e->button() == Qt::LeftButton)
+        m_pHeaderGrid->ToolTipText().clear();
+    else if (e->button() == Qt::RightButton)
+        ShowContextMenu();
 }
 
 // --- Criteria ------------------------------------------------------------------------------------

@@ -130,6 +130,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     static constexpr uint32_t kUnset = 0xFFFFFFFFu;
