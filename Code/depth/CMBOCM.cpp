@@ -83,7 +83,8 @@ int CMBOCM::AnswerFromDatabase()
     ldb_market_key key{};
     key.token = static_cast<int32_t>(RequestedToken());
     key.book_type = book;
-    key.auction_word = static_cast<int16_t>(RequestedAuctionNo());
+    // Keyed as the store keys it: the auction number belongs to the auction book only.
+    key.auction_word = book == mbomsg::kAuctionBook ? static_cast<int16_t>(RequestedAuctionNo()) : 0;
     ldb_market_info rec{};
     if (db->GetMBOInfo(key, &rec) != 0)
         return 0;
@@ -140,8 +141,9 @@ void CMBOCM::StoreReply(const uint8_t* reply, std::size_t length)
         return;
     hostmsg::ByteReader r(reply, length);
     const mbomsg::Layout& l = mbomsg::ReplyLayout();
+    // The auction number tells auctions apart in the auction book only.
     if (r.U32(l.token) != RequestedToken() || r.I16(l.bookType) != RequestedBookType() ||
-        r.U16(l.auctionNo) != RequestedAuctionNo())
+        (RequestedBookType() == mbomsg::kAuctionBook && r.U16(l.auctionNo) != RequestedAuctionNo()))
         return;
     std::memcpy(m_Reply, reply, sizeof m_Reply);
     m_bFromHost = 1;

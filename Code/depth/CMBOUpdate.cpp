@@ -143,7 +143,9 @@ void CMBO::ResetBook()
 
 void CMBO::ApplyMessage(const mbomsg::MBODecoded& d)
 {
-    if (!HasCriteria() || d.token != m_nToken || d.bookType != m_nBookType || d.auctionNo != uint16_t(m_nAuctionNo))
+    // The auction number tells auctions apart in the auction book only.
+    if (!HasCriteria() || d.token != m_nToken || d.bookType != m_nBookType ||
+        (m_nBookType == mbomsg::kAuctionBook && d.auctionNo != uint16_t(m_nAuctionNo)))
         return;
     ResetBook();
     CKovaPlusDB* db = GetKovaPlusDB();
@@ -320,7 +322,8 @@ LRESULT CMBO::OnMBOData(WPARAM wParam, LPARAM lParam)
     case mbomsg::kReplyCode:
     case mbomsg::kDepthCode:
     case mbomsg::kDepthCode2:
-        if (rec.nToken != m_nToken || int16_t(rec.nBookType) != m_nBookType || rec.nAuctionNo != uint16_t(m_nAuctionNo))
+        if (rec.nToken != m_nToken || int16_t(rec.nBookType) != m_nBookType ||
+            (m_nBookType == mbomsg::kAuctionBook && rec.nAuctionNo != uint16_t(m_nAuctionNo)))
             return 0;
         m_cTradingStatus = rec.cTradingStatus;
         m_Header = rec.Header;

@@ -99,6 +99,17 @@ TEST_F(MBOCMGlueTest, BeforeBestPricesAStoredBookIsAnsweredFromTheDatabase)
     EXPECT_EQ(window.SwapReply(), 1u) << "later replies are the host's";
 }
 
+TEST_F(MBOCMGlueTest, ARegularBookIsFoundWhateverAuctionTextTheRowCarries)
+{
+    StorePicture(1, 0);
+    CMBOCM glue;
+    int local = 0;
+    ASSERT_EQ(glue.SendInquiry(Row("Regular Lot", "5"), &local), 1);
+    EXPECT_EQ(local, 1);
+    kztest::PumpAll();
+    EXPECT_EQ(Cell(CMBO::BuyGrid, 0, 4), "    101.50") << "outside the auction book the auction number tells nothing apart";
+}
+
 TEST_F(MBOCMGlueTest, OnceBestPricesAreStoredOnlyTheAuctionBookIsAnsweredLocally)
 {
     StorePicture(1, 0);

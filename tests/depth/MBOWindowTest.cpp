@@ -159,6 +159,16 @@ TEST_F(MBOWindowTest, OnlyItsOwnSecurityBookAndAuctionChangeTheWindow)
     auto otherBook = Book(18701, 77, 2);
     PutEntry(otherBook, mbomsg::BroadcastLayout().orders, 0, 1, 9, 99900, 0, 0);
     Deliver(window, otherBook);
+    CMBO auction;
+    auction.CreateEndpoint();
+    auction.SetToken(77);
+    auction.SetBookType(7);
+    auction.SetAuctionNumber(12);
+    Deliver(auction, Book(7200, 77, 7, 13));
+    EXPECT_EQ(auction.Grid(CMBO::BuyGrid)->GetCellText(0, 4), "") << "another auction of the same book";
+    Deliver(auction, Book(7200, 77, 7, 12));
+    EXPECT_EQ(auction.Grid(CMBO::BuyGrid)->GetCellText(0, 4), "    101.50");
+    auction.DestroyWindow();
     // The lending market's broadcast reaches the window too; its layout is not read.
     auto lending = Book(7200);
     PutEntry(lending, mbomsg::BroadcastLayout().orders, 0, 1, 9, 99900, 0, 0);
