@@ -30,6 +30,7 @@
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
 #include "depth/MarketByPriceInstall.h"
+#include "depth/MBOInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -202,6 +203,7 @@ void WireSubsystems()
     SetTickerOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     RegisterInqDBHandlerView();
     InstallMarketByPrice();
+    InstallMarketByOrder();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();

@@ -1,41 +1,102 @@
 #include "depth/CInqDBHandler.h"
 
-#include "shell/CAppFactory.h"
-#include "session/CUtilBlocks.h"
-#include "hostcomm/HostMessage.h"
-#include "platform/KzGlobalMem.h"
-#include "session/SessionCoreView.h"
+#include "core/ByteReader.h"
 #include "core/CSysTime.h"
+#include "core/UtilVocab.h"
+#include "depth/MBOMessage.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
-#include "localdb/LdbWriteGroup.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CUtilBlocks.h"
+#include "session/SessionCoreView.h"
+#include "shell/CAppFactory.h"
+#include "shell/CUtilSession.h"
 
 #include <algorithm>
 #include <cstring>
 
+std::atomic<int> g_bMBPStored{0};
+
 namespace {
 
-constexpr size_t kCountOffset = 38;
-constexpr size_t kRecordsOffset = 40;
-constexpr int kMarketRecords = 10001;
-constexpr int16_t kCommonDb = -1;
-constexpr int16_t kAuctionBook = 7;
+constexpr size_t kInqCountOffset = 38;
+constexpr size_t kInqRecordsOffset = 40;
+constexpr int kInqMarketRecords = 10001;
+constexpr int16_t kInqCommonDb = -1;
 // Host seconds count from 1980; the clock gives Unix time.
-constexpr int64_t kHostEpochOffset = 315513000;
+constexpr int64_t kInqHostEpochOffset = 315513000;
 
-u32 HostNow()
+u32 InqHostNow()
 {
     const int64_t unixNow = HostClock().GetCurrentHostTime();
-    return unixNow > kHostEpochOffset ? static_cast<u32>(unixNow - kHostEpochOffset) : 0;
+    return unixNow > kInqHostEpochOffset ? static_cast<u32>(unixNow - kInqHostEpochOffset) : 0;
 }
 
-ldb_market_key KeyOf(const ldb_market_info& info)
+ldb_market_key InqKeyOf(const ldb_market_info& info)
 {
     ldb_market_key key{};
     key.token = info.token;
     key.book_type = info.book_type;
-    key.auction_word = info.book_type == kAuctionBook ? info.auction_no : 0;
+    key.auction_word = info.book_type == mbomsg::kAuctionBook ? info.auction_no : 0;
     return key;
 }
+
+// Where the fields of one layout stand. The best-price records count from the record, the
+// depth broadcasts from the start of the message.
+struct InqStoreLayout
+{
+    bool cm;
+    size_t token, book, flags16, traded, last, netInd, pct, extra1, extra2, avg, auctionNo, auctionStatus, side,
+        auctionValues, orders, levels, totalFlags, totals, indicator, closing;
+};
+
+constexpr InqStoreLayout kInqDepthCM{true, 38, 42, 44, 46, 54, 58, 60, 64, 68, 72, 76, 78, 80, 82, 98, 0, 438, 442, 458, 460};
+constexpr InqStoreLayout kInqDepthZORA{false, 38, 42, 44, 46, 50, 54, 56, 60, 64, 68, 72, 74, 76, 78, 94, 0, 394, 398, 414, 416};
+constexpr InqStoreLayout kInqRecordCM{true, 0, 4, 6, 8, 16, 20, 22, 26, 30, 34, 38, 40, 42, 44, 0, 60, 220, 224, 240, 242};
+constexpr InqStoreLayout kInqRecordZORA{false, 0, 4, 6, 8, 12, 16, 18, 22, 26, 30, 34, 36, 38, 40, 0, 56, 176, 180, 196, 198};
+
+// The fields both updates share; `size` is what the layout needs and what the caller checked.
+void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, const InqStoreLayout& l)
+{
+    std::memset(out, 0, sizeof(*out));
+    hostmsg::ByteReader f(at, size);
+    out->token = f.I32(l.token);
+    out->book_type = f.I16(l.book);
+    out->trading_status = f.I16(l.flags16);
+    out->traded_qty = l.cm ? f.I64(l.traded) : f.I32(l.traded);
+    out->last_traded_price = f.I32(l.last);
+    out->net_change_ind = static_cast<char>(f.U8(l.netInd));
+    out->net_price_change = f.I32(l.pct);
+    out->last_traded_qty = f.I32(l.extra1);
+    out->last_traded_time = f.I32(l.extra2);
+    out->avg_traded_price = f.I32(l.avg);
+    out->prev_close = f.I32(l.closing);
+    out->open_price = f.I32(l.closing + 4);
+    out->high_price = f.I32(l.closing + 8);
+    out->low_price = f.I32(l.closing + 12);
+    out->auction_no = f.I16(l.auctionNo);
+    out->auction_status = mbomsg::AuctionStatusLetter(f.U16(l.auctionStatus));
+    out->auction_initiator = f.U16(l.side) == 1 ? 'B' : 'S';
+    for (size_t i = 0; i < 4; ++i)
+        out->auction_figures[i] = f.I32(l.auctionValues + 4 * i);
+    // The indicator word is read bit by bit as it arrives: its first byte holds the bits.
+    const uint8_t bits = f.U8(l.indicator);
+    out->side_ind_code = static_cast<char>((bits & 0x30) == 0x30 ? 3 : (bits & 0x20) ? 1 : (bits & 0x10) ? 2 : 0);
+    out->more_less_ind = (bits & 0x40) ? '-' : (bits & 0x80) ? '+' : ' ';
+    out->total_buy_flag = f.I16(l.totalFlags);
+    out->total_sell_flag = f.I16(l.totalFlags + 2);
+    if (l.cm) {
+        out->total_buy_qty = f.I64(l.totals);
+        out->total_sell_qty = f.I64(l.totals + 8);
+    } else {
+        out->total_buy_qty = mbomsg::TruncateQuantity(f.F64(l.totals));
+        out->total_sell_qty = mbomsg::TruncateQuantity(f.F64(l.totals + 8));
+    }
+}
+
+bool InqIsBestPrices(int16_t code) { return code == CInqDBHandler::kBestPrices || code == CInqDBHandler::kBestPrices2; }
 
 } // namespace
 
@@ -46,153 +107,183 @@ CInqDBHandler::CInqDBHandler()
 
 CInqDBHandler::~CInqDBHandler()
 {
-    EndWriteGroup();
-}
-
-void CInqDBHandler::EndWriteGroup()
-{
-    if (!m_writeGroup)
-        return;
-    // The database object may have gone first (its tasks went with it).
-    if (GetKovaPlusDB() != &m_writeGroup->Database())
-        m_writeGroup->Abandon();
-    m_writeGroup.reset();
+    // A batch waiting for a block that will never come keeps what it stored.
+    EndBatch(true);
 }
 
 void CInqDBHandler::GetDefaultPlacement() {}
 
 LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK) {
-        CKovaPlusDB* db = GetKovaPlusDB();
-        if (!m_writeGroup && db)
-            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
-        const LRESULT r = OnDataBlock(wParam, lParam);
-        if (m_writeGroup)
-            m_writeGroup->MessageDone();
-        kz::Msg next{};
-        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
-            EndWriteGroup();
-        return r;
-    }
+    if (message == WM_DATA_BLOCK)
+        return OnDataBlock(wParam, lParam);
+    // Anything else between two best-price blocks ends their batch first.
+    EndBatch(true);
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
     const int market = int(wParam & 0xFF);
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this, market](const unsigned char* message, size_t length) {
-        if (length < size_t(hostmsg::kHeaderSize))
+    LRESULT result = 1;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* message, size_t length) {
+        if (length < size_t(hostmsg::kHeaderSize)) {
+            EndBatch(true);
+            result = 0;
             return;
-        switch (hostmsg::GetTransactionCode(message)) {
-        case kBestPriceCM:
-        case kBestPriceZORA:
-            StoreBestPrices(message, length, market);
-            break;
-        case kDepthCM:
-        case kDepthZORA:
-            StoreDepth(message, length, market);
-            break;
+        }
+        const int16_t code = hostmsg::GetTransactionCode(message);
+        if (!InqIsBestPrices(code) || hostmsg::GetErrorCode(message) != 0)
+            EndBatch(true);
+        if (hostmsg::GetErrorCode(message) != 0) {
+            QString text;
+            CUtilSession::GetReplyErrorTextString(reinterpret_cast<const char*>(message), length, text, i16(market), 1);
+            kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
+            result = 0;
+            return;
+        }
+        switch (code) {
+        case kIgnored: break;
         case kAuctionStatus:
-            StoreAuctionStatus(message, length);
+            if (market == 0 || market == 1)
+                result = StoreAuctionStatus(message, length);
             break;
-        default:
+        case kDepth:
+        case kDepth2:
+            if (market == 0 || market == 1)
+                result = StoreOrderDepth(message, length, market);
             break;
+        case kBestPrices:
+        case kBestPrices2: result = OnBestPrices(message, length, market); break;
+        default: break;
         }
     });
-    return 0;
+    return result;
+}
+
+LRESULT CInqDBHandler::OnBestPrices(const unsigned char* message, size_t length, int market)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return 0;
+    if (!m_bBatchOpen) {
+        db->BeginTransaction(kInqCommonDb);
+        if (db->LDBRecLock(kInqMarketRecords, "w", kInqCommonDb) != 0) {
+            db->EndTransaction(kInqCommonDb);
+            return 0;
+        }
+        m_bBatchOpen = true;
+        m_nBatched = 0;
+    }
+    ++m_nBatched;
+    if ((market == 0 || market == 1) && !StoreBestPrices(message, length, market)) {
+        // A failed write takes back the whole batch: nothing is left half stored.
+        EndBatch(false);
+        return 0;
+    }
+    if (m_nBatched >= kBatchLimit || !NextIsBestPrices())
+        EndBatch(true);
+    return 1;
+}
+
+bool CInqDBHandler::NextIsBestPrices() const
+{
+    kz::Msg next{};
+    if (!kz::PeekPostedMessage(GetSafeHwnd(), 0, ~UINT(0), &next) || next.message != WM_DATA_BLOCK)
+        return false;
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(next.lParam);
+    if (!block || kz::GlobalSize(block) < size_t(hostmsg::kHeaderSize))
+        return false;
+    const auto* header = static_cast<const uint8_t*>(kz::GlobalLock(block));
+    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && InqIsBestPrices(hostmsg::GetTransactionCode(header));
+    kz::GlobalUnlock(block);
+    return yes;
+}
+
+void CInqDBHandler::EndBatch(bool commit)
+{
+    if (!m_bBatchOpen)
+        return;
+    m_bBatchOpen = false;
+    m_nBatched = 0;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return;
+    db->LDBRecFree(kInqMarketRecords, kInqCommonDb);
+    if (commit)
+        db->EndTransaction(kInqCommonDb);
+    else
+        db->AbortTransaction(kInqCommonDb);
 }
 
 void CInqDBHandler::FillFromBestPriceRecord(ldb_market_info* out, const unsigned char* r, int market)
 {
-    std::memset(out, 0, sizeof(*out));
     const bool cm = market == 0;
-    hostmsg::ByteReader f(r, cm ? kRecordSizeCM : kRecordSizeZORA);
-    out->token = f.I32(0);
-    out->book_type = f.I16(4);
-    out->traded_qty = cm ? f.I64(8) : f.I32(8);
-    const size_t s = cm ? 0 : 4; // the lending market's traded quantity is four bytes shorter
-    out->last_traded_price = f.I32(16 - s);
-    out->net_change_ind = static_cast<char>(f.U8(20 - s));
-    out->net_price_change = f.I32(22 - s);
-    out->avg_traded_price = f.I32(34 - s);
-    out->auction_no = f.I16(38 - s);
-    out->auction_status = static_cast<char>(f.U16(40 - s));
-    out->auction_initiator = static_cast<char>(f.U16(42 - s));
-    for (int i = 0; i < 4; ++i)
-        out->auction_figures[i] = f.I32(44 - s + 4 * size_t(i));
-    const size_t tail = cm ? 220 : 176;
-    out->total_buy_flag = f.I16(tail);
-    out->total_sell_flag = f.I16(tail + 2);
-    if (cm) {
-        out->total_buy_qty = f.I64(224);
-        out->total_sell_qty = f.I64(232);
+    const InqStoreLayout& l = cm ? kInqRecordCM : kInqRecordZORA;
+    const size_t size = cm ? kRecordSizeCM : kRecordSizeZORA;
+    InqFillCommon(out, r, size, l);
+    hostmsg::ByteReader f(r, size);
+    for (size_t i = 0; i < 10; ++i) {
+        ldb_price_level& level = out->levels[i];
+        const size_t at = l.levels + i * (cm ? 16 : 12);
+        level.quantity = cm ? f.I64(at) : f.I32(at);
+        const size_t s = cm ? 8 : 4;
+        level.price = f.I32(at + s);
+        level.orders = f.I16(at + s + 4);
+        level.buy_sell_flag = f.I16(at + s + 6);
     }
-    const size_t hl = cm ? 250 : 206;
-    out->high_price = f.I32(hl);
-    out->low_price = f.I32(hl + 4);
+    if (UtilVocab::IsUpperRangeToken(out->token))
+        out->total_buy_flag = out->total_sell_flag = 0;
+}
+
+void CInqDBHandler::FillFromOrderDepth(ldb_market_info* out, const unsigned char* message, int market)
+{
+    const bool cm = market == 0;
+    const InqStoreLayout& l = cm ? kInqDepthCM : kInqDepthZORA;
+    InqFillCommon(out, message, cm ? kDepthSizeCM : kDepthSizeZORA, l);
+    // The entries are kept exactly as they arrived.
+    for (size_t i = 0; i < 10; ++i)
+        std::memcpy(out->orders[i].body, message + l.orders + 18 * i, sizeof out->orders[i].body);
 }
 
 int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, int market)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || !message || length < kRecordsOffset || (market != 0 && market != 1))
+    if (!db || !message || length < kInqRecordsOffset || (market != 0 && market != 1))
         return 0;
+    g_bMBPStored = 1;
     const size_t recordSize = market == 0 ? kRecordSizeCM : kRecordSizeZORA;
-    const i16 declared = hostmsg::ByteReader(message, length).I16(kCountOffset);
-    const size_t whole = (length - kRecordsOffset) / recordSize;
+    const i16 declared = hostmsg::ByteReader(message, length).I16(kInqCountOffset);
+    // Never more records than arrived, whatever the count says.
+    const size_t whole = (length - kInqRecordsOffset) / recordSize;
     const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
-    if (count == 0)
-        return 0;
-    const u32 now = HostNow();
-    int stored = 0;
-    db->BeginTransaction(kCommonDb);
-    if (db->LDBRecLock(kMarketRecords, "w", kCommonDb) == 0) {
-        for (size_t i = 0; i < count; ++i) {
-            ldb_market_info info;
-            FillFromBestPriceRecord(&info, message + kRecordsOffset + i * recordSize, market);
-            info.update_time = now;
-            if (db->UpdateMktInfo(KeyOf(info), &info, int32_t(0)) != 0)
-                break;
-            ++stored;
-        }
-        db->LDBRecFree(kMarketRecords, kCommonDb);
+    const u32 now = InqHostNow();
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* record = message + kInqRecordsOffset + i * recordSize;
+        const int32_t token = hostmsg::ByteReader(record, recordSize).I32(0);
+        // A security this database does not list is not ours to picture; the others still are.
+        if (db->IsSecurityValid(token, 1) != 0)
+            continue;
+        ldb_market_info info;
+        FillFromBestPriceRecord(&info, record, market);
+        info.update_time = now;
+        if (db->UpdateMktInfo(InqKeyOf(info), &info, int32_t(0)) != 0)
+            return 0;
     }
-    db->EndTransaction(kCommonDb);
-    return stored;
+    return 1;
 }
 
-int CInqDBHandler::StoreDepth(const unsigned char* message, size_t length, int market)
+int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, int market)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
-    // The fields read end with the high and low prices (CM 468..475, ZORA 424..431).
-    const size_t needed = market == 0 ? 476 : 432;
+    const size_t needed = market == 0 ? kDepthSizeCM : kDepthSizeZORA;
     if (!db || !message || length < needed || (market != 0 && market != 1))
         return 0;
-    const bool cm = market == 0;
-    hostmsg::ByteReader f(message, length);
     ldb_market_info info;
-    std::memset(&info, 0, sizeof(info));
-    info.token = f.I32(38);
-    info.book_type = f.I16(42);
-    info.traded_qty = cm ? f.I64(46) : f.I32(46);
-    const size_t s = cm ? 0 : 4;
-    info.last_traded_price = f.I32(54 - s);
-    info.net_change_ind = static_cast<char>(f.U8(58 - s));
-    info.net_price_change = f.I32(60 - s);
-    info.avg_traded_price = f.I32(72 - s);
-    const size_t flags = cm ? 438 : 394;
-    info.total_buy_flag = f.I16(flags);
-    info.total_sell_flag = f.I16(flags + 2);
-    if (cm) {
-        info.total_buy_qty = f.I64(442);
-        info.total_sell_qty = f.I64(450);
-    }
-    const size_t hl = cm ? 468 : 424;
-    info.high_price = f.I32(hl);
-    info.low_price = f.I32(hl + 4);
-    info.update_time = HostNow();
-    return db->UpdateMktInfoOnMBOUpdt(KeyOf(info), &info) == 0 ? 1 : 0;
+    FillFromOrderDepth(&info, message, market);
+    if (db->IsSecurityValid(info.token) != 0)
+        return 0;
+    return db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info) == 0 ? 1 : 0;
 }
 
 int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t length)
@@ -213,11 +304,12 @@ int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t lengt
         series[i] = '\0';
     std::memcpy(sk.series, series, sizeof(series));
     int32_t token = 0;
-    if (db->GetTokenNo(sk, &token) != 0)
+    // No security, no picture to change: a token of 0 would address a record of nobody.
+    if (db->GetTokenNo(sk, &token) != 0 || token == 0)
         return 0;
     ldb_market_key key{};
     key.token = token;
-    key.book_type = kAuctionBook;
+    key.book_type = mbomsg::kAuctionBook;
     key.auction_word = hostmsg::ByteReader(message, length).I16(50);
     return db->UpdateMktInfoAuctionStatus(key, message, length) == 0 ? 1 : 0;
 }

@@ -1,50 +1,66 @@
 #pragma once
 // The inquiry database handler (window type 16): a hidden view of the GUI thread that keeps
 // the market information of the common database from the market-by-price and market-by-order
-// broadcasts and the auction-status message.
+// broadcasts and the auction-status message, so that depth inquiries can be answered locally.
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
 
 struct ldb_market_info;
 
-class LdbWriteGroup;
+// Set at the first best-price store of either market and never cleared: from then on the
+// regular books follow the host, and only auction books are answered from the database.
+extern std::atomic<int> g_bMBPStored;
 
 class CInqDBHandler : public CMDIChildView {
 public:
     static constexpr int kWindowType = WindowType::InqDBHandler;
-    static constexpr i16 kDepthCM = 7200;      // market by order and price
-    static constexpr i16 kDepthZORA = 18701;
-    static constexpr i16 kBestPriceCM = 7208;  // market by price, up to two securities
-    static constexpr i16 kBestPriceZORA = 18705;
+    static constexpr i16 kDepth = 7200;        // order and price depth, one security
+    static constexpr i16 kDepth2 = 18701;
+    static constexpr i16 kBestPrices = 7208;   // best prices, a count of records
+    static constexpr i16 kBestPrices2 = 18705;
     static constexpr i16 kAuctionStatus = 6581;
+    static constexpr i16 kIgnored = 7211;
     static constexpr size_t kRecordSizeCM = 258;
     static constexpr size_t kRecordSizeZORA = 214;
+    static constexpr size_t kDepthSizeCM = 476;
+    static constexpr size_t kDepthSizeZORA = 432;
+    // Best-price broadcasts that follow each other in the queue share one transaction, up to this.
+    static constexpr int kBatchLimit = 4;
 
     CInqDBHandler();
     ~CInqDBHandler() override;
 
     void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // 1 when the block was stored or deliberately discarded, 0 on any failure.
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
 
-    // Each reads only what lies inside `length`; market 0 or 1 selects the record layout.
-    // The number of records stored (stops at the first failure).
-    static int StoreBestPrices(const unsigned char* message, size_t length, int market);
-    static int StoreDepth(const unsigned char* message, size_t length, int market);
+    // Each reads only what lies inside `length`; market 0 or 1 selects the layout. 1 on success.
+    static int StoreOrderDepth(const unsigned char* message, size_t length, int market);
     static int StoreAuctionStatus(const unsigned char* message, size_t length);
+    // The records of one best-price message, inside the caller's transaction and lock. Records
+    // of securities the database does not know are skipped; a failed write ends it with 0.
+    static int StoreBestPrices(const unsigned char* message, size_t length, int market);
 
-    // The market-information source of one best-price record (wire order in, processor order out).
+    // The update record of one best-price record or one order-depth broadcast (host order in).
     static void FillFromBestPriceRecord(ldb_market_info* out, const unsigned char* record, int market);
+    static void FillFromOrderDepth(ldb_market_info* out, const unsigned char* message, int market);
+
+    bool InBatch() const { return m_bBatchOpen; }
+    int BatchCount() const { return m_nBatched; }
 
 private:
-    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
-    // broadcast waits for this view.
-    void EndWriteGroup();
-    std::unique_ptr<LdbWriteGroup> m_writeGroup;
+    LRESULT OnBestPrices(const unsigned char* message, size_t length, int market);
+    // True when the next message waiting for this view is a best-price block without an error.
+    bool NextIsBestPrices() const;
+    void EndBatch(bool commit);
+
+    bool m_bBatchOpen = false;
+    int m_nBatched = 0;
 };
 
 void RegisterInqDBHandlerView();

@@ -70,6 +70,10 @@ inline constexpr UINT WM_MW_REFRESH = WM_USER + 224;      // 0x4E0, to a market 
 inline constexpr UINT WM_MW_TOKEN_CHANGE = WM_USER + 244; // 0x4F4, block: one row's registration
 inline constexpr UINT WM_MW_TOKEN_REMOVE = WM_USER + 245; // 0x4F5, wParam token, lParam pane
 inline constexpr UINT WM_MW_UPDATE = WM_USER + 246;       // 0x4F6, block: decoded broadcast and results
+// The market-by-order thread handler (worker 3) and its windows: a registration (block: the
+// window's criteria) and the decoded data, each a data block the receiver frees.
+inline constexpr UINT WM_MBO_REGISTER = WM_USER + 246; // 0x4F6, to the handler
+inline constexpr UINT WM_MBO_DATA = WM_USER + 247;     // 0x4F7, to a market-by-order window
 // wParam market, lParam save mode (1..6; 0 for the single-instance windows). A market watch
 // window or its database handler returns 0 when it could not save.
 inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C

@@ -64,6 +64,14 @@ public:
         calls.push_back("end " + std::to_string(db));
         return 0;
     }
+    int16_t AbortTransaction(int16_t db) override
+    {
+        calls.push_back("abort " + std::to_string(db));
+        return 0;
+    }
+    // Every security is known to this database.
+    int16_t IsSecurityValid(int32_t) override { return 0; }
+    int16_t IsSecurityValid(int32_t, int32_t) override { return 0; }
     int16_t LDBRecLock(int type, const char* mode, int16_t db) override
     {
         calls.push_back("lock " + std::to_string(type) + mode + std::to_string(db));
@@ -235,13 +243,14 @@ TEST_F(DBHandlerTest, BestPricesAreStoredInOneTransaction)
     EXPECT_EQ(db.markets[1].first.book_type, 7);
     EXPECT_EQ(db.markets[1].first.auction_word, 9) << "the auction book is keyed by its auction";
 
-    // The first failure ends the batch; a count beyond the message reads what arrived.
+    // A failed write ends the batch and takes it back; a count beyond the message reads what arrived.
     db.calls.clear();
     db.markets.clear();
     db.writes = 0;
     db.failAt = 0;
     Deliver(view, m, 0);
     EXPECT_EQ(db.markets.size(), 1u);
+    EXPECT_EQ(db.calls.back(), "abort -1");
     db.failAt = -1;
     db.markets.clear();
     hostmsg::PutU16BE(m.data() + 38, 2);

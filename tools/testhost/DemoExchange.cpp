@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -141,6 +142,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     m_securities.Install(m_host);
     OrderWindowInquiries::InstallFor(m_host);
     m_inquiries.Install(m_host);
+    // Every demo security of the capital market has an order book in the regular lot.
+    m_mbo.SetDemoTokens(1, uint32_t(std::max(options.securities, 0)));
+    m_mbo.Install(m_host);
     m_reports.Install(m_host);
     // Every demo security trades at 100.00 unless a price is set for it.
     m_netPosition.SetDefaultPrice(10000);
@@ -177,6 +181,8 @@ bool DemoExchange::Start()
                 for (int m = 0; m < m_options.markets; ++m)
                     Broadcast(m, {TickerFeed::Tickers(m, TickerFeed::DemoTrades(m, step))});
                 Broadcast(0, {TickerFeed::Indices(TickerFeed::DemoIndices(step), now)});
+                if (Bytes depth = m_mbo.DepthBroadcast(1, 1, 0); !depth.empty())
+                    Broadcast(0, {depth});
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             }
         });

@@ -6,6 +6,7 @@
 #include "AdminService.h"
 #include "DepthService.h"
 #include "InquiryService.h"
+#include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "NetPositionService.h"
 #include "MarketWatchFeed.h"
@@ -60,6 +61,7 @@ public:
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
+    MarketByOrderService& MarketByOrder() { return m_mbo; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
     DepthService& Depth() { return m_depth; }
@@ -81,6 +83,7 @@ private:
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;
+    MarketByOrderService m_mbo;
     ReportService m_reports;
     NetPositionService m_netPosition;
     DepthService m_depth;

@@ -1,0 +1,285 @@
+// The inquiry store fed as the routing feeds it: best prices in batches of up to four queued
+// blocks under one transaction, depth broadcasts one by one, what each record keeps, and the
+// messages it refuses.
+#include "depth/CInqDBHandler.h"
+
+#include "MBOFixture.h"
+#include "platform/KzMessageBox.h"
+#include "support/RecordingWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace kztest::mbo;
+
+class StoreDB : public FakeDepthDB
+{
+public:
+    std::vector<std::string> calls;
+    std::vector<ldb_market_key> keys;
+    std::vector<ldb_market_info> records;
+    int failAt = -1;
+    int writes = 0;
+
+    int16_t BeginTransaction(int16_t) override { return calls.push_back("begin"), 0; }
+    int16_t EndTransaction(int16_t) override { return calls.push_back("end"), 0; }
+    int16_t AbortTransaction(int16_t) override { return calls.push_back("abort"), 0; }
+    int16_t LDBRecLock(int, const char*, int16_t) override { return calls.push_back("lock"), 0; }
+    int16_t LDBRecFree(int, int16_t) override { return calls.push_back("free"), 0; }
+    int16_t Write(const char* what, ldb_market_key key, const ldb_market_info* r)
+    {
+        calls.push_back(what);
+        keys.push_back(key);
+        records.push_back(*r);
+        return writes++ == failAt ? -2 : 0;
+    }
+    int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* r, int32_t) override { return Write("mbp", key, r); }
+    int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* r) override { return Write("mbo", key, r); }
+    int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override
+    {
+        *token = std::string(key.symbol) == "ACME" ? 77 : 0;
+        return 0;
+    }
+    int16_t UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char*, size_t) override
+    {
+        calls.push_back("auction");
+        keys.push_back(key);
+        return 0;
+    }
+};
+
+class InqDBHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        old = GetKovaPlusDB();
+        SetKovaPlusDB(&db);
+        g_bMBPStored = 0;
+        for (int32_t t : {11, 22, 33, 77, 150001})
+            db.AddSecurity(t, "EQUITY", "S", "EQ", 2);
+        view.CreateEndpoint();
+        blocks = kz::LiveBlockCount();
+    }
+    void TearDown() override
+    {
+        view.DestroyWindow();
+        SetKovaPlusDB(old);
+        g_bMBPStored = 0;
+        EXPECT_EQ(kz::LiveBlockCount(), blocks);
+    }
+    void Post(const std::vector<uint8_t>& m, int market = 0)
+    {
+        HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(m.size()));
+        std::memcpy(kz::GlobalLock(block), m.data(), m.size());
+        kz::GlobalUnlock(block);
+        ASSERT_TRUE(view.PostMessage(WM_DATA_BLOCK, WPARAM(market) | (WPARAM(m.size()) << 16), reinterpret_cast<LPARAM>(block)));
+    }
+    // A best-price message of the capital market with one record per token.
+    static std::vector<uint8_t> BestPrices(std::vector<uint32_t> tokens, int16_t code = 7208, size_t recordSize = 258)
+    {
+        auto m = Message(code, 40 + recordSize * tokens.size());
+        hostmsg::PutU16BE(m.data() + 38, uint16_t(tokens.size()));
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            hostmsg::PutU32BE(m.data() + 40 + recordSize * i, tokens[i]);
+            hostmsg::PutU16BE(m.data() + 40 + recordSize * i + 4, 1);
+        }
+        return m;
+    }
+    std::vector<std::string> Writes() const
+    {
+        std::vector<std::string> w;
+        for (const auto& c : db.calls)
+            if (c == "mbp" || c == "mbo")
+                w.push_back(c);
+        return w;
+    }
+
+    StoreDB db;
+    CKovaPlusDB* old = nullptr;
+    CInqDBHandler view;
+    long long blocks = 0;
+};
+
+TEST_F(InqDBHandlerTest, QueuedBestPricesShareATransactionFourAtATime)
+{
+    for (int i = 0; i < 5; ++i)
+        Post(BestPrices({11}, i % 2 ? 18705 : 7208));
+    kztest::PumpAll();
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "mbp", "mbp", "free", "end",
+                                           "begin", "lock", "mbp", "free", "end"};
+    EXPECT_EQ(db.calls, want);
+    EXPECT_EQ(g_bMBPStored.load(), 1);
+    EXPECT_FALSE(view.InBatch());
+}
+
+TEST_F(InqDBHandlerTest, ADepthBroadcastEndsTheBatchAndIsStoredOnItsOwn)
+{
+    Post(BestPrices({11}));
+    Post(BestPrices({22}));
+    Post(Broadcast(7200, 77, 1, 0));
+    Post(BestPrices({33}));
+    kztest::PumpAll();
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "end", "mbo",
+                                           "begin", "lock", "mbp", "free", "end"};
+    EXPECT_EQ(db.calls, want);
+}
+
+TEST_F(InqDBHandlerTest, UnknownSecuritiesAreSkippedAndAFailedWriteTakesTheBatchBack)
+{
+    Post(BestPrices({11, 22, 999, 33}));
+    kztest::PumpAll();
+    ASSERT_EQ(db.records.size(), 3u) << "the unknown third record is skipped, the fourth stored";
+    EXPECT_EQ(db.records[2].token, 33);
+    EXPECT_EQ(db.calls.back(), "end");
+
+    db.calls.clear();
+    db.records.clear();
+    db.writes = 0;
+    db.failAt = 1;
+    Post(BestPrices({11, 22, 33}));
+    Post(BestPrices({11}));
+    kztest::PumpAll();
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "abort",
+                                           "begin", "lock", "mbp", "free", "end"};
+    EXPECT_EQ(db.calls, want);
+}
+
+TEST_F(InqDBHandlerTest, BestPriceRecordsKeepTheirFiguresLevelsAndIndicators)
+{
+    auto m = BestPrices({77, 150001});
+    uint8_t* r = m.data() + 40;
+    hostmsg::PutU16BE(r + 4, 7);
+    hostmsg::PutU16BE(r + 38, 9);         // auction number
+    hostmsg::PutU16BE(r + 40, 1);         // status: 'A'
+    hostmsg::PutU16BE(r + 42, 1);         // initiator: buy
+    hostmsg::PutU32BE(r + 26, 333);       // first extra value
+    PutU64BE(r + 60, 1500);               // first level's quantity
+    hostmsg::PutU32BE(r + 68, 10100);     // and price
+    hostmsg::PutU16BE(r + 72, 4);         // orders
+    hostmsg::PutU16BE(r + 220, 1);        // buy total marked
+    PutU64BE(r + 224, 70000);
+    r[240] = 0x40 | 0x30;                 // falling, trend 3
+    hostmsg::PutU32BE(r + 242, 9900);     // closing price
+    hostmsg::PutU32BE(r + 250, 10500);    // high
+    uint8_t* upper = r + 258;
+    hostmsg::PutU16BE(upper + 220, 1);
+    hostmsg::PutU16BE(upper + 222, 1);
+    Post(m);
+    kztest::PumpAll();
+    ASSERT_EQ(db.records.size(), 2u);
+    const ldb_market_info& a = db.records[0];
+    EXPECT_EQ(db.keys[0].auction_word, 9) << "the auction book is keyed by its auction";
+    EXPECT_EQ(a.auction_status, 'A');
+    EXPECT_EQ(a.auction_initiator, 'B');
+    EXPECT_EQ(a.last_traded_qty, 333);
+    EXPECT_EQ(a.levels[0].quantity, 1500);
+    EXPECT_EQ(a.levels[0].price, 10100);
+    EXPECT_EQ(a.levels[0].orders, 4);
+    EXPECT_EQ(a.total_buy_flag, 1);
+    EXPECT_EQ(a.total_buy_qty, 70000);
+    EXPECT_EQ(a.more_less_ind, '-');
+    EXPECT_EQ(a.side_ind_code, 3);
+    EXPECT_EQ(a.prev_close, 9900);
+    EXPECT_EQ(a.high_price, 10500);
+    EXPECT_NE(a.update_time, 0u);
+    EXPECT_EQ(db.records[1].total_buy_flag, 0) << "upper-range tokens never carry the total marks";
+    EXPECT_EQ(db.records[1].total_sell_flag, 0);
+}
+
+TEST_F(InqDBHandlerTest, LendingMarketLevelsAndTotalsAreWidened)
+{
+    auto m = BestPrices({77}, 18705, 214);
+    uint8_t* r = m.data() + 40;
+    hostmsg::PutU32BE(r + 8, 0xFFFFFFFF);     // traded quantity -1
+    hostmsg::PutU32BE(r + 56, 0xFFFFFFFE);    // first level -2
+    hostmsg::PutU32BE(r + 60, 10100);
+    double total = 1234.75;
+    uint64_t bits;
+    std::memcpy(&bits, &total, 8);
+    PutU64BE(r + 180, bits);
+    Post(m, 1);
+    kztest::PumpAll();
+    ASSERT_EQ(db.records.size(), 1u);
+    EXPECT_EQ(db.records[0].traded_qty, -1);
+    EXPECT_EQ(db.records[0].levels[0].quantity, -2);
+    EXPECT_EQ(db.records[0].levels[0].price, 10100);
+    EXPECT_EQ(db.records[0].total_buy_qty, 1234);
+}
+
+TEST_F(InqDBHandlerTest, DepthBroadcastKeepsItsEntriesAsReceived)
+{
+    auto m = Broadcast(18701, 77, 1, 0);
+    PutEntry(m, 98, 0, 1, 500, 10150, 0xC0, 100);
+    PutEntry(m, 98, 9, 4, 1, 2, 0x40, 0);
+    PutU64BE(m.data() + 442, 900);
+    hostmsg::PutU16BE(m.data() + 440, 1);
+    m[458] = 0x80 | 0x20;
+    hostmsg::PutU32BE(m.data() + 468, 10400);
+    Post(m);
+    kztest::PumpAll();
+    ASSERT_EQ(db.records.size(), 1u);
+    const ldb_market_info& r = db.records[0];
+    EXPECT_EQ(std::memcmp(r.orders[0].body, m.data() + 98, 18), 0);
+    EXPECT_EQ(std::memcmp(r.orders[9].body, m.data() + 98 + 9 * 18, 18), 0);
+    EXPECT_EQ(r.total_buy_qty, 900);
+    EXPECT_EQ(r.total_sell_flag, 1);
+    EXPECT_EQ(r.more_less_ind, '+');
+    EXPECT_EQ(r.side_ind_code, 1);
+    EXPECT_EQ(r.high_price, 10400);
+    EXPECT_EQ(g_bMBPStored.load(), 0) << "depth is not a best-price store";
+
+    // Unknown security, short message, market 2: nothing stored.
+    db.records.clear();
+    Post(Broadcast(7200, 999, 1, 0));
+    auto shortOne = Broadcast(7200, 77, 1, 0);
+    shortOne.resize(475);
+    Post(shortOne);
+    Post(Broadcast(7200, 77, 1, 0), 2);
+    kztest::PumpAll();
+    EXPECT_TRUE(db.records.empty());
+
+    // The lending market's layout: totals as doubles at 398.
+    auto z = Message(7200, 432);
+    hostmsg::PutU32BE(z.data() + 38, 77);
+    double total = 55.9;
+    uint64_t bits;
+    std::memcpy(&bits, &total, 8);
+    PutU64BE(z.data() + 398, bits);
+    Post(z, 1);
+    kztest::PumpAll();
+    ASSERT_EQ(db.records.size(), 1u);
+    EXPECT_EQ(db.records[0].total_buy_qty, 55);
+}
+
+TEST_F(InqDBHandlerTest, RefusedAndForeignMessagesStoreNothing)
+{
+    kz::MessageBoxRecorder boxes;
+    auto error = BestPrices({11});
+    hostmsg::SetErrorCode(error.data(), 5);
+    const char text[] = "Invalid request. Sorry";
+    std::memcpy(error.data() + 50, text, sizeof text);
+    Post(error);
+    Post(Message(7211, 60));
+    auto status = Message(6581, 60);
+    std::memcpy(status.data() + 38, "ACME      EQ", 12);
+    hostmsg::PutU16BE(status.data() + 50, 4);
+    Post(status, 2);
+    auto unknown = status;
+    std::memcpy(unknown.data() + 38, "NOBODY    EQ", 12);
+    Post(unknown);
+    kztest::PumpAll();
+    EXPECT_TRUE(db.calls.empty());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("Invalid request."));
+    Post(status, 1);
+    kztest::PumpAll();
+    ASSERT_EQ(db.calls, std::vector<std::string>{"auction"});
+    EXPECT_EQ(db.keys[0].token, 77);
+    EXPECT_EQ(db.keys[0].auction_word, 4);
+}
+
+} // namespace
