@@ -1,6 +1,7 @@
 #include "reports/CReport.h"
 
 #include "core/ByteWriter.h"
+#include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
@@ -18,6 +19,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +41,17 @@ std::string Printf(const char* format, double value)
 {
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, format, value);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
+}
+
+// Bounded printf: a text longer than the buffer is cut, never written past it.
+[[gnu::format(printf, 1, 2)]] std::string Fmt(const char* format, ...)
+{
+    char buf[400];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
     return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
 }
 
@@ -83,7 +98,10 @@ QString CReport::GetReportFolder() const
                            m_nMarket == 0 ? QStringLiteral("CMReports") : QStringLiteral("ZoraReports"));
 }
 
-bool CReport::HandlesCode(int code) const { return code == TC_REPORT_INDEX_DATA; }
+bool CReport::HandlesCode(int code) const
+{
+    return code == TC_REPORT_INDEX_DATA || code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA;
+}
 
 std::string CReport::FormatPrice(int64_t hundredths) const
 {
@@ -306,6 +324,7 @@ void CReport::StartReport(int code, ReportMessage& msg)
     m_State.memberName = msg.Text(51, 25);
     m_State.userId = msg.I16(76);
     m_State.userName = msg.Text(78, 26);
+    m_State.dealerId = m_State.userId;
     m_State.firstRecord = true;
     m_State.kindId = KindIndex(code, m_nMarket) + 1;
 
@@ -323,8 +342,20 @@ void CReport::StartReport(int code, ReportMessage& msg)
         kz::MessageBox(QStringLiteral("Report file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
         return;
     }
-    if (!OpenReportFile(m_pDataFile, m_State.dataPath))
+    if (!OpenReportFile(m_pDataFile, m_State.dataPath)) {
         kz::MessageBox(QStringLiteral("Data file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
+        return;
+    }
+    const char* alt = code == TC_REPORT_OPEN_ORDERS_DATA ? "NOD"
+                      : code == TC_REPORT_ORDER_LOG_DATA ? "NLD"
+                      : code == TC_REPORT_TRADES_DATA   ? "NTT"
+                                                        : nullptr;
+    if (alt) {
+        const QFileInfo data(m_State.dataPath);
+        const QString altPath = data.dir().filePath(data.completeBaseName() + QLatin1Char('.') + QLatin1String(alt));
+        if (!OpenReportFile(m_pAltDataFile, altPath))
+            kz::MessageBox(QStringLiteral("Data file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
+    }
 }
 
 void CReport::WriteRecords(int code, ReportMessage& msg)
@@ -335,6 +366,12 @@ void CReport::WriteRecords(int code, ReportMessage& msg)
             WritePageHeader(code);
         }
         WriteIndexRecords(msg);
+    } else if (code == TC_REPORT_OPEN_ORDERS_DATA) {
+        PrepareOrderRecords(code, msg);
+        WriteOpenOrders(code, msg);
+    } else if (code == TC_REPORT_ORDER_LOG_DATA) {
+        PrepareOrderRecords(code, msg);
+        WriteOrderLogRecords(code, msg);
     }
     m_State.recordsSeen = true;
     m_State.firstRecord = false;
@@ -348,6 +385,11 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
         if (m_ReportStatus)
             m_ReportStatus(1, 1);
     } else {
+        const int kind = KindIndex(code, m_nMarket);
+        if (m_ReportStatus && kind >= 0 && kind <= 2)
+            m_ReportStatus(kind + 1, 0);
+        if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA)
+            WriteEndTotals(code);
         WriteEndOfReportLine(code);
     }
     CloseFiles();
@@ -529,8 +571,11 @@ void CReport::CloseFiles()
         std::fclose(m_pReportFile);
     if (m_pDataFile)
         std::fclose(m_pDataFile);
+    if (m_pAltDataFile)
+        std::fclose(m_pAltDataFile);
     m_pReportFile = nullptr;
     m_pDataFile = nullptr;
+    m_pAltDataFile = nullptr;
 }
 
 bool CReport::CopyReportFile(const QString& destination, const QString& source)
@@ -616,16 +661,38 @@ void CReport::WritePageHeader(int code)
         WriteReportLine(blank.Text() + "\n");
         m_State.lineNo += 3;
     }
+    if (order) {
+        ReportLine id(80);
+        id.Place(0, "TM ID  :");
+        id.Place(12, m_State.memberId);
+        id.Place(50, kPageCaption);
+        id.Place(64, page + ".");
+        WriteReportLine(id.Text() + "\n");
+        ReportLine name(80);
+        name.Place(0, "TM NAME:");
+        name.Place(12, m_State.memberName);
+        name.Place(50, kDateCaption);
+        name.Place(64, date);
+        WriteReportLine(name.Text() + "\n");
+        ReportLine user(80);
+        user.Place(0, "USER ID:");
+        user.Place(12, Fmt("%-*.0d", 4, m_State.userId));
+        user.Place(17, m_State.level == 4 ? "(CORPORATE MANAGER)" : m_State.level == 5 ? "(BRANCH MANAGER)" : "DEALER");
+        WriteReportLine(user.Text() + "\n");
+        m_State.lineNo += 3;
+    }
     if (order || m_State.pageNo == 1) {
         WriteReportLine(ReportLine(80).Text() + "\n");
         ++m_State.lineNo;
     }
     WriteHeadingLines(code);
-    // The lending market's pages go straight from the headings to the first line.
+    // The lending market's pages go straight from the headings to what follows them.
     if (m_nMarket == 0) {
         WriteReportLine(ReportLine(80).Text() + "\n");
         ++m_State.lineNo;
     }
+    if (order)
+        WriteBranchDealerHeading();
 }
 
 void CReport::WriteHeadingLines(int code)
@@ -636,6 +703,22 @@ void CReport::WriteHeadingLines(int code)
         WriteReportLine(line.Text() + "\n");
         ++m_State.lineNo;
     };
+    auto narrow = [this](const char* text) {
+        ReportLine line(80);
+        line.Place(0, text);
+        WriteReportLine(line.Text() + "\n");
+        ++m_State.lineNo;
+    };
+    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA) {
+        narrow("ORDER NO          B/S         QTY    BAL QTY         PRICE      BAL VALUE");
+        narrow("PARTCPT    PRO/CLI      A/C No    TIME      LB TERM  MF QTY ORD DUR TRIG PRICE");
+        narrow(code == TC_REPORT_OPEN_ORDERS_DATA
+                   ? "DISCL QTY  DISPL QTY          REMARKS    "
+                   : "DISCL QTY  DISPL QTY      REMARKS                    ACTIVITY    CXL/MOD DEALER");
+    } else if (code == TC_REPORT_TRADES_DATA) {
+        narrow("B/S     ORD NO      TRD NO   TRD QTY     PRICE      TRD VALUE  TIME   A/C NO ");
+        narrow("PC CODE     ACTIVITY   ");
+    }
     if (code == TC_REPORT_INDEX_DATA) {
         wide("INDEX NAME                   PREV      OPEN      HIGH      LOW       CLOSE     %CHG       PREV 52 WEEK ");
         wide("                             CLOSE     INDEX     INDEX     INDEX     INDEX               HIGH       LOW");
@@ -715,5 +798,666 @@ void CReport::WriteIndexRecords(ReportMessage& msg)
         for (int f = 0; f < 8; ++f)
             line.RightAlign(starts[f], 9, values[f]);
         WriteReportLine(line.Text() + "\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The open orders and order log reports
+
+namespace {
+
+// Quantities are right-aligned in fields as wide as their text, so that each ends under its
+// column heading (QTY, BAL QTY, DISCL QTY, DISPL QTY) and never runs into the price column.
+constexpr int kQtyWidth = 9;
+
+std::string CutAtBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+std::string Quantity(int32_t quantity)
+{
+    char buf[64] = {};
+    UtilText::FormatQuantityInt(quantity, buf);
+    return buf;
+}
+
+std::string HostTimeText(uint32_t hostTime)
+{
+    char time[64] = {};
+    UtilTime::FormatHostDateTimeSpaced(hostTime, nullptr, time, 1);
+    return time;
+}
+
+struct OrderRecord
+{
+    std::string symbol, series, account, remarks, participant;
+    int bookType = 0;
+    double orderNo = 0;
+    int32_t quantity = 0, balance = 0, disclosed = 0, displayed = 0, price = 0, trigger = 0, minFill = 0;
+    uint32_t goodTill = 0, entryTime = 0;
+    int32_t dealerId = 0;
+    int buySell = 0, activity = 0, proClient = 0;
+    int32_t modifiedBy = 0;
+    uint8_t secondFlags = 0;
+    uint8_t flags = 0;
+};
+
+OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
+{
+    OrderRecord r;
+    r.symbol = msg.Text(at, 10);
+    r.series = msg.Text(at + 10, 2);
+    r.bookType = msg.I16(at + 12);
+    r.orderNo = msg.F64(at + 14);
+    r.quantity = msg.I32(at + 22);
+    r.balance = msg.I32(at + 26);
+    r.disclosed = msg.I32(at + 30);
+    r.displayed = msg.I32(at + 34);
+    r.price = msg.I32(at + 38);
+    r.trigger = msg.I32(at + 42);
+    r.minFill = msg.I32(at + 46);
+    r.goodTill = msg.U32(at + 50);
+    r.account = msg.Text(at + 54, 10);
+    r.remarks = msg.Text(at + 64, 21);
+    r.participant = msg.Text(at + 85, 12);
+    r.entryTime = msg.U32(at + 98);
+    r.dealerId = msg.I32(at + 128);
+    r.buySell = msg.I16(at + 132);
+    r.activity = msg.I16(at + 134);
+    r.proClient = msg.I16(at + 136);
+    r.modifiedBy = msg.I32(at + 138);
+    r.secondFlags = msg.Byte(at + 142);
+    // The flags word is sent low byte first; only its low byte carries report flags.
+    r.flags = msg.Byte(at + 144);
+    return r;
+}
+
+// The price column of an order: the price, or the order type in its place.
+struct PriceColumn
+{
+    std::string text;  // what the column and the data lines show
+    bool word = false; // ATA, ATO or MKT
+    bool value = true; // whether the balance value is shown
+};
+
+PriceColumn OrderPrice(const std::string& priceText, const std::string& bookText, uint8_t flags)
+{
+    PriceColumn p;
+    const bool zero = priceText == "0.00";
+    const bool auction = bookText == "AUCTION MARKET";
+    if (zero && auction)
+        p.text = "ATA";
+    else if (flags & 0x80)
+        p.text = "ATO";
+    else if (flags & 0x40)
+        p.text = "MKT";
+    else
+        p.text = priceText;
+    p.word = p.text != priceText || (zero && auction);
+    p.value = !((flags & 0x80) || (zero && ((flags & 0x40) || auction)));
+    return p;
+}
+
+std::string Duration(const OrderRecord& r)
+{
+    if (r.flags & 0x08)
+        return "GTC";
+    if (r.flags & 0x10)
+        return "DAY";
+    if (r.flags & 0x04)
+        return "IOC";
+    if (r.goodTill != 0) {
+        char date[64] = {};
+        UtilTime::FormatHostDateTimeSpaced(r.goodTill, date, nullptr, 1);
+        return date;
+    }
+    return std::string();
+}
+
+int ValidityDays(const OrderRecord& r)
+{
+    if (r.goodTill == 0)
+        return 0;
+    return static_cast<int32_t>(r.goodTill - r.entryTime) / 86400;
+}
+
+std::string ProClientText(int code) { return code == 1 ? "CLI" : code == 2 ? "PRO" : std::string(); }
+
+std::string ActivityText(int code) { return code == 3 ? "OCXL" : code == 4 ? "OMOD" : code == 8 ? "SYS CXL" : std::string(); }
+
+std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
+
+} // namespace
+
+std::string CReport::GetBookTypeText(int bookType) const
+{
+    switch (bookType) {
+    case 1: return "NORMAL MARKET";
+    case 2: return "ODDLOT MARKET";
+    case 3: return m_nMarket == 1 ? "SPOT MARKET" : "RETDEBT MARKET";
+    case 4: return "AUCTION MARKET";
+    default: return std::string();
+    }
+}
+
+std::string CReport::FormatOrderFlags(uint16_t flags)
+{
+    std::string text;
+    auto add = [&text](const char* t) {
+        if (!text.empty())
+            text += ",";
+        text += t;
+    };
+    if (flags & 0x02)
+        add("AON");
+    if (flags & 0x20)
+        add("SL");
+    if (flags & 0x01)
+        add("MF");
+    return text.substr(0, 13);
+}
+
+std::string CReport::FormatTotalQuantity(double quantity) const
+{
+    char buf[400] = {};
+    if (m_nMarket == 1)
+        UtilText::FormatQuantity(quantity, buf);
+    else
+        return Fmt("%9.0f", quantity);
+    return buf;
+}
+
+void CReport::PageBreak(int code)
+{
+    WriteFormFeed();
+    WritePageHeader(code);
+}
+
+bool CReport::RoomCheck(int code, int n)
+{
+    if (m_State.lineNo + n <= m_nLinesPerPage)
+        return false;
+    PageBreak(code);
+    return true;
+}
+
+void CReport::WriteBranchDealerHeading()
+{
+    ReportLine branch(80);
+    branch.Place(0, "BRANCH ID:");
+    branch.Place(12, Fmt("%-*.0d", 3, m_State.branchId));
+    WriteReportLine(branch.Text() + "\n");
+    ReportLine dealer(80);
+    dealer.Place(0, "DEALER ID:");
+    dealer.Place(12, Fmt("%-*.0d", 5, m_State.dealerId));
+    WriteReportLine(dealer.Text() + "\n");
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    m_State.lineNo += 3;
+}
+
+void CReport::WriteSecurityHeading(int code, const std::string& symbol, const std::string& series)
+{
+    ReportLine line(80);
+    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA) {
+        const std::size_t blank = symbol.find(' ');
+        line.Place(0, symbol.substr(0, 10));
+        line.Place(static_cast<int>(std::min<std::size_t>(blank, 10)) + 1, series);
+    }
+    WriteReportLine(line.Text() + "\n");
+    ++m_State.lineNo;
+}
+
+void CReport::WriteTotalsLine(int kind, int code, double quantity, double value)
+{
+    const bool known = kind >= 0 && kind <= 11 && kind != 8 && kind != 9;
+    const bool written = known && (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA);
+    const bool buy = kind % 2 == 0;
+    ReportLine line(80);
+    if (written) {
+        if (buy && kind <= 6) {
+            WriteReportLine(ReportLine(80).Text() + "\n");
+            ++m_State.lineNo;
+        }
+        switch (kind / 2) {
+        case 0: {
+            line.Place(0, m_State.symbol);
+            const std::size_t blank = m_State.symbol.find(' ');
+            line.Place(static_cast<int>(std::min<std::size_t>(blank, 10)) + 1, m_State.series);
+            break;
+        }
+        case 1: line.Place(0, m_State.account.substr(0, 10)); break;
+        case 2: line.Place(0, Fmt("%*.0d", 5, m_State.dealerId)); break;
+        case 3: line.Place(0, m_State.branchName.substr(0, 25)); break;
+        default:
+            line.Place(0, buy ? "TOTAL                      BUY  QTY:" : "TOTAL                      SELL QTY:");
+            break;
+        }
+        if (kind <= 7)
+            line.Place(27, buy ? "BUY  QTY:" : "SELL QTY:");
+        line.Place(40, FormatTotalQuantity(quantity));
+        line.Place(51, buy ? "BUY  VALUE:" : "SELL VALUE:");
+        line.Place(68, Fmt("%10.2f", value));
+    }
+    WriteReportLine(line.Text() + "\n");
+    ++m_State.lineNo;
+    if (written && !buy) {
+        WriteReportLine(ReportLine(80).Text() + "\n");
+        ++m_State.lineNo;
+    }
+}
+
+void CReport::WriteGrossTotalLine(double bought, double sold)
+{
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    ReportLine line(80);
+    line.Place(0, "GROSS TOTAL VALUE (Total Bought + Total Sold ):");
+    line.Place(60, Fmt("%9.2f", bought + sold));
+    WriteReportLine(line.Text() + "\n");
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    m_State.lineNo += 3;
+}
+
+void CReport::WriteEndTotals(int code)
+{
+    auto totals = [this, code](int kind, bool clearValue) {
+        // A full page goes on after a form feed, without a page header.
+        if (m_State.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            m_State.lineNo = 1;
+        }
+        WriteTotalsLine(kind, code, m_State.totals[kind][0], m_State.totals[kind][1]);
+        m_State.totals[kind][0] = 0;
+        if (clearValue)
+            m_State.totals[kind][1] = 0;
+    };
+    if (m_State.level == 4) {
+        for (int kind : {0, 1, 6, 7})
+            totals(kind, true);
+        totals(10, false);
+        totals(11, false);
+    } else if (m_State.level == 5) {
+        for (int kind : {2, 3, 0, 1, 4, 5, 6, 7})
+            totals(kind, true);
+    }
+    if (code == TC_REPORT_TRADES_DATA) {
+        if (m_State.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            m_State.lineNo = 1;
+        }
+        WriteGrossTotalLine(m_State.totals[10][1], m_State.totals[11][1]);
+        for (int kind : {10, 11})
+            m_State.totals[kind][0] = m_State.totals[kind][1] = 0;
+    }
+}
+
+void CReport::PrepareOrderRecords(int code, ReportMessage& msg)
+{
+    if (m_State.branchId == 0)
+        m_State.branchId = msg.I16(40);
+    // The first record's dealer opens the first dealer group (taken only from a record the
+    // message really holds).
+    if (m_State.firstRecord && msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize) > 0)
+        m_State.dealerId = msg.I32(kOrderRecordsAt + 128);
+    if (m_State.lineNo < 2) {
+        WriteReportLine("\n");
+        ++m_State.lineNo;
+        WriteExchangeHeading();
+        WritePageHeader(code);
+    }
+    if (m_State.lineNo > m_nLinesPerPage)
+        PageBreak(code);
+}
+
+void CReport::WriteOpenOrders(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
+    const int branch = msg.I16(40);
+    const std::string branchName = msg.Text(42, 25);
+    const int level = st.level;
+    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
+    auto flush = [&](int kind) {
+        for (int k : {kind, kind + 1}) {
+            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
+            st.totals[k][0] = st.totals[k][1] = 0;
+        }
+    };
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    auto pageCheck = [&] {
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+    };
+    for (int k = 0; k < count; ++k) {
+        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
+        bool securityTotalsWritten = false;
+
+        // Groups: branch and dealer (corporate manager), account and dealer (branch manager).
+        if (level == 4 && st.branchId != 0) {
+            if (branch != st.branchId) {
+                if (has(0)) {
+                    flush(0);
+                    securityTotalsWritten = true;
+                }
+                RoomCheck(code, 4);
+                flush(6);
+                st.branchId = branch;
+                st.dealerId = r.dealerId;
+                if (!RoomCheck(code, 8))
+                    WriteBranchDealerHeading();
+            } else if (r.dealerId != st.dealerId) {
+                flush(0);
+                securityTotalsWritten = true;
+                st.dealerId = r.dealerId;
+                if (!RoomCheck(code, 8))
+                    WriteBranchDealerHeading();
+            }
+        }
+        if (level == 5 && !st.account.empty() && st.account != r.account)
+            flush(2);
+        if (level == 5 && st.dealerId != 0 && st.dealerId != r.dealerId) {
+            if (has(2))
+                flush(2);
+            if (has(0)) {
+                flush(0);
+                securityTotalsWritten = true;
+            }
+            flush(4);
+            st.dealerId = r.dealerId;
+            WriteBranchDealerHeading();
+        }
+
+        // Security. A dealer's report accumulates no totals, so it gets no security totals
+        // lines (they could only ever show zeros): a blank line sets the new security apart.
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = r.symbol;
+            st.series = r.series;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        } else if (r.symbol != st.symbol || r.series != st.series) {
+            st.securityChanged = true;
+            if (level == 5 && has(2))
+                flush(2);
+            if (level == 4 || level == 5) {
+                if (!securityTotalsWritten)
+                    flush(0);
+            } else {
+                WriteReportLine(ReportLine(80).Text() + "\n");
+                ++st.lineNo;
+            }
+            RoomCheck(code, 6);
+            WriteSecurityHeading(code, r.symbol, r.series);
+        }
+
+        // Book.
+        const std::string bookText = GetBookTypeText(r.bookType);
+        ReportLine line(80);
+        auto bookHeading = [&] {
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        };
+        if (st.bookType == 0) {
+            st.bookType = r.bookType;
+            bookHeading();
+        } else if (r.bookType != st.bookType || st.securityChanged) {
+            if (r.bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            st.securityChanged = false;
+            bookHeading();
+        }
+        pageCheck();
+
+        if (level == 4 || level == 5) {
+            const double value = double(r.quantity) * double(r.price) / 100.0;
+            const bool buy = r.buySell == 1;
+            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10} : std::vector<int>{0, 2, 4, 6, 10};
+            for (int kind : kinds) {
+                st.totals[kind + (buy ? 0 : 1)][0] += r.quantity;
+                st.totals[kind + (buy ? 0 : 1)][1] += value;
+            }
+        }
+
+        // Line 1.
+        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
+        const std::string buySell = r.buySell == 1 ? "B" : "S";
+        const std::string quantity = Quantity(r.quantity);
+        const std::string balance = Quantity(r.balance);
+        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
+        line.Place(0, orderNo);
+        line.Place(18, buySell);
+        line.RightAlign(24, kQtyWidth, quantity);
+        line.RightAlign(35, kQtyWidth, balance);
+        if (price.word)
+            line.Place(52, price.text);
+        else
+            line.RightAlign(49, 9, price.text);
+        if (price.value)
+            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+        write(line);
+        pageCheck();
+
+        // Line 2.
+        const std::string member = CutAtBlank(st.memberId);
+        const std::string flags = FormatOrderFlags(r.flags);
+        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
+        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
+        const std::string time = HostTimeText(r.entryTime);
+        if (CutAtBlank(r.participant) != member)
+            line.Place(0, r.participant);
+        line.Place(14, ProClientText(r.proClient));
+        if (CutAtBlank(r.account) != member)
+            line.Place(19, r.account);
+        line.Place(30, time);
+        line.Place(40, flags);
+        if (!minFill.empty())
+            line.RightAlign(46, kQtyWidth, minFill);
+        line.Place(59, Duration(r));
+        if (!trigger.empty())
+            line.RightAlign(71, 9, trigger);
+        write(line);
+        pageCheck();
+
+        // Line 3.
+        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
+        if (r.disclosed != 0 || r.displayed != 0 || !CutAtBlank(r.remarks).empty()) {
+            if (r.disclosed != 0)
+                line.RightAlign(0, kQtyWidth, disclosed);
+            if (r.displayed != 0)
+                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
+            line.Place(30, r.remarks);
+            write(line);
+        }
+
+        // Data lines: the second file's order number is two characters shorter, and every
+        // later field moves left with it.
+        for (int alt = 0; alt < 2; ++alt) {
+            const int s = alt ? 2 : 0;
+            ReportLine data(169 - s);
+            data.Field(0, 5, st.memberId);
+            data.Place(5, ",");
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Place(10, ",");
+            data.Field(11, 5, Fmt("%4d", r.dealerId));
+            data.Place(16, ",");
+            data.Field(17, 7, bookText);
+            data.Place(24, ",");
+            data.Field(25, 15 - s, Last(orderNo, std::size_t(15 - s)));
+            const int c[] = {40, 42, 53, 56, 66, 76, 86, 96, 106, 110, 121, 131, 140, 147, 160};
+            for (int col : c)
+                data.Place(col - s, ",");
+            data.Field(41 - s, 1, buySell);
+            data.Field(43 - s, 10, r.symbol);
+            data.Field(54 - s, 2, r.series);
+            data.Field(57 - s, 9, quantity);
+            data.Field(67 - s, 9, disclosed);
+            data.Field(77 - s, 9, minFill);
+            data.Field(87 - s, 9, price.text);
+            data.Field(97 - s, 9, trigger);
+            data.Field(107 - s, 3, ProClientText(r.proClient));
+            data.Field(111 - s, 10, r.account);
+            data.Field(122 - s, 9, balance);
+            data.Field(134 - s, 6, flags);
+            data.Field(141 - s, 6, Fmt("%d", ValidityDays(r)));
+            data.Field(148 - s, 12, r.participant);
+            data.Field(161 - s, 8, time);
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        st.symbol = r.symbol;
+        st.series = r.series;
+        st.account = r.account;
+        st.dealerId = r.dealerId;
+        st.branchId = branch;
+        st.userName = msg.Text(kOrderRecordsAt + std::size_t(k) * kOrderRecordSize + 102, 26);
+        st.bookType = r.bookType;
+        st.branchName = branchName;
+    }
+}
+
+void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
+    const int branch = msg.I16(40);
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    bool securityLine = false;
+    for (int k = 0; k < count; ++k) {
+        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
+        ReportLine line(80);
+
+        if (branch != st.branchId || r.dealerId != st.dealerId) {
+            st.branchId = branch;
+            st.dealerId = r.dealerId;
+            write(line);
+            WriteBranchDealerHeading();
+        }
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = r.symbol;
+            st.series = r.series;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        } else if (r.symbol != st.symbol || r.series != st.series) {
+            write(line);
+            RoomCheck(code, 6);
+            securityLine = true;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        }
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+
+        const std::string bookText = GetBookTypeText(r.bookType);
+        if (st.bookType == 0) {
+            st.bookType = r.bookType;
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        } else if (r.bookType != st.bookType || securityLine) {
+            if (r.bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            securityLine = false;
+            line.Place(0, bookText);
+            write(line);
+        }
+        RoomCheck(code, 4);
+
+        // Detail line 1.
+        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
+        const std::string buySell = r.buySell == 1 ? "B" : "S";
+        const std::string quantity = Quantity(r.quantity);
+        const std::string balance = Quantity(r.balance);
+        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
+        line.Place(0, orderNo);
+        line.Place(18, buySell);
+        line.RightAlign(24, kQtyWidth, quantity);
+        line.RightAlign(35, kQtyWidth, balance);
+        if (price.word)
+            line.Place(53, price.text);
+        else
+            line.RightAlign(49, 9, price.text);
+        if (price.value)
+            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+        write(line);
+
+        // Detail line 2.
+        const std::string member = CutAtBlank(st.memberId);
+        const std::string flags = FormatOrderFlags(r.flags);
+        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
+        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
+        const std::string time = HostTimeText(r.entryTime);
+        if (CutAtBlank(r.participant) != member)
+            line.Place(0, r.participant);
+        line.Place(14, ProClientText(r.proClient));
+        if (CutAtBlank(r.account) != member)
+            line.Place(19, r.account);
+        line.Place(30, time);
+        line.Place(40, flags);
+        if (!minFill.empty())
+            line.RightAlign(46, kQtyWidth, minFill);
+        line.Place(59, Duration(r));
+        if (!trigger.empty())
+            line.RightAlign(70, 9, trigger);
+        write(line);
+
+        // Detail line 3.
+        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
+        const std::string activity = ActivityText(r.activity);
+        if (r.disclosed != 0 || r.displayed != 0 || !activity.empty() || (r.remarks[0] != ' ' && r.remarks[0] != '\0')) {
+            if (r.disclosed != 0)
+                line.RightAlign(0, kQtyWidth, disclosed);
+            if (r.displayed != 0)
+                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
+            line.Place(26, r.remarks);
+            line.Place(53, activity);
+            if (r.activity == 3 || r.activity == 4)
+                line.Place(65, (r.secondFlags & 0x40) ? std::string("BY EXCHANGE") : Fmt("%d", r.modifiedBy));
+            write(line);
+        }
+
+        // Data lines: the whole order number in the first file, its last 14 characters in the
+        // second, every later field two columns further left.
+        for (int alt = 0; alt < 2; ++alt) {
+            const int s = alt ? 2 : 0;
+            ReportLine data(181 - s);
+            data.Field(0, 5, st.memberId);
+            data.Place(5, ",");
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Place(10, ",");
+            data.Field(11, 5, Fmt("%4d", r.dealerId));
+            data.Place(16, ",");
+            data.Field(17, 7, bookText);
+            data.Place(24, ",");
+            data.Field(25, 16 - s, Last(orderNo, std::size_t(16 - s)));
+            const int c[] = {41, 43, 54, 57, 67, 77, 87, 97, 107, 111, 122, 132, 141, 148, 161, 170};
+            for (int col : c)
+                data.Place(col - s, ",");
+            data.Field(42 - s, 1, buySell);
+            data.Field(44 - s, 10, r.symbol);
+            data.Field(55 - s, 2, r.series);
+            data.Field(58 - s, 9, quantity);
+            data.Field(68 - s, 9, disclosed);
+            data.Field(78 - s, 9, minFill);
+            data.Field(88 - s, 9, price.text);
+            data.Field(98 - s, 9, trigger);
+            data.Field(108 - s, 3, ProClientText(r.proClient));
+            data.Field(112 - s, 10, r.account);
+            data.Field(123 - s, 9, balance);
+            data.Field(133 - s, 8, flags);
+            data.Field(142 - s, 6, Fmt("%d", ValidityDays(r)));
+            data.Field(149 - s, 12, CutAtBlank(r.participant));
+            data.Field(162 - s, 8, time);
+            data.Field(171 - s, 10, activity);
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        st.symbol = r.symbol;
+        st.series = r.series;
+        st.dealerId = r.dealerId;
+        st.bookType = r.bookType;
     }
 }

@@ -33,6 +33,8 @@ public:
     };
     static constexpr int kHostHeaderSize = 38;
     static constexpr int kIndexRecordSize = 60;
+    static constexpr int kOrderRecordSize = 146;
+    static constexpr int kOrderRecordsAt = 70;
     static constexpr int kWideWidth = 134;
     static constexpr int kLastReportCount = 7;
 
@@ -137,6 +139,17 @@ protected:
         std::string userName;
         int level = 0;
         int bookType = 0;
+        // Grouping keys of the order reports: the current branch, dealer (kept in 32 bits, so
+        // that large dealer ids do not open a new group at every record), account and security.
+        int branchId = 0;
+        std::string branchName;
+        int32_t dealerId = 0;
+        std::string account;
+        std::string symbol;
+        std::string series;
+        bool securityChanged = false;
+        // Totals accumulators {quantity, value} by totals kind (0 to 7, 10 and 11).
+        double totals[12][2] = {};
         QString reportPath;
         QString dataPath;
         QString reportKey;
@@ -160,6 +173,24 @@ protected:
     // The market index report.
     void WriteIndexRecords(ReportMessage& msg);
 
+    // The open orders and order log reports.
+    void PrepareOrderRecords(int code, ReportMessage& msg);
+    void WriteOpenOrders(int code, ReportMessage& msg);
+    void WriteOrderLogRecords(int code, ReportMessage& msg);
+    void WriteBranchDealerHeading();
+    void WriteSecurityHeading(int code, const std::string& symbol, const std::string& series);
+    void WriteTotalsLine(int kind, int code, double quantity, double value);
+    void WriteEndTotals(int code);
+    void WriteGrossTotalLine(double bought, double sold);
+    // Breaks the page (form feed and page header) when fewer than n lines are left; true when it did.
+    bool RoomCheck(int code, int n);
+    void PageBreak(int code);
+    std::string GetBookTypeText(int bookType) const;
+    static std::string FormatOrderFlags(uint16_t flags);
+    // Quantity text of the totals lines: the lending market has a quantity limit, the capital
+    // market none that a report reaches.
+    std::string FormatTotalQuantity(double quantity) const;
+
     bool OpenReportFile(std::FILE*& file, const QString& path);
     void CloseFiles();
     bool CopyReportFile(const QString& destination, const QString& source);
@@ -170,6 +201,8 @@ protected:
     State m_State;
     std::FILE* m_pReportFile = nullptr;
     std::FILE* m_pDataFile = nullptr;
+    // The second data file of the order and trade reports (same name, extension NOD, NLD, NTT).
+    std::FILE* m_pAltDataFile = nullptr;
     bool m_bDataEnd = false;
     bool m_bMSDRecord = false;
 };

@@ -82,6 +82,91 @@ std::vector<ReportService::IndexRow> ReportService::DemoIndexRows()
     };
 }
 
+Bytes ReportService::OrderRecordMessage(int16_t code, const OrderBlock& block)
+{
+    Bytes m = Body(code, 70 + int(block.rows.size()) * kOrderRecordSize, 'R');
+    hostmsg::ByteWriter w(m);
+    w.I16(40, block.branchId).I16(68, int16_t(block.rows.size()));
+    PutText(m, 42, block.branchName, 25);
+    for (std::size_t i = 0; i < block.rows.size(); ++i) {
+        const std::size_t at = 70 + i * kOrderRecordSize;
+        const OrderRow& r = block.rows[i];
+        PutText(m, at, r.symbol, 10);
+        PutText(m, at + 10, r.series, 2);
+        w.I16(at + 12, r.bookType).F64(at + 14, r.orderNo);
+        w.I32(at + 22, r.quantity).I32(at + 26, r.balance).I32(at + 30, r.disclosed).I32(at + 34, r.displayed);
+        w.I32(at + 38, r.price).I32(at + 42, r.trigger).I32(at + 46, r.minFill).U32(at + 50, r.goodTill);
+        PutText(m, at + 54, r.account, 10);
+        PutText(m, at + 64, r.remarks, 21);
+        PutText(m, at + 85, r.participant, 12);
+        w.U32(at + 98, r.entryTime);
+        PutText(m, at + 102, r.userName, 26);
+        w.I32(at + 128, r.dealerId).I16(at + 132, r.buySell).I16(at + 134, r.activity).I16(at + 136, r.proClient);
+        w.I32(at + 138, r.modifiedBy).U8(at + 142, r.secondFlags);
+        // The flags word goes low byte first.
+        w.U8(at + 144, r.flags).U8(at + 145, 0);
+    }
+    return m;
+}
+
+std::vector<Bytes> ReportService::OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks)
+{
+    std::vector<Bytes> out;
+    out.push_back(HeaderMessage(code, header));
+    for (const OrderBlock& b : blocks)
+        out.push_back(OrderRecordMessage(code, b));
+    out.push_back(TrailerMessage(code, int32_t(out.size() + 1)));
+    return out;
+}
+
+std::vector<ReportService::OrderBlock> ReportService::DemoOrderBlocks(uint32_t entryTime)
+{
+    auto order = [entryTime](const char* symbol, int16_t book, double no, int32_t qty, int32_t bal, int32_t price,
+                             int32_t dealer, int16_t side, uint8_t flags) {
+        OrderRow r;
+        r.symbol = symbol;
+        r.series = "EQ";
+        r.bookType = book;
+        r.orderNo = no;
+        r.quantity = qty;
+        r.balance = bal;
+        r.price = price;
+        r.account = "CL0042";
+        r.participant = "10001";
+        r.entryTime = entryTime;
+        r.userName = "DEMO USER";
+        r.dealerId = dealer;
+        r.buySell = side;
+        r.flags = flags;
+        return r;
+    };
+    OrderBlock north{1, "NORTH BRANCH", {}};
+    north.rows.push_back(order("VELDSTEEL", 1, 2026121300000001.0, 100, 100, 45050, 42, 1, 0x10));
+    OrderRow gtd = order("VELDSTEEL", 1, 2026121300000002.0, 250, 200, 45100, 42, 2, 0x21);
+    gtd.goodTill = entryTime + 3 * 86400;
+    gtd.minFill = 50;
+    gtd.trigger = -45000;
+    gtd.disclosed = 50;
+    gtd.remarks = "HEDGE";
+    gtd.activity = 4;
+    gtd.modifiedBy = 43;
+    north.rows.push_back(gtd);
+    north.rows.push_back(order("VELDSTEEL", 4, 2026121300000003.0, 10, 10, 0, 42, 1, 0x04));
+    OrderRow market = order("KOVAPOWER", 1, 2026121300000004.0, 75, 75, 0, 42, 1, 0x40);
+    market.account = "10001";
+    market.proClient = 2;
+    north.rows.push_back(market);
+    north.rows.push_back(order("KOVAPOWER", 2, 2026121300000005.0, 7, 7, 31025, 43, 2, 0x80 | 0x02));
+    OrderBlock south{2, "SOUTH BRANCH", {}};
+    OrderRow cancelled = order("KOVAPOWER", 1, 2026121300000006.0, 30, 30, 31000, 44, 2, 0x08);
+    cancelled.activity = 3;
+    cancelled.secondFlags = 0x40;
+    cancelled.displayed = 10;
+    south.rows.push_back(cancelled);
+    south.rows.push_back(order("ZENITHOIL", 3, 2026121300000007.0, 40, 40, 1000000, 44, 1, 0));
+    return {north, south};
+}
+
 void ReportService::Install(TestHost& host)
 {
     host.SetHandler(kReportRequest, [this](const ReceivedRequest&) {

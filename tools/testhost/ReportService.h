@@ -4,7 +4,8 @@
 // ('D', 'Q') and a trailer ('T') that counts every message of the report. Messages are built in
 // internal form (header in processor order, body big-endian), as TestHost sends them.
 //
-// Report kinds streamed: the market index report (1836).
+// Report kinds streamed: the open orders (1821) and order log (1824) reports, and the market
+// index report (1836).
 #include "TestHost.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ public:
     static constexpr int16_t kReportRequest = 1900;
     static constexpr int16_t kIndexReport = 1836;
     static constexpr int kIndexRecordSize = 60;
+    static constexpr int16_t kOpenOrdersReport = 1821;
+    static constexpr int16_t kOrderLogReport = 1824;
+    static constexpr int kOrderRecordSize = 146;
 
     struct Header
     {
@@ -38,6 +42,37 @@ public:
         int32_t week52High = 0, week52Low = 0;
     };
 
+    // One order of the open orders and order log reports.
+    struct OrderRow
+    {
+        std::string symbol; // 10
+        std::string series; // 2
+        int16_t bookType = 1; // 1 normal, 2 odd lot, 3 retdebt / spot, 4 auction
+        double orderNo = 0;
+        int32_t quantity = 0, balance = 0, disclosed = 0, displayed = 0;
+        int32_t price = 0, trigger = 0, minFill = 0; // prices in hundredths
+        uint32_t goodTill = 0;                        // host seconds, 0 none
+        std::string account;                          // 10
+        std::string remarks;                          // 21
+        std::string participant;                      // 12
+        uint32_t entryTime = 0;
+        std::string userName; // 26
+        int32_t dealerId = 0;
+        int16_t buySell = 1;   // 1 buy, else sell
+        int16_t activity = 0;  // order log: 3 cancelled, 4 modified, 8 cancelled by the system
+        int16_t proClient = 1; // 1 client, 2 pro
+        int32_t modifiedBy = 0;
+        uint8_t secondFlags = 0; // bit 6: done by the exchange
+        uint8_t flags = 0;       // bit 0 MF, 1 AON, 2 IOC, 3 GTC, 4 DAY, 5 SL, 6 market, 7 ATO
+    };
+    // The orders of one record message, all of one branch.
+    struct OrderBlock
+    {
+        int16_t branchId = 0;
+        std::string branchName; // 25
+        std::vector<OrderRow> rows;
+    };
+
     static Bytes HeaderMessage(int16_t code, const Header& header);
     static Bytes MarkMessage(int16_t code, char letter);
     static Bytes TrailerMessage(int16_t code, int32_t messageCount);
@@ -47,6 +82,13 @@ public:
     static std::vector<Bytes> IndexReport(const Header& header, const std::vector<IndexRow>& rows, int perMessage = 10);
 
     static std::vector<IndexRow> DemoIndexRows();
+
+    // One record message of the open orders or order log report.
+    static Bytes OrderRecordMessage(int16_t code, const OrderBlock& block);
+    // A whole open orders or order log report: header, one record message a block, trailer.
+    static std::vector<Bytes> OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks);
+    // Orders of a corporate manager's two branches and three dealers, entered at entryTime.
+    static std::vector<OrderBlock> DemoOrderBlocks(uint32_t entryTime);
 
     // Answers every report request 1900 with the demo index report of the request's market.
     void Install(TestHost& host);
