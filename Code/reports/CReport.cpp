@@ -100,7 +100,8 @@ QString CReport::GetReportFolder() const
 
 bool CReport::HandlesCode(int code) const
 {
-    return code == TC_REPORT_INDEX_DATA || code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA;
+    return code == TC_REPORT_INDEX_DATA || code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA ||
+           code == TC_REPORT_TRADES_DATA;
 }
 
 std::string CReport::FormatPrice(int64_t hundredths) const
@@ -372,6 +373,9 @@ void CReport::WriteRecords(int code, ReportMessage& msg)
     } else if (code == TC_REPORT_ORDER_LOG_DATA) {
         PrepareOrderRecords(code, msg);
         WriteOrderLogRecords(code, msg);
+    } else if (code == TC_REPORT_TRADES_DATA) {
+        PrepareTradeRecords(code, msg);
+        WriteTradeRecords(code, msg);
     }
     m_State.recordsSeen = true;
     m_State.firstRecord = false;
@@ -996,7 +1000,7 @@ void CReport::WriteBranchDealerHeading()
 void CReport::WriteSecurityHeading(int code, const std::string& symbol, const std::string& series)
 {
     ReportLine line(80);
-    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA) {
+    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA || code == TC_REPORT_TRADES_DATA) {
         const std::size_t blank = symbol.find(' ');
         line.Place(0, symbol.substr(0, 10));
         line.Place(static_cast<int>(std::min<std::size_t>(blank, 10)) + 1, series);
@@ -1459,5 +1463,213 @@ void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
         st.series = r.series;
         st.dealerId = r.dealerId;
         st.bookType = r.bookType;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trades done today report
+
+void CReport::PrepareTradeRecords(int code, ReportMessage& msg)
+{
+    if (m_State.branchId == 0)
+        m_State.branchId = msg.I16(40);
+    if (m_State.firstRecord && msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize) > 0)
+        m_State.dealerId = msg.I32(kOrderRecordsAt + 30);
+    if (m_State.lineNo < 2) {
+        WriteReportLine("\n");
+        ++m_State.lineNo;
+        WriteExchangeHeading();
+        WritePageHeader(code);
+    }
+}
+
+void CReport::WriteTradeRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize);
+    const int branch = msg.I16(40);
+    const std::string branchName = msg.Text(42, 25);
+    const int level = st.level;
+    const std::string member = CutAtBlank(st.memberId);
+    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
+    auto flush = [&](int kind) {
+        for (int k : {kind, kind + 1}) {
+            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
+            st.totals[k][0] = st.totals[k][1] = 0;
+        }
+    };
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = kOrderRecordsAt + std::size_t(i) * kTradeRecordSize;
+        const std::string symbol = msg.Text(at, 10);
+        const std::string series = msg.Text(at + 10, 2);
+        const int bookType = msg.I16(at + 12);
+        const int32_t quantity = msg.I32(at + 14);
+        const int32_t price = msg.I32(at + 18);
+        const double orderNo = msg.F64(at + 22);
+        const int32_t dealerId = msg.I32(at + 30);
+        const int buySell = msg.I16(at + 34);
+        const std::string account = msg.Text(at + 36, 10);
+        const std::string participant = msg.Text(at + 46, 12);
+        const int status = msg.I16(at + 70);
+        const int32_t tradeNo = msg.I32(at + 72);
+        const uint32_t tradeTime = msg.U32(at + 76);
+        // A record of status 7 is not part of the report.
+        if (status == 7)
+            continue;
+        bool securityTotalsWritten = false;
+        ReportLine line(80);
+
+        if (level == 4 && st.branchId != 0) {
+            if (branch != st.branchId) {
+                flush(0);
+                securityTotalsWritten = true;
+                flush(6);
+                st.branchId = branch;
+                st.dealerId = dealerId;
+                WriteBranchDealerHeading();
+            } else if (st.dealerId != dealerId) {
+                st.dealerId = dealerId;
+                flush(0);
+                securityTotalsWritten = true;
+                WriteBranchDealerHeading();
+            }
+        }
+        if (level == 5) {
+            if (!st.account.empty() && account != st.account)
+                flush(2);
+            if (st.dealerId != 0 && st.dealerId != dealerId) {
+                if (has(2))
+                    flush(2);
+                if (has(0))
+                    flush(0);
+                flush(4);
+                securityTotalsWritten = true;
+                st.dealerId = dealerId;
+                WriteBranchDealerHeading();
+            }
+        }
+
+        // Security. A dealer's report accumulates no group totals, so it gets no security
+        // totals lines (they could only ever show zeros): a blank line sets the new security apart.
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = symbol;
+            st.series = series;
+            WriteSecurityHeading(code, symbol, series);
+        } else if (symbol != st.symbol || series != st.series) {
+            st.securityChanged = true;
+            if (level == 5 && has(2))
+                flush(2);
+            if (level == 4 || level == 5) {
+                if (!securityTotalsWritten)
+                    flush(0);
+            } else {
+                write(line);
+            }
+            RoomCheck(code, 6);
+            WriteSecurityHeading(code, symbol, series);
+        }
+
+        const std::string bookText = GetBookTypeText(bookType);
+        if (st.bookType == 0) {
+            st.bookType = bookType;
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        } else if (bookType != st.bookType || st.securityChanged) {
+            if (bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            st.securityChanged = false;
+            line.Place(0, bookText);
+            write(line);
+        }
+        RoomCheck(code, 4);
+
+        // Totals. The whole-report pair is kept at every level, so that a dealer's gross total
+        // shows the dealer's trades rather than nothing.
+        const double value = double(quantity) * double(price) / 100.0;
+        const int side = buySell == 1 ? 0 : 1;
+        if (status == 2) {
+            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10}
+                                   : level == 5 ? std::vector<int>{0, 2, 4, 6, 10}
+                                                : std::vector<int>{10};
+            for (int kind : kinds) {
+                st.totals[kind + side][0] += quantity;
+                st.totals[kind + side][1] += value;
+            }
+        }
+
+        // The trade line.
+        const std::string buySellText = buySell == 1 ? "B" : "S";
+        const std::string orderText = Fmt("%*.*f", 16, 0, orderNo);
+        const std::string tradeText = Fmt("%*.2ld", 16, long(tradeNo));
+        const std::string quantityText = Quantity(quantity);
+        const std::string priceText = FormatPrice(price);
+        const std::string valueText = Fmt("%10.2f", value);
+        char date[64] = {};
+        char time[64] = {};
+        UtilTime::FormatHostDateTimeShort(tradeTime, date, time, 0);
+        line.Place(0, buySellText);
+        line.Place(4, orderText);
+        line.Place(21, tradeText);
+        line.RightAlign(37, kQtyWidth, quantityText);
+        line.RightAlign(47, 9, priceText);
+        line.Place(61, valueText);
+        line.Place(73, time);
+        write(line);
+
+        // The second line: the participant or the status makes it.
+        const std::string statusText = status == 5 ? "TMOD" : status == 6 ? "TCXL" : "";
+        const bool placeParticipant = CutAtBlank(participant) != member;
+        if (CutAtBlank(account) != member)
+            line.Place(0, account);
+        if (placeParticipant)
+            line.Place(11, participant);
+        line.Place(25, statusText);
+        if (placeParticipant || !statusText.empty())
+            write(line);
+
+        // Data lines: the second one has the last 13 characters of the order number and a
+        // two-digit year.
+        const std::string dateText = date;
+        for (int alt = 0; alt < 2; ++alt) {
+            ReportLine data(152);
+            data.Field(0, 5, st.memberId);
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Field(11, 5, Fmt("%4d", dealerId));
+            data.Field(17, 7, bookText);
+            data.Field(25, 16, tradeText);
+            data.Field(42, 16, alt ? Last(orderText, 13) : orderText);
+            data.Field(59, 1, buySellText);
+            data.Field(61, 10, symbol);
+            data.Field(72, 2, series);
+            data.Field(75, 9, quantityText);
+            data.Field(85, 9, priceText);
+            data.Field(95, 13, valueText);
+            data.Field(109, 10, account);
+            data.Field(120, 12, participant);
+            data.Field(133, 5, time);
+            data.Field(139, 11, alt ? dateText.substr(0, 7) + Last(dateText, 2) : dateText);
+            data.Field(151, 1, statusText.substr(0, 1));
+            for (int col : {5, 10, 16, 24, 41, 58, 60, 71, 74, 84, 94, 108, 119, 132, 138, 150})
+                data.Place(col, ",");
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+
+        st.symbol = symbol;
+        st.series = series;
+        st.account = account;
+        st.branchId = branch;
+        st.bookType = bookType;
+        st.branchName = branchName;
+        st.dealerId = dealerId;
     }
 }

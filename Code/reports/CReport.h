@@ -177,6 +177,10 @@ protected:
     void PrepareOrderRecords(int code, ReportMessage& msg);
     void WriteOpenOrders(int code, ReportMessage& msg);
     void WriteOrderLogRecords(int code, ReportMessage& msg);
+    // The trades done today report.
+    static constexpr int kTradeRecordSize = 80;
+    void PrepareTradeRecords(int code, ReportMessage& msg);
+    void WriteTradeRecords(int code, ReportMessage& msg);
     void WriteBranchDealerHeading();
     void WriteSecurityHeading(int code, const std::string& symbol, const std::string& series);
     void WriteTotalsLine(int kind, int code, double quantity, double value);

@@ -411,3 +411,133 @@ TEST_F(OrderReportFixture, ReportWithoutRecordsHoldsThePageHeaderAndTheNoRecords
     EXPECT_FALSE(report.contains("END OF OPEN ORDER"));
     EXPECT_EQ(m_posts, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The trades done today report
+
+namespace {
+
+struct TradeCase
+{
+    int market;
+    uint16_t level;
+    const char* name;
+};
+
+ReportService::TradeRow Trade(int16_t status = 2)
+{
+    ReportService::TradeRow r;
+    r.symbol = "VELDSTEEL";
+    r.series = "EQ";
+    r.quantity = 100;
+    r.price = 45050;
+    r.orderNo = 1234567890123456.0;
+    r.dealerId = 42;
+    r.account = "CL0042";
+    r.participant = "10001";
+    r.status = status;
+    r.tradeNo = 77;
+    r.tradeTime = 1000000;
+    return r;
+}
+
+} // namespace
+
+class TradeReportGolden : public OrderReportFixture, public ::testing::WithParamInterface<TradeCase>
+{
+};
+
+TEST_P(TradeReportGolden, MatchesGoldenFiles)
+{
+    const TradeCase c = GetParam();
+    m_engine = Engine(c.market);
+    Feed(*m_engine, ReportService::TradeReport(Header(42, c.level), ReportService::DemoTradeBlocks(ReportTime())));
+    const QDir folder(m_engine->GetReportFolder());
+    const QChar levelLetter = c.level == 0 ? 'D' : c.level == 4 ? 'C' : 'B';
+    const QString base = QString::fromLatin1(c.name);
+    const QByteArray report = Read(folder.filePath(QStringLiteral("13120042.") + levelLetter + "TD"));
+    const QByteArray data = Read(folder.filePath(QStringLiteral("13120042.") + levelLetter + "TT"));
+    const QByteArray alt = Read(folder.filePath(QStringLiteral("13120042.NTT")));
+    EXPECT_EQ(report, Golden(base + ".report", report));
+    EXPECT_EQ(data, Golden(base + ".data", data));
+    EXPECT_EQ(alt, Golden(base + ".alt", alt));
+    for (const QByteArray& line : TextLines(data) + TextLines(alt))
+        EXPECT_TRUE(line.isEmpty() || line.size() == 152) << line.constData();
+    EXPECT_EQ(TextLines(data).size(), 7) << "six trades, status 7 left out, and the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsMarkets, TradeReportGolden,
+                         ::testing::Values(TradeCase{0, 0, "trades-cm-dealer"}, TradeCase{0, 4, "trades-cm-corporate"},
+                                           TradeCase{0, 5, "trades-cm-branch"}, TradeCase{1, 0, "trades-zora-dealer"},
+                                           TradeCase{1, 4, "trades-zora-corporate"}, TradeCase{1, 5, "trades-zora-branch"}),
+                         [](const ::testing::TestParamInfo<TradeCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST_F(OrderReportFixture, TradeStatusDecidesTheSecondLineAndTheTotals)
+{
+    struct Case
+    {
+        int16_t status;
+        const char* participant;
+        bool secondLine;
+        const char* statusText;
+        const char* gross;
+    } cases[] = {
+        {2, "10001", false, "", "   450.50"},
+        {2, "CUSTODIAN1", true, "    ", "   450.50"},
+        {5, "10001", true, "TMOD", "     0.00"},
+        {6, "10001", true, "TCXL", "     0.00"},
+        {9, "10001", false, "", "     0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ReportService::TradeRow r = Trade(c.status);
+        r.participant = c.participant;
+        r.quantity = 1;
+        m_engine = Engine(0);
+        Feed(*m_engine, ReportService::TradeReport(Header(42, 0), {{1, "NORTH", {r}}}));
+        const QDir folder(m_engine->GetReportFolder());
+        const QList<QByteArray> lines = TextLines(Read(folder.filePath("13120042.DTD")));
+        const QByteArray second = LineAfter(lines, "B   1234567890123456", 1);
+        if (c.secondLine) {
+            EXPECT_EQ(second.mid(0, 10), "CL0042    ");
+            EXPECT_EQ(second.mid(25, 4), c.statusText);
+        } else {
+            EXPECT_EQ(second, QByteArray(80, ' ')) << "no second line: a blank line follows";
+        }
+        // A dealer's report: no totals lines, but the gross total counts the dealer's trades.
+        EXPECT_EQ(LineAfter(lines, "GROSS TOTAL VALUE").mid(60, 9), c.gross);
+        EXPECT_FALSE(QByteArray(lines.join('\n')).contains("BUY  QTY:"));
+        const QByteArray data = TextLines(Read(folder.filePath("13120042.DTT"))).value(0);
+        EXPECT_EQ(data.mid(150, 2), QByteArray(",") + (c.statusText[0] == 'T' ? 'T' : ' '));
+    }
+}
+
+TEST_F(OrderReportFixture, TradeLineAndDataLineColumns)
+{
+    m_engine = Engine(1);
+    Feed(*m_engine, ReportService::TradeReport(Header(42, 4), {{1, "NORTH", {Trade()}}}));
+    const QDir folder(m_engine->GetReportFolder());
+    const QList<QByteArray> lines = TextLines(Read(folder.filePath("13120042.CTD")));
+    const QByteArray line = LineAfter(lines, "B   ");
+    char time[64] = {};
+    char date[64] = {};
+    UtilTime::FormatHostDateTimeShort(1000000, date, time, 0);
+    EXPECT_EQ(line, "B   1234567890123456" + QByteArray(15, ' ') + "77" + "      100" + "    450.50" + QByteArray(5, ' ') +
+                        "  45050.00  " + QByteArray(time) + "  ");
+    const QByteArray data = TextLines(Read(folder.filePath("13120042.CTT"))).value(0);
+    EXPECT_EQ(data.left(60), "10001,   1,  42 ,NORMAL ,              77,1234567890123456,B");
+    EXPECT_EQ(data.mid(95, 14), "  45050.00   ,");
+    EXPECT_EQ(data.mid(139, 11), date);
+    const QByteArray alt = TextLines(Read(folder.filePath("13120042.NTT"))).value(0);
+    EXPECT_EQ(alt.mid(42, 17), "4567890123456   ,");
+    EXPECT_EQ(alt.mid(139, 12), QByteArray(date).left(7) + QByteArray(date).right(2) + "  ,");
+    // Corporate manager: the end block and the gross total of bought and sold.
+    EXPECT_EQ(LineAfter(lines, "TOTAL                      BUY  QTY:").mid(40), "      100  BUY  VALUE:        45050.00  ");
+    EXPECT_EQ(LineAfter(lines, "GROSS TOTAL VALUE").mid(60, 9), " 45050.00");
+}

@@ -167,6 +167,74 @@ std::vector<ReportService::OrderBlock> ReportService::DemoOrderBlocks(uint32_t e
     return {north, south};
 }
 
+Bytes ReportService::TradeRecordMessage(const TradeBlock& block)
+{
+    Bytes m = Body(kTradesReport, 70 + int(block.rows.size()) * kTradeRecordSize, 'R');
+    hostmsg::ByteWriter w(m);
+    w.I16(40, block.branchId).I16(68, int16_t(block.rows.size()));
+    PutText(m, 42, block.branchName, 25);
+    for (std::size_t i = 0; i < block.rows.size(); ++i) {
+        const std::size_t at = 70 + i * kTradeRecordSize;
+        const TradeRow& r = block.rows[i];
+        PutText(m, at, r.symbol, 10);
+        PutText(m, at + 10, r.series, 2);
+        w.I16(at + 12, r.bookType).I32(at + 14, r.quantity).I32(at + 18, r.price).F64(at + 22, r.orderNo);
+        w.I32(at + 30, r.dealerId).I16(at + 34, r.buySell);
+        PutText(m, at + 36, r.account, 10);
+        PutText(m, at + 46, r.participant, 12);
+        w.I16(at + 70, r.status).I32(at + 72, r.tradeNo).U32(at + 76, r.tradeTime);
+    }
+    return m;
+}
+
+std::vector<Bytes> ReportService::TradeReport(const Header& header, const std::vector<TradeBlock>& blocks)
+{
+    std::vector<Bytes> out;
+    out.push_back(HeaderMessage(kTradesReport, header));
+    for (const TradeBlock& b : blocks)
+        out.push_back(TradeRecordMessage(b));
+    out.push_back(TrailerMessage(kTradesReport, int32_t(out.size() + 1)));
+    return out;
+}
+
+std::vector<ReportService::TradeBlock> ReportService::DemoTradeBlocks(uint32_t tradeTime)
+{
+    auto trade = [tradeTime](const char* symbol, int16_t book, int32_t qty, int32_t price, int32_t dealer, int16_t side,
+                             int32_t tradeNo, const char* account) {
+        TradeRow r;
+        r.symbol = symbol;
+        r.series = "EQ";
+        r.bookType = book;
+        r.quantity = qty;
+        r.price = price;
+        r.orderNo = 2026121300000100.0 + tradeNo;
+        r.dealerId = dealer;
+        r.buySell = side;
+        r.account = account;
+        r.participant = "10001";
+        r.tradeNo = tradeNo;
+        r.tradeTime = tradeTime;
+        return r;
+    };
+    TradeBlock north{1, "NORTH BRANCH", {}};
+    north.rows.push_back(trade("VELDSTEEL", 1, 100, 45050, 42, 1, 5001, "CL0042"));
+    north.rows.push_back(trade("VELDSTEEL", 1, 40, 45100, 42, 2, 5002, "CL0043"));
+    TradeRow hidden = trade("VELDSTEEL", 1, 999, 100, 42, 1, 5003, "CL0042");
+    hidden.status = 7;
+    north.rows.push_back(hidden);
+    TradeRow modified = trade("VELDSTEEL", 2, 5, 45000, 42, 1, 5004, "CL0043");
+    modified.status = 5;
+    modified.participant = "CUSTODIAN1";
+    north.rows.push_back(modified);
+    north.rows.push_back(trade("KOVAPOWER", 1, 75, 31025, 43, 2, 5005, "10001"));
+    TradeBlock south{2, "SOUTH BRANCH", {}};
+    TradeRow cancelled = trade("KOVAPOWER", 1, 30, 31000, 44, 1, 5006, "CL0044");
+    cancelled.status = 6;
+    south.rows.push_back(cancelled);
+    south.rows.push_back(trade("ZENITHOIL", 3, 40, 1000000, 44, 1, 5007, "CL0044"));
+    return {north, south};
+}
+
 void ReportService::Install(TestHost& host)
 {
     host.SetHandler(kReportRequest, [this](const ReceivedRequest&) {

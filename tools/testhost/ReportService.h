@@ -4,8 +4,8 @@
 // ('D', 'Q') and a trailer ('T') that counts every message of the report. Messages are built in
 // internal form (header in processor order, body big-endian), as TestHost sends them.
 //
-// Report kinds streamed: the open orders (1821) and order log (1824) reports, and the market
-// index report (1836).
+// Report kinds streamed: the open orders (1821), order log (1824) and trades done today (1827)
+// reports, and the market index report (1836).
 #include "TestHost.h"
 
 #include <cstdint>
@@ -23,6 +23,8 @@ public:
     static constexpr int16_t kOpenOrdersReport = 1821;
     static constexpr int16_t kOrderLogReport = 1824;
     static constexpr int kOrderRecordSize = 146;
+    static constexpr int16_t kTradesReport = 1827;
+    static constexpr int kTradeRecordSize = 80;
 
     struct Header
     {
@@ -73,6 +75,30 @@ public:
         std::vector<OrderRow> rows;
     };
 
+    // One trade of the trades done today report.
+    struct TradeRow
+    {
+        std::string symbol; // 10
+        std::string series; // 2
+        int16_t bookType = 1;
+        int32_t quantity = 0;
+        int32_t price = 0; // hundredths
+        double orderNo = 0;
+        int32_t dealerId = 0;
+        int16_t buySell = 1;
+        std::string account;     // 10
+        std::string participant; // 12
+        int16_t status = 2;      // 2 trade, 5 modified, 6 cancelled, 7 not reported
+        int32_t tradeNo = 0;
+        uint32_t tradeTime = 0; // host seconds
+    };
+    struct TradeBlock
+    {
+        int16_t branchId = 0;
+        std::string branchName; // 25
+        std::vector<TradeRow> rows;
+    };
+
     static Bytes HeaderMessage(int16_t code, const Header& header);
     static Bytes MarkMessage(int16_t code, char letter);
     static Bytes TrailerMessage(int16_t code, int32_t messageCount);
@@ -87,6 +113,10 @@ public:
     static Bytes OrderRecordMessage(int16_t code, const OrderBlock& block);
     // A whole open orders or order log report: header, one record message a block, trailer.
     static std::vector<Bytes> OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks);
+    static Bytes TradeRecordMessage(const TradeBlock& block);
+    static std::vector<Bytes> TradeReport(const Header& header, const std::vector<TradeBlock>& blocks);
+    // Trades of two branches and three dealers at tradeTime.
+    static std::vector<TradeBlock> DemoTradeBlocks(uint32_t tradeTime);
     // Orders of a corporate manager's two branches and three dealers, entered at entryTime.
     static std::vector<OrderBlock> DemoOrderBlocks(uint32_t entryTime);
 
