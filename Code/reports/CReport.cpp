@@ -101,7 +101,7 @@ QString CReport::GetReportFolder() const
 bool CReport::HandlesCode(int code) const
 {
     return code == TC_REPORT_INDEX_DATA || code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA ||
-           code == TC_REPORT_TRADES_DATA;
+           code == TC_REPORT_TRADES_DATA || IsStatistics(code, m_nMarket);
 }
 
 std::string CReport::FormatPrice(int64_t hundredths) const
@@ -292,6 +292,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'H':
         m_bDataEnd = false;
         m_bMSDRecord = false;
+        m_bMSQRecord = false;
+        // The part marks of an earlier report must not end this report's first block.
+        m_bDSeen = false;
+        m_bQSeen = false;
         StartReport(code, msg);
         break;
     case 'R':
@@ -302,8 +306,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'Q':
         if (m_pReportFile && code == m_State.code) {
             m_bDataEnd = true;
-            if (IsStatistics(code, m_nMarket) && msg.Letter() == 'D')
-                m_bMSDRecord = true;
+            const bool d = msg.Letter() == 'D';
+            (d ? m_bDSeen : m_bQSeen) = true;
+            if (IsStatistics(code, m_nMarket))
+                (d ? m_bMSDRecord : m_bMSQRecord) = true;
         }
         break;
     case 'T':
@@ -373,6 +379,15 @@ void CReport::WriteRecords(int code, ReportMessage& msg)
     } else if (code == TC_REPORT_ORDER_LOG_DATA) {
         PrepareOrderRecords(code, msg);
         WriteOrderLogRecords(code, msg);
+    } else if (IsStatistics(code, m_nMarket)) {
+        if (m_State.lineNo <= 1) {
+            WriteExchangeHeading();
+            WritePageHeader(code);
+        }
+        // The page test is made once a message: its rows go on the page together.
+        if (m_State.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+        WriteMarketStatsRecords(code, msg);
     } else if (code == TC_REPORT_TRADES_DATA) {
         PrepareTradeRecords(code, msg);
         WriteTradeRecords(code, msg);
@@ -394,6 +409,8 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
             m_ReportStatus(kind + 1, 0);
         if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA)
             WriteEndTotals(code);
+        else if (IsStatistics(code, m_nMarket))
+            WriteMarketStatsTrailer();
         WriteEndOfReportLine(code);
     }
     CloseFiles();
@@ -404,7 +421,7 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
     CRRQData::UpdateResumeFile(folder, m_State.userId, m_State.kindId, m_State.reportTime);
 
     // A broadcast report is printed, when the user wants it, as soon as it is written.
-    if (code == TC_REPORT_INDEX_DATA) {
+    if (code == TC_REPORT_INDEX_DATA || IsStatistics(code, m_nMarket)) {
         m_nPrintClass = 0;
         SettlePrintChoice(int(m_nPrintClass));
         if (m_bPrintChoice)
@@ -461,12 +478,20 @@ void CReport::SettlePrintChoice(int printClass)
 void CReport::PrintPendingReports(int printClass)
 {
     if (printClass == 0) {
-        const int kind = KindIndex(TC_REPORT_INDEX_DATA, m_nMarket);
-        if (kind < 0 || kind >= kLastReportCount || m_szLastReport[kind].isEmpty())
-            return;
-        if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind]))
-            kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"), MB_OK | MB_ICONERROR);
-        m_szLastReport[kind].clear();
+        // The broadcast kinds: market statistics (3) and market indices (4).
+        for (int kind : {3, 4}) {
+            if (m_szLastReport[kind].isEmpty())
+                continue;
+            if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind])) {
+                if (kind == 4)
+                    kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"),
+                                   MB_OK | MB_ICONERROR);
+                else
+                    kz::MessageBox(QStringLiteral("MS Report cant be printed"), QStringLiteral("Report Printing Error"),
+                                   MB_OK | MB_ICONERROR);
+            }
+            m_szLastReport[kind].clear();
+        }
         return;
     }
     // Interactive reports: only ask about printing when one of them waits to be printed.
@@ -665,6 +690,13 @@ void CReport::WritePageHeader(int code)
         WriteReportLine(blank.Text() + "\n");
         m_State.lineNo += 3;
     }
+    if (ms) {
+        // The market line counts twice.
+        ReportLine market(80);
+        market.Place(1, std::string("MARKET :") + GetBookTypeText(m_State.bookType == 0 ? 1 : m_State.bookType).substr(0, 7));
+        WriteReportLine(market.Text() + "\n");
+        m_State.lineNo += 2;
+    }
     if (order) {
         ReportLine id(80);
         id.Place(0, "TM ID  :");
@@ -722,6 +754,21 @@ void CReport::WriteHeadingLines(int code)
     } else if (code == TC_REPORT_TRADES_DATA) {
         narrow("B/S     ORD NO      TRD NO   TRD QTY     PRICE      TRD VALUE  TIME   A/C NO ");
         narrow("PC CODE     ACTIVITY   ");
+    }
+    if (IsStatistics(code, m_nMarket)) {
+        if (m_nMarket == 0) {
+            wide("SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE         PREV 52 WEEK ");
+            wide("                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)      HIGH       LOW");
+        } else {
+            wide(" SYMBOL    SER   SETTLEMENT   PREV      OPEN      HIGH      LOW      CLOSE   EX       QTY    VALUE");
+            wide("                 DATE        CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)");
+            wide("                                                                                    LIFETIME");
+            if (code == TC_REPORT_1833) {
+                wide("                                                                                  HIGH   LOW");
+                WriteReportLine(ReportLine(80).Text() + "\n");
+                ++m_State.lineNo;
+            }
+        }
     }
     if (code == TC_REPORT_INDEX_DATA) {
         wide("INDEX NAME                   PREV      OPEN      HIGH      LOW       CLOSE     %CHG       PREV 52 WEEK ");
@@ -1671,5 +1718,227 @@ void CReport::WriteTradeRecords(int code, ReportMessage& msg)
         st.bookType = bookType;
         st.branchName = branchName;
         st.dealerId = dealerId;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The market statistics report
+
+namespace {
+
+constexpr const char* kFootnote =
+    "* Indicates that the specified price is on account of trades in segment(s) other than regular EQ/BE/AE segment.";
+
+std::string Price8(double hundredths)
+{
+    // Large enough for any double: a received value is never trusted to be small.
+    char buf[400] = {};
+    UtilText::FormatPrice8(hundredths, buf);
+    return buf;
+}
+
+} // namespace
+
+void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const bool zora = m_nMarket == 1;
+    const int count = msg.BoundedCount(msg.I16(40), 42, kStatisticsRecordSize);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = 42 + std::size_t(i) * kStatisticsRecordSize;
+        const std::string symbol = msg.Text(at, 10);
+        const std::string series = msg.Text(at + 10, 2);
+        const std::size_t f = zora ? at + 4 : at; // the lending market's record carries a settlement date
+        const int book = msg.I16(f + 12);
+        const int32_t open = msg.I32(f + 14);
+        const int32_t high = msg.I32(f + 18);
+        const int32_t low = msg.I32(f + 22);
+        const int32_t close = msg.I32(f + 26);
+        const int64_t quantity =
+            zora ? int64_t(msg.I32(at + 34)) : int64_t(uint64_t(msg.U32(at + 30)) << 32 | msg.U32(at + 34));
+        const double value = msg.F64(at + 38);
+        const int32_t prevClose = msg.I32(at + 46);
+        const int32_t yearHigh = msg.I32(at + 50);
+        const int32_t yearLow = msg.I32(at + 54);
+        const std::string indicator = msg.Text(at + 58, 4);
+        const bool summary = series == "  ";
+
+        // A new book, or the first row after a part mark, ends the block.
+        if (st.bookType != 0 && (book != st.bookType || m_bDSeen || m_bQSeen)) {
+            WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
+            m_bDSeen = m_bQSeen = false;
+            st.msTotal[0] = st.msTotal[1] = 0;
+            st.bookType = book;
+            PageBreak(code);
+        }
+        if (!summary && !st.securitiesStarted) {
+            WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
+            ++st.lineNo;
+            st.securitiesStarted = true;
+        }
+
+        char buf[400] = {};
+        std::string quantityText;
+        if (summary) {
+            quantityText = Fmt("%8.2f", double(quantity) / 100.0) + "%";
+        } else if (zora) {
+            UtilText::FormatQuantityInt(int32_t(quantity), buf);
+            quantityText = buf;
+        } else {
+            UtilText::FormatQuantityFromPair(uint32_t(uint64_t(quantity)), uint32_t(uint64_t(quantity) >> 32), buf);
+            quantityText = buf;
+        }
+        const std::string valueText = summary ? std::string(" ") : Price8(value / 100000.0);
+        const std::string prevText = FormatPrice(prevClose);
+        const std::string openText = FormatPrice(open);
+        const std::string highText = FormatPrice(high);
+        const std::string lowText = FormatPrice(low);
+        const std::string closeText = FormatPrice(close);
+        const std::string yearHighText = FormatPrice(yearHigh);
+        const std::string yearLowText = FormatPrice(yearLow);
+        const bool star = !summary && high == 0 && low == 0 && quantity != 0;
+        if (star)
+            st.footnote = true;
+        std::string dateText;
+        if (zora) {
+            char date[64] = {};
+            UtilTime::FormatHostDate(msg.U32(at + 12), date);
+            dateText = date;
+        }
+
+        ReportLine line(kWideWidth);
+        if (star)
+            line.Place(0, "*");
+        line.Place(1, symbol);
+        line.Place(12, series);
+        if (zora)
+            line.RightAlign(15, 11, dateText);
+        line.RightAlign(27, 9, prevText);
+        line.RightAlign(37, 9, openText);
+        line.RightAlign(47, 9, highText);
+        line.RightAlign(57, 9, lowText);
+        line.RightAlign(67, 9, closeText);
+        line.Place(78, indicator);
+        line.RightAlign(82, 19, quantityText);
+        line.RightAlign(104, 6, valueText);
+        if (!zora) {
+            line.RightAlign(113, 9, yearHighText);
+            line.RightAlign(123, 9, yearLowText);
+        }
+
+        if (m_pDataFile) {
+            // Fields left-aligned at fixed positions, each cut by the comma placed after it; the
+            // lending market's line has the settlement date after the series.
+            std::vector<std::pair<int, std::string>> fields = {{0, GetBookTypeText(book)}, {8, symbol}, {19, series}};
+            if (zora)
+                fields.emplace_back(22, dateText);
+            const std::string texts[] = {prevText,  openText,     highText,
+                                         lowText,   closeText,    indicator,
+                                         quantityText, valueText, yearHighText};
+            static const int kCapital[] = {22, 32, 42, 52, 62, 72, 77, 96, 106};
+            static const int kLending[] = {32, 42, 52, 62, 72, 82, 87, 97, 107};
+            for (std::size_t k = 0; k < std::size(texts); ++k)
+                fields.emplace_back(zora ? kLending[k] : kCapital[k], texts[k]);
+            ReportLine data(zora ? 126 : 116);
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                data.Place(fields[k].first, fields[k].second);
+                if (k + 1 < fields.size())
+                    data.Place(fields[k + 1].first - 1, ",");
+            }
+            std::string text = data.Text();
+            if (zora) {
+                data.Place(116, ",");
+                data.Place(117, yearLowText);
+                text = data.Text();
+            } else {
+                // The 52-week low ends the line: its text is followed directly by the line end.
+                text.replace(115, 1, ",");
+                text += yearLowText;
+            }
+            WriteLine(m_pDataFile, text + "\n");
+        }
+
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        if (zora) {
+            // The lifetime high and low stand on a line of their own.
+            ReportLine second(kWideWidth);
+            second.RightAlign(78, 9, yearHighText);
+            second.RightAlign(88, 9, yearLowText);
+            WriteReportLine(second.Text() + "\n");
+            ++st.lineNo;
+        }
+
+        if (!summary) {
+            st.bookType = book;
+            st.msTotal[1] += double(quantity);
+            st.msTotal[0] += value / 100000.0;
+            st.msGrandTotal[0] += double(quantity);
+            st.msGrandTotal[1] += value / 100000.0;
+        }
+    }
+}
+
+void CReport::WriteMarketStatsTotals(int kind, double quantity, double value)
+{
+    static const char* const kQuantityLabels[] = {
+        "TOTAL TRADED QTY  (NORMAL MARKET) :", "TOTAL TRADED QTY  (ODDLOT MARKET) :",
+        "TOTAL TRADED QTY  (RETDEBT MARKET)   :", "TOTAL TRADED QTY  (RETDEBT MARKET)   :"};
+    static const char* const kValueLabels[] = {
+        "TOTAL TRADED VALUE IN Lacs (NORMAL MARKET) :", "TOTAL TRADED VALUE IN Lacs (ODDLOT MARKET) :",
+        "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :", "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :"};
+    const int book = m_State.bookType;
+    const char* quantityLabel = "";
+    const char* valueLabel = "";
+    if (kind == 1) {
+        quantityLabel = "GRAND TOTAL QUANTITY  :";
+        valueLabel = "GRAND TOTAL VALUE (in Lacs) :";
+    } else if (book >= 1 && book <= 4) {
+        quantityLabel = kQuantityLabels[book - 1];
+        valueLabel = kValueLabels[book - 1];
+    }
+    char buf[400] = {};
+    if (m_nMarket == 1)
+        UtilText::FormatQuantity(quantity, buf);
+    else
+        UtilText::FormatQuantityAlt(quantity, buf);
+    const ReportLine blank(kWideWidth);
+    WriteReportLine(blank.Text() + "\n");
+    ReportLine q(kWideWidth);
+    q.Place(1, quantityLabel);
+    q.RightAlign(69, 19, buf);
+    WriteReportLine(q.Text() + "\n");
+    ReportLine v(kWideWidth);
+    v.Place(1, valueLabel);
+    v.RightAlign(82, 6, Price8(value));
+    WriteReportLine(v.Text() + "\n");
+    WriteReportLine(blank.Text() + "\n");
+    m_State.lineNo += 4;
+}
+
+void CReport::WriteMarketStatsTrailer()
+{
+    State& st = m_State;
+    auto pageTest = [this, &st] {
+        if (st.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            st.lineNo = 1;
+        }
+    };
+    pageTest();
+    WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
+    st.msTotal[0] = st.msTotal[1] = 0;
+    m_bDSeen = m_bQSeen = false;
+    pageTest();
+    WriteMarketStatsTotals(1, st.msGrandTotal[0], st.msGrandTotal[1]);
+    m_nPrintClass = 0;
+    if (st.footnote) {
+        if (st.lineNo + 4 > m_nLinesPerPage) {
+            WriteFormFeed();
+            st.lineNo = 1;
+        }
+        WriteReportLine(std::string(kFootnote) + "\n");
+        WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
+        st.lineNo += 2;
     }
 }

@@ -150,6 +150,13 @@ protected:
         bool securityChanged = false;
         // Totals accumulators {quantity, value} by totals kind (0 to 7, 10 and 11).
         double totals[12][2] = {};
+        // Market statistics: the current book's {value, quantity} and the report's
+        // {quantity, value}, values in hundredths of a lakh; whether a priced row was written;
+        // whether a row carried the star mark.
+        double msTotal[2] = {};
+        double msGrandTotal[2] = {};
+        bool securitiesStarted = false;
+        bool footnote = false;
         QString reportPath;
         QString dataPath;
         QString reportKey;
@@ -177,6 +184,11 @@ protected:
     void PrepareOrderRecords(int code, ReportMessage& msg);
     void WriteOpenOrders(int code, ReportMessage& msg);
     void WriteOrderLogRecords(int code, ReportMessage& msg);
+    // The market statistics report.
+    static constexpr int kStatisticsRecordSize = 62;
+    void WriteMarketStatsRecords(int code, ReportMessage& msg);
+    void WriteMarketStatsTotals(int kind, double quantity, double value);
+    void WriteMarketStatsTrailer();
     // The trades done today report.
     static constexpr int kTradeRecordSize = 80;
     void PrepareTradeRecords(int code, ReportMessage& msg);
@@ -209,4 +221,7 @@ protected:
     std::FILE* m_pAltDataFile = nullptr;
     bool m_bDataEnd = false;
     bool m_bMSDRecord = false;
+    bool m_bMSQRecord = false;
+    bool m_bDSeen = false;
+    bool m_bQSeen = false;
 };

@@ -167,6 +167,80 @@ std::vector<ReportService::OrderBlock> ReportService::DemoOrderBlocks(uint32_t e
     return {north, south};
 }
 
+Bytes ReportService::StatsRecordMessage(int16_t code, int market, const std::vector<StatsRow>& rows)
+{
+    Bytes m = Body(code, 42 + int(rows.size()) * kStatsRecordSize, 'R');
+    hostmsg::ByteWriter w(m);
+    w.U16(40, uint16_t(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t at = 42 + i * kStatsRecordSize;
+        const StatsRow& r = rows[i];
+        PutText(m, at, r.symbol, 10);
+        PutText(m, at + 10, r.series, 2);
+        if (market == 1) {
+            w.U32(at + 12, r.settlement).I16(at + 16, r.book).I32(at + 18, r.open).I32(at + 22, r.high);
+            w.I32(at + 26, r.low).I32(at + 30, r.close).I32(at + 34, int32_t(r.quantity));
+        } else {
+            w.I16(at + 12, r.book).I32(at + 14, r.open).I32(at + 18, r.high).I32(at + 22, r.low).I32(at + 26, r.close);
+            w.I64(at + 30, r.quantity);
+        }
+        w.F64(at + 38, r.value).I32(at + 46, r.prevClose).I32(at + 50, r.yearHigh).I32(at + 54, r.yearLow);
+        PutText(m, at + 58, r.indicator, 4);
+    }
+    return m;
+}
+
+std::vector<Bytes> ReportService::StatsReport(int16_t code, int market, const Header& header,
+                                              const std::vector<StatsMessage>& messages)
+{
+    std::vector<Bytes> out;
+    out.push_back(HeaderMessage(code, header));
+    for (const StatsMessage& message : messages) {
+        if (message.mark)
+            out.push_back(MarkMessage(code, message.mark));
+        out.push_back(StatsRecordMessage(code, market, message.rows));
+    }
+    out.push_back(TrailerMessage(code, int32_t(out.size() + 1)));
+    return out;
+}
+
+std::vector<ReportService::StatsMessage> ReportService::DemoStatsMessages(uint32_t settlement)
+{
+    auto row = [settlement](const char* symbol, const char* series, int16_t book, int32_t close, int64_t qty, double value) {
+        StatsRow r;
+        r.symbol = symbol;
+        r.series = series;
+        r.settlement = settlement;
+        r.book = book;
+        r.prevClose = close - 150;
+        r.open = close - 100;
+        r.high = close + 200;
+        r.low = close - 300;
+        r.close = close;
+        r.quantity = qty;
+        r.value = value;
+        r.yearHigh = close + 5000;
+        r.yearLow = close - 5000;
+        r.indicator = " +  ";
+        return r;
+    };
+    StatsMessage first;
+    first.rows.push_back(row("ADVANCES", "  ", 1, 0, 6250, 0));
+    first.rows.push_back(row("DECLINES", "  ", 1, 0, 3750, 0));
+    first.rows.push_back(row("VELDSTEEL", "EQ", 1, 45050, 120000, 5406000000.0));
+    StatsRow starred = row("KOVAPOWER", "BE", 1, 31025, 500, 15512500.0);
+    starred.high = 0;
+    starred.low = 0;
+    first.rows.push_back(starred);
+    StatsMessage odd;
+    odd.rows.push_back(row("VELDSTEEL", "EQ", 2, 45000, 12, 540000.0));
+    StatsMessage second;
+    second.mark = 'D';
+    second.rows.push_back(row("ZENITHOIL", "EQ", 1, 120000, 3000, 360000000.0));
+    second.rows.push_back(row("ZENITHOIL", "EQ", 3, 119500, 40, 4780000.0));
+    return {first, odd, second};
+}
+
 Bytes ReportService::TradeRecordMessage(const TradeBlock& block)
 {
     Bytes m = Body(kTradesReport, 70 + int(block.rows.size()) * kTradeRecordSize, 'R');

@@ -5,7 +5,8 @@
 // internal form (header in processor order, body big-endian), as TestHost sends them.
 //
 // Report kinds streamed: the open orders (1821), order log (1824) and trades done today (1827)
-// reports, and the market index report (1836).
+// reports, the market statistics report (1062, 18201 capital market, 1833 lending market) and the
+// market index report (1836).
 #include "TestHost.h"
 
 #include <cstdint>
@@ -99,6 +100,27 @@ public:
         std::vector<TradeRow> rows;
     };
 
+    // One row of the market statistics report; a series of two blanks makes a summary row,
+    // whose quantity is a percentage in hundredths.
+    struct StatsRow
+    {
+        std::string symbol; // 10
+        std::string series; // 2
+        uint32_t settlement = 0; // lending market only, host seconds
+        int16_t book = 1;
+        int32_t open = 0, high = 0, low = 0, close = 0; // hundredths
+        int64_t quantity = 0;                           // 32 bits on the lending market
+        double value = 0;                               // hundredths of the currency unit
+        int32_t prevClose = 0, yearHigh = 0, yearLow = 0;
+        std::string indicator; // 4
+    };
+    // One record message, after the part mark 'D' or 'Q' when mark is set.
+    struct StatsMessage
+    {
+        char mark = 0;
+        std::vector<StatsRow> rows;
+    };
+
     static Bytes HeaderMessage(int16_t code, const Header& header);
     static Bytes MarkMessage(int16_t code, char letter);
     static Bytes TrailerMessage(int16_t code, int32_t messageCount);
@@ -113,6 +135,12 @@ public:
     static Bytes OrderRecordMessage(int16_t code, const OrderBlock& block);
     // A whole open orders or order log report: header, one record message a block, trailer.
     static std::vector<Bytes> OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks);
+    static constexpr int kStatsRecordSize = 62;
+    static Bytes StatsRecordMessage(int16_t code, int market, const std::vector<StatsRow>& rows);
+    static std::vector<Bytes> StatsReport(int16_t code, int market, const Header& header,
+                                          const std::vector<StatsMessage>& messages);
+    // Summary rows, two books, a starred row and a second part after 'D'.
+    static std::vector<StatsMessage> DemoStatsMessages(uint32_t settlement);
     static Bytes TradeRecordMessage(const TradeBlock& block);
     static std::vector<Bytes> TradeReport(const Header& header, const std::vector<TradeBlock>& blocks);
     // Trades of two branches and three dealers at tradeTime.
