@@ -109,12 +109,33 @@ Bytes ReportService::OrderRecordMessage(int16_t code, const OrderBlock& block)
     return m;
 }
 
-std::vector<Bytes> ReportService::OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks)
+namespace {
+
+// The block cut into blocks of at most perMessage rows (an empty block stays one message).
+template <typename Block>
+std::vector<Block> Split(const Block& block, int perMessage)
+{
+    const std::size_t step = std::size_t(std::max(1, perMessage));
+    std::vector<Block> parts;
+    for (std::size_t i = 0; i == 0 || i < block.rows.size(); i += step) {
+        Block part{block.branchId, block.branchName, {}};
+        for (std::size_t k = i; k < std::min(block.rows.size(), i + step); ++k)
+            part.rows.push_back(block.rows[k]);
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+} // namespace
+
+std::vector<Bytes> ReportService::OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks,
+                                              int perMessage)
 {
     std::vector<Bytes> out;
     out.push_back(HeaderMessage(code, header));
     for (const OrderBlock& b : blocks)
-        out.push_back(OrderRecordMessage(code, b));
+        for (const OrderBlock& part : Split(b, perMessage))
+            out.push_back(OrderRecordMessage(code, part));
     out.push_back(TrailerMessage(code, int32_t(out.size() + 1)));
     return out;
 }
@@ -261,12 +282,13 @@ Bytes ReportService::TradeRecordMessage(const TradeBlock& block)
     return m;
 }
 
-std::vector<Bytes> ReportService::TradeReport(const Header& header, const std::vector<TradeBlock>& blocks)
+std::vector<Bytes> ReportService::TradeReport(const Header& header, const std::vector<TradeBlock>& blocks, int perMessage)
 {
     std::vector<Bytes> out;
     out.push_back(HeaderMessage(kTradesReport, header));
     for (const TradeBlock& b : blocks)
-        out.push_back(TradeRecordMessage(b));
+        for (const TradeBlock& part : Split(b, perMessage))
+            out.push_back(TradeRecordMessage(part));
     out.push_back(TrailerMessage(kTradesReport, int32_t(out.size() + 1)));
     return out;
 }
@@ -311,7 +333,7 @@ std::vector<ReportService::TradeBlock> ReportService::DemoTradeBlocks(uint32_t t
 
 void ReportService::Install(TestHost& host)
 {
-    host.SetHandler(kReportRequest, [this](const ReceivedRequest&) {
+    host.SetHandler(kReportRequest, [this](const ReceivedRequest& request) {
         ++m_requests;
         Header h;
         // Host seconds count from 1 January 1980.
@@ -320,7 +342,23 @@ void ReportService::Install(TestHost& host)
         h.memberId = "10001";
         h.memberName = "DEMO BROKING";
         h.userId = 0;
-        return IndexReport(h, DemoIndexRows());
+        std::vector<Bytes> out = IndexReport(h, DemoIndexRows());
+        // The requesting user's interactive reports: the user id is a 32-bit number on the
+        // capital market and a 16-bit one on the lending market, both big-endian.
+        const Bytes& m = request.message;
+        if (m.size() >= 42) {
+            const uint32_t id = request.market == 0
+                                    ? uint32_t(m[38]) << 24 | uint32_t(m[39]) << 16 | uint32_t(m[40]) << 8 | m[41]
+                                    : uint32_t(m[38]) << 8 | m[39];
+            h.userId = int16_t(id);
+            for (int16_t code : {kOpenOrdersReport, kOrderLogReport}) {
+                std::vector<Bytes> report = OrderReport(code, h, DemoOrderBlocks(h.reportTime));
+                out.insert(out.end(), report.begin(), report.end());
+            }
+            std::vector<Bytes> trades = TradeReport(h, DemoTradeBlocks(h.reportTime));
+            out.insert(out.end(), trades.begin(), trades.end());
+        }
+        return out;
     });
 }
 

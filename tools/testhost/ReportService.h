@@ -133,8 +133,11 @@ public:
 
     // One record message of the open orders or order log report.
     static Bytes OrderRecordMessage(int16_t code, const OrderBlock& block);
-    // A whole open orders or order log report: header, one record message a block, trailer.
-    static std::vector<Bytes> OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks);
+    // A whole open orders or order log report: header, record messages of at most perMessage
+    // orders of one block each, trailer. Three orders fill a message the terminal can store whole
+    // (512 bytes).
+    static std::vector<Bytes> OrderReport(int16_t code, const Header& header, const std::vector<OrderBlock>& blocks,
+                                          int perMessage = 3);
     static constexpr int kStatsRecordSize = 62;
     static Bytes StatsRecordMessage(int16_t code, int market, const std::vector<StatsRow>& rows);
     static std::vector<Bytes> StatsReport(int16_t code, int market, const Header& header,
@@ -142,13 +145,15 @@ public:
     // Summary rows, two books, a starred row and a second part after 'D'.
     static std::vector<StatsMessage> DemoStatsMessages(uint32_t settlement);
     static Bytes TradeRecordMessage(const TradeBlock& block);
-    static std::vector<Bytes> TradeReport(const Header& header, const std::vector<TradeBlock>& blocks);
+    // Five trades fill a message the terminal can store whole.
+    static std::vector<Bytes> TradeReport(const Header& header, const std::vector<TradeBlock>& blocks, int perMessage = 5);
     // Trades of two branches and three dealers at tradeTime.
     static std::vector<TradeBlock> DemoTradeBlocks(uint32_t tradeTime);
     // Orders of a corporate manager's two branches and three dealers, entered at entryTime.
     static std::vector<OrderBlock> DemoOrderBlocks(uint32_t entryTime);
 
-    // Answers every report request 1900 with the demo index report of the request's market.
+    // Answers every report request 1900 with the demo index report, then the requesting user's
+    // open orders, order log and trades done today reports.
     void Install(TestHost& host);
     int RequestsSeen() const { return m_requests; }
 
