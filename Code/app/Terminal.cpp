@@ -126,6 +126,10 @@ void ConnectPrintingPeers()
             *save = dialog.GetSaveChoice() != 0;
         return dialog.GetPrintChoice() != 0 ? 1 : 0;
     });
+    CReport::SetPageLengthProbe([] {
+        COTPrintHelper helper;
+        return helper.CreatePrinterDC() ? helper.m_nLinesPerPage : 0;
+    });
     // The reprint dialog prints the stored report raw, one document a copy.
     CReportReprintDialog::SetRawPrinter([](const std::string& title, const std::string& text, int copies) {
         COTPrintHelper helper;

@@ -320,9 +320,25 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     }
 }
 
+namespace {
+CReport::PageLengthProbe& PageLength()
+{
+    static CReport::PageLengthProbe probe;
+    return probe;
+}
+} // namespace
+
+void CReport::SetPageLengthProbe(PageLengthProbe probe) { PageLength() = std::move(probe); }
+
 void CReport::StartReport(int code, ReportMessage& msg)
 {
     CloseFiles();
+    // A report's pages are as long as the printer's; without a printer they keep their length.
+    if (PageLength()) {
+        const int lines = PageLength()();
+        if (lines > 0)
+            m_nLinesPerPage = lines;
+    }
     m_State = State();
     m_State.code = code;
     m_State.reportTime = msg.U32(40);

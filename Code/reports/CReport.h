@@ -89,6 +89,10 @@ public:
 
     // Page length of the report file (60 without a printer).
     int m_nLinesPerPage = 60;
+    // The default printer's lines per page, 0 when there is no printer. The printing library
+    // installs it at start-up; each report takes its page length from it when it begins.
+    using PageLengthProbe = std::function<int()>;
+    static void SetPageLengthProbe(PageLengthProbe probe);
     // The report files of each kind written last.
     QString m_szLastReport[kLastReportCount];
 

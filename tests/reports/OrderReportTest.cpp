@@ -541,3 +541,30 @@ TEST_F(OrderReportFixture, TradeLineAndDataLineColumns)
     EXPECT_EQ(LineAfter(lines, "TOTAL                      BUY  QTY:").mid(40), "      100  BUY  VALUE:        45050.00  ");
     EXPECT_EQ(LineAfter(lines, "GROSS TOTAL VALUE").mid(60, 9), " 45050.00");
 }
+
+TEST_F(OrderReportFixture, PagesAreAsLongAsThePrintersAndSixtyLinesWithoutOne)
+{
+    std::vector<ReportService::OrderRow> rows;
+    for (const char* s : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG", "HHH", "III", "JJJ", "KKK", "LLL"})
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(Order(s));
+    struct Case
+    {
+        int printerLines; // 0: no printer
+        int pageLength;
+    } cases[] = {{0, 60}, {66, 66}, {30, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printerLines);
+        CReport::SetPageLengthProbe([&c] { return c.printerLines; });
+        const QByteArray report = Write(0, 1824, 0, OneBlock(rows), 60);
+        CReport::SetPageLengthProbe({});
+        EXPECT_EQ(m_engine->m_nLinesPerPage, c.pageLength);
+        const QList<QByteArray> pages = report.split('\f');
+        ASSERT_GE(pages.size(), 2);
+        // A full page ends once its lines pass the page length (and before the next record's
+        // four lines would).
+        const int lines = int(TextLines(pages[0]).size()) - 1;
+        EXPECT_LE(lines, c.pageLength);
+        EXPECT_GT(lines, c.pageLength - 8);
+    }
+}
