@@ -295,7 +295,9 @@ bool CReportReprintDialog::SpoolAndPrint(const QString& path, int copies)
                               ? QStringLiteral("MARKET INDEX REPORT")
                               : QStringLiteral("MARKET STATISTICS REPORT");
     QFile::remove(spool);
-    bool printed = true;
+    // A spool file that cannot be made or read prints nothing and shows no box, but it is not
+    // reported as printed either.
+    bool printed = false;
     if (QFile::copy(path, spool)) {
         QFile file(spool);
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxSpoolBytes) {
