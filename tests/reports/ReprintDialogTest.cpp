@@ -281,3 +281,33 @@ TEST_F(ReprintDialog, CtrlRCommandRunsTheDialog)
     EXPECT_TRUE(boxes.boxes()[0].dialog);
     EXPECT_EQ(boxes.boxes()[0].text, "Report Reprint Selector");
 }
+
+TEST_F(ReprintDialog, ASpoolThatCannotBeMadePrintsNothingAndIsNotToldAsSpooled)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    Store(0, "TRPT00000.A04", 4, ReportTime());
+    // A folder in the spool file's place: the copy cannot be made.
+    ASSERT_TRUE(QDir(Folder(0)).mkpath("ReprintSpool.tmp"));
+    kz::MessageBoxRecorder boxes;
+    CReportReprintDialog d;
+    Click(d, 0);
+    d.OnBnClickedReprint();
+    EXPECT_TRUE(m_jobs.empty());
+    EXPECT_TRUE(boxes.boxes().empty()) << "no box for the spool";
+    EXPECT_EQ(d.StatusText(), "Error in Printing Report.");
+}
+
+TEST_F(ReprintDialog, WithoutAPrinterNothingIsPrinted)
+{
+    CReportReprintDialog::SetRawPrinter({});
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    Store(0, "TRPT00000.A04", 4, ReportTime());
+    kz::MessageBoxRecorder boxes;
+    CReportReprintDialog d;
+    Click(d, 0);
+    d.OnBnClickedReprint();
+    EXPECT_TRUE(m_jobs.empty());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Error in Printing Report.");
+    EXPECT_FALSE(QFile::exists(QDir(Folder(0)).filePath("ReprintSpool.tmp")));
+}
