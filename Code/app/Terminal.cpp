@@ -24,6 +24,8 @@
 #include "shell/ReportPrinting.h"
 #include "msgwindows/CMessageOutput.h"
 #include "printing/CPrintSelector.h"
+#include "printing/COTPrintHelper.h"
+#include "reports/CReportReprintDialog.h"
 #include "reports/CReport.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
@@ -128,6 +130,15 @@ void ConnectPrintingPeers()
         if (save)
             *save = dialog.GetSaveChoice() != 0;
         return dialog.GetPrintChoice() != 0 ? 1 : 0;
+    });
+    CReport::SetPageLengthProbe([] {
+        COTPrintHelper helper;
+        return helper.CreatePrinterDC() ? helper.m_nLinesPerPage : 0;
+    });
+    // The reprint dialog prints the stored report raw, one document a copy.
+    CReportReprintDialog::SetRawPrinter([](const std::string& title, const std::string& text, int copies) {
+        COTPrintHelper helper;
+        return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "reports/CReport.h"
 
 #include "core/ByteWriter.h"
+#include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
@@ -18,6 +19,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +41,17 @@ std::string Printf(const char* format, double value)
 {
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, format, value);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
+}
+
+// Bounded printf: a text longer than the buffer is cut, never written past it.
+[[gnu::format(printf, 1, 2)]] std::string Fmt(const char* format, ...)
+{
+    char buf[400];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
     return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
 }
 
@@ -83,7 +98,11 @@ QString CReport::GetReportFolder() const
                            m_nMarket == 0 ? QStringLiteral("CMReports") : QStringLiteral("ZoraReports"));
 }
 
-bool CReport::HandlesCode(int code) const { return code == TC_REPORT_INDEX_DATA; }
+bool CReport::HandlesCode(int code) const
+{
+    return code == TC_REPORT_INDEX_DATA || code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA ||
+           code == TC_REPORT_TRADES_DATA || IsStatistics(code, m_nMarket);
+}
 
 std::string CReport::FormatPrice(int64_t hundredths) const
 {
@@ -273,6 +292,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'H':
         m_bDataEnd = false;
         m_bMSDRecord = false;
+        m_bMSQRecord = false;
+        // The part marks of an earlier report must not end this report's first block.
+        m_bDSeen = false;
+        m_bQSeen = false;
         StartReport(code, msg);
         break;
     case 'R':
@@ -283,8 +306,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'Q':
         if (m_pReportFile && code == m_State.code) {
             m_bDataEnd = true;
-            if (IsStatistics(code, m_nMarket) && msg.Letter() == 'D')
-                m_bMSDRecord = true;
+            const bool d = msg.Letter() == 'D';
+            (d ? m_bDSeen : m_bQSeen) = true;
+            if (IsStatistics(code, m_nMarket))
+                (d ? m_bMSDRecord : m_bMSQRecord) = true;
         }
         break;
     case 'T':
@@ -295,9 +320,25 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     }
 }
 
+namespace {
+CReport::PageLengthProbe& PageLength()
+{
+    static CReport::PageLengthProbe probe;
+    return probe;
+}
+} // namespace
+
+void CReport::SetPageLengthProbe(PageLengthProbe probe) { PageLength() = std::move(probe); }
+
 void CReport::StartReport(int code, ReportMessage& msg)
 {
     CloseFiles();
+    // A report's pages are as long as the printer's; without a printer they keep their length.
+    if (PageLength()) {
+        const int lines = PageLength()();
+        if (lines > 0)
+            m_nLinesPerPage = lines;
+    }
     m_State = State();
     m_State.code = code;
     m_State.reportTime = msg.U32(40);
@@ -306,6 +347,7 @@ void CReport::StartReport(int code, ReportMessage& msg)
     m_State.memberName = msg.Text(51, 25);
     m_State.userId = msg.I16(76);
     m_State.userName = msg.Text(78, 26);
+    m_State.dealerId = m_State.userId;
     m_State.firstRecord = true;
     m_State.kindId = KindIndex(code, m_nMarket) + 1;
 
@@ -323,8 +365,20 @@ void CReport::StartReport(int code, ReportMessage& msg)
         kz::MessageBox(QStringLiteral("Report file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
         return;
     }
-    if (!OpenReportFile(m_pDataFile, m_State.dataPath))
+    if (!OpenReportFile(m_pDataFile, m_State.dataPath)) {
         kz::MessageBox(QStringLiteral("Data file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
+        return;
+    }
+    const char* alt = code == TC_REPORT_OPEN_ORDERS_DATA ? "NOD"
+                      : code == TC_REPORT_ORDER_LOG_DATA ? "NLD"
+                      : code == TC_REPORT_TRADES_DATA   ? "NTT"
+                                                        : nullptr;
+    if (alt) {
+        const QFileInfo data(m_State.dataPath);
+        const QString altPath = data.dir().filePath(data.completeBaseName() + QLatin1Char('.') + QLatin1String(alt));
+        if (!OpenReportFile(m_pAltDataFile, altPath))
+            kz::MessageBox(QStringLiteral("Data file could not be created !"), QStringLiteral("File Creation Error"), MB_OK);
+    }
 }
 
 void CReport::WriteRecords(int code, ReportMessage& msg)
@@ -335,6 +389,24 @@ void CReport::WriteRecords(int code, ReportMessage& msg)
             WritePageHeader(code);
         }
         WriteIndexRecords(msg);
+    } else if (code == TC_REPORT_OPEN_ORDERS_DATA) {
+        PrepareOrderRecords(code, msg);
+        WriteOpenOrders(code, msg);
+    } else if (code == TC_REPORT_ORDER_LOG_DATA) {
+        PrepareOrderRecords(code, msg);
+        WriteOrderLogRecords(code, msg);
+    } else if (IsStatistics(code, m_nMarket)) {
+        if (m_State.lineNo <= 1) {
+            WriteExchangeHeading();
+            WritePageHeader(code);
+        }
+        // The page test is made once a message: its rows go on the page together.
+        if (m_State.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+        WriteMarketStatsRecords(code, msg);
+    } else if (code == TC_REPORT_TRADES_DATA) {
+        PrepareTradeRecords(code, msg);
+        WriteTradeRecords(code, msg);
     }
     m_State.recordsSeen = true;
     m_State.firstRecord = false;
@@ -348,6 +420,13 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
         if (m_ReportStatus)
             m_ReportStatus(1, 1);
     } else {
+        const int kind = KindIndex(code, m_nMarket);
+        if (m_ReportStatus && kind >= 0 && kind <= 2)
+            m_ReportStatus(kind + 1, 0);
+        if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA)
+            WriteEndTotals(code);
+        else if (IsStatistics(code, m_nMarket))
+            WriteMarketStatsTrailer();
         WriteEndOfReportLine(code);
     }
     CloseFiles();
@@ -358,7 +437,7 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
     CRRQData::UpdateResumeFile(folder, m_State.userId, m_State.kindId, m_State.reportTime);
 
     // A broadcast report is printed, when the user wants it, as soon as it is written.
-    if (code == TC_REPORT_INDEX_DATA) {
+    if (code == TC_REPORT_INDEX_DATA || IsStatistics(code, m_nMarket)) {
         m_nPrintClass = 0;
         SettlePrintChoice(int(m_nPrintClass));
         if (m_bPrintChoice)
@@ -415,12 +494,20 @@ void CReport::SettlePrintChoice(int printClass)
 void CReport::PrintPendingReports(int printClass)
 {
     if (printClass == 0) {
-        const int kind = KindIndex(TC_REPORT_INDEX_DATA, m_nMarket);
-        if (kind < 0 || kind >= kLastReportCount || m_szLastReport[kind].isEmpty())
-            return;
-        if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind]))
-            kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"), MB_OK | MB_ICONERROR);
-        m_szLastReport[kind].clear();
+        // The broadcast kinds: market statistics (3) and market indices (4).
+        for (int kind : {3, 4}) {
+            if (m_szLastReport[kind].isEmpty())
+                continue;
+            if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind])) {
+                if (kind == 4)
+                    kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"),
+                                   MB_OK | MB_ICONERROR);
+                else
+                    kz::MessageBox(QStringLiteral("MS Report cant be printed"), QStringLiteral("Report Printing Error"),
+                                   MB_OK | MB_ICONERROR);
+            }
+            m_szLastReport[kind].clear();
+        }
         return;
     }
     // Interactive reports: only ask about printing when one of them waits to be printed.
@@ -529,8 +616,11 @@ void CReport::CloseFiles()
         std::fclose(m_pReportFile);
     if (m_pDataFile)
         std::fclose(m_pDataFile);
+    if (m_pAltDataFile)
+        std::fclose(m_pAltDataFile);
     m_pReportFile = nullptr;
     m_pDataFile = nullptr;
+    m_pAltDataFile = nullptr;
 }
 
 bool CReport::CopyReportFile(const QString& destination, const QString& source)
@@ -616,16 +706,45 @@ void CReport::WritePageHeader(int code)
         WriteReportLine(blank.Text() + "\n");
         m_State.lineNo += 3;
     }
+    if (ms) {
+        // The market line counts twice.
+        ReportLine market(80);
+        market.Place(1, std::string("MARKET :") + GetBookTypeText(m_State.bookType == 0 ? 1 : m_State.bookType).substr(0, 7));
+        WriteReportLine(market.Text() + "\n");
+        m_State.lineNo += 2;
+    }
+    if (order) {
+        ReportLine id(80);
+        id.Place(0, "TM ID  :");
+        id.Place(12, m_State.memberId);
+        id.Place(50, kPageCaption);
+        id.Place(64, page + ".");
+        WriteReportLine(id.Text() + "\n");
+        ReportLine name(80);
+        name.Place(0, "TM NAME:");
+        name.Place(12, m_State.memberName);
+        name.Place(50, kDateCaption);
+        name.Place(64, date);
+        WriteReportLine(name.Text() + "\n");
+        ReportLine user(80);
+        user.Place(0, "USER ID:");
+        user.Place(12, Fmt("%-*.0d", 4, m_State.userId));
+        user.Place(17, m_State.level == 4 ? "(CORPORATE MANAGER)" : m_State.level == 5 ? "(BRANCH MANAGER)" : "DEALER");
+        WriteReportLine(user.Text() + "\n");
+        m_State.lineNo += 3;
+    }
     if (order || m_State.pageNo == 1) {
         WriteReportLine(ReportLine(80).Text() + "\n");
         ++m_State.lineNo;
     }
     WriteHeadingLines(code);
-    // The lending market's pages go straight from the headings to the first line.
+    // The lending market's pages go straight from the headings to what follows them.
     if (m_nMarket == 0) {
         WriteReportLine(ReportLine(80).Text() + "\n");
         ++m_State.lineNo;
     }
+    if (order)
+        WriteBranchDealerHeading();
 }
 
 void CReport::WriteHeadingLines(int code)
@@ -636,6 +755,37 @@ void CReport::WriteHeadingLines(int code)
         WriteReportLine(line.Text() + "\n");
         ++m_State.lineNo;
     };
+    auto narrow = [this](const char* text) {
+        ReportLine line(80);
+        line.Place(0, text);
+        WriteReportLine(line.Text() + "\n");
+        ++m_State.lineNo;
+    };
+    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA) {
+        narrow("ORDER NO          B/S         QTY    BAL QTY         PRICE      BAL VALUE");
+        narrow("PARTCPT    PRO/CLI      A/C No    TIME      LB TERM  MF QTY ORD DUR TRIG PRICE");
+        narrow(code == TC_REPORT_OPEN_ORDERS_DATA
+                   ? "DISCL QTY  DISPL QTY          REMARKS    "
+                   : "DISCL QTY  DISPL QTY      REMARKS                    ACTIVITY    CXL/MOD DEALER");
+    } else if (code == TC_REPORT_TRADES_DATA) {
+        narrow("B/S     ORD NO      TRD NO   TRD QTY     PRICE      TRD VALUE  TIME   A/C NO ");
+        narrow("PC CODE     ACTIVITY   ");
+    }
+    if (IsStatistics(code, m_nMarket)) {
+        if (m_nMarket == 0) {
+            wide("SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE         PREV 52 WEEK ");
+            wide("                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)      HIGH       LOW");
+        } else {
+            wide(" SYMBOL    SER   SETTLEMENT   PREV      OPEN      HIGH      LOW      CLOSE   EX       QTY    VALUE");
+            wide("                 DATE        CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)");
+            wide("                                                                                    LIFETIME");
+            if (code == TC_REPORT_1833) {
+                wide("                                                                                  HIGH   LOW");
+                WriteReportLine(ReportLine(80).Text() + "\n");
+                ++m_State.lineNo;
+            }
+        }
+    }
     if (code == TC_REPORT_INDEX_DATA) {
         wide("INDEX NAME                   PREV      OPEN      HIGH      LOW       CLOSE     %CHG       PREV 52 WEEK ");
         wide("                             CLOSE     INDEX     INDEX     INDEX     INDEX               HIGH       LOW");
@@ -715,5 +865,1096 @@ void CReport::WriteIndexRecords(ReportMessage& msg)
         for (int f = 0; f < 8; ++f)
             line.RightAlign(starts[f], 9, values[f]);
         WriteReportLine(line.Text() + "\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The open orders and order log reports
+
+namespace {
+
+// Quantities are right-aligned in fields as wide as their text, so that each ends under its
+// column heading (QTY, BAL QTY, DISCL QTY, DISPL QTY) and never runs into the price column.
+constexpr int kQtyWidth = 9;
+
+std::string CutAtBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+std::string Quantity(int32_t quantity)
+{
+    char buf[64] = {};
+    UtilText::FormatQuantityInt(quantity, buf);
+    return buf;
+}
+
+std::string HostTimeText(uint32_t hostTime)
+{
+    char time[64] = {};
+    UtilTime::FormatHostDateTimeSpaced(hostTime, nullptr, time, 1);
+    return time;
+}
+
+struct OrderRecord
+{
+    std::string symbol, series, account, remarks, participant;
+    int bookType = 0;
+    double orderNo = 0;
+    int32_t quantity = 0, balance = 0, disclosed = 0, displayed = 0, price = 0, trigger = 0, minFill = 0;
+    uint32_t goodTill = 0, entryTime = 0;
+    int32_t dealerId = 0;
+    int buySell = 0, activity = 0, proClient = 0;
+    int32_t modifiedBy = 0;
+    uint8_t secondFlags = 0;
+    uint8_t flags = 0;
+};
+
+OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
+{
+    OrderRecord r;
+    r.symbol = msg.Text(at, 10);
+    r.series = msg.Text(at + 10, 2);
+    r.bookType = msg.I16(at + 12);
+    r.orderNo = msg.F64(at + 14);
+    r.quantity = msg.I32(at + 22);
+    r.balance = msg.I32(at + 26);
+    r.disclosed = msg.I32(at + 30);
+    r.displayed = msg.I32(at + 34);
+    r.price = msg.I32(at + 38);
+    r.trigger = msg.I32(at + 42);
+    r.minFill = msg.I32(at + 46);
+    r.goodTill = msg.U32(at + 50);
+    r.account = msg.Text(at + 54, 10);
+    r.remarks = msg.Text(at + 64, 21);
+    r.participant = msg.Text(at + 85, 12);
+    r.entryTime = msg.U32(at + 98);
+    r.dealerId = msg.I32(at + 128);
+    r.buySell = msg.I16(at + 132);
+    r.activity = msg.I16(at + 134);
+    r.proClient = msg.I16(at + 136);
+    r.modifiedBy = msg.I32(at + 138);
+    r.secondFlags = msg.Byte(at + 142);
+    // The flags word is sent low byte first; only its low byte carries report flags.
+    r.flags = msg.Byte(at + 144);
+    return r;
+}
+
+// The price column of an order: the price, or the order type in its place.
+struct PriceColumn
+{
+    std::string text;  // what the column and the data lines show
+    bool word = false; // ATA, ATO or MKT
+    bool value = true; // whether the balance value is shown
+};
+
+PriceColumn OrderPrice(const std::string& priceText, const std::string& bookText, uint8_t flags)
+{
+    PriceColumn p;
+    const bool zero = priceText == "0.00";
+    const bool auction = bookText == "AUCTION MARKET";
+    if (zero && auction)
+        p.text = "ATA";
+    else if (flags & 0x80)
+        p.text = "ATO";
+    else if (flags & 0x40)
+        p.text = "MKT";
+    else
+        p.text = priceText;
+    p.word = p.text != priceText || (zero && auction);
+    p.value = !((flags & 0x80) || (zero && ((flags & 0x40) || auction)));
+    return p;
+}
+
+std::string Duration(const OrderRecord& r)
+{
+    if (r.flags & 0x08)
+        return "GTC";
+    if (r.flags & 0x10)
+        return "DAY";
+    if (r.flags & 0x04)
+        return "IOC";
+    if (r.goodTill != 0) {
+        char date[64] = {};
+        UtilTime::FormatHostDateTimeSpaced(r.goodTill, date, nullptr, 1);
+        return date;
+    }
+    return std::string();
+}
+
+int ValidityDays(const OrderRecord& r)
+{
+    if (r.goodTill == 0)
+        return 0;
+    return static_cast<int32_t>(r.goodTill - r.entryTime) / 86400;
+}
+
+std::string ProClientText(int code) { return code == 1 ? "CLI" : code == 2 ? "PRO" : std::string(); }
+
+std::string ActivityText(int code) { return code == 3 ? "OCXL" : code == 4 ? "OMOD" : code == 8 ? "SYS CXL" : std::string(); }
+
+std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
+
+} // namespace
+
+std::string CReport::GetBookTypeText(int bookType) const
+{
+    switch (bookType) {
+    case 1: return "NORMAL MARKET";
+    case 2: return "ODDLOT MARKET";
+    case 3: return m_nMarket == 1 ? "SPOT MARKET" : "RETDEBT MARKET";
+    case 4: return "AUCTION MARKET";
+    default: return std::string();
+    }
+}
+
+std::string CReport::FormatOrderFlags(uint16_t flags)
+{
+    std::string text;
+    auto add = [&text](const char* t) {
+        if (!text.empty())
+            text += ",";
+        text += t;
+    };
+    if (flags & 0x02)
+        add("AON");
+    if (flags & 0x20)
+        add("SL");
+    if (flags & 0x01)
+        add("MF");
+    return text.substr(0, 13);
+}
+
+std::string CReport::FormatTotalQuantity(double quantity) const
+{
+    char buf[400] = {};
+    if (m_nMarket == 1)
+        UtilText::FormatQuantity(quantity, buf);
+    else
+        return Fmt("%9.0f", quantity);
+    return buf;
+}
+
+void CReport::PageBreak(int code)
+{
+    WriteFormFeed();
+    WritePageHeader(code);
+}
+
+bool CReport::RoomCheck(int code, int n)
+{
+    if (m_State.lineNo + n <= m_nLinesPerPage)
+        return false;
+    PageBreak(code);
+    return true;
+}
+
+void CReport::WriteBranchDealerHeading()
+{
+    ReportLine branch(80);
+    branch.Place(0, "BRANCH ID:");
+    branch.Place(12, Fmt("%-*.0d", 3, m_State.branchId));
+    WriteReportLine(branch.Text() + "\n");
+    ReportLine dealer(80);
+    dealer.Place(0, "DEALER ID:");
+    dealer.Place(12, Fmt("%-*.0d", 5, m_State.dealerId));
+    WriteReportLine(dealer.Text() + "\n");
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    m_State.lineNo += 3;
+}
+
+void CReport::WriteSecurityHeading(int code, const std::string& symbol, const std::string& series)
+{
+    ReportLine line(80);
+    if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA || code == TC_REPORT_TRADES_DATA) {
+        const std::size_t blank = symbol.find(' ');
+        line.Place(0, symbol.substr(0, 10));
+        line.Place(static_cast<int>(std::min<std::size_t>(blank, 10)) + 1, series);
+    }
+    WriteReportLine(line.Text() + "\n");
+    ++m_State.lineNo;
+}
+
+void CReport::WriteTotalsLine(int kind, int code, double quantity, double value)
+{
+    const bool known = kind >= 0 && kind <= 11 && kind != 8 && kind != 9;
+    const bool written = known && (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA);
+    const bool buy = kind % 2 == 0;
+    ReportLine line(80);
+    if (written) {
+        if (buy && kind <= 6) {
+            WriteReportLine(ReportLine(80).Text() + "\n");
+            ++m_State.lineNo;
+        }
+        switch (kind / 2) {
+        case 0: {
+            line.Place(0, m_State.symbol);
+            const std::size_t blank = m_State.symbol.find(' ');
+            line.Place(static_cast<int>(std::min<std::size_t>(blank, 10)) + 1, m_State.series);
+            break;
+        }
+        case 1: line.Place(0, m_State.account.substr(0, 10)); break;
+        case 2: line.Place(0, Fmt("%*.0d", 5, m_State.dealerId)); break;
+        case 3: line.Place(0, m_State.branchName.substr(0, 25)); break;
+        default:
+            line.Place(0, buy ? "TOTAL                      BUY  QTY:" : "TOTAL                      SELL QTY:");
+            break;
+        }
+        if (kind <= 7)
+            line.Place(27, buy ? "BUY  QTY:" : "SELL QTY:");
+        line.Place(40, FormatTotalQuantity(quantity));
+        line.Place(51, buy ? "BUY  VALUE:" : "SELL VALUE:");
+        line.Place(68, Fmt("%10.2f", value));
+    }
+    WriteReportLine(line.Text() + "\n");
+    ++m_State.lineNo;
+    if (written && !buy) {
+        WriteReportLine(ReportLine(80).Text() + "\n");
+        ++m_State.lineNo;
+    }
+}
+
+void CReport::WriteGrossTotalLine(double bought, double sold)
+{
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    ReportLine line(80);
+    line.Place(0, "GROSS TOTAL VALUE (Total Bought + Total Sold ):");
+    line.Place(60, Fmt("%9.2f", bought + sold));
+    WriteReportLine(line.Text() + "\n");
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    m_State.lineNo += 3;
+}
+
+void CReport::WriteEndTotals(int code)
+{
+    auto totals = [this, code](int kind, bool clearValue) {
+        // A full page goes on after a form feed, without a page header.
+        if (m_State.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            m_State.lineNo = 1;
+        }
+        WriteTotalsLine(kind, code, m_State.totals[kind][0], m_State.totals[kind][1]);
+        m_State.totals[kind][0] = 0;
+        if (clearValue)
+            m_State.totals[kind][1] = 0;
+    };
+    if (m_State.level == 4) {
+        for (int kind : {0, 1, 6, 7})
+            totals(kind, true);
+        totals(10, false);
+        totals(11, false);
+    } else if (m_State.level == 5) {
+        for (int kind : {2, 3, 0, 1, 4, 5, 6, 7})
+            totals(kind, true);
+    }
+    if (code == TC_REPORT_TRADES_DATA) {
+        if (m_State.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            m_State.lineNo = 1;
+        }
+        WriteGrossTotalLine(m_State.totals[10][1], m_State.totals[11][1]);
+        for (int kind : {10, 11})
+            m_State.totals[kind][0] = m_State.totals[kind][1] = 0;
+    }
+}
+
+void CReport::PrepareOrderRecords(int code, ReportMessage& msg)
+{
+    if (m_State.branchId == 0)
+        m_State.branchId = msg.I16(40);
+    // The first record's dealer opens the first dealer group (taken only from a record the
+    // message really holds).
+    if (m_State.firstRecord && msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize) > 0)
+        m_State.dealerId = msg.I32(kOrderRecordsAt + 128);
+    if (m_State.lineNo < 2) {
+        WriteReportLine("\n");
+        ++m_State.lineNo;
+        WriteExchangeHeading();
+        WritePageHeader(code);
+    }
+    if (m_State.lineNo > m_nLinesPerPage)
+        PageBreak(code);
+}
+
+void CReport::WriteOpenOrders(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
+    const int branch = msg.I16(40);
+    const std::string branchName = msg.Text(42, 25);
+    const int level = st.level;
+    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
+    auto flush = [&](int kind) {
+        for (int k : {kind, kind + 1}) {
+            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
+            st.totals[k][0] = st.totals[k][1] = 0;
+        }
+    };
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    auto pageCheck = [&] {
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+    };
+    for (int k = 0; k < count; ++k) {
+        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
+        bool securityTotalsWritten = false;
+
+        // Groups: branch and dealer (corporate manager), account and dealer (branch manager).
+        if (level == 4 && st.branchId != 0) {
+            if (branch != st.branchId) {
+                if (has(0)) {
+                    flush(0);
+                    securityTotalsWritten = true;
+                }
+                RoomCheck(code, 4);
+                flush(6);
+                st.branchId = branch;
+                st.dealerId = r.dealerId;
+                if (!RoomCheck(code, 8))
+                    WriteBranchDealerHeading();
+            } else if (r.dealerId != st.dealerId) {
+                flush(0);
+                securityTotalsWritten = true;
+                st.dealerId = r.dealerId;
+                if (!RoomCheck(code, 8))
+                    WriteBranchDealerHeading();
+            }
+        }
+        if (level == 5 && !st.account.empty() && st.account != r.account)
+            flush(2);
+        if (level == 5 && st.dealerId != 0 && st.dealerId != r.dealerId) {
+            if (has(2))
+                flush(2);
+            if (has(0)) {
+                flush(0);
+                securityTotalsWritten = true;
+            }
+            flush(4);
+            st.dealerId = r.dealerId;
+            WriteBranchDealerHeading();
+        }
+
+        // Security. A dealer's report accumulates no totals, so it gets no security totals
+        // lines (they could only ever show zeros): a blank line sets the new security apart.
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = r.symbol;
+            st.series = r.series;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        } else if (r.symbol != st.symbol || r.series != st.series) {
+            st.securityChanged = true;
+            if (level == 5 && has(2))
+                flush(2);
+            if (level == 4 || level == 5) {
+                if (!securityTotalsWritten)
+                    flush(0);
+            } else {
+                WriteReportLine(ReportLine(80).Text() + "\n");
+                ++st.lineNo;
+            }
+            RoomCheck(code, 6);
+            WriteSecurityHeading(code, r.symbol, r.series);
+        }
+
+        // Book.
+        const std::string bookText = GetBookTypeText(r.bookType);
+        ReportLine line(80);
+        auto bookHeading = [&] {
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        };
+        if (st.bookType == 0) {
+            st.bookType = r.bookType;
+            bookHeading();
+        } else if (r.bookType != st.bookType || st.securityChanged) {
+            if (r.bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            st.securityChanged = false;
+            bookHeading();
+        }
+        pageCheck();
+
+        if (level == 4 || level == 5) {
+            const double value = double(r.quantity) * double(r.price) / 100.0;
+            const bool buy = r.buySell == 1;
+            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10} : std::vector<int>{0, 2, 4, 6, 10};
+            for (int kind : kinds) {
+                st.totals[kind + (buy ? 0 : 1)][0] += r.quantity;
+                st.totals[kind + (buy ? 0 : 1)][1] += value;
+            }
+        }
+
+        // Line 1.
+        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
+        const std::string buySell = r.buySell == 1 ? "B" : "S";
+        const std::string quantity = Quantity(r.quantity);
+        const std::string balance = Quantity(r.balance);
+        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
+        line.Place(0, orderNo);
+        line.Place(18, buySell);
+        line.RightAlign(24, kQtyWidth, quantity);
+        line.RightAlign(35, kQtyWidth, balance);
+        if (price.word)
+            line.Place(52, price.text);
+        else
+            line.RightAlign(49, 9, price.text);
+        if (price.value)
+            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+        write(line);
+        pageCheck();
+
+        // Line 2.
+        const std::string member = CutAtBlank(st.memberId);
+        const std::string flags = FormatOrderFlags(r.flags);
+        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
+        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
+        const std::string time = HostTimeText(r.entryTime);
+        if (CutAtBlank(r.participant) != member)
+            line.Place(0, r.participant);
+        line.Place(14, ProClientText(r.proClient));
+        if (CutAtBlank(r.account) != member)
+            line.Place(19, r.account);
+        line.Place(30, time);
+        line.Place(40, flags);
+        if (!minFill.empty())
+            line.RightAlign(46, kQtyWidth, minFill);
+        line.Place(59, Duration(r));
+        if (!trigger.empty())
+            line.RightAlign(71, 9, trigger);
+        write(line);
+        pageCheck();
+
+        // Line 3.
+        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
+        if (r.disclosed != 0 || r.displayed != 0 || !CutAtBlank(r.remarks).empty()) {
+            if (r.disclosed != 0)
+                line.RightAlign(0, kQtyWidth, disclosed);
+            if (r.displayed != 0)
+                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
+            line.Place(30, r.remarks);
+            write(line);
+        }
+
+        // Data lines: the second file's order number is two characters shorter, and every
+        // later field moves left with it.
+        for (int alt = 0; alt < 2; ++alt) {
+            const int s = alt ? 2 : 0;
+            ReportLine data(169 - s);
+            data.Field(0, 5, st.memberId);
+            data.Place(5, ",");
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Place(10, ",");
+            data.Field(11, 5, Fmt("%4d", r.dealerId));
+            data.Place(16, ",");
+            data.Field(17, 7, bookText);
+            data.Place(24, ",");
+            data.Field(25, 15 - s, Last(orderNo, std::size_t(15 - s)));
+            const int c[] = {40, 42, 53, 56, 66, 76, 86, 96, 106, 110, 121, 131, 140, 147, 160};
+            for (int col : c)
+                data.Place(col - s, ",");
+            data.Field(41 - s, 1, buySell);
+            data.Field(43 - s, 10, r.symbol);
+            data.Field(54 - s, 2, r.series);
+            data.Field(57 - s, 9, quantity);
+            data.Field(67 - s, 9, disclosed);
+            data.Field(77 - s, 9, minFill);
+            data.Field(87 - s, 9, price.text);
+            data.Field(97 - s, 9, trigger);
+            data.Field(107 - s, 3, ProClientText(r.proClient));
+            data.Field(111 - s, 10, r.account);
+            data.Field(122 - s, 9, balance);
+            data.Field(134 - s, 6, flags);
+            data.Field(141 - s, 6, Fmt("%d", ValidityDays(r)));
+            data.Field(148 - s, 12, r.participant);
+            data.Field(161 - s, 8, time);
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        st.symbol = r.symbol;
+        st.series = r.series;
+        st.account = r.account;
+        st.dealerId = r.dealerId;
+        st.branchId = branch;
+        st.userName = msg.Text(kOrderRecordsAt + std::size_t(k) * kOrderRecordSize + 102, 26);
+        st.bookType = r.bookType;
+        st.branchName = branchName;
+    }
+}
+
+void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
+    const int branch = msg.I16(40);
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    bool securityLine = false;
+    for (int k = 0; k < count; ++k) {
+        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
+        ReportLine line(80);
+
+        if (branch != st.branchId || r.dealerId != st.dealerId) {
+            st.branchId = branch;
+            st.dealerId = r.dealerId;
+            write(line);
+            WriteBranchDealerHeading();
+        }
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = r.symbol;
+            st.series = r.series;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        } else if (r.symbol != st.symbol || r.series != st.series) {
+            write(line);
+            RoomCheck(code, 6);
+            securityLine = true;
+            WriteSecurityHeading(code, r.symbol, r.series);
+        }
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+
+        const std::string bookText = GetBookTypeText(r.bookType);
+        if (st.bookType == 0) {
+            st.bookType = r.bookType;
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        } else if (r.bookType != st.bookType || securityLine) {
+            if (r.bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            securityLine = false;
+            line.Place(0, bookText);
+            write(line);
+        }
+        RoomCheck(code, 4);
+
+        // Detail line 1.
+        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
+        const std::string buySell = r.buySell == 1 ? "B" : "S";
+        const std::string quantity = Quantity(r.quantity);
+        const std::string balance = Quantity(r.balance);
+        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
+        line.Place(0, orderNo);
+        line.Place(18, buySell);
+        line.RightAlign(24, kQtyWidth, quantity);
+        line.RightAlign(35, kQtyWidth, balance);
+        if (price.word)
+            line.Place(53, price.text);
+        else
+            line.RightAlign(49, 9, price.text);
+        if (price.value)
+            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+        write(line);
+
+        // Detail line 2.
+        const std::string member = CutAtBlank(st.memberId);
+        const std::string flags = FormatOrderFlags(r.flags);
+        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
+        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
+        const std::string time = HostTimeText(r.entryTime);
+        if (CutAtBlank(r.participant) != member)
+            line.Place(0, r.participant);
+        line.Place(14, ProClientText(r.proClient));
+        if (CutAtBlank(r.account) != member)
+            line.Place(19, r.account);
+        line.Place(30, time);
+        line.Place(40, flags);
+        if (!minFill.empty())
+            line.RightAlign(46, kQtyWidth, minFill);
+        line.Place(59, Duration(r));
+        if (!trigger.empty())
+            line.RightAlign(70, 9, trigger);
+        write(line);
+
+        // Detail line 3.
+        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
+        const std::string activity = ActivityText(r.activity);
+        if (r.disclosed != 0 || r.displayed != 0 || !activity.empty() || (r.remarks[0] != ' ' && r.remarks[0] != '\0')) {
+            if (r.disclosed != 0)
+                line.RightAlign(0, kQtyWidth, disclosed);
+            if (r.displayed != 0)
+                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
+            line.Place(26, r.remarks);
+            line.Place(53, activity);
+            if (r.activity == 3 || r.activity == 4)
+                line.Place(65, (r.secondFlags & 0x40) ? std::string("BY EXCHANGE") : Fmt("%d", r.modifiedBy));
+            write(line);
+        }
+
+        // Data lines: the whole order number in the first file, its last 14 characters in the
+        // second, every later field two columns further left.
+        for (int alt = 0; alt < 2; ++alt) {
+            const int s = alt ? 2 : 0;
+            ReportLine data(181 - s);
+            data.Field(0, 5, st.memberId);
+            data.Place(5, ",");
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Place(10, ",");
+            data.Field(11, 5, Fmt("%4d", r.dealerId));
+            data.Place(16, ",");
+            data.Field(17, 7, bookText);
+            data.Place(24, ",");
+            data.Field(25, 16 - s, Last(orderNo, std::size_t(16 - s)));
+            const int c[] = {41, 43, 54, 57, 67, 77, 87, 97, 107, 111, 122, 132, 141, 148, 161, 170};
+            for (int col : c)
+                data.Place(col - s, ",");
+            data.Field(42 - s, 1, buySell);
+            data.Field(44 - s, 10, r.symbol);
+            data.Field(55 - s, 2, r.series);
+            data.Field(58 - s, 9, quantity);
+            data.Field(68 - s, 9, disclosed);
+            data.Field(78 - s, 9, minFill);
+            data.Field(88 - s, 9, price.text);
+            data.Field(98 - s, 9, trigger);
+            data.Field(108 - s, 3, ProClientText(r.proClient));
+            data.Field(112 - s, 10, r.account);
+            data.Field(123 - s, 9, balance);
+            data.Field(133 - s, 8, flags);
+            data.Field(142 - s, 6, Fmt("%d", ValidityDays(r)));
+            data.Field(149 - s, 12, CutAtBlank(r.participant));
+            data.Field(162 - s, 8, time);
+            data.Field(171 - s, 10, activity);
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        st.symbol = r.symbol;
+        st.series = r.series;
+        st.dealerId = r.dealerId;
+        st.bookType = r.bookType;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trades done today report
+
+void CReport::PrepareTradeRecords(int code, ReportMessage& msg)
+{
+    if (m_State.branchId == 0)
+        m_State.branchId = msg.I16(40);
+    if (m_State.firstRecord && msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize) > 0)
+        m_State.dealerId = msg.I32(kOrderRecordsAt + 30);
+    if (m_State.lineNo < 2) {
+        WriteReportLine("\n");
+        ++m_State.lineNo;
+        WriteExchangeHeading();
+        WritePageHeader(code);
+    }
+}
+
+void CReport::WriteTradeRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize);
+    const int branch = msg.I16(40);
+    const std::string branchName = msg.Text(42, 25);
+    const int level = st.level;
+    const std::string member = CutAtBlank(st.memberId);
+    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
+    auto flush = [&](int kind) {
+        for (int k : {kind, kind + 1}) {
+            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
+            st.totals[k][0] = st.totals[k][1] = 0;
+        }
+    };
+    auto write = [&](ReportLine& line) {
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        line.Reset(80);
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = kOrderRecordsAt + std::size_t(i) * kTradeRecordSize;
+        const std::string symbol = msg.Text(at, 10);
+        const std::string series = msg.Text(at + 10, 2);
+        const int bookType = msg.I16(at + 12);
+        const int32_t quantity = msg.I32(at + 14);
+        const int32_t price = msg.I32(at + 18);
+        const double orderNo = msg.F64(at + 22);
+        const int32_t dealerId = msg.I32(at + 30);
+        const int buySell = msg.I16(at + 34);
+        const std::string account = msg.Text(at + 36, 10);
+        const std::string participant = msg.Text(at + 46, 12);
+        const int status = msg.I16(at + 70);
+        const int32_t tradeNo = msg.I32(at + 72);
+        const uint32_t tradeTime = msg.U32(at + 76);
+        // A record of status 7 is not part of the report.
+        if (status == 7)
+            continue;
+        bool securityTotalsWritten = false;
+        ReportLine line(80);
+
+        if (level == 4 && st.branchId != 0) {
+            if (branch != st.branchId) {
+                flush(0);
+                securityTotalsWritten = true;
+                flush(6);
+                st.branchId = branch;
+                st.dealerId = dealerId;
+                WriteBranchDealerHeading();
+            } else if (st.dealerId != dealerId) {
+                st.dealerId = dealerId;
+                flush(0);
+                securityTotalsWritten = true;
+                WriteBranchDealerHeading();
+            }
+        }
+        if (level == 5) {
+            if (!st.account.empty() && account != st.account)
+                flush(2);
+            if (st.dealerId != 0 && st.dealerId != dealerId) {
+                if (has(2))
+                    flush(2);
+                if (has(0))
+                    flush(0);
+                flush(4);
+                securityTotalsWritten = true;
+                st.dealerId = dealerId;
+                WriteBranchDealerHeading();
+            }
+        }
+
+        // Security. A dealer's report accumulates no group totals, so it gets no security
+        // totals lines (they could only ever show zeros): a blank line sets the new security apart.
+        if (st.symbol.empty() && st.series.empty()) {
+            st.symbol = symbol;
+            st.series = series;
+            WriteSecurityHeading(code, symbol, series);
+        } else if (symbol != st.symbol || series != st.series) {
+            st.securityChanged = true;
+            if (level == 5 && has(2))
+                flush(2);
+            if (level == 4 || level == 5) {
+                if (!securityTotalsWritten)
+                    flush(0);
+            } else {
+                write(line);
+            }
+            RoomCheck(code, 6);
+            WriteSecurityHeading(code, symbol, series);
+        }
+
+        const std::string bookText = GetBookTypeText(bookType);
+        if (st.bookType == 0) {
+            st.bookType = bookType;
+            line.Place(0, bookText);
+            write(line);
+            write(line);
+        } else if (bookType != st.bookType || st.securityChanged) {
+            if (bookType != st.bookType)
+                write(line);
+            RoomCheck(code, 6);
+            st.securityChanged = false;
+            line.Place(0, bookText);
+            write(line);
+        }
+        RoomCheck(code, 4);
+
+        // Totals. The whole-report pair is kept at every level, so that a dealer's gross total
+        // shows the dealer's trades rather than nothing.
+        const double value = double(quantity) * double(price) / 100.0;
+        const int side = buySell == 1 ? 0 : 1;
+        if (status == 2) {
+            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10}
+                                   : level == 5 ? std::vector<int>{0, 2, 4, 6, 10}
+                                                : std::vector<int>{10};
+            for (int kind : kinds) {
+                st.totals[kind + side][0] += quantity;
+                st.totals[kind + side][1] += value;
+            }
+        }
+
+        // The trade line.
+        const std::string buySellText = buySell == 1 ? "B" : "S";
+        const std::string orderText = Fmt("%*.*f", 16, 0, orderNo);
+        const std::string tradeText = Fmt("%*.2ld", 16, long(tradeNo));
+        const std::string quantityText = Quantity(quantity);
+        const std::string priceText = FormatPrice(price);
+        const std::string valueText = Fmt("%10.2f", value);
+        char date[64] = {};
+        char time[64] = {};
+        UtilTime::FormatHostDateTimeShort(tradeTime, date, time, 0);
+        line.Place(0, buySellText);
+        line.Place(4, orderText);
+        line.Place(21, tradeText);
+        line.RightAlign(37, kQtyWidth, quantityText);
+        line.RightAlign(47, 9, priceText);
+        line.Place(61, valueText);
+        line.Place(73, time);
+        write(line);
+
+        // The second line: the participant or the status makes it.
+        const std::string statusText = status == 5 ? "TMOD" : status == 6 ? "TCXL" : "";
+        const bool placeParticipant = CutAtBlank(participant) != member;
+        if (CutAtBlank(account) != member)
+            line.Place(0, account);
+        if (placeParticipant)
+            line.Place(11, participant);
+        line.Place(25, statusText);
+        if (placeParticipant || !statusText.empty())
+            write(line);
+
+        // Data lines: the second one has the last 13 characters of the order number and a
+        // two-digit year.
+        const std::string dateText = date;
+        for (int alt = 0; alt < 2; ++alt) {
+            ReportLine data(152);
+            data.Field(0, 5, st.memberId);
+            data.Field(6, 4, Fmt("%4d", branch));
+            data.Field(11, 5, Fmt("%4d", dealerId));
+            data.Field(17, 7, bookText);
+            data.Field(25, 16, tradeText);
+            data.Field(42, 16, alt ? Last(orderText, 13) : orderText);
+            data.Field(59, 1, buySellText);
+            data.Field(61, 10, symbol);
+            data.Field(72, 2, series);
+            data.Field(75, 9, quantityText);
+            data.Field(85, 9, priceText);
+            data.Field(95, 13, valueText);
+            data.Field(109, 10, account);
+            data.Field(120, 12, participant);
+            data.Field(133, 5, time);
+            data.Field(139, 11, alt ? dateText.substr(0, 7) + Last(dateText, 2) : dateText);
+            data.Field(151, 1, statusText.substr(0, 1));
+            for (int col : {5, 10, 16, 24, 41, 58, 60, 71, 74, 84, 94, 108, 119, 132, 138, 150})
+                data.Place(col, ",");
+            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
+        }
+
+        if (st.lineNo > m_nLinesPerPage)
+            PageBreak(code);
+
+        st.symbol = symbol;
+        st.series = series;
+        st.account = account;
+        st.branchId = branch;
+        st.bookType = bookType;
+        st.branchName = branchName;
+        st.dealerId = dealerId;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The market statistics report
+
+namespace {
+
+constexpr const char* kFootnote =
+    "* Indicates that the specified price is on account of trades in segment(s) other than regular EQ/BE/AE segment.";
+
+std::string Price8(double hundredths)
+{
+    // Large enough for any double: a received value is never trusted to be small.
+    char buf[400] = {};
+    UtilText::FormatPrice8(hundredths, buf);
+    return buf;
+}
+
+} // namespace
+
+void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
+{
+    State& st = m_State;
+    const bool zora = m_nMarket == 1;
+    const int count = msg.BoundedCount(msg.I16(40), 42, kStatisticsRecordSize);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = 42 + std::size_t(i) * kStatisticsRecordSize;
+        const std::string symbol = msg.Text(at, 10);
+        const std::string series = msg.Text(at + 10, 2);
+        const std::size_t f = zora ? at + 4 : at; // the lending market's record carries a settlement date
+        const int book = msg.I16(f + 12);
+        const int32_t open = msg.I32(f + 14);
+        const int32_t high = msg.I32(f + 18);
+        const int32_t low = msg.I32(f + 22);
+        const int32_t close = msg.I32(f + 26);
+        const int64_t quantity =
+            zora ? int64_t(msg.I32(at + 34)) : int64_t(uint64_t(msg.U32(at + 30)) << 32 | msg.U32(at + 34));
+        const double value = msg.F64(at + 38);
+        const int32_t prevClose = msg.I32(at + 46);
+        const int32_t yearHigh = msg.I32(at + 50);
+        const int32_t yearLow = msg.I32(at + 54);
+        const std::string indicator = msg.Text(at + 58, 4);
+        const bool summary = series == "  ";
+
+        // A new book, or the first row after a part mark, ends the block.
+        if (st.bookType != 0 && (book != st.bookType || m_bDSeen || m_bQSeen)) {
+            WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
+            m_bDSeen = m_bQSeen = false;
+            st.msTotal[0] = st.msTotal[1] = 0;
+            st.bookType = book;
+            PageBreak(code);
+        }
+        if (!summary && !st.securitiesStarted) {
+            WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
+            ++st.lineNo;
+            st.securitiesStarted = true;
+        }
+
+        char buf[400] = {};
+        std::string quantityText;
+        if (summary) {
+            quantityText = Fmt("%8.2f", double(quantity) / 100.0) + "%";
+        } else if (zora) {
+            UtilText::FormatQuantityInt(int32_t(quantity), buf);
+            quantityText = buf;
+        } else {
+            UtilText::FormatQuantityFromPair(uint32_t(uint64_t(quantity)), uint32_t(uint64_t(quantity) >> 32), buf);
+            quantityText = buf;
+        }
+        const std::string valueText = summary ? std::string(" ") : Price8(value / 100000.0);
+        const std::string prevText = FormatPrice(prevClose);
+        const std::string openText = FormatPrice(open);
+        const std::string highText = FormatPrice(high);
+        const std::string lowText = FormatPrice(low);
+        const std::string closeText = FormatPrice(close);
+        const std::string yearHighText = FormatPrice(yearHigh);
+        const std::string yearLowText = FormatPrice(yearLow);
+        const bool star = !summary && high == 0 && low == 0 && quantity != 0;
+        if (star)
+            st.footnote = true;
+        std::string dateText;
+        if (zora) {
+            char date[64] = {};
+            UtilTime::FormatHostDate(msg.U32(at + 12), date);
+            dateText = date;
+        }
+
+        ReportLine line(kWideWidth);
+        if (star)
+            line.Place(0, "*");
+        line.Place(1, symbol);
+        line.Place(12, series);
+        if (zora)
+            line.RightAlign(15, 11, dateText);
+        line.RightAlign(27, 9, prevText);
+        line.RightAlign(37, 9, openText);
+        line.RightAlign(47, 9, highText);
+        line.RightAlign(57, 9, lowText);
+        line.RightAlign(67, 9, closeText);
+        line.Place(78, indicator);
+        line.RightAlign(82, 19, quantityText);
+        line.RightAlign(104, 6, valueText);
+        if (!zora) {
+            line.RightAlign(113, 9, yearHighText);
+            line.RightAlign(123, 9, yearLowText);
+        }
+
+        if (m_pDataFile) {
+            // Fields left-aligned at fixed positions, each cut by the comma placed after it; the
+            // lending market's line has the settlement date after the series.
+            std::vector<std::pair<int, std::string>> fields = {{0, GetBookTypeText(book)}, {8, symbol}, {19, series}};
+            if (zora)
+                fields.emplace_back(22, dateText);
+            const std::string texts[] = {prevText,  openText,     highText,
+                                         lowText,   closeText,    indicator,
+                                         quantityText, valueText, yearHighText};
+            static const int kCapital[] = {22, 32, 42, 52, 62, 72, 77, 96, 106};
+            static const int kLending[] = {32, 42, 52, 62, 72, 82, 87, 97, 107};
+            for (std::size_t k = 0; k < std::size(texts); ++k)
+                fields.emplace_back(zora ? kLending[k] : kCapital[k], texts[k]);
+            ReportLine data(zora ? 126 : 116);
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                data.Place(fields[k].first, fields[k].second);
+                if (k + 1 < fields.size())
+                    data.Place(fields[k + 1].first - 1, ",");
+            }
+            std::string text = data.Text();
+            if (zora) {
+                data.Place(116, ",");
+                data.Place(117, yearLowText);
+                text = data.Text();
+            } else {
+                // The 52-week low ends the line: its text is followed directly by the line end.
+                text.replace(115, 1, ",");
+                text += yearLowText;
+            }
+            WriteLine(m_pDataFile, text + "\n");
+        }
+
+        WriteReportLine(line.Text() + "\n");
+        ++st.lineNo;
+        if (zora) {
+            // The lifetime high and low stand on a line of their own.
+            ReportLine second(kWideWidth);
+            second.RightAlign(78, 9, yearHighText);
+            second.RightAlign(88, 9, yearLowText);
+            WriteReportLine(second.Text() + "\n");
+            ++st.lineNo;
+        }
+
+        if (!summary) {
+            st.bookType = book;
+            st.msTotal[1] += double(quantity);
+            st.msTotal[0] += value / 100000.0;
+            st.msGrandTotal[0] += double(quantity);
+            st.msGrandTotal[1] += value / 100000.0;
+        }
+    }
+}
+
+void CReport::WriteMarketStatsTotals(int kind, double quantity, double value)
+{
+    static const char* const kQuantityLabels[] = {
+        "TOTAL TRADED QTY  (NORMAL MARKET) :", "TOTAL TRADED QTY  (ODDLOT MARKET) :",
+        "TOTAL TRADED QTY  (RETDEBT MARKET)   :", "TOTAL TRADED QTY  (RETDEBT MARKET)   :"};
+    static const char* const kValueLabels[] = {
+        "TOTAL TRADED VALUE IN Lacs (NORMAL MARKET) :", "TOTAL TRADED VALUE IN Lacs (ODDLOT MARKET) :",
+        "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :", "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :"};
+    const int book = m_State.bookType;
+    const char* quantityLabel = "";
+    const char* valueLabel = "";
+    if (kind == 1) {
+        quantityLabel = "GRAND TOTAL QUANTITY  :";
+        valueLabel = "GRAND TOTAL VALUE (in Lacs) :";
+    } else if (book >= 1 && book <= 4) {
+        quantityLabel = kQuantityLabels[book - 1];
+        valueLabel = kValueLabels[book - 1];
+    }
+    char buf[400] = {};
+    if (m_nMarket == 1)
+        UtilText::FormatQuantity(quantity, buf);
+    else
+        UtilText::FormatQuantityAlt(quantity, buf);
+    const ReportLine blank(kWideWidth);
+    WriteReportLine(blank.Text() + "\n");
+    ReportLine q(kWideWidth);
+    q.Place(1, quantityLabel);
+    q.RightAlign(69, 19, buf);
+    WriteReportLine(q.Text() + "\n");
+    ReportLine v(kWideWidth);
+    v.Place(1, valueLabel);
+    v.RightAlign(82, 6, Price8(value));
+    WriteReportLine(v.Text() + "\n");
+    WriteReportLine(blank.Text() + "\n");
+    m_State.lineNo += 4;
+}
+
+void CReport::WriteMarketStatsTrailer()
+{
+    State& st = m_State;
+    auto pageTest = [this, &st] {
+        if (st.lineNo > m_nLinesPerPage) {
+            WriteFormFeed();
+            st.lineNo = 1;
+        }
+    };
+    pageTest();
+    WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
+    st.msTotal[0] = st.msTotal[1] = 0;
+    m_bDSeen = m_bQSeen = false;
+    pageTest();
+    WriteMarketStatsTotals(1, st.msGrandTotal[0], st.msGrandTotal[1]);
+    m_nPrintClass = 0;
+    if (st.footnote) {
+        if (st.lineNo + 4 > m_nLinesPerPage) {
+            WriteFormFeed();
+            st.lineNo = 1;
+        }
+        WriteReportLine(std::string(kFootnote) + "\n");
+        WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
+        st.lineNo += 2;
     }
 }

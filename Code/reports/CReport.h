@@ -33,6 +33,8 @@ public:
     };
     static constexpr int kHostHeaderSize = 38;
     static constexpr int kIndexRecordSize = 60;
+    static constexpr int kOrderRecordSize = 146;
+    static constexpr int kOrderRecordsAt = 70;
     static constexpr int kWideWidth = 134;
     static constexpr int kLastReportCount = 7;
 
@@ -87,6 +89,10 @@ public:
 
     // Page length of the report file (60 without a printer).
     int m_nLinesPerPage = 60;
+    // The default printer's lines per page, 0 when there is no printer. The printing library
+    // installs it at start-up; each report takes its page length from it when it begins.
+    using PageLengthProbe = std::function<int()>;
+    static void SetPageLengthProbe(PageLengthProbe probe);
     // The report files of each kind written last.
     QString m_szLastReport[kLastReportCount];
 
@@ -137,6 +143,24 @@ protected:
         std::string userName;
         int level = 0;
         int bookType = 0;
+        // Grouping keys of the order reports: the current branch, dealer (kept in 32 bits, so
+        // that large dealer ids do not open a new group at every record), account and security.
+        int branchId = 0;
+        std::string branchName;
+        int32_t dealerId = 0;
+        std::string account;
+        std::string symbol;
+        std::string series;
+        bool securityChanged = false;
+        // Totals accumulators {quantity, value} by totals kind (0 to 7, 10 and 11).
+        double totals[12][2] = {};
+        // Market statistics: the current book's {value, quantity} and the report's
+        // {quantity, value}, values in hundredths of a lakh; whether a priced row was written;
+        // whether a row carried the star mark.
+        double msTotal[2] = {};
+        double msGrandTotal[2] = {};
+        bool securitiesStarted = false;
+        bool footnote = false;
         QString reportPath;
         QString dataPath;
         QString reportKey;
@@ -160,6 +184,33 @@ protected:
     // The market index report.
     void WriteIndexRecords(ReportMessage& msg);
 
+    // The open orders and order log reports.
+    void PrepareOrderRecords(int code, ReportMessage& msg);
+    void WriteOpenOrders(int code, ReportMessage& msg);
+    void WriteOrderLogRecords(int code, ReportMessage& msg);
+    // The market statistics report.
+    static constexpr int kStatisticsRecordSize = 62;
+    void WriteMarketStatsRecords(int code, ReportMessage& msg);
+    void WriteMarketStatsTotals(int kind, double quantity, double value);
+    void WriteMarketStatsTrailer();
+    // The trades done today report.
+    static constexpr int kTradeRecordSize = 80;
+    void PrepareTradeRecords(int code, ReportMessage& msg);
+    void WriteTradeRecords(int code, ReportMessage& msg);
+    void WriteBranchDealerHeading();
+    void WriteSecurityHeading(int code, const std::string& symbol, const std::string& series);
+    void WriteTotalsLine(int kind, int code, double quantity, double value);
+    void WriteEndTotals(int code);
+    void WriteGrossTotalLine(double bought, double sold);
+    // Breaks the page (form feed and page header) when fewer than n lines are left; true when it did.
+    bool RoomCheck(int code, int n);
+    void PageBreak(int code);
+    std::string GetBookTypeText(int bookType) const;
+    static std::string FormatOrderFlags(uint16_t flags);
+    // Quantity text of the totals lines: the lending market has a quantity limit, the capital
+    // market none that a report reaches.
+    std::string FormatTotalQuantity(double quantity) const;
+
     bool OpenReportFile(std::FILE*& file, const QString& path);
     void CloseFiles();
     bool CopyReportFile(const QString& destination, const QString& source);
@@ -170,6 +221,11 @@ protected:
     State m_State;
     std::FILE* m_pReportFile = nullptr;
     std::FILE* m_pDataFile = nullptr;
+    // The second data file of the order and trade reports (same name, extension NOD, NLD, NTT).
+    std::FILE* m_pAltDataFile = nullptr;
     bool m_bDataEnd = false;
     bool m_bMSDRecord = false;
+    bool m_bMSQRecord = false;
+    bool m_bDSeen = false;
+    bool m_bQSeen = false;
 };

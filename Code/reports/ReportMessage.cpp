@@ -2,6 +2,8 @@
 
 #include "hostcomm/HostMessage.h"
 
+#include <cstring>
+
 ReportMessage::ReportMessage(const uint8_t* data, std::size_t size) : m_data(data), m_size(data ? size : 0)
 {
     // The host header's length bounds the message when it is plausible.
@@ -48,4 +50,14 @@ int ReportMessage::BoundedCount(int count, std::size_t first, std::size_t record
         return 0;
     const std::size_t room = (m_size - first) / recordSize;
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), room));
+}
+
+double ReportMessage::F64(std::size_t at) const
+{
+    if (!Has(at, 8))
+        return 0.0;
+    const uint64_t bits = uint64_t(U32(at)) << 32 | U32(at + 4);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }

@@ -21,6 +21,9 @@ public:
     int16_t I16(std::size_t at) const { return static_cast<int16_t>(U16(at)); }
     uint32_t U32(std::size_t at) const;
     int32_t I32(std::size_t at) const { return static_cast<int32_t>(U32(at)); }
+    // An IEEE 754 double, big-endian.
+    double F64(std::size_t at) const;
+    uint8_t Byte(std::size_t at) const { return Has(at, 1) ? m_data[at] : 0; }
     // width characters from at, as received (blank-filled where the message ends).
     std::string Text(std::size_t at, std::size_t width) const;
     // How many records of recordSize from offset `first` the message really holds, at most count.

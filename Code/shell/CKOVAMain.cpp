@@ -526,7 +526,8 @@ void CKOVAMain::OnCommand(int id)
         ShowMainMenu(!(menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden()));
         return;
     case CommandId::ReportReprint:
-        CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
+        if (!CAppCommands::HasCommandHandler(id) || !CAppCommands::OnCommand(id))
+            CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
         return;
     case CommandId::ToolbarLook:
         // Flat buttons rise under the mouse; the 3D look keeps them raised.

@@ -10,18 +10,6 @@ namespace {
 
 using testhost::ReportService;
 
-QByteArray Golden(const QString& name, const QByteArray& actual)
-{
-    const QString path = QStringLiteral(KZ_REPORTS_GOLDEN_DIR) + QLatin1Char('/') + name;
-    if (qEnvironmentVariableIntValue("KZ_WRITE_GOLDEN") == 1) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(actual);
-    }
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing golden file>");
-}
-
 std::vector<ReportService::IndexRow> Rows()
 {
     auto rows = ReportService::DemoIndexRows();

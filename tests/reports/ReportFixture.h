@@ -70,5 +70,18 @@ protected:
         return h;
     }
 
+    // The golden file of the name; KZ_WRITE_GOLDEN=1 writes the actual bytes to it first.
+    static QByteArray Golden(const QString& name, const QByteArray& actual)
+    {
+        const QString path = QStringLiteral(KZ_REPORTS_GOLDEN_DIR) + QLatin1Char('/') + name;
+        if (qEnvironmentVariableIntValue("KZ_WRITE_GOLDEN") == 1) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(actual);
+        }
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing golden file>");
+    }
+
     QTemporaryDir m_root;
 };

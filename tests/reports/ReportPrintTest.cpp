@@ -215,3 +215,34 @@ TEST_F(ReportPrint, PendingInteractiveReportsFollowChoiceAndCompleteness)
     EXPECT_TRUE(m_asked.empty());
     EXPECT_TRUE(m_printed.empty());
 }
+
+TEST_F(ReportPrint, MarketStatisticsAreBroadcastReportsToo)
+{
+    struct Case
+    {
+        int market;
+        int16_t code;
+        bool printerWorks;
+    } cases[] = {{0, 1062, true}, {0, 18201, false}, {1, 1833, false}};
+    SaveChoices(QStringLiteral("0"), 0, 0, 1);
+    SaveChoices(QStringLiteral("0"), 1, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        m_printed.clear();
+        m_printerWorks = c.printerWorks;
+        kz::MessageBoxRecorder boxes;
+        auto engine = Engine(c.market);
+        Feed(*engine, ReportService::StatsReport(c.code, c.market, Header(42, 0), ReportService::DemoStatsMessages(ReportTime())));
+        ASSERT_EQ(m_printed.size(), 1u) << "printed once, right after it was written";
+        EXPECT_TRUE(m_printed[0].contains(QStringLiteral("* Indicates that the specified price is on account of trades in "
+                                                         "segment(s) other than regular EQ/BE/AE segment.")));
+        if (c.printerWorks) {
+            EXPECT_TRUE(boxes.boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, "MS Report cant be printed");
+            EXPECT_EQ(boxes.boxes()[0].caption, "Report Printing Error");
+        }
+        EXPECT_TRUE(QFile::exists(QDir(engine->GetReportFolder()).filePath("TRPT00000.A04"))) << "stored whatever the print";
+    }
+}

@@ -254,3 +254,37 @@ TEST_F(ReportWindow, LendingMarketOutageIsToldOnlyWhileItIsNotLoggedOn)
     }
     gApp.m_MarketSession[1].m_bLoggedOn = 0;
 }
+
+TEST_F(ReportWindow, InteractiveDownloadWritesEachReportOfItsMarketWhenItEnds)
+{
+    for (int market : {0, 1}) {
+        SCOPED_TRACE(market);
+        std::vector<testhost::Bytes> stream;
+        for (int16_t code : {int16_t(1821), int16_t(1824)}) {
+            auto report = ReportService::OrderReport(code, Header(42, 4), ReportService::DemoOrderBlocks(ReportTime()));
+            stream.insert(stream.end(), report.begin(), report.end());
+        }
+        auto trades = ReportService::TradeReport(Header(42, 4), ReportService::DemoTradeBlocks(ReportTime()));
+        stream.insert(stream.end(), trades.begin(), trades.end());
+        for (const auto& m : stream)
+            ASSERT_LE(m.size(), 512u) << "every message fits a store record";
+        Send(market, stream);
+        const QDir folder(m_wnd.Engine(market).GetReportFolder());
+        EXPECT_FALSE(QFile::exists(folder.filePath("13120042.COO"))) << "written when the download ends";
+        ASSERT_TRUE(m_wnd.EndDownload(market));
+        for (int kind = 0; kind < 3; ++kind)
+            EXPECT_TRUE(m_wnd.ReportComplete(market, kind)) << kind;
+        for (const char* name : {"13120042.COO", "13120042.COD", "13120042.NOD", "13120042.COL", "13120042.CLD",
+                                 "13120042.NLD", "13120042.CTD", "13120042.CTT", "13120042.NTT", "TRPT00042.A01",
+                                 "TRPT00042.A02", "TRPT00042.A03"})
+            EXPECT_TRUE(QFile::exists(folder.filePath(name))) << name;
+        // The same bytes as a report written straight from the stream.
+        auto engine = Engine(market);
+        engine->SetDrives(QString(), QStringLiteral("E"));
+        QDir().mkpath(m_root.filePath("e"));
+        ASSERT_TRUE(kz::Paths::setDriveRoot(u'E', m_root.filePath("e")));
+        Feed(*engine, stream);
+        EXPECT_EQ(Read(folder.filePath("13120042.CTD")), Read(QDir(engine->GetReportFolder()).filePath("13120042.CTD")));
+        EXPECT_EQ(Read(folder.filePath("13120042.COO")), Read(QDir(engine->GetReportFolder()).filePath("13120042.COO")));
+    }
+}
