@@ -78,6 +78,15 @@ inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C
 // that took securities, the opacity slider's released position (wParam 180..255).
 inline constexpr UINT WM_GRID_DIVIDER_POST = WM_USER + 150;       // 0x496
 inline constexpr UINT WM_ADD_SELECTED_SECURITIES = WM_USER + 223; // 0x4DF
+// Posted by the security list to a market watch: add every row of the portfolio list.
+inline constexpr UINT WM_ADD_LISTED_SECURITIES = WM_USER + 228; // 0x4E4
+// What the market watch does with WM_MW_ADD_RECORD: it focuses the row of the record's security.
+inline constexpr UINT WM_MW_FOCUS_RECORD = WM_MW_ADD_RECORD;
+// Sent by a market watch to the security list (window type 36, GUI thread): wParam 1 every row
+// of the portfolio list, 0 the selected rows of the result list. The answer is a data block the
+// sender frees (0 when there are none): a u32 count, then per row its token (u32) and its
+// market type index (i16, the market type minus 1), in list order.
+inline constexpr UINT WM_SECURITY_LIST_ITEMS = WM_USER + 0x7E01;
 inline constexpr UINT WM_KP_OPACITY = WM_USER + 265;              // 0x509
 
 // The message-box service's own window in the GUI thread (a worker's notice, a worker's question).

@@ -33,12 +33,6 @@ std::map<int32_t, double>& FreeFloatTable()
     return table;
 }
 
-std::function<void(CSecurityList&)>& PortfolioToWatch()
-{
-    static std::function<void(CSecurityList&)> handler;
-    return handler;
-}
-
 // A portfolio name as the database keys it: up to 10 characters, trailing blanks removed.
 QByteArray PortfolioKey(const QString& text)
 {
@@ -69,8 +63,6 @@ int16_t FindPortfolio(const QByteArray& name, ldb_portf_info& first, int market)
 }
 
 } // namespace
-
-void CSecurityList::SetPortfolioToWatch(std::function<void(CSecurityList&)> handler) { PortfolioToWatch() = std::move(handler); }
 
 // --- Free float --------------------------------------------------------------------------------
 
@@ -405,8 +397,7 @@ void CSecurityList::OnDeletePortfolio()
 void CSecurityList::OnPortfolioToMarketWatch()
 {
     m_pStatus->clear();
-    if (PortfolioToWatch())
-        PortfolioToWatch()(*this);
+    PostToFirstVisibleMarketWatch(WM_ADD_LISTED_SECURITIES);
 }
 
 // --- Exchange-defined portfolios ---------------------------------------------------------------------
@@ -458,6 +449,7 @@ LRESULT CSecurityList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_OPEN_TASK: return 0;
     case WM_CLOSE: OnExit(); return 0;
+    case WM_SECURITY_LIST_ITEMS: return reinterpret_cast<LRESULT>(ItemsBlock(wParam == 1));
     default: return KzWindow::WindowProc(message, wParam, lParam);
     }
 }
