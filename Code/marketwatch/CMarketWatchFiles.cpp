@@ -378,7 +378,8 @@ BOOL CMarketWatch::LoadSettings()
         ContainerLayout layout;
         CMDIChild* frame = GetParentFrame();
         if (frame && ParseContainerLayout(value, layout)) {
-            frame->MoveWindowScreen(ToolbarAndMenuShift(layout.frame, -1));
+            // The caption and the tab strip resize the frame around its view: the stored
+            // rectangle, taken with them as they are stored, is applied after them.
             frame->SetCaptionVisible(layout.caption != 0);
             frame->setWindowTitle(layout.title);
             if (layout.tabs == 0 && frame->AreTabsShown())
@@ -387,6 +388,7 @@ BOOL CMarketWatch::LoadSettings()
                 frame->ShowTabs();
             if (layout.selectedTab >= 0 && layout.selectedTab < frame->GetTabCount())
                 frame->ActivateTab(layout.selectedTab);
+            frame->MoveWindowScreen(ToolbarAndMenuShift(layout.frame, -1));
         }
     }
     QString lines;
@@ -402,23 +404,24 @@ BOOL CMarketWatch::LoadSettings()
 
 BOOL CMarketWatch::SaveSettings(int)
 {
-    CMDIChild* frame = GetParentFrame();
-    if (!frame)
-        return 1;
-    ContainerLayout layout;
-    layout.frame = ToolbarAndMenuShift(frame->GetWindowRect(), 1);
-    layout.caption = frame->HasCaption() ? 1 : 0;
-    layout.title = frame->windowTitle();
-    layout.tabs = frame->AreTabsShown() ? 1 : 0;
-    layout.selectedTab = frame->GetSelectedTab();
     CAppRegistry registry(gApp);
-    if (!registry.WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), FormatContainerLayout(layout))) {
-        kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
-        return 0;
+    if (CMDIChild* frame = GetParentFrame()) {
+        ContainerLayout layout;
+        layout.frame = ToolbarAndMenuShift(frame->GetWindowRect(), 1);
+        layout.caption = frame->HasCaption() ? 1 : 0;
+        layout.title = frame->windowTitle();
+        layout.tabs = frame->AreTabsShown() ? 1 : 0;
+        layout.selectedTab = frame->GetSelectedTab();
+        if (!registry.WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), FormatContainerLayout(layout))) {
+            kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
+            return 0;
+        }
     }
-    const int k = std::max(0, ShellUtility().FindWindowIndex(kWindowType, this));
-    if (!registry.WriteUserSettingValue(QString::asprintf(kz::reg::kMWFmt, k),
-                                        QStringLiteral("%1|").arg(AreGridLinesShown() ? 1 : 0)))
+    // The grid lines are kept by the window's place among the market watches; a window that is
+    // not registered has none.
+    const int k = ShellUtility().FindWindowIndex(kWindowType, this);
+    if (k >= 0 && !registry.WriteUserSettingValue(QString::asprintf(kz::reg::kMWFmt, k),
+                                                  QStringLiteral("%1|").arg(AreGridLinesShown() ? 1 : 0)))
         return 0;
     return 1;
 }
