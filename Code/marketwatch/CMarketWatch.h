@@ -186,7 +186,12 @@ public:
     bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
     BOOL GetOrderRecord(void* record) override;
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
+    // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
+    // is opened first when there is none. 1 when a security list took them.
     int CreatePortfolio();
+    static constexpr std::size_t kPortfolioEntrySize = 68;
+    // The entries as the message carries them; null when no block could be had.
+    static HGLOBAL PortfolioBlock(const std::vector<mw::MWPORTFDATA>& entries);
     // WM_ADD_LISTED_SECURITIES (every row of the security list's portfolio list) and
     // WM_ADD_SELECTED_SECURITIES (its selected result rows): each security goes into the next
     // row from the current one on. Returns the number of securities added.

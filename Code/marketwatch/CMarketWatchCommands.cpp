@@ -7,11 +7,13 @@
 #include "marketwatch/MarketWatchHooks.h"
 #include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
+#include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -399,9 +401,50 @@ int CMarketWatch::CreatePortfolio()
         kz::MessageBox(QString::fromLatin1(kNoPortfolioRowsText));
         return 0;
     }
-    // Without a security list to take them the entries are dropped.
-    const auto& hook = MarketWatchHooks::Get().createPortfolio;
-    return hook && hook(entries) ? 1 : 0;
+    // The security list is opened when there is none; without one the entries are dropped.
+    const auto securityList = [] {
+        KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
+        return list && list->IsWindow() ? list : nullptr;
+    };
+    KzWindow* list = securityList();
+    if (!list && gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd())) {
+        kz::SendMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_COMMAND, WPARAM(CommandId::SecurityList), 0);
+        list = securityList();
+    }
+    if (!list)
+        return 0;
+    HGLOBAL block = PortfolioBlock(entries);
+    if (!block)
+        return 0;
+    list->SendMessage(WM_SECURITY_LIST_PORTFOLIO, WPARAM(entries.size()), reinterpret_cast<LPARAM>(block));
+    kz::GlobalFree(block);
+    return 1;
+}
+
+HGLOBAL CMarketWatch::PortfolioBlock(const std::vector<MWPORTFDATA>& entries)
+{
+    const std::size_t size = kPortfolioEntrySize * entries.size();
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
+    auto* bytes = static_cast<uint8_t*>(kz::GlobalLock(block));
+    if (!bytes) {
+        kz::GlobalFree(block);
+        return nullptr;
+    }
+    std::memset(bytes, 0, size);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MWPORTFDATA& e = entries[i];
+        uint8_t* at = bytes + kPortfolioEntrySize * i;
+        hostmsg::ByteWriter out(at, kPortfolioEntrySize);
+        out.I32(0, e.token).I32(28, e.settlementDate).I32(32, e.strikePrice).I16(40, e.caLevel);
+        Put(reinterpret_cast<char*>(at + 4), 2, e.marketTypeLetter);
+        Put(reinterpret_cast<char*>(at + 6), 7, e.instrument);
+        Put(reinterpret_cast<char*>(at + 13), 11, e.symbol);
+        Put(reinterpret_cast<char*>(at + 24), 4, e.series);
+        Put(reinterpret_cast<char*>(at + 36), 4, e.optionType);
+        Put(reinterpret_cast<char*>(at + 42), 26, e.name);
+    }
+    kz::GlobalUnlock(block);
+    return block;
 }
 
 // --- Index values --------------------------------------------------------------------------------

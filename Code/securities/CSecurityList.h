@@ -83,6 +83,10 @@ public:
     void OnTodaysListingCheck();
     void OnIsinCheck();
     void AddWatchRows(const std::vector<WatchRow>& rows);
+    // WM_SECURITY_LIST_PORTFOLIO: the entries of a market watch's "Create Portfolio" (68 bytes
+    // each, in a block that stays the sender's) become rows as AddWatchRows makes them.
+    static constexpr std::size_t kPortfolioEntrySize = 68;
+    int OnWatchRowsBlock(std::size_t count, HGLOBAL block);
     std::vector<RowData> SelectedRows(int listId) const;
     std::vector<RowData> AllRows(int listId) const;
     RowData RowOf(int listId, int row) const;
