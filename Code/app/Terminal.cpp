@@ -78,31 +78,6 @@ void ConnectMarketWatchPeers()
         return OpenSecurityDescriptor(parent, market, static_cast<int32_t>(token), band.top(), band.bottom()) != nullptr;
     };
     hooks.hideSecurityDescriptor = [] { HideSecurityDescriptors(); };
-    hooks.createPortfolio = [](const std::vector<mw::MWPORTFDATA>& entries) {
-        CSecurityList* list = CSecurityList::Open();
-        if (!list)
-            list = CSecurityList::Instance();
-        if (!list)
-            return false;
-        std::vector<CSecurityList::WatchRow> rows;
-        for (const mw::MWPORTFDATA& e : entries) {
-            CSecurityList::WatchRow r;
-            r.token = e.token;
-            r.letter = e.marketTypeLetter;
-            r.instrument = e.instrument;
-            r.symbol = e.symbol;
-            r.series = e.series;
-            if (e.settlementDate > 0) {
-                char date[16] = {};
-                UtilTime::FormatHostDate(static_cast<uint32_t>(e.settlementDate), date);
-                r.settlementDate = QString::fromLatin1(date);
-            }
-            r.name = e.name;
-            rows.push_back(r);
-        }
-        list->AddWatchRows(rows);
-        return true;
-    };
     // The market watch's lines: title and end line first, no column heading.
     hooks.print = [](const QStringList& lines) {
         QStringList report = lines.mid(0, 2);

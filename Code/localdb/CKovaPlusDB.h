@@ -170,6 +170,17 @@ public:
     // Security master look-up by symbol and series: copies the 7-byte instrument name.
     virtual int16_t GetInstrument(ldb_symbol_series_key key, char* instrumentName) = 0;
     virtual int16_t IsValidSecurity(ldb_security_key key, ldb_security_info* out) { return ldb::kNotImplemented; }
+    // IsValidSecurity for a key that may name no date: a key without one (-1) also finds a
+    // security stored with 0, which is how the lending market stores a security that has no
+    // maturity date (its settlement date is its maturity date).
+    int16_t IsValidUndatedSecurity(ldb_security_key key, ldb_security_info* out)
+    {
+        const int16_t r = IsValidSecurity(key, out);
+        if (r == 0 || key.expiry_date != -1)
+            return r;
+        key.expiry_date = 0;
+        return IsValidSecurity(key, out) == 0 ? int16_t(0) : r;
+    }
     virtual int16_t GetSecurityAssetToken(int32_t token, ldb_security_info* out) = 0;
     virtual int16_t GetSecurityInfo(int32_t token, ldb_security_info* out) = 0;
     virtual int16_t SecurityExists() = 0;

@@ -391,6 +391,13 @@ int16_t CRDMAppDatabase::KeyLastRead(int16_t, int field, void* buffer, DBSLOT* s
     return Fold(t->RecRead(buffer));
 }
 
+int16_t CRDMAppDatabase::KeyWalkBackRead(int16_t, int field, void* buffer, const std::function<bool()>& visit,
+                                         DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->KeyWalkBack(field, buffer, visit)) : NoTask();
+}
+
 int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);

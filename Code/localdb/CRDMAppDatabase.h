@@ -5,6 +5,7 @@
 #include "localdb/CKovaPlusDB.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class CRDMAppDatabase
@@ -68,6 +69,10 @@ public:
     int16_t KeyPrevRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
     int16_t KeyFrstRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
     int16_t KeyLastRead(int16_t dbNumber, int field, void* buffer, DBSLOT* slot);
+    // The records of a key from the last backwards in one read: each read into buffer, then
+    // visit, until visit answers false (0) or the first record has been visited (1).
+    int16_t KeyWalkBackRead(int16_t dbNumber, int field, void* buffer, const std::function<bool()>& visit,
+                            DBSLOT* slot);
 
     // Files.
     int16_t Initialize(int16_t dbNumber, DBSLOT* slot);

@@ -393,17 +393,21 @@ int16_t CRDMDB::GetLatestLDBMessages(std::vector<std::string>& first, std::vecto
     auto& env = GetLdbEnvironment();
     const int key = OrderKey(dbIndex);
     MESSAGE_LINE_RECORD rec{};
-    int16_t st = m_db.KeyLastRead(0, key, &rec, s);
     const size_t n = wanted < 0 ? 0 : size_t(wanted);
-    while (st == 0 && (first.size() < n || second.size() < n))
-    {
-        const bool shown = env.onlineFilterShows ? env.onlineFilterShows(rec, dbIndex) : false;
-        auto& target = shown ? second : first;
-        for (int i = LineCount(rec) - 1; i >= 0 && target.size() < n; --i)
-            target.push_back(Line(rec, i));
-        st = m_db.KeyPrevRead(0, key, &rec, s);
-    }
-    return st;
+    // One backward read: when one window's filter takes no line the walk reaches the first
+    // message, and a statement per step made that walk the slow end of every download.
+    return m_db.KeyWalkBackRead(0, key, &rec,
+                                [&] {
+                                    if (first.size() >= n && second.size() >= n)
+                                        return false;
+                                    const bool shown =
+                                        env.onlineFilterShows ? env.onlineFilterShows(rec, dbIndex) : false;
+                                    auto& target = shown ? second : first;
+                                    for (int i = LineCount(rec) - 1; i >= 0 && target.size() < n; --i)
+                                        target.push_back(Line(rec, i));
+                                    return true;
+                                },
+                                s);
 }
 
 int CRDMDB::GetAllFilteredMsgLines(std::vector<std::string>& out, int16_t dbIndex)

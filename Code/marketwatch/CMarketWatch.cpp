@@ -367,7 +367,9 @@ bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* o
         std::memcpy(k.option_type, "XX", 3);
     k.contract_qualifier = key.caLevel;
     ldb_security_info sec{};
-    if (db->IsValidSecurity(k, &sec) != 0) {
+    // A key without a date also finds a lending security stored without a maturity date.
+    const auto find = [&] { return db->IsValidUndatedSecurity(k, &sec) == 0; };
+    if (!find()) {
         // A security master loaded before any instrument record came stores no instrument
         // name: the default instrument of a market then stands for the empty name, for that
         // market's securities only.
@@ -376,7 +378,7 @@ bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* o
         if (typed != QLatin1String("EQUITY") && !zora)
             return false;
         std::memset(k.instrument_name, 0, sizeof k.instrument_name);
-        if (db->IsValidSecurity(k, &sec) != 0 || sec.instrument_name[0] != 0 || CMwPriceRules::IsZoraToken(sec.token) != zora)
+        if (!find() || sec.instrument_name[0] != 0 || CMwPriceRules::IsZoraToken(sec.token) != zora)
             return false;
     }
     if (out)

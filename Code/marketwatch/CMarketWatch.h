@@ -11,6 +11,7 @@
 #include "core/WindowTypes.h"
 #include "shell/CMDIChildView.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -150,6 +151,23 @@ public:
     static int CopyWatchFileToTemp(int market);
     static int DeleteTempWatchFile(int market);
     static int IsTempWatchFilePresent(int market);
+    // The frame's layout ("MW_CONTAINER", shared by all market watch frames of the user) and
+    // this window's grid lines ("MW" + its index among the market watches). LoadSettings
+    // returns 0 when the window is not registered; SaveSettings 0 when a value was not written.
+    struct ContainerLayout {
+        QRect frame; // screen coordinates, as with the main frame's toolbar and menu shown
+        int caption = 0;
+        QString title;
+        int tabs = 1;
+        int selectedTab = 0;
+    };
+    static bool ParseContainerLayout(const QString& value, ContainerLayout& out);
+    static QString FormatContainerLayout(const ContainerLayout& layout);
+    BOOL LoadSettings() override;
+    BOOL SaveSettings(int ignored) override;
+    // The theme state block (malloc'd, the caller frees it): grid lines shown (32-bit), the
+    // column layout and the layout key, each with its NUL. Returns its length.
+    u16 GetSettingsBlock(void** block) override;
     // 1 with the heading of columns 0-16, 1 without one for column 17, 0 beyond.
     static int GetExportHeading(int column, QString& text);
     // The grid's selection as CSV with the export headings; 1 when the file was written.
@@ -168,7 +186,23 @@ public:
     bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
     BOOL GetOrderRecord(void* record) override;
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
+    // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
+    // is opened first when there is none. 1 when a security list took them.
     int CreatePortfolio();
+    static constexpr std::size_t kPortfolioEntrySize = 68;
+    // The entries as the message carries them; null when no block could be had.
+    static HGLOBAL PortfolioBlock(const std::vector<mw::MWPORTFDATA>& entries);
+    // WM_ADD_LISTED_SECURITIES (every row of the security list's portfolio list) and
+    // WM_ADD_SELECTED_SECURITIES (its selected result rows): each security goes into the next
+    // row from the current one on. Returns the number of securities added.
+    int OnAddSecurityListItems(bool listed);
+    // The security list's rows as (token, market type); none when the list is not open.
+    static std::vector<std::pair<i32, int>> SecurityListItems(bool listed);
+    static constexpr std::size_t kSecurityListItemSize = 6;
+    // WM_MW_FOCUS_RECORD: the first row holding the 52-byte record's security in its market
+    // type becomes current. Returns the row; -1 when no row holds it (nothing is added).
+    static constexpr std::size_t kSecurityTextRecordSize = 52;
+    int FocusSecurityRow(const unsigned char* record, std::size_t size);
 
     // --- Import ----------------------------------------------------------------------------------
     int OnImport();

@@ -7,14 +7,17 @@
 #include "marketwatch/MarketWatchHooks.h"
 #include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
+#include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
@@ -398,9 +401,50 @@ int CMarketWatch::CreatePortfolio()
         kz::MessageBox(QString::fromLatin1(kNoPortfolioRowsText));
         return 0;
     }
-    // Without a security list to take them the entries are dropped.
-    const auto& hook = MarketWatchHooks::Get().createPortfolio;
-    return hook && hook(entries) ? 1 : 0;
+    // The security list is opened when there is none; without one the entries are dropped.
+    const auto securityList = [] {
+        KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
+        return list && list->IsWindow() ? list : nullptr;
+    };
+    KzWindow* list = securityList();
+    if (!list && gApp.m_pMainFrame && kz::IsWindow(gApp.m_pMainFrame->GetSafeHwnd())) {
+        kz::SendMessage(gApp.m_pMainFrame->GetSafeHwnd(), WM_COMMAND, WPARAM(CommandId::SecurityList), 0);
+        list = securityList();
+    }
+    if (!list)
+        return 0;
+    HGLOBAL block = PortfolioBlock(entries);
+    if (!block)
+        return 0;
+    list->SendMessage(WM_SECURITY_LIST_PORTFOLIO, WPARAM(entries.size()), reinterpret_cast<LPARAM>(block));
+    kz::GlobalFree(block);
+    return 1;
+}
+
+HGLOBAL CMarketWatch::PortfolioBlock(const std::vector<MWPORTFDATA>& entries)
+{
+    const std::size_t size = kPortfolioEntrySize * entries.size();
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
+    auto* bytes = static_cast<uint8_t*>(kz::GlobalLock(block));
+    if (!bytes) {
+        kz::GlobalFree(block);
+        return nullptr;
+    }
+    std::memset(bytes, 0, size);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const MWPORTFDATA& e = entries[i];
+        uint8_t* at = bytes + kPortfolioEntrySize * i;
+        hostmsg::ByteWriter out(at, kPortfolioEntrySize);
+        out.I32(0, e.token).I32(28, e.settlementDate).I32(32, e.strikePrice).I16(40, e.caLevel);
+        Put(reinterpret_cast<char*>(at + 4), 2, e.marketTypeLetter);
+        Put(reinterpret_cast<char*>(at + 6), 7, e.instrument);
+        Put(reinterpret_cast<char*>(at + 13), 11, e.symbol);
+        Put(reinterpret_cast<char*>(at + 24), 4, e.series);
+        Put(reinterpret_cast<char*>(at + 36), 4, e.optionType);
+        Put(reinterpret_cast<char*>(at + 42), 26, e.name);
+    }
+    kz::GlobalUnlock(block);
+    return block;
 }
 
 // --- Index values --------------------------------------------------------------------------------
@@ -440,4 +484,122 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
         }
     }
     return count;
+}
+
+// --- Securities from the security list ---------------------------------------------------------
+
+namespace {
+
+void CopyFixed(char* dst, std::size_t width, const char* src, std::size_t srcWidth)
+{
+    std::memset(dst, 0, width);
+    std::memcpy(dst, src, std::min(width - 1, strnlen(src, srcWidth)));
+}
+
+// The key of a stored security, as the security list's rows name it.
+MWSECURITYKEY KeyOfSecurity(const ldb_security_info& sec)
+{
+    MWSECURITYKEY key;
+    CopyFixed(key.instrument, sizeof key.instrument, sec.instrument_name, sizeof sec.instrument_name);
+    CopyFixed(key.symbol, sizeof key.symbol, sec.symbol, sizeof sec.symbol);
+    CopyFixed(key.series, sizeof key.series, sec.series, sizeof sec.series);
+    key.settlementDate = sec.expiry_date;
+    key.strikePrice = sec.strike_price;
+    CopyFixed(key.optionType, sizeof key.optionType, sec.option_type, sizeof sec.option_type);
+    key.caLevel = sec.contract_qualifier;
+    return key;
+}
+
+} // namespace
+
+std::vector<std::pair<i32, int>> CMarketWatch::SecurityListItems(bool listed)
+{
+    std::vector<std::pair<i32, int>> items;
+    KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
+    if (!list || !list->IsWindow())
+        return items;
+    auto* block = reinterpret_cast<HGLOBAL>(list->SendMessage(WM_SECURITY_LIST_ITEMS, listed ? 1 : 0, 0));
+    if (!block)
+        return items;
+    CUtilBlocks::ConsumeDataBlock(0, reinterpret_cast<LPARAM>(block), [&](const unsigned char* data, std::size_t size) {
+        hostmsg::ByteReader in(data, size);
+        // The count is the sender's word; the block's own size bounds what is read.
+        const std::size_t count = std::min<std::size_t>(in.U32(0), size < 4 ? 0 : (size - 4) / kSecurityListItemSize);
+        for (std::size_t i = 0; i < count && in.Ok(); ++i) {
+            const std::size_t at = 4 + kSecurityListItemSize * i;
+            items.emplace_back(in.I32(at), int(in.I16(at + 4)) + 1);
+        }
+    });
+    return items;
+}
+
+int CMarketWatch::OnAddSecurityListItems(bool listed)
+{
+    if (m_pGrid->IsEditingRow())
+        m_pGrid->EndRowEdit(0);
+    m_bDuplicateShown = 0;
+    int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || row >= m_pGrid->GetRowCount())
+        row = RowAtPosition(0);
+    const auto items = SecurityListItems(listed);
+    if (listed)
+        m_bAddIdle = 0;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    int added = 0;
+    for (const auto& [token, type] : items) {
+        ldb_security_info sec{};
+        // A row whose security has left the security master takes no row of the watch.
+        if (!db || db->GetSecurityInfo(token, &sec) != 0)
+            continue;
+        if (AddSecurity(KeyOfSecurity(sec), row, type, 1, 0, 1, 0) == -2)
+            break;
+        ++added;
+        const int position = PositionOfRow(row);
+        if (position >= kMaxRowPosition - 1) {
+            kz::MessageBox(QString::fromLatin1(kRowLimitText));
+            break;
+        }
+        const int next = RowAtPosition(position + 1);
+        if (next < 0)
+            break;
+        row = next;
+        m_pGrid->SetCurrentRow(row, 1);
+    }
+    m_bDuplicateShown = 0;
+    if (listed)
+        m_bAddIdle = 1;
+    return added;
+}
+
+int CMarketWatch::FocusSecurityRow(const unsigned char* record, std::size_t size)
+{
+    if (!record || size < kSecurityTextRecordSize)
+        return -1;
+    const auto text = [record](std::size_t at, std::size_t width) {
+        const char* p = reinterpret_cast<const char*>(record) + at;
+        return QString::fromLatin1(p, qsizetype(strnlen(p, width))).trimmed();
+    };
+    // The 52-byte record: letter 2, instrument 7, symbol 11, series 3, settlement date 12,
+    // strike 11, option type 3, corporate-action level 3, each a NUL-terminated text.
+    const QString letter = text(0, 2);
+    MWSECURITYKEY key;
+    Put(key.instrument, sizeof key.instrument, text(2, 7));
+    Put(key.symbol, sizeof key.symbol, text(9, 11));
+    Put(key.series, sizeof key.series, text(20, 3));
+    const QByteArray date = text(23, 12).toUpper().toLatin1();
+    const long long seconds = date.isEmpty() ? 0 : UtilTime::ParseHostDateText(date.constData());
+    key.settlementDate = seconds < 1 ? -1 : i32(seconds);
+    const int strike = text(35, 11).toInt();
+    key.strikePrice = strike == 0 ? -1 : strike;
+    Put(key.optionType, sizeof key.optionType, text(46, 3));
+    key.caLevel = i16(text(49, 3).toInt());
+    ldb_security_info sec{};
+    if (!LookupSecurity(key, &sec))
+        return -1;
+    for (int row = 0; row < m_pGrid->GetRowCount(); ++row)
+        if (GetRowToken(row) == u32(sec.token) && m_pGrid->GetCellText(row, col::Mkt) == letter) {
+            m_pGrid->SetCurrentRow(row, 1);
+            return row;
+        }
+    return -1;
 }

@@ -68,6 +68,12 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam)
             CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
         return message == WM_DATA_BLOCK ? 1 : 0;
+    case WM_ADD_SELECTED_SECURITIES: OnAddSecurityListItems(false); return 0;
+    case WM_ADD_LISTED_SECURITIES: OnAddSecurityListItems(true); return 0;
+    case WM_MW_FOCUS_RECORD:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
+                                      [this](const unsigned char* m, std::size_t n) { FocusSecurityRow(m, n); });
+        return 1;
     case WM_LOGON_FINISHED: ReloadRows(gApp.GetLoggedOnMarketCount() == 1 ? 1 : 0); return 0;
     case WM_MW_REFRESH:
         if (!s_bRowsLoaded)

@@ -18,13 +18,16 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
+#include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
+#include "shell/MdiHost.h"
 #include "shell/UtilityUi.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -300,4 +303,148 @@ int CMarketWatch::ExportToFile(const QString& path)
 int CMarketWatch::ExportToFile()
 {
     return ExportToFile(MarketWatchHooks::Get().ChooseExportFile(this));
+}
+
+// --- The frame layout and the theme state block ----------------------------------------------
+
+namespace {
+
+// The stored rectangle is the one the frame has with the main frame's toolbar and menu shown:
+// `direction` 1 adds what a hidden toolbar or menu took away, -1 takes it off again.
+QRect ToolbarAndMenuShift(QRect rect, int direction)
+{
+    if (CMdiHost* host = CMdiHost::Get()) {
+        if (!host->IsToolbarVisible())
+            rect.translate(0, direction * host->GetToolbarHeight());
+        if (!host->HasMenu())
+            rect.translate(0, direction * ScreenMetrics::Get().cyMenu);
+    }
+    return rect;
+}
+
+} // namespace
+
+bool CMarketWatch::ParseContainerLayout(const QString& value, ContainerLayout& out)
+{
+    // The title sits between the second and the fourth field from the end, so a bar typed into
+    // a pane's name does not shift the fields after it.
+    const QStringList f = value.split(QLatin1Char('|'));
+    if (f.size() < 6)
+        return false;
+    const QStringList r = f[0].split(QLatin1Char(','));
+    if (r.size() != 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = r[i].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    if (v[2] <= v[0] || v[3] <= v[1])
+        return false;
+    out.frame = QRect(QPoint(v[0], v[1]), QSize(v[2] - v[0], v[3] - v[1]));
+    out.caption = f[1].trimmed().toInt();
+    out.title = f.mid(2, f.size() - 5).join(QLatin1Char('|'));
+    out.tabs = f[f.size() - 3].trimmed().toInt();
+    out.selectedTab = f[f.size() - 2].trimmed().toInt();
+    return true;
+}
+
+QString CMarketWatch::FormatContainerLayout(const ContainerLayout& layout)
+{
+    const QRect& r = layout.frame;
+    return QStringLiteral("%1,%2,%3,%4|%5|%6|%7|%8|")
+        .arg(r.left()).arg(r.top()).arg(r.left() + r.width()).arg(r.top() + r.height())
+        .arg(layout.caption ? 1 : 0)
+        .arg(layout.title.isEmpty() ? QStringLiteral(" ") : layout.title)
+        .arg(layout.tabs)
+        .arg(layout.selectedTab < 0 ? 0 : layout.selectedTab);
+}
+
+BOOL CMarketWatch::LoadSettings()
+{
+    const int k = ShellUtility().FindWindowIndex(kWindowType, this);
+    if (k < 0)
+        return 0;
+    CAppRegistry registry(gApp);
+    const QString containerName = QString::fromLatin1(kz::reg::kMWContainer);
+    QString value;
+    if (registry.ReadUserSettingValue(containerName, value)) {
+        if (value.isEmpty() || value == QLatin1String(" ")) {
+            value = QString::fromLatin1(kz::reg::kDefaultMWContainer);
+            registry.WriteUserSettingValue(containerName, value);
+        }
+        ContainerLayout layout;
+        CMDIChild* frame = GetParentFrame();
+        if (frame && ParseContainerLayout(value, layout)) {
+            // The caption and the tab strip resize the frame around its view: the stored
+            // rectangle, taken with them as they are stored, is applied after them.
+            frame->SetCaptionVisible(layout.caption != 0);
+            frame->setWindowTitle(layout.title);
+            if (layout.tabs == 0 && frame->AreTabsShown())
+                frame->HideTabs(FALSE);
+            else if (layout.tabs == 1 && !frame->AreTabsShown())
+                frame->ShowTabs();
+            if (layout.selectedTab >= 0 && layout.selectedTab < frame->GetTabCount())
+                frame->ActivateTab(layout.selectedTab);
+            frame->MoveWindowScreen(ToolbarAndMenuShift(layout.frame, -1));
+        }
+    }
+    QString lines;
+    if (registry.ReadUserSettingValue(QString::asprintf(kz::reg::kMWFmt, k), lines)) {
+        const QString shown = lines.section(QLatin1Char('|'), 0, 0).trimmed();
+        if (lines.isEmpty() || lines == QLatin1String(" ") || shown == QLatin1String("1"))
+            m_pGrid->SetGridLineColor(m_Colours[GridLine], 1);
+        else if (shown == QLatin1String("0"))
+            m_pGrid->SetGridLineColor(m_pGrid->GetBkColor(), 1);
+    }
+    return 1;
+}
+
+BOOL CMarketWatch::SaveSettings(int)
+{
+    CAppRegistry registry(gApp);
+    if (CMDIChild* frame = GetParentFrame()) {
+        ContainerLayout layout;
+        layout.frame = ToolbarAndMenuShift(frame->GetWindowRect(), 1);
+        layout.caption = frame->HasCaption() ? 1 : 0;
+        layout.title = frame->windowTitle();
+        layout.tabs = frame->AreTabsShown() ? 1 : 0;
+        layout.selectedTab = frame->GetSelectedTab();
+        if (!registry.WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), FormatContainerLayout(layout))) {
+            kz::MessageBox(QStringLiteral("Couldn't store column settings!"));
+            return 0;
+        }
+    }
+    // The grid lines are kept by the window's place among the market watches; a window that is
+    // not registered has none.
+    const int k = ShellUtility().FindWindowIndex(kWindowType, this);
+    if (k >= 0 && !registry.WriteUserSettingValue(QString::asprintf(kz::reg::kMWFmt, k),
+                                                  QStringLiteral("%1|").arg(AreGridLinesShown() ? 1 : 0)))
+        return 0;
+    return 1;
+}
+
+u16 CMarketWatch::GetSettingsBlock(void** block)
+{
+    if (!block)
+        return 0;
+    *block = nullptr;
+    QString layout;
+    m_pGrid->GetColumnLayout(layout);
+    const QByteArray columns = layout.toLatin1();
+    const QByteArray key = m_strLayoutKey.toLatin1();
+    const std::size_t size = 4 + std::size_t(columns.size()) + 1 + std::size_t(key.size()) + 1;
+    if (size > 0xFFFF)
+        return 0;
+    auto* bytes = static_cast<char*>(std::malloc(size));
+    if (!bytes)
+        return 0;
+    const int32_t lines = AreGridLinesShown() ? 1 : 0;
+    std::memcpy(bytes, &lines, 4);
+    std::memcpy(bytes + 4, columns.constData(), std::size_t(columns.size()) + 1);
+    std::memcpy(bytes + 4 + columns.size() + 1, key.constData(), std::size_t(key.size()) + 1);
+    *block = bytes;
+    return u16(size);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What a market watch asks of windows that other libraries own: the security descriptor, the
-// security list's portfolio hand-over and printing. The program wires them at start-up; an
+// order initiator's record, printing and the file dialogs. The program wires them at start-up; an
 // empty hook means the other side is not there, and the command then does what the market
 // watch does without it (nothing shown, the entries dropped, nothing printed).
 #include "platform/KzTypes.h"
@@ -50,9 +50,6 @@ struct MarketWatchHooks {
     std::function<bool(QWidget* parent, const QRect& band, u32 token, int market)> openSecurityDescriptor;
     // Hides the descriptor band a market watch showed, when one is shown.
     std::function<void()> hideSecurityDescriptor;
-    // Hands the entries to the security list (opening it when needed); false when no security
-    // list took them.
-    std::function<bool(const std::vector<mw::MWPORTFDATA>& entries)> createPortfolio;
     // The order initiator's record: with `fields` null answers the record's side (1 buy, 2
     // sell); else writes the fields into it (mode 1 when they name a security).
     std::function<int(void* record, const mw::MWORDERFIELDS* fields)> fillOrderRecord;

@@ -235,7 +235,7 @@ int COrderZORA::SendQuickCancel(ORDER_RECORD c)
         key.contract_qualifier = -1;
         ldb_security_info security{};
         CKovaPlusDB* db = GetKovaPlusDB();
-        if (!db || db->IsValidSecurity(key, &security) != 0)
+        if (!db || db->IsValidUndatedSecurity(key, &security) != 0)
             return Refuse(61713, 3);
         int market = -1;
         int notAllowed = 0;

@@ -208,18 +208,16 @@ int COrderZORA::CheckSecurityOfGroup()
     std::snprintf(key.symbol, sizeof key.symbol, "%s", r.szSymbol);
     std::snprintf(key.series, sizeof key.series, "%s", r.szSeries);
     std::memcpy(key.option_type, "XX", 3);
-    if (std::strcmp(r.szExpiryDate, "-1") == 0) {
-        key.expiry_date = -1;
-    } else {
-        char normal[32] = {};
-        key.expiry_date = UtilTime::NormaliseDateText(r.szExpiryDate, normal, 0)
-                              ? static_cast<i32>(UtilTime::ParseHostDateText(normal))
-                              : 0;
-    }
+    // "-1" and a text that is no date (the placeholder) name no date, as in the quick
+    // cancellation: found whether the security stores -1 or 0 for it.
+    char normal[32] = {};
+    key.expiry_date = std::strcmp(r.szExpiryDate, "-1") != 0 && UtilTime::NormaliseDateText(r.szExpiryDate, normal, 0)
+                          ? static_cast<i32>(UtilTime::ParseHostDateText(normal))
+                          : -1;
     key.strike_price = -1;
     key.contract_qualifier = -1;
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->IsValidSecurity(key, &m_SecurityRecord) != 0)
+    if (!db || db->IsValidUndatedSecurity(key, &m_SecurityRecord) != 0)
         return Refuse(10025, 2);
     const ldb_security_info& s = m_SecurityRecord;
     if (static_cast<u32>(s.token) < kFirstLendingToken)

@@ -82,6 +82,21 @@ inline constexpr UINT WM_APPLY_SETTINGS = WM_USER + 300; // 0x52C
 // that took securities, the opacity slider's released position (wParam 180..255).
 inline constexpr UINT WM_GRID_DIVIDER_POST = WM_USER + 150;       // 0x496
 inline constexpr UINT WM_ADD_SELECTED_SECURITIES = WM_USER + 223; // 0x4DF
+// Posted by the security list to a market watch: add every row of the portfolio list.
+inline constexpr UINT WM_ADD_LISTED_SECURITIES = WM_USER + 228; // 0x4E4
+// What the market watch does with WM_MW_ADD_RECORD: it focuses the row of the record's security.
+inline constexpr UINT WM_MW_FOCUS_RECORD = WM_MW_ADD_RECORD;
+// Sent by a market watch to the security list (window type 36, GUI thread): wParam 1 every row
+// of the portfolio list, 0 the selected rows of the result list. The answer is a data block the
+// sender frees (0 when there are none): a u32 count, then per row its token (u32) and its
+// market type index (i16, the market type minus 1), in list order.
+inline constexpr UINT WM_SECURITY_LIST_ITEMS = WM_USER + 0x7E01;
+// Sent by a market watch's "Create Portfolio" to the security list: wParam the number of
+// entries, lParam a data block of 68-byte entries that stays the sender's. An entry: token (u32
+// at 0), market-type letter (2 at 4), instrument (7 at 6), symbol (11 at 13), series (4 at 24),
+// settlement date (i32 at 28), strike price (i32 at 32), option type (4 at 36), corporate-action
+// level (i16 at 40), security name (26 at 42); texts NUL-terminated, numbers big-endian.
+inline constexpr UINT WM_SECURITY_LIST_PORTFOLIO = WM_USER + 268; // 0x50C
 inline constexpr UINT WM_KP_OPACITY = WM_USER + 265;              // 0x509
 
 // The message-box service's own window in the GUI thread (a worker's notice, a worker's question).

@@ -3,10 +3,12 @@
 #include "securities/CSecurityPrint.h"
 #include "controls/CKPOleDropSource.h"
 #include "controls/CKPOleDropTarget.h"
+#include "core/ByteWriter.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
+#include "platform/KzGlobalMem.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
@@ -535,14 +537,38 @@ void CSecurityList::OnSecuritiesToMarketWatch()
         SetStatus(QStringLiteral("No Securities Selected"));
         return;
     }
+    PostToFirstVisibleMarketWatch(WM_ADD_SELECTED_SECURITIES);
+}
+
+bool CSecurityList::PostToFirstVisibleMarketWatch(UINT message)
+{
     for (int i = 0; i < gApp.GetTaskCount(7); ++i) {
         KzWindow* watch = gApp.GetTaskInfo(7, i).pWnd;
         auto* widget = dynamic_cast<QWidget*>(watch);
-        if (watch && watch->IsWindow() && widget && widget->isVisible()) {
-            watch->PostMessage(WM_ADD_SELECTED_SECURITIES, 0, 0);
-            return;
-        }
+        if (watch && watch->IsWindow() && widget && widget->isVisible())
+            return watch->PostMessage(message, 0, 0) != 0;
     }
+    return false;
+}
+
+HGLOBAL CSecurityList::ItemsBlock(bool listed) const
+{
+    const std::vector<RowData> rows = listed ? AllRows(IDC_PORTFOLIO) : SelectedRows(IDC_SECURITIES);
+    if (rows.empty())
+        return nullptr;
+    const std::size_t size = 4 + kItemSize * rows.size();
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
+    auto* bytes = static_cast<uint8_t*>(kz::GlobalLock(block));
+    if (!bytes) {
+        kz::GlobalFree(block);
+        return nullptr;
+    }
+    hostmsg::ByteWriter out(bytes, size);
+    out.U32(0, static_cast<uint32_t>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        out.I32(4 + kItemSize * i, rows[i].token).I16(4 + kItemSize * i + 4, rows[i].typeIndex);
+    kz::GlobalUnlock(block);
+    return block;
 }
 
 void CSecurityList::AddWatchRows(const std::vector<WatchRow>& rows)

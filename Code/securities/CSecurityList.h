@@ -75,9 +75,18 @@ public:
     void OnClearAll();
     void OnSecurityListClick();
     void OnSecuritiesToMarketWatch();
+    // The rows a market watch adds (WM_SECURITY_LIST_ITEMS): every row of the portfolio list
+    // (listed) or the selected rows of the result list, as a data block the caller frees; null
+    // when there are none.
+    static constexpr std::size_t kItemSize = 6;
+    HGLOBAL ItemsBlock(bool listed) const;
     void OnTodaysListingCheck();
     void OnIsinCheck();
     void AddWatchRows(const std::vector<WatchRow>& rows);
+    // WM_SECURITY_LIST_PORTFOLIO: the entries of a market watch's "Create Portfolio" (68 bytes
+    // each, in a block that stays the sender's) become rows as AddWatchRows makes them.
+    static constexpr std::size_t kPortfolioEntrySize = 68;
+    int OnWatchRowsBlock(std::size_t count, HGLOBAL block);
     std::vector<RowData> SelectedRows(int listId) const;
     std::vector<RowData> AllRows(int listId) const;
     RowData RowOf(int listId, int row) const;
@@ -119,8 +128,6 @@ public:
 
     // F1/F2 (side 1 or 2) start an order for the first selected row; the program installs who does.
     static void SetOrderStarter(std::function<void(int side)> starter);
-    // Set To M&W of the portfolio list: the market watch adds every row of the portfolio list.
-    static void SetPortfolioToWatch(std::function<void(CSecurityList&)> handler);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -131,6 +138,8 @@ protected:
 
 private:
     CSecurityList();
+    // Posts the message to the first market watch that is shown; false when none is.
+    static bool PostToFirstVisibleMarketWatch(UINT message);
     void ClearList(int listId);
     void SetStatus(const QString& text);
     void AppendSecurityRow(const ldb_security_info& s, int typeIndex, bool withNameAndIsin);

@@ -3,11 +3,13 @@
 #include "securities/CSecurityList.h"
 
 #include "securities/SecurityMessages.h"
+#include "core/ByteReader.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "platform/KzAppLog.h"
+#include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -22,6 +24,7 @@
 #include <QTableWidget>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -31,12 +34,6 @@ std::map<int32_t, double>& FreeFloatTable()
 {
     static std::map<int32_t, double> table;
     return table;
-}
-
-std::function<void(CSecurityList&)>& PortfolioToWatch()
-{
-    static std::function<void(CSecurityList&)> handler;
-    return handler;
 }
 
 // A portfolio name as the database keys it: up to 10 characters, trailing blanks removed.
@@ -69,8 +66,6 @@ int16_t FindPortfolio(const QByteArray& name, ldb_portf_info& first, int market)
 }
 
 } // namespace
-
-void CSecurityList::SetPortfolioToWatch(std::function<void(CSecurityList&)> handler) { PortfolioToWatch() = std::move(handler); }
 
 // --- Free float --------------------------------------------------------------------------------
 
@@ -405,8 +400,7 @@ void CSecurityList::OnDeletePortfolio()
 void CSecurityList::OnPortfolioToMarketWatch()
 {
     m_pStatus->clear();
-    if (PortfolioToWatch())
-        PortfolioToWatch()(*this);
+    PostToFirstVisibleMarketWatch(WM_ADD_LISTED_SECURITIES);
 }
 
 // --- Exchange-defined portfolios ---------------------------------------------------------------------
@@ -450,6 +444,35 @@ void CSecurityList::ApplyPortfolioReply(const uint8_t* data, std::size_t size)
     FillPortfolioCombo();
 }
 
+int CSecurityList::OnWatchRowsBlock(std::size_t count, HGLOBAL block)
+{
+    // The block stays the sender's: it is read, never freed here. The count is the sender's
+    // word; the block's own size bounds what is read.
+    const auto* bytes = static_cast<const uint8_t*>(kz::GlobalLock(block));
+    if (!bytes)
+        return 0;
+    const std::size_t size = kz::GlobalSize(block);
+    count = std::min(count, size / kPortfolioEntrySize);
+    const auto text = [](const uint8_t* p, std::size_t width) { return PfFixed(reinterpret_cast<const char*>(p), width); };
+    std::vector<WatchRow> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* at = bytes + kPortfolioEntrySize * i;
+        hostmsg::ByteReader in(at, kPortfolioEntrySize);
+        WatchRow r;
+        r.token = in.I32(0);
+        r.letter = text(at + 4, 2);
+        r.instrument = text(at + 6, 7);
+        r.symbol = text(at + 13, 11);
+        r.series = text(at + 24, 4);
+        r.settlementDate = PfDate(in.I32(28));
+        r.name = text(at + 42, 26);
+        rows.push_back(r);
+    }
+    kz::GlobalUnlock(block);
+    AddWatchRows(rows);
+    return 1;
+}
+
 LRESULT CSecurityList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -458,6 +481,8 @@ LRESULT CSecurityList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_OPEN_TASK: return 0;
     case WM_CLOSE: OnExit(); return 0;
+    case WM_SECURITY_LIST_ITEMS: return reinterpret_cast<LRESULT>(ItemsBlock(wParam == 1));
+    case WM_SECURITY_LIST_PORTFOLIO: return OnWatchRowsBlock(std::size_t(wParam), reinterpret_cast<HGLOBAL>(lParam));
     default: return KzWindow::WindowProc(message, wParam, lParam);
     }
 }

@@ -129,4 +129,52 @@ TEST_F(LdbTest, FiltersChooseWhichLinesAreShown)
     EXPECT_EQ(db.ReadNewLDBMessageCodes(codes, 1, 0, added), -1);
 }
 
+// The message windows' refill after a download: the newest lines of each window, newest first,
+// walking back as far as the window with the fewest shown lines needs, through equal log times
+// in the order they were stored.
+TEST_F(LdbTest, LatestLinesWalkBackUntilBothWindowsAreFull)
+{
+    auto env = GetLdbEnvironment();
+    env.onlineFilterShows = [](const MESSAGE_LINE_RECORD& m, int) { return std::strcmp(m.category, "SYS") == 0; };
+    SetLdbEnvironment(env);
+    // Empty store: the walk finds nothing.
+    std::vector<std::string> first, second;
+    EXPECT_EQ(db.GetLatestLDBMessages(first, second, 3, 0), 1);
+    EXPECT_TRUE(first.empty() && second.empty());
+
+    // One shown message at the very start, then 40 others, four to a second.
+    MESSAGE_LINE_RECORD sys = Msg(99, 1, 2, "SYS");
+    ASSERT_EQ(db.AddMessageToLDB(&sys, 0), 0);
+    for (uint32_t i = 0; i < 40; ++i)
+    {
+        MESSAGE_LINE_RECORD m = Msg(100 + i / 4, 2 + i, 2, "TRD");
+        ASSERT_EQ(db.AddMessageToLDB(&m, 0), 0);
+    }
+    struct Case
+    {
+        int wanted;
+        int16_t result; // 1: the walk reached the first message
+        std::vector<std::string> first, second;
+    };
+    const Case cases[] = {
+        {3, 1, {"msg 41 line 1", "msg 41 line 0", "msg 40 line 1"}, {"msg 1 line 1", "msg 1 line 0"}},
+        {1, 0, {"msg 41 line 1"}, {"msg 99 line 0"}},
+        {0, 0, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        first.clear();
+        second.clear();
+        if (c.wanted == 1)
+        {
+            // A shown message at the end: the walk stops once both windows have their line.
+            MESSAGE_LINE_RECORD late = Msg(200, 99, 1, "SYS");
+            ASSERT_EQ(db.AddMessageToLDB(&late, 0), 0);
+        }
+        EXPECT_EQ(db.GetLatestLDBMessages(first, second, c.wanted, 0), c.result) << c.wanted;
+        EXPECT_EQ(first, c.first) << c.wanted;
+        EXPECT_EQ(second, c.second) << c.wanted;
+    }
+}
+
 } // namespace kzt_message_test

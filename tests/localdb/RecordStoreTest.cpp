@@ -117,6 +117,49 @@ TEST_F(RecordStoreTest, CompoundKeysWalkInOrderWithDuplicatesInInsertionOrder)
     EXPECT_EQ(backward, (std::vector<int32_t>{6, 4, 1, 3, 5, 2}));
 }
 
+// The backward walk in one statement: the order of KeyLast and KeyPrev, a stop where the
+// visitor says, and one snapshot: a row another task adds meanwhile is not met.
+TEST_F(RecordStoreTest, BackwardWalkKeepsKeyOrderAndReadsOneSnapshot)
+{
+    Add(2, "B", 1.0, 1);
+    Add(-5, "Z", 2.0, 2);
+    Add(2, "AB", 3.0, 3);
+    Add(2, "B", 4.0, 4);
+    Add(2, "A", 5.0, 5);
+    Add(10, "", 6.0, 6);
+    ASSERT_EQ(task.KeyFirst(1001), S_OKAY); // the walk leaves this position alone
+
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    Row r{};
+    std::vector<int32_t> seen;
+    const int st = task.KeyWalkBack(1001, &r, [&] {
+        seen.push_back(r.serial);
+        if (seen.size() == 1)
+        {
+            Row late{};
+            late.group = 0;
+            late.serial = 7;
+            EXPECT_EQ(other.FillNew(10001, &late), S_OKAY);
+        }
+        return true;
+    });
+    EXPECT_EQ(st, S_NOTFOUND);
+    EXPECT_EQ(seen, (std::vector<int32_t>{6, 4, 1, 3, 5, 2}));
+    EXPECT_EQ(Serial(), 2);
+    ASSERT_EQ(task.KeyNext(1001), S_OKAY);
+    EXPECT_EQ(Serial(), 7); // the later row, after the walk
+
+    seen.clear();
+    EXPECT_EQ(task.KeyWalkBack(1001, &r, [&] {
+        seen.push_back(r.serial);
+        return seen.size() < 2;
+    }),
+              S_OKAY);
+    EXPECT_EQ(seen, (std::vector<int32_t>{6, 4}));
+    other.Close();
+}
+
 TEST_F(RecordStoreTest, FindsAtOrAfterStrictlyAfterAndAtOrBefore)
 {
     Add(1, "A", 0, 1);

@@ -12,6 +12,7 @@
 #include "MarketWatchFixture.h"
 
 #include "marketwatch/CMwImportFile.h"
+#include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "settings/AppSettingsFields.h"
 #include "settings/KzPaths.h"
@@ -30,6 +31,38 @@ using namespace kztest;
 using namespace mw;
 
 namespace {
+
+// The security list as "Create Portfolio" reaches it: the entries are read during the send (the
+// block stays the sender's).
+class PortfolioReceiver : public KzWindow {
+public:
+    struct Entry {
+        i32 token;
+        std::string letter, symbol, series;
+        i32 settlementDate;
+    };
+    std::vector<Entry> got;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_SECURITY_LIST_PORTFOLIO)
+            return KzWindow::WindowProc(message, wParam, lParam);
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+        const auto* bytes = static_cast<const uint8_t*>(kz::GlobalLock(block));
+        const std::size_t count = std::min<std::size_t>(wParam, kz::GlobalSize(block) / CMarketWatch::kPortfolioEntrySize);
+        for (std::size_t i = 0; bytes && i < count; ++i) {
+            const uint8_t* at = bytes + CMarketWatch::kPortfolioEntrySize * i;
+            const auto text = [at](std::size_t off, std::size_t width) {
+                const char* c = reinterpret_cast<const char*>(at + off);
+                return std::string(c, strnlen(c, width));
+            };
+            hostmsg::ByteReader in(at, CMarketWatch::kPortfolioEntrySize);
+            got.push_back({in.I32(0), text(4, 2), text(13, 11), text(24, 4), in.I32(28)});
+        }
+        kz::GlobalUnlock(block);
+        return 1;
+    }
+};
 
 class MarketWatchCommandsTest : public ::testing::Test {
 protected:
@@ -164,22 +197,30 @@ TEST_F(MarketWatchCommandsTest, PortfoliosTakeTheSelectedSecuritiesAndRefuseAnEm
     Add(0, "ALPHA", "EQ");
     Add(1, "BETA", "EQ", 4); // an auction row never goes into a portfolio
     Add(2, "GAMMA", "BE");
-    std::vector<MWPORTFDATA> got;
-    MarketWatchHooks::Get().createPortfolio = [&](const std::vector<MWPORTFDATA>& e) {
-        got = e;
-        return true;
-    };
+    // No security list and no main frame to open one: the entries are dropped.
+    w.GetGrid()->SelectRange(0, 0, 2, 3);
+    EXPECT_EQ(w.CreatePortfolio(), 0);
+
+    PortfolioReceiver list;
+    list.CreateEndpoint();
+    gApp.RegisterWindow(WindowType::SecurityList, &list);
+    const long long blocks = kz::LiveBlockCount();
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdPortfolioFull), 1);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].token, 11);
-    EXPECT_EQ(got[1].symbol, QStringLiteral("GAMMA"));
+    ASSERT_EQ(list.got.size(), 2u);
+    EXPECT_EQ(list.got[0].token, 11);
+    EXPECT_EQ(list.got[0].letter, "N");
+    EXPECT_EQ(list.got[0].settlementDate, -1);
+    EXPECT_EQ(list.got[1].symbol, "GAMMA");
+    EXPECT_EQ(list.got[1].series, "BE");
+    EXPECT_EQ(kz::LiveBlockCount(), blocks) << "the sender frees the entries after the send";
     EXPECT_EQ(w.GetGrid()->GetSelStartRow(), -1); // Full clears the selection afterwards
     EXPECT_TRUE(m_boxes.texts().empty());
 
-    got.clear();
+    list.got.clear();
     w.GetGrid()->SelectRange(5, 0, 7, 3);
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdPortfolioFull + 1), 1);
-    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(list.got.empty());
+    gApp.RemoveRegisteredWindow(WindowType::SecurityList, &list);
     ASSERT_EQ(m_boxes.texts().size(), 1u);
     EXPECT_EQ(m_boxes.texts()[0], QString::fromLatin1(CMarketWatch::kNoPortfolioRowsText));
 }

@@ -161,6 +161,35 @@ TEST_F(StoredOrderTest, QuickCancellation)
     EXPECT_EQ(second, 2060);
 }
 
+// A lending security without a maturity date is stored with 0 where a capital-market security
+// stores -1: the order check and the quick cancellation both read "-1" and the placeholder as
+// no date and find either; a real date finds neither.
+TEST_F(StoredOrderTest, UndatedSecurityIsFoundByTheOrderCheckAndTheQuickCancellation)
+{
+    struct Case {
+        i32 stored;
+        const char* text;
+        bool found;
+    } cases[] = {
+        {-1, "-1", true}, {-1, "DDMMMYYYY", true}, {0, "-1", true}, {0, "DDMMMYYYY", true}, {0, "15JAN2030", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " stored " + std::to_string(c.stored));
+        security.expiry_date = c.stored;
+        ASSERT_EQ(db.UpdtSecInLDB(security, 0), 0);
+        ORDER_RECORD r = Order();
+        SET_TEXT(r.szExpiryDate, c.text);
+        COrderZORA entry(values, &helper);
+        EXPECT_EQ(entry.Validate(r), c.found ? 1 : 0);
+        EXPECT_EQ(entry.ErrorId(), c.found ? -1 : 10025);
+
+        g_bQuickCancelPending = 0;
+        COrderZORA cancel(values, &helper);
+        EXPECT_EQ(cancel.SendQuickCancel(r), c.found ? 1 : 0);
+        EXPECT_EQ(cancel.ErrorId(), c.found ? 61723 : 61713);
+    }
+}
+
 TEST(AuctionSide, BorrowingActionsAskForSideOne)
 {
     for (const char* a : {"BUY", "BORROW", "recall"})

@@ -5,6 +5,9 @@
 #include "securities/CSecurityList.h"
 #include "securities/CSecurityPrint.h"
 #include "controls/CKPOleDropTarget.h"
+#include "core/ByteReader.h"
+#include "core/ByteWriter.h"
+#include "core/WindowTypes.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -485,3 +488,97 @@ TEST_F(SecurityListTest, PortfolioErrorRepliesAndLyingCounts)
 }
 
 } // namespace
+
+namespace {
+
+// A shown market watch, as the list finds it among the windows of type 7.
+class WatchStandIn : public QWidget, public RecordingWindow {
+};
+
+std::vector<std::pair<int32_t, int16_t>> Items(HGLOBAL block)
+{
+    std::vector<std::pair<int32_t, int16_t>> out;
+    const auto* bytes = static_cast<const uint8_t*>(kz::GlobalLock(block));
+    if (!bytes)
+        return out;
+    hostmsg::ByteReader in(bytes, kz::GlobalSize(block));
+    for (uint32_t i = 0, n = in.U32(0); i < n && in.Ok(); ++i)
+        out.emplace_back(in.I32(4 + 6 * i), in.I16(8 + 6 * i));
+    kz::GlobalUnlock(block);
+    kz::GlobalFree(block);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SecurityListTest, SetToMarketWatchPostsToTheShownWatchWhichReadsTheRowsAsItems)
+{
+    WatchStandIn watch;
+    watch.CreateEndpoint();
+    gApp.RegisterWindow(WindowType::MarketWatch, &watch);
+    Search("ALL", "NORMAL");
+    SelectRows(CSecurityList::IDC_SECURITIES, {0, 2});
+    // Not shown: nothing is posted.
+    m_list->OnSecuritiesToMarketWatch();
+    PumpAll();
+    EXPECT_EQ(watch.Count(WM_ADD_SELECTED_SECURITIES), 0u);
+    watch.show();
+    m_list->OnSecuritiesToMarketWatch();
+    PumpAll();
+    ASSERT_EQ(watch.Count(WM_ADD_SELECTED_SECURITIES), 1u);
+    EXPECT_EQ(watch.Params(WM_ADD_SELECTED_SECURITIES)[0], 0u);
+    using Items_ = std::vector<std::pair<int32_t, int16_t>>;
+    EXPECT_EQ(Items(reinterpret_cast<HGLOBAL>(m_list->SendMessage(WM_SECURITY_LIST_ITEMS, 0, 0))),
+              (Items_{{11, 0}, {150001, 0}}));
+    EXPECT_EQ(m_list->SendMessage(WM_SECURITY_LIST_ITEMS, 1, 0), 0) << "the portfolio list is empty";
+
+    m_list->PortfolioCombo()->setEditText(QStringLiteral("MINE"));
+    m_list->OnMove();
+    SelectRows(CSecurityList::IDC_SECURITIES, {1});
+    m_list->OnMove();
+    m_list->OnPortfolioToMarketWatch();
+    PumpAll();
+    EXPECT_EQ(watch.Count(WM_ADD_LISTED_SECURITIES), 1u);
+    EXPECT_EQ(Items(reinterpret_cast<HGLOBAL>(m_list->SendMessage(WM_SECURITY_LIST_ITEMS, 1, 0))),
+              (Items_{{11, 0}, {150001, 0}, {12, 0}}));
+    m_list->OnClearAll();
+    EXPECT_EQ(m_list->SendMessage(WM_SECURITY_LIST_ITEMS, 0, 0), 0);
+    gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
+}
+
+// "Create Portfolio" of a market watch: its entries become the first rows; the block stays the
+// sender's, and a count beyond the block is not read.
+TEST_F(SecurityListTest, PortfolioEntriesOfAMarketWatchBecomeTheFirstRows)
+{
+    Search("SLBINS");
+    constexpr std::size_t kEntry = CSecurityList::kPortfolioEntrySize;
+    HGLOBAL block = kz::GlobalAlloc(2 * kEntry);
+    auto* bytes = static_cast<uint8_t*>(kz::GlobalLock(block));
+    std::memset(bytes, 0, 2 * kEntry);
+    const struct {
+        int32_t token;
+        const char *letter, *symbol, *series;
+        int32_t date;
+        const char* name;
+    } entries[] = {{11, "N", "ALPHA", "EQ", -1, "ALPHA LTD"}, {150001, "O", "ZALPHA", "XX", 1000000000, "ALPHA LENDING"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        uint8_t* at = bytes + kEntry * i;
+        hostmsg::ByteWriter(at, kEntry).I32(0, entries[i].token).I32(28, entries[i].date);
+        std::strcpy(reinterpret_cast<char*>(at + 4), entries[i].letter);
+        std::strcpy(reinterpret_cast<char*>(at + 6), "EQUITY");
+        std::strcpy(reinterpret_cast<char*>(at + 13), entries[i].symbol);
+        std::strcpy(reinterpret_cast<char*>(at + 24), entries[i].series);
+        std::strcpy(reinterpret_cast<char*>(at + 42), entries[i].name);
+    }
+    kz::GlobalUnlock(block);
+    EXPECT_EQ(m_list->SendMessage(WM_SECURITY_LIST_PORTFOLIO, 1000, reinterpret_cast<LPARAM>(block)), 1);
+    ASSERT_TRUE(kz::IsLiveBlock(block));
+    kz::GlobalFree(block);
+    EXPECT_EQ(Rows(), (QStringList{"ALPHA:N", "ZALPHA:O", "ZALPHA:N", "ZBETA:N"}));
+    EXPECT_EQ(Column(CSecurityList::IDC_SECURITIES, 3)[1], QString());
+    EXPECT_EQ(Column(CSecurityList::IDC_SECURITIES, 4)[0], QString());
+    EXPECT_FALSE(Column(CSecurityList::IDC_SECURITIES, 4)[1].isEmpty());
+    EXPECT_EQ(Column(CSecurityList::IDC_SECURITIES, 5)[1], QStringLiteral("ALPHA LENDING"));
+    EXPECT_EQ(m_list->RowOf(CSecurityList::IDC_SECURITIES, 1).token, 150001);
+    EXPECT_EQ(m_list->RowOf(CSecurityList::IDC_SECURITIES, 1).typeIndex, 1);
+}

@@ -1,5 +1,5 @@
-// A lending-market order through the real program: after the logon a security typed into the
-// market watch is ordered with F1, the order is typed into the order window with keys, the
+// A lending-market order through the real program: after the logon a lending security typed into
+// a market watch row is ordered with F1, the order is typed into the order window with keys, the
 // alert-quantity question is answered in its real box, the right Ctrl key confirms, and the
 // demo exchange receives the exact request while the window says the order is complete.
 #include "StoryWorld.h"
@@ -102,6 +102,35 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
         << world.User().Transcript().toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return Watch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
+    // The trader types the demo exchange's first lending security into the first row: F4, the
+    // instrument (the row offers none while the instruments of both markets are known), symbol,
+    // series, Enter. The security has no maturity date: its record holds 0 where the row asks
+    // for no date.
+    CMarketWatch* watch = Watch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
+    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
+        world.User().Type(QStringLiteral("ZORINS"));
+        world.User().Press(Qt::Key_Tab);
+    }
+    world.User().Type(QStringLiteral("ZDEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("SL"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
+        << [&] {
+               QStringList cells;
+               for (int c = mw::col::Mkt; c <= mw::col::UpdateIndicator; ++c)
+                   cells << watch->GetGrid()->GetCellText(0, c) + QLatin1Char('/') +
+                                (watch->Editor(c) ? watch->Editor(c)->text() : QString());
+               return cells.join(QLatin1Char(' ')).toStdString();
+           }()
+        << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
+    EXPECT_EQ(watch->GetRowMessage(0), QString());
+
     // The demo exchange sends no instrument master: the lending instrument is put in as its
     // download would, and the security the order is for names it, as it would had the
     // instrument come first.
@@ -116,10 +145,7 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
 
-    // F1 on the market watch opens the order window for a borrow order. (A lending security
-    // cannot be put into a market watch row yet: the row looks it up with no settlement date
-    // as -1, while the host's lending securities carry 0.)
-    CMarketWatch* watch = Watch();
+    // F1 on the row opens the order window for a borrow order of its security.
     watch->setFocus();
     world.User().Press(Qt::Key_F1);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindow() && OrderWindow()->isVisible(); }, kStepMs))
@@ -127,15 +153,11 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     COrderWindow* w = OrderWindow();
     EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
     EXPECT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    EXPECT_EQ(w->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(w->Text(COrderWindow::fSymbol), "ZDEMO00001");
+    EXPECT_EQ(w->Text(COrderWindow::fSeries), "SL");
     EXPECT_EQ(w->StaticText(COrderWindow::sStatusLeft), "ORDER ENTRY");
 
-    // Symbol, series, quantity, price, account and participant, moving on with Tab.
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fSymbol)->selectAll();
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
+    // Quantity, price, account and participant, moving on with Tab.
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
     w->Edit(COrderWindow::fQuantity)->selectAll();
     world.User().Type(QStringLiteral("50"));

@@ -978,6 +978,40 @@ int Task::KeyPrev(int field)
                     &k, 0);
 }
 
+int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visit)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    if (!record || !visit)
+        return Fail(S_BADARG, "backward walk of key " + std::to_string(field));
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    const std::string c = Column(field);
+    sqlite3_stmt* s = Prepare("SELECT img FROM " + Table(rec->type) + " ORDER BY " + c + " DESC,id DESC");
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    for (;;)
+    {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return S_NOTFOUND;
+        if (rc != SQLITE_ROW)
+            return StorageError("key walk of " + Table(rec->type));
+        // As RecRead: a stored image of another size is cut or zero-filled to the record size.
+        const int bytes = sqlite3_column_bytes(s, 0);
+        std::memset(record, 0, rec->size);
+        if (bytes > 0)
+            std::memcpy(record, sqlite3_column_blob(s, 0), std::min<size_t>(size_t(bytes), rec->size));
+        if (!visit())
+            return S_OKAY;
+    }
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
 int Task::InitFile(int fileNumber)

@@ -117,6 +117,11 @@ public:
     int KeyLast(int field);
     int KeyNext(int field);
     int KeyPrev(int field);
+    // The records of a key from its last entry backwards, read by one statement (one read
+    // snapshot): each is copied into record and visit is called, until it answers false
+    // (S_OKAY) or the first entry has been visited (S_NOTFOUND). Positions and the current
+    // record stay as they were; visit must not call this task.
+    int KeyWalkBack(int field, void* record, const std::function<bool()>& visit);
 
     // Files.
     int InitFile(int fileNumber);

@@ -1,0 +1,192 @@
+// The market watch frame's layout and grid lines kept in the user's settings, and the state block
+// a theme file stores for the window.
+#include "marketwatch/CMarketWatch.h"
+#include "controls/CGridCtrl.h"
+#include "platform/KzMessageBox.h"
+#include "session/CAppSession.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
+
+#include "MarketWatchFixture.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace kztest;
+
+namespace {
+
+class MarketWatchLayoutTest : public ::testing::Test {
+protected:
+    MarketWatchLayoutTest() : m_host(&m_area) {}
+
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        gApp.m_fXFactor = gApp.m_fYFactor = 1.0f;
+        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
+        gApp.m_PaneNames = QStringList(5, QString());
+        gApp.m_bRoutingHold = 0;
+        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        gApp.m_lCurrentUserId = 4321;
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &m_handler);
+        m_area.setGeometry(0, 0, 1000, 700);
+        m_area.show();
+        CMdiHost::Set(&m_host);
+        RegisterMarketWatchView();
+        for (const char* name : {kz::reg::kMWContainer, "MW0"})
+            CAppRegistry(gApp).DeleteUserSettingValue(QString::fromLatin1(name));
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* w : m_area.subWindowList())
+            if (auto* frame = dynamic_cast<CMDIChild*>(w))
+                frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PumpAll();
+        CMdiHost::Set(nullptr);
+        gApp.RemoveRegisteredWindow(WindowType::MktWatchThrdHndlr, &m_handler);
+        SetKovaPlusDB(m_old);
+        CMarketWatch::SetRowsLoaded(false);
+        gApp.ResetForTest();
+    }
+
+    CMarketWatch* OpenInFrame()
+    {
+        auto* info = new TASK_CREATE_INFO;
+        info->pViewClass = GetViewClass(WindowType::MarketWatch);
+        info->nKind = WindowType::MarketWatch;
+        info->cs.x = 10;
+        info->cs.y = 10;
+        info->cs.cx = 300;
+        info->cs.cy = 200;
+        info->cs.style = kzws::Child | kzws::Visible;
+        CMDIChild* frame = CAppFactory::CreateMDIChild(info);
+        return frame ? dynamic_cast<CMarketWatch*>(frame->GetCurrentView()) : nullptr;
+    }
+
+    static QString Stored(const char* name)
+    {
+        QString value;
+        CAppRegistry(gApp).ReadUserSettingValue(QString::fromLatin1(name), value);
+        return value;
+    }
+
+    QMdiArea m_area;
+    CSimpleMdiHost m_host;
+    MarketWatchDb m_db;
+    WatchRecorder m_handler;
+    CKovaPlusDB* m_old = nullptr;
+    kz::MessageBoxRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(MarketWatchLayoutTest, ContainerValuesParseOnlyWhenWhole)
+{
+    CMarketWatch::ContainerLayout l;
+    ASSERT_TRUE(CMarketWatch::ParseContainerLayout(QString::fromLatin1(kz::reg::kDefaultMWContainer), l));
+    EXPECT_EQ(l.frame, QRect(QPoint(1, 111), QSize(801, 456)));
+    EXPECT_EQ(l.caption, 0);
+    EXPECT_EQ(l.title, QStringLiteral(" "));
+    EXPECT_EQ(l.tabs, 1);
+    EXPECT_EQ(l.selectedTab, 0);
+    EXPECT_EQ(CMarketWatch::FormatContainerLayout(l), QString::fromLatin1(kz::reg::kDefaultMWContainer));
+
+    // A bar in the title leaves the fields after it where they are.
+    ASSERT_TRUE(CMarketWatch::ParseContainerLayout(QStringLiteral("5,6,105,56|1|Mine|Yours|0|2|"), l));
+    EXPECT_EQ(l.title, QStringLiteral("Mine|Yours"));
+    EXPECT_EQ(l.caption, 1);
+    EXPECT_EQ(l.tabs, 0);
+    EXPECT_EQ(l.selectedTab, 2);
+    l.title.clear();
+    EXPECT_EQ(CMarketWatch::FormatContainerLayout(l), QStringLiteral("5,6,105,56|1| |0|2|"));
+
+    for (const char* bad : {"", "1,111,802,567|0| |1|", "1,111,802|0| |1|0|", "1,111,x,567|0| |1|0|",
+                            "802,111,1,567|0| |1|0|", "1,567,802,111|0| |1|0|"})
+        EXPECT_FALSE(CMarketWatch::ParseContainerLayout(QString::fromLatin1(bad), l)) << bad;
+}
+
+TEST_F(MarketWatchLayoutTest, FrameLayoutAndGridLinesComeBackAsSaved)
+{
+    CMarketWatch* w = OpenInFrame();
+    ASSERT_NE(w, nullptr);
+    CMDIChild* frame = w->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+
+    // An empty value: the default is written and applied. The main frame shows no menu here, so
+    // the frame sits a menu's height above the stored rectangle.
+    CAppRegistry(gApp).WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), QString());
+    ASSERT_EQ(w->LoadSettings(), 1);
+    EXPECT_EQ(Stored(kz::reg::kMWContainer), QString::fromLatin1(kz::reg::kDefaultMWContainer));
+    EXPECT_EQ(frame->GetWindowRect(), QRect(QPoint(1, 111 - ScreenMetrics::Get().cyMenu), QSize(801, 456)));
+    EXPECT_FALSE(frame->HasCaption());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral(" "));
+    EXPECT_TRUE(frame->AreTabsShown());
+    EXPECT_TRUE(w->AreGridLinesShown());
+
+    frame->MoveWindowScreen(QRect(QPoint(40, 60), QSize(500, 300)));
+    frame->setWindowTitle(QStringLiteral("Morning"));
+    frame->SetCaptionVisible(true);
+    frame->HideTabs(FALSE);
+    w->GetGrid()->SetGridLineColor(w->GetGrid()->GetBkColor(), 0);
+    const QRect saved = frame->GetWindowRect();
+    ASSERT_EQ(w->SaveSettings(0), 1);
+    EXPECT_EQ(Stored(kz::reg::kMWContainer), QStringLiteral("%1,%2,%3,%4|1|Morning|0|0|")
+                                                 .arg(saved.left())
+                                                 .arg(saved.top() + ScreenMetrics::Get().cyMenu)
+                                                 .arg(saved.left() + saved.width())
+                                                 .arg(saved.top() + ScreenMetrics::Get().cyMenu + saved.height()));
+    EXPECT_EQ(Stored("MW0"), QStringLiteral("0|"));
+
+    frame->MoveWindowScreen(QRect(QPoint(200, 200), QSize(100, 100)));
+    frame->setWindowTitle(QStringLiteral("other"));
+    frame->ShowTabs();
+    w->GetGrid()->SetGridLineColor(w->m_Colours[CMarketWatch::GridLine], 0);
+    ASSERT_EQ(w->LoadSettings(), 1);
+    EXPECT_EQ(frame->GetWindowRect(), saved);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Morning"));
+    EXPECT_TRUE(frame->HasCaption());
+    EXPECT_FALSE(frame->AreTabsShown());
+    EXPECT_FALSE(w->AreGridLinesShown());
+    EXPECT_TRUE(m_boxes.texts().empty());
+
+    // A damaged value moves nothing.
+    CAppRegistry(gApp).WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), QStringLiteral("9,9|x|"));
+    ASSERT_EQ(w->LoadSettings(), 1);
+    EXPECT_EQ(frame->GetWindowRect(), saved);
+}
+
+TEST_F(MarketWatchLayoutTest, ANotRegisteredWindowLoadsNothingAndTheThemeBlockHoldsLinesLayoutAndKey)
+{
+    CMarketWatch loose;
+    EXPECT_EQ(loose.LoadSettings(), 0);
+    EXPECT_EQ(Stored(kz::reg::kMWContainer), QString());
+
+    void* block = nullptr;
+    const u16 size = loose.GetSettingsBlock(&block);
+    ASSERT_NE(block, nullptr);
+    QString layout;
+    loose.GetGrid()->GetColumnLayout(layout);
+    const QByteArray columns = layout.toLatin1();
+    const QByteArray key = QStringLiteral("MW%1").arg(CMarketWatch::Count()).toLatin1();
+    ASSERT_EQ(size, 4 + columns.size() + 1 + key.size() + 1);
+    const char* bytes = static_cast<const char*>(block);
+    int32_t lines = -1;
+    std::memcpy(&lines, bytes, 4);
+    EXPECT_EQ(lines, loose.AreGridLinesShown() ? 1 : 0);
+    EXPECT_STREQ(bytes + 4, columns.constData());
+    EXPECT_STREQ(bytes + 4 + columns.size() + 1, key.constData());
+    std::free(block);
+    EXPECT_EQ(loose.GetSettingsBlock(nullptr), 0);
+}
