@@ -96,13 +96,19 @@ public:
     void FillMarketListForOrder();
     int PrepareOrderNumberForm();
     int PrepareQuickCancelForm();
+    // Branch id and User id of a quick cancellation by the user type of the market.
+    void SetQuickCancelBranchUser(int market);
+    // The rules of a list field whose entry the user changed with a key.
+    void Validate(UINT controlId) override;
     void RestoreStandardLayout();
     void ApplyQuickCancelLayout();
     // Fills the form from the initial data; 0 (message shown) when its market is not logged on.
     int FillFormFromInitialData();
     void SetClientAccountFields();
     void SetProAccountFields();
+    // The dependent fields of the book type (the auction book included) and of the validity.
     void ApplyBookRules();
+    void ApplyAuctionBook();
     void ApplyValidityRules();
 
     // --- Status line, errors and field events ------------------------------------------------

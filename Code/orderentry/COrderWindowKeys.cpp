@@ -520,8 +520,20 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
         }
     }
     CGEdit* e = Edit(field);
+    // An auction order goes round Book type and Auction number until the auction's security
+    // information has been put into the form.
+    auto auctionRing = [&]() {
+        if ((field != fBook && field != fAuctionNumber) || quick || m_bAwaitingInfo || m_nOpenSubCode == 4 ||
+            Text(fBook) != QLatin1String("AU"))
+            return false;
+        if (CGEdit* to = Edit(field == fBook ? fAuctionNumber : fBook))
+            to->setFocus(Qt::TabFocusReason);
+        return true;
+    };
     switch (code) {
     case VK_BACK:
+        if (auctionRing())
+            return 0;
         if (!e)
             break;
         if (e->text().isEmpty()) {
@@ -558,6 +570,8 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
         }
         if (field == fBook && !quick)
             ApplyBookRules();
+        if (auctionRing())
+            return 0;
         if (field == fValidity)
             ApplyValidityRules();
         if (field == fProCli && !quick) {

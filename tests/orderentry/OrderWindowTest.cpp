@@ -681,3 +681,152 @@ TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
     EXPECT_EQ(opened[0].second, "NEWAC");
     EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
 }
+
+// --- Book, validity and quick-cancellation field rules ----------------------------------------------
+
+// Each book type shapes the dependent fields: which are shown, which take input and which
+// prompt they show.
+TEST_F(OrderWindowTest, EachBookTypeShapesItsDependentFields)
+{
+    Open(Entry());
+    struct Shape {
+        int field;
+        bool shown, enabled;
+        const char* text;
+    };
+    struct Case {
+        const char* book;
+        std::vector<Shape> shapes;
+    } cases[] = {
+        {"RL", {{COrderWindow::fDisclosed, true, true, "DISCLOSED"}, {COrderWindow::fTrigger, false, false, ""},
+                {COrderWindow::fSpecialTerms, true, false, ""}, {COrderWindow::fMinFill, true, false, ""},
+                {COrderWindow::fGoodTillDate, true, false, ""}, {COrderWindow::fAuctionNumber, false, false, ""}}},
+        {"ST", {{COrderWindow::fDisclosed, true, true, "DISCLOSED"}, {COrderWindow::fSpecialTerms, true, true, "MF"},
+                {COrderWindow::fMinFill, true, true, "MF QTY"}}},
+        {"SL", {{COrderWindow::fDisclosed, false, false, ""}, {COrderWindow::fTrigger, true, true, "TRG PRICE"},
+                {COrderWindow::fSpecialTerms, true, true, "MF"}, {COrderWindow::fMinFill, true, true, "MF QTY"}}},
+        {"NT", {{COrderWindow::fDisclosed, false, false, ""}, {COrderWindow::fCounterParty, true, true, "CPID"},
+                {COrderWindow::fSpecialTerms, true, false, ""}, {COrderWindow::fMinFill, true, false, ""}}},
+        {"OL", {{COrderWindow::fDisclosed, true, false, ""}, {COrderWindow::fTrigger, false, false, ""},
+                {COrderWindow::fCounterParty, false, false, ""}, {COrderWindow::fSpecialTerms, true, false, ""}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, c.book));
+        window->Validate(COrderWindow::fBook);
+        EXPECT_EQ(window->Text(COrderWindow::fValidity), "DAY") << c.book;
+        for (const Shape& s : c.shapes) {
+            EXPECT_EQ(window->IsFieldVisible(s.field), s.shown) << c.book << " field " << s.field;
+            EXPECT_EQ(window->IsFieldEnabled(s.field), s.enabled) << c.book << " field " << s.field;
+            EXPECT_EQ(window->Text(s.field), s.text) << c.book << " field " << s.field;
+        }
+    }
+}
+
+// The auction book takes its periods from the market's system parameters and its auction
+// number from the auction inquiry only.
+TEST_F(OrderWindowTest, TheAuctionBookShowsTheMarketsPeriods)
+{
+    gApp.m_MarketSession[1].m_wSystemParams[3] = 90;
+    gApp.m_MarketSession[1].m_wSystemParams[4] = 5;
+    gApp.m_MarketSession[0].m_wSystemParams[0] = 2;
+    ORDER_INIT_DATA r = Entry();
+    r.nSource = 17;
+    r.nAuctionNumber = 1234;
+    Open(r);
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fCompetitor), "01:30");
+    EXPECT_EQ(window->Text(COrderWindow::fSolicitor), "00:05");
+    EXPECT_EQ(window->Text(COrderWindow::fSettlement), "2");
+    EXPECT_EQ(window->Text(COrderWindow::fAuctionNumber), "1234");
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fAuctionNumber));
+    for (int f : {COrderWindow::fDisclosed, COrderWindow::fTrigger, COrderWindow::fMinFill, COrderWindow::fSpecialTerms,
+                  COrderWindow::fGoodTillDate})
+        EXPECT_FALSE(window->IsFieldVisible(f)) << "field " << f;
+
+    window->CloseTask();
+    Open(Entry()); // from a market watch row: no auction number yet
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fAuctionNumber), "0");
+
+    // Tab goes round Book type and Auction number until the auction is known.
+    Edit(COrderWindow::fBook)->setFocus();
+    Key(Edit(COrderWindow::fBook), Qt::Key_Tab);
+    EXPECT_TRUE(Edit(COrderWindow::fAuctionNumber)->hasFocus());
+    Key(Edit(COrderWindow::fAuctionNumber), Qt::Key_Tab);
+    EXPECT_TRUE(Edit(COrderWindow::fBook)->hasFocus());
+}
+
+// An immediate order hides the disclosed quantity with its prompt; a day order shows it again,
+// unless the special terms are all-or-none.
+TEST_F(OrderWindowTest, AnImmediateOrderHidesTheDisclosedQuantity)
+{
+    Open(Entry());
+    window->SetText(COrderWindow::fDisclosed, "100");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "IOC"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "DISCLOSED");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "DAY"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "DISCLOSED");
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "ST"));
+    window->Validate(COrderWindow::fBook);
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fSpecialTerms, "AON"));
+    window->Validate(COrderWindow::fSpecialTerms);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fMinFill));
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fMinFill));
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "DAY"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed)) << "all or none discloses nothing";
+}
+
+// A stored order being modified shows its own disclosed quantity where the book takes one.
+TEST_F(OrderWindowTest, AModifiedOrderKeepsItsOwnDisclosedQuantity)
+{
+    ORDER_INIT_DATA r = Entry(2);
+    r.nMode = 3;
+    Open(r);
+    ORDER_RECORD stored = Order();
+    stored.nMode = 3;
+    stored.dOrderNumber = 42;
+    SET_TEXT(stored.szDisclosedQty, "50");
+    window->OpenTask(1, &stored, sizeof stored);
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u);
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "50");
+}
+
+// In a quick cancellation the branch and user follow the user type of the market chosen.
+TEST_F(OrderWindowTest, QuickCancellationBranchAndUserFollowTheMarketsUserType)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[0].m_nUserType = 5;
+    gApp.m_MarketSession[0].m_nBranchId = 7;
+    gApp.m_MarketSession[1].m_nUserType = 0;
+    gApp.m_MarketSession[1].m_nBranchId = 3;
+    ORDER_INIT_DATA r{};
+    r.nMode = 6;
+    r.nSide = 1;
+    r.nMarket = 1;
+    SET_TEXT(r.szInstrument, "INSTR");
+    SET_TEXT(r.szSymbol, "SYMBOL");
+    Open(r);
+    EXPECT_EQ(window->Text(COrderWindow::fBranch), "3");
+    EXPECT_EQ(window->Text(COrderWindow::fUser), "202");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fUser));
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fMarket, "CM"));
+    window->Validate(COrderWindow::fMarket);
+    EXPECT_EQ(window->InitData()->nMarket, 0);
+    EXPECT_EQ(window->Text(COrderWindow::fBranch), "7");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fBranch));
+    EXPECT_EQ(window->Text(COrderWindow::fUser), "USER");
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fUser));
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL");
+}
