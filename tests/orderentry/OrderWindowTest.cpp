@@ -440,6 +440,8 @@ TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAf
     const int state = window->OrderState();
     EXPECT_TRUE(state == COrderWindow::Complete || state == COrderWindow::Refused) << state;
     if (state == COrderWindow::Complete) {
+        ASSERT_FALSE(helper.requests.empty());
+        EXPECT_EQ(Decode(helper.requests.back()).participantType, 'S') << "the auction was started by the other side";
         // Complete: only Esc is taken, also after the auction's opening.
         const std::size_t sent = helper.requests.size();
         KeypadEnter(COrderWindow::fQuantity);
