@@ -98,6 +98,8 @@ public:
     int PrepareQuickCancelForm();
     // Branch id and User id of a quick cancellation by the user type of the market.
     void SetQuickCancelBranchUser(int market);
+    // The book types a quick cancellation offers in a market, "ALL" among them and selected.
+    void FillQuickCancelBookList(int market);
     // The rules of a list field whose entry the user changed with a key.
     void Validate(UINT controlId) override;
     void RestoreStandardLayout();

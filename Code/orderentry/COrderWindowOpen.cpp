@@ -697,7 +697,7 @@ int COrderWindow::PrepareQuickCancelForm()
         CloseTask();
         return 0;
     }
-    SelectWord(fBook, QStringLiteral("ALL"));
+    FillQuickCancelBookList(m);
     SelectWord(fAction, QStringLiteral("ALL"));
     if (CGStatic* s = GetStatic(sQuickCaption)) {
         s->setText(QStringLiteral("Quick Order Cancellation"));
@@ -1057,10 +1057,31 @@ void COrderWindow::Validate(UINT controlId)
             m_pInitData->nMarket = static_cast<i16>(market);
         if (quick) {
             SetQuickCancelBranchUser(market);
+            FillQuickCancelBookList(market);
             SetText(fSymbol, QStringLiteral("SYMBOL"));
         }
         break;
     }
     default: break;
     }
+}
+
+void COrderWindow::FillQuickCancelBookList(int market)
+{
+    CGEdit* e = Edit(fBook);
+    if (!e || (market != 0 && market != 1))
+        return;
+    e->ClearList();
+    static const char* const kCapital[] = {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"};
+    static const char* const kLending[] = {"RL", "SL", "ALL"};
+    UINT id = 0;
+    if (market == 0)
+        for (const char* w : kCapital)
+            e->AddListItem(QLatin1String(w), id++);
+    else
+        for (const char* w : kLending)
+            e->AddListItem(QLatin1String(w), id++);
+    // The criteria start with every book of the market.
+    SelectWord(fBook, QStringLiteral("ALL"));
+    e->SetListOption(1);
 }

@@ -822,6 +822,9 @@ TEST_F(OrderWindowTest, QuickCancellationBranchAndUserFollowTheMarketsUserType)
     EXPECT_EQ(window->Text(COrderWindow::fBranch), "3");
     EXPECT_EQ(window->Text(COrderWindow::fUser), "202");
     EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fUser));
+    EXPECT_EQ(window->Text(COrderWindow::fBook), "ALL");
+    EXPECT_FALSE(window->SelectWord(COrderWindow::fBook, "NT")) << "the lending market has no negotiated book";
+    EXPECT_TRUE(window->SelectWord(COrderWindow::fBook, "SL"));
 
     ASSERT_TRUE(window->SelectWord(COrderWindow::fMarket, "CM"));
     window->Validate(COrderWindow::fMarket);
@@ -831,4 +834,6 @@ TEST_F(OrderWindowTest, QuickCancellationBranchAndUserFollowTheMarketsUserType)
     EXPECT_EQ(window->Text(COrderWindow::fUser), "USER");
     EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fUser));
     EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(window->Text(COrderWindow::fBook), "ALL");
+    EXPECT_TRUE(window->SelectWord(COrderWindow::fBook, "NT"));
 }

@@ -361,9 +361,7 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].symbol, "ZDEMO00001");
     EXPECT_EQ(counts[0].series, "SL");
-    EXPECT_TRUE(world.Exchange().Host().Received(1).empty() ||
-                std::none_of(world.Exchange().Host().Received(1).begin(), world.Exchange().Host().Received(1).end(),
-                             [](const auto& r) { return r.code == 2060; }));
+    EXPECT_TRUE(RequestsOf(world.Exchange(), 2060).empty()) << "cancelled before the confirmation key";
 
     PressRightCtrl();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RequestsOf(world.Exchange(), 2060).size() == 1; }, kStepMs))
