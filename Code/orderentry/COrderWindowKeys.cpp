@@ -39,17 +39,25 @@ struct ClientList {
     ~ClientList() { Free(); }
 };
 
+// The client list and the client master the program hands in.
+COrderWindow::ClientListOpener& ClientListHook()
+{
+    static COrderWindow::ClientListOpener opener;
+    return opener;
+}
+
+COrderWindow::ClientMasterOpener& ClientMasterHook()
+{
+    static COrderWindow::ClientMasterOpener opener;
+    return opener;
+}
+
 QString BrokerIdOf(int market)
 {
     const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
     return QString::fromLatin1(id, int(strnlen(id, sizeof id))).trimmed();
 }
 
-} // namespace
-
-namespace {
-COrderWindow::ClientListOpener& ClientListHook();
-COrderWindow::ClientMasterOpener& ClientMasterHook();
 } // namespace
 
 // --- Status line ---------------------------------------------------------------------------------
@@ -653,18 +661,6 @@ void COrderWindow::MoveFocusAfterTab(int field, bool backwards)
 // --- Price keys and the client list ---------------------------------------------------------------
 
 namespace {
-
-COrderWindow::ClientListOpener& ClientListHook()
-{
-    static COrderWindow::ClientListOpener opener;
-    return opener;
-}
-
-COrderWindow::ClientMasterOpener& ClientMasterHook()
-{
-    static COrderWindow::ClientMasterOpener opener;
-    return opener;
-}
 
 template <std::size_t N>
 void KeyPut(char (&field)[N], const QString& text)
