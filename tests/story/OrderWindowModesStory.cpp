@@ -324,7 +324,9 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
-    // The quick cancellation of one security looks it up without a settlement date.
+    // The quick cancellation of one security looks it up with settlement date -1, while the
+    // host's lending securities carry 0: the security is stored with -1 here. (Once both look
+    // the security up alike, the last argument goes.)
     LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"), true);
     if (HasFatalFailure())
         return;
