@@ -112,6 +112,10 @@ public:
     void ApplyBookRules();
     void ApplyAuctionBook();
     void ApplyValidityRules();
+    // The contract fields, Remarks and the prompts of a newly chosen instrument.
+    void ApplyInstrumentRules();
+    // Series, Expiry date, Strike price and Option type of a lending or a capital-market contract.
+    void SetContractFields(bool lending);
 
     // --- Status line, errors and field events ------------------------------------------------
     void UpdateStatusLine();

@@ -1020,6 +1020,7 @@ void COrderWindow::Validate(UINT controlId)
         if (!quick)
             ApplyBookRules();
         break;
+    case fInstrument: ApplyInstrumentRules(); break;
     case fValidity: ApplyValidityRules(); break;
     case fSpecialTerms:
         if (Text(fSpecialTerms) == QLatin1String("MF")) {
@@ -1084,4 +1085,62 @@ void COrderWindow::FillQuickCancelBookList(int market)
     // The criteria start with every book of the market.
     SelectWord(fBook, QStringLiteral("ALL"));
     e->SetListOption(1);
+}
+
+void COrderWindow::SetContractFields(bool lending)
+{
+    if (lending) {
+        SetText(fSeries, QStringLiteral("SE"));
+        EnableField(fSeries, true);
+        ShowField(fSeries, true);
+        SetText(fExpiry, QStringLiteral("DDMMMYYYY"));
+        EnableField(fExpiry, true);
+        ShowField(fExpiry, true);
+        EnableField(fOptionType, false);
+    } else {
+        SetText(fSeries, QStringLiteral("SE"));
+        EnableField(fSeries, true);
+        ShowField(fSeries, true);
+        SetText(fExpiry, QString());
+        EnableField(fExpiry, false);
+        ShowField(fExpiry, false);
+        for (int f : {fStrike, fOptionType}) {
+            SetText(f, QString());
+            EnableField(f, false);
+        }
+    }
+}
+
+void COrderWindow::ApplyInstrumentRules()
+{
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    const QString instrument = Text(fInstrument);
+    const int type = InstrumentType(instrument);
+    if (type >= 51 && type <= 1000) {
+        if (Text(fRemarks).isEmpty())
+            SetText(fRemarks, QStringLiteral("REMARKS"));
+        if (!quick)
+            ShowField(fRemarks, true);
+        SetContractFields(true);
+    } else if (instrument == QLatin1String("INSTR")) {
+        // The placeholder follows the market named in the Market field.
+        const int market = CAppSession::GetMarketIndex(Text(fMarket));
+        if (market == 0 || market == 1)
+            SetContractFields(market == 1);
+    } else {
+        if (!quick) {
+            SetText(fRemarks, QString());
+            ShowField(fRemarks, false);
+        }
+        SetContractFields(false);
+    }
+    if (CGEdit* e = Edit(fRemarks))
+        e->setMaxLength(21);
+    // A new instrument starts a new contract: what was typed for the last one goes.
+    SetText(fSymbol, QStringLiteral("SYMBOL"));
+    if (!quick) {
+        FillValidityList();
+        SetText(fQuantity, QStringLiteral("ORD QTY"));
+        SetText(fPrice, QStringLiteral("ORD PRICE"));
+    }
 }

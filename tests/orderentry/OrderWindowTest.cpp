@@ -837,3 +837,28 @@ TEST_F(OrderWindowTest, QuickCancellationBranchAndUserFollowTheMarketsUserType)
     EXPECT_EQ(window->Text(COrderWindow::fBook), "ALL");
     EXPECT_TRUE(window->SelectWord(COrderWindow::fBook, "NT"));
 }
+
+// A new instrument brings the contract fields of its market and starts the contract afresh.
+TEST_F(OrderWindowTest, ANewInstrumentShapesTheContractOfItsMarket)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1; // both markets: the list holds both markets' instruments
+    Open(Entry());
+    window->SetText(COrderWindow::fQuantity, "600");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fInstrument, "FUTSTK"));
+    window->Validate(COrderWindow::fInstrument);
+    EXPECT_EQ(window->Text(COrderWindow::fSeries), "SE");
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fExpiry));
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fRemarks));
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "ORD QTY");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fInstrument, "EQUITY")); // the fixture's lending instrument
+    window->Validate(COrderWindow::fInstrument);
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fExpiry));
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fExpiry));
+    EXPECT_EQ(window->Text(COrderWindow::fExpiry), "DDMMMYYYY");
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fRemarks));
+    EXPECT_EQ(window->Text(COrderWindow::fRemarks), "REMARKS");
+    EXPECT_EQ(Edit(COrderWindow::fRemarks)->maxLength(), 21);
+}
