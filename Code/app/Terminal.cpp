@@ -38,6 +38,7 @@
 #include "orderentry/COTInitiator.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
+#include "orderentry/COrderWindow.h"
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
@@ -45,8 +46,9 @@
 #include "reports/ReportsInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
-#include "limits/LimitsInstall.h"
 #include "limits/CClientDetails.h"
+#include "limits/CClientMasterUpdt.h"
+#include "limits/LimitsInstall.h"
 #include "config/ConfigInstall.h"
 
 #include <QStringList>
@@ -153,6 +155,25 @@ void ConnectSecurityListToOrders()
     COTInitiator::SetHooks(std::move(hooks));
 }
 
+// The order window's client list (Down on Account) and client master (Yes to the missing
+// account's question) are the limits windows' dialogs, run modally for the window.
+void ConnectClientDialogsToOrders()
+{
+    COrderWindow::SetClientListOpener([](COrderWindow* caller, int market) {
+        CClientDetails list(caller);
+        list.SetMarket(market);
+        list.SetCallerWindowType(COrderWindow::kWindowType);
+        list.SetCallerWindow(caller->GetSafeHwnd());
+        list.FillList();
+        list.exec();
+    });
+    COrderWindow::SetClientMasterOpener([](COrderWindow* caller, int market, const QString& account) {
+        CClientMasterUpdt master(caller);
+        master.PresetAccount(market, account);
+        master.exec();
+    });
+}
+
 // Every subsystem installs the hooks through which the layers below reach it, lowest first.
 void WireSubsystems()
 {
@@ -194,6 +215,7 @@ void WireSubsystems()
     InstallPrinting();
     InstallReports();
     ConnectPrintingPeers();
+    ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {

@@ -388,6 +388,9 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* event)
         m_bLastKeyKeypad = key->modifiers().testFlag(Qt::KeypadModifier);
         m_bLastKeyShift = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
         m_bLastKeyRightCtrl = KzKeyDescription::FromKeyEvent(*key).bRightCtrl;
+        for (int field : {fPrice, fAccount})
+            if (watched == Edit(field) && FieldKeyPress(field, key->key()))
+                return true;
     }
     return CMDIChildView::eventFilter(watched, event);
 }
@@ -397,6 +400,7 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam);
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -18,6 +18,7 @@
 class CGEdit;
 class COrderZORA;
 struct ldb_instrument_info;
+struct ldb_security_info;
 
 class COrderWindow : public CMDIChildView {
     Q_OBJECT
@@ -95,14 +96,26 @@ public:
     void FillMarketListForOrder();
     int PrepareOrderNumberForm();
     int PrepareQuickCancelForm();
+    // Branch id and User id of a quick cancellation by the user type of the market.
+    void SetQuickCancelBranchUser(int market);
+    // The book types a quick cancellation offers in a market, "ALL" among them and selected.
+    void FillQuickCancelBookList(int market);
+    // The rules of a list field whose entry the user changed with a key.
+    void Validate(UINT controlId) override;
     void RestoreStandardLayout();
     void ApplyQuickCancelLayout();
     // Fills the form from the initial data; 0 (message shown) when its market is not logged on.
     int FillFormFromInitialData();
     void SetClientAccountFields();
     void SetProAccountFields();
+    // The dependent fields of the book type (the auction book included) and of the validity.
     void ApplyBookRules();
+    void ApplyAuctionBook();
     void ApplyValidityRules();
+    // The contract fields, Remarks and the prompts of a newly chosen instrument.
+    void ApplyInstrumentRules();
+    // Series, Expiry date, Strike price and Option type of a lending or a capital-market contract.
+    void SetContractFields(bool lending);
 
     // --- Status line, errors and field events ------------------------------------------------
     void UpdateStatusLine();
@@ -118,6 +131,25 @@ public:
     int OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info);
     void OnToggleMarketPrice();
     void OnResetEntry();
+    // Page Up on Price: the price the market's protection allows from the last traded price of
+    // the contract typed in, or "MARKET" when none is known; Validity becomes "IOC".
+    void SetProtectedMarketPrice();
+    // Up and Down on Price while a stored order is modified: one tick of the order's contract.
+    void StepPrice(bool up);
+    // Down on Account: the client list of the order's market, whose choice comes back as
+    // WM_CLIENT_SELECTED.
+    void OpenClientList();
+    LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam);
+    // The instrument named in a field (up to 6 characters); false when the database has none.
+    bool GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const;
+
+    // The client list and the client master belong to the limits windows above order entry:
+    // the program hands them in. Without them Down on Account does nothing and the question's
+    // Yes puts the cursor back into Account.
+    using ClientListOpener = std::function<void(COrderWindow* caller, int market)>;
+    using ClientMasterOpener = std::function<void(COrderWindow* caller, int market, const QString& account)>;
+    static void SetClientListOpener(ClientListOpener opener);
+    static void SetClientMasterOpener(ClientMasterOpener opener);
 
     // --- Submission and replies --------------------------------------------------------------
     void SubmitOrder();
@@ -164,6 +196,12 @@ private:
     void MoveFocusAfterTab(int field, bool backwards);
     void AfterConfirmRemember();
     int SendAndComplete();
+    // The security of a contract (expiry "-1" for none, a date text, or a placeholder for a
+    // security without a settlement date); false when the database has none.
+    bool FindContract(const QString& instrument, const QString& symbol, const QString& series, const QString& expiry,
+                      ldb_security_info& out) const;
+    // Key presses of the Price and Account fields that their controls do not report.
+    bool FieldKeyPress(int field, int key);
 
     std::unique_ptr<ORDER_INIT_DATA> m_pInitData;
     int m_nOrderState = Entry;

@@ -4,16 +4,20 @@
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
 #include "core/NotifyCodes.h"
+#include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
 #include "localdb/ldb_records_clients.h"
 #include "orderentry/COrderZORA.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -34,6 +38,19 @@ struct ClientList {
     }
     ~ClientList() { Free(); }
 };
+
+// The client list and the client master the program hands in.
+COrderWindow::ClientListOpener& ClientListHook()
+{
+    static COrderWindow::ClientListOpener opener;
+    return opener;
+}
+
+COrderWindow::ClientMasterOpener& ClientMasterHook()
+{
+    static COrderWindow::ClientMasterOpener opener;
+    return opener;
+}
 
 QString BrokerIdOf(int market)
 {
@@ -297,8 +314,10 @@ int COrderWindow::CheckClientMaster(int ask)
         if (ask)
             answer = kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_YESNO);
         if (answer == IDYES) {
-            // The client master dialog belongs to the limits windows: until it can be opened
-            // from here, the account field takes the focus for the user to correct.
+            // The client master is run for the account (modal), then the cursor goes back to
+            // Account.
+            if (ClientMasterHook())
+                ClientMasterHook()(this, market, account);
             if (CGEdit* e = Edit(fAccount))
                 e->setFocus();
         } else {
@@ -478,6 +497,11 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
         if (!keypadEnter)
             code = VK_TAB;
     }
+    // Page Up on Price asks for the protected market price whatever the order state.
+    if (code == VK_PRIOR && info.value == 0x149 && field == fPrice) {
+        SetProtectedMarketPrice();
+        return 0;
+    }
     // The state gate applies after every opening, the auction's security information included.
     if (m_nOrderState == Validating || m_nOrderState == Sending)
         return 0;
@@ -504,8 +528,20 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
         }
     }
     CGEdit* e = Edit(field);
+    // An auction order goes round Book type and Auction number until the auction's security
+    // information has been put into the form.
+    auto auctionRing = [&]() {
+        if ((field != fBook && field != fAuctionNumber) || quick || m_bAwaitingInfo || m_nOpenSubCode == 4 ||
+            Text(fBook) != QLatin1String("AU"))
+            return false;
+        if (CGEdit* to = Edit(field == fBook ? fAuctionNumber : fBook))
+            to->setFocus(Qt::TabFocusReason);
+        return true;
+    };
     switch (code) {
     case VK_BACK:
+        if (auctionRing())
+            return 0;
         if (!e)
             break;
         if (e->text().isEmpty()) {
@@ -542,6 +578,8 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
         }
         if (field == fBook && !quick)
             ApplyBookRules();
+        if (auctionRing())
+            return 0;
         if (field == fValidity)
             ApplyValidityRules();
         if (field == fProCli && !quick) {
@@ -562,6 +600,24 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
             Confirm();
         return 0;
     case VK_ESCAPE: CloseTask(); return 0;
+    case VK_UP:
+        if (field == fPrice) {
+            if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
+                StepPrice(true);
+            return 0;
+        }
+        break;
+    case VK_DOWN:
+        if (field == fAccount) {
+            OpenClientList();
+            return 0;
+        }
+        if (field == fPrice) {
+            if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
+                StepPrice(false);
+            return 0;
+        }
+        break;
     default: break;
     }
     return CMDIChildView::OnControlNotify(id, const_cast<NMHDR*>(&info.hdr));
@@ -600,4 +656,194 @@ void COrderWindow::MoveFocusAfterTab(int field, bool backwards)
         }
     }
     MoveFocus(UINT(field), backwards);
+}
+
+// --- Price keys and the client list ---------------------------------------------------------------
+
+namespace {
+
+template <std::size_t N>
+void KeyPut(char (&field)[N], const QString& text)
+{
+    std::memset(field, 0, N);
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(field, bytes.constData(), std::min<std::size_t>(std::size_t(bytes.size()), N - 1));
+}
+
+// The highest price a field can show, in hundredths.
+constexpr i64 kMaxPriceHundredths = 999999999;
+
+} // namespace
+
+void COrderWindow::SetClientListOpener(ClientListOpener opener) { ClientListHook() = std::move(opener); }
+
+void COrderWindow::SetClientMasterOpener(ClientMasterOpener opener) { ClientMasterHook() = std::move(opener); }
+
+bool COrderWindow::GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || !out)
+        return false;
+    *out = ldb_instrument_info{};
+    const QByteArray name = Text(field).left(6).toLatin1();
+    char key[7] = {};
+    std::memcpy(key, name.constData(), std::size_t(name.size()));
+    if (db->GetInstrumentInfo(key, out) != 0) {
+        *out = ldb_instrument_info{};
+        return false;
+    }
+    return true;
+}
+
+bool COrderWindow::FindContract(const QString& instrument, const QString& symbol, const QString& series,
+                                const QString& expiry, ldb_security_info& out) const
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return false;
+    ldb_security_key key{};
+    KeyPut(key.instrument_name, instrument.left(6));
+    KeyPut(key.symbol, symbol.left(10));
+    KeyPut(key.series, series.left(2));
+    std::memcpy(key.option_type, "XX", 3);
+    if (expiry == QLatin1String("-1")) {
+        key.expiry_date = -1;
+    } else {
+        // A placeholder or an unreadable date names the security without a settlement date,
+        // as the order checks read it.
+        char normal[32] = {};
+        const QByteArray text = expiry.left(11).toLatin1();
+        key.expiry_date = UtilTime::NormaliseDateText(text.constData(), normal, 0)
+                              ? static_cast<i32>(UtilTime::ParseHostDateText(normal))
+                              : 0;
+    }
+    key.strike_price = -1;
+    key.contract_qualifier = 99;
+    out = ldb_security_info{};
+    return db->IsValidSecurity(key, &out) == 0;
+}
+
+void COrderWindow::SetProtectedMarketPrice()
+{
+    ldb_instrument_info instrument{};
+    if (!GetFieldInstrumentInfo(fInstrument, &instrument) || instrument.instrument_id == 0)
+        return;
+    const bool lending = instrument.instrument_id >= 51;
+    QString text = QStringLiteral("MARKET");
+    ldb_security_info security{};
+    if (FindContract(Text(fInstrument), Text(fSymbol), Text(fSeries), lending ? Text(fExpiry) : QStringLiteral("-1"),
+                     security)) {
+        ldb_market_key key{};
+        key.token = security.token;
+        static const char* const kKinds[] = {"", "RL", "ST", "SL", "NT", "OL", "RD", "AU", "", "", "MT"};
+        for (int kind = 1; kind <= 10; ++kind)
+            if (kKinds[kind][0] && Text(fBook) == QLatin1String(kKinds[kind]))
+                key.book_type = static_cast<i16>(kind);
+        if (key.book_type == 7)
+            key.auction_word = static_cast<i16>(Text(fAuctionNumber).toInt());
+        ldb_market_info market{};
+        CKovaPlusDB* db = GetKovaPlusDB();
+        if (lending && db && db->MktInfoExistingInLDB(key, &market) == 0) {
+            const QByteArray side = Text(fAction).toLatin1();
+            const double price = COrderZORA::GetMarketProtectionPrice(market.last_traded_price, security.tick_size,
+                                                                      side.constData(), gApp.m_MarketSession[1].m_dMPPPercent);
+            if (price > 0 && price <= 999999.99)
+                text = QString::asprintf("%.2f", price);
+        }
+    }
+    SetText(fPrice, text);
+    SelectWord(fValidity, QStringLiteral("IOC"));
+    ApplyValidityRules();
+}
+
+void COrderWindow::StepPrice(bool up)
+{
+    if (!m_pInitData)
+        return;
+    bool ok = false;
+    const double typed = Text(fPrice).trimmed().toDouble(&ok);
+    // A price that is not a number (the placeholders among them) is left for the user to type.
+    if (!ok)
+        return;
+    const QString instrument = QString::fromLatin1(m_pInitData->szInstrument, int(strnlen(m_pInitData->szInstrument, sizeof m_pInitData->szInstrument))).trimmed();
+    const QString expiry = QString::fromLatin1(m_pInitData->szExpiryDate, int(strnlen(m_pInitData->szExpiryDate, sizeof m_pInitData->szExpiryDate))).trimmed();
+    ldb_security_info security{};
+    if (FindContract(instrument,
+                     QString::fromLatin1(m_pInitData->szSymbol, int(strnlen(m_pInitData->szSymbol, sizeof m_pInitData->szSymbol))).trimmed(),
+                     QString::fromLatin1(m_pInitData->szSeries, int(strnlen(m_pInitData->szSeries, sizeof m_pInitData->szSeries))).trimmed(),
+                     InstrumentType(instrument) >= 51 ? expiry : QStringLiteral("-1"), security)) {
+        const i64 value = std::llround(typed * 100.0) + (up ? security.tick_size : -i64(security.tick_size));
+        if (up ? value <= kMaxPriceHundredths : value >= 10)
+            SetText(fPrice, QString::asprintf("%.2f", double(value) / 100.0));
+    }
+    if (CGEdit* e = Edit(fPrice)) {
+        e->setFocus();
+        e->selectAll();
+    }
+}
+
+void COrderWindow::OpenClientList()
+{
+    int market = 0;
+    if (Text(fInstrument) == QLatin1String("INSTR"))
+        market = gApp.m_nCurrentMarket;
+    else
+        market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    if (ClientListHook())
+        ClientListHook()(this, market);
+}
+
+LRESULT COrderWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 1) {
+        // The block is the client record of the list: the account in its first 37 bytes, the
+        // participant in the 39 after them, each ended by a zero within its part.
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+            if (!data)
+                return;
+            auto part = [&](std::size_t at, std::size_t width) {
+                if (size <= at)
+                    return QString();
+                const std::size_t n = std::min(width, size - at);
+                const char* text = reinterpret_cast<const char*>(data + at);
+                return QString::fromLatin1(text, int(strnlen(text, n))).trimmed();
+            };
+            const QString account = part(0, 37);
+            const QString participant = part(37, 39);
+            if (!account.isEmpty()) {
+                SetText(fAccount, account);
+                m_strClientAccount = account;
+            }
+            if (!participant.isEmpty()) {
+                SetText(fParticipant, participant);
+                m_strClientParticipant = participant;
+            }
+        });
+    }
+    if (CGEdit* e = Edit(fAccount)) {
+        e->setFocus();
+        if (wParam != 1)
+            e->selectAll();
+    }
+    return 1;
+}
+
+bool COrderWindow::FieldKeyPress(int field, int key)
+{
+    int code = 0;
+    u32 value = 0;
+    if (field == fPrice && key == Qt::Key_PageUp) {
+        code = VK_PRIOR;
+        value = 0x149;
+    } else if ((field == fPrice && key == Qt::Key_Up) || ((field == fPrice || field == fAccount) && key == Qt::Key_Down)) {
+        code = key == Qt::Key_Up ? VK_UP : VK_DOWN;
+    } else {
+        return false;
+    }
+    CTRLNOTIFYINFO info;
+    info.hdr.code = UINT(code);
+    info.hdr.idFrom = UINT(field);
+    info.value = value;
+    OnFieldNotify(UINT(field), info);
+    return true;
 }

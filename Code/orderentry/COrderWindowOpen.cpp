@@ -393,8 +393,14 @@ void COrderWindow::ShowAuctionDetails()
     if (!m_pStoredOrder)
         return;
     ORDER_RECORD& r = *m_pStoredOrder;
-    OpenPut(r.szInstrument, "EQUITY");
-    SetText(fInstrument, QStringLiteral("EQUITY"));
+    // The auction's security is one of the market the order is entered in: the form keeps its
+    // lending instrument (a capital-market instrument here would refuse every auction order).
+    QString instrument = Text(fInstrument);
+    if (InstrumentType(instrument) < 51)
+        instrument = QStringLiteral("EQUITY");
+    const QByteArray name = instrument.toLatin1();
+    OpenPut(r.szInstrument, name.constData());
+    SetText(fInstrument, instrument);
     SetText(fSymbol, OpenText(r.szSymbol));
     SetText(fSeries, OpenText(r.szSeries));
     SetText(fPrice, OpenText(r.szPrice));
@@ -684,32 +690,14 @@ int COrderWindow::PrepareQuickCancelForm()
     ShowField(fMarket, true);
     FillMarketListForOrder();
     const int m = m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket;
-    // Branch and user by the market's user type: a corporate manager types both, a branch
-    // manager the user, a dealer neither.
-    const int userType = m >= 0 && m < 2 ? gApp.m_MarketSession[m].m_nUserType : -1;
-    ShowField(fBranch, true);
-    ShowField(fUser, true);
-    if (userType == 4) {
-        SetText(fBranch, QStringLiteral("BRID"));
-        SetText(fUser, QStringLiteral("USER"));
-        EnableField(fBranch, true);
-        EnableField(fUser, true);
-    } else if (userType == 5) {
-        SetText(fBranch, QString::number(gApp.m_MarketSession[m].m_nBranchId));
-        SetText(fUser, QStringLiteral("USER"));
-        EnableField(fBranch, false);
-        EnableField(fUser, true);
-    } else if (m >= 0 && m < 2) {
-        SetText(fBranch, QString::number(gApp.m_MarketSession[m].m_nBranchId));
-        SetText(fUser, QString::number(gApp.m_MarketSession[m].m_lUserId));
-        EnableField(fBranch, false);
-        EnableField(fUser, false);
-    }
+    if (CGEdit* e = Edit(fUser))
+        e->setMaxLength(5);
+    SetQuickCancelBranchUser(m);
     if (!FillFormFromInitialData()) {
         CloseTask();
         return 0;
     }
-    SelectWord(fBook, QStringLiteral("ALL"));
+    FillQuickCancelBookList(m);
     SelectWord(fAction, QStringLiteral("ALL"));
     if (CGStatic* s = GetStatic(sQuickCaption)) {
         s->setText(QStringLiteral("Quick Order Cancellation"));
@@ -843,46 +831,122 @@ void COrderWindow::SetProAccountFields()
 void COrderWindow::ApplyBookRules()
 {
     const QString book = Text(fBook);
-    auto place = [&](int f, bool on, const char* word) {
-        ShowField(f, on);
-        EnableField(f, on);
-        SetText(f, on ? QLatin1String(word) : QString());
-    };
     const bool st = book == QLatin1String("ST");
     const bool sl = book == QLatin1String("SL") || book == QLatin1String("MT");
     const bool nt = book == QLatin1String("NT");
     const bool au = book == QLatin1String("AU");
     const bool odd = book == QLatin1String("OL") || book == QLatin1String("RD");
-    place(fDisclosed, !(sl || nt || au || odd), "DISCLOSED");
-    place(fTrigger, sl, "TRG PRICE");
-    place(fCounterParty, nt, "CPID");
-    ShowField(fSettlement, au);
-    EnableField(fSettlement, au);
-    if (au && Text(fSettlement).isEmpty())
-        SetText(fSettlement, QStringLiteral("1"));
-    place(fAuctionNumber, au, "AUC NO");
-    if (au && m_pInitData)
-        SetText(fAuctionNumber, m_pInitData->nSource == 17 ? QString::number(m_pInitData->nAuctionNumber) : QStringLiteral("0"));
-    place(fCompetitor, au, "00:00");
-    place(fSolicitor, au, "HH:MM");
+    const bool rl = book == QLatin1String("RL");
+    if (!(st || sl || nt || au || odd || rl))
+        return;
+    // A stored order being modified shows its own values where the book takes them.
+    const ORDER_RECORD* stored = m_nOpenSubCode == 1 ? m_pStoredOrder.get() : nullptr;
+    auto prefill = [&](int f, const char* storedText, std::size_t size, const char* prompt) {
+        const QString own = stored ? QString::fromLatin1(storedText, int(strnlen(storedText, size))).trimmed() : QString();
+        SetText(f, own.isEmpty() ? QLatin1String(prompt) : own);
+        EnableField(f, true);
+        ShowField(f, true);
+    };
+    auto off = [&](int f, bool shown) {
+        SetText(f, QString());
+        EnableField(f, false);
+        ShowField(f, shown);
+    };
+    FillValidityList();
+    EnableField(fValidity, true);
+    ShowField(fValidity, true);
+    if (au) {
+        ApplyAuctionBook();
+        return;
+    }
+    if (rl || st)
+        prefill(fDisclosed, stored ? stored->szDisclosedQty : "", stored ? sizeof stored->szDisclosedQty : 0, "DISCLOSED");
+    else
+        off(fDisclosed, odd);
+    if (sl)
+        prefill(fTrigger, stored ? stored->szTriggerPrice : "", stored ? sizeof stored->szTriggerPrice : 0, "TRG PRICE");
+    else
+        off(fTrigger, false);
+    if (nt)
+        prefill(fCounterParty, stored ? stored->szCounterPartyId : "", stored ? sizeof stored->szCounterPartyId : 0, "CPID");
+    else
+        off(fCounterParty, false);
+    off(fSettlement, false);
+    off(fGoodTillDate, true);
+    off(fDays, false);
+    off(fAuctionNumber, false);
     if (CGEdit* e = Edit(fSpecialTerms)) {
         e->ClearList();
-        if (st) {
+        if (st || sl) {
             e->AddListItem(QStringLiteral("MF"), 0);
             e->AddListItem(QStringLiteral("AON"), 1);
         }
     }
-    ShowField(fSpecialTerms, !au);
-    EnableField(fSpecialTerms, st);
-    if (st)
+    if (st || sl) {
         SelectWord(fSpecialTerms, QStringLiteral("MF"));
-    else
+        EnableField(fSpecialTerms, true);
+    } else {
         SetText(fSpecialTerms, QString());
-    ShowField(fMinFill, !au);
-    EnableField(fMinFill, st);
-    SetText(fMinFill, st ? QStringLiteral("MF QTY") : QString());
+        EnableField(fSpecialTerms, false);
+    }
+    ShowField(fSpecialTerms, true);
+    off(fCompetitor, false);
+    if (st || sl)
+        prefill(fMinFill, stored ? stored->szMinFillQty : "", stored ? sizeof stored->szMinFillQty : 0, "MF QTY");
+    else
+        off(fMinFill, true);
+    off(fSolicitor, false);
+}
+
+void COrderWindow::ApplyAuctionBook()
+{
+    auto off = [&](int f) {
+        SetText(f, QString());
+        EnableField(f, false);
+        ShowField(f, false);
+    };
+    auto on = [&](int f) {
+        EnableField(f, true);
+        ShowField(f, true);
+    };
+    const ORDER_RECORD* stored = m_nOpenSubCode == 2 ? m_pStoredOrder.get() : nullptr;
     FillValidityList();
-    ApplyValidityRules();
+    SelectWord(fValidity, QStringLiteral("DAY"));
+    on(fValidity);
+    for (int f : {fDisclosed, fTrigger, fCounterParty})
+        off(f);
+    SetText(fSettlement, QString::number(stored ? int(stored->nSettlementPeriod) : int(gApp.m_MarketSession[0].m_wSystemParams[0])));
+    on(fSettlement);
+    off(fGoodTillDate);
+    off(fDays);
+    SetText(fAuctionNumber, QStringLiteral("AUC NO"));
+    on(fAuctionNumber);
+    SetText(fAuctionNumber, m_pInitData && m_pInitData->nSource == 17 ? QString::number(m_pInitData->nAuctionNumber) : QStringLiteral("0"));
+    if (CGEdit* e = Edit(fSpecialTerms))
+        e->ClearList();
+    off(fSpecialTerms);
+    // The periods come from the market the order belongs to.
+    const bool capital = LoggedOn(0), lending = LoggedOn(1);
+    int market = -1;
+    if (lending && !capital) {
+        market = 1;
+    } else if (capital && !lending) {
+        market = 0;
+    } else if (capital && lending) {
+        const QString book = Text(fBook);
+        const bool capitalBook = book == QLatin1String("MT") || book == QLatin1String("OL") || book == QLatin1String("RD") ||
+                                 book == QLatin1String("AU");
+        market = capitalBook || InstrumentType(Text(fInstrument)) < 51 ? 0 : 1;
+    }
+    auto period = [&](int word) {
+        const int minutes = market >= 0 ? int(gApp.m_MarketSession[market].m_wSystemParams[word]) : 0;
+        return QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
+    };
+    SetText(fCompetitor, stored ? OpenText(stored->szCompetitorPeriod) : period(3));
+    on(fCompetitor);
+    off(fMinFill);
+    SetText(fSolicitor, stored ? OpenText(stored->szSolicitorPeriod) : period(4));
+    on(fSolicitor);
 }
 
 void COrderWindow::ApplyValidityRules()
@@ -891,12 +955,192 @@ void COrderWindow::ApplyValidityRules()
     const bool gtdt = v == QLatin1String("GTDT");
     const bool gtd = v == QLatin1String("GTD");
     const bool au = Text(fBook) == QLatin1String("AU");
+    const bool aon = Text(fSpecialTerms) == QLatin1String("AON");
+    // An immediate order discloses nothing: its disclosed quantity goes back to the prompt.
+    if (v == QLatin1String("IOC")) {
+        if (IsFieldVisible(fDisclosed)) {
+            SetText(fDisclosed, QStringLiteral("DISCLOSED"));
+            ShowField(fDisclosed, false);
+        }
+    } else if (!IsFieldVisible(fDisclosed) && !aon && !au) {
+        ShowField(fDisclosed, true);
+    }
     if (au)
         return;
+    const ORDER_RECORD* stored = m_nOpenSubCode == 1 ? m_pStoredOrder.get() : nullptr;
     ShowField(fGoodTillDate, !gtd);
     EnableField(fGoodTillDate, gtdt);
-    SetText(fGoodTillDate, gtdt ? QStringLiteral("DDMMMYYYY") : QString());
+    QString date = QStringLiteral("DDMMMYYYY");
+    if (stored && stored->szGoodTillDate[0])
+        date = OpenText(stored->szGoodTillDate);
+    SetText(fGoodTillDate, gtdt ? date : QString());
     ShowField(fDays, gtd);
     EnableField(fDays, gtd);
-    SetText(fDays, gtd ? QStringLiteral("DAYS") : QString());
+    QString days = QStringLiteral("DAYS");
+    if (stored && stored->szDays[0])
+        days = OpenText(stored->szDays);
+    SetText(fDays, gtd ? days : QString());
+    ShowField(fAuctionNumber, false);
+    EnableField(fAuctionNumber, false);
+    SetText(fAuctionNumber, QString());
+}
+
+void COrderWindow::SetQuickCancelBranchUser(int market)
+{
+    // Branch and user by the market's user type: a corporate manager types both, a branch
+    // manager the user, a dealer neither. A market that is neither leaves the fields alone.
+    if (market != 0 && market != 1)
+        return;
+    const CMarketSession& session = gApp.m_MarketSession[market];
+    ShowField(fBranch, true);
+    ShowField(fUser, true);
+    if (session.m_nUserType == 4) {
+        SetText(fBranch, QStringLiteral("BRID"));
+        SetText(fUser, QStringLiteral("USER"));
+        EnableField(fBranch, true);
+        EnableField(fUser, true);
+    } else if (session.m_nUserType == 5) {
+        SetText(fBranch, QString::number(session.m_nBranchId));
+        SetText(fUser, QStringLiteral("USER"));
+        EnableField(fBranch, false);
+        EnableField(fUser, true);
+    } else {
+        SetText(fBranch, QString::number(session.m_nBranchId));
+        SetText(fUser, QString::number(session.m_lUserId));
+        EnableField(fBranch, false);
+        EnableField(fUser, false);
+    }
+}
+
+void COrderWindow::Validate(UINT controlId)
+{
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    switch (int(controlId)) {
+    case fBook:
+        if (!quick)
+            ApplyBookRules();
+        break;
+    case fInstrument: ApplyInstrumentRules(); break;
+    case fValidity: ApplyValidityRules(); break;
+    case fSpecialTerms:
+        if (Text(fSpecialTerms) == QLatin1String("MF")) {
+            const ORDER_RECORD* stored = m_nOpenSubCode == 1 ? m_pStoredOrder.get() : nullptr;
+            const QString own = stored ? OpenText(stored->szMinFillQty) : QString();
+            SetText(fMinFill, own.isEmpty() ? QStringLiteral("MF QTY") : own);
+            EnableField(fMinFill, true);
+            ShowField(fMinFill, true);
+            SetText(fSolicitor, QString());
+            EnableField(fSolicitor, false);
+            ShowField(fSolicitor, false);
+            if (Text(fValidity) != QLatin1String("IOC") && !IsFieldVisible(fDisclosed))
+                ShowField(fDisclosed, true);
+        } else if (Text(fSpecialTerms) == QLatin1String("AON")) {
+            SetText(fMinFill, QString());
+            EnableField(fMinFill, false);
+            ShowField(fMinFill, true);
+            SetText(fSolicitor, QString());
+            EnableField(fSolicitor, false);
+            ShowField(fSolicitor, false);
+            ShowField(fDisclosed, false);
+        }
+        break;
+    case fProCli:
+        if (quick)
+            break;
+        if (Text(fProCli) == QLatin1String("PRO"))
+            SetProAccountFields();
+        else if (Text(fProCli) == QLatin1String("CLI") || Text(fProCli) == QLatin1String("WHS"))
+            SetClientAccountFields();
+        break;
+    case fMarket: {
+        const int market = CAppSession::GetMarketIndex(Text(fMarket));
+        if (m_pInitData)
+            m_pInitData->nMarket = static_cast<i16>(market);
+        if (quick) {
+            SetQuickCancelBranchUser(market);
+            FillQuickCancelBookList(market);
+            SetText(fSymbol, QStringLiteral("SYMBOL"));
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void COrderWindow::FillQuickCancelBookList(int market)
+{
+    CGEdit* e = Edit(fBook);
+    if (!e || (market != 0 && market != 1))
+        return;
+    e->ClearList();
+    static const char* const kCapital[] = {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"};
+    static const char* const kLending[] = {"RL", "SL", "ALL"};
+    UINT id = 0;
+    if (market == 0)
+        for (const char* w : kCapital)
+            e->AddListItem(QLatin1String(w), id++);
+    else
+        for (const char* w : kLending)
+            e->AddListItem(QLatin1String(w), id++);
+    // The criteria start with every book of the market.
+    SelectWord(fBook, QStringLiteral("ALL"));
+    e->SetListOption(1);
+}
+
+void COrderWindow::SetContractFields(bool lending)
+{
+    if (lending) {
+        SetText(fSeries, QStringLiteral("SE"));
+        EnableField(fSeries, true);
+        ShowField(fSeries, true);
+        SetText(fExpiry, QStringLiteral("DDMMMYYYY"));
+        EnableField(fExpiry, true);
+        ShowField(fExpiry, true);
+        EnableField(fOptionType, false);
+    } else {
+        SetText(fSeries, QStringLiteral("SE"));
+        EnableField(fSeries, true);
+        ShowField(fSeries, true);
+        SetText(fExpiry, QString());
+        EnableField(fExpiry, false);
+        ShowField(fExpiry, false);
+        for (int f : {fStrike, fOptionType}) {
+            SetText(f, QString());
+            EnableField(f, false);
+        }
+    }
+}
+
+void COrderWindow::ApplyInstrumentRules()
+{
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    const QString instrument = Text(fInstrument);
+    const int type = InstrumentType(instrument);
+    if (type >= 51 && type <= 1000) {
+        if (Text(fRemarks).isEmpty())
+            SetText(fRemarks, QStringLiteral("REMARKS"));
+        if (!quick)
+            ShowField(fRemarks, true);
+        SetContractFields(true);
+    } else if (instrument == QLatin1String("INSTR")) {
+        // The placeholder follows the market named in the Market field.
+        const int market = CAppSession::GetMarketIndex(Text(fMarket));
+        if (market == 0 || market == 1)
+            SetContractFields(market == 1);
+    } else {
+        if (!quick) {
+            SetText(fRemarks, QString());
+            ShowField(fRemarks, false);
+        }
+        SetContractFields(false);
+    }
+    if (CGEdit* e = Edit(fRemarks))
+        e->setMaxLength(21);
+    // A new instrument starts a new contract: what was typed for the last one goes.
+    SetText(fSymbol, QStringLiteral("SYMBOL"));
+    if (!quick) {
+        FillValidityList();
+        SetText(fQuantity, QStringLiteral("ORD QTY"));
+        SetText(fPrice, QStringLiteral("ORD PRICE"));
+    }
 }

@@ -208,6 +208,10 @@ int COrderWindow::SubmitEntry()
         m_nAwaitedReply = 1741;
         return 1;
     }
+    // The auction's answer says whether this order competes or solicits: the host needs the
+    // role with the order, and the form has no field for it.
+    if (rec.nOrderKind == 7 && m_nOpenSubCode == 4 && m_pStoredOrder)
+        rec.cParticipantType = m_pStoredOrder->cParticipantType;
     if (!m_pOrder->Validate(rec)) {
         std::string text;
         int field = -1;

@@ -5,6 +5,7 @@
 #include "core/ByteWriter.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
+#include "session/CUtility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -439,6 +440,8 @@ TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAf
     const int state = window->OrderState();
     EXPECT_TRUE(state == COrderWindow::Complete || state == COrderWindow::Refused) << state;
     if (state == COrderWindow::Complete) {
+        ASSERT_FALSE(helper.requests.empty());
+        EXPECT_EQ(Decode(helper.requests.back()).participantType, 'S') << "the auction was started by the other side";
         // Complete: only Esc is taken, also after the auction's opening.
         const std::size_t sent = helper.requests.size();
         KeypadEnter(COrderWindow::fQuantity);
@@ -498,4 +501,364 @@ TEST_F(OrderWindowTest, CancellationShowsTheHostsOrderReadOnlyAndSendsIt)
     EXPECT_EQ(req.code, 2070);
     EXPECT_EQ(req.orderNumber, 1000000000000077.0);
     EXPECT_EQ(window->OrderState(), COrderWindow::Complete);
+}
+
+// --- Price keys and the client list -----------------------------------------------------------------
+
+namespace {
+
+// The last traded price of the fixture's security in the regular lot book.
+void StoreLastTrade(CRDMDB& db, i32 token, i32 price)
+{
+    ldb_market_key key{};
+    key.token = token;
+    key.book_type = 1;
+    ldb_market_info info{};
+    info.token = token;
+    info.book_type = 1;
+    info.last_traded_price = price;
+    ASSERT_EQ(db.UpdateMktInfo(key, &info, 1), 0);
+}
+
+} // namespace
+
+// Page Up on Price puts the price the protection allows from the last traded price, raised to
+// the tick, and makes the order immediate-or-cancel; without a known trade it is a market price.
+TEST_F(OrderWindowTest, PageUpOnPriceGivesTheProtectedMarketPriceOfTheSide)
+{
+    gApp.m_MarketSession[1].m_dMPPPercent = 5.0;
+    struct Case {
+        i16 side;
+        i32 lastTraded; // hundredths; -1 none stored
+        const char* price;
+    } cases[] = {
+        {1, 10000, "105.00"}, {2, 10000, "95.00"}, {1, 10003, "105.05"}, {2, 10003, "95.05"},
+        {1, 0, "MARKET"},     {1, -1, "MARKET"},
+    };
+    for (const Case& c : cases) {
+        if (c.lastTraded >= 0)
+            StoreLastTrade(db, security.token, c.lastTraded);
+        Open(Entry(c.side));
+        EXPECT_EQ(window->Text(COrderWindow::fValidity), "DAY");
+        Edit(COrderWindow::fPrice)->setFocus();
+        Key(Edit(COrderWindow::fPrice), Qt::Key_PageUp);
+        EXPECT_EQ(window->Text(COrderWindow::fPrice), c.price) << "side " << c.side << ", last " << c.lastTraded;
+        EXPECT_EQ(window->Text(COrderWindow::fValidity), "IOC");
+        EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+        window->CloseTask();
+        if (c.lastTraded >= 0)
+            StoreLastTrade(db, security.token, 0);
+    }
+}
+
+TEST_F(OrderWindowTest, PageUpOnPriceOfACapitalMarketInstrumentOrAnUnknownSecurityIsAMarketPrice)
+{
+    gApp.m_MarketSession[1].m_dMPPPercent = 5.0;
+    StoreLastTrade(db, security.token, 10000);
+    Open(Entry());
+    window->SetText(COrderWindow::fSymbol, "NOSUCH");
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_PageUp);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "MARKET");
+    EXPECT_EQ(window->Text(COrderWindow::fValidity), "IOC");
+
+    window->CloseTask();
+    Open(Entry());
+    window->SetText(COrderWindow::fInstrument, "FUTSTK");
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_PageUp);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "MARKET");
+
+    // An instrument the database does not hold leaves the price alone.
+    window->SetText(COrderWindow::fPrice, "12.50");
+    window->SetText(COrderWindow::fInstrument, "NONE");
+    Key(Edit(COrderWindow::fPrice), Qt::Key_PageUp);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "12.50");
+}
+
+// Up and Down on Price step by the security's tick while a stored order is modified, never
+// below 0.10; in an entry they change nothing.
+TEST_F(OrderWindowTest, UpAndDownOnPriceStepByTheTickOnlyWhileModifying)
+{
+    Open(Entry());
+    window->SetText(COrderWindow::fPrice, "12.50");
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Up);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "12.50") << "an entry has no price steps";
+    window->CloseTask();
+
+    ORDER_INIT_DATA r = Entry(2);
+    r.nMode = 3;
+    Open(r);
+    ORDER_RECORD stored = Order();
+    stored.nMode = 3;
+    stored.dOrderNumber = 42;
+    SET_TEXT(stored.szExpiryDate, "DDMMMYYYY");
+    window->OpenTask(1, &stored, sizeof stored);
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u);
+    struct Case {
+        const char* from;
+        int key;
+        const char* to;
+    } cases[] = {
+        {"12.50", Qt::Key_Up, "12.55"},         {"12.50", Qt::Key_Down, "12.45"},
+        {"0.15", Qt::Key_Down, "0.10"},         {"0.10", Qt::Key_Down, "0.10"},
+        {"999.95", Qt::Key_Up, "1000.00"},
+        {"ORD PRICE", Qt::Key_Up, "ORD PRICE"},
+    };
+    for (const Case& c : cases) {
+        window->SetText(COrderWindow::fPrice, c.from);
+        Edit(COrderWindow::fPrice)->setFocus();
+        Key(Edit(COrderWindow::fPrice), c.key);
+        EXPECT_EQ(window->Text(COrderWindow::fPrice), c.to) << c.from << (c.key == Qt::Key_Up ? " up" : " down");
+        EXPECT_TRUE(Edit(COrderWindow::fPrice)->hasFocus());
+    }
+}
+
+// Down on Account opens the client list of the order's market; the client chosen there comes
+// back as WM_CLIENT_SELECTED and fills Account and Participant; a cancelled list only puts the
+// cursor into Account.
+TEST_F(OrderWindowTest, DownOnAccountOpensTheClientListAndTheChoiceFillsTheAccount)
+{
+    std::vector<int> opened;
+    COrderWindow::SetClientListOpener([&](COrderWindow* caller, int market) {
+        EXPECT_EQ(caller, window.get());
+        opened.push_back(market);
+    });
+    Open(Entry());
+    Edit(COrderWindow::fAccount)->setFocus();
+    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+    EXPECT_EQ(opened, std::vector<int>{1}) << "a lending instrument: the lending market's clients";
+    window->SetText(COrderWindow::fInstrument, "FUTSTK");
+    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+    EXPECT_EQ(opened, (std::vector<int>{1, 0}));
+    COrderWindow::SetClientListOpener(nullptr);
+    Key(Edit(COrderWindow::fAccount), Qt::Key_Down); // no list: nothing happens
+
+    ldb_client_info block{};
+    SET_TEXT(block.account_number, "C001");
+    SET_TEXT(block.participant_id, "PART9");
+    Edit(COrderWindow::fQuantity)->setFocus();
+    gApp.m_Utility.PostBlockToWindow(window->GetSafeHwnd(), static_cast<u16>(WM_CLIENT_SELECTED), 0, &block,
+                                     static_cast<i16>(sizeof block));
+    Pump();
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "C001");
+    EXPECT_EQ(window->Text(COrderWindow::fParticipant), "PART9");
+    EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
+
+    // A client without a participant keeps the participant shown.
+    ldb_client_info bare{};
+    SET_TEXT(bare.account_number, "C002");
+    gApp.m_Utility.PostBlockToWindow(window->GetSafeHwnd(), static_cast<u16>(WM_CLIENT_SELECTED), 0, &bare,
+                                     static_cast<i16>(sizeof bare));
+    Pump();
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "C002");
+    EXPECT_EQ(window->Text(COrderWindow::fParticipant), "PART9");
+
+    Edit(COrderWindow::fQuantity)->setFocus();
+    kz::PostMessage(window->GetSafeHwnd(), WM_CLIENT_SELECTED, 1, 0);
+    Pump();
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "C002");
+    EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
+}
+
+// Yes to the missing account's question runs the client master for that account and market.
+TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
+{
+    std::vector<std::pair<int, QString>> opened;
+    COrderWindow::SetClientMasterOpener([&](COrderWindow*, int market, const QString& account) {
+        opened.emplace_back(market, account);
+    });
+    Open(Entry());
+    kz::MessageBoxRecorder boxes;
+    boxes.pushAnswer(IDYES);
+    window->SetText(COrderWindow::fAccount, "NEWAC");
+    Edit(COrderWindow::fQuantity)->setFocus();
+    EXPECT_EQ(window->CheckClientMaster(1), 1);
+    Pump();
+    COrderWindow::SetClientMasterOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, 1);
+    EXPECT_EQ(opened[0].second, "NEWAC");
+    EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
+}
+
+// --- Book, validity and quick-cancellation field rules ----------------------------------------------
+
+// Each book type shapes the dependent fields: which are shown, which take input and which
+// prompt they show.
+TEST_F(OrderWindowTest, EachBookTypeShapesItsDependentFields)
+{
+    Open(Entry());
+    struct Shape {
+        int field;
+        bool shown, enabled;
+        const char* text;
+    };
+    struct Case {
+        const char* book;
+        std::vector<Shape> shapes;
+    } cases[] = {
+        {"RL", {{COrderWindow::fDisclosed, true, true, "DISCLOSED"}, {COrderWindow::fTrigger, false, false, ""},
+                {COrderWindow::fSpecialTerms, true, false, ""}, {COrderWindow::fMinFill, true, false, ""},
+                {COrderWindow::fGoodTillDate, true, false, ""}, {COrderWindow::fAuctionNumber, false, false, ""}}},
+        {"ST", {{COrderWindow::fDisclosed, true, true, "DISCLOSED"}, {COrderWindow::fSpecialTerms, true, true, "MF"},
+                {COrderWindow::fMinFill, true, true, "MF QTY"}}},
+        {"SL", {{COrderWindow::fDisclosed, false, false, ""}, {COrderWindow::fTrigger, true, true, "TRG PRICE"},
+                {COrderWindow::fSpecialTerms, true, true, "MF"}, {COrderWindow::fMinFill, true, true, "MF QTY"}}},
+        {"NT", {{COrderWindow::fDisclosed, false, false, ""}, {COrderWindow::fCounterParty, true, true, "CPID"},
+                {COrderWindow::fSpecialTerms, true, false, ""}, {COrderWindow::fMinFill, true, false, ""}}},
+        {"OL", {{COrderWindow::fDisclosed, true, false, ""}, {COrderWindow::fTrigger, false, false, ""},
+                {COrderWindow::fCounterParty, false, false, ""}, {COrderWindow::fSpecialTerms, true, false, ""}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, c.book));
+        window->Validate(COrderWindow::fBook);
+        EXPECT_EQ(window->Text(COrderWindow::fValidity), "DAY") << c.book;
+        for (const Shape& s : c.shapes) {
+            EXPECT_EQ(window->IsFieldVisible(s.field), s.shown) << c.book << " field " << s.field;
+            EXPECT_EQ(window->IsFieldEnabled(s.field), s.enabled) << c.book << " field " << s.field;
+            EXPECT_EQ(window->Text(s.field), s.text) << c.book << " field " << s.field;
+        }
+    }
+}
+
+// The auction book takes its periods from the market's system parameters and its auction
+// number from the auction inquiry only.
+TEST_F(OrderWindowTest, TheAuctionBookShowsTheMarketsPeriods)
+{
+    gApp.m_MarketSession[1].m_wSystemParams[3] = 90;
+    gApp.m_MarketSession[1].m_wSystemParams[4] = 5;
+    gApp.m_MarketSession[0].m_wSystemParams[0] = 2;
+    ORDER_INIT_DATA r = Entry();
+    r.nSource = 17;
+    r.nAuctionNumber = 1234;
+    Open(r);
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fCompetitor), "01:30");
+    EXPECT_EQ(window->Text(COrderWindow::fSolicitor), "00:05");
+    EXPECT_EQ(window->Text(COrderWindow::fSettlement), "2");
+    EXPECT_EQ(window->Text(COrderWindow::fAuctionNumber), "1234");
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fAuctionNumber));
+    for (int f : {COrderWindow::fDisclosed, COrderWindow::fTrigger, COrderWindow::fMinFill, COrderWindow::fSpecialTerms,
+                  COrderWindow::fGoodTillDate})
+        EXPECT_FALSE(window->IsFieldVisible(f)) << "field " << f;
+
+    window->CloseTask();
+    Open(Entry()); // from a market watch row: no auction number yet
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "AU"));
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fAuctionNumber), "0");
+
+    // Tab goes round Book type and Auction number until the auction is known.
+    Edit(COrderWindow::fBook)->setFocus();
+    Key(Edit(COrderWindow::fBook), Qt::Key_Tab);
+    EXPECT_TRUE(Edit(COrderWindow::fAuctionNumber)->hasFocus());
+    Key(Edit(COrderWindow::fAuctionNumber), Qt::Key_Tab);
+    EXPECT_TRUE(Edit(COrderWindow::fBook)->hasFocus());
+}
+
+// An immediate order hides the disclosed quantity with its prompt; a day order shows it again,
+// unless the special terms are all-or-none.
+TEST_F(OrderWindowTest, AnImmediateOrderHidesTheDisclosedQuantity)
+{
+    Open(Entry());
+    window->SetText(COrderWindow::fDisclosed, "100");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "IOC"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "DISCLOSED");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "DAY"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "DISCLOSED");
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "ST"));
+    window->Validate(COrderWindow::fBook);
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fSpecialTerms, "AON"));
+    window->Validate(COrderWindow::fSpecialTerms);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed));
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fMinFill));
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fMinFill));
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "DAY"));
+    window->Validate(COrderWindow::fValidity);
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fDisclosed)) << "all or none discloses nothing";
+}
+
+// A stored order being modified shows its own disclosed quantity where the book takes one.
+TEST_F(OrderWindowTest, AModifiedOrderKeepsItsOwnDisclosedQuantity)
+{
+    ORDER_INIT_DATA r = Entry(2);
+    r.nMode = 3;
+    Open(r);
+    ORDER_RECORD stored = Order();
+    stored.nMode = 3;
+    stored.dOrderNumber = 42;
+    SET_TEXT(stored.szDisclosedQty, "50");
+    window->OpenTask(1, &stored, sizeof stored);
+    Pump();
+    ASSERT_EQ(window->OrderLoaded(), 1u);
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(window->Text(COrderWindow::fDisclosed), "50");
+}
+
+// In a quick cancellation the branch and user follow the user type of the market chosen.
+TEST_F(OrderWindowTest, QuickCancellationBranchAndUserFollowTheMarketsUserType)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[0].m_nUserType = 5;
+    gApp.m_MarketSession[0].m_nBranchId = 7;
+    gApp.m_MarketSession[1].m_nUserType = 0;
+    gApp.m_MarketSession[1].m_nBranchId = 3;
+    ORDER_INIT_DATA r{};
+    r.nMode = 6;
+    r.nSide = 1;
+    r.nMarket = 1;
+    SET_TEXT(r.szInstrument, "INSTR");
+    SET_TEXT(r.szSymbol, "SYMBOL");
+    Open(r);
+    EXPECT_EQ(window->Text(COrderWindow::fBranch), "3");
+    EXPECT_EQ(window->Text(COrderWindow::fUser), "202");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fUser));
+    EXPECT_EQ(window->Text(COrderWindow::fBook), "ALL");
+    EXPECT_FALSE(window->SelectWord(COrderWindow::fBook, "NT")) << "the lending market has no negotiated book";
+    EXPECT_TRUE(window->SelectWord(COrderWindow::fBook, "SL"));
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fMarket, "CM"));
+    window->Validate(COrderWindow::fMarket);
+    EXPECT_EQ(window->InitData()->nMarket, 0);
+    EXPECT_EQ(window->Text(COrderWindow::fBranch), "7");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fBranch));
+    EXPECT_EQ(window->Text(COrderWindow::fUser), "USER");
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fUser));
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(window->Text(COrderWindow::fBook), "ALL");
+    EXPECT_TRUE(window->SelectWord(COrderWindow::fBook, "NT"));
+}
+
+// A new instrument brings the contract fields of its market and starts the contract afresh.
+TEST_F(OrderWindowTest, ANewInstrumentShapesTheContractOfItsMarket)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1; // both markets: the list holds both markets' instruments
+    Open(Entry());
+    window->SetText(COrderWindow::fQuantity, "600");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fInstrument, "FUTSTK"));
+    window->Validate(COrderWindow::fInstrument);
+    EXPECT_EQ(window->Text(COrderWindow::fSeries), "SE");
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fExpiry));
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fRemarks));
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL");
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "ORD QTY");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fInstrument, "EQUITY")); // the fixture's lending instrument
+    window->Validate(COrderWindow::fInstrument);
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fExpiry));
+    EXPECT_TRUE(window->IsFieldEnabled(COrderWindow::fExpiry));
+    EXPECT_EQ(window->Text(COrderWindow::fExpiry), "DDMMMYYYY");
+    EXPECT_TRUE(window->IsFieldVisible(COrderWindow::fRemarks));
+    EXPECT_EQ(window->Text(COrderWindow::fRemarks), "REMARKS");
+    EXPECT_EQ(Edit(COrderWindow::fRemarks)->maxLength(), 21);
 }

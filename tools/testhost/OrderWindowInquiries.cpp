@@ -41,6 +41,7 @@ void OrderWindowInquiries::InstallFor(TestHost& host)
     host.SetHandler(1710, [inquiries](const ReceivedRequest& r) { return inquiries->OnOrderDetails(r); });
     host.SetHandler(1720, [inquiries](const ReceivedRequest& r) { return inquiries->OnOrderDetails(r); });
     host.SetHandler(1730, [inquiries](const ReceivedRequest& r) { return inquiries->OnQuickCancelCount(r); });
+    host.SetHandler(2060, [inquiries](const ReceivedRequest& r) { return inquiries->OnQuickCancel(r); });
     host.SetHandler(1740, [inquiries](const ReceivedRequest& r) { return inquiries->OnAuction(r); });
 }
 
@@ -56,6 +57,7 @@ void OrderWindowInquiries::Install(TestHost& host)
     host.SetHandler(1710, [this](const ReceivedRequest& r) { return OnOrderDetails(r); });
     host.SetHandler(1720, [this](const ReceivedRequest& r) { return OnOrderDetails(r); });
     host.SetHandler(1730, [this](const ReceivedRequest& r) { return OnQuickCancelCount(r); });
+    host.SetHandler(2060, [this](const ReceivedRequest& r) { return OnQuickCancel(r); });
     host.SetHandler(1740, [this](const ReceivedRequest& r) { return OnAuction(r); });
 }
 
@@ -113,6 +115,17 @@ std::vector<Bytes> OrderWindowInquiries::OnQuickCancelCount(const ReceivedReques
     w.U16(54, static_cast<uint16_t>(m_borrowCount));
     w.U16(56, static_cast<uint16_t>(m_lendCount));
     return {m};
+}
+
+std::vector<Bytes> OrderWindowInquiries::OnQuickCancel(const ReceivedRequest& r)
+{
+    if (r.message.size() < 40)
+        return {ErrorReply(2061, 16000, "Invalid message length.")};
+    Bytes reply = r.message;
+    const int16_t answer = 2061, none = 0;
+    std::memcpy(reply.data() + 8, &answer, sizeof answer); // header words are in processor order
+    std::memcpy(reply.data() + 10, &none, sizeof none);
+    return {reply};
 }
 
 std::vector<Bytes> OrderWindowInquiries::OnAuction(const ReceivedRequest& r)

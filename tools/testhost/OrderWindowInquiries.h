@@ -1,8 +1,8 @@
 #pragma once
 // The lending market's answers to the order window's inquiries: order details for a
 // modification (1710 -> 1711) or a cancellation (1720 -> 1721) from the host's order book, the
-// number of orders a quick cancellation would cancel (1730 -> 1731), and an auction's security
-// information (1740 -> 1741). The book and the auctions are what a test puts in; an order
+// number of orders a quick cancellation would cancel (1730 -> 1731), the quick cancellation
+// itself (2060 -> 2061), and an auction's security information (1740 -> 1741). The book and the auctions are what a test puts in; an order
 // number the book does not hold, or an unknown auction, is answered with the host's error.
 #include "TestHost.h"
 
@@ -46,6 +46,8 @@ public:
     // The answers, also for tests that call them directly.
     std::vector<Bytes> OnOrderDetails(const ReceivedRequest& r);
     std::vector<Bytes> OnQuickCancelCount(const ReceivedRequest& r);
+    // The request taken: its own bytes under 2061 with no error.
+    std::vector<Bytes> OnQuickCancel(const ReceivedRequest& r);
     std::vector<Bytes> OnAuction(const ReceivedRequest& r);
 
 private:
