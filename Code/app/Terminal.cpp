@@ -30,6 +30,7 @@
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
 #include "depth/MarketByPriceInstall.h"
+#include "depth/CMktInqInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -196,6 +197,7 @@ void WireSubsystems()
     InstallTickers();
     RegisterInqDBHandlerView();
     InstallMarketByPrice();
+    InstallMarketInquiry();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
