@@ -58,6 +58,7 @@ CMktInq::CMktInq()
 {
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CMktInq"));
+    SetSlotCounts(0, 0, 1);
     m_pGrid = new CGridCtrl(QRect(ScaledX(20) + 4 - ScaledX(15), 20, ScaledX(780), 126), this, kGridId, kMktInqGridStyle, kRows, kCols,
                             gApp.GetFont(3), m_Colours.clrValueText, m_Colours.clrBack, m_Colours.clrValueText,
                             m_Colours.clrBack, QString(), kGridOptions);

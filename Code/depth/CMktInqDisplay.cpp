@@ -189,7 +189,8 @@ bool CMktInq::PreparePrint()
     if (!reportprint::Available())
         return false;
     QStringList rows;
-    m_pGrid->GetRangeText(&rows, -2, -2, -2, -2, 0, 1, QStringLiteral("  "));
+    // The whole form: the window is laid out to show all of it.
+    m_pGrid->GetRangeText(&rows, -1, -1, -1, -1, 0, 1, QStringLiteral("  "));
     QStringList lines{QStringLiteral("MARKET  INQUIRY"), QStringLiteral("End of Market Inquiry"), QString()};
     for (const QString& row : rows)
         lines << QString() << row + QStringLiteral("  ");
