@@ -1,6 +1,7 @@
 #include "depth/CMktInq.h"
 
 #include "controls/CGridCtrl.h"
+#include "controls/CKovaPlusTip.h"
 #include "controls/CGStatic.h"
 #include "controls/ControlNotify.h"
 #include "core/NotifyCodes.h"
@@ -160,6 +161,7 @@ int CMktInq::ApplyReply(int market, uint8_t* reply, std::size_t length, bool fro
     }
     LayoutCells(market);
     ShowReply(market, figures, fromDatabase);
+    AddToolTips(market);
     return 1;
 }
 

@@ -16,8 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CGridCtrl;
+class CKovaPlusTip;
 class QMenu;
 
 class CMktInq : public CMDIChildView {
@@ -43,6 +45,10 @@ public:
     int ApplyReply(int market, uint8_t* reply, std::size_t length, bool fromDatabase);
     void LayoutCells(int market);
     void ShowReply(int market, const mktinq::MKTINQ_FIGURES& figures, bool fromDatabase);
+    // The tooltip of a cell for a market's layout: a label and its value share the text.
+    static QString ToolTipText(int market, int row, int col);
+    // Registers the tooltips of the shown layout; the tools of the earlier reply go first.
+    void AddToolTips(int market);
     static bool ConvertReplyCM(uint8_t* reply, std::size_t length) { return mktinq::ConvertReply(0, reply, length); }
     static bool ConvertReplyZORA(uint8_t* reply, std::size_t length) { return mktinq::ConvertReply(1, reply, length); }
     static int StoreYearHighLow(uint32_t token, int32_t high, int32_t low);
@@ -78,6 +84,7 @@ public:
 
     // --- State for the tests ----------------------------------------------------------------
     CGridCtrl* Grid() const { return m_pGrid; }
+    const CKovaPlusTip* ToolTips() const { return m_pTips.get(); }
     int FromHost() const { return m_bFromHost; }
     const INQUIRY_ROW& InquiryRow() const { return m_InquiryRow; }
     QString TitleText() const;
@@ -95,6 +102,7 @@ private:
     INQUIRY_ROW m_InquiryRow{};
     CGridCtrl* m_pGrid = nullptr;
     QStringList m_PrintLines;
+    std::unique_ptr<CKovaPlusTip> m_pTips;
 };
 
 // Registers the window class for type 11.

@@ -3,6 +3,7 @@
 #include "depth/CMktInq.h"
 
 #include "controls/CGridCtrl.h"
+#include "controls/CKovaPlusTip.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
@@ -39,6 +40,41 @@ constexpr int kWidths[2][CMktInq::kCols] = {
     {55, 70, 55, 85, 55, 90, 55, 70, 70, 70, 43, 80},
 };
 
+struct Tip
+{
+    int row, firstCol, lastCol;
+    const char* cm;
+    const char* zora;
+};
+
+constexpr Tip kTips[] = {
+    {2, 0, 1, "Instrument", "Instrument"},
+    {2, 4, 5, "Symbol", "Symbol"},
+    {2, 6, 7, "Series", "Series"},
+    {2, 8, 9, "", "Settlement Date"},
+    {3, 0, 1, "Security Status", "Security Status"},
+    {3, 2, 3, "Security Indicator", "Security Indicator"},
+    {3, 4, 5, "Closing Price", "Closing Price"},
+    {3, 6, 7, "Opening Price", "Opening Price"},
+    {3, 8, 9, "High Price", "High Price"},
+    {3, 10, 11, "Low Price", "Low Price"},
+    {4, 0, 1, "Last Traded Time", "Last Traded Time"},
+    {4, 2, 3, "Last Traded Date", "Last Traded Date"},
+    {4, 4, 5, "Last Traded Quantity", "Last Traded Quantity"},
+    {4, 6, 7, "Last Traded Price", "Last Traded Price"},
+    {4, 8, 9, "NetChgFromCPInd", "NetChgFromCPInd"},
+    {4, 10, 11, "NetChgFromCP", "NetChgFromCP"},
+    {5, 0, 1, "Traded Quantity", "Traded Quantity"},
+    {5, 2, 3, "Year High Price", "Lifetime High Price"},
+    {5, 4, 5, "Year Low Price", "Lifetime Low Price"},
+    {6, 2, 3, "Best Buy Quantity", "Best Buy Quantity"},
+    {7, 2, 2, "Best Buy Quantity", "Best Buy Quantity"},
+    {6, 4, 5, "Buy Price", "Buy Price"},
+    {6, 6, 7, "Sell Price", "Sell Price"},
+    {6, 8, 9, "Best Sell Quantity", "Best Sell Quantity"},
+    {7, 8, 8, "Best Sell Quantity", "Best Sell Quantity"},
+};
+
 template <std::size_t N>
 QString RowText(const char (&field)[N])
 {
@@ -66,6 +102,27 @@ void CMktInq::LayoutCells(int market)
         for (int c = 1; c < kCols; c += 2)
             m_pGrid->SetCellText(r, c, QString(), 1);
     ApplyPalette();
+}
+
+QString CMktInq::ToolTipText(int market, int row, int col)
+{
+    for (const Tip& t : kTips)
+        if (t.row == row && col >= t.firstCol && col <= t.lastCol)
+            return QString::fromLatin1(market == 1 ? t.zora : t.cm);
+    return QString();
+}
+
+void CMktInq::AddToolTips(int market)
+{
+    m_pTips = std::make_unique<CKovaPlusTip>();
+    m_pTips->Create(this);
+    unsigned id = 1;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const QString text = ToolTipText(market, r, c);
+            if (!text.isEmpty())
+                m_pTips->AddToolRect(m_pGrid, text, m_pGrid->GetVisibleCellRect(r, c, 0), id++);
+        }
 }
 
 void CMktInq::SetValueCell(int row, int col, const QString& text)

@@ -2,6 +2,7 @@
 // answer the inquiry, the print lines and the settings text.
 #include "MktInqFixture.h"
 
+#include "controls/CKovaPlusTip.h"
 #include "orderentry/ORDER_INIT_DATA.h"
 #include "shell/ReportPrinting.h"
 
@@ -182,6 +183,34 @@ TEST_F(MktInqWindowTest, TheCaptionLineCarriesTheInquiryTime)
     Window()->SetTitleTime();
     EXPECT_TRUE(Window()->TitleText().startsWith(QStringLiteral("Mkt  Inquiry  as  of  ")));
     EXPECT_EQ(Window()->TitleText().size(), QStringLiteral("Mkt  Inquiry  as  of  ").size() + 8);
+}
+
+} // namespace mktinq_window_test
+} // namespace kztest
+
+namespace kztest {
+namespace mktinq_window_test {
+
+TEST(MktInqToolTips, LabelAndValueShareTheTextAndTheMarketsDifferWhereTheyShould)
+{
+    const struct { int market, row, col; const char* text; } cases[] = {
+        {0, 2, 0, "Instrument"}, {0, 2, 1, "Instrument"}, {0, 2, 9, ""}, {1, 2, 9, "Settlement Date"},
+        {0, 5, 3, "Year High Price"}, {1, 5, 2, "Lifetime High Price"}, {1, 5, 5, "Lifetime Low Price"},
+        {0, 7, 2, "Best Buy Quantity"}, {0, 7, 8, "Best Sell Quantity"}, {0, 7, 9, ""}, {0, 5, 7, ""},
+        {0, 4, 9, "NetChgFromCPInd"}, {1, 4, 11, "NetChgFromCP"}, {0, 0, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMktInq::ToolTipText(c.market, c.row, c.col), QString::fromLatin1(c.text)) << c.row << "," << c.col;
+}
+
+TEST_F(MktInqWindowTest, EachReplyRegistersTheToolsOfItsLayoutAlone)
+{
+    ASSERT_EQ(Give(1, Figures(150001), MktRow(150001, "BOND1", "SL")), 1);
+    ASSERT_NE(Window()->ToolTips(), nullptr);
+    const int zoraTools = Window()->ToolTips()->ToolCount();
+    ASSERT_EQ(Give(0, Figures(11), MktRow(11, "ALPHA")), 1);
+    // The capital market has no settlement date; the earlier reply's tools are gone.
+    EXPECT_EQ(Window()->ToolTips()->ToolCount(), zoraTools - 2);
 }
 
 } // namespace mktinq_window_test
