@@ -183,6 +183,23 @@ TEST_F(MktInqGlueTest, CapitalMarketHostReplyIsConvertedOnceAndItsYearHighLowSto
     EXPECT_EQ(+db.stored[0].year_low, 8000);
 }
 
+TEST_F(MktInqGlueTest, ABusyWindowIsReusedForTheNextInquiry)
+{
+    db.marketInfo[{11, 1}] = StoredInfo(11);
+    db.marketInfo[{12, 1}] = StoredInfo(12);
+    db.marketInfo[{12, 1}].last_traded_price = 5000;
+    db.Add(12, "BETA");
+    for (const auto& [token, symbol] : {std::pair{11u, "ALPHA"}, std::pair{12u, "BETA"}}) {
+        gApp.SetTaskFree(CMktInq::kWindowType, 0, false);
+        CMktInqCM glue;
+        int answered = 0;
+        ASSERT_EQ(glue.SendInquiry(MktRow(token, symbol), &answered), 1);
+        PumpAll();
+    }
+    EXPECT_EQ(Cell(2, 5), QStringLiteral("BETA"));
+    EXPECT_EQ(Cell(4, 7), QStringLiteral("50.00"));
+}
+
 TEST(MktInqFormatsTest, MarketTypeNumbersAndBookCodes)
 {
     const std::pair<const char*, int> numbers[] = {{"N", 1}, {"O", 2}, {"D", 3}, {"A", 4}, {"S", 5}, {"", 0xFFFF}, {"X", 0xFFFF}};
