@@ -33,6 +33,7 @@
 #include "depth/CInqDBHandler.h"
 #include "depth/MarketByPriceInstall.h"
 #include "depth/MBOInstall.h"
+#include "depth/CMktInqInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -211,6 +212,7 @@ void WireSubsystems()
     RegisterInqDBHandlerView();
     InstallMarketByPrice();
     InstallMarketByOrder();
+    InstallMarketInquiry();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();

@@ -8,6 +8,7 @@
 #include "InquiryService.h"
 #include "MarketByOrderService.h"
 #include "LogonService.h"
+#include "MarketInquiryService.h"
 #include "NetPositionService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
@@ -65,6 +66,7 @@ public:
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
     DepthService& Depth() { return m_depth; }
+    MarketInquiryService& MarketInquiry() { return m_marketInquiry; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -87,6 +89,7 @@ private:
     ReportService m_reports;
     NetPositionService m_netPosition;
     DepthService m_depth;
+    MarketInquiryService m_marketInquiry;
     uint16_t m_broadcastPort = 0;
 };
 

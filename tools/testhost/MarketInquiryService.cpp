@@ -1,0 +1,133 @@
+#include "MarketInquiryService.h"
+
+#include <cstring>
+#include <string>
+
+namespace testhost {
+
+namespace {
+
+void PutBE(uint8_t* p, uint64_t v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = uint8_t(v);
+        v >>= 8;
+    }
+}
+
+uint32_t GetBE32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+} // namespace
+
+Bytes MarketInquiryService::Reply(int market, const MarketQuote& q)
+{
+    const bool cm = market == 0;
+    Bytes m = TestHost::MakeMessage(kReply, cm ? 126 : 114);
+    uint8_t* b = m.data();
+    const int qty = cm ? 8 : 4;
+    PutBE(b + 38, q.token, 4);
+    PutBE(b + 42, q.marketType, 2);
+    PutBE(b + 44, uint16_t(q.status), 2);
+    int at = 46;
+    PutBE(b + at, uint64_t(q.tradedQty), qty);
+    at += qty;
+    PutBE(b + at, uint32_t(q.lastPrice), 4);
+    b[at + 4] = uint8_t(q.changeInd);
+    PutBE(b + at + 6, uint16_t(q.percent), 2);
+    at += 8;
+    for (uint32_t v : {q.lastQty, q.lastTime, uint32_t(q.close), uint32_t(q.open), uint32_t(q.high), uint32_t(q.low),
+                       uint32_t(q.yearHigh), uint32_t(q.yearLow), q.buyTrader, uint32_t(q.buyPrice)}) {
+        PutBE(b + at, v, 4);
+        at += 4;
+    }
+    PutBE(b + at, uint64_t(q.buyQty), qty);
+    at += qty;
+    PutBE(b + at, q.sellTrader, 4);
+    PutBE(b + at + 4, uint32_t(q.sellPrice), 4);
+    PutBE(b + at + 8, uint64_t(q.sellQty), qty);
+    return m;
+}
+
+MarketQuote MarketInquiryService::DemoQuote(int market)
+{
+    MarketQuote q;
+    q.token = market == 0 ? 1 : 150001;
+    q.status = 2;
+    q.tradedQty = 125000;
+    q.lastPrice = 10025;
+    q.changeInd = '+';
+    q.percent = 25;
+    q.lastQty = 500;
+    q.lastTime = 0;
+    q.close = 10000;
+    q.open = 10010;
+    q.high = 10100;
+    q.low = 9950;
+    q.yearHigh = 12000;
+    q.yearLow = 8000;
+    q.buyTrader = 1001;
+    q.buyPrice = 10020;
+    q.buyQty = 1500;
+    q.sellTrader = 1002;
+    q.sellPrice = 10030;
+    q.sellQty = 2500;
+    return q;
+}
+
+void MarketInquiryService::Install(TestHost& host)
+{
+    host.SetHandler(kRequest, [this](const ReceivedRequest& r) { return OnRequest(r); });
+}
+
+void MarketInquiryService::SetQuote(int market, const MarketQuote& quote)
+{
+    std::lock_guard lock(m_mutex);
+    m_quotes[{market, quote.token}] = quote;
+}
+
+void MarketInquiryService::SetFallback(TestHost::Handler fallback)
+{
+    std::lock_guard lock(m_mutex);
+    m_fallback = std::move(fallback);
+}
+
+int MarketInquiryService::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+uint32_t MarketInquiryService::LastToken() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastToken;
+}
+
+std::vector<Bytes> MarketInquiryService::OnRequest(const ReceivedRequest& request)
+{
+    TestHost::Handler fallback;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requests;
+        const Bytes& m = request.message;
+        if (m.size() >= 44) {
+            m_lastToken = GetBE32(m.data() + 38);
+            auto it = m_quotes.find({request.market, m_lastToken});
+            if (it != m_quotes.end())
+                return {Reply(request.market, it->second)};
+        }
+        fallback = m_fallback;
+    }
+    if (fallback)
+        return fallback(request);
+    Bytes e = TestHost::MakeMessage(kReply, 178, kNotAvailable);
+    std::memset(e.data() + 50, ' ', 128);
+    const std::string text = "Security not available. Try later";
+    std::memcpy(e.data() + 50, text.data(), text.size());
+    return {e};
+}
+
+} // namespace testhost
