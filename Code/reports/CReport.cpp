@@ -992,6 +992,65 @@ std::string ActivityText(int code) { return code == 3 ? "OCXL" : code == 4 ? "OM
 
 std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
 
+// The texts of one order that its detail lines and its data lines share.
+struct OrderTexts
+{
+    std::string orderNo, buySell, quantity, balance, flags, minFill, trigger, time;
+    PriceColumn price;
+};
+
+// `priceText`, `triggerText` and `flagsText` come formatted by the report, which knows the market's price form.
+OrderTexts MakeOrderTexts(const OrderRecord& r, const std::string& bookText, const std::string& priceText,
+                          const std::string& triggerText, const std::string& flagsText)
+{
+    OrderTexts t;
+    t.orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
+    t.buySell = r.buySell == 1 ? "B" : "S";
+    t.quantity = Quantity(r.quantity);
+    t.balance = Quantity(r.balance);
+    t.price = OrderPrice(priceText, bookText, r.flags);
+    t.flags = flagsText;
+    t.minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
+    t.trigger = triggerText;
+    t.time = HostTimeText(r.entryTime);
+    return t;
+}
+
+// Detail lines 1 and 2 of an order, as the open orders and the order log reports print them:
+// the two place a price word and the trigger price one column apart. `writeLine` writes the line and
+// clears it.
+template <typename Emit>
+void PlaceOrderDetailLines(ReportLine& line, const OrderRecord& r, const OrderTexts& t, const std::string& memberId,
+                           int priceWordColumn, int triggerColumn, Emit&& writeLine)
+{
+    line.Place(0, t.orderNo);
+    line.Place(18, t.buySell);
+    line.RightAlign(24, kQtyWidth, t.quantity);
+    line.RightAlign(35, kQtyWidth, t.balance);
+    if (t.price.word)
+        line.Place(priceWordColumn, t.price.text);
+    else
+        line.RightAlign(49, 9, t.price.text);
+    if (t.price.value)
+        line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+    writeLine();
+
+    const std::string member = CutAtBlank(memberId);
+    if (CutAtBlank(r.participant) != member)
+        line.Place(0, r.participant);
+    line.Place(14, ProClientText(r.proClient));
+    if (CutAtBlank(r.account) != member)
+        line.Place(19, r.account);
+    line.Place(30, t.time);
+    line.Place(40, t.flags);
+    if (!t.minFill.empty())
+        line.RightAlign(46, kQtyWidth, t.minFill);
+    line.Place(59, Duration(r));
+    if (!t.trigger.empty())
+        line.RightAlign(triggerColumn, 9, t.trigger);
+    writeLine();
+}
+
 } // namespace
 
 std::string CReport::GetBookTypeText(int bookType) const
@@ -1286,45 +1345,13 @@ void CReport::WriteOpenOrders(int code, ReportMessage& msg)
             }
         }
 
-        // Line 1.
-        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
-        const std::string buySell = r.buySell == 1 ? "B" : "S";
-        const std::string quantity = Quantity(r.quantity);
-        const std::string balance = Quantity(r.balance);
-        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
-        line.Place(0, orderNo);
-        line.Place(18, buySell);
-        line.RightAlign(24, kQtyWidth, quantity);
-        line.RightAlign(35, kQtyWidth, balance);
-        if (price.word)
-            line.Place(52, price.text);
-        else
-            line.RightAlign(49, 9, price.text);
-        if (price.value)
-            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
-        write(line);
-        pageCheck();
-
-        // Line 2.
-        const std::string member = CutAtBlank(st.memberId);
-        const std::string flags = FormatOrderFlags(r.flags);
-        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
-        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
-        const std::string time = HostTimeText(r.entryTime);
-        if (CutAtBlank(r.participant) != member)
-            line.Place(0, r.participant);
-        line.Place(14, ProClientText(r.proClient));
-        if (CutAtBlank(r.account) != member)
-            line.Place(19, r.account);
-        line.Place(30, time);
-        line.Place(40, flags);
-        if (!minFill.empty())
-            line.RightAlign(46, kQtyWidth, minFill);
-        line.Place(59, Duration(r));
-        if (!trigger.empty())
-            line.RightAlign(71, 9, trigger);
-        write(line);
-        pageCheck();
+        const OrderTexts t = MakeOrderTexts(r, bookText, FormatPrice(r.price),
+                                             r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string(),
+                                             FormatOrderFlags(r.flags));
+        PlaceOrderDetailLines(line, r, t, st.memberId, 52, 71, [&] {
+            write(line);
+            pageCheck();
+        });
 
         // Line 3.
         const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
@@ -1350,25 +1377,25 @@ void CReport::WriteOpenOrders(int code, ReportMessage& msg)
             data.Place(16, ",");
             data.Field(17, 7, bookText);
             data.Place(24, ",");
-            data.Field(25, 15 - s, Last(orderNo, std::size_t(15 - s)));
+            data.Field(25, 15 - s, Last(t.orderNo, std::size_t(15 - s)));
             const int c[] = {40, 42, 53, 56, 66, 76, 86, 96, 106, 110, 121, 131, 140, 147, 160};
             for (int col : c)
                 data.Place(col - s, ",");
-            data.Field(41 - s, 1, buySell);
+            data.Field(41 - s, 1, t.buySell);
             data.Field(43 - s, 10, r.symbol);
             data.Field(54 - s, 2, r.series);
-            data.Field(57 - s, 9, quantity);
+            data.Field(57 - s, 9, t.quantity);
             data.Field(67 - s, 9, disclosed);
-            data.Field(77 - s, 9, minFill);
-            data.Field(87 - s, 9, price.text);
-            data.Field(97 - s, 9, trigger);
+            data.Field(77 - s, 9, t.minFill);
+            data.Field(87 - s, 9, t.price.text);
+            data.Field(97 - s, 9, t.trigger);
             data.Field(107 - s, 3, ProClientText(r.proClient));
             data.Field(111 - s, 10, r.account);
-            data.Field(122 - s, 9, balance);
-            data.Field(134 - s, 6, flags);
+            data.Field(122 - s, 9, t.balance);
+            data.Field(134 - s, 6, t.flags);
             data.Field(141 - s, 6, Fmt("%d", ValidityDays(r)));
             data.Field(148 - s, 12, r.participant);
-            data.Field(161 - s, 8, time);
+            data.Field(161 - s, 8, t.time);
             WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
         }
 
@@ -1433,43 +1460,10 @@ void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
         }
         RoomCheck(code, 4);
 
-        // Detail line 1.
-        const std::string orderNo = Fmt("%*.*f", 16, 0, r.orderNo);
-        const std::string buySell = r.buySell == 1 ? "B" : "S";
-        const std::string quantity = Quantity(r.quantity);
-        const std::string balance = Quantity(r.balance);
-        const PriceColumn price = OrderPrice(FormatPrice(r.price), bookText, r.flags);
-        line.Place(0, orderNo);
-        line.Place(18, buySell);
-        line.RightAlign(24, kQtyWidth, quantity);
-        line.RightAlign(35, kQtyWidth, balance);
-        if (price.word)
-            line.Place(53, price.text);
-        else
-            line.RightAlign(49, 9, price.text);
-        if (price.value)
-            line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
-        write(line);
-
-        // Detail line 2.
-        const std::string member = CutAtBlank(st.memberId);
-        const std::string flags = FormatOrderFlags(r.flags);
-        const std::string minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
-        const std::string trigger = r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string();
-        const std::string time = HostTimeText(r.entryTime);
-        if (CutAtBlank(r.participant) != member)
-            line.Place(0, r.participant);
-        line.Place(14, ProClientText(r.proClient));
-        if (CutAtBlank(r.account) != member)
-            line.Place(19, r.account);
-        line.Place(30, time);
-        line.Place(40, flags);
-        if (!minFill.empty())
-            line.RightAlign(46, kQtyWidth, minFill);
-        line.Place(59, Duration(r));
-        if (!trigger.empty())
-            line.RightAlign(70, 9, trigger);
-        write(line);
+        const OrderTexts t = MakeOrderTexts(r, bookText, FormatPrice(r.price),
+                                             r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string(),
+                                             FormatOrderFlags(r.flags));
+        PlaceOrderDetailLines(line, r, t, st.memberId, 53, 70, [&] { write(line); });
 
         // Detail line 3.
         const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
@@ -1499,25 +1493,25 @@ void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
             data.Place(16, ",");
             data.Field(17, 7, bookText);
             data.Place(24, ",");
-            data.Field(25, 16 - s, Last(orderNo, std::size_t(16 - s)));
+            data.Field(25, 16 - s, Last(t.orderNo, std::size_t(16 - s)));
             const int c[] = {41, 43, 54, 57, 67, 77, 87, 97, 107, 111, 122, 132, 141, 148, 161, 170};
             for (int col : c)
                 data.Place(col - s, ",");
-            data.Field(42 - s, 1, buySell);
+            data.Field(42 - s, 1, t.buySell);
             data.Field(44 - s, 10, r.symbol);
             data.Field(55 - s, 2, r.series);
-            data.Field(58 - s, 9, quantity);
+            data.Field(58 - s, 9, t.quantity);
             data.Field(68 - s, 9, disclosed);
-            data.Field(78 - s, 9, minFill);
-            data.Field(88 - s, 9, price.text);
-            data.Field(98 - s, 9, trigger);
+            data.Field(78 - s, 9, t.minFill);
+            data.Field(88 - s, 9, t.price.text);
+            data.Field(98 - s, 9, t.trigger);
             data.Field(108 - s, 3, ProClientText(r.proClient));
             data.Field(112 - s, 10, r.account);
-            data.Field(123 - s, 9, balance);
-            data.Field(133 - s, 8, flags);
+            data.Field(123 - s, 9, t.balance);
+            data.Field(133 - s, 8, t.flags);
             data.Field(142 - s, 6, Fmt("%d", ValidityDays(r)));
             data.Field(149 - s, 12, CutAtBlank(r.participant));
-            data.Field(162 - s, 8, time);
+            data.Field(162 - s, 8, t.time);
             data.Field(171 - s, 10, activity);
             WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
         }
