@@ -83,23 +83,17 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
         return {};
     });
 
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kStepMs))
-        << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return Watch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     // The demo exchange sends no instrument master: the lending instrument is put in as its
     // download would, and the security names it. The demo's lending security carries no
     // settlement date, which the order file writes as -1.
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
     ldb_security_info security{};
-    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    security.expiry_date = -1;
-    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
+        [&](ldb_security_info& s) {
+            s.expiry_date = -1;
+        },
+        &security));
 
     // Shift+F9 opens the sheet; its window is worker 2's, registered for the host's replies.
     Watch()->setFocus();

@@ -5,6 +5,7 @@
 // confirmed with the right Ctrl key; the exchange receives the exact request and the window shows
 // the host's answer.
 #include "StoryWorld.h"
+#include "OrderWindowSteps.h"
 
 #include "OrderRequests.h"
 #include "OrderWindowInquiries.h"
@@ -31,33 +32,6 @@ namespace {
 constexpr int kStepMs = 120000;
 constexpr double kBookedOrder = 1000000000000042.0;
 
-CMarketWatch* ModesWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
-COrderWindow* ModesWindow()
-{
-    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-}
-
-int ModesFocus(COrderWindow* w)
-{
-    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
-        if (w->Edit(f) && w->Edit(f)->hasFocus())
-            return f;
-    return -1;
-}
-
-bool ModesTabTo(ScriptedUser& user, COrderWindow* w, int field)
-{
-    for (int i = 0; i < COrderWindow::kFieldCount + 2 && ModesFocus(w) != field; ++i) {
-        user.Press(Qt::Key_Tab);
-        ScriptedUser::WaitUntil([&] { return false; }, 30);
-    }
-    return ModesFocus(w) == field;
-}
-
 // Selects the field's text and types over it, as a person does.
 void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
 {
@@ -65,32 +39,10 @@ void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& tex
     user.Type(text);
 }
 
-void PressRightCtrl()
-{
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = ModesWindow();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &release);
-}
-
 // The requests of one code the exchange received from the lending market, decoded.
 std::vector<testhost::orders::OrderRequest> RequestsOf(testhost::DemoExchange& exchange, int code)
 {
-    std::vector<testhost::orders::OrderRequest> out;
-    for (const auto& r : exchange.Host().Received(1)) {
-        if (r.code != code)
-            continue;
-        testhost::orders::OrderRequest req;
-        std::string problem;
-        if (testhost::orders::DecodeOrderRequest(r.message.data(), r.message.size(), req, problem))
-            out.push_back(req);
-        else
-            ADD_FAILURE() << "request " << code << ": " << problem;
-    }
-    return out;
+    return OrderRequestsBetween(exchange, code, code);
 }
 
 std::vector<testhost::orders::Inquiry> InquiriesOf(testhost::DemoExchange& exchange, int code)
@@ -129,26 +81,21 @@ void LogOnForOrders(StoryWorld& world, const QString& user, const QString& passw
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
     world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    ASSERT_TRUE(world.TypeLogon(user, QStringLiteral("DEMO1"), password, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ModesWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
+    const QString desk = world.LogOnToDesk(user, QStringLiteral("DEMO1"), password, kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     ldb_security_info security{};
-    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    if (noSettlementDate) {
-        security.expiry_date = -1;
-        // Open in every book, as the host's security status would say.
-        for (auto& m : security.market) {
-            m.eligibility = '1';
-            m.status = 2;
-        }
-    }
-    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
+        [&](ldb_security_info& s) {
+            if (noSettlementDate) {
+                s.expiry_date = -1;
+                // Open in every book, as the host's security status would say.
+                for (auto& m : s.market) {
+                    m.eligibility = '1';
+                    m.status = 2;
+                }
+            }
+        },
+        &security));
     // The order-entry defaults ask for the confirmation key.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
@@ -157,13 +104,13 @@ void LogOnForOrders(StoryWorld& world, const QString& user, const QString& passw
 // Runs a command key on the market watch and waits for the order window.
 COrderWindow* OpenWithKey(StoryWorld& world, int key, Qt::KeyboardModifiers modifiers)
 {
-    ModesWatch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(key, modifiers);
-    if (!ScriptedUser::WaitUntil([] { return ModesWindow() && ModesWindow()->isVisible(); }, kStepMs)) {
+    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
         ADD_FAILURE() << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
         return nullptr;
     }
-    return ModesWindow();
+    return FirstOrderWindow();
 }
 
 // The borrow order of 50 at 100.25 for CLIENT1 that the host's book holds, as it was entered.
@@ -205,7 +152,7 @@ bool FetchBookedOrder(StoryWorld& world, COrderWindow* w, int inquiry)
         return false;
     }
     book->AddOrder(kBookedOrder, order);
-    if (!ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fOrderNumber; }, 2000))
+    if (!ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fOrderNumber; }, 2000))
         w->Edit(COrderWindow::fOrderNumber)->setFocus();
     TypeInto(world.User(), w, COrderWindow::fOrderNumber, QStringLiteral("1000000000000042"));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -215,8 +162,9 @@ bool FetchBookedOrder(StoryWorld& world, COrderWindow* w, int inquiry)
     }
     const auto asked = InquiriesOf(world.Exchange(), inquiry);
     EXPECT_EQ(asked.size(), 1u);
-    if (!asked.empty())
+    if (!asked.empty()) {
         EXPECT_EQ(asked[0].orderNumber, kBookedOrder);
+    }
     return true;
 }
 
@@ -256,10 +204,10 @@ TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange
     EXPECT_EQ(w->StaticText(COrderWindow::sStatusLeft), "ORDER MODIFICATION");
 
     // The trader raises the quantity and steps the price up by one tick with the Up key.
-    ASSERT_TRUE(ModesTabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fQuantity, QStringLiteral("70"));
     world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fPrice; }, kStepMs));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fPrice; }, kStepMs));
     const QString before = w->Text(COrderWindow::fPrice);
     world.User().Press(Qt::Key_Up);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->Text(COrderWindow::fPrice) != before; }, 5000))
@@ -343,15 +291,15 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     EXPECT_EQ(w->Text(COrderWindow::fUser), "2001");
 
     // The lending instrument from the instrument list, then the security.
-    ASSERT_TRUE(ModesTabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
     for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
         world.User().Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    ASSERT_TRUE(ModesTabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
     world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fSeries; }, kStepMs))
-        << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
+        << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
 
     // The first keypad Enter asks how many orders match; the count waits for the confirmation.
@@ -403,14 +351,14 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
     // Book type "AU": the auction number takes the place of the validity's dates.
-    ASSERT_TRUE(ModesTabTo(world.User(), w, COrderWindow::fBook)) << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fBook)) << "focus in field " << FocusedField(w);
     // The book list is stepped with the Down key: RL, ST, OL, RD, AU.
     for (int i = 0; i < 8 && w->Text(COrderWindow::fBook) != QLatin1String("AU"); ++i)
         world.User().Press(Qt::Key_Down);
     ASSERT_EQ(w->Text(COrderWindow::fBook), "AU");
     world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fAuctionNumber; }, kStepMs))
-        << "focus in field " << ModesFocus(w) << ", auction number visible " << w->IsFieldVisible(COrderWindow::fAuctionNumber);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fAuctionNumber; }, kStepMs))
+        << "focus in field " << FocusedField(w) << ", auction number visible " << w->IsFieldVisible(COrderWindow::fAuctionNumber);
     TypeInto(world.User(), w, COrderWindow::fAuctionNumber, QStringLiteral("12"));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OpenSubCode() == 4; }, kStepMs)) << Describe(w, world.User());
@@ -423,13 +371,13 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
     EXPECT_FALSE(w->IsFieldEnabled(COrderWindow::fAuctionNumber));
 
     // The quantity, the client, and the keypad Enter sends the order after the confirmation.
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fQuantity; }, kStepMs))
-        << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fQuantity; }, kStepMs))
+        << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fQuantity, QStringLiteral("40"));
-    ASSERT_TRUE(ModesTabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << ModesFocus(w);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fAccount, QStringLiteral("CLIENT1"));
     world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return ModesFocus(w) == COrderWindow::fParticipant; }, kStepMs));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
     TypeInto(world.User(), w, COrderWindow::fParticipant, QStringLiteral("PART0001"));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     int code = 0;

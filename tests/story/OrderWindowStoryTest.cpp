@@ -3,6 +3,7 @@
 // alert-quantity question is answered in its real box, the right Ctrl key confirms, and the
 // demo exchange receives the exact request while the window says the order is complete.
 #include "StoryWorld.h"
+#include "OrderWindowSteps.h"
 
 #include "OrderReplies.h"
 #include "OrderRequests.h"
@@ -26,61 +27,6 @@ namespace {
 
 constexpr int kStepMs = 120000;
 
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
-COrderWindow* OrderWindow()
-{
-    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-}
-
-int FocusedField(COrderWindow* w)
-{
-    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
-        if (w->Edit(f) && w->Edit(f)->hasFocus())
-            return f;
-    return -1;
-}
-
-// Tabs forward, as a person does, until the field has the cursor (at most once round the form).
-bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
-{
-    for (int i = 0; i < COrderWindow::kFieldCount + 2 && FocusedField(w) != field; ++i) {
-        user.Press(Qt::Key_Tab);
-        ScriptedUser::WaitUntil([&] { return false; }, 30);
-    }
-    return FocusedField(w) == field;
-}
-
-void RightCtrl()
-{
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = OrderWindow();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &release);
-}
-
-std::vector<testhost::orders::OrderRequest> OrderRequests(testhost::DemoExchange& exchange)
-{
-    std::vector<testhost::orders::OrderRequest> out;
-    for (const auto& r : exchange.Host().Received(1)) {
-        if (r.code < 2000 || r.code > 2080)
-            continue;
-        testhost::orders::OrderRequest req;
-        std::string problem;
-        if (testhost::orders::DecodeOrderRequest(r.message.data(), r.message.size(), req, problem))
-            out.push_back(req);
-        else
-            ADD_FAILURE() << "request " << r.code << ": " << problem;
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
@@ -96,17 +42,13 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // whether the capital is there.
     world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
 
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kStepMs))
-        << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return Watch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     // The trader types the demo exchange's first lending security into the first row: F4, the
     // instrument (the row offers none while the instruments of both markets are known), symbol,
     // series, Enter. The security has no maturity date: its record holds 0 where the row asks
     // for no date.
-    CMarketWatch* watch = Watch();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->setFocus();
     world.User().Press(Qt::Key_F4);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
@@ -134,13 +76,8 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // The demo exchange sends no instrument master: the lending instrument is put in as its
     // download would, and the security the order is for names it, as it would had the
     // instrument come first.
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
     ldb_security_info security{};
-    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
     // The order-entry defaults ask for the confirmation key and for the client account check.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
@@ -148,9 +85,9 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // F1 on the row opens the order window for a borrow order of its security.
     watch->setFocus();
     world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindow() && OrderWindow()->isVisible(); }, kStepMs))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = OrderWindow();
+    COrderWindow* w = FirstOrderWindow();
     EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
     EXPECT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
     EXPECT_EQ(w->Text(COrderWindow::fSymbol), "ZDEMO00001");
@@ -186,12 +123,12 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Order entered exceeds alert quantity limit")), 1)
         << world.User().Transcript().toStdString();
     EXPECT_EQ(w->StaticText(COrderWindow::sStatusRight), "Order Qty will cause Freeze. Press Confirm.");
-    EXPECT_TRUE(OrderRequests(world.Exchange()).empty());
+    EXPECT_TRUE(OrderRequestsBetween(world.Exchange(), 2000, 2080).empty());
 
-    RightCtrl();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequests(world.Exchange()).size() == 1; }, kStepMs))
+    PressRightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2080).size() == 1; }, kStepMs))
         << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
-    const auto req = OrderRequests(world.Exchange()).front();
+    const auto req = OrderRequestsBetween(world.Exchange(), 2000, 2080).front();
     EXPECT_EQ(req.code, 2000);
     EXPECT_EQ(req.symbol, "ZDEMO00001");
     EXPECT_EQ(req.series, "SL");

@@ -51,27 +51,20 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
 
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1) && StoryWorld::DownloadDone(1); }, kInquiryStepMs))
-        << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); },
-                                        kInquiryStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
+    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
     // The demo exchange sends no instrument master: the lending instrument is put in as its
     // download would, and one lending security names it with a settlement date.
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
     ldb_security_info security{};
-    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    uint16_t d[3] = {}, t[3] = {};
-    security.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
-    security.strike_price = -1;
-    std::memcpy(security.option_type, "XX", 3);
-    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
+        [&](ldb_security_info& s) {
+            uint16_t d[3] = {}, t[3] = {};
+            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
+            s.strike_price = -1;
+            std::memcpy(s.option_type, "XX", 3);
+        },
+        &security));
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 

@@ -3,6 +3,8 @@
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
 #include "msgwindows/CMessageWindow.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
@@ -213,6 +215,45 @@ QString StoryWorld::AppLog() const
 {
     QFile f(m_Dir.path() + QStringLiteral("/appln.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+CMarketWatch* StoryWorld::FirstMarketWatch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+bool StoryWorld::DeskReady(int market)
+{
+    return LoggedOn(market) && DownloadDone(market) && FirstMarketWatch() && gApp.m_bRoutingHold == 0 &&
+           CMarketWatch::RowsLoaded();
+}
+
+QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs)
+{
+    if (!TypeLogon(user, member, password, timeoutMs))
+        return QStringLiteral("the logon window never became ready: ") + DescribeScreen();
+    const int market = m_nFirstMarket;
+    if (!ScriptedUser::WaitUntil([market] { return DeskReady(market); }, timeoutMs))
+        return QStringLiteral("the desk never became ready: ") + DescribeScreen() + QLatin1Char('\n') + User().Transcript();
+    return QString();
+}
+
+bool StoryWorld::NameLendingInstrument(const std::function<void(ldb_security_info&)>& adjust, ldb_security_info* stored)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0) != 0)
+        return false;
+    ldb_security_info security{};
+    if (db->GetSecurityAssetToken(150001, &security) != 0)
+        return false;
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
+    if (adjust)
+        adjust(security);
+    if (db->UpdtSecInLDB(security, 0) != 0)
+        return false;
+    if (stored)
+        *stored = security;
+    return true;
 }
 
 } // namespace story

@@ -11,9 +11,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class CLogon;
+class CMarketWatch;
+struct ldb_security_info;
 
 namespace story {
 
@@ -52,6 +55,20 @@ public:
     // A person logs on: waits for the logon window with the cursor in User ID, types the three
     // fields and presses Enter. False when the window never became ready.
     bool TypeLogon(const QString& user, const QString& member, const QString& password, int timeoutMs);
+    // The first market watch of the frame, null before it has one.
+    static CMarketWatch* FirstMarketWatch();
+    // Logged on to `market` with its download done, the routing released and the watch's rows
+    // loaded: the desk as a trader starts the day at it.
+    static bool DeskReady(int market);
+    // TypeLogon, then waits for DeskReady of the first market; empty on success, otherwise what
+    // the screen and the user's transcript showed.
+    QString LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs);
+    // The demo exchange sends no instrument master: puts the lending instrument in as its
+    // download would and names it in the demo's lending security, which `adjust` may change
+    // further before it is stored (and `stored` receives). False when the database refused.
+    static bool NameLendingInstrument(const std::function<void(ldb_security_info&)>& adjust = {},
+                                      ldb_security_info* stored = nullptr);
+
     // Shift+L, as a person presses it on the frame.
     void BackToLogon();
     // The application log written so far.

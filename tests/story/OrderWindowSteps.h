@@ -1,0 +1,76 @@
+#pragma once
+// What the order-window stories do at the keyboard and read from the exchange, shared so that
+// every story presses keys and decodes requests the same way.
+#include "DemoExchange.h"
+#include "OrderRequests.h"
+#include "ScriptedUser.h"
+#include "core/WindowTypes.h"
+#include "orderentry/COrderWindow.h"
+#include "session/CAppSession.h"
+#include "shell/KeyDescription.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace story {
+
+inline COrderWindow* FirstOrderWindow()
+{
+    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+}
+
+// The order window's field with the cursor, -1 when none has it.
+inline int FocusedField(COrderWindow* w)
+{
+    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+        if (w->Edit(f) && w->Edit(f)->hasFocus())
+            return f;
+    return -1;
+}
+
+// Tabs forward, as a person does, until the field has the cursor (at most once round the form).
+inline bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
+{
+    for (int i = 0; i < COrderWindow::kFieldCount + 2 && FocusedField(w) != field; ++i) {
+        user.Press(Qt::Key_Tab);
+        ScriptedUser::WaitUntil([&] { return false; }, 30);
+    }
+    return FocusedField(w) == field;
+}
+
+// The right Ctrl key, the confirmation key: only its scan code tells it from the left one.
+inline void PressRightCtrl()
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = FirstOrderWindow();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &release);
+}
+
+// The order requests with codes from `first` to `last` the exchange received from the lending
+// market, decoded; one that does not decode fails the test.
+inline std::vector<testhost::orders::OrderRequest> OrderRequestsBetween(testhost::DemoExchange& exchange, int first, int last)
+{
+    std::vector<testhost::orders::OrderRequest> out;
+    for (const auto& r : exchange.Host().Received(1)) {
+        if (r.code < first || r.code > last)
+            continue;
+        testhost::orders::OrderRequest req;
+        std::string problem;
+        if (testhost::orders::DecodeOrderRequest(r.message.data(), r.message.size(), req, problem))
+            out.push_back(req);
+        else
+            ADD_FAILURE() << "request " << r.code << ": " << problem;
+    }
+    return out;
+}
+
+} // namespace story
