@@ -30,7 +30,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace story {
+namespace story::kzt_basket_story {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -205,4 +205,4 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_basket_story

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace story {
+namespace story::kzt_config_story_test {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -78,4 +78,4 @@ TEST(ConfigStory, FirstStartConfiguresTheLendingMarketThenLogsOn)
 }
 
 } // namespace
-} // namespace story
+} // namespace story::kzt_config_story_test

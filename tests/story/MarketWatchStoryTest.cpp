@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace story {
+namespace story::kzt_market_watch_story_test {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -205,9 +205,9 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_market_watch_story_test
 
-namespace story {
+namespace story::kzt_market_watch_story_test {
 
 // What a trader set up in the market watch is there again after logging off and on.
 TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
@@ -254,4 +254,4 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
         EXPECT_TRUE(text.isEmpty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_market_watch_story_test

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-namespace story {
+namespace story::kzt_message_window_story_test {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -70,4 +70,4 @@ TEST(MessageWindowStory, AHostMessageShowsInTheWindowItsGroupIsFilteredTo)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_message_window_story_test

@@ -26,7 +26,7 @@
 
 #include <cstring>
 
-namespace story {
+namespace story::kzt_order_window_modes_story {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -418,4 +418,4 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_order_window_modes_story

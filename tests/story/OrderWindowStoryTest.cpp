@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-namespace story {
+namespace story::kzt_order_window_story_test {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -199,4 +199,4 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
         w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/order-window-entry.png"));
 }
 
-} // namespace story
+} // namespace story::kzt_order_window_story_test

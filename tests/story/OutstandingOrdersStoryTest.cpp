@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace story {
+namespace story::kzt_outstanding_orders_story_test {
 namespace {
 
 constexpr int kInquiryStepMs = 120000;
@@ -118,4 +118,4 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story
+} // namespace story::kzt_outstanding_orders_story_test

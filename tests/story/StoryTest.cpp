@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace story {
+namespace story::kzt_story_test {
 namespace {
 
 // Generous: the sanitizer build on two busy cores is many times slower than a release build.
@@ -252,4 +252,4 @@ TEST_F(Story, ClosingFromTheLogonWindowInFrontOfASessionGoesBackToIt)
 }
 
 } // namespace
-} // namespace story
+} // namespace story::kzt_story_test
