@@ -34,13 +34,13 @@
 
 std::deque<i16> g_AucInqPendingList;
 
-namespace {
+namespace aucinq_window {
 
-constexpr UINT kGridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-constexpr std::uint32_t kGridOptions = 0x101002E;
-constexpr UINT kStaticCentre = 0x1;
-constexpr COLORREF kWhite = 0xFFFFFF;
-const QString kTitlePrefix = QStringLiteral("                     Auction  Inquiry  as  of  ");
+constexpr UINT kAucGridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr std::uint32_t kAucGridOptions = 0x101002E;
+constexpr UINT kAucStaticCentre = 0x1;
+constexpr COLORREF kAucWhite = 0xFFFFFF;
+const QString kAucTitlePrefix = QStringLiteral("                     Auction  Inquiry  as  of  ");
 
 std::mutex& SinkLock()
 {
@@ -69,7 +69,9 @@ bool Fits(const uint8_t* message, std::size_t length)
     return declared >= hostmsg::kHeaderSize && std::size_t(declared) <= length;
 }
 
-} // namespace
+} // namespace aucinq_window
+
+using namespace aucinq_window;
 
 CAucInquiry::CAucInquiry()
 {
@@ -80,18 +82,18 @@ CAucInquiry::CAucInquiry()
     m_Statics.resize(std::size_t(m_nStaticSlots), nullptr);
     const double f = gApp.m_fXFactor;
     const int right = std::max(width(), int(780 * f));
-    m_pGrid = new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kGridStyle, 5, 12, gApp.GetFont(3),
-                            m_crCaptionText, m_crCaptionBk, m_crCaptionText, kWhite, QString(), kGridOptions);
+    m_pGrid = new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kAucGridStyle, 5, 12, gApp.GetFont(3),
+                            m_crCaptionText, m_crCaptionBk, m_crCaptionText, kAucWhite, QString(), kAucGridOptions);
     m_pGrid->EnableRowChangeNotify(1);
-    m_pGrid->SetGridLineColor(kWhite, 0);
-    m_pGrid->SetCurrentRowBkColor(kWhite);
+    m_pGrid->SetGridLineColor(kAucWhite, 0);
+    m_pGrid->SetCurrentRowBkColor(kAucWhite);
     m_pGrid->EnableKeyDownNotify(1);
     m_pGrid->EnableLButtonDownNotify(1);
     m_pGrid->EnableRButtonDownNotify(1);
     m_pGrid->EnableLButtonDblClkNotify(1);
     m_pGrid->EnableRButtonDblClkNotify(1);
     m_pGrid->EnableCellToolTips(1);
-    CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kStaticCentre, QRect(2, 2, right - 2, 15), this, 0, m_crCaptionText,
+    CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kAucStaticCentre, QRect(2, 2, right - 2, 15), this, 0, m_crCaptionText,
                  m_crCaptionBk, kTitleLine);
     CAucInqHlpCM::LayoutGrid(m_pGrid, m_nSavedWidth);
     m_pGrid->hide();
@@ -151,7 +153,7 @@ void CAucInquiry::ShowList(bool show)
         const QString time =
             QDateTime::fromSecsSinceEpoch(HostClock().GetHostTime()).toString(QStringLiteral("HH:mm:ss"));
         if (CGStatic* title = GetStatic(kTitleLine)) {
-            title->setText(kTitlePrefix + time);
+            title->setText(kAucTitlePrefix + time);
             title->show();
         }
         if (CGStatic* caption = GetStatic(kTitleStatic))
@@ -168,7 +170,7 @@ BOOL CAucInquiry::InitTask(int, LPARAM)
 {
     if (!gApp.m_MarketSession[0].m_bLoggedOn) {
         kz::MessageBox(QStringLiteral("Request Failed.     Please Log Into CM Market For this Enquiry."),
-                       QStringLiteral("KOVAZORA"), kz::MB_ICONEXCLAMATION);
+                       QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
         CloseTask();
         return FALSE;
     }
@@ -299,7 +301,7 @@ LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t len
     auto showError = [&] {
         QString text;
         GetReplyErrorText(message, length, text, market);
-        kz::MessageBox(text, QStringLiteral("KOVAZORA"), kz::MB_ICONEXCLAMATION);
+        kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
     };
     if (!m_bListShown) {
         if (code == auction::kRecordCode)

@@ -9,7 +9,7 @@
 namespace auction {
 
 namespace {
-void CopyPadded(uint8_t* to, std::size_t width, const char* from)
+void CopyPaddedAuc(uint8_t* to, std::size_t width, const char* from)
 {
     std::memset(to, ' ', width);
     if (from)
@@ -27,16 +27,16 @@ void BuildRequest(uint8_t* out, const char* symbol, const char* series, uint16_t
     }
     hostmsg::SetTransactionCode(out, kRequestCode);
     hostmsg::SetMessageLength(out, int16_t(kRequestSize));
-    CopyPadded(out + 38, 10, symbol);
-    CopyPadded(out + 48, 2, series);
-    ByteWriter(out, kRequestSize).U16(50, auctionNo);
+    CopyPaddedAuc(out + 38, 10, symbol);
+    CopyPaddedAuc(out + 48, 2, series);
+    hostmsg::ByteWriter(out, kRequestSize).U16(50, auctionNo);
     out[52] = uint8_t(pageKey);
     out[53] = 0;
 }
 
 int ReplyRecordCount(const uint8_t* reply, std::size_t length)
 {
-    ByteReader r(reply, length);
+    hostmsg::ByteReader r(reply, length);
     if (!r.Has(kCountOffset, 2))
         return 0;
     const std::size_t count = r.U16(kCountOffset);

@@ -44,6 +44,15 @@ public:
         *token = 1;
         return 0;
     }
+    // The criteria strip lists the instruments when it opens.
+    int16_t GetAllInstruments(LdbList<ldb_instrument_info>& out) override
+    {
+        auto equity = std::make_unique<ldb_instrument_info>();
+        equity->instrument_id = 1;
+        std::strcpy(equity->instrument_name, "EQUITY");
+        out.push_back(std::move(equity));
+        return 0;
+    }
 };
 
 class AuctionTest : public ::testing::Test {
@@ -55,6 +64,7 @@ protected:
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &m_net);
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
+        gApp.m_pDB = &m_db;
         g_AucInqPendingList.clear();
         CAucInquiry::SetOrderSink([this](const ORDER_INIT_DATA& r) { m_orders.push_back(r); });
         m_blocks = kz::LiveBlockCount();
@@ -66,6 +76,7 @@ protected:
         CAucInquiry::SetOrderSink({});
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         SetKovaPlusDB(m_old);
+        gApp.m_pDB = nullptr;
         g_AucInqPendingList.clear();
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }

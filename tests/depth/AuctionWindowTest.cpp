@@ -54,7 +54,8 @@ TEST_F(AuctionWindowTest, CriteriaDecideTheKindOrRefuseWithoutARequest)
     sent = Requests();
     EXPECT_EQ(Number(sent.back()), 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.back().data() + 38), 12), "DEMO      EQ");
-    EXPECT_TRUE(boxes.boxes().empty());
+    for (const auto& b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
 }
 
 TEST_F(AuctionWindowTest, RefusesToOpenWhileTheCapitalMarketIsLoggedOff)

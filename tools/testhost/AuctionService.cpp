@@ -7,7 +7,7 @@ namespace testhost {
 
 namespace {
 
-void PutBE(uint8_t* p, uint64_t v, int width)
+void AucPutBE(uint8_t* p, uint64_t v, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
         p[i] = uint8_t(v);
@@ -15,7 +15,7 @@ void PutBE(uint8_t* p, uint64_t v, int width)
     }
 }
 
-std::string Field(const Bytes& m, std::size_t at, std::size_t width)
+std::string AucField(const Bytes& m, std::size_t at, std::size_t width)
 {
     if (m.size() < at + width)
         return {};
@@ -29,23 +29,23 @@ std::string Field(const Bytes& m, std::size_t at, std::size_t width)
 
 void AuctionService::PutRecord(uint8_t* b, const Auction& a)
 {
-    PutBE(b, uint16_t(a.token), 2);
-    PutBE(b + 2, a.auctionNo, 2);
-    PutBE(b + 4, uint16_t(a.status), 2);
-    PutBE(b + 6, a.initiator, 2);
-    PutBE(b + 8, a.buyQty, 4);
-    PutBE(b + 12, uint32_t(a.buyPrice), 4);
-    PutBE(b + 16, a.sellQty, 4);
-    PutBE(b + 20, uint32_t(a.sellPrice), 4);
-    PutBE(b + 24, uint32_t(a.price), 4);
-    PutBE(b + 28, a.qty, 4);
-    PutBE(b + 32, a.settlement, 2);
+    AucPutBE(b, uint16_t(a.token), 2);
+    AucPutBE(b + 2, a.auctionNo, 2);
+    AucPutBE(b + 4, uint16_t(a.status), 2);
+    AucPutBE(b + 6, a.initiator, 2);
+    AucPutBE(b + 8, a.buyQty, 4);
+    AucPutBE(b + 12, uint32_t(a.buyPrice), 4);
+    AucPutBE(b + 16, a.sellQty, 4);
+    AucPutBE(b + 20, uint32_t(a.sellPrice), 4);
+    AucPutBE(b + 24, uint32_t(a.price), 4);
+    AucPutBE(b + 28, a.qty, 4);
+    AucPutBE(b + 32, a.settlement, 2);
 }
 
 Bytes AuctionService::Reply(const std::vector<Auction>& page)
 {
     Bytes m = TestHost::MakeMessage(kReply, int(40 + 34 * page.size()));
-    PutBE(m.data() + 38, page.size(), 2);
+    AucPutBE(m.data() + 38, page.size(), 2);
     for (std::size_t i = 0; i < page.size(); ++i)
         PutRecord(m.data() + 40 + 34 * i, page[i]);
     return m;
@@ -64,7 +64,7 @@ Bytes AuctionService::StatusBroadcast(const Auction& a, char letter)
     std::memset(m.data() + 38, ' ', 12);
     std::memcpy(m.data() + 38, a.symbol.data(), std::min<std::size_t>(10, a.symbol.size()));
     std::memcpy(m.data() + 48, a.series.data(), std::min<std::size_t>(2, a.series.size()));
-    PutBE(m.data() + 50, a.auctionNo, 2);
+    AucPutBE(m.data() + 50, a.auctionNo, 2);
     m[52] = uint8_t(letter);
     return m;
 }
@@ -73,8 +73,8 @@ std::vector<Auction> AuctionService::Page(const std::vector<Auction>& all, const
 {
     if (request.size() < 54)
         return {};
-    const std::string symbol = Field(request, 38, 10);
-    const std::string series = Field(request, 48, 2);
+    const std::string symbol = AucField(request, 38, 10);
+    const std::string series = AucField(request, 48, 2);
     const uint16_t key = uint16_t((request[50] << 8) | request[51]);
     const char pageKey = char(request[52]);
     std::vector<Auction> list;
