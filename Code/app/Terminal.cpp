@@ -34,6 +34,7 @@
 #include "depth/MarketByPriceInstall.h"
 #include "depth/MBOInstall.h"
 #include "depth/CMktInqInstall.h"
+#include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -213,6 +214,7 @@ void WireSubsystems()
     InstallMarketByPrice();
     InstallMarketByOrder();
     InstallMarketInquiry();
+    InstallAuctionInquiry();
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();

@@ -19,6 +19,8 @@ inline constexpr int MarketByOrder = 7001;
 inline constexpr int MarketByPrice = 7002;
 inline constexpr int MarketMovement = 7003;
 inline constexpr int MarketInquiry = 7004;
+// "Auction Inquiry" (Shift+F11): the auction inquiry window.
+inline constexpr int AuctionInquiry = 7005;
 inline constexpr int SnapQuote = 7006;
 inline constexpr int MarketWatch = 7007;
 inline constexpr int BuyOrder = 7008;

@@ -27,7 +27,7 @@
 namespace Chrome {
 namespace {
 
-constexpr int kToolbarItems[] = {7001, CommandId::MarketByPrice, CommandId::MarketMovement, CommandId::MarketInquiry, 7005, CommandId::SnapQuote, CommandId::MarketWatch, 0,    CommandId::BuyOrder, CommandId::SellOrder, CommandId::OrderModification,
+constexpr int kToolbarItems[] = {7001, CommandId::MarketByPrice, CommandId::MarketMovement, CommandId::MarketInquiry, CommandId::AuctionInquiry, CommandId::SnapQuote, CommandId::MarketWatch, 0,    CommandId::BuyOrder, CommandId::SellOrder, CommandId::OrderModification,
                                  CommandId::OrderCancellation, 0,    CommandId::OutstandingOrders, CommandId::OrderStatus, CommandId::ActivityLog, CommandId::PreviousTrades, 0,    CommandId::NetPosition, CommandId::OnlineBackup, 7018, CommandId::SecurityList,
                                  7020, CommandId::MultipleIndex, 7022, 0,    7023, 0,    7024, 7025, 0,    32807, CommandId::Help};
 constexpr int kUserButtons[] = {CommandId::MarketByPrice, CommandId::MarketMovement, CommandId::MarketInquiry, CommandId::MarketWatch, CommandId::BuyOrder, CommandId::SellOrder, CommandId::OrderModification, CommandId::OrderCancellation, CommandId::OutstandingOrders,

@@ -229,7 +229,7 @@ TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
 {
     CKOVAMain frame;
     frame.SetAcceleratorTable(128);
-    EXPECT_EQ(frame.AcceleratorActions().size(), 82u);
+    EXPECT_EQ(frame.AcceleratorActions().size(), 83u);
     frame.SetAcceleratorTable(143);
     EXPECT_EQ(frame.AcceleratorActions().size(), 17u);
     EXPECT_EQ(frame.actions().size(), 17);

@@ -43,10 +43,10 @@ TEST(AcceleratorTables, LogonTableHoldsExactlyItsSeventeenKeys)
     EXPECT_EQ(actual, expected);
 }
 
-TEST(AcceleratorTables, SessionTableHasEightyTwoDistinctKeys)
+TEST(AcceleratorTables, SessionTableHasEightyThreeDistinctKeys)
 {
     const auto table = AcceleratorTable(128);
-    ASSERT_EQ(table.size(), 82u);
+    ASSERT_EQ(table.size(), 83u);
     std::set<int> keys;
     for (const AccelEntry& e : table)
         EXPECT_TRUE(keys.insert(e.key).second) << QKeySequence(e.key).toString().toStdString();
@@ -65,7 +65,7 @@ TEST(AcceleratorTables, SessionKeysProduceTheirCommands)
     const Row rows[] = {
         {"F1", CommandId::BuyOrder}, {"Num++", CommandId::BuyOrder}, {"F2", CommandId::SellOrder}, {"Num+-", CommandId::SellOrderKeypad}, {"Shift+F2", CommandId::OrderModification}, {"Shift+F1", CommandId::OrderCancellation},
         {"Shift+F3", CommandId::QuickOrderCancellation}, {"Shift+F4", CommandId::TradeCancellation}, {"Shift+F12", CommandId::OrderStatus}, {"F9", CommandId::SnapQuote}, {"F7", CommandId::ActivityLog}, {"F6", CommandId::MarketByPrice},
-        {"F11", CommandId::MarketInquiry}, {"F3", CommandId::OutstandingOrders}, {"F8", CommandId::PreviousTrades}, {"Shift+F7", CommandId::SecurityList}, {"Ctrl+F", CommandId::OfflinePrint}, {"Ctrl+O", CommandId::OnlinePrint},
+        {"F11", CommandId::MarketInquiry}, {"Shift+F11", CommandId::AuctionInquiry}, {"F3", CommandId::OutstandingOrders}, {"F8", CommandId::PreviousTrades}, {"Shift+F7", CommandId::SecurityList}, {"Ctrl+F", CommandId::OfflinePrint}, {"Ctrl+O", CommandId::OnlinePrint},
         {"Ctrl+Shift+L", CommandId::UserBranchLimits}, {"Shift+PgUp", CommandId::IndexGraph}, {"Shift+F9", CommandId::OfflineOrderEntry}, {"Shift+F10", CommandId::MarketMovement}, {"Ctrl+S", CommandId::ActiveSecurityList},
         {"Ctrl+F4", CommandId::MultipleIndex}, {"Alt+F6", CommandId::NetPosition}, {"Ctrl+Shift+O", CommandId::OrderLimits}, {"Alt+F8", CommandId::TickerSelection}, {"Ctrl+Shift+M", CommandId::ClientMaster},
         {"Ctrl+E", CommandId::OrderEntryDefault}, {"Ctrl+Shift+D", CommandId::DebarredClientMaster}, {"Ctrl+L", CommandId::AutoLockInterval}, {"Ctrl+Shift+T", CommandId::ResetPassword},

@@ -4,6 +4,7 @@
 // user-administration answers. kz_testhost runs one for people; the story tests run one in
 // their own process, with the options a story needs.
 #include "AdminService.h"
+#include "AuctionService.h"
 #include "DepthService.h"
 #include "InquiryService.h"
 #include "MarketByOrderService.h"
@@ -67,6 +68,7 @@ public:
     NetPositionService& NetPosition() { return m_netPosition; }
     DepthService& Depth() { return m_depth; }
     MarketInquiryService& MarketInquiry() { return m_marketInquiry; }
+    AuctionService& Auctions() { return m_auctions; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -90,6 +92,7 @@ private:
     NetPositionService m_netPosition;
     DepthService m_depth;
     MarketInquiryService m_marketInquiry;
+    AuctionService m_auctions;
     uint16_t m_broadcastPort = 0;
 };
 

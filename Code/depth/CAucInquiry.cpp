@@ -1,0 +1,600 @@
+#include "depth/CAucInquiry.h"
+
+#include "controls/CGStatic.h"
+#include "controls/CGridCtrl.h"
+#include "controls/ControlNotify.h"
+#include "core/CSysTime.h"
+#include "core/CommandIds.h"
+#include "core/NotifyCodes.h"
+#include "depth/CAucInqHlpCM.h"
+#include "hostcomm/HostMessage.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
+#include "orderentry/COTInitiator.h"
+#include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzKeys.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/SessionCoreView.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/UtilityUi.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+std::deque<i16> g_AucInqPendingList;
+
+namespace aucinq_window {
+
+constexpr UINT kAucGridStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr std::uint32_t kAucGridOptions = 0x101002E;
+constexpr UINT kAucStaticCentre = 0x1;
+constexpr COLORREF kAucWhite = 0xFFFFFF;
+const QString kAucTitlePrefix = QStringLiteral("                     Auction  Inquiry  as  of  ");
+
+std::mutex& SinkLock()
+{
+    static std::mutex m;
+    return m;
+}
+CAucInquiry::OrderSink& Sink()
+{
+    static CAucInquiry::OrderSink sink;
+    return sink;
+}
+
+void CopyText(char* to, std::size_t size, const QString& text)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    std::memset(to, 0, size);
+    std::memcpy(to, bytes.constData(), std::min<std::size_t>(size - 1, std::size_t(bytes.size())));
+}
+
+// A reply or broadcast is this window's only when its header's length fits the block.
+bool Fits(const uint8_t* message, std::size_t length)
+{
+    if (!message || length < std::size_t(hostmsg::kHeaderSize))
+        return false;
+    const int16_t declared = hostmsg::GetMessageLength(message);
+    return declared >= hostmsg::kHeaderSize && std::size_t(declared) <= length;
+}
+
+} // namespace aucinq_window
+
+using namespace aucinq_window;
+
+CAucInquiry::CAucInquiry()
+{
+    SetWindowType(kWindowType);
+    setObjectName(QStringLiteral("CAucInquiry"));
+    // Two more statics than the inquiry strip: the list's title line lives in the last.
+    m_nStaticSlots = kStaticCount + 2;
+    m_Statics.resize(std::size_t(m_nStaticSlots), nullptr);
+    const double f = gApp.m_fXFactor;
+    const int right = std::max(width(), int(780 * f));
+    m_pGrid = new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kAucGridStyle, 5, 12, gApp.GetFont(3),
+                            m_crCaptionText, m_crCaptionBk, m_crCaptionText, kAucWhite, QString(), kAucGridOptions);
+    m_pGrid->EnableRowChangeNotify(1);
+    m_pGrid->SetGridLineColor(kAucWhite, 0);
+    m_pGrid->SetCurrentRowBkColor(kAucWhite);
+    m_pGrid->EnableKeyDownNotify(1);
+    m_pGrid->EnableLButtonDownNotify(1);
+    m_pGrid->EnableRButtonDownNotify(1);
+    m_pGrid->EnableLButtonDblClkNotify(1);
+    m_pGrid->EnableRButtonDblClkNotify(1);
+    m_pGrid->EnableCellToolTips(1);
+    CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kAucStaticCentre, QRect(2, 2, right - 2, 15), this, 0, m_crCaptionText,
+                 m_crCaptionBk, kTitleLine);
+    CAucInqHlpCM::LayoutGrid(m_pGrid, m_nSavedWidth);
+    m_pGrid->hide();
+    if (CGStatic* title = GetStatic(kTitleLine))
+        title->hide();
+    m_bListShown = 0;
+}
+
+CAucInquiry::~CAucInquiry()
+{
+    std::erase(g_AucInqPendingList, m_nTaskIndex);
+}
+
+void CAucInquiry::SetOrderSink(OrderSink sink)
+{
+    std::lock_guard guard(SinkLock());
+    Sink() = std::move(sink);
+}
+
+QString CAucInquiry::ListTitle() const
+{
+    CGStatic* title = GetStatic(kTitleLine);
+    return title ? title->text() : QString();
+}
+
+// --- Faces ------------------------------------------------------------------------------------
+
+void CAucInquiry::EnableAuctionCriteria(bool enable)
+{
+    for (int field : {FSymbol, FSeries, FAuctionNo})
+        EnableField(field, enable);
+    if (enable)
+        FocusField(FSymbol);
+}
+
+void CAucInquiry::ShowCriteria(bool show)
+{
+    if (show) {
+        FocusField(FSymbol);
+        m_bListShown = 0;
+        if (CGStatic* title = GetStatic(kTitleLine))
+            title->hide();
+        if (CGStatic* caption = GetStatic(kTitleStatic))
+            caption->show();
+    }
+    for (int field : {FSymbol, FSeries, FAuctionNo}) {
+        ShowField(field, show);
+        if (CGStatic* s = GetStatic(field))
+            s->setVisible(show);
+    }
+}
+
+void CAucInquiry::ShowList(bool show)
+{
+    if (show) {
+        m_bListShown = 1;
+        const QString time =
+            QDateTime::fromSecsSinceEpoch(HostClock().GetHostTime()).toString(QStringLiteral("HH:mm:ss"));
+        if (CGStatic* title = GetStatic(kTitleLine)) {
+            title->setText(kAucTitlePrefix + time);
+            title->show();
+        }
+        if (CGStatic* caption = GetStatic(kTitleStatic))
+            caption->hide();
+    }
+    m_pGrid->setVisible(show);
+    if (show)
+        m_pGrid->setFocus(Qt::OtherFocusReason);
+}
+
+// --- Opening and the criteria -----------------------------------------------------------------
+
+BOOL CAucInquiry::InitTask(int, LPARAM)
+{
+    if (!gApp.m_MarketSession[0].m_bLoggedOn) {
+        kz::MessageBox(QStringLiteral("Request Failed.     Please Log Into CM Market For this Enquiry."),
+                       QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
+        CloseTask();
+        return FALSE;
+    }
+    CComInquiryWnd::InitTask(AuctionInquiry, 1);
+    EnableCriteriaControls(FALSE);
+    SetCaption(QStringLiteral("Auction Inquiry"));
+    if (CGStatic* caption = GetStatic(kTitleStatic))
+        caption->setText(QStringLiteral("Auction Inquiry"));
+    if (CMDIChild* frame = GetParentFrame())
+        frame->setWindowTitle(QStringLiteral("Auction Inquiry"));
+    if (FieldText(FSeries).isEmpty()) {
+        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
+        SetFieldText(FSeries, QStringLiteral("SE"));
+        SetFieldText(FInstrument, QStringLiteral("EQUITY"));
+    }
+    SetFieldText(FBookType, QStringLiteral("Auction"));
+    for (int field : {0, 1, 4, 5, 6, 7}) {
+        ShowField(field, false);
+        if (CGStatic* s = GetStatic(field))
+            s->hide();
+    }
+    const double f = gApp.m_fXFactor;
+    const std::pair<int, double> places[] = {{FSymbol, 280}, {FSeries, 400}, {FAuctionNo, 470}};
+    for (const auto& [field, x] : places) {
+        const int extra = field == FAuctionNo ? 10 : 0;
+        if (CGStatic* s = GetStatic(field))
+            s->setGeometry(int(x * f), 30, s->width() + extra, s->height());
+        if (QWidget* w = GetControl(field))
+            w->setGeometry(int(x * f), 57, w->width() + extra, w->height());
+    }
+    EnableAuctionCriteria(true);
+    ShowList(false);
+    ShowCriteria(true);
+    m_bListShown = 0;
+    m_bAwaitingReply = 1;
+    return TRUE;
+}
+
+void CAucInquiry::Submit() { SubmitCriteria(); }
+
+int CAucInquiry::SubmitCriteria()
+{
+    const QByteArray symbol = FieldText(FSymbol).trimmed().toLatin1().left(10);
+    const QByteArray series = FieldText(FSeries).trimmed().toLatin1().left(2);
+    const QByteArray auctionText = FieldText(FAuctionNo).trimmed().toLatin1().left(4);
+    const int auctionNo = std::atoi(auctionText.constData());
+    int kind = 0;
+    if (symbol.isEmpty() && series.isEmpty()) {
+        kind = 1;
+    } else if (!symbol.isEmpty() && !series.isEmpty()) {
+        ldb_symbol_series_key key{};
+        std::memcpy(key.symbol, symbol.constData(), std::size_t(symbol.size()));
+        std::memcpy(key.series, series.constData(), std::size_t(series.size()));
+        int32_t token = 0;
+        CKovaPlusDB* db = GetKovaPlusDB();
+        if (!db || db->GetTokenNo(key, &token) == -2) {
+            SetStatusLine(QStringLiteral("Invalid Security."));
+            return 0;
+        }
+        kind = auctionNo != 0 ? 3 : 2;
+    } else {
+        SetStatusLine(QStringLiteral("\"All fields must be entered \""));
+        return 0;
+    }
+    EnableAuctionCriteria(false);
+    uint8_t request[auction::kRequestSize];
+    auction::BuildRequest(request, symbol.constData(), series.constData(), uint16_t(auctionNo), ' ', true);
+    PostRequest(request);
+    m_bFirstPage = 1;
+    m_nTaskIndex = i16(ShellUtility().FindWindowIndex(kWindowType, this));
+    if (kind == 1) {
+        m_cPageKey = ' ';
+    } else {
+        m_cPageKey = 'X';
+        m_bEndOfList = 1;
+    }
+    m_nAuctionKind = kind;
+    return kind;
+}
+
+void CAucInquiry::PostRequest(const uint8_t* request)
+{
+    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
+    if (!net.hWnd ||
+        !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, request, i16(auction::kRequestSize)))
+        SetStatusLine(QStringLiteral("Communications has failed - Call Support"));
+}
+
+void CAucInquiry::CloseTask()
+{
+    m_pHelper.reset();
+    m_bAwaitingReply = 0;
+    // A reply that will never be read must not hold up the other windows' replies.
+    std::erase(g_AucInqPendingList, m_nTaskIndex);
+    m_nTaskIndex = -1;
+    CComInquiryWnd::CloseTask();
+}
+
+// --- Messages ---------------------------------------------------------------------------------
+
+LRESULT CAucInquiry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_ORDER_ACTION: return OnOrderAction(int(wParam));
+    default: break;
+    }
+    return CComInquiryWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CAucInquiry::OnDataBlock(WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        std::vector<uint8_t> copy(data, data + size);
+        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
+    });
+    return result;
+}
+
+LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t length)
+{
+    if (!Fits(message, length))
+        return 0;
+    length = std::size_t(hostmsg::GetMessageLength(message));
+    const int16_t code = hostmsg::GetTransactionCode(message);
+    const int16_t error = hostmsg::GetErrorCode(message);
+    auto showError = [&] {
+        QString text;
+        GetReplyErrorText(message, length, text, market);
+        kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
+    };
+    if (!m_bListShown) {
+        if (code == auction::kRecordCode)
+            return 0;
+        if (code == auction::kReplyCode) {
+            if (error != 0) {
+                showError();
+                EnableAuctionCriteria(true);
+                return 0;
+            }
+            if (auction::ReplyRecordCount(message, length) == 0) {
+                SetStatusLine(QStringLiteral("No valid Auction."));
+                EnableAuctionCriteria(true);
+                return 0;
+            }
+        } else {
+            return 0;
+        }
+    }
+    if (m_nTaskIndex < 0 || m_nTaskIndex >= gApp.GetTaskCount(kWindowType))
+        return 0;
+    if (error != 0 && !m_bAwaitingReply) {
+        showError();
+        return 0;
+    }
+    if (code == auction::kReplyCode) {
+        if (!g_AucInqPendingList.empty()) {
+            if (g_AucInqPendingList.front() != m_nTaskIndex)
+                return 0;
+            g_AucInqPendingList.pop_front();
+        } else if (!m_bAwaitingReply) {
+            return 0;
+        }
+        const int count = auction::ReplyRecordCount(message, length);
+        m_bAwaitingReply = 0;
+        if (count > 0) {
+            if (!m_pHelper)
+                m_pHelper = std::make_unique<CAucInqHlpCM>();
+            auction::AUCTION_INQ_RECORD records[auction::kPageSize];
+            std::memcpy(records, message + auction::kRecordsOffset, std::size_t(count) * sizeof records[0]);
+            m_pHelper->ConvertRecords(records, count);
+            m_pHelper->FillGrid(m_pGrid, records, count);
+            m_nFirstAuctionNo = i16(records[0].AuctionNo);
+            m_nLastAuctionNo = i16(records[count - 1].AuctionNo);
+            m_nRowCount = unsigned(count);
+            if (m_nFirstAuctionNo == 1)
+                m_bFirstPage = 1;
+            if (count < auction::kPageSize) {
+                m_bEndOfList = 1;
+                if (m_cPageKey == 'D' && m_pGrid->GetCurrentRow() >= count)
+                    m_pGrid->SetCurrentRow(count - 1, 1);
+            } else {
+                m_bEndOfList = 0;
+            }
+            if (m_cPageKey != 'X' && m_cPageKey != ' ') {
+                m_bFirstPage = m_cPageKey == 'H' ? 1 : 0;
+                m_bEndOfList = m_cPageKey == 'E' ? 1 : 0;
+            }
+            ShowTask(true);
+            SetStatusLine(QString());
+            ShowCriteria(false);
+            ShowList(true);
+            m_bListShown = 1;
+        } else if (m_cPageKey == 'D') {
+            m_bEndOfList = 1;
+            SetStatusLine(QStringLiteral("End of list"));
+        } else if (m_cPageKey == 'U') {
+            m_bFirstPage = 1;
+            SetStatusLine(QStringLiteral("First page is being viewed"));
+        }
+        return 1;
+    }
+    if (code == auction::kStatusCode) {
+        if (!m_pHelper || length < auction::kStatusLetterOffset + 1)
+            return 0;
+        const auto n = i16(hostmsg::GetU16BE(message + auction::kStatusAuctionOffset));
+        if (n < m_nFirstAuctionNo || n > m_nLastAuctionNo)
+            return 0;
+        for (int r = 0; r < int(m_nRowCount); ++r) {
+            int16_t shown = 0;
+            if (m_pGrid->GetCellShort(r, 0, &shown) >= 0 && shown == n) {
+                m_pGrid->SetCellChar(r, 1, char(message[auction::kStatusLetterOffset]), 0);
+                break;
+            }
+        }
+        return 1;
+    }
+    if (code == auction::kRecordCode) {
+        if (!m_pHelper || length < auction::kBroadcastRecordOffset + sizeof(auction::AUCTION_INQ_RECORD))
+            return 0;
+        auction::AUCTION_INQ_RECORD record;
+        std::memcpy(&record, message + auction::kBroadcastRecordOffset, sizeof record);
+        m_pHelper->ConvertRecords(&record, 1);
+        const auto n = i16(record.AuctionNo);
+        if (n < m_nFirstAuctionNo)
+            return 1;
+        if (n > m_nLastAuctionNo) {
+            if (m_nRowCount >= unsigned(auction::kPageSize) || m_cPageKey == 'X')
+                return 1;
+            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 1);
+            m_nLastAuctionNo = n;
+            if (++m_nRowCount == unsigned(auction::kPageSize))
+                m_bEndOfList = 0;
+        } else {
+            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 0);
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// --- Paging -----------------------------------------------------------------------------------
+
+void CAucInquiry::OnPageKey(int key)
+{
+    const char saved = m_cPageKey;
+    switch (key) {
+    case VK_PRIOR: m_cPageKey = 'U'; break;
+    case VK_NEXT: m_cPageKey = 'D'; break;
+    case VK_END: m_cPageKey = 'E'; break;
+    case VK_HOME: m_cPageKey = 'H'; break;
+    default: return;
+    }
+    if ((m_cPageKey == 'D' || m_cPageKey == 'E') && m_bEndOfList) {
+        SetStatusLine(QStringLiteral("End of list"));
+        m_cPageKey = saved;
+        return;
+    }
+    if ((m_cPageKey == 'U' || m_cPageKey == 'H') && m_bFirstPage) {
+        SetStatusLine(QStringLiteral("First page is being viewed"));
+        m_cPageKey = saved;
+        return;
+    }
+    SetStatusLine(QString());
+    SendPageRequest(m_cPageKey);
+}
+
+void CAucInquiry::SendPageRequest(char pageKey)
+{
+    uint16_t auctionNo = 0;
+    if (pageKey == 'D')
+        auctionNo = uint16_t(m_nLastAuctionNo);
+    else if (pageKey == 'U')
+        auctionNo = uint16_t(m_nFirstAuctionNo);
+    else if (pageKey == 'H')
+        m_bFirstPage = 1;
+    else if (pageKey == 'E')
+        m_bEndOfList = 1;
+    QByteArray symbol, series;
+    if (m_nAuctionKind == 2) {
+        symbol = m_pGrid->GetCellText(0, 3).toLatin1();
+        series = m_pGrid->GetCellText(0, 4).toLatin1();
+    }
+    uint8_t request[auction::kRequestSize];
+    auction::BuildRequest(request, symbol.constData(), series.constData(), auctionNo, pageKey, false);
+    // A window waits for one page at a time: an earlier request of its own is no longer awaited.
+    std::erase(g_AucInqPendingList, m_nTaskIndex);
+    g_AucInqPendingList.push_back(m_nTaskIndex);
+    PostRequest(request);
+}
+
+// --- Notifications and orders -----------------------------------------------------------------
+
+LRESULT CAucInquiry::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (pHdr && m_bListShown && pHdr->hwndFrom == m_pGrid)
+        return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+    return CComInquiryWnd::OnControlNotify(wParam, pHdr);
+}
+
+LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
+{
+    switch (int(n->hdr.code)) {
+    case GridNotify::HeaderClick: return 0;
+    case GridNotify::LButtonDblClk: StartCounterOrder(); return 1;
+    case GridNotify::LButtonDown: SetRestoreFocus(0); return 1;
+    case GridNotify::RowChange: {
+        const int row = m_pGrid->GetCurrentRow();
+        if (row >= 0 && unsigned(row) == m_nRowCount)
+            m_pGrid->SetCurrentRow(0, 1);
+        else if (row == 4 && m_nRowCount < 5 && m_nRowCount > 0)
+            m_pGrid->SetCurrentRow(int(m_nRowCount) - 1, 1);
+        return 1;
+    }
+    case GridNotify::KeyDown: {
+        const int key = n->value;
+        if (key == VK_ESCAPE) {
+            CloseTask();
+            return 1;
+        }
+        if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME) {
+            OnPageKey(key);
+            return 1;
+        }
+        return 1;
+    }
+    case GridNotify::ColumnToggle: {
+        const int col = n->column;
+        if (col >= 0 && col < 12)
+            m_pGrid->SetColumnWidth(col, m_pGrid->GetColumnWidth(col) == 0 ? m_nSavedWidth[col] : 0, 1);
+        return 0;
+    }
+    default: return 1;
+    }
+}
+
+void CAucInquiry::StartOrder(int row, int side)
+{
+    ORDER_INIT_DATA record{};
+    std::memcpy(record.szBook, "A", 2);
+    std::memcpy(record.szInstrument, "EQUITY", 7);
+    CopyText(record.szSymbol, sizeof record.szSymbol, m_pGrid->GetCellText(row, 3));
+    CopyText(record.szSeries, sizeof record.szSeries, m_pGrid->GetCellText(row, 4));
+    record.nAuctionNumber = i16(m_pGrid->GetCellText(row, 0).trimmed().toInt());
+    record.nMarket = 0;
+    record.nMode = 5;
+    record.nSource = 17;
+    record.nSide = i16(side);
+    OrderSink sink;
+    {
+        std::lock_guard guard(SinkLock());
+        sink = Sink();
+    }
+    if (sink)
+        sink(record);
+    else
+        COTInitiator::Instance().InitiateOrder(record);
+}
+
+LRESULT CAucInquiry::OnOrderAction(int side)
+{
+    if (!m_bListShown || m_nRowCount == 0)
+        return 0;
+    int row = m_pGrid->GetCurrentRow();
+    if (row < 0)
+        row = 0;
+    m_pGrid->SetCurrentRow(row, 1);
+    StartOrder(row, side);
+    return 0;
+}
+
+void CAucInquiry::StartCounterOrder()
+{
+    const int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || unsigned(row) >= m_nRowCount)
+        return;
+    StartOrder(row, m_pGrid->GetCellText(row, 2) == QStringLiteral("Buy") ? 2 : 1);
+}
+
+BOOL CAucInquiry::GetOrderRecord(void* out)
+{
+    if (!out || !m_bListShown)
+        return FALSE;
+    auto& record = *static_cast<ORDER_INIT_DATA*>(out);
+    std::memcpy(record.szBook, "A", 2);
+    std::memcpy(record.szInstrument, "EQUITY", 7);
+    CopyText(record.szSymbol, sizeof record.szSymbol, m_pGrid->GetCellText(0, 3));
+    CopyText(record.szSeries, sizeof record.szSeries, m_pGrid->GetCellText(0, 4));
+    record.nAuctionNumber = i16(m_pGrid->GetCellText(0, 0).trimmed().toInt());
+    record.nMarket = 0;
+    record.nMode = 5;
+    record.nSource = 17;
+    return TRUE;
+}
+
+// --- Placement and ids ------------------------------------------------------------------------
+
+void CAucInquiry::GetDefaultPlacement()
+{
+    CComInquiryWnd::GetDefaultPlacement();
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    PLACEMENT_RECORD& p = frame->Placement();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    p.left = 0;
+    p.top = int(335 * gApp.m_fYFactor);
+    p.right = screen ? screen->geometry().width() : 800;
+    p.bottom = p.top + 143;
+    p.nMinWidth = 300;
+    p.nMinHeight = 150;
+    p.nMaxWidth = 780;
+    p.nMaxHeight = 158;
+    frame->setWindowTitle(QStringLiteral("Auction Inquiry"));
+}
+
+int CAucInquiry::GetWindowId() { return 47000 + gApp.GetTaskCount(kWindowType); }
+
+void InstallAuctionInquiry()
+{
+    RegisterViewClass(CAucInquiry::kWindowType, "CAucInquiry",
+                      [] { return static_cast<CMDIChildView*>(new CAucInquiry); });
+    CAppCommands::SetCommandHandler(CommandId::AuctionInquiry, [] {
+        CAppCommands::OpenTaskWindow(-1, WindowType::AucInquiry, true, 1, CComInquiryWnd::AuctionInquiry);
+    });
+}

@@ -1,0 +1,131 @@
+#pragma once
+// What the auction tests share: a database that knows the demo auctions' security, the capital
+// market's interactive window as a recorder of the requests, and one auction inquiry window
+// registered under type 47, logged on to the capital market.
+#include "depth/CAucInquiry.h"
+#include "depth/CAuctionFormats.h"
+#include "controls/CGridCtrl.h"
+#include "hostcomm/HostMessage.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/ldb_records.h"
+#include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzGlobalMem.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "support/RecordingWindow.h"
+
+#include "AuctionService.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kztest {
+
+class AuctionDb : public CRDMDB {
+public:
+    int16_t GetSecurityInfo(int32_t token, ldb_security_info* out) override
+    {
+        if (token != 1)
+            return -2;
+        *out = ldb_security_info{};
+        out->token = token;
+        std::strcpy(out->symbol, "DEMO");
+        std::strcpy(out->series, "EQ");
+        return 0;
+    }
+    int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override
+    {
+        if (std::string(key.symbol) != "DEMO" || std::string(key.series) != "EQ")
+            return -2;
+        *token = 1;
+        return 0;
+    }
+    // The criteria strip lists the instruments when it opens.
+    int16_t GetAllInstruments(LdbList<ldb_instrument_info>& out) override
+    {
+        auto equity = std::make_unique<ldb_instrument_info>();
+        equity->instrument_id = 1;
+        std::strcpy(equity->instrument_name, "EQUITY");
+        out.push_back(std::move(equity));
+        return 0;
+    }
+};
+
+class AuctionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApp.ResetForTest();
+        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &m_net);
+        m_old = GetKovaPlusDB();
+        SetKovaPlusDB(&m_db);
+        gApp.m_pDB = &m_db;
+        g_AucInqPendingList.clear();
+        CAucInquiry::SetOrderSink([this](const ORDER_INIT_DATA& r) { m_orders.push_back(r); });
+        m_blocks = kz::LiveBlockCount();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        PumpAll();
+        CAucInquiry::SetOrderSink({});
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
+        SetKovaPlusDB(m_old);
+        gApp.m_pDB = nullptr;
+        g_AucInqPendingList.clear();
+        EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
+    }
+
+    CAucInquiry* Window()
+    {
+        if (!m_window) {
+            m_window = std::make_unique<CAucInquiry>();
+            m_window->resize(800, 143);
+            EXPECT_TRUE(m_window->CreateEndpoint());
+            EXPECT_GE(gApp.RegisterWindow(CAucInquiry::kWindowType, m_window.get()), 0);
+        }
+        return m_window.get();
+    }
+    QString Cell(int row, int col) { return Window()->Grid()->GetCellText(row, col); }
+
+    // The requests the window has posted to the capital market, oldest first.
+    std::vector<Bytes> Requests()
+    {
+        PumpAll();
+        return m_net.BlocksOf(WM_HOST_REQUEST, auction::kRequestCode);
+    }
+    // Opens the task and submits the criteria.
+    int Ask(const char* symbol, const char* series, const char* auctionNo = "")
+    {
+        Window()->InitTask(CComInquiryWnd::AuctionInquiry, 0);
+        Window()->SetFieldText(CComInquiryWnd::FSymbol, QString::fromLatin1(symbol));
+        Window()->SetFieldText(CComInquiryWnd::FSeries, QString::fromLatin1(series));
+        Window()->SetFieldText(CComInquiryWnd::FAuctionNo, QString::fromLatin1(auctionNo));
+        return Window()->SubmitCriteria();
+    }
+    // Hands the window a message as the interactive channel does: header in processor order.
+    LRESULT Give(Bytes message) { return Window()->HandleMessage(0, message.data(), message.size()); }
+    // Answers the last request from the test host's list of auctions.
+    LRESULT Answer(const std::vector<testhost::Auction>& auctions)
+    {
+        const std::vector<Bytes> sent = Requests();
+        EXPECT_FALSE(sent.empty());
+        if (sent.empty())
+            return 0;
+        return Give(testhost::AuctionService::Reply(testhost::AuctionService::Page(auctions, sent.back())));
+    }
+
+    AuctionDb m_db;
+    RecordingWindow m_net{"interactive CM"};
+    std::unique_ptr<CAucInquiry> m_window;
+    std::vector<ORDER_INIT_DATA> m_orders;
+    CKovaPlusDB* m_old = nullptr;
+    long long m_blocks = 0;
+};
+
+} // namespace kztest
