@@ -367,8 +367,11 @@ int CNetPositionCM::OnHostReply(const uint8_t* message, std::size_t length)
 
 void CNetPositionCM::OnMarketInquiryReply(const uint8_t* message, std::size_t length)
 {
-    // Only a whole price reply whose own length agrees with what arrived is read.
-    constexpr std::size_t kMinLength = 54;
+    // Only a price reply whose own length agrees with what arrived is read. The questions go to
+    // the lending market, whose reply keeps its traded quantity in 4 bytes, so the last traded
+    // price sits at 50 (the capital market's wider quantity would put it at 54).
+    constexpr std::size_t kLastPriceAt = 50;
+    constexpr std::size_t kMinLength = kLastPriceAt + 4;
     if (!LimitsWire::Is(message, length, kInquiryReply, kMinLength))
         return;
     const int16_t stated = hostmsg::GetMessageLength(message);
@@ -376,7 +379,7 @@ void CNetPositionCM::OnMarketInquiryReply(const uint8_t* message, std::size_t le
         return;
     hostmsg::ByteReader in(message, length);
     const int32_t token = in.I32(38);
-    const int32_t price = in.I32(50);
+    const int32_t price = in.I32(kLastPriceAt);
     auto [first, last] = m_TokenMap.equal_range(token);
     // A reply nobody waits for (late, or a repeat) changes nothing and lists nothing twice.
     if (first == last)

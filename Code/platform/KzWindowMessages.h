@@ -12,6 +12,7 @@ inline constexpr UINT WM_MESSAGE_LINE = WM_USER + 205;          // 0x4CD, lines 
 inline constexpr UINT WM_MW_ADD_RECORD = WM_USER + 225;         // 0x4E1
 inline constexpr UINT WM_OPEN_TASK = WM_USER + 226;             // 0x4E2
 inline constexpr UINT WM_MW_SAVE_PORTFOLIO = WM_USER + 227;     // 0x4E3, sent: block of a row range to save
+inline constexpr UINT WM_REPORT_DATA = WM_USER + 249;           // 0x4F9, a report request record
 inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
 inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
 inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502

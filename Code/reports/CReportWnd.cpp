@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -75,6 +76,14 @@ LRESULT CReportWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ok = Dispatch(market, data, length);
         });
         return ok ? 1 : 0;
+    }
+    case WM_REPORT_DATA: {
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t length) {
+            OnReportData(data, length);
+            // The record held the password: nothing of it stays in the freed block.
+            std::memset(const_cast<unsigned char*>(data), 0, length);
+        });
+        return 0;
     }
     case WM_REPORT_STATUS:
         return EndDownload(int(wParam & 0xFF)) ? 1 : 0;
@@ -375,6 +384,65 @@ bool CReportWnd::RequestReports(int market, const QString& userIdText, const QSt
     // The request held the password: leave no copy behind.
     std::fill(request.begin(), request.end(), uint8_t(0));
     std::fill(secret.begin(), secret.end(), '\0');
+    return sent;
+}
+
+namespace {
+
+void PutRecordText(std::vector<uint8_t>& record, std::size_t at, std::size_t width, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    // One byte of the field stays NUL so that a full field still ends.
+    std::memcpy(record.data() + at, bytes.constData(), std::min<std::size_t>(std::size_t(bytes.size()), width - 1));
+}
+
+QString RecordText(const uint8_t* record, std::size_t at, std::size_t width)
+{
+    const char* text = reinterpret_cast<const char*>(record + at);
+    return QString::fromLatin1(text, qsizetype(strnlen(text, width)));
+}
+
+} // namespace
+
+std::vector<uint8_t> CReportWnd::BuildRequestRecord(int market, const QString& userIdText, const QString& memberId,
+                                                    const QString& password)
+{
+    std::vector<uint8_t> record(kRequestRecordSize, 0);
+    PutRecordText(record, kRecordUserIdAt, kRecordTextWidth, userIdText);
+    PutRecordText(record, kRecordMemberIdAt, kRecordTextWidth, memberId);
+    const int16_t m = int16_t(market);
+    std::memcpy(record.data() + kRecordMarketAt, &m, sizeof m);
+    PutRecordText(record, kRecordPasswordAt, kRecordPasswordWidth, password);
+    return record;
+}
+
+bool CReportWnd::PostReportRequest(int market, const QString& userIdText, const QString& memberId,
+                                   const QString& password)
+{
+    const std::vector<HWND> windows = gApp.GetRegisteredHandles(kWindowType);
+    if (windows.empty() || !windows.front())
+        return false;
+    std::vector<uint8_t> record = BuildRequestRecord(market, userIdText, memberId, password);
+    const bool posted = gApp.m_Utility.PostBlockToWindow(windows.front(), u16(WM_REPORT_DATA), 0, record.data(),
+                                                         i16(record.size()))
+                        != 0;
+    std::fill(record.begin(), record.end(), uint8_t(0));
+    return posted;
+}
+
+bool CReportWnd::OnReportData(const uint8_t* record, std::size_t length)
+{
+    if (!record || length < kRequestRecordSize)
+        return false;
+    int16_t market = -1;
+    std::memcpy(&market, record + kRecordMarketAt, sizeof market);
+    // Only the two markets have a report engine and a request layout.
+    if (market != 0 && market != 1)
+        return false;
+    QString password = RecordText(record, kRecordPasswordAt, kRecordPasswordWidth);
+    const bool sent = RequestReports(market, RecordText(record, kRecordUserIdAt, kRecordTextWidth),
+                                     RecordText(record, kRecordMemberIdAt, kRecordTextWidth), password);
+    password.fill(QChar(0));
     return sent;
 }
 

@@ -41,6 +41,22 @@ public:
     // Asks the host for the user's reports on the market's report channel (request 1900 to the
     // market's interactive window) and starts the download.
     bool RequestReports(int market, const QString& userIdText, const QString& memberId, const QString& password);
+
+    // The request record that WM_REPORT_DATA carries in its data block: the user id text at 0
+    // and the member id text at 8 (8 bytes each), the market (16-bit, 0 or 1) at 16 and the
+    // password text at 18 (16 bytes); texts NUL-padded, read up to their first NUL.
+    static constexpr std::size_t kRecordUserIdAt = 0, kRecordMemberIdAt = 8, kRecordTextWidth = 8;
+    static constexpr std::size_t kRecordMarketAt = 16, kRecordPasswordAt = 18, kRecordPasswordWidth = 16;
+    static constexpr std::size_t kRequestRecordSize = 34;
+    static std::vector<uint8_t> BuildRequestRecord(int market, const QString& userIdText, const QString& memberId,
+                                                   const QString& password);
+    // How a download is asked for from anywhere in the terminal: the record goes to the report
+    // window as WM_REPORT_DATA. False when no report window is open or the post fails.
+    static bool PostReportRequest(int market, const QString& userIdText, const QString& memberId,
+                                  const QString& password);
+    // WM_REPORT_DATA: the record's request is sent and the download of its market starts. A
+    // record shorter than its layout or naming another market sends nothing.
+    bool OnReportData(const uint8_t* record, std::size_t length);
     // Start of an interactive download of a market: counters reset.
     void StartDownload(int market);
     // End of an interactive download of a market: the stored messages are replayed into the

@@ -258,6 +258,11 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
         if (CMDIChildView* view = FactoryViewAt(7, first + k + 1))
             view->GetDefaultPlacement();
     }
+    // With every pane in place the frame takes back its saved layout (place, caption, title,
+    // tab strip, selected tab) and each pane its grid lines.
+    for (int k = first; k < gApp.GetTaskCount(WindowType::MarketWatch); ++k)
+        if (CMDIChildView* pane = FactoryViewAt(7, k); pane && pane->GetParentFrame() == frame)
+            pane->LoadSettings();
     auto* view = FactoryViewAt(7, first);
     return view ? view->GetParentFrame() : frame;
 }

@@ -386,6 +386,10 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
 
     g_bSavingSettings = 1;
 
+    // The task windows keep their frames' layout (place, caption, title, tabs) while the frames
+    // still stand; a window that cannot is named to the user there and does not stop the log-off.
+    CUtilWindows().SaveTaskSettings(mode);
+
     // Every window is told even when one refuses: a refusal must not cost the others their
     // settings. The caller learns of it from the result; each failure is in the log.
     int result = 1;

@@ -296,12 +296,16 @@ void CUtilWindows::ClearSessionArray()
 int CUtilWindows::SaveTaskSettings(int mode, QStringList* failed)
 {
     QStringList refused;
-    for (int type = 1; type < kWindowTypeCount; ++type) {
+    const bool saves = mode == 1 || mode == 2 || mode == 4 || mode == 6;
+    for (int type = 1; saves && type < kWindowTypeCount; ++type) {
+        if (type == WindowType::CMTicker || type == WindowType::ZORATicker || type == WindowType::IndexWindow
+            || type == WindowType::IndexGraph || type == WindowType::IndexDBHandler)
+            continue;
         const int count = gApp.GetTaskCount(type);
         for (int i = 0; i < count; ++i) {
             const TASK_INFO info = gApp.GetTaskInfo(type, i);
             CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr;
-            if (!view || view->SaveSettings(mode))
+            if (!view || view->SaveSettings(i))
                 continue;
             const char* name = view->GetViewClass() ? view->GetViewClass()->m_lpszClassName : "";
             const QString label = QStringLiteral("%1 (window type %2)").arg(QString::fromLatin1(name)).arg(type);

@@ -40,7 +40,10 @@ public:
     void Beep();
     void ClearSessionArray();
 
-    // Asks every task view of the GUI thread to save its settings for a log-off in `mode`.
+    // Asks every task view of the GUI thread to save its settings for a log-off in `mode`; only
+    // the modes that keep the user's settings (1, 2, 4 and 6) save anything. Each view is given
+    // its place among the windows of its type (the number in its settings value's name). The
+    // tickers and the index windows are left out: their state travels with the themes.
     // A view that refuses is reported (log line and one message box naming them) and the walk
     // goes on, so that one window can never hold up the log-off. Returns the number of refusals.
     int SaveTaskSettings(int mode, QStringList* failed = nullptr);

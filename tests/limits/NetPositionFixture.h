@@ -13,9 +13,11 @@
 #include "localdb/ldb_records.h"
 #include "localdb/ldb_records_orders.h"
 #include "support/TempDatabases.h"
+#include "MarketInquiryService.h"
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -136,10 +138,17 @@ protected:
             AddTrade(t);
     }
 
-    static Bytes PriceReply(int32_t token, int32_t paise, int length = 98)
+    // The lending market's whole market inquiry reply as the exchange sends it, with every other
+    // figure set as well so that a read at the wrong offset shows; a shorter length cuts it.
+    static Bytes PriceReply(int32_t token, int32_t paise, int length = 114)
     {
+        testhost::MarketQuote quote = testhost::MarketInquiryService::DemoQuote(1);
+        quote.token = static_cast<uint32_t>(token);
+        quote.lastPrice = paise;
+        const Bytes wire = testhost::MarketInquiryService::Reply(1, quote);
         Bytes m = Reply(1001, length);
-        hostmsg::ByteWriter(m.data(), m.size()).I32(38, token).I32(50, paise);
+        std::memcpy(m.data() + hostmsg::kHeaderSize, wire.data() + hostmsg::kHeaderSize,
+                    std::min<std::size_t>(m.size(), wire.size()) - hostmsg::kHeaderSize);
         return m;
     }
 

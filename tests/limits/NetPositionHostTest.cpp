@@ -1,8 +1,10 @@
 // The net position's price questions end to end: the lending market's interactive window made by
 // its worker thread, the send credit between it and the page, and the test host's answers on
-// 127.0.0.1.
+// 127.0.0.1, where the market inquiry owns code 1000 and hands the tokens it has no figures of to
+// the net position's price answer, as on the demo exchange.
 #include "NetPositionFixture.h"
 
+#include "MarketInquiryService.h"
 #include "NetPositionService.h"
 #include "hostcomm/HostCommServices.h"
 #include "hostcomm/NetworkWindows.h"
@@ -12,6 +14,8 @@
 namespace {
 
 using namespace netpostest;
+using testhost::MarketInquiryService;
+using testhost::MarketQuote;
 using testhost::NetPositionService;
 using testhost::TestHost;
 
@@ -20,6 +24,7 @@ class NetPositionAgainstHost : public NetPositionFixture
 protected:
     TestHost host{2};
     NetPositionService prices;
+    MarketInquiryService inquiry;
 
     void SetUp() override
     {
@@ -28,6 +33,8 @@ protected:
         gApp.m_MarketSession[0].m_bLoggedOn = 0;
         ASSERT_TRUE(host.Start());
         prices.Install(host);
+        inquiry.SetFallback([this](const testhost::ReceivedRequest& r) { return prices.Answer(r); });
+        inquiry.Install(host);
         gApp.BuildRoutingTables();
         gApp.m_MarketSession[1].m_bDownloadDone = 1;
         gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
@@ -65,7 +72,11 @@ TEST_F(NetPositionAgainstHost, HeldQuestionsGoAsCreditArrivesAndTheAnswersComple
     prices.SetPrice(1, 11, 1100);
     prices.SetPrice(1, 22, 1200);
     prices.SetPrice(1, 33, 1300);
-    prices.SetPrice(1, 44, 1400);
+    // LMN is one the exchange's market inquiry has full figures of.
+    MarketQuote lmn = MarketInquiryService::DemoQuote(1);
+    lmn.token = 44;
+    lmn.lastPrice = 1400;
+    inquiry.SetQuote(1, lmn);
 
     CNetPosSheet sheet;
     CNetPosPageCM& page = *sheet.Page();
@@ -74,7 +85,8 @@ TEST_F(NetPositionAgainstHost, HeldQuestionsGoAsCreditArrivesAndTheAnswersComple
     EXPECT_TRUE(page.Rows().isEmpty());
     const bool done = kz::PumpUntil([&] { return page.Rows().size() == 8; }, 10000);
     ASSERT_TRUE(done) << page.Status().toStdString();
-    EXPECT_EQ(prices.Questions(), 4);
+    EXPECT_EQ(inquiry.Requests(), 4);
+    EXPECT_EQ(prices.Questions(), 3);
     EXPECT_EQ(e.HeldRequests(), 0);
     for (const auto& r : host.Received(1))
         if (r.code == 1000) {

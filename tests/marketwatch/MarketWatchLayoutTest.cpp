@@ -1,5 +1,6 @@
-// The market watch frame's layout and grid lines kept in the user's settings, and the state block
-// a theme file stores for the window.
+// The market watch frame's layout and grid lines kept in the user's settings (read back when the
+// factory opens the window, written at a log-off that keeps the settings), and the state block a
+// theme file stores for the window.
 #include "marketwatch/CMarketWatch.h"
 #include "controls/CGridCtrl.h"
 #include "platform/KzMessageBox.h"
@@ -8,6 +9,7 @@
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
+#include "shell/CUtilSession.h"
 #include "shell/MdiHost.h"
 
 #include "MarketWatchFixture.h"
@@ -189,4 +191,46 @@ TEST_F(MarketWatchLayoutTest, ANotRegisteredWindowLoadsNothingAndTheThemeBlockHo
     EXPECT_STREQ(bytes + 4 + columns.size() + 1, key.constData());
     std::free(block);
     EXPECT_EQ(loose.GetSettingsBlock(nullptr), 0);
+}
+
+// The shell's side: a market watch opened by the factory takes back the layout the last log-off
+// saved, and a log-off that keeps the settings stores the layout as the frame then stands.
+TEST_F(MarketWatchLayoutTest, OpeningRestoresAndLogOffSavesTheFrameLayout)
+{
+    RecordingWindow fileHandler("market watch file handler");
+    gApp.RegisterWindow(WindowType::MktWatchDBHandler, &fileHandler);
+    CAppRegistry(gApp).WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer),
+                                             QStringLiteral("40,160,540,460|1|Morning|0|0|"));
+    CAppRegistry(gApp).WriteUserSettingValue(QStringLiteral("MW0"), QStringLiteral("0|"));
+
+    CMDIChild* frame = CAppFactory().CreateMarketWatchWindow(TRUE);
+    ASSERT_NE(frame, nullptr);
+    auto* w = dynamic_cast<CMarketWatch*>(frame->GetCurrentView());
+    ASSERT_NE(w, nullptr);
+    const int cyMenu = ScreenMetrics::Get().cyMenu;
+    EXPECT_EQ(frame->GetWindowRect(), QRect(QPoint(40, 160 - cyMenu), QSize(500, 300)));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Morning"));
+    EXPECT_TRUE(frame->HasCaption());
+    EXPECT_FALSE(frame->AreTabsShown());
+    EXPECT_FALSE(w->AreGridLinesShown());
+
+    frame->MoveWindowScreen(QRect(QPoint(70, 90), QSize(400, 250)));
+    frame->setWindowTitle(QStringLiteral("Evening"));
+    const QRect moved = frame->GetWindowRect();
+    const QString expected = QStringLiteral("%1,%2,%3,%4|1|Evening|0|0|")
+                                 .arg(moved.left())
+                                 .arg(moved.top() + cyMenu)
+                                 .arg(moved.left() + moved.width())
+                                 .arg(moved.top() + cyMenu + moved.height());
+
+    // Modes 3 and 5 keep nothing of the session.
+    for (const int mode : {3, 5}) {
+        CUtilSession().SaveTradeSettings(0, mode);
+        EXPECT_EQ(Stored(kz::reg::kMWContainer), QStringLiteral("40,160,540,460|1|Morning|0|0|")) << mode;
+    }
+    CUtilSession().SaveTradeSettings(0, 6);
+    EXPECT_EQ(Stored(kz::reg::kMWContainer), expected);
+    EXPECT_EQ(Stored("MW0"), QStringLiteral("0|"));
+    EXPECT_TRUE(m_boxes.texts().empty());
+    gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &fileHandler);
 }

@@ -44,7 +44,11 @@ public:
         ++m_nCloses;
         CMDIChildView::CloseTask();
     }
-    BOOL SaveSettings(int) override { return m_bSaves; }
+    BOOL SaveSettings(int index) override
+    {
+        m_SavedAs.push_back(index);
+        return m_bSaves;
+    }
 
     void Build()
     {
@@ -65,6 +69,7 @@ public:
     std::vector<int> m_EnterIds;
     std::vector<std::pair<int, int>> m_ControlKeys;
     BOOL m_bSaves = TRUE;
+    std::vector<int> m_SavedAs;
 };
 
 class ViewTest : public FrameTest {
@@ -230,6 +235,41 @@ TEST_F(ViewTest, OneRefusingWindowDoesNotStopTheOthersSaving)
     boxes.clear();
     EXPECT_EQ(util.SaveTaskSettings(2), 0);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A view that notes the number each save gives it.
+class PlaceView : public CMDIChildView {
+public:
+    BOOL SaveSettings(int index) override
+    {
+        m_SavedAs.push_back(index);
+        return TRUE;
+    }
+    std::vector<int> m_SavedAs;
+};
+
+TEST_F(ViewTest, OnlyALogOffThatKeepsTheSettingsSavesAndEachViewLearnsItsPlace)
+{
+    ScopedViewClass places{WindowType::MBP, "PlaceView", [] { return static_cast<CMDIChildView*>(new PlaceView); }};
+    CMDIChild* first = MakeFrame(WindowType::MBP);
+    CMDIChild* second = MakeFrame(WindowType::MBP);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* one = static_cast<PlaceView*>(first->GetCurrentView());
+    auto* two = static_cast<PlaceView*>(second->GetCurrentView());
+    CUtilWindows util;
+    for (const int mode : {3, 5, 0, 7})
+        EXPECT_EQ(util.SaveTaskSettings(mode), 0) << mode;
+    EXPECT_TRUE(one->m_SavedAs.empty());
+    EXPECT_TRUE(view->m_SavedAs.empty());
+    for (const int mode : {1, 2, 4, 6})
+        EXPECT_EQ(util.SaveTaskSettings(mode), 0) << mode;
+    // The number a view puts into its settings value's name is its place among its kind.
+    EXPECT_EQ(one->m_SavedAs, std::vector<int>(4, 0));
+    EXPECT_EQ(two->m_SavedAs, std::vector<int>(4, 1));
+    EXPECT_EQ(view->m_SavedAs, std::vector<int>(4, 0));
+    first->DestroyWindow();
+    second->DestroyWindow();
 }
 
 TEST(KeyDescriptionTest, KeypadEnterAndCtrlSides)

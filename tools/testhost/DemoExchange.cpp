@@ -157,14 +157,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     // to the net position's price answer, which shares code 1000.
     for (int m = 0; m < 2; ++m)
         m_marketInquiry.SetQuote(m, MarketInquiryService::DemoQuote(m));
-    m_marketInquiry.SetFallback([](const ReceivedRequest& r) {
-        Bytes reply = TestHost::MakeMessage(NetPositionService::kInquiryReply, NetPositionService::kReplyLength);
-        if (r.message.size() >= 42)
-            std::memcpy(reply.data() + 38, r.message.data() + 38, 4);
-        const uint8_t price[4] = {0, 0, 0x27, 0x10}; // 100.00, as the net position's default
-        std::memcpy(reply.data() + 50, price, 4);
-        return std::vector<Bytes>{reply};
-    });
+    m_marketInquiry.SetFallback([this](const ReceivedRequest& r) { return m_netPosition.Answer(r); });
     m_marketInquiry.Install(m_host);
     // Seven auctions on the capital market's first demo security: a full page and a second one.
     m_auctions.SetAuctions(AuctionService::DemoAuctions(7));

@@ -1,5 +1,7 @@
 #include "NetPositionService.h"
 
+#include "MarketInquiryService.h"
+
 #include "hostcomm/HostMessage.h"
 
 #include <cstring>
@@ -14,20 +16,11 @@ int32_t ReadBE32(const uint8_t* p)
     return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]));
 }
 
-void WriteBE32(uint8_t* p, int32_t v)
-{
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = uint8_t(u >> 24);
-    p[1] = uint8_t(u >> 16);
-    p[2] = uint8_t(u >> 8);
-    p[3] = uint8_t(u);
-}
-
 } // namespace
 
 void NetPositionService::Install(TestHost& host)
 {
-    host.SetHandler(kInquiry, [this](const ReceivedRequest& r) { return OnRequest(r); });
+    host.SetHandler(kInquiry, [this](const ReceivedRequest& r) { return Answer(r); });
 }
 
 void NetPositionService::SetPrice(int market, int32_t token, int32_t pricePaise)
@@ -48,7 +41,7 @@ int NetPositionService::Questions() const
     return m_questions;
 }
 
-std::vector<Bytes> NetPositionService::OnRequest(const ReceivedRequest& request)
+std::vector<Bytes> NetPositionService::Answer(const ReceivedRequest& request)
 {
     const Bytes& m = request.message;
     std::lock_guard lock(m_mutex);
@@ -67,10 +60,10 @@ std::vector<Bytes> NetPositionService::OnRequest(const ReceivedRequest& request)
         std::memcpy(e.data() + 50, text.data(), text.size());
         return {e};
     }
-    Bytes reply = TestHost::MakeMessage(kInquiryReply, kReplyLength);
-    WriteBE32(reply.data() + 38, token);
-    WriteBE32(reply.data() + 50, price);
-    return {reply};
+    MarketQuote quote;
+    quote.token = static_cast<uint32_t>(token);
+    quote.lastPrice = price;
+    return {MarketInquiryService::Reply(request.market, quote)};
 }
 
 } // namespace testhost

@@ -1,7 +1,9 @@
 #pragma once
 // The host's side of the net position's price questions: a market inquiry (1000) for a token
-// and book type is answered with the last traded price of that token (1001: token at 38, price
-// in paise at 50, big-endian), or with an error reply when the host knows no price for it.
+// and book type is answered with the last traded price of that token in the whole market
+// inquiry reply 1001 of the asking market (MarketInquiryService::Reply), or with an error reply
+// when the host knows no price for it. Where the market inquiry owns code 1000, Answer is its
+// fallback for the tokens it has no figures of.
 #include "TestHost.h"
 
 #include <cstdint>
@@ -16,7 +18,6 @@ class NetPositionService
 {
 public:
     static constexpr int16_t kInquiry = 1000, kInquiryReply = 1001;
-    static constexpr int kReplyLength = 98;
     static constexpr int16_t kNoPrice = 16012;
 
     void Install(TestHost& host);
@@ -24,9 +25,9 @@ public:
     // Answers tokens without a price of their own with this one (negative: an error reply).
     void SetDefaultPrice(int32_t pricePaise);
     int Questions() const;
+    std::vector<Bytes> Answer(const ReceivedRequest& request);
 
 private:
-    std::vector<Bytes> OnRequest(const ReceivedRequest& request);
 
     mutable std::mutex m_mutex;
     std::map<std::pair<int, int32_t>, int32_t> m_prices;
