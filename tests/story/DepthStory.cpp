@@ -81,6 +81,21 @@ bool LogOn(StoryWorld& world, int market)
         kStepMs);
 }
 
+// The demo exchange sends no instrument master: the capital market's equity instrument goes in as
+// its download would, and the first demo security names it, as it would had the instrument come
+// first.
+bool PutEquityInstrument()
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
+        return false;
+    ldb_security_info security{};
+    if (db->GetSecurityAssetToken(1, &security) != 0)
+        return false;
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
+    return db->UpdtSecInLDB(security, 0) == 0;
+}
+
 // A key pressed on the market watch, as a person presses it there.
 void PressOnTheWatch(ScriptedUser& user, int key)
 {
@@ -134,6 +149,7 @@ TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
 
     // F6 opens the common inquiry window for market by price.
     PressOnTheWatch(world.User(), Qt::Key_F6);
@@ -177,6 +193,7 @@ TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
 
     CMarketWatch* watch = Watch();
     watch->setFocus();
@@ -215,6 +232,7 @@ TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
 
     // F5 opens the common inquiry window for market by order; "O" asks for the odd-lot book.
     PressOnTheWatch(world.User(), Qt::Key_F5);
