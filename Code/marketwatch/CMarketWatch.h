@@ -185,6 +185,9 @@ public:
     // The order fields of the current row for a side (1 buy, 2 sell); false without a row.
     bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
     BOOL GetOrderRecord(void* record) override;
+    // Makes the current row's security the session's selected security, the one the inquiry
+    // windows start from; false (the selection untouched) for an empty or spread row.
+    bool SelectRowSecurity();
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
     // is opened first when there is none. 1 when a security list took them.

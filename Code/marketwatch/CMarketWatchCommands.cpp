@@ -350,6 +350,28 @@ BOOL CMarketWatch::GetOrderRecord(void* record)
     return TRUE;
 }
 
+bool CMarketWatch::SelectRowSecurity()
+{
+    MWORDERFIELDS fields;
+    const int row = m_pGrid->GetCurrentRow();
+    if (!GetOrderFields(1, fields) || !fields.security || fields.symbol.trimmed().isEmpty() || GetRowToken(row) == 0)
+        return false;
+    // The selection record: market type letter, instrument, symbol, series and settlement date
+    // at their fixed places, each NUL-ended inside its place.
+    unsigned char record[sizeof gApp.m_SelectedSecurity] = {};
+    const auto put = [&](std::size_t at, std::size_t width, const QString& text) {
+        const QByteArray bytes = text.trimmed().toLatin1().left(qsizetype(width - 1));
+        std::memcpy(record + at, bytes.constData(), std::size_t(bytes.size()));
+    };
+    put(0, 2, fields.marketTypeLetter);
+    put(2, 7, fields.instrument);
+    put(9, 11, fields.symbol);
+    put(20, 3, fields.series);
+    put(23, 12, fields.settlementDate);
+    std::memcpy(gApp.m_SelectedSecurity, record, sizeof record);
+    return true;
+}
+
 // --- Portfolios ----------------------------------------------------------------------------------
 
 std::vector<MWPORTFDATA> CMarketWatch::CollectPortfolioEntries() const

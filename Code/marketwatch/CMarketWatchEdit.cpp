@@ -97,6 +97,13 @@ BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
     case CommandId::MarketWatch: OnMarketWatchKey(); return TRUE;
     case CommandId::SortMarketWatch: m_pGrid->SortByColumn(col::Symbol, 1); return TRUE;
     case 32805: ShowDescriptor(m_pGrid->GetCurrentRow()); return TRUE;
+    case CommandId::MarketByOrder:
+    case CommandId::MarketByPrice:
+    case CommandId::MarketInquiry:
+        // The inquiry window the frame opens for these starts from the selected security: the
+        // row's contract becomes it, and the frame goes on with the command.
+        SelectRowSecurity();
+        return FALSE;
     default: break;
     }
     const int id = int(wParam & 0xFFFF);

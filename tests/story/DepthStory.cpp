@@ -1,0 +1,313 @@
+// Market depth through the real program: after the logon the trader opens market by price, market
+// by order and market inquiry from the common inquiry window by their keys, types the contract
+// and presses Enter; the demo exchange's answer fills the window and its broadcasts keep it
+// current. Market by price also opens from a market watch row.
+#include "StoryWorld.h"
+
+#include "DepthService.h"
+#include "MarketByOrderService.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "depth/CMBO.h"
+#include "depth/CMBP.h"
+#include "depth/CMktInq.h"
+#include "inquiries/CComInquiryWnd.h"
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_depth_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+CMarketWatch* Watch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+// The common inquiry window on the screen, opened for `kind`.
+CComInquiryWnd* InquiryWindow(int kind)
+{
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
+        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+            if (w->InquiryKind() == kind && w->isVisible())
+                return w;
+    return nullptr;
+}
+
+template <class Window>
+Window* ShownWindow(int type, uint32_t token)
+{
+    for (int i = 0; i < gApp.GetTaskCount(type); ++i)
+        if (auto* w = dynamic_cast<Window*>(gApp.GetTaskInfo(type, i).pWnd))
+            if (w->Token() == token && w->isVisible())
+                return w;
+    return nullptr;
+}
+
+CMBP* ShownMBP(uint32_t token) { return ShownWindow<CMBP>(WindowType::MBP, token); }
+CMBO* ShownMBO(uint32_t token) { return ShownWindow<CMBO>(WindowType::MBO, token); }
+
+QString Cell(CGridCtrl* grid, int row, int col) { return grid ? grid->GetCellText(row, col).trimmed() : QString(); }
+
+// The trader puts the cursor in a field, replaces its text and moves on.
+void TypeInto(ScriptedUser& user, CComInquiryWnd* w, int field, const QString& text)
+{
+    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
+    ASSERT_NE(edit, nullptr) << "field " << field;
+    edit->setFocus(Qt::OtherFocusReason);
+    ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, 2000);
+    edit->selectAll();
+    user.Type(text);
+}
+
+bool LogOn(StoryWorld& world, int market)
+{
+    const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
+    if (!world.TypeLogon(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        return false;
+    return ScriptedUser::WaitUntil(
+        [market] {
+            return StoryWorld::LoggedOn(market) && StoryWorld::DownloadDone(market) && Watch() &&
+                   gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded();
+        },
+        kStepMs);
+}
+
+// The demo exchange sends no instrument master: the capital market's equity instrument goes in as
+// its download would, and the first demo security names it, as it would had the instrument come
+// first.
+bool PutEquityInstrument()
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
+        return false;
+    ldb_security_info security{};
+    if (db->GetSecurityAssetToken(1, &security) != 0)
+        return false;
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
+    return db->UpdtSecInLDB(security, 0) == 0;
+}
+
+// A key pressed on the market watch, as a person presses it there.
+void PressOnTheWatch(ScriptedUser& user, int key)
+{
+    Watch()->setFocus();
+    ScriptedUser::WaitUntil([] { return false; }, 50);
+    user.Press(key);
+}
+
+std::string Screen(StoryWorld& world)
+{
+    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+}
+
+// Sends `message` on the market's broadcast stream until `shown` holds (the first datagrams may
+// go out before the window's interest has reached the handlers).
+bool BroadcastUntil(StoryWorld& world, int market, const testhost::Bytes& message, const std::function<bool()>& shown)
+{
+    for (int i = 0; i < 100 && !shown(); ++i) {
+        world.Exchange().Broadcast(market, {message});
+        ScriptedUser::WaitUntil(shown, 500);
+    }
+    return shown();
+}
+
+CMktInq* ShownMarketInquiry()
+{
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::MktInq); ++i)
+        if (auto* w = dynamic_cast<CMktInq*>(gApp.GetTaskInfo(WindowType::MktInq, i).pWnd))
+            if (w->isVisible())
+                return w;
+    return nullptr;
+}
+
+// Every cell of the market inquiry grid, trimmed, for finding a figure wherever its market puts it.
+QStringList MarketInquiryCells()
+{
+    QStringList cells;
+    if (CMktInq* w = ShownMarketInquiry(); w && w->Grid())
+        for (int r = 0; r < CMktInq::kRows; ++r)
+            for (int c = 0; c < CMktInq::kCols; ++c)
+                cells << w->Grid()->GetCellText(r, c).trimmed();
+    return cells;
+}
+
+} // namespace
+
+TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
+
+    // F6 opens the common inquiry window for market by price.
+    PressOnTheWatch(world.User(), Qt::Key_F6);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByPrice) != nullptr; }, kStepMs))
+        << Screen(world);
+    CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByPrice);
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("DEMO00001"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+
+    // The exchange answers 1020 with the demo book, which the window shows.
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) && Cell(ShownMBP(1)->Grid(CMBP::BuyGrid), 0, 2) == "100.00"; },
+                                        kStepMs))
+        << "status '" << inquiry->StatusText().toStdString() << "'\n" << Screen(world);
+    EXPECT_GE(world.Exchange().Depth().Questions(), 1);
+    CMBP* mbp = ShownMBP(1);
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::SellGrid), 0, 0), "100.50");
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::BuyGrid), 4, 2), "99.00");
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::TitleGrid), 0, 3), "DEMO00001");
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::PriceGrid), 0, 3), "100.25");
+
+    // A depth broadcast of a better bid moves the book.
+    testhost::DepthBook book = testhost::DepthService::DemoBook(0);
+    book.buy[0].price = 10010;
+    book.buy[0].quantity = 700;
+    book.lastTradePrice = 10040;
+    const testhost::Bytes depth = testhost::DepthService::Depth(0, book);
+    ASSERT_TRUE(BroadcastUntil(world, 0, depth, [&] { return Cell(mbp->Grid(CMBP::BuyGrid), 0, 2) == "100.10"; }))
+        << "buy row 0: " << Cell(mbp->Grid(CMBP::BuyGrid), 0, 1).toStdString() << " / "
+        << Cell(mbp->Grid(CMBP::BuyGrid), 0, 2).toStdString() << "\nappln.log:\n" << world.AppLog().toStdString();
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::BuyGrid), 0, 1), "700");
+    EXPECT_EQ(Cell(mbp->Grid(CMBP::PriceGrid), 0, 3), "100.40");
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
+
+    CMarketWatch* watch = Watch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << Screen(world);
+    world.User().Type(QStringLiteral("DEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs)) << Screen(world);
+
+    // F6 on the row: the inquiry window comes up with the row's contract, and Enter asks for it.
+    PressOnTheWatch(world.User(), Qt::Key_F6);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByPrice) != nullptr || ShownMBP(1); },
+                                        kStepMs))
+        << Screen(world);
+    if (CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByPrice)) {
+        EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSymbol), "DEMO00001");
+        EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSeries), "EQ");
+        EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FInstrument), "EQUITY");
+        inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
+        ScriptedUser::WaitUntil([] { return false; }, 50);
+        world.User().Press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) && Cell(ShownMBP(1)->Grid(CMBP::BuyGrid), 0, 2) == "100.00"; },
+                                        kStepMs))
+        << Screen(world);
+    EXPECT_EQ(Cell(ShownMBP(1)->Grid(CMBP::TitleGrid), 0, 3), "DEMO00001");
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
+
+    // F5 opens the common inquiry window for market by order; "O" asks for the odd-lot book.
+    PressOnTheWatch(world.User(), Qt::Key_F5);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByOrder) != nullptr; }, kStepMs))
+        << Screen(world);
+    CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByOrder);
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FMarketType, QStringLiteral("O"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("DEMO00001"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("EQ"));
+    EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FBookType), "Odd Lot");
+    world.User().Press(Qt::Key_Return);
+
+    // The demo book of token 1 trades around 101.00: best bid 100.95, best offer 101.05.
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBO(1) && Cell(ShownMBO(1)->Grid(CMBO::BuyGrid), 0, 4) == "100.95"; },
+                                        kStepMs))
+        << "status '" << inquiry->StatusText().toStdString() << "'\n" << Screen(world);
+    CMBO* mbo = ShownMBO(1);
+    const int16_t book = mbo->BookType();
+
+    // A better bid joins the book and the exchange broadcasts its order depth.
+    testhost::MarketByOrderService::Order better;
+    better.side = 1;
+    better.qty = 900;
+    better.price = 10099;
+    world.Exchange().MarketByOrder().AddOrder(1, uint16_t(book), 0, better);
+    const testhost::Bytes depth = world.Exchange().MarketByOrder().DepthBroadcast(1, uint16_t(book), 0);
+    ASSERT_FALSE(depth.empty());
+    ASSERT_TRUE(BroadcastUntil(world, 0, depth, [&] { return Cell(mbo->Grid(CMBO::BuyGrid), 0, 4) == "100.99"; }))
+        << "buy row 0 price: " << Cell(mbo->Grid(CMBO::BuyGrid), 0, 4).toStdString() << "\nappln.log:\n"
+        << world.AppLog().toStdString();
+    EXPECT_EQ(Cell(mbo->Grid(CMBO::BuyGrid), 1, 4), "100.95");
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 1)) << Screen(world);
+
+    // The demo exchange sends no instrument master: the lending instrument goes in as its
+    // download would, and the first lending security names it and settles on a known day.
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
+    ldb_security_info security{};
+    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
+    uint16_t date[3] = {}, time[3] = {};
+    security.expiry_date = int32_t(UtilTime::ParseHostDateTime(date, "15JAN2027", time, nullptr));
+    ASSERT_GT(security.expiry_date, 0);
+    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
+
+    // F11 opens the common inquiry window for the market inquiry.
+    PressOnTheWatch(world.User(), Qt::Key_F11);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketInquiry) != nullptr; }, kStepMs))
+        << Screen(world);
+    CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketInquiry);
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("SL"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSettlement, QStringLiteral("15JAN2027"));
+    world.User().Press(Qt::Key_Return);
+
+    // The exchange answers 1000 with the demo quote: last price 100.25, open 100.10.
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketInquiryCells().contains(QStringLiteral("100.25")); }, kStepMs))
+        << "status '" << inquiry->StatusText().toStdString() << "', requests " << world.Exchange().MarketInquiry().Requests()
+        << ", cells " << MarketInquiryCells().join(QLatin1Char('|')).toStdString() << "\n" << Screen(world);
+    EXPECT_EQ(world.Exchange().MarketInquiry().LastToken(), 150001u);
+    EXPECT_TRUE(MarketInquiryCells().contains(QStringLiteral("100.10")));
+    EXPECT_EQ(+ShownMarketInquiry()->InquiryRow().token, 150001u);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_depth_story
