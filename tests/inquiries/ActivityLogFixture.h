@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using Numbers_t = std::vector<double>;
+
 class ActivityLogTest : public ::testing::Test
 {
 protected:

@@ -2,7 +2,6 @@
 
 #include "core/ByteReader.h"
 
-using Numbers_t = std::vector<double>;
 
 TEST_F(ActivityLogTest, LocalPagesWalkTheActivityKeyInBothDirections)
 {
