@@ -358,6 +358,10 @@ int CActivityLogHelperCM::ProcessReply(const uint8_t* reply, std::size_t size)
     if (!m_bRequestPending)
         return kReplyDropped;
     m_bRequestPending = 0;
+    // The reply is no longer than its own header says, when that is a length it can have.
+    const int16_t declared = hostmsg::GetMessageLength(reply);
+    if (declared >= hostmsg::kHeaderSize && static_cast<std::size_t>(declared) < size)
+        size = static_cast<std::size_t>(declared);
     if (hostmsg::GetErrorCode(reply) != 0)
     {
         StoreErrorText(reply, size);

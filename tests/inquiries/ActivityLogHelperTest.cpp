@@ -332,6 +332,12 @@ TEST_F(ActivityLogHostTest, ReplyClaimingRecordsItDoesNotCarryIsDropped)
     EXPECT_EQ(h.ProcessReply(lying.data(), lying.size()), CActivityLogHelperCM::kReplyDropped);
     EXPECT_EQ(h.m_nRowCount, 1);
     EXPECT_EQ(h.m_Rows[0].orderNo, 1.0);
+    // The records are in the block, but past the length the header gives.
+    h.RequestPage(3);
+    auto beyond = Reply({two, two});
+    hostmsg::SetMessageLength(beyond.data(), 40 + 60);
+    EXPECT_EQ(h.ProcessReply(beyond.data(), beyond.size()), CActivityLogHelperCM::kReplyDropped);
+    EXPECT_EQ(h.m_nRowCount, 1);
     auto negative = Reply({two}, -1);
     hostmsg::ByteWriter(negative.data(), negative.size()).I16(38, -2);
     h.RequestPage(3);
@@ -339,7 +345,7 @@ TEST_F(ActivityLogHostTest, ReplyClaimingRecordsItDoesNotCarryIsDropped)
     EXPECT_EQ(h.m_nRowCount, 1);
     // A dropped reply leaves no request waiting: paging goes on.
     h.RequestPage(3);
-    EXPECT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent.size(), 5u);
 }
 
 TEST_F(ActivityLogHostTest, OnlyFourRecordsAreTakenAndUnaskedRepliesAreIgnored)
