@@ -3,6 +3,7 @@
 // of demo securities and participants, demo messages in each market's message area and the
 // user-administration answers. kz_testhost runs one for people; the story tests run one in
 // their own process, with the options a story needs.
+#include "ActivityLogService.h"
 #include "AdminService.h"
 #include "AuctionService.h"
 #include "DepthService.h"
@@ -63,6 +64,7 @@ public:
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
+    ActivityLogService& ActivityLog() { return m_activityLog; }
     MarketByOrderService& MarketByOrder() { return m_mbo; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
@@ -87,6 +89,7 @@ private:
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;
+    ActivityLogService m_activityLog;
     MarketByOrderService m_mbo;
     ReportService m_reports;
     NetPositionService m_netPosition;
