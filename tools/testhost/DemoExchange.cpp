@@ -166,6 +166,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         return std::vector<Bytes>{reply};
     });
     m_marketInquiry.Install(m_host);
+    m_orderStatus.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }

@@ -9,6 +9,7 @@
 #include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "MarketInquiryService.h"
+#include "OrderStatusService.h"
 #include "NetPositionService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
@@ -67,6 +68,7 @@ public:
     NetPositionService& NetPosition() { return m_netPosition; }
     DepthService& Depth() { return m_depth; }
     MarketInquiryService& MarketInquiry() { return m_marketInquiry; }
+    OrderStatusService& OrderStatus() { return m_orderStatus; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -90,6 +92,7 @@ private:
     NetPositionService m_netPosition;
     DepthService m_depth;
     MarketInquiryService m_marketInquiry;
+    OrderStatusService m_orderStatus;
     uint16_t m_broadcastPort = 0;
 };
 
