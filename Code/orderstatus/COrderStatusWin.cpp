@@ -11,6 +11,7 @@
 #include "session/CUtility.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
 #include "shell/ReportPrinting.h"
 
 #include <QApplication>
@@ -201,6 +202,8 @@ BOOL COrderStatusWin::InitTask(int mode, LPARAM param)
         if (auto* edit = qobject_cast<CGEdit*>(GetControl(OrderNoEdit)))
             edit->setText(g_lastOrderNo[market] > 0 ? QString::number(g_lastOrderNo[market], 'f', 0) : QString());
     }
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(SW_SHOW);
     show();
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "controls/CGEdit.h"
 #include "orderstatus/COrderStatusWin.h"
+#include "platform/KzGlobalMem.h"
 #include "session/CAppSession.h"
 
 #include <QCoreApplication>
@@ -179,4 +180,25 @@ TEST_F(OrderStatusWindowTest, CopyAndExportAreBuiltFromTheShownGrids)
     EXPECT_NE(all.find("202612150000017"), std::string::npos);
     EXPECT_NE(all.find("END OF REPORT\r\n"), std::string::npos);
     std::remove(path.c_str());
+}
+
+TEST_F(OrderStatusWindowTest, OpeningFromAnOrderAlwaysShowsThatOrdersNumber)
+{
+    auto open = [&](double number, int16_t market) {
+        HGLOBAL block = kz::GlobalAlloc(192);
+        auto* p = static_cast<uint8_t*>(kz::GlobalLock(block));
+        std::memset(p, 0, 192);
+        std::memcpy(p + 8, &number, sizeof number);
+        std::memcpy(p + 22, &market, sizeof market);
+        kz::GlobalUnlock(block);
+        win->InitTask(0, reinterpret_cast<LPARAM>(block));
+        return static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::OrderNoEdit))->text();
+    };
+    EXPECT_EQ(open(202612150000017.0, 1), "202612150000017");
+    // A short number replaces the remembered longer one.
+    EXPECT_EQ(open(1234567.0, 1), "1234567");
+    EXPECT_EQ(COrderStatusWin::LastOrderNo(1), 1234567.0);
+    // A record naming no market leaves the remembered numbers alone.
+    open(99999999.0, 7);
+    EXPECT_EQ(COrderStatusWin::LastOrderNo(1), 1234567.0);
 }
