@@ -37,6 +37,7 @@
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
+#include "orderstatus/COrderStatusWin.h"
 #include "orderentry/COTInitiator.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
@@ -222,6 +223,7 @@ void WireSubsystems()
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
+    InstallOrderStatus();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
         CClientDetails list(parent);
         list.SetMarket(market);

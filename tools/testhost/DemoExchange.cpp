@@ -163,6 +163,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     // Seven auctions on the capital market's first demo security: a full page and a second one.
     m_auctions.SetAuctions(AuctionService::DemoAuctions(7));
     m_auctions.Install(m_host);
+    m_orderStatus.Install(m_host);
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }

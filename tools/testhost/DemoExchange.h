@@ -11,6 +11,7 @@
 #include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "MarketInquiryService.h"
+#include "OrderStatusService.h"
 #include "NetPositionService.h"
 #include "MarketWatchFeed.h"
 #include "MessageAreaDownload.h"
@@ -71,6 +72,7 @@ public:
     DepthService& Depth() { return m_depth; }
     MarketInquiryService& MarketInquiry() { return m_marketInquiry; }
     AuctionService& Auctions() { return m_auctions; }
+    OrderStatusService& OrderStatus() { return m_orderStatus; }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -96,6 +98,7 @@ private:
     DepthService m_depth;
     MarketInquiryService m_marketInquiry;
     AuctionService m_auctions;
+    OrderStatusService m_orderStatus;
     uint16_t m_broadcastPort = 0;
 };
 

@@ -1,0 +1,607 @@
+#include "orderstatus/COrderStatusWin.h"
+
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "core/CommandIds.h"
+#include "core/UtilText.h"
+#include "core/UtilTime.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
+#include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/ReportPrinting.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+COrderStatusWin::RequestPoster g_poster;
+COrderStatusWin::ExportPathSource g_exportPath;
+int g_replyTimeoutMs = 30000;
+// The last order number asked for in each market; prefills every later opening.
+double g_lastOrderNo[2] = {};
+
+constexpr UINT kStaticCentre = 0x50000001;
+constexpr UINT kUpper = 0x50000008;
+constexpr UINT kPlain = 0x50000000;
+
+const char* const kTradeHeadings[4] = {"Trd Qty", "Trd Price", "Trd Time", "Trd No"};
+const int kColumns[5] = {8, 9, 10, 4, 4};
+const int kRows[5] = {1, 1, 1, 3, 1};
+
+QString Latin(const char* text, std::size_t max)
+{
+    return QString::fromLatin1(text, qsizetype(strnlen(text, max)));
+}
+
+QString Trimmed(const char* text)
+{
+    return QString::fromLatin1(text).trimmed();
+}
+} // namespace
+
+COrderStatusWin::COrderStatusWin()
+{
+    SetWindowType(kWindowType);
+    setObjectName(QStringLiteral("COrderStatusWin"));
+    SetSlotCounts(2, 0, 4);
+    CreateStatic(QStringLiteral("Mkt"), kStaticCentre, QRect(250, 40, 30, 15), this, 0, 0x000000, 0xC8C8C8, 0);
+    CreateStatic(QStringLiteral("Ord No"), kStaticCentre, QRect(345, 40, 30, 15), this, 0, 0x000000, 0xC8C8C8, 1);
+    CreateStatic(QStringLiteral("Order Status"), kStaticCentre, QRect(10, 2, 680, 15), this, 0, 0x000000, 0xC8C8C8, 2);
+    CreateStatic(QString(), kStaticCentre, QRect(0, 185, 700, 15), this, 0, 0x000000, 0xC8C8C8, 3);
+    CreateEdit(QString(), kUpper, QRect(290, 40, 40, 15), this, MarketEdit, CGEdit::KindList);
+    CreateEdit(QStringLiteral("Order no."), kPlain, QRect(385, 40, 150, 15), this, OrderNoEdit, CGEdit::KindDigits);
+    if (auto* edit = qobject_cast<CGEdit*>(GetControl(OrderNoEdit)))
+        edit->setMaxLength(16);
+    const int tops[5] = {19, 36, 53, 70, 139};
+    const int heights[5] = {15, 15, 15, 67, 15};
+    for (int g = 0; g < 5; ++g) {
+        auto* grid = new QTableWidget(kRows[g], kColumns[g], this);
+        grid->setObjectName(QStringLiteral("OrderStatusGrid%1").arg(g + 1));
+        grid->setGeometry(2, tops[g], 696, heights[g]);
+        grid->verticalHeader()->hide();
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (g == TradesGrid)
+            grid->setHorizontalHeaderLabels({kTradeHeadings[0], kTradeHeadings[1], kTradeHeadings[2], kTradeHeadings[3]});
+        else
+            grid->horizontalHeader()->hide();
+        m_pGrids[g] = grid;
+    }
+    SetCell(QuantityGrid, 0, 0, QStringLiteral("Qty. trd. today: "));
+    SetCell(QuantityGrid, 0, 2, QStringLiteral("O/S Bal: "));
+    m_pReplyTimer = new QTimer(this);
+    m_pReplyTimer->setSingleShot(true);
+    connect(m_pReplyTimer, &QTimer::timeout, this, [this] { OnReplyTimeout(); });
+    ShowState(0);
+}
+
+COrderStatusWin::~COrderStatusWin() = default;
+
+void COrderStatusWin::SetRequestPoster(RequestPoster poster) { g_poster = std::move(poster); }
+void COrderStatusWin::SetExportPathSource(ExportPathSource source) { g_exportPath = std::move(source); }
+void COrderStatusWin::SetReplyTimeout(int milliseconds) { g_replyTimeoutMs = milliseconds; }
+double COrderStatusWin::LastOrderNo(int market) { return market == 0 || market == 1 ? g_lastOrderNo[market] : 0.0; }
+
+QString COrderStatusWin::MessageText(int id)
+{
+    switch (id) {
+    case 65113: return QStringLiteral("Order Number is required.");
+    case 65114: return QStringLiteral("Order Status not available.");
+    case 65115: return QStringLiteral("Order Status");
+    case 61261: return QStringLiteral("Request Failed.     Please Log Into CM Market For this Enquiry.");
+    case 61235: return QStringLiteral("End of list.");
+    case 65088: return QStringLiteral("First page is being viewed.");
+    case 65109: return QStringLiteral("Request could not be sent.");
+    case 65116: return QStringLiteral("No reply from the host.");
+    case 65117: return QStringLiteral("Select a market.");
+    default: return QString();
+    }
+}
+
+void COrderStatusWin::SetCell(int grid, int row, int col, const QString& text)
+{
+    QTableWidget* g = m_pGrids[grid];
+    if (!g || row >= g->rowCount() || col >= g->columnCount())
+        return;
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    g->setItem(row, col, item);
+}
+
+QString COrderStatusWin::MessageLine() const
+{
+    CGStatic* line = GetStatic(3);
+    return line ? line->text() : QString();
+}
+
+void COrderStatusWin::ShowMessageText(const QString& text)
+{
+    if (CGStatic* line = GetStatic(3))
+        line->setText(text);
+}
+
+void COrderStatusWin::ShowMessage(int id) { ShowMessageText(MessageText(id)); }
+
+void COrderStatusWin::FillMarketList()
+{
+    ClearEditList(MarketEdit);
+    QString name;
+    QString last;
+    for (int market : {1, 0}) {
+        if (gApp.m_MarketSession[market].m_bLoggedOn) {
+            CAppSession::GetMarketName(name, market);
+            AddEditListItem(MarketEdit, name, UINT(market));
+            last = name;
+        }
+    }
+    CompleteEditFromList(MarketEdit, last);
+    SetEditListOption(MarketEdit, 1);
+}
+
+void COrderStatusWin::ShowState(int state)
+{
+    for (int i = 0; i < 3; ++i)
+        if (CGStatic* s = GetStatic(i))
+            s->setVisible(state == 0 || i == 2);
+    for (int c : {MarketEdit, OrderNoEdit})
+        if (QWidget* w = GetControl(c))
+            w->setVisible(state == 0);
+    for (QTableWidget* g : m_pGrids)
+        g->setVisible(state == 1);
+    ShowMessageText(QString());
+    if (CGStatic* title = GetStatic(2)) {
+        if (state == 1) {
+            char now[32] = {};
+            UtilTime::FormatHostTime(0, now);
+            title->setText(QStringLiteral("                      Order  Status  as  of  ") + QString::fromLatin1(now));
+        } else {
+            title->setText(QStringLiteral("Order Status"));
+        }
+    }
+    if (state == 0)
+        FillMarketList();
+}
+
+BOOL COrderStatusWin::InitTask(int mode, LPARAM param)
+{
+    (void)mode;
+    CloseTask();
+    double number = 0;
+    int market = -1;
+    CUtilBlocks::ConsumeDataBlock(0, param, [&](const unsigned char* data, std::size_t size) {
+        // The order initial-data record: order number at 8, market at 22.
+        if (size >= 24) {
+            std::memcpy(&number, data + 8, sizeof number);
+            int16_t m = 0;
+            std::memcpy(&m, data + 22, sizeof m);
+            market = m;
+        }
+    });
+    SetCaption(QStringLiteral("Order Status"));
+    ShowState(0);
+    if (market == 0 || market == 1) {
+        QString name;
+        CompleteEditFromList(MarketEdit, CAppSession::GetMarketName(name, market));
+        // The order the user opened from wins over the one remembered, whatever its length.
+        if (number > 0)
+            g_lastOrderNo[market] = number;
+        if (auto* edit = qobject_cast<CGEdit*>(GetControl(OrderNoEdit)))
+            edit->setText(g_lastOrderNo[market] > 0 ? QString::number(g_lastOrderNo[market], 'f', 0) : QString());
+    }
+    if (m_pFrame)
+        m_pFrame->SetTaskVisible(SW_SHOW);
+    show();
+    return 1;
+}
+
+void COrderStatusWin::CloseTask()
+{
+    m_nState = 0;
+    m_Activities.clear();
+    m_pOrderStatus.reset();
+    m_bPending = false;
+    m_pReplyTimer->stop();
+    if (QWidget* w = GetControl(MarketEdit))
+        w->setEnabled(true);
+    if (QWidget* w = GetControl(OrderNoEdit))
+        w->setEnabled(true);
+    CMDIChildView::CloseTask();
+}
+
+void COrderStatusWin::Submit()
+{
+    if (m_bPending || m_nState != 0)
+        return;
+    QWidget* marketEdit = GetControl(MarketEdit);
+    QWidget* numberEdit = GetControl(OrderNoEdit);
+    const QString marketText = marketEdit ? static_cast<QLineEdit*>(marketEdit)->text() : QString();
+    const QString numberText = numberEdit ? static_cast<QLineEdit*>(numberEdit)->text().trimmed() : QString();
+    const int market = CAppSession::GetMarketIndex(marketText);
+    if (numberText.size() < 7) {
+        ShowMessage(65113);
+        return;
+    }
+    // A market text that names no market has nothing to ask.
+    if (market != 0 && market != 1) {
+        ShowMessage(65117);
+        return;
+    }
+    const double number = numberText.toDouble();
+    g_lastOrderNo[market] = number;
+    m_pOrderStatus = std::make_unique<COrderStatusCM>(market, gApp.m_pDB);
+    m_Activities.clear();
+    const int result = RequestOrderStatus(market, number);
+    switch (result) {
+    case 0: break;
+    case 65115:
+        marketEdit->setEnabled(false);
+        numberEdit->setEnabled(false);
+        ShowMessage(65115);
+        m_nState = 1;
+        break;
+    default: ShowMessage(result); break;
+    }
+}
+
+int COrderStatusWin::RequestOrderStatus(int market, double number)
+{
+    const CMarketSession& ms = gApp.m_MarketSession[market];
+    COrderStatus::Session session;
+    session.userType = static_cast<uint16_t>(ms.m_nUserType);
+    std::memcpy(session.brokerId, ms.m_szBrokerId, sizeof session.brokerId);
+    session.branchId = ms.m_nBranchId;
+    session.loggedOn = ms.m_bLoggedOn != 0;
+    int message = 0;
+    if (!m_pOrderStatus->CheckMarketLogon(session, &message))
+        return message;
+    switch (session.userType) {
+    case 0:
+    case 4:
+    case 5: {
+        ORDER_STATUS_RECORD record{};
+        record.UserType = session.userType;
+        record.Market = static_cast<uint16_t>(market);
+        if (!m_pOrderStatus->GetOrderInfo(number, static_cast<uint16_t>(market), &record))
+            return 65114;
+        m_pOrderStatus->SetRecord(&record);
+        m_nState = 1;
+        m_pOrderStatus->LoadTrades(&m_Activities, m_szTradeText);
+        ShowRecord();
+        return 0;
+    }
+    case 1:
+    case 2:
+    case 3: {
+        auto post = [market](const uint8_t* data, std::size_t size) {
+            if (g_poster)
+                return g_poster(market, data, size);
+            const HWND net = gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM
+                                                                : NetworkWindowSlot::InteractiveZORA).hWnd;
+            return net && gApp.m_Utility.PostBlockToWindow(net, static_cast<u16>(WM_HOST_REQUEST), 0, data,
+                                                           static_cast<i16>(size)) != 0;
+        };
+        if (!m_pOrderStatus->SendStatusRequest(session, number, post))
+            return 65109;
+        m_bPending = true;
+        m_nPendingMarket = market;
+        m_pReplyTimer->start(g_replyTimeoutMs);
+        return 65115;
+    }
+    default: return -1;
+    }
+}
+
+void COrderStatusWin::ShowRecord()
+{
+    ShowState(1);
+    COrderStatus& os = *m_pOrderStatus;
+    const ldb_order_info& o = os.Record().order;
+    char t[100];
+    auto text = [&](void (COrderStatus::*op)(char*)) {
+        std::memset(t, 0, sizeof t);
+        (os.*op)(t);
+        return Trimmed(t);
+    };
+    const QString series = Latin(o.series, sizeof o.series);
+    const QString option = Latin(o.option_type, sizeof o.option_type);
+    char date[64] = {};
+    if (uint32_t(o.expiry_date) != 0xFFFFFFFFu)
+        UtilTime::FormatHostDate(uint32_t(o.expiry_date), date);
+    SetCell(SecurityGrid, 0, 0, QString::number(o.book_type));
+    SetCell(SecurityGrid, 0, 1, QString());
+    SetCell(SecurityGrid, 0, 2, Latin(o.instrument_name, sizeof o.instrument_name));
+    SetCell(SecurityGrid, 0, 3, Latin(o.symbol, sizeof o.symbol));
+    SetCell(SecurityGrid, 0, 4, series == QLatin1String("XX") ? QString() : series);
+    SetCell(SecurityGrid, 0, 5, QString::fromLatin1(date));
+    SetCell(SecurityGrid, 0, 6, o.strike_price == -1 ? QString() : text(&COrderStatus::FormatStrikePrice));
+    SetCell(SecurityGrid, 0, 7, option == QLatin1String("XX") ? QString() : option);
+
+    SetCell(OrderGrid, 0, 0, text(&COrderStatus::FormatOrderNumber));
+    SetCell(OrderGrid, 0, 1, text(&COrderStatus::FormatOrderTypeIndicator));
+    SetCell(OrderGrid, 0, 2, text(&COrderStatus::FormatOpenClose));
+    SetCell(OrderGrid, 0, 3, o.reserved174[0] ? QString(QLatin1Char(o.reserved174[0])) : QString());
+    std::memset(t, 0, sizeof t);
+    UtilText::FormatQuantityInt(o.total_qty, t);
+    SetCell(OrderGrid, 0, 4, Trimmed(t));
+    SetCell(OrderGrid, 0, 5, text(&COrderStatus::FormatPrice));
+    SetCell(OrderGrid, 0, 6, text(&COrderStatus::FormatProCli));
+    SetCell(OrderGrid, 0, 7, Latin(o.account, sizeof o.account));
+    SetCell(OrderGrid, 0, 8, Latin(o.settlor, sizeof o.settlor));
+
+    SetCell(TermsGrid, 0, 0, text(&COrderStatus::FormatDisclosedQty));
+    SetCell(TermsGrid, 0, 1, text(&COrderStatus::FormatOrderTerms));
+    SetCell(TermsGrid, 0, 2, text(&COrderStatus::FormatMinFillQty));
+    SetCell(TermsGrid, 0, 3, text(&COrderStatus::FormatTriggerPrice));
+    SetCell(TermsGrid, 0, 4, text(&COrderStatus::FormatValidity));
+    SetCell(TermsGrid, 0, 5, text(&COrderStatus::FormatGtdDate));
+    char mod[100] = {}, cxl[100] = {}, trd[100] = {}, rej[100] = {};
+    os.FormatIndicators(mod, cxl, trd, rej);
+    SetCell(TermsGrid, 0, 6, QString::fromLatin1(mod));
+    SetCell(TermsGrid, 0, 7, QString::fromLatin1(cxl));
+    SetCell(TermsGrid, 0, 8, m_Activities.empty() ? QString() : QStringLiteral("TRD"));
+    SetCell(TermsGrid, 0, 9, QString::fromLatin1(rej));
+
+    m_nActivityIndex = -1;
+    ClearTrades();
+    const int n = std::min<int>(3, int(m_Activities.size()));
+    for (int i = 0; i < n; ++i) {
+        ++m_nActivityIndex;
+        ShowTradeRow(i);
+    }
+    SetCell(QuantityGrid, 0, 1, text(&COrderStatus::FormatTradedToday));
+    SetCell(QuantityGrid, 0, 3, text(&COrderStatus::FormatPendingQty));
+}
+
+void COrderStatusWin::ClearTrades()
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            SetCell(TradesGrid, r, c, QString());
+}
+
+void COrderStatusWin::ShowTradeRow(int row)
+{
+    if (m_nActivityIndex < 0 || m_nActivityIndex >= int(m_Activities.size()) || !m_pOrderStatus)
+        return;
+    const ORDER_STATUS_ACTIVITY_REC& a = m_Activities[std::size_t(m_nActivityIndex)];
+    char t[100] = {};
+    UtilText::FormatQuantityInt(int32_t(a.TradeQty), t);
+    SetCell(TradesGrid, row, 0, Trimmed(t));
+    std::memset(t, 0, sizeof t);
+    m_pOrderStatus->FormatTradePrice(a.TradePrice, t);
+    SetCell(TradesGrid, row, 1, Trimmed(t));
+    char date[64] = {}, time[64] = {};
+    UtilTime::FormatHostDateTime(a.TradeTime, date, time);
+    SetCell(TradesGrid, row, 2, QString::fromLatin1(time));
+    SetCell(TradesGrid, row, 3, QString::number(a.TradeNo));
+}
+
+void COrderStatusWin::OnPageKey(int key)
+{
+    if (m_nState != 1 || m_bPending)
+        return;
+    const int count = int(m_Activities.size());
+    int& i = m_nActivityIndex;
+    switch (key) {
+    case 34:
+        if (i + 1 >= count) {
+            ShowMessage(61235);
+            return;
+        }
+        {
+            const int n = std::min(3, count - (i + 1));
+            ClearTrades();
+            for (int row = 0; row < n; ++row) {
+                ++i;
+                ShowTradeRow(row);
+            }
+        }
+        break;
+    case 33: {
+        int r = (i + 1) % 3;
+        if (r == 0)
+            r = 3;
+        if (i + 1 <= 3) {
+            ShowMessage(65088);
+            return;
+        }
+        const int n = std::min(3, count);
+        ClearTrades();
+        i -= r - 1;
+        for (int row = n - 1; row >= 0; --row) {
+            --i;
+            ShowTradeRow(row);
+        }
+        i += n - 1;
+        break;
+    }
+    case 35:
+        if (i + 1 >= count)
+            return;
+        ClearTrades();
+        i = count - 4;
+        for (int row = 0; row < 3; ++row) {
+            ++i;
+            ShowTradeRow(row);
+        }
+        break;
+    case 36:
+        if (i <= 2)
+            return;
+        {
+            i = -1;
+            const int n = std::min(3, count);
+            ClearTrades();
+            for (int row = 0; row < n; ++row) {
+                ++i;
+                ShowTradeRow(row);
+            }
+        }
+        break;
+    default: break;
+    }
+}
+
+void COrderStatusWin::OnReply(const uint8_t* reply, std::size_t size)
+{
+    // A reply nobody waits for is dropped.
+    if (!m_bPending || !m_pOrderStatus)
+        return;
+    const int result = m_pOrderStatus->CheckReply(reply, size);
+    // A reply that is not a well-formed 1031 is not the answer: the wait goes on until the time-out.
+    if (result < 0)
+        return;
+    m_bPending = false;
+    m_pReplyTimer->stop();
+    GetControl(MarketEdit)->setEnabled(true);
+    GetControl(OrderNoEdit)->setEnabled(true);
+    ShowMessageText(QString());
+    if (result == 1) {
+        m_pOrderStatus->AddReplyActivities(reply, size, &m_Activities);
+        ShowRecord();
+        return;
+    }
+    char text[COrderStatus::kErrorTextSize + 1] = {};
+    COrderStatus::ReplyErrorText(reply, size, text, sizeof text);
+    m_nState = 0;
+    ShowState(0);
+    ShowMessageText(QString::fromLatin1(text));
+}
+
+void COrderStatusWin::OnReplyTimeout()
+{
+    if (!m_bPending)
+        return;
+    m_bPending = false;
+    m_nState = 0;
+    GetControl(MarketEdit)->setEnabled(true);
+    GetControl(OrderNoEdit)->setEnabled(true);
+    ShowState(0);
+    ShowMessage(65116);
+}
+
+LRESULT COrderStatusWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DATA_BLOCK) {
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, std::size_t size) {
+            OnReply(data, size);
+        });
+        return 1;
+    }
+    return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+OrderStatusReport COrderStatusWin::Report() const
+{
+    OrderStatusReport report;
+    for (int g = 0; g < 5; ++g) {
+        const QTableWidget* grid = m_pGrids[g];
+        if (g == TradesGrid) {
+            OrderStatusReport::Row heading;
+            for (const char* h : kTradeHeadings)
+                heading.emplace_back(h);
+            report.grids[g].push_back(heading);
+        }
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            OrderStatusReport::Row row;
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                row.push_back(item ? item->text().toLatin1().toStdString() : std::string());
+            }
+            report.grids[g].push_back(row);
+        }
+    }
+    return report;
+}
+
+void COrderStatusWin::OnContextCommand(int id)
+{
+    const OrderStatusReport report = Report();
+    switch (id) {
+    case Print:
+    case Preview: {
+        QStringList lines;
+        for (const std::string& l : report.PrintLines())
+            lines << QString::fromLatin1(l.c_str());
+        reportprint::Print(lines, true);
+        break;
+    }
+    case Export: {
+        const QString path = g_exportPath ? g_exportPath()
+                                          : QFileDialog::getSaveFileName(nullptr, QString(), QStringLiteral("OSDataExport"),
+                                                                         QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+        if (!path.isEmpty())
+            report.WriteExport(path.toStdString());
+        break;
+    }
+    case Copy:
+        if (QClipboard* clip = QApplication::clipboard())
+            clip->setText(QString::fromLatin1(report.ClipboardText().c_str()));
+        break;
+    case Header: {
+        QHeaderView* h = m_pGrids[TradesGrid]->horizontalHeader();
+        h->setVisible(!h->isVisible());
+        break;
+    }
+    default: break;
+    }
+}
+
+void COrderStatusWin::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (m_nState != 1) {
+        CMDIChildView::contextMenuEvent(e);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Preview"), this, [this] { OnContextCommand(Preview); });
+    menu.addAction(QStringLiteral("Print"), this, [this] { OnContextCommand(Print); });
+    menu.addAction(QStringLiteral("Export"), this, [this] { OnContextCommand(Export); });
+    menu.addAction(QStringLiteral("Copy"), this, [this] { OnContextCommand(Copy); });
+    menu.addSeparator();
+    menu.addAction(m_pGrids[TradesGrid]->horizontalHeader()->isVisible() ? QStringLiteral("Hide Header")
+                                                                         : QStringLiteral("Show Header"),
+                   this, [this] { OnContextCommand(Header); });
+    menu.exec(e->globalPos());
+}
+
+void COrderStatusWin::keyPressEvent(QKeyEvent* e)
+{
+    ShowMessageText(QString());
+    int key = 0;
+    switch (e->key()) {
+    case Qt::Key_PageUp: key = 33; break;
+    case Qt::Key_PageDown: key = 34; break;
+    case Qt::Key_End: key = 35; break;
+    case Qt::Key_Home: key = 36; break;
+    default: break;
+    }
+    if (key && m_nState == 1 && !m_bPending) {
+        OnPageKey(key);
+        return;
+    }
+    CMDIChildView::keyPressEvent(e);
+}
+
+void InstallOrderStatus()
+{
+    RegisterViewClass(COrderStatusWin::kWindowType, "COrderStatusWin",
+                      [] { return static_cast<CMDIChildView*>(new COrderStatusWin); });
+    // Shift+F12 is the application's own command: it opens the window, which the order initiator
+    // then hands the selected order.
+    CAppCommands::SetCommandHandler(CommandId::OrderStatus, {});
+}

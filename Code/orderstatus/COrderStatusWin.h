@@ -1,0 +1,90 @@
+#pragma once
+// The order status window (window type 40): the user names an order by market and number; the
+// window reads it from that market's own database (dealers and managers) or asks that market's
+// host (control and inquiry users), and shows its security, entry details, terms, trades (three
+// at a time) and quantities in five grids. A host inquiry that gets no reply ends after a
+// time-out. The context menu prints, exports or copies what the grids show.
+#include "core/WindowTypes.h"
+#include "orderstatus/COrderStatusCM.h"
+#include "orderstatus/OrderStatusReport.h"
+#include "shell/CMDIChildView.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTableWidget;
+class QTimer;
+
+class COrderStatusWin : public CMDIChildView
+{
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::OrderStatusWin;
+    enum Control { MarketEdit = 0, OrderNoEdit = 1 };
+    enum Grid { SecurityGrid = 0, OrderGrid, TermsGrid, TradesGrid, QuantityGrid };
+    enum Command { SysConfig = 24000, Caption = 24001, Print = 24002, Export = 24003, Copy = 24004, Header = 24005,
+                   Preview = 24006 };
+    // Where a request of a market goes (that market's interactive window unless a test replaced it).
+    using RequestPoster = std::function<bool(int market, const uint8_t* data, std::size_t size)>;
+    // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
+    using ExportPathSource = std::function<QString()>;
+
+    COrderStatusWin();
+    ~COrderStatusWin() override;
+
+    static void SetRequestPoster(RequestPoster poster);
+    static void SetExportPathSource(ExportPathSource source);
+    // How long a host inquiry waits for its reply.
+    static void SetReplyTimeout(int milliseconds);
+    static QString MessageText(int id);
+
+    BOOL InitTask(int mode, LPARAM param) override;
+    void Submit() override;
+    void CloseTask() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // A reply 1031 as received from `market`'s side.
+    void OnReply(const uint8_t* reply, std::size_t size);
+    // Page Up 33, Page Down 34, End 35, Home 36 over the trades.
+    void OnPageKey(int key);
+    void OnContextCommand(int id);
+    OrderStatusReport Report() const;
+
+    int State() const { return m_nState; }
+    bool IsPending() const { return m_bPending; }
+    QString MessageLine() const;
+    QTableWidget* GridAt(int grid) const { return m_pGrids[grid]; }
+    const std::vector<ORDER_STATUS_ACTIVITY_REC>& Activities() const { return m_Activities; }
+    static double LastOrderNo(int market);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int RequestOrderStatus(int market, double number);
+    void ShowState(int state);
+    void ShowMessage(int id);
+    void ShowMessageText(const QString& text);
+    void FillMarketList();
+    void ShowRecord();
+    void ShowTradeRow(int row);
+    void ClearTrades();
+    void OnReplyTimeout();
+    void SetCell(int grid, int row, int col, const QString& text);
+
+    std::vector<ORDER_STATUS_ACTIVITY_REC> m_Activities;
+    int m_nActivityIndex = -1;
+    std::unique_ptr<COrderStatus> m_pOrderStatus;
+    int m_nState = 0;
+    bool m_bPending = false;
+    int m_nPendingMarket = -1;
+    QTableWidget* m_pGrids[5] = {};
+    QTimer* m_pReplyTimer = nullptr;
+    char m_szTradeText[100] = {};
+};
+
+// Registers the window class and the order status command (Shift+F12).
+void InstallOrderStatus();

@@ -1,0 +1,88 @@
+// The window's requests answered by the test host's order status service, as over the connection.
+#include "OrderStatusFixture.h"
+
+#include "OrderStatusService.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "session/CAppSession.h"
+
+#include <QTableWidget>
+
+class OrderStatusServiceTest : public OrderStatusTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderStatusTest::SetUp();
+        gApp.ResetForTest();
+        gApp.m_pDB = &db;
+        for (int m = 0; m < 2; ++m) {
+            gApp.m_MarketSession[m].m_bLoggedOn = 1;
+            gApp.m_MarketSession[m].m_nUserType = 1;
+        }
+        COrderStatusWin::SetRequestPoster([this](int market, const uint8_t* d, std::size_t n) {
+            testhost::ReceivedRequest request;
+            request.market = market;
+            request.code = 1030;
+            request.message.assign(d, d + n);
+            replies = service.OnRequest(request);
+            return true;
+        });
+        win = std::make_unique<COrderStatusWin>();
+    }
+
+    void TearDown() override
+    {
+        win.reset();
+        COrderStatusWin::SetRequestPoster({});
+        gApp.ResetForTest();
+        gApp.m_pDB = nullptr;
+        OrderStatusTest::TearDown();
+    }
+
+    void Ask(int market, const char* number)
+    {
+        win->CloseTask();
+        QString name;
+        static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::MarketEdit))->setText(CAppSession::GetMarketName(name, market));
+        static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::OrderNoEdit))->setText(QString::fromLatin1(number));
+        win->Submit();
+        ASSERT_EQ(replies.size(), 1u);
+        win->OnReply(replies[0].data(), replies[0].size());
+    }
+
+    QString Cell(int grid, int row, int col) const
+    {
+        const QTableWidgetItem* item = win->GridAt(grid)->item(row, col);
+        return item ? item->text() : QString();
+    }
+
+    testhost::OrderStatusService service;
+    std::vector<testhost::Bytes> replies;
+    std::unique_ptr<COrderStatusWin> win;
+};
+
+TEST_F(OrderStatusServiceTest, EachMarketAnswersForItsOwnOrders)
+{
+    testhost::HostOrderStatus order;
+    order.orderNo = 2026121500001.0;
+    order.qty = 500;
+    order.remaining = 200;
+    order.traded = 300;
+    std::memcpy(order.account, "ACC0000001", 10);
+    order.trades = {{11, 100, 10050, 36000}, {12, 200, 10060, 36060}};
+    service.SetOrder(0, order);
+
+    Ask(0, "2026121500001");
+    EXPECT_EQ(service.LastMarket(), 0);
+    EXPECT_EQ(win->State(), 1);
+    EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 0), "2026121500001");
+    EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 7), "ACC0000001");
+    EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 1, 3), "12");
+    EXPECT_EQ(Cell(COrderStatusWin::QuantityGrid, 0, 3), "200");
+
+    // The lending market does not know the capital market's order.
+    Ask(1, "2026121500001");
+    EXPECT_EQ(service.LastMarket(), 1);
+    EXPECT_EQ(win->State(), 0);
+    EXPECT_EQ(win->MessageLine(), "Order Status not available");
+}

@@ -1,0 +1,204 @@
+#include "OrderStatusFixture.h"
+
+#include "controls/CGEdit.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "platform/KzGlobalMem.h"
+#include "session/CAppSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+class OrderStatusWindowTest : public OrderStatusTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderStatusTest::SetUp();
+        gApp.ResetForTest();
+        gApp.m_pDB = &db;
+        for (int m = 0; m < 2; ++m) {
+            CMarketSession& ms = gApp.m_MarketSession[m];
+            ms.m_bLoggedOn = 1;
+            ms.m_nUserType = 3;
+            std::memcpy(ms.m_szBrokerId, m == 0 ? "CM001" : "ZM001", 6);
+            ms.m_nBranchId = int16_t(10 + m);
+        }
+        COrderStatusWin::SetRequestPoster([this](int market, const uint8_t* d, std::size_t n) {
+            posts.push_back({market, std::vector<uint8_t>(d, d + n)});
+            return true;
+        });
+        win = std::make_unique<COrderStatusWin>();
+    }
+
+    void TearDown() override
+    {
+        win.reset();
+        COrderStatusWin::SetRequestPoster({});
+        COrderStatusWin::SetReplyTimeout(30000);
+        gApp.ResetForTest();
+        gApp.m_pDB = nullptr;
+        OrderStatusTest::TearDown();
+    }
+
+    void Ask(int market, const QString& number)
+    {
+        QString name;
+        static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::MarketEdit))->setText(CAppSession::GetMarketName(name, market));
+        static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::OrderNoEdit))->setText(number);
+        win->Submit();
+    }
+
+    QString Cell(int grid, int row, int col) const
+    {
+        const QTableWidgetItem* item = win->GridAt(grid)->item(row, col);
+        return item ? item->text() : QString();
+    }
+
+    struct Post
+    {
+        int market;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Post> posts;
+    std::unique_ptr<COrderStatusWin> win;
+};
+
+TEST_F(OrderStatusWindowTest, HostInquiryGoesToTheOrdersMarketAndAGoodReplyIsShown)
+{
+    for (int market : {0, 1}) {
+        posts.clear();
+        win->CloseTask();
+        Ask(market, "202612150000017");
+        ASSERT_EQ(posts.size(), 1u) << market;
+        EXPECT_EQ(posts[0].market, market);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(posts[0].bytes.data()) + 40, 5), market == 0 ? "CM001" : "ZM001");
+        EXPECT_TRUE(win->IsPending());
+        EXPECT_EQ(win->MessageLine(), "Order Status");
+
+        const auto reply = Reply(202612150000017.0, {{1, 10, 10001, 50}, {2, 20, 10002, 60}, {3, 30, 10003, 70}, {4, 40, 10004, 80}}, 4);
+        win->OnReply(reply.data(), reply.size());
+        EXPECT_FALSE(win->IsPending());
+        EXPECT_EQ(win->State(), 1);
+        EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 0), "202612150000017");
+        EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 7), "ACCOUNT123");
+        EXPECT_EQ(Cell(COrderStatusWin::TermsGrid, 0, 8), "TRD");
+        EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 0, 3), "1");
+        EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 2, 3), "3");
+        win->OnPageKey(34);
+        EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 0, 3), "4");
+        EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 1, 3), "");
+        win->OnPageKey(34);
+        EXPECT_EQ(win->MessageLine(), "End of list.");
+        win->OnPageKey(33);
+        EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 0, 3), "1");
+        win->OnPageKey(33);
+        EXPECT_EQ(win->MessageLine(), "First page is being viewed.");
+    }
+}
+
+TEST_F(OrderStatusWindowTest, UnansweredInquiryEndsAfterTheTimeOutAndLateOrLyingRepliesAreDropped)
+{
+    COrderStatusWin::SetReplyTimeout(20);
+    Ask(1, "202612150000017");
+    ASSERT_TRUE(win->IsPending());
+    // A count larger than the entries sent is not the answer.
+    const auto lying = Reply(7.0, {{1, 10, 100, 5}}, 9);
+    win->OnReply(lying.data(), lying.size());
+    EXPECT_TRUE(win->IsPending());
+    QElapsedTimer t;
+    t.start();
+    while (win->IsPending() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(win->IsPending());
+    EXPECT_EQ(win->State(), 0);
+    EXPECT_EQ(win->MessageLine(), "No reply from the host.");
+    EXPECT_TRUE(win->GetControl(COrderStatusWin::OrderNoEdit)->isEnabled());
+    // A late reply after the time-out changes nothing.
+    const auto late = Reply(7.0, {}, 0);
+    win->OnReply(late.data(), late.size());
+    EXPECT_EQ(win->State(), 0);
+}
+
+TEST_F(OrderStatusWindowTest, ErrorReplyShowsItsTextAndLocalUsersReadTheOrdersOwnDatabase)
+{
+    Ask(1, "123");
+    EXPECT_EQ(win->MessageLine(), "Order Number is required.");
+    EXPECT_TRUE(posts.empty());
+
+    Ask(0, "202612150000017");
+    std::vector<uint8_t> err(178, 0);
+    hostmsg::SetTransactionCode(err.data(), 1031);
+    const int16_t code = 16000;
+    std::memcpy(err.data() + 10, &code, 2);
+    std::memcpy(err.data() + 50, "Order does not exist. ", 22);
+    win->OnReply(err.data(), err.size());
+    EXPECT_EQ(win->State(), 0);
+    EXPECT_EQ(win->MessageLine(), "Order does not exist");
+
+    gApp.m_MarketSession[0].m_nUserType = 0;
+    ldb_order_info order = Order(3003003.0);
+    order.qty_remaining = 250;
+    ASSERT_EQ(db.AddOrderInfoLDB(0, 0, 0, &order), 0);
+    const ldb_order_info trade = Trade(3003003.0, 11, 9, 100);
+    ASSERT_EQ(db.AddOrderInfoLDB(0, 0, 0, &trade), 0);
+    Ask(0, "3003003");
+    EXPECT_EQ(win->State(), 1);
+    EXPECT_EQ(Cell(COrderStatusWin::SecurityGrid, 0, 3), "BOND1");
+    EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 0, 3), "9");
+    EXPECT_EQ(Cell(COrderStatusWin::QuantityGrid, 0, 3), "250");
+
+    win->CloseTask();
+    gApp.m_MarketSession[1].m_nUserType = 0;
+    Ask(1, "3003003");
+    EXPECT_EQ(win->MessageLine(), "Order Status not available.");
+
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    Ask(1, "3003003");
+    EXPECT_EQ(win->MessageLine(), "Request Failed.     Please Log Into CM Market For this Enquiry.");
+}
+
+TEST_F(OrderStatusWindowTest, CopyAndExportAreBuiltFromTheShownGrids)
+{
+    Ask(1, "202612150000017");
+    const auto reply = Reply(202612150000017.0, {{5, 10, 10001, 50}}, 1);
+    win->OnReply(reply.data(), reply.size());
+    const OrderStatusReport report = win->Report();
+    ASSERT_EQ(report.grids[3].size(), 4u);
+    EXPECT_EQ(report.grids[3][0][0], "Trd Qty");
+    EXPECT_EQ(report.grids[3][1][3], "5");
+    const std::string path = ::testing::TempDir() + "os-export.txt";
+    COrderStatusWin::SetExportPathSource([&] { return QString::fromStdString(path); });
+    win->OnContextCommand(COrderStatusWin::Export);
+    COrderStatusWin::SetExportPathSource({});
+    std::ifstream f(path, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("202612150000017"), std::string::npos);
+    EXPECT_NE(all.find("END OF REPORT\r\n"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST_F(OrderStatusWindowTest, OpeningFromAnOrderAlwaysShowsThatOrdersNumber)
+{
+    auto open = [&](double number, int16_t market) {
+        HGLOBAL block = kz::GlobalAlloc(192);
+        auto* p = static_cast<uint8_t*>(kz::GlobalLock(block));
+        std::memset(p, 0, 192);
+        std::memcpy(p + 8, &number, sizeof number);
+        std::memcpy(p + 22, &market, sizeof market);
+        kz::GlobalUnlock(block);
+        win->InitTask(0, reinterpret_cast<LPARAM>(block));
+        return static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::OrderNoEdit))->text();
+    };
+    EXPECT_EQ(open(202612150000017.0, 1), "202612150000017");
+    // A short number replaces the remembered longer one.
+    EXPECT_EQ(open(1234567.0, 1), "1234567");
+    EXPECT_EQ(COrderStatusWin::LastOrderNo(1), 1234567.0);
+    // A record naming no market leaves the remembered numbers alone.
+    open(99999999.0, 7);
+    EXPECT_EQ(COrderStatusWin::LastOrderNo(1), 1234567.0);
+}
