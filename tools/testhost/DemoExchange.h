@@ -6,6 +6,7 @@
 #include "AdminService.h"
 #include "DepthService.h"
 #include "InquiryService.h"
+#include "TradeService.h"
 #include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "MarketInquiryService.h"
@@ -62,6 +63,7 @@ public:
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
+    TradeService& Trades() { return m_trades; }
     MarketByOrderService& MarketByOrder() { return m_mbo; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
@@ -85,6 +87,7 @@ private:
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;
+    TradeService m_trades;
     MarketByOrderService m_mbo;
     ReportService m_reports;
     NetPositionService m_netPosition;
