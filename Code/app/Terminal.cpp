@@ -36,6 +36,7 @@
 #include "depth/CMktInqInstall.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
+#include "tradewindow/CTradeWindow.h"
 #include "orderentry/COTInitiator.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
@@ -220,6 +221,7 @@ void WireSubsystems()
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
+    InstallTradeWindow();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
         CClientDetails list(parent);
         list.SetMarket(market);
