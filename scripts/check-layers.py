@@ -69,7 +69,7 @@ LAYER = {
     "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostcomm_ui": 5,
     "kz_hostmsg": 5, "kz_hostmsg_server": 5,
     "kz_logon_cipher": 6, "kz_logon_conversation": 6, "kz_logon": 6,
-    "kz_marketwatch": 7, "kz_securities": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10, "kz_inquiries_ui": 10, "kz_orderstatus": 10, "kz_printing": 9,
+    "kz_marketwatch": 7, "kz_securities": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10, "kz_inquiries_ui": 10, "kz_orderstatus": 10, "kz_printing": 9, "kz_tradewindow": 10,
     "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
     "kz_msgwindows": 16, "kz_config": 17,
 }

@@ -38,6 +38,7 @@
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderstatus/COrderStatusWin.h"
+#include "tradewindow/CTradeWindow.h"
 #include "orderentry/COTInitiator.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
@@ -224,6 +225,7 @@ void WireSubsystems()
     InstallOrderEntry();
     InstallInquiries();
     InstallOrderStatus();
+    InstallTradeWindow();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
         CClientDetails list(parent);
         list.SetMarket(market);

@@ -8,6 +8,7 @@
 #include "AuctionService.h"
 #include "DepthService.h"
 #include "InquiryService.h"
+#include "TradeService.h"
 #include "MarketByOrderService.h"
 #include "LogonService.h"
 #include "MarketInquiryService.h"
@@ -66,6 +67,7 @@ public:
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
     ActivityLogService& ActivityLog() { return m_activityLog; }
+    TradeService& Trades() { return m_trades; }
     MarketByOrderService& MarketByOrder() { return m_mbo; }
     ReportService& Reports() { return m_reports; }
     NetPositionService& NetPosition() { return m_netPosition; }
@@ -92,6 +94,7 @@ private:
     SecuritiesService m_securities;
     InquiryService m_inquiries;
     ActivityLogService m_activityLog;
+    TradeService m_trades;
     MarketByOrderService m_mbo;
     ReportService m_reports;
     NetPositionService m_netPosition;

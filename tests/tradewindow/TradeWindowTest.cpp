@@ -1,0 +1,216 @@
+// The trade window headless: trade-number form, load, modification and cancellation with their
+// confirmation, the host's replies in the status line.
+#include "TradeFixture.h"
+#include "TradeService.h"
+
+#include "core/ByteWriter.h"
+
+#include "platform/KzKeys.h"
+#include "session/CUtility.h"
+#include "platform/KzWindowMessages.h"
+#include "support/RecordingWindow.h"
+#include "tradewindow/CTradeWindow.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+using namespace kztest;
+
+namespace {
+
+class TradeWindowFixture : public TradeFixture {
+protected:
+    TradeWindowFixture() : window(std::make_unique<CTradeWindow>())
+    {
+        window->CreateEndpoint(QStringLiteral("CTradeWindow"));
+        window->show();
+    }
+
+    static void Pump()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            PumpAll();
+        }
+    }
+    void Post(UINT message, u16 value, const void* data, std::size_t size)
+    {
+        gApp.m_Utility.PostBlockToWindow(static_cast<KzWindow*>(window.get()), static_cast<u16>(message), value,
+                                         data, i16(size));
+        Pump();
+    }
+    void Open(i16 action, u32 tradeNumber)
+    {
+        ORDER_INIT_DATA init{};
+        init.nMode = action;
+        init.lTradeNumber = tradeNumber;
+        Post(WM_OPEN_TASK, 0, &init, sizeof init);
+    }
+    void Deliver(const std::vector<u8>& reply) { Post(WM_DATA_BLOCK, 0, reply.data(), reply.size()); }
+    void Key(int vk, bool rightCtrl = false, bool keypad = false)
+    {
+        KzKeyDescription k;
+        k.nVirtKey = vk;
+        k.bCtrl = vk == VK_CONTROL;
+        k.bRightCtrl = rightCtrl;
+        k.bKeypad = keypad;
+        window->OnKeyDown(k);
+        Pump();
+    }
+    std::vector<u8> Ack(i16 code, u32 number)
+    {
+        std::vector<u8> m(kTradeMsgSize, 0);
+        std::memcpy(m.data() + 8, &code, 2);
+        const i16 length = i16(m.size());
+        std::memcpy(m.data() + 36, &length, 2);
+        hostmsg::ByteWriter(m.data(), m.size()).U32(54, number);
+        return m;
+    }
+    QString Left() const { return window->StaticText(CTradeWindow::SStatusLeft); }
+    QString Right() const { return window->StaticText(CTradeWindow::SStatusRight); }
+    QString Message() const { return window->StaticText(CTradeWindow::SMessage); }
+
+    std::unique_ptr<CTradeWindow> window;
+};
+
+} // namespace
+
+TEST_F(TradeWindowFixture, ModificationFromTheDatabaseToTheAcknowledgment)
+{
+    Open(1, 900);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "900");
+    EXPECT_EQ(window->StaticText(CTradeWindow::STitle), "Trade Modification");
+    EXPECT_EQ(Right(), "Press Enter to Get Trade Details.");
+
+    window->Submit();
+    Pump();
+    ASSERT_TRUE(window->TradeLoaded());
+    EXPECT_EQ(Left(), "TRADE MODIFICATION");
+    EXPECT_EQ(Right(), "Press Enter to Validate.");
+    EXPECT_EQ(window->FieldText(CTradeWindow::FQuantity), "100");
+    EXPECT_EQ(window->FieldText(CTradeWindow::FSymbol), "INFY");
+    EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FQuantity));
+    EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FBorrowParticipant));
+    EXPECT_FALSE(window->IsFieldEnabled(CTradeWindow::FLendParticipant));
+    EXPECT_FALSE(window->IsFieldEnabled(CTradeWindow::FBorrowAccount));
+    EXPECT_TRUE(posted.empty());
+
+    window->SetFieldText(CTradeWindow::FQuantity, "50");
+    window->Submit();
+    EXPECT_EQ(window->Stage(), 4);
+    EXPECT_EQ(Right(), "Press Confirm to Confirm.");
+
+    Key(VK_CONTROL, false); // the left Ctrl does not confirm
+    EXPECT_EQ(window->Stage(), 4);
+    EXPECT_TRUE(posted.empty());
+
+    Key(VK_CONTROL, true);
+    EXPECT_EQ(window->Stage(), 6);
+    EXPECT_EQ(Left(), "Trade Complete...");
+    ASSERT_EQ(posted.size(), 1u);
+    i16 code = 0;
+    std::memcpy(&code, posted[0].data() + 8, 2);
+    EXPECT_EQ(code, 5445);
+    Key(VK_CONTROL, true); // stage 6 sends nothing more
+    EXPECT_EQ(posted.size(), 1u);
+
+    Deliver(Ack(5446, 900));
+    EXPECT_EQ(Right(), "Trade Number  900  requested.");
+}
+
+TEST_F(TradeWindowFixture, AFailedSendIsShownAsAFailure)
+{
+    Open(2, 900);
+    window->Submit();
+    Pump();
+    ASSERT_TRUE(window->TradeLoaded());
+    EXPECT_EQ(Left(), "TRADE CANCELLATION");
+    window->Submit();
+    ASSERT_EQ(window->Stage(), 4);
+    postResult = 0;
+    Key(VK_CONTROL, true);
+    EXPECT_EQ(window->Stage(), 4);
+    EXPECT_EQ(Message(), "Communications has failed - Call Support");
+    EXPECT_EQ(posted.size(), 1u);
+
+    postResult = 1;
+    Key(VK_CONTROL, true);
+    EXPECT_EQ(window->Stage(), 6);
+    EXPECT_EQ(Left(), "Trade Complete...");
+    EXPECT_EQ(Right(), ""); // a cancellation shows no reply there
+}
+
+TEST_F(TradeWindowFixture, ErrorsGoToTheMessageLine)
+{
+    Open(1, 0);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "TRADE NUMBER");
+    window->Submit();
+    Pump();
+    EXPECT_EQ(Message(), "Invalid trade number.");
+    EXPECT_FALSE(window->TradeLoaded());
+    EXPECT_TRUE(posted.empty());
+
+    Open(1, 900);
+    window->Submit();
+    Pump();
+    window->Submit(); // nothing changed
+    EXPECT_EQ(window->Stage(), 2);
+    EXPECT_EQ(Message(), "Trade information has not changed, MOD TRADE will not be requested.");
+    EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FQuantity));
+}
+
+TEST_F(TradeWindowFixture, TabInTheConfirmationReturnsToEditing)
+{
+    Open(1, 900);
+    window->Submit();
+    Pump();
+    window->SetFieldText(CTradeWindow::FQuantity, "50");
+    window->Submit();
+    ASSERT_EQ(window->Stage(), 4);
+    EXPECT_FALSE(window->IsFieldEnabled(CTradeWindow::FQuantity));
+    Key(VK_TAB);
+    EXPECT_EQ(window->Stage(), 3);
+    EXPECT_EQ(Left(), "Editing...");
+    EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FQuantity));
+}
+
+TEST_F(TradeWindowFixture, DetailsFromTheHostAreShownWithoutAKeyAndLateRepliesAreDropped)
+{
+    db.hasTrade = false;
+    gApp.m_MarketSession[1].m_nUserType = 3;
+    testhost::TradeService service;
+    testhost::TradeService::Trade t = testhost::TradeService::DemoTrade();
+    t.number = 900;
+    service.AddTrade(t);
+
+    Open(1, 900);
+    window->Submit();
+    Pump();
+    EXPECT_EQ(Message(), "Retrieving...");
+    ASSERT_EQ(posted.size(), 1u);
+    testhost::ReceivedRequest request;
+    request.message = posted[0];
+    request.code = 1700;
+    const auto replies = service.OnDetails(request);
+    ASSERT_EQ(replies.size(), 1u);
+    Deliver(replies[0]);
+    ASSERT_TRUE(window->TradeLoaded());
+    EXPECT_EQ(window->FieldText(CTradeWindow::FQuantity), "100");
+
+    window->hide();
+    Deliver(Ack(5446, 900));
+    window->show();
+    EXPECT_EQ(Right(), "Press Enter to Validate.");
+}
+
+TEST_F(TradeWindowFixture, ThePreviousTradesWindowSteersTheTradeNumber)
+{
+    Open(1, 0);
+    EXPECT_EQ(window->OnTradeAction(40, 950), 0);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "950");
+    window->OnTradeAction('7', 0);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "7");
+    window->OnTradeAction('X', 0);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "7");
+}
