@@ -130,7 +130,7 @@ TEST_F(PrevTradesTest, AccountAllPassesEveryAccount)
 TEST_F(PrevTradesTest, TradesOutsideTheTimeWindowAreNeitherShownNorCounted)
 {
     StoreTrades(5); // at 00:01 .. 00:05
-    UtilTime::SetWallClock([] { return (int64_t(kDay) + 315532800 + 3600) * 1000; });
+    UtilTime::SetWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 3600) * 1000; });
     crit.StartTime = kDay + 60;
     crit.EndTime = kDay + 300;
     auto h = MakeHelper();
@@ -155,7 +155,7 @@ class PrevTradesTimeTest : public PrevTradesTest, public ::testing::WithParamInt
 TEST_P(PrevTradesTimeTest, TimeWindowIsChecked)
 {
     const TimeCase c = GetParam();
-    UtilTime::SetWallClock([] { return (int64_t(kDay) + 315532800 + 12 * 3600) * 1000; }); // noon
+    UtilTime::SetWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 12 * 3600) * 1000; }); // noon, exchange time
     crit.StartTime = c.start < 0 ? 0 : kDay + c.start;
     crit.EndTime = c.end < 0 ? 0 : kDay + c.end;
     auto h = MakeHelper();
