@@ -314,6 +314,8 @@ void CZORAPrevTrd::RequestPage(char direction)
         return;
     }
     m_bRequestPending = 1;
+    m_bPagePending = true;
+    m_cPendingDirection = direction;
     m_nStatus = -1;
 }
 

@@ -54,6 +54,12 @@ public:
     int IsLocalUser() const;
     bool NeedsHost() const;
 
+    // A host reply 1061: the page, its totals and the market data, bounded by the received
+    // length. False when no page was asked or the reply is malformed; the page shown then stays.
+    bool OnTradesReply(const uint8_t* reply, std::size_t size);
+    // A host reply 1141: the market data of the contract asked for.
+    bool OnMarketReply(const uint8_t* reply, std::size_t size);
+
     const uint8_t* Request1060() const { return m_Request1060; }
     const PREV_TRADE_ROW& FirstRow() const { return m_FirstRow; }
     int16_t MarketTypeNumber() const { return m_nMarketType; }
@@ -115,4 +121,7 @@ private:
     int m_nScanRows = 0;
     int m_bReadForward = 1;
     int m_bTotalsPass = 0;
+    // Direction of the page asked of the host (0 for the first page) until its reply.
+    char m_cPendingDirection = 0;
+    bool m_bPagePending = false;
 };

@@ -1,6 +1,8 @@
 // The previous trades helper asking the host: requests 1060 and 1140.
 #include "PrevTradesFixture.h"
 
+#include "InquiryService.h"
+
 TEST_F(PrevTradesTest, ManagerAsksTheHostForTheFirstPage)
 {
     session.managerType = 1;
@@ -91,4 +93,116 @@ TEST_F(PrevTradesTest, MissingMarketDataIsAskedWithRequest1140)
     EXPECT_EQ(hostmsg::LoadBE<uint16_t>(sent[0].data() + 42), 1u);
     EXPECT_EQ(h.MarketToken(), 77u);
     EXPECT_EQ(h.m_bRequestPending, 1);
+}
+
+class PrevTradesServiceTest : public PrevTradesTest
+{
+protected:
+    void SetUp() override
+    {
+        PrevTradesTest::SetUp();
+        session.userType = 1;
+        for (uint32_t i = 1; i <= 9; ++i)
+            service.AddTrade(77, {1000.0 + i, int16_t(i % 2 ? 1 : 2), 1, i, 10 * i, 10050, 5000 + i, "RP"});
+    }
+
+    // Hands the request last sent to the service and its answer back to the helper.
+    bool Answer(CZORAPrevTrd& h)
+    {
+        testhost::ReceivedRequest request;
+        request.message = sent.back();
+        request.code = Code(sent.back());
+        const auto replies =
+            request.code == 1060 ? service.OnTradesRequest(request) : service.OnMarketRequest(request);
+        EXPECT_EQ(replies.size(), 1u);
+        return request.code == 1060 ? h.OnTradesReply(replies[0].data(), replies[0].size())
+                                    : h.OnMarketReply(replies[0].data(), replies[0].size());
+    }
+
+    testhost::InquiryService service;
+};
+
+TEST_F(PrevTradesServiceTest, PagesComeFromTheHost)
+{
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    ASSERT_EQ(h.m_nStatus, -1);
+    ASSERT_TRUE(Answer(h));
+    EXPECT_EQ(h.m_nStatus, 0);
+    EXPECT_EQ(h.m_bRequestPending, 0);
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(h.m_Totals.BorrowTrades, 5u);
+    EXPECT_EQ(h.m_Totals.LendQty, 200u);
+    EXPECT_DOUBLE_EQ(h.m_Totals.LendAverage, 100.5);
+    EXPECT_EQ(h.LastTradedQty(), 90u);
+    EXPECT_EQ(h.TotalTradedQty(), 450u);
+    EXPECT_STREQ(h.m_Page[0].RecallRepay, "RP");
+
+    struct Step
+    {
+        void (CZORAPrevTrd::*key)();
+        std::vector<uint32_t> rows;
+        int status;
+    } steps[] = {{&CZORAPrevTrd::ShowNextTrades, {5, 6, 7, 8}, 0},
+                 {&CZORAPrevTrd::ShowNextTrades, {9}, 0},
+                 {&CZORAPrevTrd::ShowNextTrades, {9}, 61235},
+                 {&CZORAPrevTrd::ShowFirstTrades, {1, 2, 3, 4}, 0},
+                 {&CZORAPrevTrd::ShowLastTrades, {6, 7, 8, 9}, 0},
+                 {&CZORAPrevTrd::ShowPreviousTrades, {2, 3, 4, 5}, 0}};
+    for (const auto& s : steps)
+    {
+        (h.*s.key)();
+        ASSERT_TRUE(Answer(h));
+        EXPECT_EQ(Numbers(h), s.rows);
+        EXPECT_EQ(h.m_nStatus, s.status);
+    }
+}
+
+TEST_F(PrevTradesServiceTest, ReplyCountBeyondTheReceivedBytesIsCut)
+{
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    testhost::ReceivedRequest request;
+    request.message = sent.back();
+    auto reply = service.OnTradesRequest(request).at(0);
+    // Claims 30 records but carries two.
+    reply.resize(92 + 2 * 44);
+    reply[90] = 0;
+    reply[91] = 30;
+    ASSERT_TRUE(h.OnTradesReply(reply.data(), reply.size()));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(PrevTradesServiceTest, UnaskedOrNegativeRepliesAreDropped)
+{
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    testhost::ReceivedRequest request;
+    request.message = sent.back();
+    auto reply = service.OnTradesRequest(request).at(0);
+    auto negative = reply;
+    negative[90] = 0xFF;
+    negative[91] = 0xFF;
+    EXPECT_FALSE(h.OnTradesReply(negative.data(), negative.size()));
+    EXPECT_TRUE(h.OnTradesReply(reply.data(), reply.size()));
+    EXPECT_FALSE(h.OnTradesReply(reply.data(), reply.size())) << "no second page was asked";
+    EXPECT_FALSE(h.OnTradesReply(reply.data(), 50));
+}
+
+TEST_F(PrevTradesTest, MarketDataReplyFillsTheMarketData)
+{
+    testhost::InquiryService service;
+    service.AddTrade(77, {1001, 1, 1, 1, 40, 9900, 7000, "RC"});
+    StoreTrades(1);
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    testhost::ReceivedRequest request;
+    request.message = sent[0];
+    const auto reply = service.OnMarketRequest(request).at(0);
+    ASSERT_TRUE(h.OnMarketReply(reply.data(), reply.size()));
+    EXPECT_EQ(h.LastTradedPrice(), 9900);
+    EXPECT_EQ(h.LastTradedQty(), 40u);
+    EXPECT_EQ(h.LastTradedTime(), 7000u);
+    EXPECT_EQ(h.m_bRequestPending, 0);
 }
