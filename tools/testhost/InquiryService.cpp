@@ -24,12 +24,23 @@ std::tuple<int32_t, uint32_t, double> Position(const InquiryService::Order& o)
 void InquiryService::Install(TestHost& host)
 {
     host.SetHandler(kOutstandingOrders, [this](const ReceivedRequest& r) { return OnRequest(r); });
+    host.SetHandler(kPreviousTrades, [this](const ReceivedRequest& r) { return OnTradesRequest(r); });
+    host.SetHandler(kTradeMarket, [this](const ReceivedRequest& r) { return OnMarketRequest(r); });
 }
 
 void InquiryService::AddOrder(uint32_t token, const Order& order)
 {
     std::lock_guard lock(m_mutex);
     m_orders[token].push_back(order);
+}
+
+void InquiryService::AddTrade(uint32_t token, const Trade& trade)
+{
+    std::lock_guard lock(m_mutex);
+    auto& list = m_trades[token];
+    list.push_back(trade);
+    std::sort(list.begin(), list.end(),
+              [](const Trade& a, const Trade& b) { return std::tie(a.time, a.tradeNo) < std::tie(b.time, b.tradeNo); });
 }
 
 void InquiryService::LieAboutCountsOnce(int16_t buy, int16_t sell)
@@ -107,6 +118,78 @@ std::vector<Bytes> InquiryService::OnRequest(const ReceivedRequest& request)
     }
     w.I16(42, counts[0]).I16(44, counts[1]).I16(46, 2);
     w.F64(374, totals[0]).F64(382, totals[1]);
+    return {m};
+}
+
+std::vector<Bytes> InquiryService::OnTradesRequest(const ReceivedRequest& request)
+{
+    if (request.message.size() < 84)
+        return {};
+    hostmsg::ByteReader r(request.message.data(), request.message.size());
+    const uint32_t token = r.U32(38);
+    // The row tag this host hands out: trade time and trade number.
+    const auto tag = std::make_tuple(r.U32(72), r.U32(76));
+    const char direction = static_cast<char>(request.message[82]);
+    std::lock_guard lock(m_mutex);
+    const std::vector<Trade> none;
+    auto it = m_trades.find(token);
+    const std::vector<Trade>& all = it == m_trades.end() ? none : it->second;
+    auto pos = [](const Trade& t) { return std::make_tuple(t.time, t.tradeNo); };
+    size_t first = 0, end = all.size();
+    if (direction == 'D') {
+        first = size_t(std::find_if(all.begin(), all.end(), [&](const Trade& t) { return tag < pos(t); }) - all.begin());
+    } else if (direction == 'U') {
+        end = size_t(std::find_if(all.begin(), all.end(), [&](const Trade& t) { return !(pos(t) < tag); }) - all.begin());
+        first = end >= 4 ? end - 4 : 0;
+    } else if (direction == 'E') {
+        first = all.size() > 4 ? all.size() - 4 : 0;
+    }
+    const size_t n = std::min<size_t>(end > first ? end - first : 0, 4);
+    Bytes m = TestHost::MakeMessage(kPreviousTradesReply, int(92 + 44 * n));
+    hostmsg::ByteWriter w(m.data(), m.size());
+    uint32_t qty[2] = {0, 0}, count[2] = {0, 0};
+    double value[2] = {0, 0};
+    uint32_t total = 0;
+    for (const auto& t : all) {
+        const int s = t.side == 2 ? 1 : 0;
+        qty[s] += t.qty;
+        value[s] += double(t.qty) * t.price;
+        ++count[s];
+        total += t.qty;
+    }
+    if (!all.empty())
+        w.U32(42, all.back().qty).U32(46, all.back().time).U32(50, total).I32(54, all.back().price);
+    w.U32(58, qty[0]).F64(62, value[0]).U32(70, qty[1]).F64(74, value[1]).U32(82, count[0]).U32(86, count[1]);
+    w.I16(90, int16_t(n));
+    for (size_t i = 0; i < n; ++i) {
+        const Trade& t = all[first + i];
+        const size_t at = 92 + 44 * i;
+        w.F64(at, t.orderNo);
+        std::memcpy(m.data() + at + 8, t.recallRepay.data(), std::min<size_t>(t.recallRepay.size(), 2));
+        w.I16(at + 10, t.side).I16(at + 12, t.proCli).U32(at + 14, t.tradeNo).U32(at + 18, t.qty);
+        w.I32(at + 22, t.price).U32(at + 26, t.time).U32(at + 30, t.time).U32(at + 34, t.tradeNo);
+    }
+    return {m};
+}
+
+std::vector<Bytes> InquiryService::OnMarketRequest(const ReceivedRequest& request)
+{
+    if (request.message.size() < 46)
+        return {};
+    hostmsg::ByteReader r(request.message.data(), request.message.size());
+    const uint32_t token = r.U32(38);
+    std::lock_guard lock(m_mutex);
+    Bytes m = TestHost::MakeMessage(kTradeMarketReply, 60);
+    hostmsg::ByteWriter w(m.data(), m.size());
+    w.U32(38, token).U16(42, r.U16(42));
+    auto it = m_trades.find(token);
+    if (it != m_trades.end() && !it->second.empty()) {
+        uint32_t total = 0;
+        for (const auto& t : it->second)
+            total += t.qty;
+        const Trade& last = it->second.back();
+        w.I32(44, last.price).U32(48, last.qty).U32(52, last.time).U32(56, total);
+    }
     return {m};
 }
 

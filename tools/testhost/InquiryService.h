@@ -1,7 +1,9 @@
 #pragma once
 // The host's side of the outstanding orders inquiry of the lending market: it keeps open orders
 // per contract token and answers request 1040 with one page (reply 1041) of up to four buy and
-// four sell orders, positioned by the keys and the direction letter of the request.
+// four sell orders, positioned by the keys and the direction letter of the request. It also keeps
+// trades per contract token and answers request 1060 with a page of up to four trades in time
+// order (reply 1061) and request 1140 with the contract's market data (reply 1141).
 #include "TestHost.h"
 
 #include <cstdint>
@@ -17,6 +19,20 @@ class InquiryService
 public:
     static constexpr int16_t kOutstandingOrders = 1040, kOutstandingOrdersReply = 1041;
     static constexpr int16_t kInvalidContract = 16279;
+    static constexpr int16_t kPreviousTrades = 1060, kPreviousTradesReply = 1061;
+    static constexpr int16_t kTradeMarket = 1140, kTradeMarketReply = 1141;
+
+    struct Trade
+    {
+        double orderNo = 0;
+        int16_t side = 1; // 1 borrow, 2 lend
+        int16_t proCli = 1;
+        uint32_t tradeNo = 0;
+        uint32_t qty = 0;
+        int32_t price = 0; // hundredths
+        uint32_t time = 0;
+        std::string recallRepay;
+    };
 
     struct Order
     {
@@ -38,14 +54,18 @@ public:
 
     void Install(TestHost& host);
     void AddOrder(uint32_t token, const Order& order);
+    void AddTrade(uint32_t token, const Trade& trade);
     // Sets the two row counts of the next reply to these values whatever its rows.
     void LieAboutCountsOnce(int16_t buy, int16_t sell);
 
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
+    std::vector<Bytes> OnTradesRequest(const ReceivedRequest& request);
+    std::vector<Bytes> OnMarketRequest(const ReceivedRequest& request);
 
 private:
     std::mutex m_mutex;
     std::map<uint32_t, std::vector<Order>> m_orders;
+    std::map<uint32_t, std::vector<Trade>> m_trades;
     bool m_lie = false;
     int16_t m_lieBuy = 0, m_lieSell = 0;
 };

@@ -1,0 +1,136 @@
+// Home, End, Page Up and Page Down of the previous trades helper.
+#include "inquiries/CZORAPrevTrd.h"
+
+#include <cstring>
+
+namespace
+{
+void PrevTrdClearModes(CPrimaryOTInq& q)
+{
+    q.m_bDown = q.m_bHome = q.m_bForward = q.m_bUp = q.m_bEnd = q.m_bAtFirst = q.m_bFromRecord = 0;
+}
+} // namespace
+
+void CZORAPrevTrd::ShowFirstTrades()
+{
+    m_nStatus = 0;
+    if (NeedsHost())
+    {
+        RequestPage('H');
+        return;
+    }
+    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+        return;
+    PrevTrdClearModes(*this);
+    m_bHome = 1;
+    ReadPage(kHome);
+    CommitScan(kHome);
+    ComputeTradeTotals();
+    LoadTradeStatus();
+}
+
+void CZORAPrevTrd::ShowLastTrades()
+{
+    m_nStatus = 0;
+    if (NeedsHost())
+    {
+        if (m_bAllSecurities && m_session.managerType != 0)
+            m_nStatus = 61231;
+        else
+            RequestPage('E');
+        return;
+    }
+    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+        return;
+    if (m_nRows < kRowsPerPage)
+    {
+        ComputeTradeTotals();
+        LoadTradeStatus();
+        return;
+    }
+    PrevTrdClearModes(*this);
+    m_bEnd = 1;
+    ReadPage(kEnd);
+    CommitScan(kEnd);
+    ComputeTradeTotals();
+    LoadTradeStatus();
+}
+
+void CZORAPrevTrd::ShowNextTrades()
+{
+    m_nStatus = 0;
+    if (NeedsHost())
+    {
+        RequestPage('D');
+        return;
+    }
+    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+        return;
+    PrevTrdClearModes(*this);
+    m_bDown = 1;
+    const int read = m_nRows > 0 ? ReadPage(kDown) : 0;
+    if (read == 0)
+    {
+        // The page shown stays.
+        if (m_bAllSecurities && FindOtherContract(3))
+        {
+            ReadPage(kLoad);
+            CommitScan(kLoad);
+            if (m_nRows > 0)
+                m_FirstRow = m_Page[0];
+            ComputeTradeTotals();
+            LoadTradeStatus();
+            return;
+        }
+        m_nStatus = 61235;
+        m_bDown = 0;
+        m_bEnd = 1;
+        return;
+    }
+    CommitScan(kDown);
+    ComputeTradeTotals();
+    LoadTradeStatus();
+}
+
+void CZORAPrevTrd::ShowPreviousTrades()
+{
+    m_nStatus = 0;
+    if (NeedsHost())
+    {
+        RequestPage('U');
+        return;
+    }
+    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+        return;
+    const bool atFirst = m_nRows == 0 ||
+                         (m_Page[0].TradeNo == m_FirstRow.TradeNo && m_Page[0].OrderNo == m_FirstRow.OrderNo);
+    if (atFirst)
+    {
+        if (m_bAllSecurities && FindOtherContract(2))
+        {
+            ReadPage(kLoad);
+            CommitScan(kLoad);
+            if (m_nRows > 0)
+                m_FirstRow = m_Page[0];
+            ComputeTradeTotals();
+            LoadTradeStatus();
+            return;
+        }
+        m_bAtFirst = 1;
+        m_bForward = 1;
+        m_nStatus = 65088;
+        return;
+    }
+    PrevTrdClearModes(*this);
+    m_bUp = 1;
+    if (ReadPage(kUpRead) < kRowsPerPage)
+    {
+        // Fewer than a page before this one: the previous page is the first.
+        m_bUp = 0;
+        m_bForward = 1;
+        ReadPage(kHome);
+    }
+    CommitScan(kUpRead);
+    ComputeTradeTotals();
+    LoadTradeStatus();
+}

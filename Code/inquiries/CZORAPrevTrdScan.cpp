@@ -1,0 +1,316 @@
+// Local reads of the previous trades helper: the page reads, their scan callbacks, the totals,
+// the paging keys and the search for another contract. The database's trade key orders the
+// trades of a contract by market type, entry class, trade time and trade number, both sides
+// together, so a page is four consecutive trades of that order and the next read starts at the
+// key of the first or last trade shown.
+#include "inquiries/CZORAPrevTrd.h"
+
+#include "core/UtilTime.h"
+#include "localdb/CKovaPlusDB.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+bool CZORAPrevTrd::SameContract(const ldb_order_info& record) const
+{
+    return std::strncmp(record.instrument_name, m_Key.instrument_name, sizeof m_Key.instrument_name) == 0 &&
+           std::strncmp(record.symbol, m_Key.symbol, sizeof m_Key.symbol) == 0 &&
+           std::strncmp(record.series, m_Key.series, sizeof m_Key.series) == 0 &&
+           record.expiry_date == m_Key.expiry_date;
+}
+
+bool CZORAPrevTrd::IsPageTrade(const ldb_order_info& record) const
+{
+    if (!SameContract(record) || record.book_group != m_nMarketType)
+        return false;
+    if (record.state != 11 && record.state != 12)
+        return false;
+    if (!AccountPasses(record))
+        return false;
+    const auto time = static_cast<uint32_t>(record.trade_time);
+    if (m_Criteria.StartTime != 0 && time <= m_Criteria.StartTime)
+        return false;
+    if (m_Criteria.EndTime != 0 && time >= m_Criteria.EndTime)
+        return false;
+    return true;
+}
+
+int CZORAPrevTrd::IsSearchTrade(const ldb_order_info& record)
+{
+    return IsPageTrade(record) ? 1 : 0;
+}
+
+void CZORAPrevTrd::ContractStartKey()
+{
+    const INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
+    const ldb_trade_list_key old = m_Key;
+    m_Key = ldb_trade_list_key{};
+    if (c)
+    {
+        CopyField(m_Key.instrument_name, sizeof m_Key.instrument_name, c->instrument);
+        CopyField(m_Key.symbol, sizeof m_Key.symbol, c->symbol);
+        CopyField(m_Key.series, sizeof m_Key.series, c->series);
+        m_Key.expiry_date = ExpiryOf(c->settlementDate);
+    }
+    else
+        m_Key = old;
+    m_Key.strike_price = INT32_MIN;
+}
+
+void CZORAPrevTrd::ContractEndKey()
+{
+    ContractStartKey();
+    m_Key.strike_price = INT32_MAX;
+    std::memset(m_Key.option_type, 0x7F, 2);
+    m_Key.contract_qualifier = INT16_MAX;
+    m_Key.book_group = INT16_MAX;
+    m_Key.marker = INT16_MAX;
+    m_Key.part44 = INT32_MAX;
+    m_Key.part48 = INT32_MAX;
+}
+
+void CZORAPrevTrd::KeyFromRecord(ldb_trade_list_key& key, const ldb_order_info& record)
+{
+    key = ldb_trade_list_key{};
+    std::memcpy(key.instrument_name, record.instrument_name, sizeof key.instrument_name);
+    std::memcpy(key.symbol, record.symbol, sizeof key.symbol);
+    std::memcpy(key.series, record.series, sizeof key.series);
+    key.expiry_date = record.expiry_date;
+    key.strike_price = record.strike_price;
+    std::memcpy(key.option_type, record.option_type, sizeof key.option_type);
+    key.contract_qualifier = record.contract_qualifier;
+    key.book_group = record.book_group;
+    key.marker = record.marker;
+    key.part44 = record.trade_time;
+    key.part48 = record.trade_no;
+}
+
+int CZORAPrevTrd::OnTradeRecord(const ldb_order_info& record, int /*kind*/, int /*unused*/)
+{
+    // The key orders the contract's trades together: the first record of another contract
+    // ends the read in either direction.
+    if (!SameContract(record))
+        return 1;
+    if (!IsPageTrade(record))
+        return 2;
+    if (m_bTotalsPass)
+    {
+        const double value = double(record.trade_qty) * record.trade_price / 100.0;
+        if (record.side == 1)
+        {
+            ++m_Totals.BorrowTrades;
+            m_Totals.BorrowQty += static_cast<uint32_t>(record.trade_qty);
+            m_Totals.BorrowValue += value;
+            m_Totals.BorrowAverage = m_Totals.BorrowQty ? m_Totals.BorrowValue / m_Totals.BorrowQty : 0;
+        }
+        else if (record.side == 2)
+        {
+            ++m_Totals.LendTrades;
+            m_Totals.LendQty += static_cast<uint32_t>(record.trade_qty);
+            m_Totals.LendValue += value;
+            m_Totals.LendAverage = m_Totals.LendQty ? m_Totals.LendValue / m_Totals.LendQty : 0;
+        }
+        return 2;
+    }
+    if (m_nScanRows >= kRowsPerPage || m_nRowIndex < 0 || m_nRowIndex >= kRowsPerPage)
+        return 1;
+    PREV_TRADE_ROW& row = m_Scan[m_nRowIndex];
+    row = PREV_TRADE_ROW{};
+    row.OrderNo = record.order_no;
+    row.Side = record.side;
+    row.ProCli = record.client_type;
+    std::memcpy(row.Account, record.account, sizeof row.Account);
+    row.Account[sizeof row.Account - 1] = '\0';
+    row.TradeNo = static_cast<uint32_t>(record.trade_no);
+    row.TradeQty = static_cast<uint32_t>(record.trade_qty);
+    row.TradePrice = record.trade_price;
+    row.TradeTime = static_cast<uint32_t>(record.trade_time);
+    std::memcpy(row.Participant, record.counter_party, sizeof row.Participant);
+    row.Participant[sizeof row.Participant - 1] = '\0';
+    for (int i = static_cast<int>(std::strlen(row.Participant)) - 1; i >= 0 && row.Participant[i] == ' '; --i)
+        row.Participant[i] = '\0';
+    row.Valid = 1;
+    std::memcpy(row.RecallRepay, record.recall_repay, 2);
+    row.RecallRepay[2] = '\0';
+    KeyFromRecord(m_ScanKeys[m_nRowIndex], record);
+    ++m_nScanRows;
+    m_nRowIndex = static_cast<int16_t>(m_nRowIndex + (m_bReadForward ? 1 : -1));
+    return 2;
+}
+
+// A failed read ends every kind of page read: the key holds both sides, so no read turns over
+// to the other side.
+int CZORAPrevTrd::OnLoadScanEnd(const ldb_order_info&) { return 1; }
+int CZORAPrevTrd::OnUpReadScanEnd(const ldb_order_info&) { return 1; }
+int CZORAPrevTrd::OnDownScanEnd(const ldb_order_info&) { return 1; }
+int CZORAPrevTrd::OnEndScanEnd(const ldb_order_info&) { return 1; }
+int CZORAPrevTrd::OnHomeScanEnd(const ldb_order_info&) { return 1; }
+int CZORAPrevTrd::OnUpCountScanEnd(const ldb_order_info&) { return 1; }
+
+int CZORAPrevTrd::OnEnd(int mode, ldb_order_info& buffer)
+{
+    switch (mode)
+    {
+    case kLoad: return OnLoadScanEnd(buffer);
+    case kUpCount: return OnUpCountScanEnd(buffer);
+    case kDown: return OnDownScanEnd(buffer);
+    case kHome: return OnHomeScanEnd(buffer);
+    case kEnd: return OnEndScanEnd(buffer);
+    default: return OnUpReadScanEnd(buffer);
+    }
+}
+
+int CZORAPrevTrd::ReadPage(int kind)
+{
+    m_nScanRows = 0;
+    std::memset(m_Scan, 0, sizeof m_Scan);
+    switch (kind)
+    {
+    case kDown:
+        m_Key = m_BottomKey;
+        m_bReadForward = 1;
+        break;
+    case kUpRead:
+        m_Key = m_TopKey;
+        m_bReadForward = 0;
+        break;
+    case kEnd:
+        ContractEndKey();
+        m_bReadForward = 0;
+        break;
+    default:
+        ContractStartKey();
+        m_bReadForward = 1;
+        break;
+    }
+    m_nRowIndex = static_cast<int16_t>(m_bReadForward ? 0 : kRowsPerPage - 1);
+    ldb_order_info buffer{};
+    m_db.GetDisplayRecordsFromDB(kind, &buffer, this, 1);
+    return m_nScanRows;
+}
+
+void CZORAPrevTrd::CommitScan(int /*kind*/)
+{
+    // A backward read filled the page from the bottom; a short one is moved up to row 0.
+    const int first = m_bReadForward ? 0 : kRowsPerPage - m_nScanRows;
+    std::memset(m_Page, 0, sizeof m_Page);
+    m_nRows = static_cast<int16_t>(m_nScanRows);
+    m_nBorrowRows = m_nLendRows = 0;
+    for (int i = 0; i < m_nScanRows; ++i)
+    {
+        m_Page[i] = m_Scan[first + i];
+        if (m_Page[i].Side == 1)
+            ++m_nBorrowRows;
+        else if (m_Page[i].Side == 2)
+            ++m_nLendRows;
+    }
+    if (m_nScanRows > 0)
+    {
+        m_TopKey = m_ScanKeys[first];
+        m_BottomKey = m_ScanKeys[first + m_nScanRows - 1];
+    }
+    // Trade time and number of the first and last borrow and lend rows.
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        m_lAnchorTime[slot] = slot == 3 ? 0x7FFFFFFF : 0;
+        m_lAnchorTradeNo[slot] = slot == 3 ? 0x7FFFFFFF : 0;
+    }
+    bool seen[2] = {false, false};
+    for (int i = 0; i < m_nRows; ++i)
+    {
+        const int side = m_Page[i].Side == 2 ? 1 : 0;
+        if (m_Page[i].Side != 1 && m_Page[i].Side != 2)
+            continue;
+        if (!seen[side])
+        {
+            m_lAnchorTime[side * 2] = m_Page[i].TradeTime;
+            m_lAnchorTradeNo[side * 2] = m_Page[i].TradeNo;
+            seen[side] = true;
+        }
+        m_lAnchorTime[side * 2 + 1] = m_Page[i].TradeTime;
+        m_lAnchorTradeNo[side * 2 + 1] = m_Page[i].TradeNo;
+    }
+    m_nRowIndex = m_nRows;
+}
+
+void CZORAPrevTrd::ComputeTradeTotals()
+{
+    m_Totals = PREV_TRADE_TOTALS{};
+    const ldb_trade_list_key saved = m_Key;
+    ContractStartKey();
+    m_bReadForward = 1;
+    m_bTotalsPass = 1;
+    ldb_order_info buffer{};
+    m_db.GetDisplayRecordsFromDB(kHome, &buffer, this, 1);
+    m_bTotalsPass = 0;
+    m_Key = saved;
+}
+
+void CZORAPrevTrd::TakeContract(const ldb_order_info& record)
+{
+    INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
+    if (!c)
+        return;
+    CopyField(c->symbol, sizeof c->symbol, std::string(record.symbol, strnlen(record.symbol, sizeof record.symbol)).c_str());
+    CopyField(c->series, sizeof c->series, std::string(record.series, strnlen(record.series, sizeof record.series)).c_str());
+    char date[16] = {};
+    UtilTime::FormatHostDate(static_cast<uint32_t>(record.expiry_date), date);
+    CopyField(c->settlementDate, sizeof c->settlementDate, date);
+    FillSecurityText();
+    ContractStartKey();
+}
+
+bool CZORAPrevTrd::FindOtherContract(int kind)
+{
+    ldb_trade_list_key key{};
+    if (kind == 1)
+    {
+        ContractStartKey();
+        key = ldb_trade_list_key{};
+        std::memcpy(key.instrument_name, m_Key.instrument_name, sizeof key.instrument_name);
+    }
+    else if (kind == 3)
+    {
+        ContractEndKey();
+        key = m_Key;
+    }
+    else
+    {
+        ContractStartKey();
+        key = m_Key;
+    }
+    const ldb_trade_list_key current = m_Key;
+    ldb_order_info record{};
+    for (;;)
+    {
+        const int16_t st = kind == 2 ? m_db.GetTradeLT(&key, &record, 1) : m_db.GetTradeGT(&key, &record, 1);
+        if (st != 0 ||
+            std::strncmp(record.instrument_name, current.instrument_name, sizeof current.instrument_name) != 0)
+            break;
+        m_Key = current;
+        std::memcpy(m_Key.symbol, record.symbol, sizeof m_Key.symbol);
+        std::memcpy(m_Key.series, record.series, sizeof m_Key.series);
+        m_Key.expiry_date = record.expiry_date;
+        const bool otherContract = std::strncmp(record.symbol, current.symbol, sizeof current.symbol) != 0 ||
+                                   std::strncmp(record.series, current.series, sizeof current.series) != 0 ||
+                                   record.expiry_date != current.expiry_date || kind == 1;
+        if (otherContract && IsPageTrade(record))
+        {
+            TakeContract(record);
+            m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0;
+            return true;
+        }
+        const ldb_trade_list_key previous = key;
+        KeyFromRecord(key, record);
+        if (std::memcmp(&previous, &key, sizeof key) == 0)
+            break;
+    }
+    m_Key = current;
+    m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0;
+    if (kind == 1)
+        m_nStatus = 61231;
+    if (kind == 3)
+        m_bEnd = 1;
+    return false;
+}
