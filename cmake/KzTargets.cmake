@@ -48,6 +48,12 @@ function(kz_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Each test source keeps its fixtures file-local inside a namespace of its own so that sources
+  # share unity batches; GCC then warns that a test class derives from a file-local fixture, which
+  # is exactly what is meant.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   kz_test_speed_up(${name} ${A_DEPS})

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kDetailsRequestSize = 52;
 
-void PutText(Bytes& m, size_t at, size_t width, const std::string& text)
+void TradePutText(Bytes& m, size_t at, size_t width, const std::string& text)
 {
     std::memset(m.data() + at, ' ', width);
     std::memcpy(m.data() + at, text.data(), std::min(width, text.size()));
@@ -64,13 +64,13 @@ std::vector<Bytes> TradeService::OnDetails(const ReceivedRequest& request)
     const Trade& t = it->second;
     Bytes m = TestHost::MakeMessage(kDetailsReply, kTradeLength);
     hostmsg::ByteWriter w(m.data(), m.size());
-    PutText(m, 38, 10, t.symbol);
-    PutText(m, 48, 2, t.series);
+    TradePutText(m, 38, 10, t.symbol);
+    TradePutText(m, 48, 2, t.series);
     w.U32(50, t.expiry).U32(54, t.number).U32(58, t.qty).U32(62, t.price).U16(66, t.marketType);
-    PutText(m, 72, 12, t.borrowParticipant);
-    PutText(m, 84, 12, t.lendParticipant);
-    PutText(m, 96, 5, t.borrowBroker);
-    PutText(m, 101, 5, t.lendBroker);
+    TradePutText(m, 72, 12, t.borrowParticipant);
+    TradePutText(m, 84, 12, t.lendParticipant);
+    TradePutText(m, 96, 5, t.borrowBroker);
+    TradePutText(m, 101, 5, t.lendBroker);
     w.U32(106, t.userId);
     return {m};
 }
