@@ -62,6 +62,11 @@ endfunction()
 # kz_test_speed_up(<target> <deps>...): the test executables' precompiled header: GoogleTest and
 # the Qt modules every test links through kz_testmain, plus Qt Test where the target uses it.
 function(kz_test_speed_up name)
+  # The sanitized build optimises the libraries (their speed is what the tests wait on) but not
+  # the test sources themselves, whose GoogleTest macros cost far more to optimise than they gain.
+  if(KZ_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set(pch ${kz_pch_std} <thread> <gtest/gtest.h> <QtWidgets>)
   if("Qt6::Test" IN_LIST ARGN)
     list(APPEND pch <QtTest>)

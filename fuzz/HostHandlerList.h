@@ -17,8 +17,8 @@
     X(zora_class, FeedMessageClass<CZORAMessage, 1>)                      \
     X(cm_logon, FeedLogon<0>)                                             \
     X(zora_logon, FeedLogon<1>)                                           \
-    X(depth_cm, FeedMarketStore<&CInqDBHandler::StoreDepth, 0>)           \
-    X(depth_zora, FeedMarketStore<&CInqDBHandler::StoreDepth, 1>)         \
+    X(depth_cm, FeedMarketStore<&CInqDBHandler::StoreOrderDepth, 0>)      \
+    X(depth_zora, FeedMarketStore<&CInqDBHandler::StoreOrderDepth, 1>)    \
     X(best_price_cm, FeedMarketStore<&CInqDBHandler::StoreBestPrices, 0>) \
     X(best_price_zora, FeedMarketStore<&CInqDBHandler::StoreBestPrices, 1>) \
     X(auction_status, FeedStore<&CInqDBHandler::StoreAuctionStatus>)      \

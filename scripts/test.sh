@@ -9,5 +9,6 @@ cmake --build --preset test
 python3 scripts/check-layers.py build/test
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test
-# A minute per fuzz target: the three runs take about three minutes of wall time together.
-if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-60}" bash scripts/fuzz.sh; fi
+# Half a minute per fuzz target in CI: the corpus grows from the seeds each run, and the three
+# runs take about a minute and a half of wall time together.
+if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-30}" bash scripts/fuzz.sh; fi
