@@ -8,6 +8,8 @@
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +53,13 @@ void SetMark(OT_MESSAGE_RECORD* rec, u16 proCli)
 i32 ClosedSortPrice(const ldb_order_info& o)
 {
     return o.side == 1 ? kClosedBuyPrice : 0;
+}
+
+// Trade quantities come from the host: sums and differences are taken in 64 bits and held to
+// the 32-bit fields, so a hostile quantity cannot wrap an order's quantities round.
+int32_t HeldTo32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 void Replenish(ldb_order_info& o)
@@ -128,12 +137,12 @@ bool COTHostHelperZORA::ConvertToOrderInfo(const OTHostMessage& msg, ldb_order_i
 int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o, bool inTransaction)
 {
     o.last_activity_time = t.trade_time;
-    o.traded_qty += t.trade_qty;
+    o.traded_qty = HeldTo32(int64_t(o.traded_qty) + t.trade_qty);
     t.auction_no = o.auction_no;
     const i32 traded = t.trade_qty;
     if (o.disclosed_qty != 0) {
-        o.qty_remaining -= traded;
-        o.disclosed_qty_remaining -= traded;
+        o.qty_remaining = HeldTo32(int64_t(o.qty_remaining) - traded);
+        o.disclosed_qty_remaining = HeldTo32(int64_t(o.disclosed_qty_remaining) - traded);
         if (o.disclosed_qty_remaining < 1)
             Replenish(o);
         if (o.min_fill_qty >= 1 && o.fill_condition == '0') {
@@ -160,7 +169,7 @@ int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o, b
         o.state = 4;
         o.price_order_value = ClosedSortPrice(o);
     } else {
-        o.qty_remaining -= traded;
+        o.qty_remaining = HeldTo32(int64_t(o.qty_remaining) - traded);
         if (o.min_fill_qty > o.qty_remaining)
             o.min_fill_qty = o.qty_remaining;
         o.state = 3;

@@ -164,6 +164,30 @@ TEST_F(ConversionFixture, OverfillingTradeStillClosesTheOrder)
     EXPECT_EQ(o.marker, 1);
 }
 
+// A trade quantity is the host's: one at either end of the range must not wrap the order's
+// quantities round (the sums are held to the fields' range).
+TEST_F(ConversionFixture, HostileTradeQuantitiesHoldTheOrdersQuantitiesInRange)
+{
+    for (i32 disclosed : {0, 100}) {
+        for (i32 quantity : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
+            ldb_order_info o = Order(500, disclosed, disclosed);
+            o.traded_qty = 10;
+            ldb_order_info t{};
+            t.trade_qty = quantity;
+            COTHostHelperZORA::ApplyTradeToOrder(t, o);
+            const i32 remaining = o.qty_remaining;
+            const i32 traded = o.traded_qty;
+            EXPECT_GE(remaining, 0) << disclosed << " " << quantity;
+            EXPECT_LE(int64_t(traded), int64_t(INT32_MAX)) << disclosed << " " << quantity;
+            if (quantity == INT32_MAX) {
+                EXPECT_EQ(remaining, 0) << disclosed;
+                EXPECT_EQ(o.state, 4) << disclosed;
+                EXPECT_EQ(traded, INT32_MAX) << disclosed;
+            }
+        }
+    }
+}
+
 TEST(OrderConversionPieces, MarketLetterAndRequestBook)
 {
     char row[151] = "X ";
