@@ -1,19 +1,13 @@
 #include "AuctionService.h"
 
+#include "core/HostBytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace testhost {
 
 namespace {
-
-void AucPutBE(uint8_t* p, uint64_t v, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = uint8_t(v);
-        v >>= 8;
-    }
-}
 
 std::string AucField(const Bytes& m, std::size_t at, std::size_t width)
 {
@@ -29,23 +23,23 @@ std::string AucField(const Bytes& m, std::size_t at, std::size_t width)
 
 void AuctionService::PutRecord(uint8_t* b, const Auction& a)
 {
-    AucPutBE(b, uint16_t(a.token), 2);
-    AucPutBE(b + 2, a.auctionNo, 2);
-    AucPutBE(b + 4, uint16_t(a.status), 2);
-    AucPutBE(b + 6, a.initiator, 2);
-    AucPutBE(b + 8, a.buyQty, 4);
-    AucPutBE(b + 12, uint32_t(a.buyPrice), 4);
-    AucPutBE(b + 16, a.sellQty, 4);
-    AucPutBE(b + 20, uint32_t(a.sellPrice), 4);
-    AucPutBE(b + 24, uint32_t(a.price), 4);
-    AucPutBE(b + 28, a.qty, 4);
-    AucPutBE(b + 32, a.settlement, 2);
+    hostmsg::StoreBE<uint16_t>(b, uint16_t(uint16_t(a.token)));
+    hostmsg::StoreBE<uint16_t>(b + 2, uint16_t(a.auctionNo));
+    hostmsg::StoreBE<uint16_t>(b + 4, uint16_t(uint16_t(a.status)));
+    hostmsg::StoreBE<uint16_t>(b + 6, uint16_t(a.initiator));
+    hostmsg::StoreBE<uint32_t>(b + 8, uint32_t(a.buyQty));
+    hostmsg::StoreBE<uint32_t>(b + 12, uint32_t(uint32_t(a.buyPrice)));
+    hostmsg::StoreBE<uint32_t>(b + 16, uint32_t(a.sellQty));
+    hostmsg::StoreBE<uint32_t>(b + 20, uint32_t(uint32_t(a.sellPrice)));
+    hostmsg::StoreBE<uint32_t>(b + 24, uint32_t(uint32_t(a.price)));
+    hostmsg::StoreBE<uint32_t>(b + 28, uint32_t(a.qty));
+    hostmsg::StoreBE<uint16_t>(b + 32, uint16_t(a.settlement));
 }
 
 Bytes AuctionService::Reply(const std::vector<Auction>& page)
 {
     Bytes m = TestHost::MakeMessage(kReply, int(40 + 34 * page.size()));
-    AucPutBE(m.data() + 38, page.size(), 2);
+    hostmsg::StoreBE<uint16_t>(m.data() + 38, uint16_t(page.size()));
     for (std::size_t i = 0; i < page.size(); ++i)
         PutRecord(m.data() + 40 + 34 * i, page[i]);
     return m;
@@ -64,7 +58,7 @@ Bytes AuctionService::StatusBroadcast(const Auction& a, char letter)
     std::memset(m.data() + 38, ' ', 12);
     std::memcpy(m.data() + 38, a.symbol.data(), std::min<std::size_t>(10, a.symbol.size()));
     std::memcpy(m.data() + 48, a.series.data(), std::min<std::size_t>(2, a.series.size()));
-    AucPutBE(m.data() + 50, a.auctionNo, 2);
+    hostmsg::StoreBE<uint16_t>(m.data() + 50, uint16_t(a.auctionNo));
     m[52] = uint8_t(letter);
     return m;
 }

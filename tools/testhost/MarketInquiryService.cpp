@@ -1,26 +1,11 @@
 #include "MarketInquiryService.h"
 
+#include "core/HostBytes.h"
+
 #include <cstring>
 #include <string>
 
 namespace testhost {
-
-namespace {
-
-void PutBE(uint8_t* p, uint64_t v, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = uint8_t(v);
-        v >>= 8;
-    }
-}
-
-uint32_t GetBE32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-} // namespace
 
 Bytes MarketInquiryService::Reply(int market, const MarketQuote& q)
 {
@@ -28,26 +13,26 @@ Bytes MarketInquiryService::Reply(int market, const MarketQuote& q)
     Bytes m = TestHost::MakeMessage(kReply, cm ? 126 : 114);
     uint8_t* b = m.data();
     const int qty = cm ? 8 : 4;
-    PutBE(b + 38, q.token, 4);
-    PutBE(b + 42, q.marketType, 2);
-    PutBE(b + 44, uint16_t(q.status), 2);
+    hostmsg::StoreBE<uint32_t>(b + 38, uint32_t(q.token));
+    hostmsg::StoreBE<uint16_t>(b + 42, uint16_t(q.marketType));
+    hostmsg::StoreBE<uint16_t>(b + 44, uint16_t(uint16_t(q.status)));
     int at = 46;
-    PutBE(b + at, uint64_t(q.tradedQty), qty);
+    (qty == 8 ? hostmsg::StoreBE<uint64_t>(b + at, uint64_t(uint64_t(q.tradedQty))) : hostmsg::StoreBE<uint32_t>(b + at, uint32_t(uint64_t(q.tradedQty))));
     at += qty;
-    PutBE(b + at, uint32_t(q.lastPrice), 4);
+    hostmsg::StoreBE<uint32_t>(b + at, uint32_t(uint32_t(q.lastPrice)));
     b[at + 4] = uint8_t(q.changeInd);
-    PutBE(b + at + 6, uint16_t(q.percent), 2);
+    hostmsg::StoreBE<uint16_t>(b + at + 6, uint16_t(uint16_t(q.percent)));
     at += 8;
     for (uint32_t v : {q.lastQty, q.lastTime, uint32_t(q.close), uint32_t(q.open), uint32_t(q.high), uint32_t(q.low),
                        uint32_t(q.yearHigh), uint32_t(q.yearLow), q.buyTrader, uint32_t(q.buyPrice)}) {
-        PutBE(b + at, v, 4);
+        hostmsg::StoreBE<uint32_t>(b + at, uint32_t(v));
         at += 4;
     }
-    PutBE(b + at, uint64_t(q.buyQty), qty);
+    (qty == 8 ? hostmsg::StoreBE<uint64_t>(b + at, uint64_t(uint64_t(q.buyQty))) : hostmsg::StoreBE<uint32_t>(b + at, uint32_t(uint64_t(q.buyQty))));
     at += qty;
-    PutBE(b + at, q.sellTrader, 4);
-    PutBE(b + at + 4, uint32_t(q.sellPrice), 4);
-    PutBE(b + at + 8, uint64_t(q.sellQty), qty);
+    hostmsg::StoreBE<uint32_t>(b + at, uint32_t(q.sellTrader));
+    hostmsg::StoreBE<uint32_t>(b + at + 4, uint32_t(uint32_t(q.sellPrice)));
+    (qty == 8 ? hostmsg::StoreBE<uint64_t>(b + at + 8, uint64_t(uint64_t(q.sellQty))) : hostmsg::StoreBE<uint32_t>(b + at + 8, uint32_t(uint64_t(q.sellQty))));
     return m;
 }
 
@@ -114,7 +99,7 @@ std::vector<Bytes> MarketInquiryService::OnRequest(const ReceivedRequest& reques
         ++m_requests;
         const Bytes& m = request.message;
         if (m.size() >= 44) {
-            m_lastToken = GetBE32(m.data() + 38);
+            m_lastToken = hostmsg::LoadBE<uint32_t>(m.data() + 38);
             auto it = m_quotes.find({request.market, m_lastToken});
             if (it != m_quotes.end())
                 return {Reply(request.market, it->second)};

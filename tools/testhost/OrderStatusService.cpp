@@ -1,57 +1,38 @@
 #include "OrderStatusService.h"
 
+#include "core/HostBytes.h"
+
+#include <bit>
 #include <cstring>
 #include <string>
 
 namespace testhost {
 
-namespace {
-
-void PutStatusBE(uint8_t* p, uint64_t v, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = uint8_t(v);
-        v >>= 8;
-    }
-}
-
-double GetStatusBEDouble(const uint8_t* p)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = (bits << 8) | p[i];
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-} // namespace
-
 Bytes OrderStatusService::Reply(const HostOrderStatus& o)
 {
     Bytes m = TestHost::MakeMessage(kReply, int(118 + 30 * o.trades.size()));
     uint8_t* b = m.data();
-    PutStatusBE(b + 40, uint16_t(o.book), 2);
-    PutStatusBE(b + 42, o.token, 4);
-    PutStatusBE(b + 46, uint32_t(o.price), 4);
-    PutStatusBE(b + 62, o.traded, 4);
+    hostmsg::StoreBE<uint16_t>(b + 40, uint16_t(uint16_t(o.book)));
+    hostmsg::StoreBE<uint32_t>(b + 42, uint32_t(o.token));
+    hostmsg::StoreBE<uint32_t>(b + 46, uint32_t(uint32_t(o.price)));
+    hostmsg::StoreBE<uint32_t>(b + 62, uint32_t(o.traded));
     b[66] = o.terms;
     uint64_t bits = 0;
     std::memcpy(&bits, &o.orderNo, sizeof bits);
-    PutStatusBE(b + 68, bits, 8);
-    PutStatusBE(b + 76, uint16_t(o.side), 2);
+    hostmsg::StoreBE<uint64_t>(b + 68, uint64_t(bits));
+    hostmsg::StoreBE<uint16_t>(b + 76, uint16_t(uint16_t(o.side)));
     std::memcpy(b + 78, o.account, 10);
-    PutStatusBE(b + 92, o.qty, 4);
-    PutStatusBE(b + 96, o.remaining, 4);
-    PutStatusBE(b + 100, o.proCli, 2);
+    hostmsg::StoreBE<uint32_t>(b + 92, uint32_t(o.qty));
+    hostmsg::StoreBE<uint32_t>(b + 96, uint32_t(o.remaining));
+    hostmsg::StoreBE<uint16_t>(b + 100, uint16_t(o.proCli));
     std::memcpy(b + 102, o.participant, 12);
-    PutStatusBE(b + 116, uint16_t(o.trades.size()), 2);
+    hostmsg::StoreBE<uint16_t>(b + 116, uint16_t(uint16_t(o.trades.size())));
     for (std::size_t i = 0; i < o.trades.size(); ++i) {
         uint8_t* e = b + 118 + 30 * i;
-        PutStatusBE(e, o.trades[i].tradeNo, 4);
-        PutStatusBE(e + 4, o.trades[i].qty, 4);
-        PutStatusBE(e + 8, uint32_t(o.trades[i].price), 4);
-        PutStatusBE(e + 20, o.trades[i].time, 4);
+        hostmsg::StoreBE<uint32_t>(e, uint32_t(o.trades[i].tradeNo));
+        hostmsg::StoreBE<uint32_t>(e + 4, uint32_t(o.trades[i].qty));
+        hostmsg::StoreBE<uint32_t>(e + 8, uint32_t(uint32_t(o.trades[i].price)));
+        hostmsg::StoreBE<uint32_t>(e + 20, uint32_t(o.trades[i].time));
     }
     return m;
 }
@@ -94,7 +75,7 @@ std::vector<Bytes> OrderStatusService::OnRequest(const ReceivedRequest& request)
         return {};
     const Bytes& m = request.message;
     if (m.size() >= 56) {
-        auto it = m_orders.find({request.market, GetStatusBEDouble(m.data() + 48)});
+        auto it = m_orders.find({request.market, std::bit_cast<double>(hostmsg::LoadBE<uint64_t>(m.data() + 48))});
         if (it != m_orders.end())
             return {Reply(it->second)};
     }
