@@ -1,5 +1,7 @@
 #include "depth/CAucInqHelper.h"
 
+#include "depth/MBOMessage.h"
+
 QString CAucInqHelper::GetInitiatorText(unsigned initiatorType)
 {
     return initiatorType == 1 ? QStringLiteral("Buy") : QStringLiteral("Sell");
@@ -7,6 +9,6 @@ QString CAucInqHelper::GetInitiatorText(unsigned initiatorType)
 
 char CAucInqHelper::GetStatusLetter(int status)
 {
-    static constexpr char kLetters[] = {'A', 'P', 'C', 'S', 'M', 'F', 'X'};
-    return status >= 1 && status <= 7 ? kLetters[status - 1] : '\0';
+    // The market-by-order window's letters; an unknown status leaves the cell empty.
+    return status >= 1 && status <= 7 ? mbomsg::AuctionStatusLetter(status) : '\0';
 }
