@@ -337,9 +337,10 @@ public:
     void OnMenuCommand(int command);
     void Copy(); // the copy command
 
-    // Customisation dialog of the configuration subsystem; runs modally for this grid.
-    using CustomizeHandler = std::function<void(CGridCtrl* grid, bool freezeMode)>;
-    static void SetCustomizeHandler(CustomizeHandler h);
+    // The context menu's "Customize..." (71) and "Freeze Column..." / "Unfreeze Column..." (72):
+    // the customisation dialog over this grid, modally.
+    void OnCustomizeColumns();
+    void OnFreezeColumn();
 
     // ---- scrolling ---------------------------------------------------------------------
     void UpdateScrollBars();

@@ -2,6 +2,7 @@
 // context menu.
 #include "controls/CGridCtrl.h"
 
+#include "controls/CCustomizeGrid.h"
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
 #include "core/CsvText.h"
@@ -13,7 +14,6 @@
 #include <QClipboard>
 #include <QSaveFile>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -24,12 +24,6 @@
 using namespace kz::controls;
 
 namespace {
-CGridCtrl::CustomizeHandler& Customizer()
-{
-    static CGridCtrl::CustomizeHandler h;
-    return h;
-}
-
 // A file field keeps its columns, and host text in it stays data when a spreadsheet opens it.
 QString CsvField(const QString& t)
 {
@@ -55,11 +49,6 @@ QString Centre(const QString& t, int width)
     return Pad(t, width, 0x2);
 }
 } // namespace
-
-void CGridCtrl::SetCustomizeHandler(CustomizeHandler h)
-{
-    Customizer() = std::move(h);
-}
 
 // ---- column editors and row editing -------------------------------------------------------
 
@@ -515,30 +504,31 @@ void CGridCtrl::OnMenuCommand(int command)
         AfterChange();
         break;
     case 71:
-        if (Customizer())
-            Customizer()(this, false);
+        OnCustomizeColumns();
         break;
     case 72:
-        if (m_nFirstScrollCol) {
-            UnfreezeColumns();
-        } else if (Customizer()) {
-            Customizer()(this, true);
-        } else if (m_nCols > 1) {
-            // Until the customisation dialog is installed: ask only for the last frozen column.
-            QInputDialog dlg(this);
-            dlg.setWindowTitle("Customize");
-            dlg.setLabelText("Freeze columns up to:");
-            QStringList names;
-            for (unsigned p = 0; p + 1 < m_nCols; ++p)
-                names << QString("%1 %2").arg(p + 1).arg(GetColumnHeading(m_ColOrder[p]));
-            dlg.setComboBoxItems(names);
-            dlg.setComboBoxEditable(false);
-            if (kz::ExecDialog(&dlg, "Customize") == QDialog::Accepted) {
-                const int p = int(names.indexOf(dlg.textValue()));
-                FreezeColumns(p < 0 ? 0 : p);
-            }
-        }
+        OnFreezeColumn();
         break;
     default: break;
     }
+}
+
+void CGridCtrl::OnCustomizeColumns()
+{
+    CCustomizeGrid dialog(nullptr);
+    dialog.SetGrid(this);
+    dialog.Run();
+}
+
+void CGridCtrl::OnFreezeColumn()
+{
+    // With columns frozen the command takes the freeze away; the dialog is for choosing one.
+    if (m_nFirstScrollCol) {
+        UnfreezeColumns();
+        return;
+    }
+    CCustomizeGrid dialog(nullptr);
+    dialog.SetGrid(this);
+    dialog.SetFreezeMode(1);
+    dialog.Run();
 }

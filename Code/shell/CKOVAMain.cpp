@@ -49,6 +49,7 @@
 
 namespace {
 std::function<bool()> g_logonCreator;
+std::function<void()> g_toolbarCustomizer;
 constexpr UINT_PTR kClockTimer = 1;
 
 u32 TickCount()
@@ -530,16 +531,13 @@ void CKOVAMain::OnCommand(int id)
             CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
         return;
     case CommandId::ToolbarLook:
-        // Flat buttons rise under the mouse; the 3D look keeps them raised.
-        m_bToolbarFlat = !m_bToolbarFlat;
-        if (m_pToolBar) {
-            for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>())
-                button->setAutoRaise(m_bToolbarFlat);
-            m_pToolBar->update();
-        }
+        SetToolbarFlat(!m_bToolbarFlat);
         return;
     case CommandId::ToolbarCustomize:
-        CAppCommands::ShowNotAvailable(QStringLiteral("Customize Toolbar"));
+        if (g_toolbarCustomizer)
+            g_toolbarCustomizer();
+        else
+            CAppCommands::ShowNotAvailable(QStringLiteral("Customize Toolbar"));
         return;
     case CommandId::SUOQL: {
         const CMarketSession& zora = gApp.m_MarketSession[1];
@@ -609,6 +607,18 @@ void CKOVAMain::OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modi
     }
 }
 
+void CKOVAMain::SetToolbarFlat(bool flat)
+{
+    m_bToolbarFlat = flat;
+    if (!m_pToolBar)
+        return;
+    for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>())
+        button->setAutoRaise(m_bToolbarFlat);
+    m_pToolBar->update();
+}
+
+void CKOVAMain::SetToolbarCustomizer(std::function<void()> run) { g_toolbarCustomizer = std::move(run); }
+
 bool CKOVAMain::ToolbarDragEvent(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -616,6 +626,20 @@ bool CKOVAMain::ToolbarDragEvent(QObject* watched, QEvent* event)
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
             child->installEventFilter(this);
         return false;
+    }
+    if (type == QEvent::ChildPolished && m_pToolBar && watched == m_pToolBar) {
+        // A button made anew for a moved action takes the toolbar's look.
+        if (auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child()))
+            button->setAutoRaise(m_bToolbarFlat);
+        return false;
+    }
+    if (type == QEvent::MouseButtonDblClick && m_pToolBar
+        && (watched == m_pToolBar || (watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == m_pToolBar))) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+            OnCommand(CommandId::ToolbarCustomize);
+            return true;
+        }
     }
     if (!m_pToolBar || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
         return false;

@@ -93,6 +93,11 @@ public:
     void OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modifiers);
     QMenu* ToolbarLookMenu() const { return m_pLookMenu; }
     bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    // Flat buttons rise only under the mouse; the 3D look keeps them raised.
+    void SetToolbarFlat(bool flat);
+    // The toolbar customisation dialog (command 7028, and a right double click with Shift held
+    // on the toolbar); installed by the configuration, which owns the dialog.
+    static void SetToolbarCustomizer(std::function<void()> run);
     // Toolbar customisation by dragging with Shift held: a button may move along the toolbar;
     // one dragged off it is put back where it was.
     bool OnToolbarQueryDelete(int index);

@@ -155,10 +155,12 @@ TEST_F(ScrollFixture, FreezeMenuCommandFreezesAndUnfreezes)
     g->OnMenuCommand(72);
     ASSERT_EQ(rec.boxes().size(), 1u);
     EXPECT_TRUE(rec.boxes()[0].dialog);
-    EXPECT_TRUE(g->HasFrozenColumns());
-    EXPECT_EQ(g->GetFirstScrollableColumn(), 1);
+    EXPECT_EQ(rec.boxes()[0].caption, "Freeze Column");
+    EXPECT_FALSE(g->HasFrozenColumns()) << "OK without a chosen column freezes nothing";
+    g->FreezeColumns(0);
     g->OnMenuCommand(72);
     EXPECT_FALSE(g->HasFrozenColumns());
+    EXPECT_EQ(rec.boxes().size(), 1u) << "unfreezing asks nothing";
 }
 
 namespace {

@@ -1,0 +1,236 @@
+#include "config/CCustomizeToolbarDialog.h"
+
+#include "session/CAppSession.h"
+#include "shell/CKOVAMain.h"
+#include "shell/CMainFrameChrome.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* MakeButton(QWidget* parent, int id, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+CCustomizeToolbarDialog::CCustomizeToolbarDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Customize Toolbar"));
+    setObjectName(QStringLiteral("130"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+
+    m_pList = new QListWidget(this);
+    m_pList->setObjectName(QStringLiteral("1033"));
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setIconSize(QSize(16, 16));
+    m_pMoveUp = MakeButton(this, 3, QStringLiteral("Move Up"));
+    m_pMoveDown = MakeButton(this, 5, QStringLiteral("Move Down"));
+    m_p3D = new QRadioButton(QStringLiteral("3D Look"), this);
+    m_p3D->setObjectName(QStringLiteral("1031"));
+    m_pFlat = new QRadioButton(QStringLiteral("Flat Look"), this);
+    m_pFlat->setObjectName(QStringLiteral("1032"));
+    m_pOk = MakeButton(this, 1, QStringLiteral("OK"));
+    m_pOk->setDefault(true);
+    m_pCancel = MakeButton(this, 2, QStringLiteral("Cancel"));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_pMoveUp);
+    side->addWidget(m_pMoveDown);
+    side->addSpacing(12);
+    side->addWidget(m_p3D);
+    side->addWidget(m_pFlat);
+    side->addStretch();
+    side->addWidget(m_pOk);
+    side->addWidget(m_pCancel);
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(m_pList, 1);
+    top->addLayout(side);
+    resize(486, 364);
+
+    connect(m_pMoveUp, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnMoveUp);
+    connect(m_pMoveDown, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnMoveDown);
+    connect(m_pOk, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnOK);
+    connect(m_pCancel, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnCancel);
+}
+
+CCustomizeToolbarDialog::~CCustomizeToolbarDialog() = default;
+
+QPushButton* CCustomizeToolbarDialog::Button(int id) const
+{
+    switch (id) {
+    case 1: return m_pOk;
+    case 2: return m_pCancel;
+    case 3: return m_pMoveUp;
+    case 5: return m_pMoveDown;
+    default: return nullptr;
+    }
+}
+
+bool CCustomizeToolbarDialog::IsListed(const QAction* action)
+{
+    return action && (action->isSeparator() || (action->property("kzData").toUInt() & Chrome::kUserButton));
+}
+
+QString CCustomizeToolbarDialog::RowText(const QAction* action)
+{
+    if (action->isSeparator())
+        return QStringLiteral(" -------");
+    return QStringLiteral(" ") + Chrome::ToolbarTooltip(action->data().toInt());
+}
+
+int CCustomizeToolbarDialog::OnInitDialog()
+{
+    if (m_bInit)
+        return 1;
+    m_bInit = true;
+    m_pFrame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    m_pToolBar = m_pFrame ? m_pFrame->ToolBar() : nullptr;
+    if (!m_pToolBar) {
+        m_pFlat->setChecked(true);
+        return 1;
+    }
+    const QList<QAction*> actions = m_pToolBar->actions();
+    m_InitialActions = actions;
+    m_arrInitialButtons.assign(size_t(actions.size()), 0);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* action = actions[i];
+        m_arrInitialButtons[size_t(i)] = action->isSeparator() ? 0 : action->data().toInt();
+        if (!IsListed(action))
+            continue;
+        auto* item = new QListWidgetItem(RowText(action), m_pList);
+        if (!action->isSeparator())
+            item->setIcon(action->icon());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(action->isVisible() ? Qt::Checked : Qt::Unchecked);
+        m_RowActions.append(action);
+    }
+    RenumberRows();
+    (m_pFrame->IsToolbarFlat() ? m_pFlat : m_p3D)->setChecked(true);
+    return 1;
+}
+
+int CCustomizeToolbarDialog::Run()
+{
+    OnInitDialog();
+    return kz::ExecDialog(this, windowTitle()) == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CCustomizeToolbarDialog::RunForMainFrame()
+{
+    CCustomizeToolbarDialog dialog(nullptr);
+    dialog.Run();
+}
+
+void CCustomizeToolbarDialog::RenumberRows()
+{
+    const QList<QAction*> actions = m_pToolBar ? m_pToolBar->actions() : QList<QAction*>();
+    for (int r = 0; r < m_pList->count() && r < m_RowActions.size(); ++r)
+        m_pList->item(r)->setData(Qt::UserRole, int(actions.indexOf(m_RowActions[r]) & 0xFFFF));
+}
+
+void CCustomizeToolbarDialog::MoveButton(int direction)
+{
+    if (!m_pToolBar || !m_pFrame)
+        return;
+    const int s = m_pList->currentRow();
+    const int rows = m_pList->count();
+    if (direction < 0 ? s < 1 : (s < 0 || s > rows - 2))
+        return;
+    const int t = s + direction;
+    // Positions are taken from the buttons themselves: buttons that are not offered may stand
+    // between two rows, and every move shifts them.
+    QAction* moving = m_RowActions[s];
+    QAction* other = m_RowActions[t];
+    const QList<QAction*> actions = m_pToolBar->actions();
+    const qsizetype a = actions.indexOf(moving);
+    const qsizetype b = actions.indexOf(other);
+    if (a < 0 || b < 0)
+        return;
+
+    QListWidgetItem* rowS = m_pList->item(s);
+    QListWidgetItem* rowT = m_pList->item(t);
+    const QString text = rowS->text();
+    const QIcon icon = rowS->icon();
+    const Qt::CheckState check = rowS->checkState();
+    rowS->setText(rowT->text());
+    rowS->setIcon(rowT->icon());
+    rowS->setCheckState(rowT->checkState());
+    rowT->setText(text);
+    rowT->setIcon(icon);
+    rowT->setCheckState(check);
+    m_RowActions.swapItemsAt(s, t);
+    m_pList->setCurrentRow(t);
+
+    // The button leaves position a and takes position b: past `other` going down, before it
+    // going up.
+    m_pToolBar->removeAction(moving);
+    const QList<QAction*> rest = m_pToolBar->actions();
+    const qsizetype at = rest.indexOf(other) + (b > a ? 1 : 0);
+    if (at >= rest.size())
+        m_pToolBar->addAction(moving);
+    else
+        m_pToolBar->insertAction(rest[at], moving);
+    m_pFrame->SetToolbarFlat(m_pFrame->IsToolbarFlat()); // the moved button's new widget takes the look
+    RenumberRows();
+}
+
+void CCustomizeToolbarDialog::OnOK()
+{
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    if (m_pToolBar && m_pFrame) {
+        // Every row stands for its own button: separators are shown and hidden one by one.
+        for (int r = 0; r < m_pList->count() && r < m_RowActions.size(); ++r)
+            m_RowActions[r]->setVisible(m_pList->item(r)->checkState() == Qt::Checked);
+        m_pFrame->SetToolbarFlat(m_pFlat->isChecked());
+        if (!m_pToolBar->isFloating()) {
+            // Docked again on the side it stands nearer to, so the frame lays it out with its
+            // new size.
+            const bool shown = !m_pToolBar->isHidden();
+            const int top = m_pToolBar->mapToGlobal(QPoint(0, 0)).y();
+            QScreen* screen = m_pToolBar->screen() ? m_pToolBar->screen() : QGuiApplication::primaryScreen();
+            const int half = screen ? screen->geometry().height() / 2 : 0;
+            m_pFrame->addToolBar(top <= half ? Qt::TopToolBarArea : Qt::BottomToolBarArea, m_pToolBar);
+            m_pToolBar->setVisible(shown);
+        }
+        m_pToolBar->update();
+    }
+    QDialog::accept();
+}
+
+void CCustomizeToolbarDialog::OnCancel()
+{
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    // Only moves reached the toolbar: every button goes back to its place at opening.
+    if (m_pToolBar) {
+        const QList<QAction*> now = m_pToolBar->actions();
+        if (now != m_InitialActions) {
+            for (QAction* action : now)
+                m_pToolBar->removeAction(action);
+            for (QAction* action : m_InitialActions)
+                m_pToolBar->addAction(action);
+            if (m_pFrame)
+                m_pFrame->SetToolbarFlat(m_pFrame->IsToolbarFlat());
+        }
+    }
+    QDialog::reject();
+}
