@@ -91,7 +91,9 @@ QString CCustomizeToolbarDialog::RowText(const QAction* action)
 {
     if (action->isSeparator())
         return QStringLiteral(" -------");
-    return QStringLiteral(" ") + Chrome::ToolbarTooltip(action->data().toInt());
+    // A command the string table and the menu do not name reads as its button does.
+    const QString name = Chrome::ToolbarTooltip(action->data().toInt());
+    return QStringLiteral(" ") + (name.isEmpty() ? action->text() : name);
 }
 
 int CCustomizeToolbarDialog::OnInitDialog()

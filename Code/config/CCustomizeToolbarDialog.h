@@ -43,7 +43,8 @@ public:
 
     // A toolbar button is offered when it is a separator or carries the user-button bit.
     static bool IsListed(const QAction* action);
-    // " -------" for a separator, else a blank and the command's name.
+    // " -------" for a separator, else a blank and the command's name (the button's own text
+    // when the command has no name).
     static QString RowText(const QAction* action);
 
 private:

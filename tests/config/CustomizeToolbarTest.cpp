@@ -142,6 +142,9 @@ TEST_F(CustomizeToolbar, MovesReachTheToolbarAtOnceAndCancelPutsEveryButtonBack)
     EXPECT_GT(moved.indexOf(CommandId::MarketInquiry), moved.indexOf(CommandId::BuyOrder));
     EXPECT_LT(moved.indexOf(CommandId::MarketInquiry), moved.indexOf(CommandId::SellOrder));
     ExpectRowsFollowTheirButtons(d);
+    // KZ_TOOLBAR_SHOT names a PNG file to keep the picture of the dialog over its toolbar.
+    if (const QString path = qEnvironmentVariable("KZ_TOOLBAR_SHOT"); !path.isEmpty())
+        EXPECT_TRUE(d.grab().save(path, "PNG"));
     d.OnMoveUp();
     ExpectRowsFollowTheirButtons(d);
     QTest::mouseClick(d.Button(2), Qt::LeftButton);

@@ -140,10 +140,16 @@ TEST_F(CustomizeFixture, OkHidesUncheckedAndShowsCheckedColumnsWithTheirWidestTe
     d.OnInitDialog();
     d.show();
     ClickCheck(d, 1);                      // hide B by a click
-    d.ColumnList()->setCurrentRow(4);      // show E by the space bar
-    d.ColumnList()->setFocus();
+    d.ColumnList()->setFocus();            // show E: down to its row, then the space bar
+    QTest::keyClick(d.ColumnList(), Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(d.ColumnList(), Qt::Key_Down);
+    ASSERT_EQ(d.ColumnList()->currentRow(), 4);
     QTest::keyClick(d.ColumnList(), Qt::Key_Space);
     EXPECT_EQ(Rows(d), (QStringList{" A+", " B-", " C+", " D+", " E+", " F+"}));
+    // KZ_CUSTOMIZE_SHOT names a PNG file to keep the picture of the dialog.
+    if (const QString path = qEnvironmentVariable("KZ_CUSTOMIZE_SHOT"); !path.isEmpty())
+        EXPECT_TRUE(d.grab().save(path, "PNG"));
     EXPECT_EQ(Shown(), (QStringList{"A", "B", "C", "D", "F"})) << "nothing changes before OK";
     QTest::mouseClick(d.Button(1), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -216,6 +222,9 @@ TEST_F(CustomizeFixture, FreezeModeOffersPositionsFromTheLeftColumnBeforeTheLast
     d.show();
     ClickCheck(d, 1);
     EXPECT_EQ(d.FreezeColumn(), 4);
+    // KZ_FREEZE_SHOT names a PNG file to keep the picture of the dialog.
+    if (const QString path = qEnvironmentVariable("KZ_FREEZE_SHOT"); !path.isEmpty())
+        EXPECT_TRUE(d.grab().save(path, "PNG"));
 }
 
 TEST_F(CustomizeFixture, OneFreezeChoiceAtATimeAndOkFreezesWithTheColour)
