@@ -3,6 +3,7 @@
 #include "ThemeFixture.h"
 
 #include "config/themes/ThemeInstall.h"
+#include "shell/CUtilSession.h"
 #include "shell/ShellHooks.h"
 
 namespace kztest {
@@ -200,6 +201,22 @@ TEST_F(ThemeLifecycleTest, InstalledHooksRunTheLifecycle)
     hooks.saveCurrentTheme(1, 1);
     EXPECT_TRUE(QFile::exists(Temporary()));
     SetThemeLifecycleHooks({});
+}
+
+} // namespace kztest
+
+namespace kztest {
+
+TEST_F(ThemeLifecycleTest, LogOffSavePassesItsReasonToTheThemes)
+{
+    std::vector<std::pair<short, u16>> calls;
+    ThemeLifecycleHooks hooks;
+    hooks.saveCurrentTheme = [&](short reason, u16 market) { calls.emplace_back(reason, market); };
+    SetThemeLifecycleHooks(hooks);
+    CUtilSession().SaveTradeSettings(1, 4);
+    CUtilSession().SaveTradeSettings(0, 5);
+    SetThemeLifecycleHooks({});
+    EXPECT_EQ(calls, (std::vector<std::pair<short, u16>>{{4, 1}, {5, 0}}));
 }
 
 } // namespace kztest
