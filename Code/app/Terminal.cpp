@@ -5,6 +5,7 @@
 #include "platform/KzMessageBoxUi.h"
 #include "session/SessionDatabase.h"
 #include "shell/ShellHooks.h"
+#include "config/themes/ThemeInstall.h"
 #include "shell/CUtilSession.h"
 #include "core/UtilTime.h"
 #include "settings/KzSettingNames.h"
@@ -184,6 +185,7 @@ void WireSubsystems()
     UtilTime::SetExchangeUtcOffsetMinutes(ExchangeOffsetMinutes());
     kz::InstallMessageBoxUi();
     InstallShellHooks();
+    InstallThemes();
     InstallHostCommHooks();
     InstallHostMessageHooks();
     InstallLogonHooks();

@@ -71,6 +71,7 @@ struct AppSettingsFields {
     char m_cMarketRole[2] = {0, 0};
     QString m_strColorScheme;
     QString m_strCurrentTheme;
+    unsigned m_dwCurrentThemeChecksum = 0;   // of the current theme as last read or written
     int m_bFirstStart = 0;
     long long m_lCurrentUserId = 0;
     int m_nCurrentMarket = 0;

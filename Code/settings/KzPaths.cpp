@@ -55,6 +55,11 @@ bool Paths::setDriveRoot(QChar letter, const QString& folder)
     return Settings::createKey(key) && Settings::writeValue(key, QString(c), folder);
 }
 
+QString Paths::userThemeFolderName(long long userId, const QString& marketName)
+{
+    return QStringLiteral("User") + QString::number(userId) + marketName;
+}
+
 QString Paths::join(const QString& a, const QString& b)
 {
     if (a.isEmpty())

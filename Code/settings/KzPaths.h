@@ -36,6 +36,10 @@ public:
     // Maps a letter to a folder (stored in the settings); an empty folder restores the default.
     static bool setDriveRoot(QChar letter, const QString& folder);
 
+    // A user's own theme folder inside the theme folder: "User", the user id and the market
+    // name without separator (User1234ZORA).
+    static QString userThemeFolderName(long long userId, const QString& marketName);
+
     // a + '/' + b without doubling separators; an empty a gives an empty result so that a
     // path on no drive never turns into a path below '/'.
     static QString join(const QString& a, const QString& b);

@@ -13,7 +13,7 @@
 #include "shell/CLoginStatus.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
-#include "shell/CTheme.h"
+#include "shell/ShellHooks.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
 #include "platform/KzMessageBox.h"
@@ -451,9 +451,11 @@ void CKOVAMain::ShowFrameForUser(const USER_SETTINGS& user)
         for (QTabBar* tabs : messages->findChildren<QTabBar*>())
             tabs->repaint();
     }
-    CTheme theme;
-    theme.DeleteTemporaryThemes();
-    theme.ApplyDefaultTheme();
+    const ThemeLifecycleHooks& themes = GetThemeLifecycleHooks();
+    if (themes.deleteTemporaryThemes)
+        themes.deleteTemporaryThemes();
+    if (themes.applyDefaultTheme)
+        themes.applyDefaultTheme();
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
 }
 

@@ -112,6 +112,8 @@ u16 CMDIChildView::GetSettingsBlock(void** block)
     return 0;
 }
 
+BOOL CMDIChildView::ApplyThemeState(const void*, std::size_t) { return FALSE; }
+
 BOOL CMDIChildView::LoadSettings() { return TRUE; }
 BOOL CMDIChildView::SaveSettings(int) { return TRUE; }
 int CMDIChildView::GetWindowId() { return -1; }

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <vector>
 
 class CMDIChild;
@@ -48,6 +49,10 @@ public:
     virtual void GetDefaultPlacement();
     virtual void HideTask(int ignored);
     virtual u16 GetSettingsBlock(void** block);
+    // Takes back a state block that GetSettingsBlock produced, as a theme keeps it; null puts
+    // the window back to its default state. The block comes from a file: a window that
+    // overrides this checks the length before it reads anything. The base keeps no state.
+    virtual BOOL ApplyThemeState(const void* block, std::size_t length);
     virtual BOOL LoadSettings();
     virtual BOOL SaveSettings(int mode);
     virtual int GetWindowId();

@@ -3,6 +3,7 @@
 
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
+#include "shell/ShellHooks.h"
 #include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
@@ -369,6 +370,8 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
     registry.SaveUserSettings(market, mode, s.frameSettings ? s.frameSettings() : defaultFrameSettings());
     if (s.saveCurrentTheme)
         s.saveCurrentTheme(market);
+    else if (const auto& save = GetThemeLifecycleHooks().saveCurrentTheme)
+        save(i16(mode), u16(market));
 
     CLIENT_DETAIL& detail = g_ClientDetail[market];
     const QString clientDetail = QStringLiteral("%1;%2;%3;%4;%5")

@@ -53,3 +53,21 @@ void InstallShellHooks()
     };
     SetLdbClientSession(clients);
 }
+
+namespace {
+ThemeLifecycleHooks& themeHooks()
+{
+    static ThemeLifecycleHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void SetThemeLifecycleHooks(ThemeLifecycleHooks hooks)
+{
+    themeHooks() = std::move(hooks);
+}
+
+const ThemeLifecycleHooks& GetThemeLifecycleHooks()
+{
+    return themeHooks();
+}
