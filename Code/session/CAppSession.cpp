@@ -90,6 +90,8 @@ void CAppSession::InitMembers()
     m_nBroadcastStreamId[1] = 7;
     m_nColorPageType = WindowType::Logon;
     m_nColorPageIndex = 0;
+    m_DefaultColours = SESSION_DEFAULT_COLOURS{};
+    m_DefaultColours.SetBuiltIn();
     m_bRestoreFocus = 1;
     m_nLogonCompletionValue1 = -1;
     m_nLogonCompletionValue2 = 1;
@@ -556,3 +558,36 @@ void WriteLog(const QString& line)
 }
 
 } // namespace kz::shell
+
+void* SESSION_DEFAULT_COLOURS::Record(int kind)
+{
+    switch (kind) {
+    case 8: return &spreadMbp;
+    case 11: return &mktInquiry;
+    case 12: return &mbo;
+    case 30: return &snapQuote;
+    case 31: return &spdOutOrders;
+    case 37: return &activityLog;
+    case 39: return &spdActivityLog;
+    case 40: return &orderStatus;
+    case 41: return &spdOrderStatus;
+    case 47: return &auctionInquiry;
+    default: return nullptr;
+    }
+}
+
+void SESSION_DEFAULT_COLOURS::SetBuiltIn()
+{
+    spreadMbp = {KzRgb(0, 0, 100), KzRgb(255, 255, 255), KzRgb(205, 255, 255), KzRgb(0, 0, 0)};
+    mktInquiry = {KzRgb(225, 225, 225), KzRgb(0, 0, 255), KzRgb(0, 0, 0)};
+    mbo = {KzRgb(150, 0, 155), KzRgb(255, 255, 255), KzRgb(0, 0, 255), KzRgb(255, 0, 0),
+           KzRgb(255, 255, 255), KzRgb(255, 255, 255), KzRgb(255, 150, 100), KzRgb(255, 255, 255)};
+    snapQuote.clrBack = KzRgb(100, 150, 0);
+    snapQuote.clrText = KzRgb(0, 0, 0);
+    spdOutOrders = {KzRgb(0, 0, 100), KzRgb(255, 255, 255)};
+    activityLog = {KzRgb(100, 150, 0), KzRgb(0, 0, 0), KzRgb(255, 255, 100), KzRgb(0, 0, 0)};
+    spdActivityLog = {KzRgb(100, 150, 0), KzRgb(0, 0, 0), KzRgb(255, 255, 100)};
+    orderStatus = {KzRgb(244, 164, 211), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
+    spdOrderStatus = {KzRgb(176, 178, 4), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
+    auctionInquiry = {KzRgb(100, 150, 0), KzRgb(0, 0, 0), KzRgb(255, 255, 100), KzRgb(0, 0, 0)};
+}

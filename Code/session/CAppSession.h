@@ -13,6 +13,7 @@
 #include "platform/KzTypes.h"
 #include "session/RoutingTables.h"
 #include "core/CMD5.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"
 #include "settings/AppSettingsFields.h"
@@ -67,6 +68,26 @@ public:
     i32 bFree = 0;            // hidden as a closed task: may be handed out again
     DWORD dwThreadId = 0;     // thread that created (owns) the window
     u8 bTheme = 1;            // 0 for hidden service windows that take no colour scheme
+};
+
+// The colours a new window of a kind without a scheme record starts from, one record per kind
+// (m_DefaultColours). The colour scheme keeps them up to date from scheme files and writes them
+// for windows that are not open.
+struct SESSION_DEFAULT_COLOURS {
+    COLOR_SECMKTINQUIRY mktInquiry;       // kind 11
+    COLOR_MBO mbo;                        // 12
+    COLOR_SPREAD_MBP spreadMbp;           // 8
+    COLOR_INQUIRY activityLog;            // 37
+    COLOR_SPD_ACTIVITY_LOG spdActivityLog; // 39
+    COLOR_ORDSTAT orderStatus;            // 40
+    COLOR_ORDSTAT spdOrderStatus;         // 41
+    COLOR_INQUIRY auctionInquiry;         // 47
+    COLOR_SPD_OUT_ORD spdOutOrders;       // 31
+    COLOR_SNAPQUOTE snapQuote;            // 30
+    // The kind's record (ColourRecordBytes(kind) bytes), or null for a kind without one.
+    void* Record(int kind);
+    // The built-in session colours; the snap quote takes only its first two.
+    void SetBuiltIn();
 };
 
 // A frame that keeps an order level in m_WndZOrder.
@@ -304,6 +325,9 @@ public:
     i32 m_bFullMsgWndOpen = 0;
     i32 m_nColorPageType = WindowType::Logon;
     i32 m_nColorPageIndex = 0;
+    // Built-in colours from the start, so that a window opened before any scheme was loaded is
+    // not all black.
+    SESSION_DEFAULT_COLOURS m_DefaultColours{};
     i32 m_nTaskLimit[kWindowTypeCount] = {};
     i32 m_nSysConfigPage = 0;
     std::atomic<i32> m_bMsgDownloadInProgress{0};
