@@ -13,7 +13,6 @@
 #include "platform/KzTypes.h"
 #include "session/RoutingTables.h"
 #include "core/CMD5.h"
-#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 #include "localdb/ldb_records.h"
 #include "settings/AppSettingsFields.h"
@@ -74,16 +73,18 @@ public:
 // (m_DefaultColours). The colour scheme keeps them up to date from scheme files and writes them
 // for windows that are not open.
 struct SESSION_DEFAULT_COLOURS {
-    COLOR_SECMKTINQUIRY mktInquiry;       // kind 11
-    COLOR_MBO mbo;                        // 12
-    COLOR_SPREAD_MBP spreadMbp;           // 8
-    COLOR_INQUIRY activityLog;            // 37
-    COLOR_SPD_ACTIVITY_LOG spdActivityLog; // 39
-    COLOR_ORDSTAT orderStatus;            // 40
-    COLOR_ORDSTAT spdOrderStatus;         // 41
-    COLOR_INQUIRY auctionInquiry;         // 47
-    COLOR_SPD_OUT_ORD spdOutOrders;       // 31
-    COLOR_SNAPQUOTE snapQuote;            // 30
+    // The colours of each record in scheme order (0x00BBGGRR), laid out as the kind's colour
+    // record of core/ColourRecords.h.
+    u32 mktInquiry[3];     // kind 11, COLOR_SECMKTINQUIRY
+    u32 mbo[8];            // 12, COLOR_MBO
+    u32 spreadMbp[4];      // 8, COLOR_SPREAD_MBP
+    u32 activityLog[4];    // 37, COLOR_INQUIRY
+    u32 spdActivityLog[3]; // 39, COLOR_SPD_ACTIVITY_LOG
+    u32 orderStatus[4];    // 40, COLOR_ORDSTAT
+    u32 spdOrderStatus[4]; // 41, COLOR_ORDSTAT
+    u32 auctionInquiry[4]; // 47, COLOR_INQUIRY
+    u32 spdOutOrders[2];   // 31, COLOR_SPD_OUT_ORD
+    u32 snapQuote[7];      // 30, COLOR_SNAPQUOTE
     // The kind's record (ColourRecordBytes(kind) bytes), or null for a kind without one.
     void* Record(int kind);
     // The built-in session colours; the snap quote takes only its first two.

@@ -82,7 +82,7 @@ TEST_F(FileTest, RecordsOfClosedWindowsAreSkippedWholeAndLaterOnesStillLoad)
     EXPECT_EQ(scheme.Applied(7), 1);
     EXPECT_EQ(scheme.Applied(4), 1);
     // The closed market-by-order window's record went to the session's record for new windows.
-    const COLORREF mboBack = gApp.m_DefaultColours.mbo.clrBack;
+    const COLORREF mboBack = gApp.m_DefaultColours.mbo[0];
     EXPECT_EQ(mboBack, 0x1200u);
     EXPECT_EQ(Pump(), (Posted{{7, 0}, {4, 0}}));
 }
@@ -99,7 +99,7 @@ TEST_F(FileTest, OneKindLoadStopsAfterItsRecord)
     scheme.LoadScheme(13, 0);
     EXPECT_EQ(graph->Colour(4), 0x1304u);
     EXPECT_EQ(msg->Colour(0), 0u);
-    const COLORREF mboText = gApp.m_DefaultColours.mbo.clrText;
+    const COLORREF mboText = gApp.m_DefaultColours.mbo[1];
     EXPECT_EQ(mboText, 0x1201u);
     EXPECT_EQ(Pump(), (Posted{{13, 0}}));
 }
@@ -257,7 +257,7 @@ TEST_F(FileTest, NoReadableSchemeGivesBuiltInColoursAndTheUsersOwnFile)
 
     EXPECT_EQ(msg->Colour(1), KzRgb(162, 244, 166));
     EXPECT_EQ(logon->Colour(0), KzRgb(165, 164, 143));
-    const COLORREF mktInqBack = gApp.m_DefaultColours.mktInquiry.clrBack;
+    const COLORREF mktInqBack = gApp.m_DefaultColours.mktInquiry[0];
     EXPECT_EQ(mktInqBack, KzRgb(225, 225, 225));
     EXPECT_FALSE(scheme.LoadFailed());
     EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Color_42_CM"));
@@ -324,6 +324,25 @@ TEST_F(FileTest, FolderIsCreatedOnceThenAFailureIsReported)
     scheme.WriteScheme();
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral(" FileOpen for writing not successful!!")}));
     EXPECT_TRUE(scheme.Modified());
+}
+
+} // namespace
+} // namespace colourstest
+
+namespace colourstest {
+namespace {
+
+TEST_F(ColourSchemeTest, ProfileWithoutDriveKeepsNoFileAndShowsNoBox)
+{
+    for (int m = 0; m < 2; ++m)
+        SetRecordField(gApp.m_Config[m].m_ConnectionSettings.LogDrive, QStringLiteral("A"));
+    FakeView* msg = View(4);
+    kz::MessageBoxRecorder boxes;
+    TestScheme scheme;
+    scheme.LoadScheme();
+    EXPECT_EQ(msg->Colour(1), KzRgb(162, 244, 166));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_FALSE(QDir(Folder()).exists());
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
-#include "session/CUtility.h"
 #include "session/SessionCoreView.h"
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
@@ -158,7 +157,6 @@ protected:
         ASSERT_TRUE(QDir(m_root.path()).mkpath("drive/KovaZoraData-DSK"));
         ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', m_root.filePath("drive")));
         gApp.ResetForTest();
-        static_cast<UtilFolders&>(gApp.m_Utility).SetSettingsFields(&gApp);
         for (int m = 0; m < 2; ++m) {
             gApp.m_Config[m].m_ConnectionSettings = CONNECTION_SETTINGS{};
             SetRecordField(gApp.m_Config[m].m_ConnectionSettings.LogDrive, QStringLiteral("D"));

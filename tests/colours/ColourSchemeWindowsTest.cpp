@@ -135,19 +135,19 @@ TEST_F(WindowsTest, MarketWatchTableDefaultsGrowToFiveAndKeepTheIndicator)
 TEST_F(WindowsTest, SessionStartsWithBuiltInColoursAndSnapQuoteKeepsItsOthers)
 {
     // New windows opened before any scheme was loaded are not black.
-    const COLORREF orderStatus = gApp.m_DefaultColours.orderStatus.clrBack;
-    const COLORREF spdOrderStatus = gApp.m_DefaultColours.spdOrderStatus.clrBack;
+    const COLORREF orderStatus = gApp.m_DefaultColours.orderStatus[0];
+    const COLORREF spdOrderStatus = gApp.m_DefaultColours.spdOrderStatus[0];
     EXPECT_EQ(orderStatus, KzRgb(244, 164, 211));
     EXPECT_EQ(spdOrderStatus, KzRgb(176, 178, 4));
-    gApp.m_DefaultColours.snapQuote.clrOther[4] = 0x55;
+    gApp.m_DefaultColours.snapQuote[6] = 0x55;
     TestScheme scheme;
     scheme.SetDefaultSessionColours();
-    const COLORREF other = gApp.m_DefaultColours.snapQuote.clrOther[4];
-    const COLORREF back = gApp.m_DefaultColours.snapQuote.clrBack;
+    const COLORREF other = gApp.m_DefaultColours.snapQuote[6];
+    const COLORREF back = gApp.m_DefaultColours.snapQuote[0];
     EXPECT_EQ(other, 0x55u);
     EXPECT_EQ(back, KzRgb(100, 150, 0));
     EXPECT_EQ(gApp.m_DefaultColours.Record(29), nullptr);
-    EXPECT_EQ(gApp.m_DefaultColours.Record(30), &gApp.m_DefaultColours.snapQuote);
+    EXPECT_EQ(gApp.m_DefaultColours.Record(30), static_cast<void*>(gApp.m_DefaultColours.snapQuote));
 }
 
 } // namespace

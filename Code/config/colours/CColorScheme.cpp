@@ -7,7 +7,8 @@
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
-#include "session/CUtility.h"
+#include "settings/UtilFolders.h"
+#include "settings/UtilLog.h"
 #include "settings/CAppRegistry.h"
 
 #include <QDir>
@@ -78,8 +79,10 @@ void CColorScheme::ResetFolderCreatedForTest()
 
 QString CColorScheme::ColourFolder()
 {
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
     QString folder;
-    gApp.m_Utility.GetPath(folder, gApp.m_nCurrentMarket, 1);
+    folders.GetPath(folder, gApp.m_nCurrentMarket, 1);
     return folder;
 }
 
@@ -374,14 +377,18 @@ BOOL CColorScheme::WriteSchemeFile(bool retry)
         }
     }
 
+    // A profile without a data drive has no colour folder: there is nowhere to keep the scheme.
+    if (m_strFolder.isEmpty()) {
+        UtilLog::WriteAppLog("No drive for the colour folder: the colour scheme was not saved");
+        return TRUE;
+    }
     const QString path = SchemeFile(m_strFolder, m_strSchemeName);
     // The file is replaced only when every byte reached the disk: a failed write leaves the
     // previous scheme as it was.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         if (retry && !g_bFolderCreated.exchange(true)) {
-            if (!m_strFolder.isEmpty())
-                QDir().mkdir(m_strFolder);
+            QDir().mkdir(m_strFolder);
             return WriteSchemeFile(false);
         }
         kz::MessageBox(QString::fromLatin1(colours::kWriteFailed));

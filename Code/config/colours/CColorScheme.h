@@ -92,8 +92,10 @@ public:
     u32 MaxKind() const { return m_nMaxKind; }
     u32 KindCount() const { return m_nKindCount; }
     const std::vector<WINDOWS_CREATED>& OpenWindows() const { return m_OpenWindows; }
-    const PENDING& Pending(int kind) const { return m_Pending[static_cast<std::size_t>(kind)]; }
-    int Applied(int kind) const { return m_nApplied[static_cast<std::size_t>(kind)]; }
+    // The kind's pending list (an empty one for a kind outside 0 to 67).
+    const PENDING& Pending(int kind) const;
+    // Records applied per kind by the last LoadScheme (0 outside 0 to 67).
+    int Applied(int kind) const;
     const QString& Folder() const { return m_strFolder; }
 
     // The colour folder of the active profile, and the file of a scheme in it.

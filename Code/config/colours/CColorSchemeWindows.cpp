@@ -197,3 +197,14 @@ void CColorScheme::NoteChange(int kind, int index)
     if (pending.count < 5)
         pending.windowIndex[pending.count++] = static_cast<u32>(index);
 }
+
+const CColorScheme::PENDING& CColorScheme::Pending(int kind) const
+{
+    static const PENDING none;
+    return kind >= 0 && kind < colours::kKindCount ? m_Pending[static_cast<std::size_t>(kind)] : none;
+}
+
+int CColorScheme::Applied(int kind) const
+{
+    return kind >= 0 && kind < colours::kKindCount ? m_nApplied[static_cast<std::size_t>(kind)] : 0;
+}
