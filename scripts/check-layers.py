@@ -63,7 +63,7 @@ def link_graph(build):
 LAYER = {
     "kz_platform": 0, "kz_platform_gui": 0, "kz_recordstore": 0,
     "kz_core": 1,
-    "kz_settings": 2, "kz_session": 2, "kz_shell": 2, "kz_themes": 2,
+    "kz_settings": 2, "kz_session": 2, "kz_shell": 2, "kz_themes": 2, "kz_colours": 2,
     "kz_controls": 3,
     "kz_localdb_api": 4, "kz_localdb": 4,
     "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostcomm_ui": 5,

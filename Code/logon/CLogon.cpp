@@ -4,7 +4,7 @@
 
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
-#include "shell/CColorScheme.h"
+#include "config/colours/CColorScheme.h"
 #include "controls/CGButton.h"
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
@@ -840,7 +840,7 @@ LRESULT CLogon::OnLogonComplete(WPARAM, LPARAM)
     const QString password = EditText(kPassword);
     const QString newPassword = EditText(kNewPassword);
     {
-        CColorScheme scheme(gApp.m_strColorScheme);
+        CColorScheme scheme;
         scheme.LoadScheme(-1, -1);
     }
     if (gApp.m_bLogonWindowActive) {

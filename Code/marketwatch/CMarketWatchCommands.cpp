@@ -5,6 +5,7 @@
 
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/MarketWatchHooks.h"
+#include "config/colours/CColorScheme.h"
 #include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -29,6 +30,14 @@
 using namespace mw;
 
 namespace {
+
+// A new market watch or pane takes the colours the user's scheme keeps for its number.
+void ColourNewestMarketWatch()
+{
+    CColorScheme scheme;
+    scheme.CollectOpenWindows();
+    scheme.ApplyToNewMarketWatch(7);
+}
 
 void Put(char* dst, std::size_t width, const QString& text)
 {
@@ -203,6 +212,8 @@ int CMarketWatch::OnMenuCommand(int id)
     case kCmdNewWatch:
         if (ShellUtility().CountPanes() >= kMaxPanes || !CanAddTab() || !AddTab(TRUE))
             kz::MessageBox(QString::fromLatin1(kMaxPanesText));
+        else
+            ColourNewestMarketWatch();
         return 1;
     case kCmdRename:
         // The frame edits this window's tab label in place; the text comes back through SetCaption.
@@ -256,6 +267,8 @@ int CMarketWatch::OnPaneCommand(int id)
         SetPendingPaneName(name);
         if (!AddTab(TRUE))
             SetPendingPaneName(QString());
+        else
+            ColourNewestMarketWatch();
         return 1;
     case 1:
         s_bClosingPane = true;

@@ -3,6 +3,7 @@
 
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
+#include "core/ColourRecords.h"
 #include "settings/UtilLog.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 CAppSession gApp;
 int g_bSwitchOver = 0;
@@ -90,6 +92,8 @@ void CAppSession::InitMembers()
     m_nBroadcastStreamId[1] = 7;
     m_nColorPageType = WindowType::Logon;
     m_nColorPageIndex = 0;
+    m_DefaultColours = SESSION_DEFAULT_COLOURS{};
+    m_DefaultColours.SetBuiltIn();
     m_bRestoreFocus = 1;
     m_nLogonCompletionValue1 = -1;
     m_nLogonCompletionValue2 = 1;
@@ -556,3 +560,54 @@ void WriteLog(const QString& line)
 }
 
 } // namespace kz::shell
+
+void* SESSION_DEFAULT_COLOURS::Record(int kind)
+{
+    static_assert(sizeof mktInquiry == ColourRecordBytes(11) && sizeof mbo == ColourRecordBytes(12)
+                  && sizeof spreadMbp == ColourRecordBytes(8) && sizeof activityLog == ColourRecordBytes(37)
+                  && sizeof spdActivityLog == ColourRecordBytes(39) && sizeof orderStatus == ColourRecordBytes(40)
+                  && sizeof spdOrderStatus == ColourRecordBytes(41) && sizeof auctionInquiry == ColourRecordBytes(47)
+                  && sizeof spdOutOrders == ColourRecordBytes(31) && sizeof snapQuote == ColourRecordBytes(30));
+    switch (kind) {
+    case 8: return spreadMbp;
+    case 11: return mktInquiry;
+    case 12: return mbo;
+    case 30: return snapQuote;
+    case 31: return spdOutOrders;
+    case 37: return activityLog;
+    case 39: return spdActivityLog;
+    case 40: return orderStatus;
+    case 41: return spdOrderStatus;
+    case 47: return auctionInquiry;
+    default: return nullptr;
+    }
+}
+
+namespace {
+
+template <std::size_t N>
+void SetColours(u32 (&record)[N], std::initializer_list<COLORREF> colours)
+{
+    std::size_t i = 0;
+    for (COLORREF c : colours)
+        if (i < N)
+            record[i++] = c;
+}
+
+} // namespace
+
+void SESSION_DEFAULT_COLOURS::SetBuiltIn()
+{
+    const COLORREF white = KzRgb(255, 255, 255), black = KzRgb(0, 0, 0);
+    SetColours(spreadMbp, {KzRgb(0, 0, 100), white, KzRgb(205, 255, 255), black});
+    SetColours(mktInquiry, {KzRgb(225, 225, 225), KzRgb(0, 0, 255), black});
+    SetColours(mbo, {KzRgb(150, 0, 155), white, KzRgb(0, 0, 255), KzRgb(255, 0, 0), white, white,
+                     KzRgb(255, 150, 100), white});
+    SetColours(snapQuote, {KzRgb(100, 150, 0), black});
+    SetColours(spdOutOrders, {KzRgb(0, 0, 100), white});
+    SetColours(activityLog, {KzRgb(100, 150, 0), black, KzRgb(255, 255, 100), black});
+    SetColours(spdActivityLog, {KzRgb(100, 150, 0), black, KzRgb(255, 255, 100)});
+    SetColours(orderStatus, {KzRgb(244, 164, 211), black, white, black});
+    SetColours(spdOrderStatus, {KzRgb(176, 178, 4), black, white, black});
+    SetColours(auctionInquiry, {KzRgb(100, 150, 0), black, KzRgb(255, 255, 100), black});
+}

@@ -69,6 +69,28 @@ public:
     u8 bTheme = 1;            // 0 for hidden service windows that take no colour scheme
 };
 
+// The colours a new window of a kind without a scheme record starts from, one record per kind
+// (m_DefaultColours). The colour scheme keeps them up to date from scheme files and writes them
+// for windows that are not open.
+struct SESSION_DEFAULT_COLOURS {
+    // The colours of each record in scheme order (0x00BBGGRR), laid out as the kind's colour
+    // record of core/ColourRecords.h.
+    u32 mktInquiry[3];     // kind 11, COLOR_SECMKTINQUIRY
+    u32 mbo[8];            // 12, COLOR_MBO
+    u32 spreadMbp[4];      // 8, COLOR_SPREAD_MBP
+    u32 activityLog[4];    // 37, COLOR_INQUIRY
+    u32 spdActivityLog[3]; // 39, COLOR_SPD_ACTIVITY_LOG
+    u32 orderStatus[4];    // 40, COLOR_ORDSTAT
+    u32 spdOrderStatus[4]; // 41, COLOR_ORDSTAT
+    u32 auctionInquiry[4]; // 47, COLOR_INQUIRY
+    u32 spdOutOrders[2];   // 31, COLOR_SPD_OUT_ORD
+    u32 snapQuote[7];      // 30, COLOR_SNAPQUOTE
+    // The kind's record (ColourRecordBytes(kind) bytes), or null for a kind without one.
+    void* Record(int kind);
+    // The built-in session colours; the snap quote takes only its first two.
+    void SetBuiltIn();
+};
+
 // A frame that keeps an order level in m_WndZOrder.
 struct WNDZORDER {
     QWidget* pFrame = nullptr;
@@ -304,6 +326,9 @@ public:
     i32 m_bFullMsgWndOpen = 0;
     i32 m_nColorPageType = WindowType::Logon;
     i32 m_nColorPageIndex = 0;
+    // Built-in colours from the start, so that a window opened before any scheme was loaded is
+    // not all black.
+    SESSION_DEFAULT_COLOURS m_DefaultColours{};
     i32 m_nTaskLimit[kWindowTypeCount] = {};
     i32 m_nSysConfigPage = 0;
     std::atomic<i32> m_bMsgDownloadInProgress{0};

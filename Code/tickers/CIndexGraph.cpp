@@ -1,6 +1,7 @@
 #include "tickers/CIndexGraph.h"
 
 #include "tickers/IndexBroadcast.h"
+#include "config/colours/CColorScheme.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"
@@ -126,6 +127,11 @@ CIndexGraph* CIndexGraph::Open(const QString& name)
     }
     graph->show();
     graph->raise();
+    {
+        // The graph takes the user's scheme colours whenever it is opened.
+        CColorScheme scheme;
+        scheme.LoadScheme(WindowType::IndexGraph, 0);
+    }
     if (!name.isEmpty())
         graph->OpenIndex(name);
     return graph;
