@@ -151,6 +151,7 @@ LRESULT CTradeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_TRADE_ACTION: return OnTradeAction(int(wParam), long(lParam));
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
