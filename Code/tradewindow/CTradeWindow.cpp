@@ -458,6 +458,12 @@ void CTradeWindow::CloseTask()
     CMDIChildView::CloseTask();
 }
 
+void CTradeWindow::GetDefaultPlacement()
+{
+    // The frame keeps its default place and is shown whenever a trade is handed over: the
+    // base's placement would lock it hidden, and no trade could be seen or sent.
+}
+
 int CTradeWindow::GetWindowId()
 {
     return 22000 + gApp.GetTaskCount(kWindowType);

@@ -1,8 +1,8 @@
 // The previous trades of a contract through the real program: a corporate manager logs on to the
 // lending market, presses F8, types the contract and another dealer into the criteria with keys and
-// sees the page the demo exchange answers (request 1060, reply 1061). A double click on the trade hands it to the
-// trade window, which asks the exchange for its details; Enter in the previous trades window
-// submits the trade window's cancellation, the right Ctrl confirms it, the exchange receives the
+// sees the page the demo exchange answers (request 1060, reply 1061). A click on the trade hands it to the trade
+// window; Enter in the previous trades window has it ask the exchange for the trade's details and
+// then submits its cancellation; the right Ctrl confirms it, the exchange receives the
 // cancellation (5440) and its acknowledgment shows in the trade window.
 #include "StoryWorld.h"
 
@@ -140,13 +140,36 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
         asked = asked || (r.code == 1060 && r.message.size() >= 56 && r.message[55] == 0xD1); // dealer 2001
     EXPECT_TRUE(asked);
 
-    // A double click on the trade: the trade window takes it and asks for its details at once.
+    // A click on the trade: the trade window takes its number for the cancellation, and Enter in
+    // the previous trades window has the trade window fetch the trade's details.
     QTableWidget* grid = w->GridOf(CPreviousTradesInq::TradesGrid);
     const QPoint at = grid->visualItemRect(grid->item(0, CPreviousTradesInq::CTradeNo)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [] { return TradeWindow() && TradeWindow()->isVisible() &&
+                    TradeWindow()->FieldText(CTradeWindow::FTradeNumber) == QString::number(kTradeNo); },
+        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << " trade window "
+        << (TradeWindow() ? TradeWindow()->FieldText(CTradeWindow::FTradeNumber).toStdString() + " visible " +
+                                std::to_string(TradeWindow()->isVisible()) + " frame " +
+                                std::to_string(TradeWindow()->parentWidget() && TradeWindow()->parentWidget()->isVisible())
+                          : std::string("none"));
+    grid->setFocus();
+    world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradeWindow() && TradeWindow()->TradeLoaded(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << StoryWorld::DescribeScreen().toStdString() << "\ntrade window: "
+        << (TradeWindow() ? (TradeWindow()->FieldText(CTradeWindow::FTradeNumber) + " / " +
+                             TradeWindow()->StaticText(CTradeWindow::SMessage) + " / " +
+                             TradeWindow()->StaticText(CTradeWindow::SStatusRight))
+                                .toStdString()
+                          : std::string("none"))
+        << "\nreceived: " << [&] {
+               std::string codes;
+               for (const auto& r : world.Exchange().Host().Received(1))
+                   codes += std::to_string(r.code) + "(" + std::to_string(r.message.size()) + ") ";
+               return codes;
+           }()
+        << "\n" << world.User().Transcript().toStdString();
     CTradeWindow* t = TradeWindow();
     EXPECT_EQ(t->StaticText(CTradeWindow::SStatusLeft), QStringLiteral("TRADE CANCELLATION"));
     EXPECT_EQ(t->FieldText(CTradeWindow::FQuantity), QStringLiteral("25"));
