@@ -38,6 +38,7 @@
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/COSOrdersWindow.h"
+#include "inquiries/CPreviousTradesInq.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
 #include "orderentry/COTInitiator.h"
@@ -226,6 +227,8 @@ void WireSubsystems()
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
+    // F8: the previous trades window; Shift+F4 acts on its current trade.
+    InstallPreviousTrades();
     InstallOrderStatus();
     InstallTradeWindow();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {

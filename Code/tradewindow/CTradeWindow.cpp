@@ -151,6 +151,7 @@ LRESULT CTradeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_TRADE_ACTION: return OnTradeAction(int(wParam), long(lParam));
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
@@ -455,6 +456,12 @@ int CTradeWindow::OnTradeAction(int key, long tradeNumber)
 void CTradeWindow::CloseTask()
 {
     CMDIChildView::CloseTask();
+}
+
+void CTradeWindow::GetDefaultPlacement()
+{
+    // The frame keeps its default place and is shown whenever a trade is handed over: the
+    // base's placement would lock it hidden, and no trade could be seen or sent.
 }
 
 int CTradeWindow::GetWindowId()

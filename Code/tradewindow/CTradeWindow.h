@@ -32,6 +32,7 @@ public:
     void Submit() override;
     void CloseTask() override;
     int GetWindowId() override;
+    void GetDefaultPlacement() override;
     void OnKeyDown(const KzKeyDescription& key) override;
 
     // Keys pressed in the previous-trades window's grid while this window is open: the key and,

@@ -214,3 +214,13 @@ TEST_F(TradeWindowFixture, ThePreviousTradesWindowSteersTheTradeNumber)
     window->OnTradeAction('X', 0);
     EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "7");
 }
+
+TEST_F(TradeWindowFixture, KeysOfThePreviousTradesWindowArriveAsTradeActions)
+{
+    Open(2, 0);
+    EXPECT_EQ(window->SendMessage(WM_TRADE_ACTION, 38, 900), 0);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FTradeNumber), "900");
+    window->SendMessage(WM_TRADE_ACTION, 13, 0);
+    Pump();
+    EXPECT_TRUE(window->TradeLoaded()) << "Enter there submits the form here";
+}

@@ -1,0 +1,329 @@
+// The previous trades window headless on a seeded lending-market database: pages from the
+// database and from host replies, the trade actions handed to the trade window, and the three
+// outputs of a page.
+#include "PrevTradesFixture.h"
+
+#include "InquiryService.h"
+#include "core/WindowTypes.h"
+#include "inquiries/CComInquiryWnd.h"
+#include "inquiries/CPreviousTradesInq.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "support/RecordingWindow.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTextStream>
+
+namespace {
+
+class PreviousTradesWindowTest : public PrevTradesTest
+{
+protected:
+    void SetUp() override
+    {
+        PrevTradesTest::SetUp();
+        gApp.ResetForTest();
+        gApp.m_pDB = &db;
+        ASSERT_EQ(db.UpdtInstrLDB(60, 1, "ZORINS", "Lending", 0), 0);
+        CMarketSession& ms = gApp.m_MarketSession[1];
+        ms.m_bLoggedOn = 1;
+        ms.m_lUserId = 202;
+        ms.m_nBranchId = 3;
+        ms.m_nUserType = 0;
+        ms.m_nManagerType = 0;
+        std::strcpy(ms.m_szBrokerId, "M0001");
+        CPreviousTradesInq::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
+        CPreviousTradesInq::SetHostPoster([this](const uint8_t* data, std::size_t size) {
+            sent.emplace_back(data, data + size);
+            return true;
+        });
+        CPreviousTradesInq::SetTradeWindowLookup([this]() -> KzWindow* { return tradeWindowOpen ? &trade : nullptr; });
+        window = std::make_unique<CPreviousTradesInq>();
+        ASSERT_TRUE(window->CreateEndpoint());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        CPreviousTradesInq::SetOrderSink({});
+        CPreviousTradesInq::SetHostPoster({});
+        CPreviousTradesInq::SetTradeWindowLookup({});
+        CPreviousTradesInq::SetExportPathSource({});
+        gApp.ResetForTest();
+        gApp.m_pDB = nullptr;
+        PrevTradesTest::TearDown();
+    }
+
+    // Opens the window and asks for the trades of BOND1 from the criteria.
+    void Ask(const QString& account = QString())
+    {
+        window->InitTask(CComInquiryWnd::PreviousTrades, 0);
+        window->SetFieldText(CComInquiryWnd::FMarketType, QStringLiteral("N"));
+        window->SetFieldText(CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+        window->SetFieldText(CComInquiryWnd::FSymbol, QStringLiteral("BOND1"));
+        window->SetFieldText(CComInquiryWnd::FSeries, QStringLiteral("GS"));
+        window->SetFieldText(CComInquiryWnd::FSettlement, QString::fromLatin1(kExpiry));
+        window->SetFieldText(CPreviousTradesInq::FAccount, account);
+        window->Submit();
+    }
+
+    QString Cell(int grid, int row, int column) const { return window->CellText(grid, row, column); }
+    QString TradeCell(int row, int column) const { return Cell(CPreviousTradesInq::TradesGrid, row, column); }
+
+    // The service's answer to the request last sent, as the interactive window hands it on.
+    std::vector<uint8_t> Answer(testhost::InquiryService& service)
+    {
+        testhost::ReceivedRequest request;
+        request.message = sent.back();
+        request.code = Code(sent.back());
+        auto reply = (request.code == 1060 ? service.OnTradesRequest(request) : service.OnMarketRequest(request)).at(0);
+        return reply;
+    }
+
+    std::vector<uint8_t> ErrorReply(int16_t code, const char* text)
+    {
+        std::vector<uint8_t> m(50 + 128, 0);
+        hostmsg::SetTransactionCode(m.data(), code);
+        hostmsg::SetErrorCode(m.data(), 16000);
+        std::memcpy(m.data() + 50, text, std::strlen(text));
+        return m;
+    }
+
+    std::unique_ptr<CPreviousTradesInq> window;
+    kztest::RecordingWindow trade{"trade window"};
+    bool tradeWindowOpen = false;
+    std::vector<ORDER_INIT_DATA> handed;
+};
+
+TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotalsAndPagesOn)
+{
+    StoreTrades(6);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades()) << window->StatusText().toStdString();
+    EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 0), "N");
+    EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 2), "BOND1");
+    EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 3), "GS");
+    EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 4), "25DEC2027");
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(TradeCell(r, CPreviousTradesInq::CTradeNo), QString::number(r + 1));
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CAccount), "AC1") << "a page from the database shows the account";
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderType), "RECALL");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderNo), "            1001");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradePrice), "100.50");
+    EXPECT_EQ(window->GridOf(CPreviousTradesInq::TradesGrid)->currentRow(), 0);
+    // Three borrowed (1, 3, 5) and three lent (2, 4, 6) trades in all.
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 0), "3");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 1), "90");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 4), "3");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 5), "120");
+    EXPECT_EQ(window->RequestCriteria().StartTime, 0u) << "HH:MM sends no start time";
+
+    EXPECT_TRUE(window->OnTradesKey(34));
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "5");
+    EXPECT_EQ(TradeCell(1, CPreviousTradesInq::CTradeNo), "6");
+    EXPECT_EQ(TradeCell(2, CPreviousTradesInq::CTradeNo), "");
+    EXPECT_TRUE(window->OnTradesKey(36));
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "1");
+}
+
+TEST_F(PreviousTradesWindowTest, EscWithoutATradeWindowReturnsToTheCriteria)
+{
+    StoreTrades(2);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades());
+    EXPECT_TRUE(window->OnTradesKey(27));
+    EXPECT_FALSE(window->IsShowingTrades());
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "");
+    EXPECT_FALSE(window->GridOf(CPreviousTradesInq::TradesGrid)->isVisible());
+}
+
+TEST_F(PreviousTradesWindowTest, HostPageShowsTheReplyAndMarketDataFollows)
+{
+    session.managerType = 1;
+    gApp.m_MarketSession[1].m_nManagerType = 1;
+    testhost::InquiryService service;
+    service.AddTrade(77, {4711, 1, 1, 31, 2, 12345, 0, "RC"});
+    service.AddTrade(77, {4712, 2, 2, 32, 3, 10000, 36359, ""});
+    Ask();
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(Code(sent.back()), 1060);
+    EXPECT_FALSE(window->IsShowingTrades());
+
+    const auto reply = Answer(service);
+    window->OnReplyBytes(0, reply.data(), reply.size());
+    EXPECT_FALSE(window->IsShowingTrades()) << "a reply of the capital market is ignored";
+    window->OnReplyBytes(1, reply.data(), reply.size());
+    ASSERT_TRUE(window->IsShowingTrades());
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderType), "RECALL");
+    EXPECT_EQ(TradeCell(1, CPreviousTradesInq::COrderType), "LEND");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CProCli), "C");
+    EXPECT_EQ(TradeCell(1, CPreviousTradesInq::CProCli), "P");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderNo), "            4711");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradePrice), "123.45");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeTime), "") << "time 0 is blank";
+    EXPECT_EQ(TradeCell(1, CPreviousTradesInq::CTradeTime), "10:05");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CAccount), "") << "a host page has no account";
+    EXPECT_EQ(TradeCell(2, CPreviousTradesInq::CTradeNo), "");
+    EXPECT_EQ(window->GridOf(CPreviousTradesInq::TradesGrid)->currentRow(), 0);
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 0), "1");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 2), "246.90");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 3), "123.45");
+    EXPECT_NE(window->StatusText(), "End of list.");
+
+    // A second copy of the same reply was not asked for: nothing changes.
+    window->OnReplyBytes(1, reply.data(), reply.size());
+    EXPECT_EQ(TradeCell(1, CPreviousTradesInq::CTradeNo), "32");
+}
+
+TEST_F(PreviousTradesWindowTest, EmptyHostPageShowsEndOfListAndErrorsGoBackToTheCriteria)
+{
+    gApp.m_MarketSession[1].m_nManagerType = 1;
+    testhost::InquiryService service;
+    Ask();
+    ASSERT_FALSE(sent.empty());
+    const auto reply = Answer(service);
+    window->OnReplyBytes(1, reply.data(), reply.size());
+    ASSERT_TRUE(window->IsShowingTrades());
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "");
+    EXPECT_EQ(Cell(CPreviousTradesInq::TotalsGrid, 0, 0), "0");
+    EXPECT_EQ(window->StatusText(), "End of list.");
+
+    Ask();
+    const auto error = ErrorReply(1061, "Security is suspended. Try later. Really.");
+    window->OnReplyBytes(1, error.data(), error.size());
+    EXPECT_FALSE(window->IsShowingTrades());
+    EXPECT_EQ(window->StatusText(), "Security is suspended.");
+}
+
+TEST_F(PreviousTradesWindowTest, ShortErrorReplyIsReadWithinItsBytes)
+{
+    gApp.m_MarketSession[1].m_nManagerType = 1;
+    Ask();
+    auto error = ErrorReply(1061, "No");
+    error.resize(52); // the text is cut by the end of the reply
+    window->OnReplyBytes(1, error.data(), error.size());
+    EXPECT_EQ(window->StatusText(), "No");
+}
+
+TEST_F(PreviousTradesWindowTest, RowClicksAndTheCancellationCommandHandTheTradeToTheTradeWindow)
+{
+    StoreTrades(3);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades());
+    window->OnTradeRowClicked(2, false);
+    window->OnTradeRowClicked(1, true);
+    window->GridOf(CPreviousTradesInq::TradesGrid)->setCurrentCell(-1, -1);
+    window->SendMessage(WM_ORDER_ACTION, 2, 0);
+    ASSERT_EQ(handed.size(), 3u);
+    struct Want {
+        i16 mode, source;
+        u32 trade, atOnce;
+    } const want[] = {{2, 16, 3, 0}, {2, 16, 2, 1}, {2, 0, 1, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(+handed[i].nMode, want[i].mode) << i;
+        EXPECT_EQ(+handed[i].nSource, want[i].source) << i;
+        EXPECT_EQ(+handed[i].lTradeNumber, want[i].trade) << i;
+        EXPECT_EQ(+handed[i].bSubmitAtOnce, want[i].atOnce) << i;
+        EXPECT_EQ(+handed[i].nMarket, 1) << i;
+    }
+}
+
+TEST_F(PreviousTradesWindowTest, KeysGoToAnOpenTradeWindow)
+{
+    StoreTrades(6);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades());
+    EXPECT_FALSE(window->OnTradesKey(40)) << "without a trade window the grid moves itself";
+    tradeWindowOpen = true;
+    EXPECT_TRUE(window->OnTradesKey(40));
+    EXPECT_TRUE(window->OnTradesKey(13));
+    EXPECT_TRUE(window->OnTradesKey(34));
+    window->GridOf(CPreviousTradesInq::TradesGrid)->setCurrentCell(3, 0);
+    EXPECT_TRUE(window->OnTradesKey(36));
+    window->GridOf(CPreviousTradesInq::TradesGrid)->setCurrentCell(3, 0);
+    EXPECT_TRUE(window->OnTradesKey(40)) << "Down on the last row stays there";
+    EXPECT_TRUE(window->OnTradesKey(27));
+    const auto got = trade.Only(WM_TRADE_ACTION);
+    std::vector<std::pair<WPARAM, LPARAM>> actions;
+    for (const auto& g : got)
+        actions.emplace_back(g.wParam, g.lParam);
+    const std::vector<std::pair<WPARAM, LPARAM>> want = {{40, 2}, {13, 0}, {34, 5}, {36, 1}, {40, 4}, {27, 0}};
+    EXPECT_EQ(actions, want);
+    EXPECT_TRUE(window->IsShowingTrades()) << "Esc went to the trade window";
+}
+
+TEST_F(PreviousTradesWindowTest, OutputsTakeTheVisibleColumnsOfThePage)
+{
+    StoreTrades(1);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades());
+    const QString copy = window->ClipboardText();
+    const QStringList lines = copy.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QString(47, ' ') + "PREVIOUS TRADES  REPORT");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(lines[2].startsWith(QString(12, ' ') + "N\t")) << lines[2].toStdString();
+    EXPECT_EQ(lines[lines.size() - 2], QString(47, ' ') + "End of PREVIOUS TRADES  REPORT");
+
+    const QStringList print = window->PrintLines();
+    EXPECT_EQ(print[0], "PREVIOUS TRADES REPORT");
+    EXPECT_EQ(print[1], "End of PREVIOUS TRADES  REPORT");
+    EXPECT_EQ(print[2], "") << "the column heading line of the print is empty";
+    EXPECT_TRUE(print[3].startsWith(QString(12, ' ') + "N      ")) << print[3].toStdString();
+
+    // Hiding the trade number column takes it out of every output; showing it gives its show width.
+    EXPECT_TRUE(copy.contains("\t1\t"));
+    window->OnContextCommand(22412);
+    EXPECT_FALSE(window->ClipboardText().contains("\t1\t"));
+    window->OnContextCommand(22412);
+    EXPECT_EQ(window->GridOf(CPreviousTradesInq::TradesGrid)->columnWidth(CPreviousTradesInq::CTradeNo), 90);
+
+    const QString dir = QString::fromStdString(folder);
+    for (const char* name : {"/page.TXT", "/page.csv"}) {
+        ASSERT_TRUE(window->ExportTo(dir + name));
+        QFile file(dir + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList got = QTextStream(&file).readAll().split('\n');
+        ASSERT_GE(got.size(), 3);
+        const bool txt = QString::fromLatin1(name).endsWith("TXT");
+        EXPECT_EQ(got[2].contains(txt ? "N       " : "N      ,"), true) << name << got[2].toStdString();
+    }
+}
+
+TEST_F(PreviousTradesWindowTest, MenuTogglesTheHeaderGridLinesAndTheParticipantColumn)
+{
+    StoreTrades(1);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades());
+    EXPECT_EQ(window->TradesTop(), 42);
+    window->OnContextCommand(22400);
+    EXPECT_EQ(window->TradesTop(), 57);
+    EXPECT_TRUE(window->TradesMenuTexts().contains("Show &Header"));
+    window->OnContextCommand(22400);
+    EXPECT_EQ(window->TradesTop(), 42);
+
+    EXPECT_TRUE(window->TradesMenuTexts().contains("Show &Grid Lines"));
+    window->OnContextCommand(22402);
+    EXPECT_TRUE(window->HasGridLines());
+    EXPECT_TRUE(window->TradesMenuTexts().contains("Hide &Grid Lines"));
+
+    EXPECT_TRUE(window->TradesMenuTexts().contains("&Participant")) << "offered unchecked";
+    window->OnContextCommand(22416);
+    EXPECT_EQ(window->GridOf(CPreviousTradesInq::TradesGrid)->columnWidth(CPreviousTradesInq::CParticipant), 80);
+    EXPECT_TRUE(window->TradesMenuTexts().contains("&Participant [x]"));
+}
+
+TEST(PreviousTradesTexts, TimesAndErrorTexts)
+{
+    struct Case {
+        int64_t seconds;
+        const char* text;
+    } const times[] = {{0, ""}, {-5, ""}, {10 * 3600 + 5 * 60 + 59, "10:05"}, {86400 + 60, "00:01"}};
+    for (const Case& c : times)
+        EXPECT_EQ(CPreviousTradesInq::FormatTradeTime(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    EXPECT_EQ(CPreviousTradesInq::CutAfterFirstDot("One. Two."), "One.");
+    EXPECT_EQ(CPreviousTradesInq::CutAfterFirstDot("No dot"), "No dot");
+}
+
+} // namespace

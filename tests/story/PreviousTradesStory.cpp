@@ -1,0 +1,204 @@
+// The previous trades of a contract through the real program: a corporate manager logs on to the
+// lending market, presses F8, types the contract and another dealer into the criteria with keys and
+// sees the page the demo exchange answers (request 1060, reply 1061). A click on the trade hands it to the trade
+// window; Enter in the previous trades window has it ask the exchange for the trade's details and
+// then submits its cancellation; the right Ctrl confirms it, the exchange receives the
+// cancellation (5440) and its acknowledgment shows in the trade window.
+#include "StoryWorld.h"
+
+#include "DemoExchange.h"
+#include "InquiryService.h"
+#include "TradeService.h"
+#include "controls/CGEdit.h"
+#include "core/UtilTime.h"
+#include "inquiries/CPreviousTradesInq.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "session/CAppSession.h"
+#include "shell/KeyDescription.h"
+#include "tradewindow/CTradeWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_PreviousTradesStory {
+namespace {
+
+constexpr int kStepMs = 120000;
+constexpr uint32_t kTradeNo = 7301;
+
+CPreviousTradesInq* TradesWindow()
+{
+    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
+}
+
+CTradeWindow* TradeWindow()
+{
+    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
+}
+
+CMarketWatch* FirstWatch()
+{
+    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+}
+
+// Puts the cursor into a criteria field and types its new text over the old one.
+void TypeField(ScriptedUser& user, CPreviousTradesInq* w, int field, const QString& text)
+{
+    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    user.Press(Qt::Key_Backspace);
+    user.Type(text);
+}
+
+// The right Ctrl, the trade window's confirmation key: only its scan code tells it from the left one.
+void PressRightCtrl(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
+    QApplication::sendEvent(target, &release);
+}
+
+bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
+{
+    for (const auto& r : exchange.Host().Received(1))
+        if (r.code == code && r.message.size() >= 58 &&
+            ((uint32_t(r.message[54]) << 24) | (uint32_t(r.message[55]) << 16) | (uint32_t(r.message[56]) << 8) |
+             r.message[57]) == tradeNo)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTradeWindow)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+
+    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+
+    ldb_security_info security{};
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
+        [&](ldb_security_info& s) {
+            uint16_t d[3] = {}, t[3] = {};
+            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
+            s.strike_price = -1;
+            std::memcpy(s.option_type, "XX", 3);
+        },
+        &security));
+    const QString symbol = QString::fromLatin1(security.symbol);
+    const QString series = QString::fromLatin1(security.series);
+
+    // The trade as the exchange keeps it: in the contract's trade list and by its number.
+    world.Exchange().Inquiries().AddTrade(uint32_t(security.token), {88001, 1, 1, kTradeNo, 25, 10150, 36000, ""});
+    testhost::TradeService::Trade trade = testhost::TradeService::DemoTrade();
+    trade.number = kTradeNo;
+    trade.symbol = security.symbol;
+    trade.series = security.series;
+    trade.qty = 25;
+    trade.price = 10150;
+    world.Exchange().Trades().AddTrade(trade);
+
+    // F8 on the market watch opens the criteria of the previous trades.
+    FirstWatch()->setFocus();
+    world.User().Press(Qt::Key_F8);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    CPreviousTradesInq* w = TradesWindow();
+    EXPECT_FALSE(w->IsShowingTrades());
+    EXPECT_EQ(w->FieldText(CPreviousTradesInq::FTradingMember), QStringLiteral("DEMO1"));
+
+    TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), w, CComInquiryWnd::FSymbol, symbol);
+    TypeField(world.User(), w, CComInquiryWnd::FSeries, series);
+    TypeField(world.User(), w, CComInquiryWnd::FSettlement, QStringLiteral("25DEC2027"));
+    // Another dealer's trades are the exchange's to tell.
+    ASSERT_TRUE(w->IsFieldEnabled(CPreviousTradesInq::FDealer));
+    TypeField(world.User(), w, CPreviousTradesInq::FDealer, QStringLiteral("2001"));
+    world.User().Press(Qt::Key_Return);
+
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingTrades(); }, kStepMs))
+        << "status: " << w->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(w->CellText(CPreviousTradesInq::TradesGrid, 0, CPreviousTradesInq::CTradeNo), QString::number(kTradeNo));
+    EXPECT_EQ(w->CellText(CPreviousTradesInq::TradesGrid, 0, CPreviousTradesInq::CTradeQty), QStringLiteral("25"));
+    EXPECT_EQ(w->CellText(CPreviousTradesInq::TradesGrid, 0, CPreviousTradesInq::CTradePrice), QStringLiteral("101.50"));
+    EXPECT_EQ(w->CellText(CPreviousTradesInq::SecurityGrid, 0, 2), symbol);
+    EXPECT_EQ(w->CellText(CPreviousTradesInq::TotalsGrid, 0, 0), QStringLiteral("1"));
+    bool asked = false;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        asked = asked || (r.code == 1060 && r.message.size() >= 56 && r.message[55] == 0xD1); // dealer 2001
+    EXPECT_TRUE(asked);
+
+    // A click on the trade: the trade window takes its number for the cancellation, and Enter in
+    // the previous trades window has the trade window fetch the trade's details.
+    QTableWidget* grid = w->GridOf(CPreviousTradesInq::TradesGrid);
+    const QPoint at = grid->visualItemRect(grid->item(0, CPreviousTradesInq::CTradeNo)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [] { return TradeWindow() && TradeWindow()->isVisible() &&
+                    TradeWindow()->FieldText(CTradeWindow::FTradeNumber) == QString::number(kTradeNo); },
+        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << " trade window "
+        << (TradeWindow() ? TradeWindow()->FieldText(CTradeWindow::FTradeNumber).toStdString() + " visible " +
+                                std::to_string(TradeWindow()->isVisible()) + " frame " +
+                                std::to_string(TradeWindow()->parentWidget() && TradeWindow()->parentWidget()->isVisible())
+                          : std::string("none"));
+    grid->setFocus();
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradeWindow() && TradeWindow()->TradeLoaded(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\ntrade window: "
+        << (TradeWindow() ? (TradeWindow()->FieldText(CTradeWindow::FTradeNumber) + " / " +
+                             TradeWindow()->StaticText(CTradeWindow::SMessage) + " / " +
+                             TradeWindow()->StaticText(CTradeWindow::SStatusRight))
+                                .toStdString()
+                          : std::string("none"))
+        << "\nreceived: " << [&] {
+               std::string codes;
+               for (const auto& r : world.Exchange().Host().Received(1))
+                   codes += std::to_string(r.code) + "(" + std::to_string(r.message.size()) + ") ";
+               return codes;
+           }()
+        << "\n" << world.User().Transcript().toStdString();
+    CTradeWindow* t = TradeWindow();
+    EXPECT_EQ(t->StaticText(CTradeWindow::SStatusLeft), QStringLiteral("TRADE CANCELLATION"));
+    EXPECT_EQ(t->FieldText(CTradeWindow::FQuantity), QStringLiteral("25"));
+
+    // Enter in the previous trades window submits the trade window's form.
+    grid->setFocus();
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->Stage() == 4; }, kStepMs))
+        << "stage " << t->Stage() << " " << t->StaticText(CTradeWindow::SStatusRight).toStdString();
+    EXPECT_EQ(t->StaticText(CTradeWindow::SStatusRight), QStringLiteral("Press Confirm to Confirm."));
+    EXPECT_FALSE(Received(world.Exchange(), 5440, kTradeNo)) << "nothing leaves before the confirmation";
+
+    PressRightCtrl(t);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return Received(world.Exchange(), 5440, kTradeNo); }, kStepMs))
+        << "stage " << t->Stage() << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->Stage() == 6; }, kStepMs));
+    EXPECT_EQ(t->StaticText(CTradeWindow::SStatusLeft), QStringLiteral("Trade Complete..."));
+    // The exchange's acknowledgment (5441) reaches the message area.
+    const QString number = QString::number(kTradeNo);
+    EXPECT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            for (const QString& row : StoryWorld::MessageRows())
+                if (row.contains(number))
+                    return true;
+            return false;
+        },
+        20000))
+        << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_PreviousTradesStory
