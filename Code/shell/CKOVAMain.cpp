@@ -8,6 +8,7 @@
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"
+#include "controls/ControlNotify.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
 #include "shell/resources/Accelerators.h"
@@ -331,9 +332,18 @@ void CKOVAMain::closeEvent(QCloseEvent* event)
     }
 }
 
+void CKOVAMain::ApplyColours()
+{
+    if (m_pMdiArea)
+        m_pMdiArea->setBackground(kz::controls::ToQColor(m_crFrame));
+}
+
 LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_APPLY_COLOURS:
+        ApplyColours();
+        return 0;
     case WM_BROADCAST_UP:
         return OnBroadcastUp(wParam);
     case WM_THREAD_CLOSE_USER_DB:

@@ -127,8 +127,8 @@ TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
 TEST_F(FullMessageWindowTest, MarketTabsFollowTheLoggedOnMarketsInTheWindowsColours)
 {
     wnd->resize(600, 300);
-    wnd->m_crBack = 0x123456;
-    wnd->m_crText = 0x00FF00;
+    wnd->m_Colours.clrBack = 0x123456;
+    wnd->m_Colours.clrText = 0x00FF00;
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     wnd->InitTask(0, 0);
     CKPTabCtrl* tabs = wnd->GetTabs();

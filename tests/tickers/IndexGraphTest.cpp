@@ -72,7 +72,7 @@ TEST_F(IndexGraphTest, OpensWithTheIndicesListedAndNothingCharted)
     EXPECT_EQ(CIndexGraph::GraphToWall(m_graph->To()).time(), QTime(15, 30, 0));
     const QImage img = m_graph->Render();
     EXPECT_EQ(CountColour(img, IndexGraphPalette(0), ChartArea()), 0);
-    EXPECT_EQ(QColor(img.pixel(400, 200)), QColor(200, 200, 200));
+    EXPECT_EQ(QColor(img.pixel(400, 200)), QColor(Qt::white)); // the built-in graph background
     EXPECT_EQ(QColor(img.pixel(790, 400)), QColor(Qt::black)); // the panel
 }
 
@@ -261,6 +261,7 @@ TEST_F(IndexGraphTest, TheBackgroundPictureComesFromTheSettingsAndIsCheckedFirst
     EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(Qt::white)) << "left unpainted";
 
     ASSERT_TRUE(m_graph->ApplySettingsText(withPicture(good)));
+    m_graph->m_Colours.clrGraphBack = KzRgb(200, 200, 200);
     m_graph->ApplyColours();
     EXPECT_TRUE(m_graph->PicturePath().isEmpty());
     EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(200, 200, 200));
