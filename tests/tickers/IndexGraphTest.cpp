@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include "core/WindowTypes.h"
 
 using namespace kztest;
 using testhost::IndexFigures;
@@ -278,6 +280,19 @@ TEST_F(IndexGraphTest, Picture)
         ASSERT_TRUE(shot.save(QDir(dir).filePath("index-graph.png")));
     }
     EXPECT_GT(CountColour(img, IndexGraphPalette(0), ChartArea()), 300);
+}
+
+TEST_F(IndexGraphTest, AppliedColoursPaintThePanelTheChartAndTheList)
+{
+    static_assert(ColourRecordBytes(WindowType::IndexGraph) == sizeof(COLOR_INDEX_GRAPH));
+    ASSERT_NE(m_graph->GetSafeHwnd(), nullptr) << "the graph makes its handle itself";
+    const auto c = DistinctColours<COLOR_INDEX_GRAPH>();
+    ApplyColourRecord(*m_graph, *m_graph, c);
+    const QImage img = m_graph->Render();
+    EXPECT_EQ(QColor(img.pixel(400, 200)), AsQColor(c.clrGraphBack));
+    EXPECT_EQ(QColor(img.pixel(790, 400)), AsQColor(c.clrControlsBack));
+    EXPECT_EQ(m_graph->List()->palette().color(QPalette::Base), AsQColor(c.clrControlsBack));
+    EXPECT_EQ(m_graph->List()->palette().color(QPalette::Text), AsQColor(c.clrText));
 }
 
 } // namespace
