@@ -105,14 +105,16 @@ void CFullMessageWindow::PlaceTabs()
 
 void CFullMessageWindow::ApplyColours()
 {
+    // The style sheet first: changing it puts back the palette the grid had when it was first
+    // styled, which would undo new colours set before it.
+    m_pGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; }")
+                               .arg(kz::controls::ToQColor(m_bShowGrid ? m_Colours.clrGridLines : m_Colours.clrBack).name()));
     QPalette pal = m_pGrid->palette();
     pal.setColor(QPalette::Base, kz::controls::ToQColor(m_Colours.clrBack));
     pal.setColor(QPalette::Text, kz::controls::ToQColor(m_Colours.clrText));
     pal.setColor(QPalette::Highlight, kz::controls::ToQColor(m_Colours.clrBack));
     pal.setColor(QPalette::HighlightedText, kz::controls::ToQColor(m_Colours.clrText));
     m_pGrid->setPalette(pal);
-    m_pGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; }")
-                               .arg(kz::controls::ToQColor(m_bShowGrid ? m_Colours.clrGridLines : m_Colours.clrBack).name()));
     for (int tab = 0; tab < m_pTabs->count(); ++tab)
         m_pTabs->SetTabColor(tab, m_Colours.clrBack, m_Colours.clrText);
 }
