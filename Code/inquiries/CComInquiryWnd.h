@@ -56,6 +56,11 @@ public:
     void CloseTask() override;
     void Validate(UINT index) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_INQUIRY& Colours() const { return m_Colours; }
+    // A new window of a kind that starts from the session's default record copies it here (a
+    // null record keeps the built-in colours).
+    void TakeDefaultColours(const COLOR_INQUIRY* defaults);
 
     // --- Used by the derived windows -------------------------------------------------------------
     void EnableCriteriaControls(BOOL enable);
@@ -121,10 +126,6 @@ protected:
     // Takes the colour block into the window and its statics; a derived window with controls
     // of its own colours them too.
     virtual void ApplyColours();
-    void* ColourBlock() override { return &m_Colours; }
-    // A new window of a kind that starts from the session's default record copies it here (a
-    // null record keeps the built-in colours).
-    void TakeDefaultColours(const COLOR_INQUIRY* defaults);
 
     // The colour block, shared by every inquiry window of the family: background, text, status
     // (error line) background and status text.
