@@ -334,8 +334,9 @@ void CKOVAMain::closeEvent(QCloseEvent* event)
 
 void CKOVAMain::ApplyColours()
 {
-    if (m_pMdiArea)
-        m_pMdiArea->setBackground(kz::controls::ToQColor(m_crFrame));
+    // The client area is the frame's central widget.
+    if (auto* client = qobject_cast<QMdiArea*>(centralWidget()))
+        client->setBackground(kz::controls::ToQColor(m_crFrame));
 }
 
 LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
