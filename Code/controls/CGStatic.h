@@ -11,6 +11,13 @@ public:
              COLORREF textColour, COLORREF bkColour, UINT id);
     COLORREF GetBkColor() const { return m_crBk; }
     COLORREF GetTextColor() const { return m_crText; }
+    // New colours from the owner's colour block; repaints.
+    void SetColours(COLORREF textColour, COLORREF bkColour)
+    {
+        m_crText = textColour;
+        m_crBk = bkColour;
+        update();
+    }
     UINT GetDlgCtrlID() const { return m_nId; }
 
 protected:

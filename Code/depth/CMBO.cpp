@@ -29,8 +29,9 @@ constexpr COLORREF MboRgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(
 QColor MboToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The colours the window starts with until a colour scheme gives it others.
-constexpr COLOR_MBO kMboDefaultColours{MboRgb(0, 0, 0),     MboRgb(255, 255, 255), MboRgb(0, 0, 255),   MboRgb(255, 0, 0),
-                                    MboRgb(255, 255, 255), MboRgb(255, 255, 255), MboRgb(0, 0, 128), MboRgb(255, 255, 255)};
+constexpr COLOR_MBO kMboDefaultColours{MboRgb(150, 0, 155),   MboRgb(255, 255, 255), MboRgb(0, 0, 255),
+                                       MboRgb(255, 0, 0),     MboRgb(255, 255, 255), MboRgb(255, 255, 255),
+                                       MboRgb(255, 150, 100), MboRgb(255, 255, 255)};
 constexpr COLORREF kMboBlack = MboRgb(0, 0, 0);
 constexpr COLORREF kMboWhite = MboRgb(255, 255, 255);
 constexpr std::uint32_t kMboSideGridOptions = 0x1063E;
@@ -55,10 +56,21 @@ const char* const kMboColumnItems[10] = {"&Buy Trader Ids",  "&Buy Order Sp. Ter
 
 int MboScaled(int width) { return int(float(width) * gApp.m_fXFactor); }
 
+CMBO::ColourSource& MboColourSource()
+{
+    static CMBO::ColourSource source = nullptr;
+    return source;
+}
+
 } // namespace
+
+void CMBO::SetDefaultColourSource(ColourSource source) { MboColourSource() = source; }
 
 CMBO::CMBO() : m_Colours(kMboDefaultColours)
 {
+    if (const ColourSource source = MboColourSource())
+        if (const COLOR_MBO* defaults = source())
+            m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CMBO"));
     for (int c = 0; c < 5; ++c)
@@ -165,6 +177,20 @@ void CMBO::CreateGrids()
     }
     SetPalettes();
     PlaceGrids();
+}
+
+void CMBO::ApplyColours()
+{
+    for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
+        g->SetCurrentRowBkColor(m_Colours.clrCurRowBack);
+        g->SetCurrentRowTextColor(m_Colours.clrCurRowText);
+    }
+    for (int id = HeaderGrid; id <= SellTotalGrid; ++id) {
+        Grid(id)->SetTextColor(m_Colours.clrText);
+        Grid(id)->SetBkColor(m_Colours.clrBack);
+    }
+    SetPalettes();
+    update();
 }
 
 void CMBO::SetPalettes()

@@ -7,6 +7,7 @@
 #include "inquiries/CPrimaryInquiry.h"
 #include "shell/CMDIChildView.h"
 #include "controls/ControlNotify.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 
 #include <QString>
@@ -20,19 +21,6 @@ class QTimer;
 class QMenu;
 struct GCNOTIFY;
 
-// The window's colours (normal, rise, fall and current row).
-struct COLOR_MBO
-{
-    COLORREF clrBack;
-    COLORREF clrText;
-    COLORREF clrRiseBack;
-    COLORREF clrFallBack;
-    COLORREF clrRiseText;
-    COLORREF clrFallText;
-    COLORREF clrCurRowBack;
-    COLORREF clrCurRowText;
-};
-
 struct MBO_SETTINGS
 {
     uint32_t bBuyHeader = 0;
@@ -44,7 +32,7 @@ struct MBO_SETTINGS
     QString strCaption;
 };
 
-class CMBO : public CMDIChildView
+class CMBO : public CMDIChildView, public IColourWindow
 {
     Q_OBJECT
 public:
@@ -77,6 +65,13 @@ public:
     QString TitleText() const;
 
     // --- Receiving (book update) --------------------------------------------------------------
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_MBO& Colours() const { return m_Colours; }
+    // Where a new window takes its first colours from: the session's default record of its kind.
+    // Without a source (or with a null record) it starts with the built-in colours.
+    using ColourSource = const COLOR_MBO* (*)();
+    static void SetDefaultColourSource(ColourSource source);
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     LRESULT OnMBOData(WPARAM wParam, LPARAM lParam);
@@ -138,6 +133,8 @@ private:
     void CreateGrids();
     void PlaceGrids();
     void SetPalettes();
+    // Takes a changed colour block into every grid and the window's own painting.
+    void ApplyColours();
     void ApplyMessage(const mbomsg::MBODecoded& decoded);
     void ResetBook();
     void ShowHeader();

@@ -78,6 +78,10 @@ LRESULT CMBO::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnDataBlock(wParam, lParam);
     if (message == WM_MBO_DATA)
         return OnMBOData(wParam, lParam);
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
+        return 0;
+    }
     if (message == WM_COMMAND) {
         const int id = int(wParam & 0xFFFF);
         if (id >= CmdConfigureColour && id <= CmdHeader) {

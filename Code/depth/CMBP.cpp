@@ -163,6 +163,16 @@ void CMBP::CreateGrids()
     LayoutGrids();
 }
 
+void CMBP::ApplyColours()
+{
+    for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
+        g->SetCurrentRowBkColor(m_Colours.clrCurRowBack);
+        g->SetCurrentRowTextColor(m_Colours.clrCurRowText);
+    }
+    ApplyHighlightPairs();
+    update();
+}
+
 void CMBP::LayoutGrids()
 {
     const int R = width() > 20 ? width() : int(ScreenWidth() - 398 * gApp.m_fXFactor);
@@ -275,6 +285,9 @@ LRESULT CMBP::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_APPLY_COLOURS:
+        ApplyColours();
+        return 0;
     case WM_INDEX_DATA:
         CUtilBlocks::DiscardDataBlock(WM_DATA_BLOCK, lParam);
         return 1;

@@ -9,6 +9,7 @@
 #include "hostmsg/MBPWindowInfo.h"
 #include "inquiries/CPrimaryInquiry.h"
 #include "shell/CMDIChildView.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 
 #include <QStringList>
@@ -21,7 +22,7 @@ class CGridCtrl;
 class QMenu;
 struct ORDER_INIT_DATA;
 
-class CMBP : public CMDIChildView, public IMBPWindowInfo {
+class CMBP : public CMDIChildView, public IMBPWindowInfo, public IColourWindow {
 public:
     static constexpr int kWindowType = WindowType::MBP;
     static constexpr UINT_PTR kHighlightTimer = 1700;
@@ -107,6 +108,9 @@ public:
     bool Highlighting() const { return m_bHighlight != 0; }
     bool ShowsGridLines() const { return m_bGridLines != 0; }
 
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_MBP& Colours() const { return m_Colours; }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
     // Keys of the view itself: Esc closes; Enter, Up and Down act on the book only while an
@@ -121,6 +125,8 @@ private:
     void CreateGrids();
     void LayoutGrids();
     void ApplyHighlightPairs();
+    // Takes a changed colour block into every grid.
+    void ApplyColours();
     void SetBatchRedrawAll(bool on);
     void ReselectCurrentRows();
     // Timer 1700 needs the window's handle, which the frame gives after construction.
@@ -145,7 +151,8 @@ private:
     void Mark(CGridCtrl* grid, int row, int col, double oldValue, double newValue, bool reversed = false);
     void WriteCompared(CGridCtrl* grid, int row, int col, double newValue, const QString& text, bool reversed = false);
 
-    COLOR_MBP m_Colours;
+    COLOR_MBP m_Colours{KzRgb(100, 150, 0),   KzRgb(255, 255, 255), KzRgb(0, 0, 255),     KzRgb(255, 0, 0),
+                        KzRgb(255, 255, 255), KzRgb(255, 255, 255), KzRgb(255, 150, 100), KzRgb(255, 255, 255)};
     int m_bSwapReply = 1;
     INQUIRY_ROW m_InquiryRow{};
     CGridCtrl* m_pTitleGrid = nullptr;

@@ -51,12 +51,23 @@ void CopyRowText(char (&to)[N], const char* from, std::size_t fromSize)
     std::memcpy(to, from, n < N - 1 ? n : N - 1);
 }
 
+CMktInq::ColourSource& ColourSourceSlot()
+{
+    static CMktInq::ColourSource source = nullptr;
+    return source;
+}
+
 } // namespace mktinq_window
 
 using namespace mktinq_window;
 
+void CMktInq::SetDefaultColourSource(ColourSource source) { ColourSourceSlot() = source; }
+
 CMktInq::CMktInq()
 {
+    if (const ColourSource source = ColourSourceSlot())
+        if (const COLOR_SECMKTINQUIRY* defaults = source())
+            m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CMktInq"));
     SetSlotCounts(0, 0, 1);
@@ -65,8 +76,8 @@ CMktInq::CMktInq()
                             m_Colours.clrBack, QString(), kGridOptions);
     m_pGrid->EnableKeyDownNotify(1);
     m_pGrid->EnableRButtonDownNotify(1);
-    CreateStatic(kTitlePrefix, WS_CHILD | WS_VISIBLE | kStaticCentre, QRect(ScaledX(20), 0, ScaledX(700), 15), this, 0, 0x000000,
-                 0xC8C8C8, 0);
+    CreateStatic(kTitlePrefix, WS_CHILD | WS_VISIBLE | kStaticCentre, QRect(ScaledX(20), 0, ScaledX(700), 15), this, 0, m_Colours.clrLabelText,
+                 m_Colours.clrBack, 0);
     ApplyPalette();
 }
 
@@ -79,6 +90,8 @@ void CMktInq::ApplyPalette()
     m_pGrid->SetHighlightColorPair(m_Colours.clrLabelText, m_Colours.clrBack, 0, nullptr, nullptr);
     m_pGrid->SetHighlightColorPair(m_Colours.clrValueText, m_Colours.clrBack, 1, nullptr, nullptr);
     m_pGrid->update();
+    if (CGStatic* title = GetStatic(0))
+        title->SetColours(m_Colours.clrLabelText, m_Colours.clrBack);
     update();
 }
 
@@ -113,6 +126,9 @@ LRESULT CMktInq::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_APPLY_COLOURS:
+        ApplyPalette();
+        return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) >= SysConfig && LOWORD(wParam) <= Print) {
             OnContextCommand(LOWORD(wParam));

@@ -8,6 +8,7 @@
 #include "depth/CMktInqFormats.h"
 #include "inquiries/CPrimaryInquiry.h"
 #include "shell/CMDIChildView.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 
 #include <QRect>
@@ -22,7 +23,7 @@ class CGridCtrl;
 class CKovaPlusTip;
 class QMenu;
 
-class CMktInq : public CMDIChildView {
+class CMktInq : public CMDIChildView, public IColourWindow {
 public:
     static constexpr int kWindowType = WindowType::MktInq;
     static constexpr int kRows = 8, kCols = 12;
@@ -79,6 +80,12 @@ public:
     // The "MKTINQ-%d" text of SaveSettings for a frame rectangle, caption and title.
     static QString SettingsText(const QRect& frame, bool caption, const QString& title);
 
+    void* ColourBlock() override { return &m_Colours; }
+    // Where a new window takes its first colours from: the session's default record of its kind.
+    // Without a source (or with a null record) it starts with the built-in colours.
+    using ColourSource = const COLOR_SECMKTINQUIRY* (*)();
+    static void SetDefaultColourSource(ColourSource source);
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
 
@@ -97,7 +104,7 @@ protected:
 private:
     void ApplyPalette();
 
-    COLOR_SECMKTINQUIRY m_Colours;
+    COLOR_SECMKTINQUIRY m_Colours{KzRgb(225, 225, 225), KzRgb(0, 0, 255), KzRgb(0, 0, 0)};
     int m_bFromHost = 1;
     INQUIRY_ROW m_InquiryRow{};
     CGridCtrl* m_pGrid = nullptr;

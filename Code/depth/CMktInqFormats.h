@@ -75,10 +75,3 @@ int BookCodeOf(const std::string& letter);
 
 } // namespace mktinq
 
-// The market inquiry window's colours (COLORREF 0x00BBGGRR).
-struct COLOR_SECMKTINQUIRY
-{
-    uint32_t clrBack = 0xC8C8C8;
-    uint32_t clrValueText = 0x800000;
-    uint32_t clrLabelText = 0x000000;
-};

@@ -1,6 +1,8 @@
 #pragma once
 // What a market-by-price window keeps of the security it shows: its figures, and the five buy
 // and sell levels as received and as shown.
+#include "core/ColourRecords.h"
+
 #include <cstdint>
 
 struct MBP_LEVEL {
@@ -35,14 +37,3 @@ struct MBP_SECURITY_INFO {
     int64_t llTotalBuyQty = 0, llTotalSellQty = 0;
 };
 
-// The window's colours, in the order of the colour schemes (COLORREF 0x00BBGGRR).
-struct COLOR_MBP {
-    uint32_t clrBack = 0x009664;
-    uint32_t clrText = 0xFFFFFF;
-    uint32_t clrRiseBack = 0xFF0000;
-    uint32_t clrFallBack = 0x0000FF;
-    uint32_t clrRiseText = 0xFFFFFF;
-    uint32_t clrFallText = 0xFFFFFF;
-    uint32_t clrCurRowBack = 0x6496FF;
-    uint32_t clrCurRowText = 0xFFFFFF;
-};

@@ -31,16 +31,11 @@ int g_CriteriaEnabledFlags[18] = {};
 
 namespace {
 
-constexpr COLORREF Rgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 } // namespace
 
 CComInquiryWnd::CComInquiryWnd()
-    : m_crCaptionBk(Rgb(100, 150, 0))
-    , m_crCaptionText(0)
-    , m_crStatusBk(Rgb(255, 255, 100))
-    , m_crStatusText(0)
 {
     SetWindowType(kWindowType);
     SetSlotCounts(kCriteriaCount, 0, kStaticCount);
@@ -165,6 +160,12 @@ void CComInquiryWnd::ShowTask(bool show)
 
 // --- Colours --------------------------------------------------------------------------------------
 
+void CComInquiryWnd::TakeDefaultColours(const COLOR_INQUIRY* defaults)
+{
+    if (defaults)
+        m_Colours = *defaults;
+}
+
 void CComInquiryWnd::ApplyColours()
 {
     setAutoFillBackground(true);
@@ -181,6 +182,8 @@ void CComInquiryWnd::ApplyColours()
         sp.setColor(QPalette::Window, ToQColor(status ? m_crStatusBk : m_crCaptionBk));
         s->setPalette(sp);
         s->setAutoFillBackground(true);
+        // A static paints with its own pair, not its palette.
+        s->SetColours(status ? m_crStatusText : m_crCaptionText, status ? m_crStatusBk : m_crCaptionBk);
     }
     // An enabled field is white; a disabled one is drawn like a static on grey.
     for (int i = 0; i < kCriteriaCount; ++i)
@@ -334,6 +337,10 @@ LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_APPLY_COLOURS:
+        ApplyColours();
+        update();
+        return 0;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
         if (id == SysConfigCommand || id == CaptionCommand) {

@@ -7,6 +7,7 @@
 #include "core/WindowTypes.h"
 #include "inquiries/CPrimaryInquiry.h"
 #include "inquiries/InquiryCriteria.h"
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ class QContextMenuEvent;
 // the family: enabling again in any of them acts on the union and clears it.
 extern int g_CriteriaEnabledFlags[18];
 
-class CComInquiryWnd : public CMDIChildView
+class CComInquiryWnd : public CMDIChildView, public IColourWindow
 {
     Q_OBJECT
 public:
@@ -55,6 +56,11 @@ public:
     void CloseTask() override;
     void Validate(UINT index) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_INQUIRY& Colours() const { return m_Colours; }
+    // A new window of a kind that starts from the session's default record copies it here (a
+    // null record keeps the built-in colours).
+    void TakeDefaultColours(const COLOR_INQUIRY* defaults);
 
     // --- Used by the derived windows -------------------------------------------------------------
     void EnableCriteriaControls(BOOL enable);
@@ -117,12 +123,17 @@ protected:
     void EnableField(int field, bool enable);
     void FocusField(int field);
     void ShowTask(bool show);
-    void ApplyColours();
+    // Takes the colour block into the window and its statics; a derived window with controls
+    // of its own colours them too.
+    virtual void ApplyColours();
 
-    COLORREF m_crCaptionBk;
-    COLORREF m_crCaptionText;
-    COLORREF m_crStatusBk;
-    COLORREF m_crStatusText;
+    // The colour block, shared by every inquiry window of the family: background, text, status
+    // (error line) background and status text.
+    COLOR_INQUIRY m_Colours{KzRgb(100, 150, 0), KzRgb(0, 0, 0), KzRgb(255, 255, 100), KzRgb(0, 0, 0)};
+    COLORREF& m_crCaptionBk = m_Colours.clrBack;
+    COLORREF& m_crCaptionText = m_Colours.clrText;
+    COLORREF& m_crStatusBk = m_Colours.clrErrorBack;
+    COLORREF& m_crStatusText = m_Colours.clrErrorText;
     int m_bRequestPending = 0;
     float m_fScale = 1.0f;
     int m_nInquiryKind = -1;

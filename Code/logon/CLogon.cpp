@@ -16,6 +16,7 @@
 #include "shell/KeyDescription.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
+#include "platform/KzWindowMessages.h"
 #include "logon/LogonDefaults.h"
 #include "shell/LogonHooks.h"
 #include "logon/MasterFileUpload.h"
@@ -132,6 +133,7 @@ public:
         setAutoFillBackground(false);
     }
     const QString& Drawn() const { return m_strDrawn; }
+    Role GetRole() const { return m_Role; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -140,7 +142,7 @@ protected:
         p.setFont(font());
         switch (m_Role) {
         case Label:
-            p.setPen(kz::controls::ToQColor(isEnabled() ? kWhite : kLabelDisabled));
+            p.setPen(kz::controls::ToQColor(isEnabled() ? GetTextColor() : kLabelDisabled));
             p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_strDrawn);
             break;
         case Status:
@@ -148,7 +150,7 @@ protected:
             p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
             break;
         case Centred:
-            p.setPen(kz::controls::ToQColor(kWhite));
+            p.setPen(kz::controls::ToQColor(GetTextColor()));
             p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
             break;
         }
@@ -447,6 +449,9 @@ void CLogon::Validate(UINT controlId)
 LRESULT CLogon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_APPLY_COLOURS:
+        ApplyColours();
+        return 0;
     case WM_TIMER:
         // A tick that was already queued when the timer was stopped belongs to a wait that
         // has ended.
@@ -1075,6 +1080,18 @@ void CLogon::focusInEvent(QFocusEvent* e)
     QWidget* dealer = GetControl(kDealerId);
     if (dealer && dealer->isVisible() && dealer->isEnabled())
         dealer->setFocus(Qt::OtherFocusReason);
+}
+
+void CLogon::ApplyColours()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kz::controls::ToQColor(m_Colours.clrBack));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    for (CGStatic* s : m_Statics)
+        if (auto* text = dynamic_cast<LogonStatic*>(s); text && text->GetRole() != LogonStatic::Status)
+            text->SetColours(m_Colours.clrText, 0);
+    update();
 }
 
 void CLogon::paintEvent(QPaintEvent* e)

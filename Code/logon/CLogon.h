@@ -7,6 +7,7 @@
 // reports the logon complete it stores the password digest and marks the market logged on.
 #include "logon/CLogonHelper.h"
 #include "shell/CMDIChildView.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ struct LogonWindowServices {
     std::function<void()> refreshFullMessageWindow;
 };
 
-class CLogon : public CMDIChildView {
+class CLogon : public CMDIChildView, public IColourWindow {
 public:
     static constexpr int kWindowType = WindowType::Logon;
     static constexpr UINT_PTR kLogonTimerId = 100;
@@ -114,6 +115,8 @@ public:
     void CloseTask() override;
     void Validate(UINT controlId) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_LOGON& Colours() const { return m_Colours; }
 
     // --- Buttons ---------------------------------------------------------------------------------
     void OnConfirm();
@@ -160,6 +163,9 @@ protected:
 
 private:
     void CreateControls();
+    // The form's background and the text of its labels, greeting, banners and version line (the
+    // status line keeps its green).
+    void ApplyColours();
     void LayoutForm(int width);
     bool CheckUserId();
     bool CheckMemberId();
@@ -181,6 +187,7 @@ private:
     void OffsetPassword(const char* text, std::array<unsigned char, 8>& out, int& length) const;
     bool ConfigurationPresent(int market) const;
 
+    COLOR_LOGON m_Colours{KzRgb(165, 164, 143), KzRgb(255, 255, 255)};
     QString m_strUserId;
     QString m_strMemberId;
     std::array<unsigned char, 8> m_NewPwdKept{};

@@ -105,11 +105,11 @@ CMarketWatch::CMarketWatch()
     m_Colours[FallBk] = Rgb(255, 0, 0);
     m_Colours[RiseText] = Rgb(255, 255, 255);
     m_Colours[FallText] = Rgb(255, 255, 255);
-    m_Colours[CurrentRowBk] = Rgb(100, 150, 0);
+    m_Colours[CurrentRowBk] = Rgb(240, 0, 240);
     m_Colours[SelectionBk] = kz::controls::FromQColor(palette().color(QPalette::Highlight));
-    m_Colours[SelectionText] = Rgb(255, 255, 255);
+    m_Colours[SelectionText] = kz::controls::FromQColor(palette().color(QPalette::HighlightedText));
+    m_Colours[GridLine] = m_Colours[SelectionBk];
     m_Colours[KeyBk] = Rgb(100, 150, 0);
-    m_Colours[GridLine] = Rgb(81, 81, 81);
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
     RestoreColumnLayout();
@@ -225,6 +225,9 @@ void CMarketWatch::SetColumnAlignments()
             for (int r = 0; r < m_pGrid->GetRowCount(); ++r)
                 m_pGrid->SetCellAlignment(r, c, 1);
 }
+
+// The colour scheme copies the block as one record.
+static_assert(sizeof(CMarketWatch::m_Colours) == sizeof(COLOR_MKTWATCH));
 
 void CMarketWatch::ApplyColours()
 {

@@ -9,6 +9,7 @@
 #include "marketwatch/MarketWatchRecords.h"
 #include "controls/ControlNotify.h"
 #include "core/WindowTypes.h"
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
 #include <QRect>
@@ -25,7 +26,7 @@ class CGEdit;
 struct ldb_security_info;
 struct ldb_watch_info;
 
-class CMarketWatch : public CMDIChildView {
+class CMarketWatch : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::MarketWatch;
@@ -55,9 +56,10 @@ public:
     // Pane commands: 500 + 5k + i opens (k 0), closes (1) or deletes (2) the pane at list position i.
     static constexpr int kPaneCommandBase = 500;
 
-    // Colours (0x00BBGGRR), in the order of the window's colour record.
+    // Colours (0x00BBGGRR), in the order of the window's colour record (COLOR_MKTWATCH): the
+    // current row is the "Row Selector", the index-key rows take the "Indicator Highlight".
     enum Colour { Background, Text, RiseBk, FallBk, RiseText, FallText, CurrentRowBk, SelectionBk, SelectionText,
-                  KeyBk, GridLine, ColourCount };
+                  GridLine, KeyBk, ColourCount };
 
     CMarketWatch();
     ~CMarketWatch() override;
@@ -220,7 +222,11 @@ public:
     static bool DeletingPane() { return s_bDeletingPane; }
     static void SetRowsLoaded(bool loaded) { s_bRowsLoaded = loaded; }
 
+    // The colour block, laid out as COLOR_MKTWATCH.
     COLORREF m_Colours[ColourCount] = {};
+    void* ColourBlock() override { return m_Colours; }
+    // The pane id the watch was created with: its place in colour schemes.
+    int ColourWatchNumber() const override { return m_nPane; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

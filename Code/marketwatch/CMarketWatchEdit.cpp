@@ -58,6 +58,7 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
+    case WM_APPLY_COLOURS: ApplyColours(); return 0;
     case WM_INDEX_DATA:
         CUtilBlocks::ConsumeDataBlock(wParam, lParam,
                                       [this](const unsigned char* m, std::size_t n) { OnIndexData(m, n); });

@@ -105,16 +105,18 @@ void CFullMessageWindow::PlaceTabs()
 
 void CFullMessageWindow::ApplyColours()
 {
-    QPalette pal = m_pGrid->palette();
-    pal.setColor(QPalette::Base, kz::controls::ToQColor(m_crBack));
-    pal.setColor(QPalette::Text, kz::controls::ToQColor(m_crText));
-    pal.setColor(QPalette::Highlight, kz::controls::ToQColor(m_crBack));
-    pal.setColor(QPalette::HighlightedText, kz::controls::ToQColor(m_crText));
-    m_pGrid->setPalette(pal);
+    // The style sheet first: changing it puts back the palette the grid had when it was first
+    // styled, which would undo new colours set before it.
     m_pGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; }")
-                               .arg(kz::controls::ToQColor(m_bShowGrid ? m_crGridLines : m_crBack).name()));
+                               .arg(kz::controls::ToQColor(m_bShowGrid ? m_Colours.clrGridLines : m_Colours.clrBack).name()));
+    QPalette pal = m_pGrid->palette();
+    pal.setColor(QPalette::Base, kz::controls::ToQColor(m_Colours.clrBack));
+    pal.setColor(QPalette::Text, kz::controls::ToQColor(m_Colours.clrText));
+    pal.setColor(QPalette::Highlight, kz::controls::ToQColor(m_Colours.clrBack));
+    pal.setColor(QPalette::HighlightedText, kz::controls::ToQColor(m_Colours.clrText));
+    m_pGrid->setPalette(pal);
     for (int tab = 0; tab < m_pTabs->count(); ++tab)
-        m_pTabs->SetTabColor(tab, m_crBack, m_crText);
+        m_pTabs->SetTabColor(tab, m_Colours.clrBack, m_Colours.clrText);
 }
 
 QString CFullMessageWindow::GetRowText(int row) const
@@ -292,7 +294,7 @@ void CFullMessageWindow::UpdateMarketTabs()
         while (m_pTabs->count() > markets)
             m_pTabs->removeTab(m_pTabs->count() - 1);
         while (m_pTabs->count() < markets)
-            m_pTabs->SetTabColor(m_pTabs->addTab(QString()), m_crBack, m_crText);
+            m_pTabs->SetTabColor(m_pTabs->addTab(QString()), m_Colours.clrBack, m_Colours.clrText);
         int tab = 0;
         for (int m = 0; m < 2; ++m)
             if (gApp.m_MarketSession[m].m_bLoggedOn) {
@@ -530,6 +532,10 @@ LRESULT CFullMessageWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 {
     if (message == WM_COMMAND && wParam >= 1 && wParam <= 13) {
         OnMenuCommand(int(wParam));
+        return 0;
+    }
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
         return 0;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);

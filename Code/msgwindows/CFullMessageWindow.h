@@ -5,6 +5,7 @@
 // or the market tabs, narrows the lines with the filter (F), and prints (P), exports (E) or
 // copies (C) the whole filtered journal, the selection or the page; G shows or hides the grid
 // lines and U opens the System Configuration.
+#include "core/ColourRecords.h"
 #include "localdb/ldb_callbacks.h"
 #include "msgwindows/COffLineFilter.h"
 #include "platform/KzTypes.h"
@@ -17,7 +18,7 @@
 class CKPTabCtrl;
 class QTableWidget;
 
-class CFullMessageWindow : public CMDIChildView {
+class CFullMessageWindow : public CMDIChildView, public IColourWindow {
 public:
     static constexpr int kWindowType = 10;
     enum Command {
@@ -63,9 +64,8 @@ public:
     // The market of a tab, -1 for none.
     int GetTabMarket(int tab) const { return tab == 0 || tab == 1 ? m_nTabMarket[tab] : -1; }
     // The window's colour block ("BackGround", "ForeGround", "Grid Lines").
-    COLORREF m_crBack = 0xFF0000;   // (0, 0, 255)
-    COLORREF m_crText = 0xFFFFFF;
-    COLORREF m_crGridLines = 0xFFFFFF;
+    COLOR_FULLMSGDISPLAY m_Colours{KzRgb(0, 0, 255), KzRgb(255, 255, 255), KzRgb(255, 255, 255)};
+    void* ColourBlock() override { return &m_Colours; }
     void ApplyColours();
 
 protected:

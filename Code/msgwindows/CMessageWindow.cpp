@@ -2,6 +2,7 @@
 
 #include "msgwindows/CMessageOutput.h"
 #include "msgwindows/COnLineFilterDlg.h"
+#include "controls/ControlNotify.h"
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
@@ -22,6 +23,9 @@
 #include <cstring>
 
 namespace {
+
+// The market whose text colour a row shows.
+constexpr int kRowMarketRole = Qt::UserRole + 1;
 constexpr int kMaxLineText = MESSAGE_WINDOW_RING::kChars - 1;
 
 std::function<COnLineFilter*(int)>& FilterProvider()
@@ -67,9 +71,6 @@ COnLineFilter* CMessageWindow::GetOnLineFilter(int kind)
 CMessageWindow::CMessageWindow()
 {
     SetWindowType(kWindowType);
-    m_crLine[0] = QColor(0, 0, 160);
-    m_crLine[1] = QColor(0, 110, 0);
-    m_crBack = QColor(Qt::white);
     m_pGrid = new QTableWidget(kGridRows, 1, this);
     m_pGrid->setObjectName(QStringLiteral("MessageLines"));
     m_pGrid->horizontalHeader()->hide();
@@ -83,7 +84,8 @@ CMessageWindow::CMessageWindow()
     m_pGrid->verticalHeader()->setMinimumSectionSize(1);
     m_pGrid->verticalHeader()->setDefaultSectionSize(16);
     for (int r = 0; r < kGridRows; ++r)
-        SetRow(r, QString(), m_crLine[0], false);
+        SetRow(r, QString(), 0, false);
+    ApplyColours();
     m_pGrid->installEventFilter(this);
 }
 
@@ -140,12 +142,13 @@ int CMessageWindow::GetVisibleRows() const
     return outer == kRaisedHeight ? kGridRows : 2;
 }
 
-void CMessageWindow::SetRow(int row, const QString& text, const QColor& colour, bool centred)
+void CMessageWindow::SetRow(int row, const QString& text, int market, bool centred)
 {
     if (row < 0 || row >= m_pGrid->rowCount())
         return;
     auto* item = new QTableWidgetItem(text);
-    item->setForeground(colour);
+    item->setData(kRowMarketRole, market);
+    item->setForeground(GetLineColour(market));
     item->setTextAlignment(centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
     m_pGrid->setItem(row, 0, item);
 }
@@ -155,7 +158,7 @@ void CMessageWindow::ClearMessageLines()
     if (DownloadInProgress())
         return;
     for (int r = 0; r < kGridRows; ++r)
-        SetRow(r, QString(), m_crLine[0], false);
+        SetRow(r, QString(), 0, false);
 }
 
 void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
@@ -175,25 +178,30 @@ void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
         int market = -1;
         const char* line = m_Ring.Newest(i, &market);
         const QString text = QString::fromLatin1(line, int(strnlen(line, kMaxLineText)));
-        SetRow(rows - 1 - i, text, GetLineColour(market == 1 ? 1 : 0), false);
+        SetRow(rows - 1 - i, text, market == 1 ? 1 : 0, false);
         m_arrShown.append(text);
     }
 }
 
 void CMessageWindow::ShowCentredText(const QString& text, int market)
 {
-    SetRow(0, text, GetLineColour(market), true);
+    SetRow(0, text, market, true);
 }
 
 QColor CMessageWindow::GetLineColour(int market) const
 {
-    return market == 0 || market == 1 ? m_crLine[market] : QColor(Qt::black);
+    if (market == 0 || market == 1)
+        return kz::controls::ToQColor(market == 0 ? m_Colours.clrTextCM : m_Colours.clrTextZORA);
+    return QColor(Qt::black);
 }
 
 void CMessageWindow::SetLineColour(int market, const QColor& colour)
 {
-    if (market == 0 || market == 1)
-        m_crLine[market] = colour;
+    const COLORREF value = KzRgb(unsigned(colour.red()), unsigned(colour.green()), unsigned(colour.blue()));
+    if (market == 0)
+        m_Colours.clrTextCM = value;
+    else if (market == 1)
+        m_Colours.clrTextZORA = value;
 }
 
 void CMessageWindow::RepaintLines()
@@ -359,10 +367,25 @@ void CMessageWindow::contextMenuEvent(QContextMenuEvent* e)
     delete menu;
 }
 
+void CMessageWindow::ApplyColours()
+{
+    QPalette pal = m_pGrid->palette();
+    pal.setColor(QPalette::Base, kz::controls::ToQColor(m_Colours.clrBack));
+    m_pGrid->setPalette(pal);
+    for (int r = 0; r < m_pGrid->rowCount(); ++r)
+        if (QTableWidgetItem* item = m_pGrid->item(r, 0))
+            item->setForeground(GetLineColour(item->data(kRowMarketRole).toInt()));
+    m_pGrid->viewport()->update();
+}
+
 LRESULT CMessageWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MESSAGE_LINE)
         return OnMessageLine(wParam, lParam);
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
+        return 0;
+    }
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
 #include "platform/KzWindowMessages.h"
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 #include "hostmsg/IMessageWindow.h"
 
@@ -22,7 +23,7 @@ class COnLineFilter;
 class QMenu;
 class QTableWidget;
 
-class CMessageWindow : public CMDIChildView, public IMessageWindow {
+class CMessageWindow : public CMDIChildView, public IMessageWindow, public IColourWindow {
 public:
     static constexpr int kWindowType = WindowType::MessageWindow;
     static constexpr int kGridRows = 12;
@@ -61,6 +62,8 @@ public:
 
     void GetDefaultPlacement() override;
     int GetWindowId() override { return 4000; }
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_MESSAGE& Colours() const { return m_Colours; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // WM_MESSAGE_LINE: adds the lines to the ring and redraws (unless a download runs).
@@ -93,14 +96,17 @@ protected:
 
 private:
     static bool DownloadInProgress();
-    void SetRow(int row, const QString& text, const QColor& colour, bool centred);
+    // A row in the text colour of `market`, which the row keeps for later colour changes.
+    void SetRow(int row, const QString& text, int market, bool centred);
+    // Takes the colour block into the grid and every row.
+    void ApplyColours();
     // Grid rows s..e (ordered) as indexes of m_arrShown, oldest first; rows without a line are
     // left out.
     QStringList LinesOfRows(int first, int last) const;
 
     MESSAGE_WINDOW_RING m_Ring;
-    QColor m_crLine[2];
-    QColor m_crBack;
+    // Background, capital-market line text, lending-market line text.
+    COLOR_MESSAGE m_Colours{KzRgb(0, 0, 0), KzRgb(162, 244, 166), KzRgb(255, 146, 100)};
     QStringList m_arrShown;
     int m_nWindowIndex = 0;
     QTableWidget* m_pGrid = nullptr;

@@ -350,6 +350,9 @@ bool COrderWindow::IsBuySide() const
     return m_pInitData && (m_pInitData->nSide == 1 || m_pInitData->nSide == 9);
 }
 
+// The colour scheme copies the block as one record.
+static_assert(sizeof(COrderWindow::m_OrderColours) == sizeof(COLOR_ORDER));
+
 void COrderWindow::ApplySideColours()
 {
     const bool buy = IsBuySide();
@@ -364,11 +367,16 @@ void COrderWindow::ApplySideColours()
             continue;
         QPalette sp = s->palette();
         const bool error = n == sErrorLine;
-        sp.setColor(QPalette::Window, ToColor(m_OrderColours[error ? (buy ? BuyErrBk : SellErrBk) : (buy ? BuyBk : SellBk)]));
-        sp.setColor(QPalette::WindowText,
-                    ToColor(m_OrderColours[error ? (buy ? BuyErrText : SellErrText) : (buy ? BuyText : SellText)]));
+        const COLORREF back = m_OrderColours[error ? (buy ? BuyErrBk : SellErrBk) : (buy ? BuyBk : SellBk)];
+        const COLORREF text = m_OrderColours[error ? (buy ? BuyErrText : SellErrText) : (buy ? BuyText : SellText)];
+        sp.setColor(QPalette::Window, ToColor(back));
+        sp.setColor(QPalette::WindowText, ToColor(text));
         s->setPalette(sp);
         s->setAutoFillBackground(true);
+        // A static paints with its own pair, not its palette; the error line follows the block,
+        // the captions keep the form's own colours.
+        if (error)
+            s->SetColours(text, back);
     }
     update();
 }
@@ -401,6 +409,7 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam);
+    case WM_APPLY_COLOURS: ApplySideColours(); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

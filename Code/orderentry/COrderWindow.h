@@ -9,6 +9,7 @@
 #include "core/WindowTypes.h"
 #include "hostmsg/OrderTradeTypes.h"
 #include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ class COrderZORA;
 struct ldb_instrument_info;
 struct ldb_security_info;
 
-class COrderWindow : public CMDIChildView {
+class COrderWindow : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::OrderWindow;
@@ -179,7 +180,9 @@ public:
     // Which order object the window makes (tests hand in their own helper and market values).
     static void SetOrderFactory(std::function<COrderZORA*()> factory);
 
+    // The colour block, laid out as COLOR_ORDER.
     COLORREF m_OrderColours[ColourCount];
+    void* ColourBlock() override { return m_OrderColours; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -32,6 +32,7 @@ namespace
 COrderStatusWin::RequestPoster g_poster;
 COrderStatusWin::ExportPathSource g_exportPath;
 int g_replyTimeoutMs = 30000;
+COrderStatusWin::ColourSource g_colourSource = nullptr;
 // The last order number asked for in each market; prefills every later opening.
 double g_lastOrderNo[2] = {};
 
@@ -56,13 +57,16 @@ QString Trimmed(const char* text)
 
 COrderStatusWin::COrderStatusWin()
 {
+    if (g_colourSource)
+        if (const COLOR_ORDSTAT* defaults = g_colourSource())
+            m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("COrderStatusWin"));
     SetSlotCounts(2, 0, 4);
-    CreateStatic(QStringLiteral("Mkt"), kStaticCentre, QRect(250, 40, 30, 15), this, 0, 0x000000, 0xC8C8C8, 0);
-    CreateStatic(QStringLiteral("Ord No"), kStaticCentre, QRect(345, 40, 30, 15), this, 0, 0x000000, 0xC8C8C8, 1);
-    CreateStatic(QStringLiteral("Order Status"), kStaticCentre, QRect(10, 2, 680, 15), this, 0, 0x000000, 0xC8C8C8, 2);
-    CreateStatic(QString(), kStaticCentre, QRect(0, 185, 700, 15), this, 0, 0x000000, 0xC8C8C8, 3);
+    CreateStatic(QStringLiteral("Mkt"), kStaticCentre, QRect(250, 40, 30, 15), this, 0, m_Colours.clrText, m_Colours.clrBack, 0);
+    CreateStatic(QStringLiteral("Ord No"), kStaticCentre, QRect(345, 40, 30, 15), this, 0, m_Colours.clrText, m_Colours.clrBack, 1);
+    CreateStatic(QStringLiteral("Order Status"), kStaticCentre, QRect(10, 2, 680, 15), this, 0, m_Colours.clrText, m_Colours.clrBack, 2);
+    CreateStatic(QString(), kStaticCentre, QRect(0, 185, 700, 15), this, 0, m_Colours.clrErrorText, m_Colours.clrErrorBack, 3);
     CreateEdit(QString(), kUpper, QRect(290, 40, 40, 15), this, MarketEdit, CGEdit::KindList);
     CreateEdit(QStringLiteral("Order no."), kPlain, QRect(385, 40, 150, 15), this, OrderNoEdit, CGEdit::KindDigits);
     if (auto* edit = qobject_cast<CGEdit*>(GetControl(OrderNoEdit)))
@@ -86,7 +90,29 @@ COrderStatusWin::COrderStatusWin()
     m_pReplyTimer = new QTimer(this);
     m_pReplyTimer->setSingleShot(true);
     connect(m_pReplyTimer, &QTimer::timeout, this, [this] { OnReplyTimeout(); });
+    ApplyColours();
     ShowState(0);
+}
+
+void COrderStatusWin::ApplyColours()
+{
+    const QColor back = kz::controls::ToQColor(m_Colours.clrBack), text = kz::controls::ToQColor(m_Colours.clrText);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::WindowText, text);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    for (QTableWidget* grid : m_pGrids) {
+        QPalette gp = grid->palette();
+        gp.setColor(QPalette::Base, back);
+        gp.setColor(QPalette::Text, text);
+        grid->setPalette(gp);
+    }
+    for (int n = 0; n < 4; ++n)
+        if (CGStatic* s = GetStatic(n))
+            s->SetColours(n == 3 ? m_Colours.clrErrorText : m_Colours.clrText,
+                          n == 3 ? m_Colours.clrErrorBack : m_Colours.clrBack);
+    update();
 }
 
 COrderStatusWin::~COrderStatusWin() = default;
@@ -94,6 +120,7 @@ COrderStatusWin::~COrderStatusWin() = default;
 void COrderStatusWin::SetRequestPoster(RequestPoster poster) { g_poster = std::move(poster); }
 void COrderStatusWin::SetExportPathSource(ExportPathSource source) { g_exportPath = std::move(source); }
 void COrderStatusWin::SetReplyTimeout(int milliseconds) { g_replyTimeoutMs = milliseconds; }
+void COrderStatusWin::SetDefaultColourSource(ColourSource source) { g_colourSource = source; }
 double COrderStatusWin::LastOrderNo(int market) { return market == 0 || market == 1 ? g_lastOrderNo[market] : 0.0; }
 
 QString COrderStatusWin::MessageText(int id)
@@ -501,6 +528,10 @@ LRESULT COrderStatusWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnReply(data, size);
         });
         return 1;
+    }
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
+        return 0;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }

@@ -4,6 +4,7 @@
 // host (control and inquiry users), and shows its security, entry details, terms, trades (three
 // at a time) and quantities in five grids. A host inquiry that gets no reply ends after a
 // time-out. The context menu prints, exports or copies what the grids show.
+#include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 #include "orderstatus/COrderStatusCM.h"
 #include "orderstatus/OrderStatusReport.h"
@@ -17,7 +18,7 @@
 class QTableWidget;
 class QTimer;
 
-class COrderStatusWin : public CMDIChildView
+class COrderStatusWin : public CMDIChildView, public IColourWindow
 {
     Q_OBJECT
 public:
@@ -44,6 +45,12 @@ public:
     void Submit() override;
     void CloseTask() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_ORDSTAT& Colours() const { return m_Colours; }
+    // Where a new window takes its first colours from: the session's default record of its kind.
+    // Without a source (or with a null record) it starts with the built-in colours.
+    using ColourSource = const COLOR_ORDSTAT* (*)();
+    static void SetDefaultColourSource(ColourSource source);
 
     // A reply 1031 as received from `market`'s side.
     void OnReply(const uint8_t* reply, std::size_t size);
@@ -74,7 +81,11 @@ private:
     void ClearTrades();
     void OnReplyTimeout();
     void SetCell(int grid, int row, int col, const QString& text);
+    // The window, its captions and grids in the background and text colours, the message line
+    // in the error line colours.
+    void ApplyColours();
 
+    COLOR_ORDSTAT m_Colours{KzRgb(244, 164, 211), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
     std::vector<ORDER_STATUS_ACTIVITY_REC> m_Activities;
     int m_nActivityIndex = -1;
     std::unique_ptr<COrderStatus> m_pOrderStatus;

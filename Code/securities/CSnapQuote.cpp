@@ -33,11 +33,11 @@
 
 namespace {
 
-constexpr COLORREF SnapRgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
-// The snap quote's colours: 1 background, 2 text, 7 grid lines.
-constexpr COLORREF kSnapBackground = SnapRgb(0, 0, 0);
-constexpr COLORREF kSnapText = SnapRgb(255, 255, 255);
-constexpr COLORREF kSnapGridLines = SnapRgb(128, 128, 128);
+CSnapQuote::ColourSource& SnapColourSource()
+{
+    static CSnapQuote::ColourSource source = nullptr;
+    return source;
+}
 constexpr UINT kSnapGridId = 1;
 constexpr std::uint32_t kSnapGridOptions = 0x44101;
 
@@ -94,15 +94,16 @@ CSnapQuote* CSnapQuote::Open()
     return w;
 }
 
+void CSnapQuote::SetDefaultColourSource(ColourSource source) { SnapColourSource() = source; }
+
 CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
 {
+    if (const ColourSource source = SnapColourSource())
+        if (const COLOR_SNAPQUOTE* defaults = source())
+            m_Colours = *defaults;
     setWindowTitle(QStringLiteral("Snap Quote"));
     setObjectName(QStringLiteral("CSnapQuote"));
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0, 0, 0));
-    p.setColor(QPalette::WindowText, QColor(255, 255, 255));
-    setPalette(p);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(2, 2, 2, 2);
     line->setSpacing(2);
@@ -123,9 +124,10 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
     m_pStatus = new QLabel(this);
     line->addWidget(m_pStatus, 1);
 
-    m_pGrid = new CGridCtrl(rect(), this, kSnapGridId, WS_CHILD | WS_TABSTOP, 1, 17, gApp.GetFont(3), kSnapText, kSnapBackground,
-                            kSnapText, kSnapBackground, QString(), kSnapGridOptions);
-    m_pGrid->SetGridLineColor(kSnapGridLines, 1);
+    m_pGrid = new CGridCtrl(rect(), this, kSnapGridId, WS_CHILD | WS_TABSTOP, 1, 17, gApp.GetFont(3), m_Colours.clrText,
+                            m_Colours.clrBack, m_Colours.clrText, m_Colours.clrBack, QString(), kSnapGridOptions);
+    m_pGrid->SetGridLineColor(GridLineColour(), 1);
+    ApplyColours();
     m_pGrid->EnableCellToolTips(1);
     m_pGrid->MoveColumn(2, 0);
     m_pGrid->MoveColumn(3, 1);
@@ -419,7 +421,7 @@ void CSnapQuote::ShowQuote(const Quote& q)
         m_pGrid->SetCellText(0, 12, QString::asprintf("%.2f", q.lastTradedPrice / 100.0), 1);
         m_pGrid->SetCellText(0, 13, QString(QLatin1Char(q.change)), 1);
         m_pGrid->SetRowSpanColumn(0, m_pGrid->GetColumnPosition(13));
-        m_pGrid->SetGridLineColor(kSnapGridLines, 1);
+        m_pGrid->SetGridLineColor(GridLineColour(), 1);
     }
     ShowCriteria(false);
     m_pGrid->setGeometry(rect());
@@ -456,7 +458,21 @@ void CSnapQuote::CopyToClipboard()
         QApplication::clipboard()->setMimeData(data);
 }
 
-bool CSnapQuote::IsGridShown() const { return m_pGrid->GetGridLineColor() != kSnapBackground; }
+bool CSnapQuote::IsGridShown() const { return m_pGrid->GetGridLineColor() != m_pGrid->GetBkColor(); }
+
+void CSnapQuote::ApplyColours()
+{
+    const bool shown = IsGridShown();
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kz::controls::ToQColor(m_Colours.clrBack));
+    p.setColor(QPalette::WindowText, kz::controls::ToQColor(m_Colours.clrText));
+    setPalette(p);
+    m_pGrid->SetTextColor(m_Colours.clrText);
+    m_pGrid->SetBkColor(m_Colours.clrBack);
+    m_pGrid->SetHighlightColorPair(m_Colours.clrText, m_Colours.clrBack, 0, nullptr, nullptr);
+    m_pGrid->SetGridLineColor(shown ? GridLineColour() : m_Colours.clrBack, 1);
+    update();
+}
 
 void CSnapQuote::contextMenuEvent(QContextMenuEvent*)
 {
@@ -499,7 +515,7 @@ void CSnapQuote::OnMenuCommand(int command)
     }
     case 53: {
         const bool shown = IsGridShown();
-        m_pGrid->SetGridLineColor(shown ? kSnapBackground : kSnapGridLines, 1);
+        m_pGrid->SetGridLineColor(shown ? m_Colours.clrBack : GridLineColour(), 1);
         break;
     }
     case 54: CopyToClipboard(); break;
@@ -547,6 +563,7 @@ LRESULT CSnapQuote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_OPEN_TASK: InitTask(int(wParam)); return 1;
+    case WM_APPLY_COLOURS: ApplyColours(); return 0;
     case WM_DATA_BLOCK:
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
             OnReply(int(wParam & 0xFF), data, size);

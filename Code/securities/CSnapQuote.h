@@ -4,6 +4,7 @@
 // line (or as a short descriptor after Esc); the quote comes from the stored market picture
 // when there is one, else from the host (1120 -> 1121).
 #include "controls/ControlOwner.h"
+#include "core/ColourRecords.h"
 #include "platform/KzWindow.h"
 #include "securities/SecurityMessages.h"
 
@@ -15,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 
-class CSnapQuote : public QWidget, public KzWindow, public ControlOwner
+class CSnapQuote : public QWidget, public KzWindow, public ControlOwner, public IColourWindow
 {
     Q_OBJECT
 public:
@@ -54,6 +55,13 @@ public:
     QString CellText(int column) const;
     int32_t CriteriaToken() const { return m_lToken; }
 
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_SNAPQUOTE& Colours() const { return m_Colours; }
+    // Where a new window takes its first colours from: the session's default record of its kind.
+    // Without a source (or with a null record) it starts with the built-in colours.
+    using ColourSource = const COLOR_SNAPQUOTE* (*)();
+    static void SetDefaultColourSource(ColourSource source);
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
 
@@ -81,7 +89,13 @@ private:
     void ShowQuote(const Quote& q);
     QString Indicator(int32_t token) const;
     void SetStatus(const QString& text);
+    // Takes the colour block into the window and the grid; the grid lines stay shown or hidden.
+    void ApplyColours();
+    // The seventh colour draws the grid lines.
+    COLORREF GridLineColour() const { return m_Colours.clrOther[4]; }
 
+    // Background and text; the seventh colour draws the grid lines.
+    COLOR_SNAPQUOTE m_Colours{KzRgb(100, 150, 0), KzRgb(0, 0, 0), {0, 0, 0, 0, KzRgb(128, 128, 128)}};
     QComboBox* m_pMarketType = nullptr;
     QComboBox* m_pInstrument = nullptr;
     QComboBox* m_pBookType = nullptr;

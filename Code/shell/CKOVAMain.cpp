@@ -8,6 +8,7 @@
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"
+#include "controls/ControlNotify.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
 #include "shell/resources/Accelerators.h"
@@ -332,9 +333,19 @@ void CKOVAMain::closeEvent(QCloseEvent* event)
     }
 }
 
+void CKOVAMain::ApplyColours()
+{
+    // The client area is the frame's central widget.
+    if (auto* client = qobject_cast<QMdiArea*>(centralWidget()))
+        client->setBackground(kz::controls::ToQColor(m_crFrame));
+}
+
 LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_APPLY_COLOURS:
+        ApplyColours();
+        return 0;
     case WM_BROADCAST_UP:
         return OnBroadcastUp(wParam);
     case WM_THREAD_CLOSE_USER_DB:

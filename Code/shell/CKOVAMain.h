@@ -5,6 +5,7 @@
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 
+#include "core/ColourRecords.h"
 #include "shell/CMainFrameChrome.h"
 #include "settings/CAppRegistry.h"
 
@@ -20,7 +21,7 @@ class QMenuBar;
 class QToolBar;
 class CKPlusThread;
 
-class CKOVAMain : public QMainWindow, public KzWindow {
+class CKOVAMain : public QMainWindow, public KzWindow, public IColourWindow {
 public:
     CKOVAMain();
     ~CKOVAMain() override;
@@ -120,6 +121,13 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The frame's two colours: the frame colour (kind 0) paints the MDI client area; the second
+    // frame colour (kind 101) travels with the schemes and themes and is kept, nothing paints it.
+    void* ColourBlock() override { return &m_crFrame; }
+    void* FramePictureColourBlock() { return &m_crFramePicture; }
+    COLORREF FrameColour() const { return m_crFrame; }
+    COLORREF FramePictureColour() const { return m_crFramePicture; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The frame covers the screen and cannot be moved.
@@ -128,6 +136,7 @@ protected:
 
 private:
     bool OnCreate();
+    void ApplyColours();
     // The second half of the logon set-up, from the windows of the logon window onwards.
     LRESULT FinishLogonComplete(int market);
     // Steps of the logon set-up. The second market's logon only brings back what made way for
@@ -154,6 +163,8 @@ private:
     int m_nLogoffCount = 0;
 
     QMdiArea* m_pMdiArea = nullptr;
+    COLORREF m_crFrame = KzRgb(0, 0, 0);
+    COLORREF m_crFramePicture = KzRgb(0, 0, 0);
     int m_nAcceleratorTable = 143;
     bool m_bLogonWindowRequested = false;
     bool m_bClosing = false;

@@ -6,7 +6,9 @@
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
+#include "controls/ControlNotify.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzWindowMessages.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "session/CAppSession.h"
@@ -134,7 +136,7 @@ void CGTicker::TimerTick()
 void CGTicker::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_crBackground);
+    p.fillRect(rect(), kz::controls::ToQColor(m_Colours.clrBack));
     p.setFont(m_font);
     const CTickerQueue::Picture pic = m_queue.Snapshot();
     const QFontMetrics fm(m_font);
@@ -146,7 +148,7 @@ void CGTicker::paintEvent(QPaintEvent*)
             break;
         if (from + e.width < 0 && pic.direction > 0)
             break;
-        p.setPen(e.colourFlag ? m_crFlagged : m_crOther);
+        p.setPen(kz::controls::ToQColor(e.colourFlag ? m_Colours.clrTick1 : m_Colours.clrTick2));
         p.drawText(from, baseline, QString::fromLatin1(e.text.c_str()));
         x += pic.direction < 0 ? e.width : -e.width;
     }
@@ -248,6 +250,10 @@ LRESULT CGTicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_COMMAND && (wParam & 0xFFFF) >= 1 && (wParam & 0xFFFF) <= 7) {
         OnMenuCommand(int(wParam & 0xFFFF));
         return 1;
+    }
+    if (message == WM_APPLY_COLOURS) {
+        update();
+        return 0;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }

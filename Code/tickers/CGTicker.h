@@ -3,6 +3,7 @@
 // new entry in by its own width; the speed follows the backlog (automatic) or the user (manual).
 // The ticker feed adds records from worker thread 5: the queue (CTickerQueue) has its own lock,
 // and the feed reaches a ticker only through WithTicker, which keeps the ticker alive meanwhile.
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 #include "tickers/CTickerQueue.h"
 #include "tickers/TickerRecord.h"
@@ -18,7 +19,7 @@
 class CKovaPlusDB;
 struct ldb_security_info;
 
-class CGTicker : public CMDIChildView {
+class CGTicker : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
     // Menu command ids of the popup menu.
@@ -43,10 +44,9 @@ public:
     CTickerQueue& Queue() { return m_queue; }
     bool IsAccepting() const { return m_accepting.load(); }
 
-    // Colour block: background, flagged entries, other entries.
-    QColor m_crBackground{0, 0, 128};
-    QColor m_crFlagged{255, 255, 0};
-    QColor m_crOther{0, 255, 64};
+    // Colour block: background, flagged entries ("Tick1"), other entries ("Tick2").
+    COLOR_TICKER m_Colours{KzRgb(0, 0, 128), KzRgb(255, 255, 0), KzRgb(0, 255, 64)};
+    void* ColourBlock() override { return &m_Colours; }
 
     // An order started on a ticker takes the first market watch's row (source type 20).
     BOOL GetOrderRecord(void* record) override;

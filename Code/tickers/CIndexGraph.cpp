@@ -2,6 +2,7 @@
 
 #include "tickers/IndexBroadcast.h"
 #include "config/colours/CColorScheme.h"
+#include "controls/ControlNotify.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"
@@ -142,6 +143,10 @@ LRESULT CIndexGraph::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_INDEX_DATA) {
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* m, size_t n) { OnIndexData(m, n); });
         return 1;
+    }
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
+        return 0;
     }
     if (message == WM_OPEN_TASK) {
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* m, size_t n) {
@@ -376,10 +381,10 @@ void CIndexGraph::PaintInto(QPainter& p, const QSize& size)
     const bool panel = m_panelWanted && size.width() >= 2 * kPanelWidth;
     const int chartRight = panel ? size.width() - kPanelWidth : size.width();
     if (panel)
-        p.fillRect(QRect(chartRight, 0, kPanelWidth, size.height()), m_colours[0]);
+        p.fillRect(QRect(chartRight, 0, kPanelWidth, size.height()), kz::controls::ToQColor(m_Colours.clrControlsBack));
     const QRect chart(0, 0, chartRight, size.height());
     if (m_strPicture.isEmpty()) {
-        p.fillRect(chart, m_colours[1]);
+        p.fillRect(chart, kz::controls::ToQColor(m_Colours.clrGraphBack));
     } else {
         // Read at every paint, so a changed file shows at once; a refused file leaves the chart
         // area as it is.
@@ -388,7 +393,7 @@ void CIndexGraph::PaintInto(QPainter& p, const QSize& size)
         if (!picture.isNull())
             p.drawImage(chart, picture, QRect(QPoint(0, 0), source));
     }
-    m_graph.SetAxisColours(m_colours[2], m_colours[3]);
+    m_graph.SetAxisColours(kz::controls::ToQColor(m_Colours.clrAxis), kz::controls::ToQColor(m_Colours.clrScale));
     QWidget* top = window();
     const QSize frame = top && top != this ? top->size() : QSize(1024, 768);
     m_graph.Draw(p, QRect(0, 0, size.width(), size.height()), panel ? 0 : 50, frame);
@@ -425,7 +430,11 @@ QImage CIndexGraph::ReadBitmapFile(const QString& path, QSize* source)
 void CIndexGraph::ApplyColours()
 {
     m_strPicture.clear();
-    m_graph.SetAxisColours(m_colours[2], m_colours[3]);
+    m_graph.SetAxisColours(kz::controls::ToQColor(m_Colours.clrAxis), kz::controls::ToQColor(m_Colours.clrScale));
+    QPalette panel = m_list->palette();
+    panel.setColor(QPalette::Base, kz::controls::ToQColor(m_Colours.clrControlsBack));
+    panel.setColor(QPalette::Text, kz::controls::ToQColor(m_Colours.clrText));
+    m_list->setPalette(panel);
     update();
 }
 

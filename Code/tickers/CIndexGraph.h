@@ -4,6 +4,7 @@
 // by dragging and returns by double-clicking, changes colours, hides the panel and the caption,
 // and sets the opacity; all of that persists in "INDEXGRAPH".
 #include "tickers/CGraph.h"
+#include "core/ColourRecords.h"
 #include "platform/KzWindow.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ class QDateTimeEdit;
 class QListWidget;
 class QPushButton;
 
-class CIndexGraph : public QWidget, public KzWindow {
+class CIndexGraph : public QWidget, public KzWindow, public IColourWindow {
     Q_OBJECT
 public:
     static constexpr int kPanelWidth = 115;
@@ -86,7 +87,9 @@ public:
     bool PanelShown() const;
 
     // The colour block: panel background, chart background, axis line, axis ticks, panel text.
-    QColor m_colours[5] = {Qt::black, QColor(200, 200, 200), Qt::black, Qt::black, Qt::white};
+    COLOR_INDEX_GRAPH m_Colours{KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0), KzRgb(0, 0, 0),
+                                KzRgb(255, 255, 255)};
+    void* ColourBlock() override { return &m_Colours; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

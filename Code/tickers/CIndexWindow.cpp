@@ -2,6 +2,7 @@
 
 #include "tickers/IndexBroadcast.h"
 #include "tickers/TickerHooks.h"
+#include "controls/ControlNotify.h"
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -43,9 +44,6 @@ std::function<void(const QString&)>& GraphOpener()
     static std::function<void(const QString&)> f;
     return f;
 }
-// Colours of the three highlight pairs (text, background): neutral, down, up.
-const QColor kPairText[3] = {QColor(255, 255, 255), QColor(255, 255, 255), QColor(255, 255, 255)};
-const QColor kPairBack[3] = {QColor(0, 0, 128), QColor(200, 0, 0), QColor(0, 128, 0)};
 } // namespace
 
 void CIndexWindow::AddIndexDataReceiver(IndexDataReceiver receiver)
@@ -100,6 +98,7 @@ CIndexWindow::CIndexWindow()
     });
     connect(&m_highlightTimer, &QTimer::timeout, this, [this] { DecrementHighlights(); });
     m_highlightTimer.start(1500);
+    ApplyColours();
 
     // The rows known from earlier broadcasts.
     std::vector<std::string> names;
@@ -133,6 +132,10 @@ LRESULT CIndexWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK)
         return OnDataBlock(wParam, lParam);
+    if (message == WM_APPLY_COLOURS) {
+        ApplyColours();
+        return 0;
+    }
     if (message == WM_COMMAND) {
         const int id = int(wParam & 0xFFFF);
         if (id == 101) {
@@ -241,11 +244,43 @@ void CIndexWindow::Refresh(bool highlight)
             }
             item->setText(texts[col]);
             const bool lit = col > 0 && m_highlight[size_t(row)] > 0;
-            item->setBackground(lit ? kPairBack[c.pair] : QBrush());
-            item->setForeground(lit ? kPairText[c.pair] : QBrush());
             item->setData(Qt::UserRole, lit ? c.pair : -1);
+            ColourItem(item, lit ? c.pair : -1);
         }
     }
+}
+
+void CIndexWindow::ColourItem(QTableWidgetItem* item, int pair) const
+{
+    COLORREF back = m_Colours.clrDataBack, text = m_Colours.clrDataText;
+    if (pair == 1) {
+        back = m_Colours.clrFallBack;
+        text = m_Colours.clrFallText;
+    } else if (pair == 2) {
+        back = m_Colours.clrRiseBack;
+        text = m_Colours.clrRiseText;
+    }
+    item->setBackground(kz::controls::ToQColor(back));
+    item->setForeground(kz::controls::ToQColor(text));
+}
+
+void CIndexWindow::ApplyColours()
+{
+    QPalette own = palette();
+    own.setColor(QPalette::Window, kz::controls::ToQColor(m_Colours.clrScreenBack));
+    own.setColor(QPalette::WindowText, kz::controls::ToQColor(m_Colours.clrScreenText));
+    setPalette(own);
+    setAutoFillBackground(true);
+    QPalette grid = m_pGrid->palette();
+    grid.setColor(QPalette::Base, kz::controls::ToQColor(m_Colours.clrDataBack));
+    grid.setColor(QPalette::Text, kz::controls::ToQColor(m_Colours.clrDataText));
+    m_pGrid->setPalette(grid);
+    for (int r = 0; r < m_pGrid->rowCount(); ++r)
+        for (int c = 0; c < m_pGrid->columnCount(); ++c)
+            if (QTableWidgetItem* item = m_pGrid->item(r, c))
+                ColourItem(item, item->data(Qt::UserRole).toInt());
+    m_pGrid->viewport()->update();
+    update();
 }
 
 int CIndexWindow::HighlightOf(int position) const

@@ -3,6 +3,7 @@
 // change. A narrow strip by default (one row, two arrows that rotate the rows); the full display
 // shows up to 20 rows. Every index broadcast updates the rows, colours them up or down, and goes
 // on, converted, to the windows that follow index values.
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 #include "tickers/CIndexRows.h"
 #include "tickers/CIndexWindowLayout.h"
@@ -15,9 +16,10 @@
 
 class QScrollBar;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 
-class CIndexWindow : public CMDIChildView {
+class CIndexWindow : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::IndexWindow;
@@ -39,6 +41,9 @@ public:
 
     CIndexWindow();
     ~CIndexWindow() override;
+
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_INDEX& Colours() const { return m_Colours; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // A host message (7207 handled, any other code ignored); the block is freed.
@@ -104,7 +109,14 @@ private:
     void ScrollTopRow(int delta);
     void ApplyColumnLayout(const QString& text);
     void ApplyRowLayout(const QString& text);
+    // Takes the colour block into the window, the grid and every cell.
+    void ApplyColours();
+    // A cell's colours: the data colours, or while lit its highlight pair (0 neutral, 1 down, 2 up).
+    void ColourItem(QTableWidgetItem* item, int pair) const;
 
+    // Screen, rise/fall highlight and data colours; the data colours also serve the neutral pair.
+    COLOR_INDEX m_Colours{KzRgb(200, 100, 50),  KzRgb(255, 255, 100), KzRgb(0, 0, 255),     KzRgb(255, 0, 0),
+                          KzRgb(255, 255, 255), KzRgb(255, 255, 255), KzRgb(0, 0, 0),       KzRgb(255, 255, 255)};
     CIndexRows m_rows;
     QTableWidget* m_pGrid = nullptr;
     QToolButton* m_btnUp = nullptr;

@@ -20,11 +20,6 @@ namespace {
 constexpr int kLineY[3] = {5, 23, 46};
 constexpr int kLineHeight = 14;
 
-constexpr COLORREF Colour(unsigned r, unsigned g, unsigned b)
-{
-    return COLORREF(r | (g << 8) | (b << 16));
-}
-
 struct Place {
     int line;
     int left;
@@ -78,7 +73,8 @@ CTradeWindow::CTradeWindow()
         CreateEdit(QString(), ES_UPPERCASE, Scaled(kFieldPlaces[i]), this, i, kind);
     }
     for (int i = 0; i < StaticCount; ++i)
-        CreateStatic(QString(), 0, Scaled(kStaticPlaces[i]), this, 0, Colour(255, 255, 255), Colour(6, 6, 152), i);
+        CreateStatic(QString(), 0, Scaled(kStaticPlaces[i]), this, 0, m_Colours.clrBuyText, m_Colours.clrBuyBack, i);
+    ApplyColours();
     SetStatic(SMarketCaption, QStringLiteral("MARKET"), false);
     SetStatic(STradeNumberCaption, QStringLiteral("TRADE NUMBER"), false);
     SetStatic(SStatusLeft, QString(), true);
@@ -146,12 +142,27 @@ int CTradeWindow::Action() const
 
 // --- Messages -------------------------------------------------------------------------------------
 
+void CTradeWindow::ApplyColours()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kz::controls::ToQColor(m_Colours.clrBuyBack));
+    pal.setColor(QPalette::WindowText, kz::controls::ToQColor(m_Colours.clrBuyText));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    for (int i = 0; i < StaticCount; ++i)
+        if (CGStatic* s = GetStatic(i))
+            s->SetColours(i == SMessage ? m_Colours.clrErrorText : m_Colours.clrBuyText,
+                          i == SMessage ? m_Colours.clrErrorBack : m_Colours.clrBuyBack);
+    update();
+}
+
 LRESULT CTradeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_OPEN_TASK: return OnOpenTask(wParam, lParam);
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
     case WM_TRADE_ACTION: return OnTradeAction(int(wParam), long(lParam));
+    case WM_APPLY_COLOURS: ApplyColours(); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -5,6 +5,7 @@
 // Acknowledgments of the host fill the status line.
 #include "hostmsg/OrderTradeTypes.h"
 #include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
 #include <memory>
@@ -12,7 +13,7 @@
 
 class CTrade;
 
-class CTradeWindow : public CMDIChildView {
+class CTradeWindow : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
     static constexpr int kWindowType = 22;
@@ -28,6 +29,8 @@ public:
     CTradeWindow();
     ~CTradeWindow() override;
 
+    void* ColourBlock() override { return &m_Colours; }
+    const COLOR_TRADE& Colours() const { return m_Colours; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Submit() override;
     void CloseTask() override;
@@ -67,7 +70,11 @@ private:
     void EnableField(int field, bool enable);
     void SetStatic(int slot, const QString& text, bool show);
     int Action() const;
+    // The form in the buy colours, the message line in the error line colours.
+    void ApplyColours();
 
+    COLOR_TRADE m_Colours{KzRgb(6, 6, 152),     KzRgb(255, 255, 255), KzRgb(178, 45, 4),
+                          KzRgb(255, 255, 255), KzRgb(255, 255, 255), KzRgb(255, 0, 0)};
     int m_nStage = 0;
     int m_bTradeLoaded = 0;
     std::unique_ptr<CTrade> m_pTrade;

@@ -369,7 +369,7 @@ TEST_F(MBOWindowTest, MenuOffersTheOppositeOfEachStateAndCommandsSwitchIt)
     EXPECT_EQ(text, 0u);
     EXPECT_EQ(bk, 0xFFFFFFu);
     window.Grid(CMBO::BuyGrid)->GetHighlightColorPair(&text, &bk, 2);
-    EXPECT_EQ(bk, 0u) << "the normal background";
+    EXPECT_EQ(bk, window.Colours().clrBack) << "the normal background";
     // "Hide &Header" while only one side shows its header; choosing it then shows both.
     window.Grid(CMBO::BuyGrid)->ShowHeader(1);
     window.Grid(CMBO::SellGrid)->ShowHeader(0);

@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include "controls/CGStatic.h"
+#include <QImage>
+#include <QPixmap>
 
 #include <cstring>
 #include <deque>
@@ -912,6 +916,23 @@ TEST_F(LogonWindowTest, FormIsLaidOutFromTheScreenSize)
     EXPECT_EQ(confirm.left(), 150);
     EXPECT_EQ(m_view->Button(CLogon::kExit)->geometry().left(), 550);
     EXPECT_EQ(m_view->GetStatic(CLogon::kStatusLine)->geometry().top(), confirm.top() + 100);
+}
+
+// The colour-changed message takes the record into the form's background and the text of its
+// labels and banners; the status line keeps its own green.
+TEST_F(LogonWindowTest, AppliedColoursPaintTheFormAndItsLabels)
+{
+    static_assert(ColourRecordBytes(CLogon::kWindowType) == sizeof(COLOR_LOGON));
+    CLogon* view = Open();
+    const COLOR_LOGON builtIn{KzRgb(165, 164, 143), KzRgb(255, 255, 255)};
+    EXPECT_TRUE(kztest::SameColours(view->Colours(), builtIn));
+    const COLORREF statusText = view->GetStatic(CLogon::kStatusLine)->GetTextColor();
+    const auto c = kztest::DistinctColours<COLOR_LOGON>();
+    kztest::ApplyColourRecord(*view, *view, c);
+    EXPECT_EQ(QColor(view->grab().toImage().pixel(2, 2)), kztest::AsQColor(c.clrBack));
+    for (int slot : {0, 1, int(CLogon::kGreeting), int(CLogon::kVersionLine)})
+        EXPECT_EQ(view->GetStatic(slot)->GetTextColor(), c.clrText) << slot;
+    EXPECT_EQ(view->GetStatic(CLogon::kStatusLine)->GetTextColor(), statusText);
 }
 
 } // namespace

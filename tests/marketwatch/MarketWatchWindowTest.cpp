@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include "controls/ControlNotify.h"
+#include <cstring>
 
 #include <memory>
 
@@ -455,4 +458,59 @@ TEST_F(MarketWatchWindowTest, RowKeysMoveToFilledRowsAndClearRows)
     EXPECT_EQ(g.GetRowPosition(6), g.GetRowCount() - 1);
     EXPECT_EQ(g.GetCurrentRow(), g.GetRowOrderArray()[5]);
     EXPECT_EQ(w.GetRowToken(2), 11u);
+}
+
+// The watch's colour block is a COLOR_MKTWATCH record: the colour-changed message takes it into
+// the grid (rise and fall pairs, current row, selection, grid lines, index-key rows) and the
+// window; a scheme knows each watch by its pane number.
+TEST_F(MarketWatchWindowTest, AppliedColoursReachTheGridAndTheWatchIsKnownByItsPane)
+{
+    static_assert(ColourRecordBytes(WindowType::MarketWatch) == sizeof(COLOR_MKTWATCH));
+    CMarketWatch& first = Open();
+    CMarketWatch& second = Open();
+    EXPECT_EQ(first.ColourWatchNumber(), first.GetPaneNumber());
+    EXPECT_EQ(second.ColourWatchNumber(), second.GetPaneNumber());
+    EXPECT_NE(first.ColourWatchNumber(), second.ColourWatchNumber());
+
+    const auto c = DistinctColours<COLOR_MKTWATCH>();
+    for (bool lines : {true, false}) {
+        CMarketWatch& w = lines ? first : second;
+        if (w.AreGridLinesShown() != lines)
+            w.OnMenuCommand(CMarketWatch::kCmdGridLines);
+        ASSERT_EQ(w.AreGridLinesShown(), lines);
+        ApplyColourRecord(w, w, c);
+        CGridCtrl& g = *w.GetGrid();
+        EXPECT_EQ(g.GetTextColor(), c.clrText);
+        EXPECT_EQ(g.GetBkColor(), c.clrBack);
+        COLORREF text = 0, back = 0;
+        g.GetHighlightColorPair(&text, &back, CMwPriceRules::kRise);
+        EXPECT_EQ(text, c.clrRiseText);
+        EXPECT_EQ(back, c.clrRiseBack);
+        g.GetHighlightColorPair(&text, &back, CMwPriceRules::kFall);
+        EXPECT_EQ(text, c.clrFallText);
+        EXPECT_EQ(back, c.clrFallBack);
+        g.GetHighlightColorPair(&text, &back, 3);
+        EXPECT_EQ(back, c.clrIndicator);
+        EXPECT_EQ(g.GetCurrentRowBkColor(), c.clrRowSelector);
+        EXPECT_EQ(g.GetSelectionBkColor(), c.clrSelectionBack);
+        EXPECT_EQ(g.GetSelectionTextColor(), c.clrSelectionText);
+        EXPECT_EQ(g.GetGridLineColor(), lines ? c.clrGridLines : c.clrBack) << "hidden lines stay hidden";
+        EXPECT_EQ(w.palette().color(QPalette::Window), AsQColor(c.clrBack));
+    }
+}
+
+TEST_F(MarketWatchWindowTest, StartsWithTheBuiltInColours)
+{
+    CMarketWatch& w = Open();
+    COLOR_MKTWATCH c;
+    std::memcpy(&c, w.ColourBlock(), sizeof c);
+    const COLORREF highlight = kz::controls::FromQColor(w.palette().color(QPalette::Highlight));
+    EXPECT_EQ(c.clrBack, KzRgb(0, 0, 0));
+    EXPECT_EQ(c.clrText, KzRgb(255, 255, 255));
+    EXPECT_EQ(c.clrRiseBack, KzRgb(0, 0, 255));
+    EXPECT_EQ(c.clrFallBack, KzRgb(255, 0, 0));
+    EXPECT_EQ(c.clrRowSelector, KzRgb(240, 0, 240));
+    EXPECT_EQ(c.clrSelectionBack, highlight);
+    EXPECT_EQ(c.clrSelectionText, kz::controls::FromQColor(w.palette().color(QPalette::HighlightedText)));
+    EXPECT_EQ(c.clrGridLines, highlight) << "the grid lines take the highlight colour";
 }

@@ -6,6 +6,8 @@
 #include "shell/CUtilSession.h"
 
 #include <QFile>
+#include <QTableWidget>
+#include "support/ColourBlocks.h"
 
 namespace kztest {
 namespace {
@@ -127,8 +129,8 @@ TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
 TEST_F(FullMessageWindowTest, MarketTabsFollowTheLoggedOnMarketsInTheWindowsColours)
 {
     wnd->resize(600, 300);
-    wnd->m_crBack = 0x123456;
-    wnd->m_crText = 0x00FF00;
+    wnd->m_Colours.clrBack = 0x123456;
+    wnd->m_Colours.clrText = 0x00FF00;
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     wnd->InitTask(0, 0);
     CKPTabCtrl* tabs = wnd->GetTabs();
@@ -155,6 +157,30 @@ TEST_F(FullMessageWindowTest, MarketTabsFollowTheLoggedOnMarketsInTheWindowsColo
     }
     wnd->OnKeyDown(Qt::Key_N);
     EXPECT_EQ(tabs->currentIndex(), 0) << "the tab follows the market";
+}
+
+// The colour-changed message takes the record into the lines, their grid lines and the tabs.
+TEST_F(FullMessageWindowTest, AppliedColoursReachTheLinesTheGridLinesAndTheTabs)
+{
+    static_assert(ColourRecordBytes(CFullMessageWindow::kWindowType) == sizeof(COLOR_FULLMSGDISPLAY));
+    ASSERT_TRUE(wnd->CreateEndpoint());
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    wnd->InitTask(0, 0);
+    const auto c = DistinctColours<COLOR_FULLMSGDISPLAY>();
+    for (bool grid : {false, true}) {
+        if (wnd->IsGridShown() != grid)
+            wnd->OnMenuCommand(CFullMessageWindow::GridLines);
+        ApplyColourRecord(*wnd, *wnd, c);
+        auto* lines = wnd->findChild<QTableWidget*>();
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->palette().color(QPalette::Base), AsQColor(c.clrBack));
+        EXPECT_EQ(lines->palette().color(QPalette::Text), AsQColor(c.clrText));
+        EXPECT_TRUE(lines->styleSheet().contains(AsQColor(grid ? c.clrGridLines : c.clrBack).name())) << grid;
+        ASSERT_TRUE(wnd->GetTabs()->HasTabColor(0));
+        EXPECT_EQ(wnd->GetTabs()->GetTabColor(0).bk, c.clrBack);
+        EXPECT_EQ(wnd->GetTabs()->GetTabColor(0).text, c.clrText);
+    }
+    wnd->DestroyWindow();
 }
 
 TEST_F(FullMessageWindowTest, ADownloadShowsOnlyItsNotice)

@@ -6,6 +6,11 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CUtility.h"
+#include "support/ColourBlocks.h"
+#include "controls/CGStatic.h"
+
+#include <QImage>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cstring>
@@ -862,3 +867,32 @@ TEST_F(OrderWindowTest, ANewInstrumentShapesTheContractOfItsMarket)
     EXPECT_EQ(window->Text(COrderWindow::fRemarks), "REMARKS");
     EXPECT_EQ(Edit(COrderWindow::fRemarks)->maxLength(), 21);
 }
+
+namespace order_colours_test {
+
+// The colour record has a buy and a sell half: the form and its error line take the half of the
+// order's side when the colour-changed message comes.
+TEST_F(OrderWindowTest, AppliedColoursFollowTheSideOfTheOrder)
+{
+    static_assert(ColourRecordBytes(COrderWindow::kWindowType) == sizeof(COLOR_ORDER));
+    const auto c = kztest::DistinctColours<COLOR_ORDER>();
+    struct Side {
+        i16 side;
+        COLORREF back, text, errorBack, errorText;
+    } sides[] = {{1, c.clrBuyBack, c.clrBuyText, c.clrBuyErrorBack, c.clrBuyErrorText},
+                 {2, c.clrSellBack, c.clrSellText, c.clrSellErrorBack, c.clrSellErrorText}};
+    for (const Side& s : sides) {
+        Open(Entry(s.side));
+        kztest::ApplyColourRecord(*window, *window, c);
+        EXPECT_EQ(window->palette().color(QPalette::Window), kztest::AsQColor(s.back)) << s.side;
+        EXPECT_EQ(window->palette().color(QPalette::WindowText), kztest::AsQColor(s.text)) << s.side;
+        CGStatic* error = window->GetStatic(COrderWindow::sErrorLine);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->GetBkColor(), s.errorBack) << s.side;
+        EXPECT_EQ(error->GetTextColor(), s.errorText) << s.side;
+        error->resize(std::max(error->width(), 10), std::max(error->height(), 10));
+        EXPECT_EQ(QColor(error->grab().toImage().pixel(2, 2)), kztest::AsQColor(s.errorBack)) << s.side;
+    }
+}
+
+} // namespace order_colours_test

@@ -4,9 +4,13 @@
 #include "orderstatus/COrderStatusWin.h"
 #include "platform/KzGlobalMem.h"
 #include "session/CAppSession.h"
+#include "controls/CGStatic.h"
+#include "support/ColourBlocks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QTableWidget>
 
 #include <cstdio>
@@ -202,3 +206,51 @@ TEST_F(OrderStatusWindowTest, OpeningFromAnOrderAlwaysShowsThatOrdersNumber)
     open(99999999.0, 7);
     EXPECT_EQ(COrderStatusWin::LastOrderNo(1), 1234567.0);
 }
+
+namespace order_status_colours_test {
+
+// The window, its captions and grids take the background and text colours, the message line
+// the error line colours.
+TEST_F(OrderStatusWindowTest, AppliedColoursReachTheCaptionsTheGridsAndTheMessageLine)
+{
+    static_assert(ColourRecordBytes(COrderStatusWin::kWindowType) == sizeof(COLOR_ORDSTAT));
+    ASSERT_TRUE(win->CreateEndpoint());
+    const auto c = kztest::DistinctColours<COLOR_ORDSTAT>();
+    kztest::ApplyColourRecord(*win, *win, c);
+    EXPECT_EQ(win->palette().color(QPalette::Window), kztest::AsQColor(c.clrBack));
+    for (int g = COrderStatusWin::SecurityGrid; g <= COrderStatusWin::QuantityGrid; ++g) {
+        EXPECT_EQ(win->GridAt(g)->palette().color(QPalette::Base), kztest::AsQColor(c.clrBack)) << g;
+        EXPECT_EQ(win->GridAt(g)->palette().color(QPalette::Text), kztest::AsQColor(c.clrText)) << g;
+    }
+    struct Slot {
+        int slot;
+        COLORREF back, text;
+    } statics[] = {{0, c.clrBack, c.clrText}, {2, c.clrBack, c.clrText}, {3, c.clrErrorBack, c.clrErrorText}};
+    for (const Slot& s : statics) {
+        CGStatic* st = win->GetStatic(s.slot);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->GetBkColor(), s.back) << s.slot;
+        EXPECT_EQ(st->GetTextColor(), s.text) << s.slot;
+    }
+    EXPECT_EQ(QColor(win->GetStatic(3)->grab().toImage().pixel(2, 2)), kztest::AsQColor(c.clrErrorBack));
+    win->DestroyWindow();
+}
+
+COLOR_ORDSTAT g_sessionColours{};
+const COLOR_ORDSTAT* SessionColours() { return &g_sessionColours; }
+
+TEST_F(OrderStatusWindowTest, ANewWindowTakesTheSessionRecordElseTheBuiltInOne)
+{
+    const COLOR_ORDSTAT builtIn{KzRgb(244, 164, 211), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
+    EXPECT_TRUE(kztest::SameColours(win->Colours(), builtIn));
+    g_sessionColours = kztest::DistinctColours<COLOR_ORDSTAT>();
+    COrderStatusWin::SetDefaultColourSource(SessionColours);
+    COrderStatusWin fresh;
+    COrderStatusWin::SetDefaultColourSource(nullptr);
+    EXPECT_TRUE(kztest::SameColours(fresh.Colours(), g_sessionColours));
+    EXPECT_EQ(fresh.GetStatic(3)->GetBkColor(), g_sessionColours.clrErrorBack);
+    EXPECT_EQ(fresh.GridAt(COrderStatusWin::OrderGrid)->palette().color(QPalette::Base),
+              kztest::AsQColor(g_sessionColours.clrBack));
+}
+
+} // namespace order_status_colours_test

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include <QImage>
+#include <QPixmap>
 
 using namespace kztest;
 using testhost::HostSnapQuote;
@@ -261,6 +264,43 @@ TEST_F(SnapQuoteTest, ContextMenuOffersTheGridItemsOnlyWithAQuoteAndHidesGridLin
     EXPECT_EQ(MenuTexts(m_snap->BuildContextMenu())[2], QStringLiteral("Show &Grid"));
     m_snap->OnMenuCommand(53);
     EXPECT_TRUE(m_snap->IsGridShown());
+}
+
+// Background and text reach the window and the quote's grid; the seventh colour draws the grid
+// lines, which stay hidden when the user hid them.
+TEST_F(SnapQuoteTest, AppliedColoursReachTheWindowAndTheGrid)
+{
+    static_assert(ColourRecordBytes(CSnapQuote::kWindowType) == sizeof(COLOR_SNAPQUOTE));
+    ASSERT_NE(m_snap->GetSafeHwnd(), nullptr);
+    const auto c = DistinctColours<COLOR_SNAPQUOTE>();
+    for (bool lines : {true, false}) {
+        if (m_snap->IsGridShown() != lines)
+            m_snap->OnMenuCommand(53);
+        ApplyColourRecord(*m_snap, *m_snap, c);
+        EXPECT_EQ(m_snap->palette().color(QPalette::Window), AsQColor(c.clrBack));
+        EXPECT_EQ(m_snap->palette().color(QPalette::WindowText), AsQColor(c.clrText));
+        EXPECT_EQ(m_snap->Grid()->GetBkColor(), c.clrBack);
+        EXPECT_EQ(m_snap->Grid()->GetTextColor(), c.clrText);
+        EXPECT_EQ(m_snap->Grid()->GetGridLineColor(), lines ? c.clrOther[4] : c.clrBack);
+        EXPECT_EQ(m_snap->IsGridShown(), lines);
+    }
+    m_snap->Grid()->hide();
+    EXPECT_EQ(QColor(m_snap->grab().toImage().pixel(m_snap->width() - 2, m_snap->height() - 2)), AsQColor(c.clrBack));
+}
+
+COLOR_SNAPQUOTE g_snapDefaults{};
+const COLOR_SNAPQUOTE* SnapDefaults() { return &g_snapDefaults; }
+
+TEST_F(SnapQuoteTest, ANewWindowTakesTheSessionRecordElseTheBuiltInOne)
+{
+    EXPECT_EQ(m_snap->Colours().clrBack, KzRgb(100, 150, 0));
+    EXPECT_EQ(m_snap->Colours().clrText, KzRgb(0, 0, 0));
+    g_snapDefaults = DistinctColours<COLOR_SNAPQUOTE>();
+    CSnapQuote::SetDefaultColourSource(SnapDefaults);
+    CSnapQuote fresh;
+    CSnapQuote::SetDefaultColourSource(nullptr);
+    EXPECT_TRUE(SameColours(fresh.Colours(), g_snapDefaults));
+    EXPECT_EQ(fresh.Grid()->GetBkColor(), g_snapDefaults.clrBack);
 }
 
 } // namespace

@@ -9,6 +9,11 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 #include "FramesFixture.h"
+#include "support/ColourBlocks.h"
+#include <QImage>
+#include <QMdiArea>
+#include <QPixmap>
+#include <cstring>
 
 #include <QAction>
 #include <QApplication>
@@ -489,6 +494,30 @@ TEST_F(Chrome_, ActiveTaskWindowSeesCommandsFirst)
     EXPECT_EQ(view->seen, (std::vector<int>{CommandId::NotAvailable, ID_EDIT_COPY, CommandId::TradeNotification}));
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_EQ(gApp.m_bTradeNotification, 1);
+}
+
+// The frame's colour (kind 0) paints the MDI client area; the second frame colour (kind 101) is a
+// block of its own that the message leaves as it is.
+TEST_F(Chrome_, FrameColourPaintsTheClientArea)
+{
+    static_assert(ColourRecordBytes(ColourKind::Frame) == sizeof(COLORREF));
+    static_assert(ColourRecordBytes(ColourKind::FramePicture) == sizeof(COLORREF));
+    CKOVAMain frame;
+    ASSERT_TRUE(frame.CreateEndpoint());
+    auto* client = new QMdiArea;
+    frame.setCentralWidget(client);
+    EXPECT_EQ(frame.FrameColour(), KzRgb(0, 0, 0));
+    EXPECT_EQ(frame.FramePictureColour(), KzRgb(0, 0, 0));
+    EXPECT_NE(frame.ColourBlock(), frame.FramePictureColourBlock());
+    const COLORREF colour = kztest::DistinctColour(0), picture = kztest::DistinctColour(1);
+    std::memcpy(frame.FramePictureColourBlock(), &picture, sizeof picture);
+    kztest::ApplyColourRecord(frame, frame, colour);
+    EXPECT_EQ(client->background().color(), kztest::AsQColor(colour));
+    EXPECT_EQ(frame.FrameColour(), colour);
+    EXPECT_EQ(frame.FramePictureColour(), picture);
+    client->resize(200, 100);
+    EXPECT_EQ(QColor(client->grab().toImage().pixel(100, 50)), kztest::AsQColor(colour));
+    frame.DestroyWindow();
 }
 
 } // namespace

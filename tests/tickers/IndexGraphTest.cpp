@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include "core/WindowTypes.h"
 
 using namespace kztest;
 using testhost::IndexFigures;
@@ -72,7 +74,7 @@ TEST_F(IndexGraphTest, OpensWithTheIndicesListedAndNothingCharted)
     EXPECT_EQ(CIndexGraph::GraphToWall(m_graph->To()).time(), QTime(15, 30, 0));
     const QImage img = m_graph->Render();
     EXPECT_EQ(CountColour(img, IndexGraphPalette(0), ChartArea()), 0);
-    EXPECT_EQ(QColor(img.pixel(400, 200)), QColor(200, 200, 200));
+    EXPECT_EQ(QColor(img.pixel(400, 200)), QColor(Qt::white)); // the built-in graph background
     EXPECT_EQ(QColor(img.pixel(790, 400)), QColor(Qt::black)); // the panel
 }
 
@@ -261,6 +263,7 @@ TEST_F(IndexGraphTest, TheBackgroundPictureComesFromTheSettingsAndIsCheckedFirst
     EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(Qt::white)) << "left unpainted";
 
     ASSERT_TRUE(m_graph->ApplySettingsText(withPicture(good)));
+    m_graph->m_Colours.clrGraphBack = KzRgb(200, 200, 200);
     m_graph->ApplyColours();
     EXPECT_TRUE(m_graph->PicturePath().isEmpty());
     EXPECT_EQ(QColor(m_graph->Render().pixel(inChart)), QColor(200, 200, 200));
@@ -277,6 +280,19 @@ TEST_F(IndexGraphTest, Picture)
         ASSERT_TRUE(shot.save(QDir(dir).filePath("index-graph.png")));
     }
     EXPECT_GT(CountColour(img, IndexGraphPalette(0), ChartArea()), 300);
+}
+
+TEST_F(IndexGraphTest, AppliedColoursPaintThePanelTheChartAndTheList)
+{
+    static_assert(ColourRecordBytes(WindowType::IndexGraph) == sizeof(COLOR_INDEX_GRAPH));
+    ASSERT_NE(m_graph->GetSafeHwnd(), nullptr) << "the graph makes its handle itself";
+    const auto c = DistinctColours<COLOR_INDEX_GRAPH>();
+    ApplyColourRecord(*m_graph, *m_graph, c);
+    const QImage img = m_graph->Render();
+    EXPECT_EQ(QColor(img.pixel(400, 200)), AsQColor(c.clrGraphBack));
+    EXPECT_EQ(QColor(img.pixel(790, 400)), AsQColor(c.clrControlsBack));
+    EXPECT_EQ(m_graph->List()->palette().color(QPalette::Base), AsQColor(c.clrControlsBack));
+    EXPECT_EQ(m_graph->List()->palette().color(QPalette::Text), AsQColor(c.clrText));
 }
 
 } // namespace

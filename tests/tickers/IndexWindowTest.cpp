@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +342,40 @@ TEST_F(IndexWindowTest, TheLayoutStateComesBackFromAThemeBlock)
     ASSERT_TRUE(third.ApplySettingsBlock(odd.data(), odd.size()));
     EXPECT_EQ(third.GetRowLayout(), QStringLiteral("5:16,0:16,1:16,2:16,3:16,4:16"));
     EXPECT_FALSE(third.Grid()->isColumnHidden(1)) << "the value column always stays";
+}
+
+// New colours reach the window, the grid and every cell: lit cells in the pair of their
+// direction, the others (and the neutral pair) in the data colours.
+TEST_F(IndexWindowTest, AppliedColoursRecolourTheScreenTheGridAndEveryCell)
+{
+    static_assert(ColourRecordBytes(CIndexWindow::kWindowType) == sizeof(COLOR_INDEX));
+    ASSERT_TRUE(m_window->CreateEndpoint());
+    ASSERT_TRUE(m_window->HandleBroadcast(
+        TickerFeed::Indices({Figures("KESTA", 2250075, 2240000, '+'), Figures("MIDCAP", 980000, 990050, '-'),
+                             Figures("FLAT", 100000, 100000, ' ')}, 1).data(),
+        40 + 3 * 72));
+    const auto c = DistinctColours<COLOR_INDEX>();
+    ApplyColourRecord(*m_window, *m_window, c);
+    struct Expect {
+        int position;
+        COLORREF back, text;
+    } cases[] = {{0, c.clrRiseBack, c.clrRiseText}, {1, c.clrFallBack, c.clrFallText}, {2, c.clrDataBack, c.clrDataText}};
+    for (const Expect& e : cases) {
+        QTableWidgetItem* value = m_window->Grid()->item(e.position, 1);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->background().color(), AsQColor(e.back)) << e.position;
+        EXPECT_EQ(value->foreground().color(), AsQColor(e.text)) << e.position;
+        QTableWidgetItem* name = m_window->Grid()->item(e.position, 0);
+        EXPECT_EQ(name->background().color(), AsQColor(c.clrDataBack)) << "names are never lit";
+        EXPECT_EQ(name->foreground().color(), AsQColor(c.clrDataText));
+    }
+    EXPECT_EQ(m_window->Grid()->palette().color(QPalette::Base), AsQColor(c.clrDataBack));
+    EXPECT_EQ(m_window->palette().color(QPalette::Window), AsQColor(c.clrScreenBack));
+    EXPECT_EQ(m_window->palette().color(QPalette::WindowText), AsQColor(c.clrScreenText));
+    // A later broadcast keeps the new colours.
+    ASSERT_TRUE(m_window->HandleBroadcast(TickerFeed::Indices({Figures("FLAT", 100100, 100000, '+')}, 1).data(), 40 + 72));
+    EXPECT_EQ(m_window->Grid()->item(2, 1)->background().color(), AsQColor(c.clrRiseBack));
+    m_window->DestroyWindow();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "support/HostMessages.h"
 
 #include <gtest/gtest.h>
+#include "support/ColourBlocks.h"
+#include <QImage>
+#include <QPixmap>
 
 using namespace kztest;
 using testhost::TickerFeed;
@@ -206,6 +209,22 @@ TEST(TickerTextTest, EntryTexts)
     r.price = 100;
     r.quantity = 1;
     EXPECT_EQ(CGTicker::FormatEntry(sec, r, true), std::string(" AB EQ ") + date + " N 1 @       1.00");
+}
+
+// Both tickers share one colour record; the background is what the ticker paints around its
+// entries.
+TEST_F(MarketTickerTest, AppliedColoursRepaintEachTicker)
+{
+    static_assert(ColourRecordBytes(2) == sizeof(COLOR_TICKER) && ColourRecordBytes(3) == sizeof(COLOR_TICKER));
+    for (CGTicker* t : {static_cast<CGTicker*>(&m_cm), static_cast<CGTicker*>(&m_zora)}) {
+        ASSERT_TRUE(t->CreateEndpoint());
+        t->resize(300, 20);
+        EXPECT_EQ(QColor(t->grab().toImage().pixel(150, 10)), QColor(0, 0, 128)) << "the built-in background";
+        const auto c = DistinctColours<COLOR_TICKER>();
+        ApplyColourRecord(*t, *t, c);
+        EXPECT_EQ(QColor(t->grab().toImage().pixel(150, 10)), AsQColor(c.clrBack));
+        t->DestroyWindow();
+    }
 }
 
 } // namespace

@@ -10,6 +10,12 @@
 #include "platform/KzWindowMessages.h"
 #include "support/RecordingWindow.h"
 #include "tradewindow/CTradeWindow.h"
+#include "controls/CGStatic.h"
+#include "support/ColourBlocks.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <algorithm>
 
 #include <QCoreApplication>
 
@@ -224,3 +230,33 @@ TEST_F(TradeWindowFixture, KeysOfThePreviousTradesWindowArriveAsTradeActions)
     Pump();
     EXPECT_TRUE(window->TradeLoaded()) << "Enter there submits the form here";
 }
+namespace trade_colours_test {
+
+// The form shows the buy half of the record, the message line the error line colours.
+TEST_F(TradeWindowFixture, AppliedColoursReachTheFormAndTheMessageLine)
+{
+    static_assert(ColourRecordBytes(CTradeWindow::kWindowType) == sizeof(COLOR_TRADE));
+    const COLOR_TRADE builtIn{KzRgb(6, 6, 152), KzRgb(255, 255, 255), KzRgb(178, 45, 4), KzRgb(255, 255, 255),
+                              KzRgb(255, 255, 255), KzRgb(255, 0, 0)};
+    EXPECT_TRUE(SameColours(window->Colours(), builtIn));
+    const auto c = DistinctColours<COLOR_TRADE>();
+    ApplyColourRecord(*window, *window, c);
+    EXPECT_EQ(window->palette().color(QPalette::Window), AsQColor(c.clrBuyBack));
+    struct Slot {
+        int slot;
+        COLORREF back, text;
+    } statics[] = {{CTradeWindow::STitle, c.clrBuyBack, c.clrBuyText},
+                 {CTradeWindow::SStatusLeft, c.clrBuyBack, c.clrBuyText},
+                 {CTradeWindow::SMessage, c.clrErrorBack, c.clrErrorText}};
+    for (const Slot& s : statics) {
+        CGStatic* st = window->GetStatic(s.slot);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->GetBkColor(), s.back) << s.slot;
+        EXPECT_EQ(st->GetTextColor(), s.text) << s.slot;
+    }
+    CGStatic* message = window->GetStatic(CTradeWindow::SMessage);
+    message->resize(std::max(message->width(), 10), std::max(message->height(), 10));
+    EXPECT_EQ(QColor(message->grab().toImage().pixel(2, 2)), AsQColor(c.clrErrorBack));
+}
+
+} // namespace trade_colours_test
