@@ -64,6 +64,13 @@ QString DriveLetterOf(const QString& entry) { return entry.size() >= 3 ? entry.m
 
 QString Field(const char* field, std::size_t width) { return RecordField(field, width); }
 
+// How many profiles the general pages have stored for each market in this run.
+int& StoreCount(int market)
+{
+    static int counts[2] = {0, 0};
+    return counts[market == 1 ? 1 : 0];
+}
+
 } // namespace
 
 CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("General Configuration"), parent)
@@ -124,6 +131,11 @@ CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("Ge
                             m_pInteractivePortLabel, m_pInteractivePort));
     layout->addStretch();
 
+    for (int m = 0; m < 2; ++m) {
+        CConfig& config = CConfig::Profile(m);
+        m_Kept[m] = Kept{config.Record(), config.AltRecord(), config.m_strName, StoreCount(m)};
+    }
+
     connect(m_pConfigName, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeConfigName);
     m_pConfigName->lineEdit()->installEventFilter(this);
     connect(m_pCMProtocol, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeCMProtocol);
@@ -131,7 +143,18 @@ CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("Ge
     connect(m_pInteractiveProtocol, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeInteractiveProtocol);
 }
 
-CGeneralConfig::~CGeneralConfig() { gApp.m_bConfigInvalid = 0; }
+CGeneralConfig::~CGeneralConfig()
+{
+    gApp.m_bConfigInvalid = 0;
+    for (int m = 0; m < 2; ++m) {
+        if (StoreCount(m) != m_Kept[m].stores)
+            continue;
+        CConfig& config = CConfig::Profile(m);
+        config.Record() = m_Kept[m].record;
+        config.AltRecord() = m_Kept[m].alt;
+        config.m_strName = m_Kept[m].name;
+    }
+}
 
 CConfig& CGeneralConfig::ActiveConfig()
 {
@@ -241,7 +264,12 @@ void CGeneralConfig::OnInitDialog()
     OnSelChangeInteractiveProtocol();
 }
 
-void CGeneralConfig::OnSetActive() { gApp.m_nSysConfigPage = 0; }
+void CGeneralConfig::OnSetActive()
+{
+    gApp.m_nSysConfigPage = 0;
+    // Leaving the appearance page drops its unapplied state.
+    QuerySiblings(0, 0);
+}
 
 void CGeneralConfig::ShowProtocol(QComboBox* protocol, const char* acting, QLabel* addressLabel, const char* addressCaption,
                                   QLabel* portLabel, const char* portCaption, QLineEdit* address,
@@ -342,16 +370,41 @@ bool CGeneralConfig::OnApply()
     return true;
 }
 
+bool CGeneralConfig::CanApply() const
+{
+    // Opened by the logon form for a market without a profile, the page makes that market's
+    // profile even while the other market is logged on.
+    return !AnyMarketLoggedOn() || OpenedFromLogon();
+}
+
+bool CGeneralConfig::OpenedFromLogon() const
+{
+    auto* sheet = qobject_cast<CSysConfiguration*>(window());
+    return sheet ? sheet->OpenedFromLogon() : gApp.m_bConfigFromLogon != 0;
+}
+
 void CGeneralConfig::OnOK()
 {
     gApp.m_bConfigInvalid = 0;
-    if (!AnyMarketLoggedOn()) {
+    const int market = CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1;
+    const bool fromLogon = OpenedFromLogon();
+    // A market that is logged on keeps the profile it runs with until the next start.
+    const bool mayStore = !AnyMarketLoggedOn() || (fromLogon && gApp.m_MarketSession[market].m_bLoggedOn != 1);
+    if (mayStore) {
         if (!m_strConfigName.isEmpty()) {
             // The profile goes to the helper of the market it is made for.
-            CConfig& config = CConfig::Profile(CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1);
+            CConfig& config = CConfig::Profile(market);
             ControlsToRecord(config);
             if (!config.StoreConnectionSettings(QString())) {
                 kz::MessageBox(QStringLiteral("Settings could not be saved"), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONERROR);
+                m_bNameCheckArmed = 1;
+                return;
+            }
+            ++StoreCount(market);
+            if (fromLogon) {
+                // The logon form goes on with the sign-on: the market's connections are made
+                // from the records just stored, so no restart is needed.
+                config.CopyToAltRecord();
                 m_bNameCheckArmed = 1;
                 return;
             }
