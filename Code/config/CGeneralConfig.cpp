@@ -370,29 +370,17 @@ bool CGeneralConfig::OnApply()
     return true;
 }
 
-bool CGeneralConfig::CanApply() const
-{
-    // Opened by the logon form for a market without a profile, the page makes that market's
-    // profile even while the other market is logged on.
-    return !AnyMarketLoggedOn() || OpenedFromLogon();
-}
-
-bool CGeneralConfig::OpenedFromLogon() const
-{
-    auto* sheet = qobject_cast<CSysConfiguration*>(window());
-    return sheet ? sheet->OpenedFromLogon() : gApp.m_bConfigFromLogon != 0;
-}
+bool CGeneralConfig::CanApply() const { return !AnyMarketLoggedOn(); }
 
 void CGeneralConfig::OnOK()
 {
     gApp.m_bConfigInvalid = 0;
-    const int market = CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1;
-    const bool fromLogon = OpenedFromLogon();
-    // A market that is logged on keeps the profile it runs with until the next start.
-    const bool mayStore = !AnyMarketLoggedOn() || (fromLogon && gApp.m_MarketSession[market].m_bLoggedOn != 1);
-    if (mayStore) {
+    // Connection settings are read at start only: a profile is saved while no market is logged
+    // on, and the saving ends the program (also when the logon form opened the sheet).
+    if (!AnyMarketLoggedOn()) {
         if (!m_strConfigName.isEmpty()) {
             // The profile goes to the helper of the market it is made for.
+            const int market = CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1;
             CConfig& config = CConfig::Profile(market);
             ControlsToRecord(config);
             if (!config.StoreConnectionSettings(QString())) {
@@ -401,13 +389,6 @@ void CGeneralConfig::OnOK()
                 return;
             }
             ++StoreCount(market);
-            if (fromLogon) {
-                // The logon form goes on with the sign-on: the market's connections are made
-                // from the records just stored, so no restart is needed.
-                config.CopyToAltRecord();
-                m_bNameCheckArmed = 1;
-                return;
-            }
             kz::MessageBox(QString::fromLatin1(configui::kSettingsSaved), QStringLiteral("KOVAZORA"), MB_OK);
             CSysConfiguration::Quit();
         } else {

@@ -56,7 +56,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool OpenedFromLogon() const;
     void SelectDefaults();
     void ShowProtocol(QComboBox* protocol, const char* acting, QLabel* addressLabel, const char* addressCaption,
                       QLabel* portLabel, const char* portCaption, QLineEdit* address, const QString& addressValue,

@@ -502,40 +502,43 @@ TEST_F(ConfigSheetPages, OkStopsAfterThePageThatEndedTheApplication)
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
-// Opened by the logon form for the market without a profile while the other is logged on: the
-// profile is stored and its market's records take it at once, so the logon goes on without a
-// restart; the logged-on market's profile is left alone.
-TEST_F(ConfigSheetPages, FromTheLogonFormTheNewProfileIsUsedWithoutARestart)
+// Opened by the logon form for the market without a profile: with nothing logged on the profile
+// is stored as that market's default and the program ends for a restart, even though the logon
+// paints over the sheet and clears its flag meanwhile; with the other market logged on OK stays
+// enabled but stores nothing, and the running market keeps its records.
+TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
 {
-    gApp.m_MarketSession[1].m_bLoggedOn = 1;
     gApp.m_bConfigFromLogon = 1;
     gApp.m_nSysConfigPage = 0;
-    const CONNECTION_SETTINGS zoraBefore = gApp.m_Config[1].m_ConnectionSettings;
     {
         CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
-        ASSERT_TRUE(sheet.OkButton()->isEnabled());
+        gApp.m_bConfigFromLogon = 0;
         CGeneralConfig* page = sheet.GeneralPage();
         TypeName(page, QStringLiteral("Floor"));
         page->OnKillFocusConfigName();
         auto* market = Control<QComboBox>(page, "1002");
         market->setCurrentIndex(market->findText(QStringLiteral("CM")));
         Control<QLineEdit>(page, "1008")->setText(QStringLiteral("239.20.0.1"));
-        Control<QLineEdit>(page, "1009")->setText(QStringLiteral("7101"));
-        Control<QLineEdit>(page, "1015")->setText(QStringLiteral("127.0.0.1"));
         Control<QLineEdit>(page, "1016")->setText(QStringLiteral("5300"));
+        ASSERT_TRUE(sheet.OkButton()->isEnabled());
         sheet.OnOK();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
     }
     EXPECT_EQ(Read(QStringLiteral("Floor"), "Interactive TCP Port"), QStringLiteral("5300"));
     EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("CMDefault")), QStringLiteral("Floor"));
-    EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.InteractiveTCPPort), QStringLiteral("5300"));
-    EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.PrimaryMarketAddressUDP), QStringLiteral("239.20.0.1"));
-    EXPECT_EQ(m_nQuits, 0);
-    EXPECT_TRUE(m_boxes.texts().empty());
+    EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.PrimaryMarketAddressUDP), QStringLiteral("239.20.0.1"))
+        << "the market saved keeps the records it was saved from";
+    EXPECT_EQ(m_nQuits, 1);
+    ASSERT_FALSE(m_boxes.texts().empty());
+    EXPECT_EQ(m_boxes.texts().back(), kSaved);
 
-    // A profile for the market that is logged on is not stored.
+    m_boxes.clear();
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    gApp.m_bConfigFromLogon = 1;
+    const CONNECTION_SETTINGS zoraBefore = gApp.m_Config[1].m_ConnectionSettings;
     {
         CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        ASSERT_TRUE(sheet.OkButton()->isEnabled());
         CGeneralConfig* page = sheet.GeneralPage();
         TypeName(page, QStringLiteral("Live"));
         page->OnKillFocusConfigName();
@@ -545,6 +548,8 @@ TEST_F(ConfigSheetPages, FromTheLogonFormTheNewProfileIsUsedWithoutARestart)
     EXPECT_FALSE(kz::Settings::subKeys(CAppRegistry::AppSettingsKey()).contains(QStringLiteral("Live")));
     EXPECT_EQ(std::memcmp(&zoraBefore, &gApp.m_Config[1].m_ConnectionSettings, sizeof zoraBefore), 0);
     EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("ZORADefault")), QStringLiteral("Office"));
+    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_TRUE(m_boxes.texts().empty());
 }
 
 // Looking at another profile and cancelling leaves the market connecting with what it had.

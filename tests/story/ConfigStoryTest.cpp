@@ -1,15 +1,18 @@
 // A newcomer's very first start: no settings at all. The program shows the "System
 // Configuration" sheet; the person types the lending market's connection profile with the keys,
-// saves it, is told to restart, restarts and logs on to the lending market. Then the person
-// logs on to the capital market, which has no profile yet: the logon form opens the sheet, the
-// person types that market's profile, and the logon goes on to the exchange it names.
+// saves it, is told to restart and restarts. The capital market has no profile yet: from the
+// logon window the person opens the sheet through the frame's menu command, types that market's
+// profile and is told to restart again. After that restart the person logs on to both markets
+// of the exchange the profiles name.
 #include "StoryWorld.h"
 
 #include "config/CSysConfiguration.h"
+#include "core/CommandIds.h"
 #include "logon/CLogon.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
+#include "shell/CAppCommands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace story::kzt_config_story_test {
@@ -79,14 +83,12 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
     CSysConfiguration::SetQuitAction([&] { ++quits; });
 
     int sheets = 0;
-    const QString noConfiguration = QString::fromLatin1(CLogon::kBoxNoConfiguration);
     world.User().AddRule({QStringLiteral("Settings Saved."), QStringLiteral("OK")});
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({noConfiguration, QStringLiteral("OK")});
     world.User().AddDialogHandler(QStringLiteral("System Configuration"), [&](QDialog* sheet) {
         ++sheets;
-        // The first sheet makes the lending market's profile, the one from the logon form the
-        // capital market's.
+        // The first sheet makes the lending market's profile, the one from the menu the capital
+        // market's.
         if (sheets == 1)
             TypeProfile(sheet, world.Exchange(), QStringLiteral("Office"), 1);
         else
@@ -101,31 +103,44 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
     EXPECT_EQ(Profile("ZORADefault"), QStringLiteral("Office"));
     EXPECT_TRUE(Profile("CMDefault").isEmpty());
 
-    // The restart reads the profile and the logon reaches the exchange it names.
+    // After the restart the capital market has no profile yet: the person opens the sheet from
+    // the frame's menu at the logon window; the profile saved there ends the program again.
     ASSERT_TRUE(world.Restart()) << world.Error().toStdString();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(1); }, kStepMs))
-        << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
-        << "\n" << world.User().Transcript().toStdString() << "\n" << world.AppLog().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DownloadDone(1); }, kStepMs));
-
-    // The capital market has no profile: the logon form says so, opens the sheet, and after
-    // the profile is saved the logon goes on with it, without a restart.
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
-        << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
-        << "\n" << world.User().Transcript().toStdString() << "\n" << world.AppLog().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    QTimer::singleShot(0, [] { CAppCommands::OnCommand(CommandId::SysConfig); });
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return quits == 2; }, kStepMs)) << world.User().Transcript().toStdString();
     EXPECT_EQ(sheets, 2) << world.User().Transcript().toStdString();
-    EXPECT_EQ(world.User().CountBoxes(noConfiguration), 1) << world.User().Transcript().toStdString();
-    EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Settings Saved.")), 1) << world.User().Transcript().toStdString();
-    EXPECT_EQ(quits, 1) << "the logon goes on instead of ending the program";
-    EXPECT_TRUE(StoryWorld::LoggedOn(1));
+    EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Settings Saved.")), 2) << world.User().Transcript().toStdString();
     EXPECT_EQ(Profile("CMDefault"), QStringLiteral("Floor"));
     EXPECT_EQ(Profile("ZORADefault"), QStringLiteral("Office"));
+    EXPECT_EQ(kz::Settings::readValue(CAppRegistry::RootKey(), QStringLiteral("DefaultMarket")), QStringLiteral("CM"));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !QApplication::activeModalWidget(); }, kStepMs));
     CSysConfiguration::SetQuitAction({});
+
+    // The restart reads both profiles and the logons reach the exchange they name. A new process
+    // would start with the logon window not yet offered and no broadcast up.
+    gApp.m_bLogonWaiting = 0;
+    gApp.m_bBroadcastUp[0] = gApp.m_bBroadcastUp[1] = 0;
+    // The market of the profile saved last is the one the logon window offers first.
+    ASSERT_TRUE(world.Restart()) << world.Error().toStdString();
+    for (int market : {0, 1}) {
+        if (market == 1)
+            world.BackToLogon();
+        const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
+        ASSERT_TRUE(world.TypeLogon(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+            << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        ASSERT_TRUE(ScriptedUser::WaitUntil(
+            [market] { return StoryWorld::LoggedOn(market) && StoryWorld::DownloadDone(market); }, kStepMs))
+            << "market " << market << ": "
+            << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
+            << "\n" << world.User().Transcript().toStdString() << "\n" << world.AppLog().toStdString();
+    }
+    EXPECT_TRUE(StoryWorld::LoggedOn(0));
+    EXPECT_TRUE(StoryWorld::LoggedOn(1));
+    EXPECT_EQ(sheets, 2) << "no sheet once both markets have profiles";
+    EXPECT_EQ(world.User().CountBoxes(QString::fromLatin1(CLogon::kBoxNoConfiguration)), 0)
+        << world.User().Transcript().toStdString();
 }
 
 } // namespace
