@@ -7,6 +7,7 @@
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "shell/CConfig.h"
 #include "shell/CKOVAPLUSApp.h"
@@ -24,8 +25,6 @@
 using namespace configui;
 
 namespace {
-
-const char* const kEiconServers = "SOFTWARE\\Eicon\\Common\\Comms\\Eclan\\ServersList";
 
 
 
@@ -236,9 +235,11 @@ void CGeneralConfig::OnInitDialog()
     SelectDefaults();
 
     m_pEiconServer->clear();
-    const QString servers = QString::fromLatin1(kEiconServers);
+    const QString servers = QString::fromLatin1(kz::reg::kEiconServersKey);
+    kz::Settings::createKey(servers);
     for (const QString& server : kz::Settings::subKeys(servers)) {
-        const QString name = kz::Settings::readValue(kz::Settings::joinKey(servers, server), QStringLiteral("ServerName"));
+        const QString name =
+            kz::Settings::readValue(kz::Settings::joinKey(servers, server), QString::fromLatin1(kz::reg::kEiconServerNameValue));
         if (!name.isEmpty())
             m_pEiconServer->addItem(name.toUpper());
     }

@@ -7,6 +7,7 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "shell/CConfig.h"
 #include "shell/CKOVAPLUSApp.h"
@@ -570,6 +571,35 @@ TEST_F(ConfigSheetPages, LookingAtAProfileChangesNothingTheMarketConnectsWith)
     EXPECT_EQ(RecordField(zora.Record().InteractiveTCPPort), QStringLiteral("5100"));
     EXPECT_EQ(std::memcmp(&before, &zora.Record(), sizeof before), 0);
     EXPECT_EQ(zora.m_strName, QStringLiteral("Office"));
+}
+
+// The LAN server names come from the store's server list (in upper case, the box disabled); a
+// profile's server that is not listed is added and chosen; the record takes at most 15 letters.
+TEST_F(ConfigSheetPages, EiconServersComeFromTheServerList)
+{
+    const QString servers = QString::fromLatin1(kz::reg::kEiconServersKey);
+    for (const char* server : {"1", "2"}) {
+        const QString key = kz::Settings::joinKey(servers, QString::fromLatin1(server));
+        ASSERT_TRUE(kz::Settings::createKey(key));
+        ASSERT_TRUE(kz::Settings::writeValue(key, QStringLiteral("ServerName"),
+                                             QString::fromLatin1(*server == '1' ? "gate-a" : "gate-b")));
+    }
+    CONNECTION_SETTINGS r{};
+    SetRecordField(r.Market, QStringLiteral("ZORA"));
+    SetRecordField(r.EiconServerName, QStringLiteral("BACKUPGATE"));
+    ASSERT_TRUE(CAppRegistry(gApp).WriteConnectionSettings(r, QStringLiteral("Remote")));
+    gApp.m_strDefaultProfile = QStringLiteral("Remote");
+
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    auto* box = Control<QComboBox>(sheet.GeneralPage(), "1128");
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_GE(box->findText(QStringLiteral("GATE-A")), 0);
+    EXPECT_GE(box->findText(QStringLiteral("GATE-B")), 0);
+    EXPECT_EQ(box->currentText(), QStringLiteral("BACKUPGATE"));
+
+    box->setEditText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+    sheet.GeneralPage()->ControlsToRecord(CConfig::Profile(1));
+    EXPECT_EQ(RecordField(CConfig::Profile(1).Record().EiconServerName), QStringLiteral("ABCDEFGHIJKLMNO"));
 }
 
 } // namespace
