@@ -18,6 +18,13 @@ public:
     virtual bool OnApply();
     virtual void OnOK() {}
     virtual void OnCancel() {}
+    // Another page of the sheet asks its siblings; true stops the question at this page.
+    virtual bool OnQuerySiblings(int wParam, int lParam);
+    // Whether the page could save now: the sheet's Apply button follows only such pages.
+    virtual bool CanApply() const { return true; }
+
+    // Asks every page of the sheet this page is on, in page order; 0 when none answered.
+    int QuerySiblings(int wParam, int lParam);
 
     // The Apply button of the sheet follows the pages' modified state.
     void SetModified(bool modified);

@@ -7,6 +7,7 @@
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "shell/CConfig.h"
 #include "shell/CKOVAPLUSApp.h"
@@ -24,8 +25,6 @@
 using namespace configui;
 
 namespace {
-
-const char* const kEiconServers = "SOFTWARE\\Eicon\\Common\\Comms\\Eclan\\ServersList";
 
 
 
@@ -63,6 +62,13 @@ QString DriveEntry(const QString& letter) { return QStringLiteral("[-%1-]").arg(
 QString DriveLetterOf(const QString& entry) { return entry.size() >= 3 ? entry.mid(2, 1) : QString(); }
 
 QString Field(const char* field, std::size_t width) { return RecordField(field, width); }
+
+// How many profiles the general pages have stored for each market in this run.
+int& StoreCount(int market)
+{
+    static int counts[2] = {0, 0};
+    return counts[market == 1 ? 1 : 0];
+}
 
 } // namespace
 
@@ -124,6 +130,11 @@ CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("Ge
                             m_pInteractivePortLabel, m_pInteractivePort));
     layout->addStretch();
 
+    for (int m = 0; m < 2; ++m) {
+        CConfig& config = CConfig::Profile(m);
+        m_Kept[m] = Kept{config.Record(), config.AltRecord(), config.m_strName, StoreCount(m)};
+    }
+
     connect(m_pConfigName, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeConfigName);
     m_pConfigName->lineEdit()->installEventFilter(this);
     connect(m_pCMProtocol, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeCMProtocol);
@@ -131,7 +142,18 @@ CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("Ge
     connect(m_pInteractiveProtocol, &QComboBox::activated, this, &CGeneralConfig::OnSelChangeInteractiveProtocol);
 }
 
-CGeneralConfig::~CGeneralConfig() { gApp.m_bConfigInvalid = 0; }
+CGeneralConfig::~CGeneralConfig()
+{
+    gApp.m_bConfigInvalid = 0;
+    for (int m = 0; m < 2; ++m) {
+        if (StoreCount(m) != m_Kept[m].stores)
+            continue;
+        CConfig& config = CConfig::Profile(m);
+        config.Record() = m_Kept[m].record;
+        config.AltRecord() = m_Kept[m].alt;
+        config.m_strName = m_Kept[m].name;
+    }
+}
 
 CConfig& CGeneralConfig::ActiveConfig()
 {
@@ -213,9 +235,11 @@ void CGeneralConfig::OnInitDialog()
     SelectDefaults();
 
     m_pEiconServer->clear();
-    const QString servers = QString::fromLatin1(kEiconServers);
+    const QString servers = QString::fromLatin1(kz::reg::kEiconServersKey);
+    kz::Settings::createKey(servers);
     for (const QString& server : kz::Settings::subKeys(servers)) {
-        const QString name = kz::Settings::readValue(kz::Settings::joinKey(servers, server), QStringLiteral("ServerName"));
+        const QString name =
+            kz::Settings::readValue(kz::Settings::joinKey(servers, server), QString::fromLatin1(kz::reg::kEiconServerNameValue));
         if (!name.isEmpty())
             m_pEiconServer->addItem(name.toUpper());
     }
@@ -241,7 +265,12 @@ void CGeneralConfig::OnInitDialog()
     OnSelChangeInteractiveProtocol();
 }
 
-void CGeneralConfig::OnSetActive() { gApp.m_nSysConfigPage = 0; }
+void CGeneralConfig::OnSetActive()
+{
+    gApp.m_nSysConfigPage = 0;
+    // Leaving the appearance page drops its unapplied state.
+    QuerySiblings(0, 0);
+}
 
 void CGeneralConfig::ShowProtocol(QComboBox* protocol, const char* acting, QLabel* addressLabel, const char* addressCaption,
                                   QLabel* portLabel, const char* portCaption, QLineEdit* address,
@@ -342,19 +371,25 @@ bool CGeneralConfig::OnApply()
     return true;
 }
 
+bool CGeneralConfig::CanApply() const { return !AnyMarketLoggedOn(); }
+
 void CGeneralConfig::OnOK()
 {
     gApp.m_bConfigInvalid = 0;
+    // Connection settings are read at start only: a profile is saved while no market is logged
+    // on, and the saving ends the program (also when the logon form opened the sheet).
     if (!AnyMarketLoggedOn()) {
         if (!m_strConfigName.isEmpty()) {
             // The profile goes to the helper of the market it is made for.
-            CConfig& config = CConfig::Profile(CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1);
+            const int market = CAppRegistry::MarketIndex(m_strMarket) == 0 ? 0 : 1;
+            CConfig& config = CConfig::Profile(market);
             ControlsToRecord(config);
             if (!config.StoreConnectionSettings(QString())) {
                 kz::MessageBox(QStringLiteral("Settings could not be saved"), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONERROR);
                 m_bNameCheckArmed = 1;
                 return;
             }
+            ++StoreCount(market);
             kz::MessageBox(QString::fromLatin1(configui::kSettingsSaved), QStringLiteral("KOVAZORA"), MB_OK);
             CSysConfiguration::Quit();
         } else {

@@ -5,6 +5,7 @@
 // side; the page lists them, loads the one chosen and saves the edited one under the name typed,
 // only while no market is logged on, and then ends the application for a restart.
 #include "config/CConfigPage.h"
+#include "settings/AppSettingsFields.h"
 
 class CConfig;
 class QComboBox;
@@ -23,6 +24,7 @@ public:
     bool OnApply() override;
     void OnOK() override;
     void OnCancel() override;
+    bool CanApply() const override;
 
     void OnSelChangeConfigName();
     void OnKillFocusConfigName();
@@ -58,6 +60,16 @@ private:
     void ShowProtocol(QComboBox* protocol, const char* acting, QLabel* addressLabel, const char* addressCaption,
                       QLabel* portLabel, const char* portCaption, QLineEdit* address, const QString& addressValue,
                       QLineEdit* port, const QString& portValue);
+
+    // What each market's helper held when the page was made: looking at a profile loads it into
+    // the helper, and a market keeps connecting with what it had unless the page stored one for it.
+    struct Kept {
+        CONNECTION_SETTINGS record{};
+        CONNECTION_SETTINGS alt{};
+        QString name;
+        int stores = 0;   // the market's saves, of any page, when the page was made
+    };
+    Kept m_Kept[2];
 
     QComboBox* m_pConfigName;
     QComboBox* m_pMarket;

@@ -26,19 +26,37 @@ CSysConfiguration::QuitAction& QuitStore()
     return action;
 }
 
+CSysConfiguration::PageFactory& ColorPageStore()
+{
+    static CSysConfiguration::PageFactory factory;
+    return factory;
+}
+
+// How many times a page has ended the application; a sheet asks no further page after one did.
+int& QuitCount()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, int selectPage) : QDialog(parent)
 {
     setWindowTitle(caption);
+    m_bFromLogon = gApp.m_bConfigFromLogon != 0;
     setObjectName(QStringLiteral("SystemConfiguration"));
     m_pTabs = new QTabWidget(this);
     m_pGeneralPage = new CGeneralConfig(this);
     m_pUserPage = new CUserConfig(this);
     m_pTabs->addTab(m_pGeneralPage, m_pGeneralPage->Caption());
     m_pTabs->addTab(m_pUserPage, m_pUserPage->Caption());
-    // The appearance page belongs to the colour configuration, which this terminal does not
-    // have yet: the sheet is the general and the user page in every case.
+    // The appearance page changes the colours of open windows, so it comes only with a session.
+    if (!gApp.m_bLogonRequested && AnyMarketLoggedOn() && ColorPageStore()) {
+        m_pColorPage = ColorPageStore()(this);
+        if (m_pColorPage)
+            m_pTabs->addTab(m_pColorPage, m_pColorPage->Caption());
+    }
 
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -61,12 +79,7 @@ CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, in
     connect(m_pCancel, &QPushButton::clicked, this, &CSysConfiguration::OnCancel);
     connect(m_pApply, &QPushButton::clicked, this, &CSysConfiguration::OnApplyNow);
     for (int i = 0; i < PageCount(); ++i)
-        connect(Page(i), &CConfigPage::ModifiedChanged, this, [this] {
-            bool modified = false;
-            for (int p = 0; p < PageCount(); ++p)
-                modified = modified || Page(p)->IsModified();
-            m_pApply->setEnabled(modified);
-        });
+        connect(Page(i), &CConfigPage::ModifiedChanged, this, &CSysConfiguration::UpdateApplyButton);
 
     OnInitDialog();
     const int wanted = gApp.m_nSysConfigPage;
@@ -76,13 +89,33 @@ CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, in
 
 CSysConfiguration::~CSysConfiguration() = default;
 
+void CSysConfiguration::UpdateApplyButton()
+{
+    // Apply is offered only for changes a page can save now: while logged on the general and
+    // user pages are for viewing, and an Apply that claimed their changes would lose them.
+    bool pending = false;
+    for (int p = 0; p < PageCount(); ++p)
+        pending = pending || (Page(p)->IsModified() && Page(p)->CanApply());
+    m_pApply->setEnabled(pending);
+}
+
+int CSysConfiguration::QuerySiblings(int wParam, int lParam)
+{
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i)->OnQuerySiblings(wParam, lParam))
+            return 1;
+    return 0;
+}
+
+void CSysConfiguration::SetColorPageFactory(PageFactory factory) { ColorPageStore() = std::move(factory); }
+
 int CSysConfiguration::PageCount() const { return m_pTabs->count(); }
 
 CConfigPage* CSysConfiguration::Page(int index) const { return qobject_cast<CConfigPage*>(m_pTabs->widget(index)); }
 
 void CSysConfiguration::OnInitDialog()
 {
-    if (gApp.m_bConfigFromLogon) {
+    if (m_bFromLogon) {
         m_pOk->setEnabled(true);
         return;
     }
@@ -115,11 +148,15 @@ void CSysConfiguration::OnOK()
         CConfigPage* page = Page(i);
         if (!page->Initialised())
             continue;
+        const int quits = QuitCount();
         if (!page->OnApply())
             return;
         // A page may have ended the sheet itself (and shown another one over it).
         if (!self || result() != 0)
             return;
+        // A page that saved has ended the application: the others are not asked to save.
+        if (QuitCount() != quits)
+            break;
     }
     accept();
 }
@@ -136,13 +173,16 @@ void CSysConfiguration::reject() { OnCancel(); }
 
 void CSysConfiguration::OnApplyNow()
 {
+    if (!m_pApply->isEnabled())
+        return;
     for (int i = 0; i < PageCount(); ++i) {
         CConfigPage* page = Page(i);
-        if (page->Initialised() && page->IsModified() && !page->OnApply())
+        if (page->Initialised() && page->IsModified() && page->CanApply() && !page->OnApply())
             return;
     }
     for (int i = 0; i < PageCount(); ++i)
-        Page(i)->SetModified(false);
+        if (Page(i)->CanApply())
+            Page(i)->SetModified(false);
 }
 
 int CSysConfiguration::Run(QWidget* parent)
@@ -161,6 +201,7 @@ void CSysConfiguration::SetQuitAction(QuitAction action) { QuitStore() = std::mo
 
 void CSysConfiguration::Quit()
 {
+    ++QuitCount();
     if (QuitStore()) {
         QuitStore()();
         return;

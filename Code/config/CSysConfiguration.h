@@ -23,13 +23,16 @@ public:
 
     CGeneralConfig* GeneralPage() const { return m_pGeneralPage; }
     CUserConfig* UserPage() const { return m_pUserPage; }
-    // Null: the appearance page is not part of this terminal yet (see docs/settings.md).
+    // The appearance page, or null when this sheet has none.
     CConfigPage* ColorPage() const { return m_pColorPage; }
     QTabWidget* Tabs() const { return m_pTabs; }
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CancelButton() const { return m_pCancel; }
     QPushButton* ApplyButton() const { return m_pApply; }
     int PageCount() const;
+    // The logon form opened the sheet for a market without a profile (taken when the sheet was
+    // made: the form clears the session's flag on its next paint, while the sheet is open).
+    bool OpenedFromLogon() const { return m_bFromLogon; }
     CConfigPage* Page(int index) const;
 
     // Runs one sheet the way every opener does: built over `parent`, held in the session while
@@ -42,6 +45,15 @@ public:
     static void SetQuitAction(QuitAction action);
     static void Quit();
 
+    // Makes the third page, the appearance page, of a sheet that has one: a sheet opened while a
+    // market is logged on and no sign-on is pending. The colour configuration installs it; the
+    // sheet owns the page made.
+    using PageFactory = std::function<CConfigPage*(CSysConfiguration* sheet)>;
+    static void SetColorPageFactory(PageFactory factory);
+
+    // Asks the pages in page order until one answers; 0 when none did.
+    int QuerySiblings(int wParam, int lParam);
+
     void OnOK();
     void OnCancel();
     void OnApplyNow();
@@ -52,10 +64,12 @@ protected:
 private:
     void OnInitDialog();
     void Activate(int index);
+    void UpdateApplyButton();
 
     CGeneralConfig* m_pGeneralPage = nullptr;
     CUserConfig* m_pUserPage = nullptr;
     CConfigPage* m_pColorPage = nullptr;
+    bool m_bFromLogon = false;
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;

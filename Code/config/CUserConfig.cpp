@@ -95,6 +95,8 @@ int CUserConfig::MarketIndex() const
     return -1;
 }
 
+int CUserConfig::UserIdLimit() const { return m_strMarket == QLatin1String("ZORA") ? 4 : 5; }
+
 void CUserConfig::UpdateData(bool fromControls)
 {
     if (fromControls) {
@@ -168,9 +170,10 @@ void CUserConfig::FillUserIds()
 
 void CUserConfig::OnInitDialog()
 {
-    SetUserIdLimit(m_pUserId, 5);
     FillMarkets();
     FillFonts();
+    // One limit for the box and the typing check, from the market the page opens on.
+    SetUserIdLimit(m_pUserId, UserIdLimit());
     const int market = MarketIndex();
     // No market has been logged on since the logon window came up.
     const bool loggedOff = LoggedOnCount() == 0 && gApp.GetTaskInfo(WindowType::Logon, 0).pWnd != nullptr;
@@ -200,7 +203,12 @@ void CUserConfig::OnInitDialog()
     }
 }
 
-void CUserConfig::OnSetActive() { gApp.m_nSysConfigPage = 1; }
+void CUserConfig::OnSetActive()
+{
+    gApp.m_nSysConfigPage = 1;
+    // Leaving the appearance page drops its unapplied state.
+    QuerySiblings(0, 0);
+}
 
 void CUserConfig::OnSelChangeUserId() { ShowUserSettings(m_pUserId->currentText()); }
 
@@ -212,7 +220,7 @@ void CUserConfig::OnSelChangeMarket()
     const int market = MarketIndex();
     if (market >= 0)
         ShowUserSettings(QString::number(gApp.m_MarketSession[market].m_lUserId));
-    SetUserIdLimit(m_pUserId, m_strMarket == QLatin1String("ZORA") ? 4 : 5);
+    SetUserIdLimit(m_pUserId, UserIdLimit());
 }
 
 void CUserConfig::ShowUserSettings(const QString& userId)
@@ -251,7 +259,7 @@ void CUserConfig::OnEditUpdateUserId()
     const int p = edit->cursorPosition();
     QString text = edit->text();
     const bool badChar = p > 0 && p <= text.size() && !text.at(p - 1).isLetterOrNumber();
-    const bool tooLong = m_strMarket == QLatin1String("ZORA") && p == 6;
+    const bool tooLong = p > UserIdLimit();
     if (!badChar && !tooLong)
         return;
     m_bInEditUpdate = true;
@@ -262,11 +270,15 @@ void CUserConfig::OnEditUpdateUserId()
     m_bInEditUpdate = false;
 }
 
+bool CUserConfig::CanApply() const { return LoggedOnCount() == 0; }
+
 bool CUserConfig::OnApply()
 {
     if (gApp.m_bLogonRequested)
         return false;
-    if (!LoggedOn(0) && LoggedOn(1))
+    // While a market is logged on the page is for viewing: it saves nothing, and the sheet
+    // offers no Apply for it (whichever market is logged on).
+    if (LoggedOnCount() > 0)
         return true;
     UpdateData(true);
     OnOK();

@@ -18,6 +18,7 @@ public:
     void OnSetActive() override;
     bool OnApply() override;
     void OnOK() override;
+    bool CanApply() const override;
 
     void OnSelChangeUserId();
     void OnSelChangeMarket();
@@ -40,6 +41,8 @@ private:
     void FillUserIds();
     // 0 for "CM", 1 for "ZORA", -1 when no market is chosen.
     int MarketIndex() const;
+    // The longest user id of the chosen market: 4 on the lending market, else 5.
+    int UserIdLimit() const;
 
     QComboBox* m_pMarket;
     QComboBox* m_pUserId;

@@ -12,6 +12,9 @@ inline constexpr const char* kUserSettingsKey = "SOFTWARE\\ORMIX\\KOVAZORA-DSK\\
 inline constexpr const char* kMarketNameCM = "CM";
 inline constexpr const char* kMarketNameZORA = "ZORA";
 inline constexpr const char* kTemplateUser = "0";
+// The LAN servers of the X.25 gateway software: one sub-key a server, its name in "ServerName".
+inline constexpr const char* kEiconServersKey = "SOFTWARE\\Eicon\\Common\\Comms\\Eclan\\ServersList";
+inline constexpr const char* kEiconServerNameValue = "ServerName";
 // The platform's own key: the drive-letter map and the exchange's clock offset.
 inline constexpr const char* kPlatformKey = "KOVAZORA Platform";
 inline constexpr const char* kDriveMapKey = "KOVAZORA Platform\\Drives";

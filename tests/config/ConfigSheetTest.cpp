@@ -1,16 +1,20 @@
 // The "System Configuration" sheet as a newcomer and a logged-on trader meet it: what it loads,
 // what it writes to the settings store, and what it refuses.
+#include "config/CConfigPage.h"
 #include "config/CGeneralConfig.h"
 #include "config/CSysConfiguration.h"
 #include "config/CUserConfig.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 #include "shell/CConfig.h"
 #include "shell/CKOVAPLUSApp.h"
 
 #include <QCheckBox>
+#include <cstring>
+#include <string>
 
 #include <QComboBox>
 #include <QLabel>
@@ -331,6 +335,271 @@ TEST_F(ConfigSheet, UserPageSavesAUsersSettingsAndChecksTheUserId)
     ASSERT_EQ(reg.ReadUserPreferences(read, QStringLiteral("2001"), 1), 1);
     EXPECT_EQ(read.IntRptPrint, 1);
     EXPECT_EQ(gApp.m_strFontName, QStringLiteral("Arial"));
+}
+
+// Stands in for the appearance page: records what the sheet asks of it.
+class FakeColorPage : public CConfigPage
+{
+public:
+    explicit FakeColorPage(QWidget* parent) : CConfigPage(QStringLiteral("Appearance Settings"), parent) {}
+    bool OnQuerySiblings(int wParam, int lParam) override
+    {
+        ++queries;
+        EXPECT_EQ(wParam, 0);
+        EXPECT_EQ(lParam, 0);
+        SetModified(false);
+        return false;
+    }
+    bool OnApply() override
+    {
+        ++applies;
+        return true;
+    }
+    int queries = 0;
+    int applies = 0;
+};
+
+class ConfigSheetPages : public ConfigSheet {
+protected:
+    void SetUp() override
+    {
+        ConfigSheet::SetUp();
+        CSysConfiguration::SetColorPageFactory([this](CSysConfiguration* sheet) {
+            m_pColor = new FakeColorPage(sheet);
+            return m_pColor;
+        });
+        StoreProfile(QStringLiteral("Office"), "ZORA", "239.1.1.1", "5100");
+        gApp.m_strDefaultProfile = QStringLiteral("Office");
+        gApp.m_ConnectionProfile = 1;
+    }
+    void TearDown() override
+    {
+        CSysConfiguration::SetColorPageFactory({});
+        gApp.m_bConfigFromLogon = 0;
+        gApp.m_nSysConfigPage = 0;
+        ConfigSheet::TearDown();
+    }
+    FakeColorPage* m_pColor = nullptr;
+};
+
+// The appearance page is the third page only while a market is logged on and no sign-on is
+// pending; a window's context menu opens the sheet on it with OK disabled.
+TEST_F(ConfigSheetPages, TheAppearancePageComesWithASession)
+{
+    struct Case {
+        int cm, zora, logonRequested;
+        int pages;
+    };
+    for (const Case& c : {Case{0, 0, 0, 2}, Case{1, 0, 0, 3}, Case{0, 1, 0, 3}, Case{1, 1, 0, 3}, Case{0, 1, 1, 2}}) {
+        gApp.m_MarketSession[0].m_bLoggedOn = c.cm;
+        gApp.m_MarketSession[1].m_bLoggedOn = c.zora;
+        gApp.m_bLogonRequested = c.logonRequested;
+        gApp.m_nSysConfigPage = 2;
+        m_pColor = nullptr;
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        const std::string at = "CM " + std::to_string(c.cm) + " ZORA " + std::to_string(c.zora) + " pending "
+                               + std::to_string(c.logonRequested);
+        EXPECT_EQ(sheet.PageCount(), c.pages) << at;
+        EXPECT_EQ(sheet.ColorPage() != nullptr, c.pages == 3) << at;
+        if (c.pages == 3) {
+            EXPECT_EQ(sheet.Tabs()->currentIndex(), 2) << at;
+            EXPECT_EQ(sheet.Page(2), m_pColor) << at;
+            EXPECT_FALSE(sheet.OkButton()->isEnabled()) << at;
+        } else {
+            EXPECT_EQ(sheet.Tabs()->currentIndex(), 0) << "a page the sheet lacks falls back to the first; " << at;
+        }
+    }
+}
+
+// Moving to the general or user page asks the siblings with 0, 0, which drops the appearance
+// page's unapplied state; the Apply button follows only pages that can save now.
+TEST_F(ConfigSheetPages, OtherPagesClearTheAppearancePageAndApplyFollowsWhatCanBeSaved)
+{
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    gApp.m_nSysConfigPage = 2;
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    ASSERT_NE(m_pColor, nullptr);
+    m_pColor->SetModified(true);
+    EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+
+    sheet.Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(gApp.m_nSysConfigPage, 0);
+    EXPECT_EQ(m_pColor->queries, 1);
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    sheet.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(gApp.m_nSysConfigPage, 1);
+    EXPECT_EQ(m_pColor->queries, 2);
+
+    // Logged on, changes of the general and user pages cannot be saved: no Apply for them.
+    sheet.UserPage()->SetModified(true);
+    sheet.GeneralPage()->SetModified(true);
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    m_pColor->SetModified(true);
+    ASSERT_TRUE(sheet.ApplyButton()->isEnabled());
+    sheet.OnApplyNow();
+    EXPECT_EQ(m_pColor->applies, 1);
+    EXPECT_FALSE(m_pColor->IsModified());
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+    EXPECT_TRUE(m_boxes.texts().empty()) << "nothing claims a save that did not happen";
+    EXPECT_EQ(m_nQuits, 0);
+}
+
+// Logged on to either market alone, the user page saves nothing and says nothing, the same for
+// both markets; logged off its Apply saves.
+TEST_F(ConfigSheetPages, UserPageSavesOnlyLoggedOff)
+{
+    CAppRegistry reg(gApp);
+    ASSERT_TRUE(reg.WriteUserPreferences(USER_SETTINGS{0, 0, 0, 0}, QStringLiteral("0"), 1));
+    for (int logged : {0, 1}) {
+        gApp.m_MarketSession[logged].m_bLoggedOn = 1;
+        gApp.m_MarketSession[1].m_lUserId = 2001;
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1);
+        CUserConfig* page = sheet.UserPage();
+        Control<QComboBox>(page, "1027")->setEditText(QStringLiteral("2001"));
+        Control<QCheckBox>(page, "1032")->setChecked(true);
+        page->SetModified(true);
+        EXPECT_FALSE(sheet.ApplyButton()->isEnabled()) << "market " << logged;
+        EXPECT_TRUE(page->OnApply());
+        USER_SETTINGS read{};
+        EXPECT_EQ(reg.ReadUserPreferences(read, QStringLiteral("2001"), 1), 0) << "market " << logged;
+        EXPECT_TRUE(m_boxes.texts().empty());
+        gApp.m_MarketSession[logged].m_bLoggedOn = 0;
+    }
+    EXPECT_EQ(m_nQuits, 0);
+}
+
+// The user id box and its typing check share one limit, set from the market the page opens on.
+TEST_F(ConfigSheetPages, UserIdLimitFollowsTheMarketFromTheStart)
+{
+    CAppRegistry reg(gApp);
+    ASSERT_TRUE(reg.WriteUserPreferences(USER_SETTINGS{1, 1, 0, 0}, QStringLiteral("0"), 1));
+    gApp.m_nSysConfigPage = 1;
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1);
+    auto* user = Control<QComboBox>(sheet.UserPage(), "1027");
+    ASSERT_EQ(Control<QComboBox>(sheet.UserPage(), "1085")->currentText(), QStringLiteral("ZORA"));
+    user->lineEdit()->clear();
+    user->lineEdit()->setFocus();
+    QTest::keyClicks(user->lineEdit(), QStringLiteral("123456"));
+    EXPECT_EQ(user->currentText(), QStringLiteral("1234"));
+}
+
+// OK on a sheet whose general page saved asks no further page: the application ends once,
+// without an "Invalid Data" from the user page that was merely looked at.
+TEST_F(ConfigSheetPages, OkStopsAfterThePageThatEndedTheApplication)
+{
+    int runs = 0;
+    CKOVAPLUSApp::SetConfigurationRunner([&](QWidget*) { ++runs; return IDCANCEL; });
+    gApp.m_bConfigInvalid = 1;
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    sheet.Tabs()->setCurrentIndex(1);
+    sheet.Tabs()->setCurrentIndex(0);
+    Control<QComboBox>(sheet.GeneralPage(), "1025")->setEditText(QStringLiteral("Branch"));
+    sheet.OnOK();
+    CKOVAPLUSApp::SetConfigurationRunner({});
+    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(m_boxes.texts().size(), 1u);
+    EXPECT_EQ(m_boxes.texts().front(), kSaved);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+// Opened by the logon form for the market without a profile: with nothing logged on the profile
+// is stored as that market's default and the program ends for a restart, even though the logon
+// paints over the sheet and clears its flag meanwhile; with the other market logged on OK stays
+// enabled but stores nothing, and the running market keeps its records.
+TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
+{
+    gApp.m_bConfigFromLogon = 1;
+    gApp.m_nSysConfigPage = 0;
+    {
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        gApp.m_bConfigFromLogon = 0;
+        CGeneralConfig* page = sheet.GeneralPage();
+        TypeName(page, QStringLiteral("Floor"));
+        page->OnKillFocusConfigName();
+        auto* market = Control<QComboBox>(page, "1002");
+        market->setCurrentIndex(market->findText(QStringLiteral("CM")));
+        Control<QLineEdit>(page, "1008")->setText(QStringLiteral("239.20.0.1"));
+        Control<QLineEdit>(page, "1016")->setText(QStringLiteral("5300"));
+        ASSERT_TRUE(sheet.OkButton()->isEnabled());
+        sheet.OnOK();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Read(QStringLiteral("Floor"), "Interactive TCP Port"), QStringLiteral("5300"));
+    EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("CMDefault")), QStringLiteral("Floor"));
+    EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.PrimaryMarketAddressUDP), QStringLiteral("239.20.0.1"))
+        << "the market saved keeps the records it was saved from";
+    EXPECT_EQ(m_nQuits, 1);
+    ASSERT_FALSE(m_boxes.texts().empty());
+    EXPECT_EQ(m_boxes.texts().back(), kSaved);
+
+    m_boxes.clear();
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    gApp.m_bConfigFromLogon = 1;
+    const CONNECTION_SETTINGS zoraBefore = gApp.m_Config[1].m_ConnectionSettings;
+    {
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        ASSERT_TRUE(sheet.OkButton()->isEnabled());
+        CGeneralConfig* page = sheet.GeneralPage();
+        TypeName(page, QStringLiteral("Live"));
+        page->OnKillFocusConfigName();
+        Control<QLineEdit>(page, "1016")->setText(QStringLiteral("5999"));
+        sheet.OnOK();
+    }
+    EXPECT_FALSE(kz::Settings::subKeys(CAppRegistry::AppSettingsKey()).contains(QStringLiteral("Live")));
+    EXPECT_EQ(std::memcmp(&zoraBefore, &gApp.m_Config[1].m_ConnectionSettings, sizeof zoraBefore), 0);
+    EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("ZORADefault")), QStringLiteral("Office"));
+    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_TRUE(m_boxes.texts().empty());
+}
+
+// Looking at another profile and cancelling leaves the market connecting with what it had.
+TEST_F(ConfigSheetPages, LookingAtAProfileChangesNothingTheMarketConnectsWith)
+{
+    StoreProfile(QStringLiteral("Home"), "ZORA", "239.9.9.9", "6200");
+    CConfig& zora = CConfig::Profile(1);
+    ASSERT_EQ(zora.LoadConnectionSettings(QStringLiteral("Office")), 1);
+    const CONNECTION_SETTINGS before = zora.Record();
+    {
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        auto* names = Control<QComboBox>(sheet.GeneralPage(), "1025");
+        names->setCurrentIndex(names->findText(QStringLiteral("Home")));
+        sheet.GeneralPage()->OnSelChangeConfigName();
+        EXPECT_EQ(Control<QLineEdit>(sheet.GeneralPage(), "1016")->text(), QStringLiteral("6200"));
+        sheet.OnCancel();
+    }
+    EXPECT_EQ(RecordField(zora.Record().InteractiveTCPPort), QStringLiteral("5100"));
+    EXPECT_EQ(std::memcmp(&before, &zora.Record(), sizeof before), 0);
+    EXPECT_EQ(zora.m_strName, QStringLiteral("Office"));
+}
+
+// The LAN server names come from the store's server list (in upper case, the box disabled); a
+// profile's server that is not listed is added and chosen; the record takes at most 15 letters.
+TEST_F(ConfigSheetPages, EiconServersComeFromTheServerList)
+{
+    const QString servers = QString::fromLatin1(kz::reg::kEiconServersKey);
+    for (const char* server : {"1", "2"}) {
+        const QString key = kz::Settings::joinKey(servers, QString::fromLatin1(server));
+        ASSERT_TRUE(kz::Settings::createKey(key));
+        ASSERT_TRUE(kz::Settings::writeValue(key, QStringLiteral("ServerName"),
+                                             QString::fromLatin1(*server == '1' ? "gate-a" : "gate-b")));
+    }
+    CONNECTION_SETTINGS r{};
+    SetRecordField(r.Market, QStringLiteral("ZORA"));
+    SetRecordField(r.EiconServerName, QStringLiteral("BACKUPGATE"));
+    ASSERT_TRUE(CAppRegistry(gApp).WriteConnectionSettings(r, QStringLiteral("Remote")));
+    gApp.m_strDefaultProfile = QStringLiteral("Remote");
+
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    auto* box = Control<QComboBox>(sheet.GeneralPage(), "1128");
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_GE(box->findText(QStringLiteral("GATE-A")), 0);
+    EXPECT_GE(box->findText(QStringLiteral("GATE-B")), 0);
+    EXPECT_EQ(box->currentText(), QStringLiteral("BACKUPGATE"));
+
+    box->setEditText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+    sheet.GeneralPage()->ControlsToRecord(CConfig::Profile(1));
+    EXPECT_EQ(RecordField(CConfig::Profile(1).Record().EiconServerName), QStringLiteral("ABCDEFGHIJKLMNO"));
 }
 
 } // namespace
