@@ -36,6 +36,7 @@
 #include "depth/CMktInqInstall.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
+#include "inquiries/CActivityLogInq.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
@@ -224,12 +225,21 @@ void WireSubsystems()
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
+    InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
         CClientDetails list(parent);
         list.SetMarket(market);
         list.SetCallerWindowType(COSOrdersWindow::kWindowType);
+        list.SetCallerWindow(caller);
+        if (list.FillList())
+            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+    });
+    CActivityLogInq::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
+        CClientDetails list(parent);
+        list.SetMarket(market);
+        list.SetCallerWindowType(CActivityLogInq::kWindowType);
         list.SetCallerWindow(caller);
         if (list.FillList())
             kz::ExecDialog(&list, QStringLiteral("ClientList"));
