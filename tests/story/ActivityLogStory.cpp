@@ -1,19 +1,12 @@
-// A contract's activity asked of the host through the real program: a lending-market manager
-// logs on, enters an order that the exchange confirms, presses F7, types the contract into the
-// activity log's criteria with keys, and the page the demo exchange answers (request 1050,
-// reply 1051) is shown in the window's result grid.
+// A contract's activity through the real program: a corporate manager of the lending market
+// logs on, presses F7, types the contract into the criteria with keys, and the result view of
+// its own activity replaces the form.
 #include "StoryWorld.h"
-#include "OrderWindowSteps.h"
 
-#include "OrderReplies.h"
 #include "controls/CGEdit.h"
-#include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
 #include "inquiries/CActivityLogInq.h"
-#include "localdb/CKovaPlusDB.h"
-#include "marketwatch/CMarketWatch.h"
 #include "session/CAppSession.h"
-#include "shell/UtilityUi.h"
 
 #include <QApplication>
 #include <QTest>
@@ -42,165 +35,75 @@ void TypeField(ScriptedUser& user, CActivityLogInq* w, int field, const QString&
     user.Type(text);
 }
 
-// The trader types the demo's first lending security into the first market watch row, orders
-// it with F1 (50 at 100.25 for CLIENT1), confirms with the right Ctrl key, and the exchange
-// confirms the order with its number. The request the exchange received comes back.
-testhost::Bytes EnterConfirmedOrder(StoryWorld& world)
+// Types the contract into the criteria with keys and presses Enter.
+void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
 {
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
-        world.User().Type(QStringLiteral("ZORINS"));
-        world.User().Press(Qt::Key_Tab);
-    }
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
+    TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), w, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
+    TypeField(world.User(), w, CComInquiryWnd::FSeries, QStringLiteral("SL"));
     world.User().Press(Qt::Key_Return);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs));
-    ldb_security_info security{};
-    EXPECT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
+}
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << "F1 opened no order window; " << StoryWorld::DescribeScreen().toStdString();
-        return {};
+// F7 on the market watch opens the activity log's criteria.
+CActivityLogInq* PressF7(StoryWorld& world)
+{
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F7);
+    if (!ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs)) {
+        ADD_FAILURE() << "F7 opened no activity log; " << StoryWorld::DescribeScreen().toStdString() << "\n"
+                      << world.User().Transcript().toStdString();
+        return nullptr;
     }
-    COrderWindow* w = FirstOrderWindow();
-    EXPECT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity));
-    w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
-    world.User().Press(Qt::Key_Tab);
-    w->Edit(COrderWindow::fPrice)->selectAll();
-    world.User().Type(QStringLiteral("100.25"));
-    EXPECT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount));
-    w->Edit(COrderWindow::fAccount)->selectAll();
-    world.User().Type(QStringLiteral("CLIENT1"));
-    world.User().Press(Qt::Key_Tab);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
-    w->Edit(COrderWindow::fParticipant)->selectAll();
-    world.User().Type(QStringLiteral("PART0001"));
-    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, kStepMs))
-        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString()
-        << "\n" << world.User().Transcript().toStdString();
-    PressRightCtrl();
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, kStepMs))
-        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
-    testhost::Bytes request;
-    for (const auto& r : world.Exchange().Host().Received(1))
-        if (r.code == 2000)
-            request = r.message;
-    if (request.size() != 212u) {
-        ADD_FAILURE() << "no order request of 212 bytes";
-        return {};
-    }
-    testhost::orders::OrderState confirmed;
-    confirmed.orderNumber = kOrderNo;
-    world.Exchange().Host().SendMessage(1, testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed));
-    EXPECT_TRUE(ScriptedUser::WaitUntil(
-        [] {
-            LdbList<ldb_order_info> all;
-            if (gApp.m_pDB)
-                gApp.m_pDB->GetOrderTradeInfo(all, 1);
-            for (const auto& r : all)
-                if (r && r->order_no == kOrderNo && r->state == 1)
-                    return true;
-            return false;
-        },
-        kStepMs));
-    // The order window steps aside for the next window.
-    if (w->isVisible())
-        w->CloseTask();
-    return request;
+    EXPECT_TRUE(LogWindow()->IsCriteriaMode());
+    EXPECT_EQ(LogWindow()->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
+    return LogWindow();
+}
+
+std::string Describe(StoryWorld& world, CActivityLogInq* w)
+{
+    return "status: " + w->StatusText().toStdString() + "\ninstrument '" + w->FieldText(CComInquiryWnd::FInstrument).toStdString() +
+           "' symbol '" + w->FieldText(CComInquiryWnd::FSymbol).toStdString() + "' series '" +
+           w->FieldText(CComInquiryWnd::FSeries).toStdString() + "'\n" + world.User().Transcript().toStdString();
 }
 
 } // namespace
 
-TEST(ActivityLogStory, AManagerTypesAContractAndSeesTheHostsPageOfItsActivity)
+// A corporate manager asks for its own activity: the branch and dealer fields are its own and
+// cannot be changed, so the pages are read from its own database, at once, without asking the
+// host. The page is empty (the manager entered nothing), the header names the contract.
+TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    ldb_security_info security{};
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
 
-    // A manager of the lending market: its activity log is asked of the host.
-    const QString desk = world.LogOnToDesk(QStringLiteral("2003"), QStringLiteral("DEMO1"), QStringLiteral("Mgr@1234"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    const testhost::Bytes request = EnterConfirmedOrder(world);
-    ASSERT_FALSE(request.empty());
-
-    // The exchange keeps the order's entry as an activity of the security.
-    testhost::ActivityLogService::Activity entered;
-    entered.userId = gApp.m_MarketSession[1].m_lUserId;
-    entered.orderNo = kOrderNo;
-    entered.buySell = 1;
-    entered.qty = 50;
-    entered.price = 10025;
-    entered.terms = 16;
-    entered.activity = "  ";
-    entered.key = "A7001";
-    world.Exchange().ActivityLog().AddActivity(150001, entered);
-    testhost::ActivityLogService::Activity traded = entered;
-    traded.tradeNo = 801;
-    traded.qty = 20;
-    traded.activity = "B ";
-    traded.key = "B7001";
-    world.Exchange().ActivityLog().AddActivity(150001, traded);
-
-    // F7 on the market watch opens the activity log's criteria.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F7);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    CActivityLogInq* w = LogWindow();
-    EXPECT_TRUE(w->IsCriteriaMode());
-    EXPECT_EQ(w->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
-
-    TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
-    TypeField(world.User(), w, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
-    TypeField(world.User(), w, CComInquiryWnd::FSeries, QStringLiteral("SL"));
-    world.User().Press(Qt::Key_Return);
-
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs))
-        << "status: " << w->StatusText().toStdString() << "\ninstrument '" << w->FieldText(CComInquiryWnd::FInstrument).toStdString()
-        << "' symbol '" << w->FieldText(CComInquiryWnd::FSymbol).toStdString() << "' series '"
-        << w->FieldText(CComInquiryWnd::FSeries).toStdString() << "'\n" << world.User().Transcript().toStdString();
+    CActivityLogInq* w = PressF7(world);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->FieldText(CActivityLogInq::FTradingMember), QStringLiteral("DEMO1"));
+    EXPECT_EQ(w->FieldText(CActivityLogInq::FDealer), QStringLiteral("2005"));
+    EXPECT_FALSE(w->IsFieldEnabled(CActivityLogInq::FDealer));
+    AskForTheContract(world, w);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs)) << Describe(world, w);
     ASSERT_NE(w->Helper(), nullptr);
-    EXPECT_FALSE(w->Helper()->m_bLocal);
+    EXPECT_TRUE(w->Helper()->m_bLocal);
+    EXPECT_EQ(w->HeaderCell(1), QStringLiteral("ZORINS"));
     EXPECT_EQ(w->HeaderCell(2), QStringLiteral("ZDEMO00001"));
-    EXPECT_EQ(w->ResultCell(0, 1), QStringLiteral("7001"));
-    EXPECT_EQ(w->ResultCell(0, 3), QStringLiteral("BORROW"));
-    EXPECT_EQ(w->ResultCell(0, 7), QStringLiteral("50"));
-    EXPECT_EQ(w->ResultCell(0, 8), QStringLiteral("100.25"));
-    EXPECT_EQ(w->ResultCell(0, 9), QStringLiteral("DAY"));
-    EXPECT_EQ(w->ResultCell(1, 9), QStringLiteral("801"));
-    EXPECT_EQ(w->ResultCell(1, 15), QStringLiteral("B "));
-    EXPECT_EQ(w->ResultCell(2, 1), QString());
-
-    // The request named the security's token and asked for the first page.
-    bool asked = false;
+    EXPECT_EQ(w->HeaderCell(3), QStringLiteral("SL"));
+    EXPECT_EQ(w->HeaderCell(7), QStringLiteral("Activity Log as of"));
+    EXPECT_EQ(w->ResultCell(0, 1), QString());
+    EXPECT_EQ(w->StatusText(), QString());
     for (const auto& r : world.Exchange().Host().Received(1))
-        if (r.code == 1050 && r.message.size() >= 86) {
-            asked = true;
-            EXPECT_EQ(hostmsg::ByteReader(r.message.data(), r.message.size()).U32(38), 150001u);
-            EXPECT_EQ(char(r.message[84]), 'H');
-        }
-    EXPECT_TRUE(asked);
+        EXPECT_NE(r.code, 1050);
 
-    // Page Down past the only page keeps it on view.
-    world.User().Press(Qt::Key_PageDown);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return w->StatusText() == QStringLiteral("End of list"); }, kStepMs))
-        << "status: " << w->StatusText().toStdString();
-    EXPECT_EQ(w->ResultCell(0, 1), QStringLiteral("7001"));
+    // Esc closes the result view; F7 brings the criteria back.
+    world.User().Press(Qt::Key_Escape);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return !w->IsShowingResult(); }, kStepMs));
+    EXPECT_EQ(w->Helper(), nullptr);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
