@@ -37,6 +37,7 @@
 #include "depth/CMktInqInstall.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
+#include "inquiries/CActivityLogInq.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "inquiries/CPreviousTradesInq.h"
 #include "orderstatus/COrderStatusWin.h"
@@ -229,12 +230,21 @@ void WireSubsystems()
     InstallInquiries();
     // F8: the previous trades window; Shift+F4 acts on its current trade.
     InstallPreviousTrades();
+    InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
     COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
         CClientDetails list(parent);
         list.SetMarket(market);
         list.SetCallerWindowType(COSOrdersWindow::kWindowType);
+        list.SetCallerWindow(caller);
+        if (list.FillList())
+            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+    });
+    CActivityLogInq::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
+        CClientDetails list(parent);
+        list.SetMarket(market);
+        list.SetCallerWindowType(CActivityLogInq::kWindowType);
         list.SetCallerWindow(caller);
         if (list.FillList())
             kz::ExecDialog(&list, QStringLiteral("ClientList"));

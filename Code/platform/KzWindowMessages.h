@@ -15,6 +15,7 @@ inline constexpr UINT WM_MW_SAVE_PORTFOLIO = WM_USER + 227;     // 0x4E3, sent: 
 inline constexpr UINT WM_REPORT_DATA = WM_USER + 249;           // 0x4F9, a report request record
 inline constexpr UINT WM_REPORT_REPLY = WM_USER + 252;          // 0x4FC
 inline constexpr UINT WM_REPORT_STORED = WM_USER + 253;         // 0x4FD
+inline constexpr UINT WM_ACTIVITY_LOG_TEXT = WM_USER + 255;     // 0x4FF, activity log window: wParam 0 closes, else lParam is a status text
 inline constexpr UINT WM_APPLY_COLOURS = WM_USER + 256;         // 0x500, the colour block was changed in place
 inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
 // The SUOQL window's next bulk upload step.
