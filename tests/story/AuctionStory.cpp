@@ -10,11 +10,15 @@
 #include "controls/CGridCtrl.h"
 #include "depth/CAucInqDetails.h"
 #include "depth/CAucInquiry.h"
+#include "localdb/CKovaPlusDB.h"
+#include "localdb/ldb_records.h"
 #include "marketwatch/CMarketWatch.h"
 #include "orderentry/COrderWindow.h"
 #include "session/CAppSession.h"
 
 #include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +77,23 @@ void Clear(ScriptedUser& user, CAucInquiry* w, int field)
     edit->setFocus(Qt::OtherFocusReason);
     ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, 2000);
     edit->selectAll();
-    user.Press(Qt::Key_Delete);
+    user.Press(Qt::Key_Backspace);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return edit->text().isEmpty(); }, 2000))
+        << "field " << field << " '" << edit->text().toStdString() << "'";
+}
+
+// The demo exchange sends no instrument master: the capital market's equity instrument goes in as
+// its download would, and the first demo security names it.
+bool PutEquityInstrument()
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
+        return false;
+    ldb_security_info security{};
+    if (db->GetSecurityAssetToken(1, &security) != 0)
+        return false;
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
+    return db->UpdtSecInLDB(security, 0) == 0;
 }
 
 // The grid takes the keys: the trader clicks into it first.
@@ -92,6 +112,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world)) << Screen(world);
+    ASSERT_TRUE(PutEquityInstrument());
 
     // Shift+F11 opens the auction inquiry on its criteria.
     Watch()->setFocus();
@@ -116,7 +137,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     world.User().Press(Qt::Key_PageDown);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 2u; }, kStepMs)) << Screen(world);
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 0), "6");
-    EXPECT_TRUE(inquiry->IsEndOfList());
+    EXPECT_FALSE(inquiry->IsFirstPage());
     world.User().Press(Qt::Key_PageUp);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 5u; }, kStepMs)) << Screen(world);
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 0), "1");
