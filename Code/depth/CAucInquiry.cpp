@@ -609,7 +609,10 @@ void CAucInquiry::OnMenuCommand(int command)
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;
-    case CAucGridTools::Caption: ToggleFrameCaption(0); break;
+    case CAucGridTools::Caption:
+        ToggleFrameCaption(0);
+        m_bCaptionShown = m_bCaptionShown ? 0 : 1;
+        break;
     case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, width()); break;
     case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); break;
     case CAucGridTools::PrintPreview:

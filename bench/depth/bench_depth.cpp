@@ -239,6 +239,13 @@ void BM_InqStoreThroughHandler(benchmark::State& state)
         kz::PumpMessages();
     }
     state.SetItemsProcessed(state.iterations() * MessagesPerRound());
+    // The rows really went in: every security's picture carries the last round's figures.
+    int stored = 0;
+    for (int t = 1; t <= kStoreSecurities; ++t) {
+        ldb_market_info row{};
+        stored += store.db.GetMktInfoTok(t, &row) == 0 && row.last_traded_price != 0 ? 1 : 0;
+    }
+    state.counters["stored"] = double(stored) / kStoreSecurities;
 }
 BENCHMARK(BM_InqStoreThroughHandler)->Unit(benchmark::kMicrosecond);
 

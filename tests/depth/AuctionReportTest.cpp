@@ -64,6 +64,9 @@ TEST_F(AuctionReportTest, TheMenuNamesWhatEachToggleWouldDo)
     EXPECT_EQ(grid->geometry().top(), 35) << "the grid moves down under a hidden header";
     Window()->SendMessage(WM_COMMAND, CAucGridTools::Header, 0);
     EXPECT_EQ(grid->geometry().top(), 20);
+    ASSERT_TRUE(Window()->IsCaptionShown());
+    Window()->SendMessage(WM_COMMAND, CAucGridTools::Caption, 0);
+    EXPECT_FALSE(Window()->IsCaptionShown()) << "the inquiry keeps its caption flag with the frame";
 }
 
 TEST_F(AuctionReportTest, PrintLinesCarryTheTitlesAndIndentedGridLines)
