@@ -6,6 +6,8 @@
 #include "core/CSysTime.h"
 #include "core/CommandIds.h"
 #include "core/NotifyCodes.h"
+#include "depth/CAucGridTools.h"
+#include "depth/CAucInqDetails.h"
 #include "depth/CAucInqHlpCM.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -20,16 +22,18 @@
 #include "session/SessionCoreView.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
 #include <QDateTime>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 std::deque<i16> g_AucInqPendingList;
@@ -41,24 +45,6 @@ constexpr std::uint32_t kAucGridOptions = 0x101002E;
 constexpr UINT kAucStaticCentre = 0x1;
 constexpr COLORREF kAucWhite = 0xFFFFFF;
 const QString kAucTitlePrefix = QStringLiteral("                     Auction  Inquiry  as  of  ");
-
-std::mutex& SinkLock()
-{
-    static std::mutex m;
-    return m;
-}
-CAucInquiry::OrderSink& Sink()
-{
-    static CAucInquiry::OrderSink sink;
-    return sink;
-}
-
-void CopyText(char* to, std::size_t size, const QString& text)
-{
-    const QByteArray bytes = text.trimmed().toLatin1();
-    std::memset(to, 0, size);
-    std::memcpy(to, bytes.constData(), std::min<std::size_t>(size - 1, std::size_t(bytes.size())));
-}
 
 // A reply or broadcast is this window's only when its header's length fits the block.
 bool Fits(const uint8_t* message, std::size_t length)
@@ -93,6 +79,7 @@ CAucInquiry::CAucInquiry()
     m_pGrid->EnableLButtonDblClkNotify(1);
     m_pGrid->EnableRButtonDblClkNotify(1);
     m_pGrid->EnableCellToolTips(1);
+    m_pGrid->installEventFilter(this);
     CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kAucStaticCentre, QRect(2, 2, right - 2, 15), this, 0, m_crCaptionText,
                  m_crCaptionBk, kTitleLine);
     CAucInqHlpCM::LayoutGrid(m_pGrid, m_nSavedWidth);
@@ -107,11 +94,7 @@ CAucInquiry::~CAucInquiry()
     std::erase(g_AucInqPendingList, m_nTaskIndex);
 }
 
-void CAucInquiry::SetOrderSink(OrderSink sink)
-{
-    std::lock_guard guard(SinkLock());
-    Sink() = std::move(sink);
-}
+void CAucInquiry::SetOrderSink(OrderSink sink) { CAucGridTools::SetOrderSink(std::move(sink)); }
 
 QString CAucInquiry::ListTitle() const
 {
@@ -238,6 +221,7 @@ int CAucInquiry::SubmitCriteria()
     EnableAuctionCriteria(false);
     uint8_t request[auction::kRequestSize];
     auction::BuildRequest(request, symbol.constData(), series.constData(), uint16_t(auctionNo), ' ', true);
+    std::memcpy(m_FirstRequest, request, sizeof m_FirstRequest);
     PostRequest(request);
     m_bFirstPage = 1;
     m_nTaskIndex = i16(ShellUtility().FindWindowIndex(kWindowType, this));
@@ -281,14 +265,66 @@ LRESULT CAucInquiry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CComInquiryWnd::WindowProc(message, wParam, lParam);
 }
 
+BOOL CAucInquiry::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = int(wParam & 0xFFFF);
+    if (id >= CAucGridTools::SysConfig && id <= CAucGridTools::Copy) {
+        OnMenuCommand(id);
+        return TRUE;
+    }
+    return CComInquiryWnd::OnCommand(wParam, lParam);
+}
+
 LRESULT CAucInquiry::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        ForwardToDetails(wParam, data, size);
         std::vector<uint8_t> copy(data, data + size);
         result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
     });
     return result;
+}
+
+void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size)
+{
+    // The host's auction messages are routed to this window only; the details windows get theirs
+    // from here, whether or not this window's own task is open.
+    if (size < std::size_t(hostmsg::kHeaderSize) || size > std::size_t(INT16_MAX))
+        return;
+    const int16_t code = hostmsg::GetTransactionCode(data);
+    if (code != auction::kReplyCode && code != auction::kStatusCode && code != auction::kRecordCode)
+        return;
+    for (HWND details : gApp.GetRegisteredHandles(WindowType::AucInqDetails))
+        gApp.m_Utility.PostBlockToWindow(details, u16(WM_DATA_BLOCK), u16(wParam & 0xFF), data, i16(size));
+}
+
+bool CAucInquiry::OpenDetails()
+{
+    if (!m_bListShown || m_nAuctionKind == 0)
+        return false;
+    const int type = WindowType::AucInqDetails;
+    if (gApp.GetTaskCount(type) < gApp.GetTaskLimit(type)) {
+        gApp.MarkNextEntryFree(type);
+        CAppFactory().CreateByType(type, TRUE);
+    }
+    auto* details = dynamic_cast<CAucInqDetails*>(gApp.GetTaskInfo(type, 0).pWnd);
+    if (!details)
+        return false;
+    gApp.OpenTask(type, 1);
+    details->SendMessage(WM_OPEN_TASK, 0, LPARAM(m_nAuctionKind));
+    // The details window takes the inquiry's first page, asked again on its behalf.
+    std::erase(g_AucDetPendingList, details->TaskIndex());
+    g_AucDetPendingList.push_back(details->TaskIndex());
+    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
+    if (!net.hWnd || !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, m_FirstRequest,
+                                                       i16(auction::kRequestSize))) {
+        std::erase(g_AucDetPendingList, details->TaskIndex());
+        details->CloseTask();
+        SetStatusLine(QStringLiteral("Communications has failed - Call Support"));
+        return false;
+    }
+    return true;
 }
 
 LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t length)
@@ -486,8 +522,12 @@ LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
             m_pGrid->SetCurrentRow(int(m_nRowCount) - 1, 1);
         return 1;
     }
+    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
     case GridNotify::KeyDown: {
-        const int key = n->value;
+        const int key = n->value2;
+        const int passed = CAucGridTools::PassKeyToOrderWindow(m_pGrid, key, m_bKeypadKey);
+        if (passed >= 0)
+            return passed;
         if (key == VK_ESCAPE) {
             CloseTask();
             return 1;
@@ -496,6 +536,9 @@ LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
             OnPageKey(key);
             return 1;
         }
+        // The main Enter moves the list into the details window.
+        if (key == VK_RETURN && !m_bKeypadKey)
+            OpenDetails();
         return 1;
     }
     case GridNotify::ColumnToggle: {
@@ -510,25 +553,7 @@ LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
 
 void CAucInquiry::StartOrder(int row, int side)
 {
-    ORDER_INIT_DATA record{};
-    std::memcpy(record.szBook, "A", 2);
-    std::memcpy(record.szInstrument, "EQUITY", 7);
-    CopyText(record.szSymbol, sizeof record.szSymbol, m_pGrid->GetCellText(row, 3));
-    CopyText(record.szSeries, sizeof record.szSeries, m_pGrid->GetCellText(row, 4));
-    record.nAuctionNumber = i16(m_pGrid->GetCellText(row, 0).trimmed().toInt());
-    record.nMarket = 0;
-    record.nMode = 5;
-    record.nSource = 17;
-    record.nSide = i16(side);
-    OrderSink sink;
-    {
-        std::lock_guard guard(SinkLock());
-        sink = Sink();
-    }
-    if (sink)
-        sink(record);
-    else
-        COTInitiator::Instance().InitiateOrder(record);
+    CAucGridTools::InitiateOrder(CAucGridTools::OrderRecord(m_pGrid, row, side));
 }
 
 LRESULT CAucInquiry::OnOrderAction(int side)
@@ -556,15 +581,58 @@ BOOL CAucInquiry::GetOrderRecord(void* out)
     if (!out || !m_bListShown)
         return FALSE;
     auto& record = *static_cast<ORDER_INIT_DATA*>(out);
-    std::memcpy(record.szBook, "A", 2);
-    std::memcpy(record.szInstrument, "EQUITY", 7);
-    CopyText(record.szSymbol, sizeof record.szSymbol, m_pGrid->GetCellText(0, 3));
-    CopyText(record.szSeries, sizeof record.szSeries, m_pGrid->GetCellText(0, 4));
-    record.nAuctionNumber = i16(m_pGrid->GetCellText(0, 0).trimmed().toInt());
+    const ORDER_INIT_DATA row = CAucGridTools::OrderRecord(m_pGrid, 0, 0);
+    std::memcpy(record.szBook, row.szBook, sizeof record.szBook);
+    std::memcpy(record.szInstrument, row.szInstrument, sizeof record.szInstrument);
+    std::memcpy(record.szSymbol, row.szSymbol, sizeof record.szSymbol);
+    std::memcpy(record.szSeries, row.szSeries, sizeof record.szSeries);
+    record.nAuctionNumber = row.nAuctionNumber;
     record.nMarket = 0;
     record.nMode = 5;
     record.nSource = 17;
     return TRUE;
+}
+
+// --- Context menu -----------------------------------------------------------------------------
+
+void CAucInquiry::ShowContextMenu(const QPoint& at)
+{
+    const int id = CAucGridTools::RunMenu(this, m_pGrid, HasCaption() != 0, at);
+    if (id)
+        OnMenuCommand(id);
+}
+
+void CAucInquiry::OnMenuCommand(int command)
+{
+    switch (command) {
+    case CAucGridTools::SysConfig:
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case CAucGridTools::Caption:
+        ToggleFrameCaption(0);
+        m_bCaptionShown = m_bCaptionShown ? 0 : 1;
+        break;
+    case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, width()); break;
+    case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); break;
+    case CAucGridTools::PrintPreview:
+    case CAucGridTools::Print: CAucGridTools::PrintReport(m_pGrid, 4); break;
+    case CAucGridTools::Export:
+        m_pGrid->update();
+        CAucGridTools::ExportData(this, m_pGrid);
+        break;
+    case CAucGridTools::Copy: CAucGridTools::CopyToClipboard(m_pGrid); break;
+    default: break;
+    }
+}
+
+bool CAucInquiry::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid's key notification does not say where the key sits: only the keypad Enter goes
+    // on to the order window.
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress)
+        m_bKeypadKey = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::KeypadModifier) != 0;
+    return CComInquiryWnd::eventFilter(watched, event);
 }
 
 // --- Placement and ids ------------------------------------------------------------------------
@@ -594,6 +662,7 @@ void InstallAuctionInquiry()
 {
     RegisterViewClass(CAucInquiry::kWindowType, "CAucInquiry",
                       [] { return static_cast<CMDIChildView*>(new CAucInquiry); });
+    InstallAuctionDetails();
     CAppCommands::SetCommandHandler(CommandId::AuctionInquiry, [] {
         CAppCommands::OpenTaskWindow(-1, WindowType::AucInquiry, true, 1, CComInquiryWnd::AuctionInquiry);
     });

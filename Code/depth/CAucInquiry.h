@@ -39,6 +39,7 @@ public:
     int GetWindowId() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     // One received message (`length` bytes, header in processor order, body as the host sent it).
@@ -47,6 +48,13 @@ public:
     void SendPageRequest(char pageKey);
     LRESULT OnOrderAction(int side);
     void StartCounterOrder();
+    // The context menu's commands (51 to 58) and the menu itself.
+    void OnMenuCommand(int command);
+    void ShowContextMenu(const QPoint& at);
+    // Moves the shown inquiry into the details window (type 48): opens its task with the
+    // inquiry's kind and asks the host for the inquiry's first page on its behalf. False when
+    // no list is shown or no details window could be had.
+    bool OpenDetails();
 
     // Where the orders go; by default the order initiator. Tests put their own.
     static void SetOrderSink(OrderSink sink);
@@ -63,7 +71,11 @@ public:
     i16 TaskIndex() const { return m_nTaskIndex; }
     QString ListTitle() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size);
     void ShowCriteria(bool show);
     void ShowList(bool show);
     void EnableAuctionCriteria(bool enable);
@@ -84,6 +96,9 @@ private:
     i16 m_nTaskIndex = -1;
     int m_nAuctionKind = 0;
     unsigned m_nRowCount = 0;
+    bool m_bKeypadKey = false;
+    // The inquiry's first request, asked again for a details window.
+    uint8_t m_FirstRequest[auction::kRequestSize] = {};
 };
 
 // Registers the window class of type 47 and the "Auction Inquiry" command (Shift+F11).

@@ -410,6 +410,7 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam);
     case WM_APPLY_COLOURS: ApplySideColours(); return 0;
+    case WM_ORDER_KEY_AUCTION: OnAuctionKey(int(wParam), int(lParam)); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -141,6 +141,8 @@ public:
     // WM_CLIENT_SELECTED.
     void OpenClientList();
     LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam);
+    // A key typed in an auction window (WM_ORDER_KEY_AUCTION): it steers the Auction number.
+    void OnAuctionKey(int key, int auctionNo);
     // The instrument named in a field (up to 6 characters); false when the database has none.
     bool GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const;
 

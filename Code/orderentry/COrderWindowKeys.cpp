@@ -14,6 +14,7 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
+#include "shell/UtilityUi.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -846,4 +847,35 @@ bool COrderWindow::FieldKeyPress(int field, int key)
     info.value = value;
     OnFieldNotify(UINT(field), info);
     return true;
+}
+
+// --- Keys typed in an auction window --------------------------------------------------------------
+
+void COrderWindow::OnAuctionKey(int key, int auctionNo)
+{
+    CGEdit* field = Edit(fAuctionNumber);
+    switch (key) {
+    case VK_RETURN: SubmitOrder(); return;
+    case VK_ESCAPE:
+        CloseTask();
+        ShellUtility().FocusMarketWatch();
+        return;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (field) {
+            field->setText(QString::number(auctionNo));
+            field->end(false);
+        }
+        return;
+    default:
+        // A typed key starts the auction number afresh; a row's number comes with the arrows only.
+        if (field && auctionNo == 0 && key > 0 && key < 256) {
+            field->setText(QString(QChar(char16_t(key))));
+            field->setFocus(Qt::OtherFocusReason);
+            field->end(false);
+        }
+        return;
+    }
 }

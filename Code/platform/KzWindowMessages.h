@@ -21,6 +21,8 @@ inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
 // The SUOQL window's next bulk upload step.
 inline constexpr UINT WM_ORDER_ACTION = WM_USER + 259;          // 0x503
 inline constexpr UINT WM_TRADE_ACTION = WM_USER + 260;          // 0x504, a key of the previous trades window to the trade window
+// To the order window from the auction windows: wParam the key, lParam an auction number or 0.
+inline constexpr UINT WM_ORDER_KEY_AUCTION = WM_USER + 263;     // 0x507
 inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
 inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
 inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B

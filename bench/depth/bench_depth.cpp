@@ -6,22 +6,35 @@
 //    fall comparison (a 7200 depth broadcast and a 7208 best-price broadcast in turn);
 //  - BM_DepthBlocksToWindow: the same messages posted as data blocks and handled by the window
 //    through its message queue, as the broadcast windows deliver them.
+// Capital-market best-price and depth broadcasts on their way into the inquiry store:
+//  - BM_InqStorePlainSqlite: the rows the store keeps for them upserted with plain SQLite into a
+//    table of the same row images, in the same transactions (four best-price messages to one, a
+//    depth message on its own): the yardstick;
+//  - BM_InqStoreThroughHandler: the messages posted as data blocks to the inquiry database
+//    handler and stored by it into a real local database in a temporary folder.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
 #include "DepthService.h"
+#include "depth/CInqDBHandler.h"
 #include "depth/CMBP.h"
 #include "depth/DepthFormats.h"
 #include "depth/DepthSwap.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CRDMDB.h"
+#include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
 
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,5 +159,180 @@ void BM_DepthBlocksToWindow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_DepthBlocksToWindow);
+
+// --- The inquiry store ----------------------------------------------------------------------------
+
+constexpr int kStoreSecurities = 20;
+constexpr int kBestPricesPerRound = 8; // two batches of four
+constexpr int kRecordsPerBestPrice = 4;
+constexpr int kDepthPerRound = 2;
+
+// One round of broadcasts: best-price messages of four securities each, then order depth.
+std::vector<testhost::Bytes> StoreRound(int round)
+{
+    std::vector<testhost::Bytes> out;
+    for (int m = 0; m < kBestPricesPerRound; ++m) {
+        std::vector<testhost::DepthBook> books;
+        for (int r = 0; r < kRecordsPerBestPrice; ++r) {
+            testhost::DepthBook b = testhost::DepthService::DemoBook(0);
+            b.token = uint32_t(1 + (m * kRecordsPerBestPrice + r + round) % kStoreSecurities);
+            b.lastTradePrice += round % 7;
+            books.push_back(b);
+        }
+        out.push_back(testhost::DepthService::BestPrices(0, books));
+    }
+    for (int d = 0; d < kDepthPerRound; ++d) {
+        testhost::DepthBook b = testhost::DepthService::DemoBook(0);
+        b.token = uint32_t(1 + (d + round) % kStoreSecurities);
+        out.push_back(testhost::DepthService::Depth(0, b));
+    }
+    return out;
+}
+
+int MessagesPerRound() { return kBestPricesPerRound + kDepthPerRound; }
+
+struct InqStore {
+    QTemporaryDir dir;
+    std::string folder = dir.path().toStdString();
+    CRDMDB db;
+    CKovaPlusDB* old = GetKovaPlusDB();
+    CInqDBHandler view;
+    bool ok = false;
+    InqStore()
+    {
+        db.InitTFS(folder.c_str());
+        ok = db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1) == 0;
+        for (int t = 1; ok && t <= kStoreSecurities; ++t) {
+            ldb_security_info s{};
+            s.token = t;
+            std::snprintf(s.instrument_name, sizeof s.instrument_name, "%s", "EQUITY");
+            std::snprintf(s.symbol, sizeof s.symbol, "SEC%05d", t);
+            std::snprintf(s.series, sizeof s.series, "%s", "EQ");
+            s.expiry_date = -1;
+            ok = db.UpdtSecInLDB(s, 0) == 0;
+        }
+        SetKovaPlusDB(&db);
+        view.CreateEndpoint();
+    }
+    ~InqStore()
+    {
+        view.DestroyWindow();
+        SetKovaPlusDB(old);
+        db.CloseThreadDatabases();
+    }
+};
+
+void BM_InqStoreThroughHandler(benchmark::State& state)
+{
+    InqStore store;
+    if (!store.ok) {
+        state.SkipWithError("the local database did not open");
+        return;
+    }
+    std::vector<std::vector<testhost::Bytes>> rounds;
+    for (int r = 0; r < 16; ++r)
+        rounds.push_back(StoreRound(r));
+    size_t n = 0;
+    for (auto _ : state) {
+        for (const testhost::Bytes& m : rounds[n++ % rounds.size()])
+            gApp.m_Utility.PostBlockToWindow(&store.view, WM_DATA_BLOCK, 0, m.data(), i16(m.size()));
+        kz::PumpMessages();
+    }
+    state.SetItemsProcessed(state.iterations() * MessagesPerRound());
+    // The rows really went in: every security's picture carries the last round's figures.
+    int stored = 0;
+    for (int t = 1; t <= kStoreSecurities; ++t) {
+        ldb_market_info row{};
+        stored += store.db.GetMktInfoTok(t, &row) == 0 && row.last_traded_price != 0 ? 1 : 0;
+    }
+    state.counters["stored"] = double(stored) / kStoreSecurities;
+}
+BENCHMARK(BM_InqStoreThroughHandler)->Unit(benchmark::kMicrosecond);
+
+// The same rows as plain SQLite upserts: the row images the store writes, keyed by security.
+struct PlainStore {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    PlainStore()
+    {
+        sqlite3_open((dir.path().toStdString() + "/plain.db").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE mkt(token INTEGER, book INTEGER, img BLOB, PRIMARY KEY(token, book))", nullptr,
+                     nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO mkt(token, book, img) VALUES(?1, ?2, ?3)", -1, &upsert, nullptr);
+    }
+    ~PlainStore()
+    {
+        sqlite3_finalize(upsert);
+        sqlite3_close(db);
+    }
+    void Put(const ldb_market_info& row)
+    {
+        sqlite3_bind_int(upsert, 1, row.token);
+        sqlite3_bind_int(upsert, 2, row.book_type);
+        sqlite3_bind_blob(upsert, 3, &row, int(sizeof row), SQLITE_STATIC);
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+    }
+};
+
+// The rows of one message, and whether it shares a transaction with its neighbours.
+struct PlainMessage {
+    std::vector<ldb_market_info> rows;
+    bool bestPrice = false;
+};
+
+std::vector<PlainMessage> PlainRound(int round)
+{
+    std::vector<PlainMessage> out;
+    for (testhost::Bytes m : StoreRound(round)) {
+        PlainMessage p;
+        const int16_t code = hostmsg::GetTransactionCode(m.data());
+        p.bestPrice = code == CInqDBHandler::kBestPrices;
+        if (p.bestPrice) {
+            const int count = (m[38] << 8) | m[39];
+            for (int r = 0; r < count; ++r) {
+                ldb_market_info row{};
+                CInqDBHandler::FillFromBestPriceRecord(&row, m.data() + 40 + size_t(r) * CInqDBHandler::kRecordSizeCM, 0);
+                p.rows.push_back(row);
+            }
+        } else {
+            ldb_market_info row{};
+            CInqDBHandler::FillFromOrderDepth(&row, m.data(), 0);
+            p.rows.push_back(row);
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void BM_InqStorePlainSqlite(benchmark::State& state)
+{
+    PlainStore store;
+    std::vector<std::vector<PlainMessage>> rounds;
+    for (int r = 0; r < 16; ++r)
+        rounds.push_back(PlainRound(r));
+    size_t n = 0;
+    for (auto _ : state) {
+        const std::vector<PlainMessage>& round = rounds[n++ % rounds.size()];
+        int batched = 0;
+        for (const PlainMessage& m : round) {
+            if (batched == 0)
+                sqlite3_exec(store.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const ldb_market_info& row : m.rows)
+                store.Put(row);
+            ++batched;
+            if (!m.bestPrice || batched == CInqDBHandler::kBatchLimit) {
+                sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
+                batched = 0;
+            }
+        }
+        if (batched)
+            sqlite3_exec(store.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * MessagesPerRound());
+}
+BENCHMARK(BM_InqStorePlainSqlite)->Unit(benchmark::kMicrosecond);
 
 } // namespace

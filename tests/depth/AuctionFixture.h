@@ -2,6 +2,7 @@
 // What the auction tests share: a database that knows the demo auctions' security, the capital
 // market's interactive window as a recorder of the requests, and one auction inquiry window
 // registered under type 47, logged on to the capital market.
+#include "depth/CAucInqDetails.h"
 #include "depth/CAucInquiry.h"
 #include "depth/CAuctionFormats.h"
 #include "controls/CGridCtrl.h"
@@ -12,6 +13,7 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "session/CUtility.h"
 #include "support/RecordingWindow.h"
 
 #include "AuctionService.h"
@@ -66,11 +68,13 @@ protected:
         SetKovaPlusDB(&m_db);
         gApp.m_pDB = &m_db;
         g_AucInqPendingList.clear();
+        g_AucDetPendingList.clear();
         CAucInquiry::SetOrderSink([this](const ORDER_INIT_DATA& r) { m_orders.push_back(r); });
         m_blocks = kz::LiveBlockCount();
     }
     void TearDown() override
     {
+        m_details.reset();
         m_window.reset();
         PumpAll();
         CAucInquiry::SetOrderSink({});
@@ -78,6 +82,7 @@ protected:
         SetKovaPlusDB(m_old);
         gApp.m_pDB = nullptr;
         g_AucInqPendingList.clear();
+        g_AucDetPendingList.clear();
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
 
@@ -92,6 +97,24 @@ protected:
         return m_window.get();
     }
     QString Cell(int row, int col) { return Window()->Grid()->GetCellText(row, col); }
+    // One details window registered under type 48.
+    CAucInqDetails* Details()
+    {
+        if (!m_details) {
+            m_details = std::make_unique<CAucInqDetails>();
+            m_details->resize(800, 143);
+            EXPECT_TRUE(m_details->CreateEndpoint());
+            EXPECT_GE(gApp.RegisterWindow(CAucInqDetails::kWindowType, m_details.get()), 0);
+        }
+        return m_details.get();
+    }
+    QString DetailsCell(int row, int col) { return Details()->Grid()->GetCellText(row, col); }
+    // Posts a message to the auction inquiry window as the routing does, and lets it arrive.
+    void Route(const Bytes& message)
+    {
+        gApp.m_Utility.PostBlockToWindow(Window(), u16(WM_DATA_BLOCK), 0, message.data(), i16(message.size()));
+        PumpAll();
+    }
 
     // The requests the window has posted to the capital market, oldest first.
     std::vector<Bytes> Requests()
@@ -122,6 +145,7 @@ protected:
 
     AuctionDb m_db;
     RecordingWindow m_net{"interactive CM"};
+    std::unique_ptr<CAucInqDetails> m_details;
     std::unique_ptr<CAucInquiry> m_window;
     std::vector<ORDER_INIT_DATA> m_orders;
     CKovaPlusDB* m_old = nullptr;

@@ -16,13 +16,15 @@ using testhost::AuctionService;
 
 class AuctionWindowTest : public AuctionTest {
 protected:
-    void Notify(int code, int value = 0)
+    // `key`: the virtual key of a key-down, which the grid passes in the record's second value.
+    void Notify(int code, int key = 0)
     {
         GCNOTIFY n{};
         n.hdr.hwndFrom = Window()->Grid();
         n.hdr.idFrom = CAucInquiry::kGridId;
         n.hdr.code = UINT(code);
-        n.value = value;
+        n.value = 1;
+        n.value2 = key;
         Window()->OnControlNotify(CAucInquiry::kGridId, &n.hdr);
     }
     static char Key(const Bytes& request) { return char(request[52]); }

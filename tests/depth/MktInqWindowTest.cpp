@@ -4,6 +4,7 @@
 
 #include "controls/CKovaPlusTip.h"
 #include "orderentry/ORDER_INIT_DATA.h"
+#include "session/CUtility.h"
 #include "shell/ReportPrinting.h"
 
 #include <limits>

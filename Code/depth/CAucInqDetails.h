@@ -1,0 +1,104 @@
+#pragma once
+// The auction inquiry details window (window type 48): the auction list of an inquiry typed in the
+// auction inquiry window, without criteria of its own. The auction inquiry window opens it with
+// the inquiry's kind and asks the host for its first page; the details window takes that page,
+// closes the auction inquiry window's task and from then on pages, follows the auction broadcasts
+// (which reach it through the auction inquiry window) and starts orders as that window does.
+// When the host has no auction for the criteria, the empty reply goes back to the auction inquiry
+// window, which says so under its criteria, and the details window closes.
+#include "core/WindowTypes.h"
+#include "depth/CAuctionFormats.h"
+#include "shell/CMDIChildView.h"
+
+#include <deque>
+#include <memory>
+
+class CAucInqHelper;
+class CGridCtrl;
+struct GCNOTIFY;
+
+// The task indexes of the details windows whose page request waits for its reply, in the order
+// they were sent: the replies reach every details window, the head says whose it is.
+extern std::deque<i16> g_AucDetPendingList;
+
+class CAucInqDetails : public CMDIChildView {
+    Q_OBJECT
+public:
+    static constexpr int kWindowType = WindowType::AucInqDetails;
+    static constexpr UINT kGridId = 1;
+    static constexpr int kStatusLine = 0;
+    static constexpr int kTitleLine = 1;
+    static constexpr COLORREF kBackground = 0x00009664; // RGB(100,150,0)
+    static constexpr COLORREF kText = 0x000000;
+    static constexpr COLORREF kGridLine = 0xFFFFFF;
+    static constexpr COLORREF kStatusBack = 0x0064FFFF;  // RGB(255,255,100)
+    static constexpr COLORREF kStatusText = 0x000000;
+
+    CAucInqDetails();
+    ~CAucInqDetails() override;
+
+    // `kind` (1 all auctions, 2 one security, 3 one auction) comes with WM_OPEN_TASK's lParam.
+    BOOL InitTask(int mode, LPARAM kind) override;
+    void CloseTask() override;
+    void HideTask(int ignored) override;
+    BOOL GetOrderRecord(void* record) override;
+    void GetDefaultPlacement() override;
+    int GetWindowId() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnKeyDown(const KzKeyDescription& key) override;
+
+    LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
+    // One received message (`length` bytes, header in processor order, body as the host sent it).
+    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length);
+    void OnPageKey(int key);
+    void SendPageRequest(char pageKey);
+    LRESULT OnOrderAction(int side);
+    void StartCounterOrder();
+    void OnMenuCommand(int command);
+    void ShowContextMenu(const QPoint& at);
+    void ApplyColours();
+
+    // --- State for the tests -------------------------------------------------------------------
+    CGridCtrl* Grid() const { return m_pGrid; }
+    bool IsAwaitingReply() const { return m_bAwaitingReply != 0; }
+    bool IsFirstPage() const { return m_bFirstPage != 0; }
+    bool IsEndOfList() const { return m_bEndOfList != 0; }
+    char PageKey() const { return m_cPageKey; }
+    int InquiryKind() const { return m_nInquiryKind; }
+    unsigned RowCount() const { return m_nRowCount; }
+    i16 TaskIndex() const { return m_nTaskIndex; }
+    QString StatusText() const;
+    QString TitleText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LRESULT OnGridNotify(GCNOTIFY* n);
+    void SetStatusText(const QString& text);
+    void SetTitleTime();
+    void PostRequest(const uint8_t* request);
+    void StartOrder(int row, int side);
+
+    int m_nSavedWidth[12] = {};
+    int m_nInquiryKind = 0;
+    char m_cPageKey = ' ';
+    int m_bAwaitingReply = 0;
+    i16 m_nLastAuctionNo = -1;
+    i16 m_nFirstAuctionNo = -1;
+    unsigned m_nRowCount = 0;
+    int m_bFirstPage = 1;
+    int m_bEndOfList = 1;
+    CGridCtrl* m_pGrid = nullptr;
+    std::unique_ptr<CAucInqHelper> m_pHelper;
+    i16 m_nTaskIndex = -1;
+    bool m_bKeypadKey = false;
+};
+
+// Registers the window class of type 48.
+void InstallAuctionDetails();
