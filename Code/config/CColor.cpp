@@ -1,0 +1,3 @@
+#include "config/CColor.h"
+
+CColor::~CColor() = default;
