@@ -117,7 +117,7 @@ CColorConfig::CColorConfig(QWidget* parent)
     m_pItemList = MakeList(this, "1047", false);
     m_pColour = new QPushButton(this);
     m_pColour->setObjectName(QStringLiteral("1050"));
-    m_pColour->setMinimumSize(90, 28);
+    m_pColour->setFixedSize(76, 28);
     m_pColour->installEventFilter(this);
 
     auto label = [this](const QString& text, QWidget* buddy) {

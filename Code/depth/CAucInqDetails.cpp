@@ -438,6 +438,9 @@ void CAucInqDetails::OnMenuCommand(int command)
 {
     switch (command) {
     case CAucGridTools::SysConfig:
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
+        gApp.m_nSysConfigPage = 2;
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;

@@ -548,6 +548,9 @@ void CMBP::OnContextCommand(int command)
 {
     switch (command) {
     case SysConfig:
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
+        gApp.m_nSysConfigPage = 2;
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;

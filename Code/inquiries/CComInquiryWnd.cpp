@@ -244,6 +244,8 @@ void CComInquiryWnd::OnContextCommand(int id)
 {
     if (id == SysConfigCommand) {
         // The system configuration opens on its colours page.
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
         gApp.m_nSysConfigPage = 2;
         CAppCommands::OnCommand(CommandId::SysConfig);
     } else if (id == CaptionCommand) {

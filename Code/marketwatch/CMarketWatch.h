@@ -49,7 +49,8 @@ public:
 
     // Context-menu commands.
     enum MenuCommand {
-        kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdDefaultColumns = 9009,
+        kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdSysConfig = 9008,
+        kCmdDefaultColumns = 9009,
         kCmdExportFull = 9011, kCmdPrintFull = 9017, kCmdPortfolioFull = 9035, kCmdNewWatch = 9041, kCmdRename = 9042,
         kCmdErase = 9043, kCmdViewDetails = 9200, kCmdEraseRow = 9201, kCmdBuy = 9300
     };

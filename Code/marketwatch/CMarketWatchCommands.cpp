@@ -19,6 +19,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
@@ -90,6 +91,7 @@ QMenu* CMarketWatch::BuildContextMenu()
     menu->addSeparator();
     add(menu, (AreGridLinesShown() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + QStringLiteral("&Grid Lines"),
         kCmdGridLines);
+    add(menu, QStringLiteral("System Config&uration"), kCmdSysConfig);
     add(menu, QStringLiteral("Set Columns to De&fault"), kCmdDefaultColumns);
     ranges(QStringLiteral("Create Portfolio"), kCmdPortfolioFull);
 
@@ -204,6 +206,14 @@ int CMarketWatch::OnMenuCommand(int id)
     case kCmdGridLines:
         m_pGrid->SetGridLineColor(AreGridLinesShown() ? m_pGrid->GetBkColor() : m_Colours[GridLine], 0);
         m_pGrid->viewport()->update();
+        return 1;
+    case kCmdSysConfig:
+        // The configuration opens on the appearance page with this market watch chosen.
+        gApp.m_nColorPageType = WindowType::MarketWatch;
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(WindowType::MarketWatch, this);
+        gApp.m_nSysConfigPage = 2;
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
         return 1;
     case kCmdDefaultColumns:
         m_pGrid->ApplyColumnLayout(QString());

@@ -462,6 +462,8 @@ void CFullMessageWindow::OnMenuCommand(int command)
         break;
     case Filter: RunFilter(); break;
     case SystemConfiguration:
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
         gApp.m_nSysConfigPage = 2;
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();

@@ -236,7 +236,12 @@ void CGTicker::OnMenuCommand(int id)
     switch (id) {
     case Manual: m_queue.SetMode(CTickerQueue::Manual); break;
     case Automatic: m_queue.SetMode(CTickerQueue::Automatic); break;
-    case SysConfig: CAppCommands::OnCommand(CommandId::SysConfig); break;
+    case SysConfig:
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
+        gApp.m_nSysConfigPage = 2;
+        CAppCommands::OnCommand(CommandId::SysConfig);
+        break;
     case Left: m_queue.SetDirection(-1, rect().left(), rect().right()); update(); break;
     case Right: m_queue.SetDirection(1, rect().left(), rect().right()); update(); break;
     case Hide: CAppCommands::OnCommand(Market() == 1 ? CommandId::ZORATicker : CommandId::CMTicker); break;

@@ -472,7 +472,12 @@ void CIndexWindow::OnCommandId(int id)
             m_pGrid->horizontalHeader()->setVisible(!m_pGrid->horizontalHeader()->isVisible());
         break;
     case Caption: ToggleFrameCaption(0); break;
-    case SysConfig: CAppCommands::OnCommand(CommandId::SysConfig); break;
+    case SysConfig:
+        gApp.m_nColorPageType = GetWindowType();
+        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
+        gApp.m_nSysConfigPage = 2;
+        CAppCommands::OnCommand(CommandId::SysConfig);
+        break;
     case Export: {
         const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("IndexDataExport.csv"),
                                                           QStringLiteral("Comma Separated Value Files (*.csv)"));

@@ -234,7 +234,7 @@ protected:
     ColourView* m_watch[2] = {};
     ColourView* m_msg[2] = {};
     std::unique_ptr<CSysConfiguration> m_sheet;
-    COLORREF m_crAnswer = KzRgb(10, 20, 30);
+    COLORREF m_crAnswer = KzRgb(30, 144, 255);
     bool m_bCancelColour = false;
     int m_nDialogs = 0;
 };
@@ -291,6 +291,12 @@ TEST_F(AppearancePage, ApplyWritesTheSchemeRepaintsTheWindowAndStoresTheName)
     EXPECT_EQ(RecordIn(file, 7, 1).at(0), 0x100u);
     EXPECT_EQ(StoredScheme(), QStringLiteral("Mine"));
     EXPECT_FALSE(m_sheet->ApplyButton()->isEnabled());
+    // KZ_APPEARANCE_SHOT names a PNG file to keep the picture of the sheet on this page.
+    if (const QString path = qEnvironmentVariable("KZ_APPEARANCE_SHOT"); !path.isEmpty()) {
+        m_sheet->resize(560, 440);
+        m_sheet->show();
+        EXPECT_TRUE(m_sheet->grab().save(path, "PNG"));
+    }
 }
 
 TEST_F(AppearancePage, ApplyWithNothingChangedStillStoresTheSchemeAndWritesNoFile)
