@@ -372,7 +372,12 @@ void CColorConfig::FillSchemeList()
 void CColorConfig::OnSelchangeSchemeList()
 {
     if (!m_bSchemeChanged) {
-        m_strRevertScheme = m_pSchemeList->itemText(m_nSchemeSel);
+        // A current scheme that the list does not show (beyond the first 30 files) is still the
+        // one Cancel must put back, not an empty name that would fall back to the standard one.
+        m_strRevertScheme = m_nSchemeSel >= 0 ? m_pSchemeList->itemText(m_nSchemeSel)
+                            : gApp.m_strColorScheme == CColorScheme::UserSchemeName()
+                                ? QString::fromLatin1(colours::kMyColorScheme)
+                                : gApp.m_strColorScheme;
         m_bSchemeChanged = 1;
     }
     const QString previous = gApp.m_strColorScheme;

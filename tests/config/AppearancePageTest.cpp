@@ -382,6 +382,21 @@ TEST_F(AppearancePage, ChosenSchemeIsShownAndCancelTakesItBack)
     EXPECT_EQ(m_msg[1]->Colour(0), 0x400u);
 }
 
+TEST_F(AppearancePage, CancelPutsBackACurrentSchemeTheListDoesNotShow)
+{
+    // Thirty files listed before "Mine" in the folder's order: "Mine" is left out of the list.
+    for (int i = 0; i < 30; ++i)
+        WriteScheme(QString::asprintf("A%02d", i), 0x5000, 0x6000, 0x7000);
+    CColorConfig* page = OpenSheet(WindowType::MarketWatch, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->SchemeList()->findText(QStringLiteral("Mine")), -1);
+    Choose(page->SchemeList(), QStringLiteral("A07"));
+    EXPECT_EQ(m_watch[0]->Colour(0), 0x5000u);
+    page->OnCancel();
+    EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Mine"));
+    EXPECT_EQ(m_watch[0]->Colour(0), 0x100u);
+}
+
 TEST_F(AppearancePage, UnreadableSchemeRevertsToTheOldChoice)
 {
     WriteBytes(File(QStringLiteral("Broken")), QByteArray());
