@@ -6,6 +6,7 @@
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "config/colours/CColorScheme.h"
+#include "config/themes/CTheme.h"
 #include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -31,12 +32,14 @@ using namespace mw;
 
 namespace {
 
-// A new market watch or pane takes the colours the user's scheme keeps for its number.
+// A new market watch or pane takes the colours the user's scheme keeps for its number, and the
+// state the current theme keeps for it.
 void ColourNewestMarketWatch()
 {
     CColorScheme scheme;
     scheme.CollectOpenWindows();
     scheme.ApplyToNewMarketWatch(7);
+    CTheme().ApplyToNewMarketWatch(7);
 }
 
 void Put(char* dst, std::size_t width, const QString& text)

@@ -10,6 +10,7 @@
 #include "session/CAppSession.h"
 
 #include <QAction>
+#include <cstdlib>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -410,7 +411,7 @@ TEST_F(MBOWindowTest, SettingsBlockComesBackAsItWasSaved)
     ASSERT_GT(size, 16);
     CMBO other;
     other.ApplySettingsBlock(static_cast<const char*>(block), size);
-    delete[] static_cast<char*>(block);
+    std::free(block);
     EXPECT_FALSE(other.IsHighlight());
     EXPECT_TRUE(other.IsGridLines());
     EXPECT_EQ(other.Settings().strCaption, QStringLiteral("My book"));
