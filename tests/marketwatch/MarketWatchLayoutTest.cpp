@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace kztest;
 
@@ -233,4 +235,39 @@ TEST_F(MarketWatchLayoutTest, OpeningRestoresAndLogOffSavesTheFrameLayout)
     EXPECT_EQ(Stored("MW0"), QStringLiteral("0|"));
     EXPECT_TRUE(m_boxes.texts().empty());
     gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &fileHandler);
+}
+
+// A theme puts grid lines and column widths back from the block another window gave; null means
+// the defaults, and a block whose layout text does not end inside it changes nothing.
+TEST_F(MarketWatchLayoutTest, ThemeStateTakesLinesAndColumnsBackAndNullRestoresTheDefaults)
+{
+    CMarketWatch source;
+    source.GetGrid()->SetColumnWidth(3, 123, 1);
+    source.GetGrid()->SetGridLineColor(source.GetGrid()->GetBkColor(), 0);
+    ASSERT_FALSE(source.AreGridLinesShown());
+    void* raw = nullptr;
+    const u16 size = source.GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_NE(block, nullptr);
+
+    CMarketWatch target;
+    const int defaultWidth = target.GetGrid()->GetColumnWidth(3);
+    ASSERT_NE(defaultWidth, 123);
+    ASSERT_TRUE(target.AreGridLinesShown());
+    EXPECT_TRUE(target.ApplyThemeState(block.get(), size));
+    EXPECT_FALSE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), 123);
+
+    // Cut inside the layout text: refused whole.
+    std::vector<char> cut(static_cast<const char*>(block.get()), static_cast<const char*>(block.get()) + 8);
+    target.GetGrid()->SetGridLineColor(target.m_Colours[CMarketWatch::GridLine], 0);
+    EXPECT_FALSE(target.ApplyThemeState(cut.data(), cut.size()));
+    EXPECT_FALSE(target.ApplyThemeState(cut.data(), 3));
+    EXPECT_TRUE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), 123);
+
+    target.GetGrid()->SetGridLineColor(target.GetGrid()->GetBkColor(), 0);
+    EXPECT_TRUE(target.ApplyThemeState(nullptr, 0));
+    EXPECT_TRUE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), defaultWidth);
 }
