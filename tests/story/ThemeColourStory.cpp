@@ -7,6 +7,7 @@
 #include "controls/CGridCtrl.h"
 #include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
+#include "depth/CMBO.h"
 #include "logon/CLogon.h"
 #include "logon/CSignOff.h"
 #include "marketwatch/CMarketWatch.h"
@@ -192,6 +193,16 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
     const QImage picture = watch->GetGrid()->viewport()->grab().toImage();
     EXPECT_GT(CountColour(picture, expected), picture.width() * picture.height() / 4)
         << "pixel at the bottom right " << std::hex << picture.pixel(picture.width() - 3, picture.height() - 3);
+    // A new market-by-order window starts from the session's colours of its kind, which the
+    // scheme keeps.
+    auto* mboDefaults = static_cast<COLOR_MBO*>(gApp.m_DefaultColours.Record(WindowType::MBO));
+    ASSERT_NE(mboDefaults, nullptr);
+    mboDefaults->clrBack = KzRgb(1, 99, 7);
+    {
+        CMBO mbo;
+        EXPECT_EQ(mbo.Colours().clrBack, KzRgb(1, 99, 7));
+    }
+
     // The sign-off bar is the one modal window without a title; no message box was unexpected.
     for (const QString& text : world.User().Unexpected())
         EXPECT_TRUE(text.isEmpty()) << world.User().Transcript().toStdString();
