@@ -35,6 +35,13 @@
 #include "depth/MarketByPriceInstall.h"
 #include "depth/MBOInstall.h"
 #include "depth/CMktInqInstall.h"
+#include "config/colours/CColorScheme.h"
+#include "core/ColourRecords.h"
+#include "shell/CKOVAMain.h"
+#include "core/WindowTypes.h"
+#include "depth/CMktInq.h"
+#include "depth/CMBO.h"
+#include "securities/CSnapQuote.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/CActivityLogInq.h"
@@ -181,6 +188,27 @@ void ConnectClientDialogsToOrders()
     });
 }
 
+// New windows of the kinds that the scheme keeps session colours for start from those records,
+// so a window opened after a scheme load already wears the scheme.
+template <typename Record>
+const Record* SessionDefaultColours(int kind)
+{
+    return static_cast<const Record*>(gApp.m_DefaultColours.Record(kind));
+}
+
+void ConnectSessionDefaultColours()
+{
+    CMktInq::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SECMKTINQUIRY>(WindowType::MktInq); });
+    CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
+    CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
+    COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
+    // The logon window that the frame opens once the broadcasts are up wears the scheme's colours.
+    CKOVAMain::SetLogonSchemeLoader([] {
+        CColorScheme scheme;
+        scheme.LoadScheme(WindowType::Logon, 0);
+    });
+}
+
 // Every subsystem installs the hooks through which the layers below reach it, lowest first.
 void WireSubsystems()
 {
@@ -250,6 +278,7 @@ void WireSubsystems()
             kz::ExecDialog(&list, QStringLiteral("ClientList"));
     });
     ConnectSecurityListToOrders();
+    ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });

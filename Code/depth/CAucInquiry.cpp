@@ -62,6 +62,8 @@ using namespace aucinq_window;
 CAucInquiry::CAucInquiry()
 {
     SetWindowType(kWindowType);
+    // Before the grid is built: it takes the caption colours.
+    TakeDefaultColours(static_cast<const COLOR_INQUIRY*>(gApp.m_DefaultColours.Record(kWindowType)));
     setObjectName(QStringLiteral("CAucInquiry"));
     // Two more statics than the inquiry strip: the list's title line lives in the last.
     m_nStaticSlots = kStaticCount + 2;

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -516,11 +517,27 @@ u16 CMBO::GetSettingsBlock(void** block)
     const uint32_t flags[4] = {IsHeaderShown(BuyGrid) ? 1u : 0u, IsHeaderShown(SellGrid) ? 1u : 0u, m_bGridLines,
                                m_bHighlight};
     const std::size_t size = sizeof flags + std::size_t(texts.size());
-    auto* out = new char[size];
+    // The theme code that takes the block frees it with std::free.
+    auto* out = static_cast<char*>(std::malloc(size));
+    if (!out)
+        return 0;
     std::memcpy(out, flags, sizeof flags);
     std::memcpy(out + sizeof flags, texts.constData(), std::size_t(texts.size()));
     *block = out;
     return static_cast<u16>(size);
+}
+
+BOOL CMBO::ApplyThemeState(const void* block, std::size_t length)
+{
+    if (block && length < 16)
+        return FALSE;
+    if (!block) {
+        const QString caption = m_Settings.strCaption;
+        m_Settings = MBO_SETTINGS{};
+        m_Settings.strCaption = caption;
+    }
+    ApplySettingsBlock(static_cast<const char*>(block), length);
+    return TRUE;
 }
 
 void CMBO::ApplySettingsBlock(const char* block, std::size_t length)

@@ -108,6 +108,9 @@ public:
     void GetDefaultPlacement() override;
     void HideTask(int settingsBlock) override;
     u16 GetSettingsBlock(void** block) override;
+    // A theme's block goes to ApplySettingsBlock (shorter than its flags: refused); null puts
+    // headings, grid lines and highlight back to a new window's, keeping the caption.
+    BOOL ApplyThemeState(const void* block, std::size_t length) override;
     BOOL LoadSettings() override { return 1; }
     BOOL SaveSettings(int n) override;
     int GetWindowId() override;

@@ -144,6 +144,8 @@ QString LogAmount(int32_t hundredths, int market)
 CActivityLogInq::CActivityLogInq()
 {
     SetWindowType(kWindowType);
+    // A new log starts from the session's colours for its kind, which the scheme keeps current.
+    TakeDefaultColours(static_cast<const COLOR_INQUIRY*>(gApp.m_DefaultColours.Record(kWindowType)));
     m_nEditSlots = 23;
     m_nStaticSlots = 27;
     m_Controls.resize(23, nullptr);

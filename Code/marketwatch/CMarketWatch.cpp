@@ -3,6 +3,7 @@
 #include "marketwatch/CMarketWatch.h"
 
 #include "marketwatch/CMwPriceRules.h"
+#include "config/themes/CTheme.h"
 #include "controls/CGEdit.h"
 #include "controls/CGridCtrl.h"
 #include "core/UtilTime.h"
@@ -14,6 +15,8 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
+#include "settings/CAppRegistry.h"
+#include "settings/KzPaths.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
@@ -120,8 +123,35 @@ CMarketWatch::CMarketWatch()
         ReloadRows(1);
 }
 
+namespace {
+
+// A pane closed or deleted changes the layout the current theme describes: the layout as it
+// now stands becomes the user's automatic theme and the theme the next logon applies.
+void SaveLayoutAsUserTheme()
+{
+    const CTheme theme;
+    const short market = short(gApp.m_nCurrentMarket);
+    const QString folder = theme.GetUserThemeFolder();
+    if (folder.isEmpty())
+        return;
+    QString name = gApp.m_strCurrentTheme;
+    if (!name.contains(QLatin1String(CTheme::kModifiedSuffix)))
+        name += QLatin1String(CTheme::kModifiedSuffix);
+    DWORD checksum = 0;
+    if (!theme.WriteThemeFile(name, kz::Paths::join(folder, theme.GetUserThemeFileName(market, 0)), 0, &checksum,
+                              CTheme::WriteAlways, 0))
+        return;
+    gApp.m_strCurrentTheme = name;
+    gApp.m_dwCurrentThemeChecksum = checksum;
+    CAppRegistry(gApp).WriteDefaultTheme(name, market);
+}
+
+} // namespace
+
 CMarketWatch::~CMarketWatch()
 {
+    if (s_bClosingPane || s_bDeletingPane)
+        SaveLayoutAsUserTheme();
     // The rows go to the file handler before the window goes: with their last values, or
     // marking the pane closed, or removing it.
     if (m_pGrid)

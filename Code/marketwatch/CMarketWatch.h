@@ -171,6 +171,10 @@ public:
     // The theme state block (malloc'd, the caller frees it): grid lines shown (32-bit), the
     // column layout and the layout key, each with its NUL. Returns its length.
     u16 GetSettingsBlock(void** block) override;
+    // Takes back grid lines and column layout from such a block (the key names the window and is
+    // not taken); null restores the default columns with grid lines shown. A block whose column
+    // layout does not end inside it changes nothing (FALSE).
+    BOOL ApplyThemeState(const void* block, std::size_t length) override;
     // 1 with the heading of columns 0-16, 1 without one for column 17, 0 beyond.
     static int GetExportHeading(int column, QString& text);
     // The grid's selection as CSV with the export headings; 1 when the file was written.

@@ -6,6 +6,7 @@
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "config/colours/CColorScheme.h"
+#include "config/themes/CTheme.h"
 #include "controls/CGridCtrl.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -32,12 +33,24 @@ using namespace mw;
 
 namespace {
 
-// A new market watch or pane takes the colours the user's scheme keeps for its number.
+// A new market watch or pane takes the colours the user's scheme keeps for its number, and the
+// state the current theme keeps for it.
 void ColourNewestMarketWatch()
 {
     CColorScheme scheme;
     scheme.CollectOpenWindows();
     scheme.ApplyToNewMarketWatch(7);
+    CTheme().ApplyToNewMarketWatch(7);
+}
+
+// The frame numbers its views from 0 in the order they were added, which is not the pane number
+// they show: a pane's tab is found by the pane of its view (-1 when it is not open here).
+int ViewIdOfPane(CMDIChild* frame, int pane)
+{
+    for (int i = 0; frame && i < frame->GetTabCount(); ++i)
+        if (auto* view = dynamic_cast<CMarketWatch*>(frame->GetTabView(i)); view && view->GetPaneNumber() == std::abs(pane))
+            return frame->GetTabViewId(i);
+    return -1;
 }
 
 void Put(char* dst, std::size_t width, const QString& text)
@@ -280,18 +293,21 @@ int CMarketWatch::OnPaneCommand(int id)
         else
             ColourNewestMarketWatch();
         return 1;
-    case 1:
+    case 1: {
         s_bClosingPane = true;
         StoreColumnLayout(gApp.m_nCurrentMarket);
-        if (!RemoveTab(std::abs(pane), TRUE))
+        const int view = ViewIdOfPane(GetParentFrame(), pane);
+        if (view < 0 || !RemoveTab(view, TRUE))
             s_bClosingPane = false;
         return 1;
+    }
     default:
         if (kz::MessageBox(QStringLiteral("Do you want to delete this Market Watch \"%1\"?").arg(name),
                            QStringLiteral("KOVAZORA"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return 1;
         s_bDeletingPane = true;
-        if (!RemoveTab(std::abs(pane), TRUE)) {
+        const int view = ViewIdOfPane(GetParentFrame(), pane);
+        if (view < 0 || !RemoveTab(view, TRUE)) {
             // The pane is not open: the file handler removes it at once.
             s_bDeletingPane = false;
             SaveRows(0, util.GetPaneRowCount(pane), std::abs(pane), 0, 1, 0, 0, gApp.m_nCurrentMarket);

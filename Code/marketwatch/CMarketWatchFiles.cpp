@@ -426,6 +426,31 @@ BOOL CMarketWatch::SaveSettings(int)
     return 1;
 }
 
+BOOL CMarketWatch::ApplyThemeState(const void* block, std::size_t length)
+{
+    bool lines = true;
+    QString columns;
+    if (block) {
+        const char* bytes = static_cast<const char*>(block);
+        const void* end = length > 4 ? std::memchr(bytes + 4, '\0', length - 4) : nullptr;
+        if (!end)
+            return FALSE;
+        int32_t flag = 0;
+        std::memcpy(&flag, bytes, 4);
+        lines = flag != 0;
+        columns = QString::fromLatin1(bytes + 4, static_cast<const char*>(end) - (bytes + 4));
+    }
+    if (columns.isEmpty()) {
+        m_pGrid->ApplyColumnLayout(QString());
+        SetDefaultColumnWidths();
+    } else {
+        m_pGrid->ApplyColumnLayout(columns);
+    }
+    m_pGrid->SetGridLineColor(lines ? m_Colours[GridLine] : m_pGrid->GetBkColor(), 0);
+    m_pGrid->viewport()->update();
+    return TRUE;
+}
+
 u16 CMarketWatch::GetSettingsBlock(void** block)
 {
     if (!block)

@@ -50,6 +50,7 @@
 
 namespace {
 std::function<bool()> g_logonCreator;
+std::function<void()> g_logonSchemeLoader;
 std::function<void()> g_toolbarCustomizer;
 constexpr UINT_PTR kClockTimer = 1;
 
@@ -93,6 +94,7 @@ private:
 };
 
 void CKOVAMain::SetLogonWindowCreator(std::function<bool()> creator) { g_logonCreator = std::move(creator); }
+void CKOVAMain::SetLogonSchemeLoader(std::function<void()> loader) { g_logonSchemeLoader = std::move(loader); }
 
 CKOVAMain::CKOVAMain() : m_AutoLock([this] {
     // The frame locks itself: the sign-off bar opens asking for the password.
@@ -226,6 +228,8 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
     m_bLogonWindowRequested = true;
     if (g_logonCreator && !g_logonCreator())
         return -1;
+    if (g_logonSchemeLoader)
+        g_logonSchemeLoader();
     // The window is offered for a logon: a completed logon is recorded only while it is.
     gApp.m_bLogonWindowActive = 1;
     // The newest logon window leads the standard frames and takes the keyboard.

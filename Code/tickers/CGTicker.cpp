@@ -283,6 +283,20 @@ u16 CGTicker::GetSettingsBlock(void** block)
     return 8;
 }
 
+BOOL CGTicker::ApplyThemeState(const void* block, std::size_t length)
+{
+    int32_t state[2] = {-1, CTickerQueue::Automatic};
+    if (block) {
+        if (length < sizeof state)
+            return FALSE;
+        std::memcpy(state, block, sizeof state);
+    }
+    m_queue.SetDirection(state[0] == 1 ? 1 : -1, rect().left(), rect().right());
+    m_queue.SetMode(state[1]);
+    update();
+    return TRUE;
+}
+
 BOOL CGTicker::LoadSettings() { return 1; }
 
 BOOL CGTicker::SaveSettings(int n)

@@ -52,6 +52,8 @@ public:
     BOOL GetOrderRecord(void* record) override;
     static constexpr i16 kOrderSource = 20;
     u16 GetSettingsBlock(void** block) override;
+    // Direction and mode back from a theme (null: leftwards, automatic); a short block is refused.
+    BOOL ApplyThemeState(const void* block, std::size_t length) override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;
     int GetWindowId() override;

@@ -109,6 +109,7 @@ CIndexGraph::~CIndexGraph()
     registry.WriteSettingValue(QString::fromLatin1(kz::reg::kIndexGraph), SettingsText(), short(gApp.m_nCurrentMarket));
     if (gApp.GetSingleInstance(SingleInstanceSlot::IndexGraph).pWnd == this)
         gApp.ReleaseSingleInstance(SingleInstanceSlot::IndexGraph, this);
+    gApp.RemoveRegisteredWindow(WindowType::IndexGraph, this);
     if (GetSafeHwnd())
         DestroyWindow();
 }
@@ -120,6 +121,8 @@ CIndexGraph* CIndexGraph::Open(const QString& name)
         graph = new CIndexGraph;
         graph->setAttribute(Qt::WA_DeleteOnClose, false);
         gApp.ClaimSingleInstance(SingleInstanceSlot::IndexGraph, graph);
+        // The colour scheme finds the windows it colours in the registry.
+        gApp.RegisterWindow(WindowType::IndexGraph, graph);
         CAppRegistry registry(gApp);
         QString text;
         if (registry.ReadSettingValue(QString::fromLatin1(kz::reg::kIndexGraph), text, short(gApp.m_nCurrentMarket)) &&

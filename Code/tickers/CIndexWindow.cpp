@@ -724,6 +724,27 @@ bool CIndexWindow::ApplySettingsBlock(const void* block, size_t length)
     return true;
 }
 
+BOOL CIndexWindow::ApplyThemeState(const void* block, std::size_t length)
+{
+    if (block)
+        return ApplySettingsBlock(block, length) ? TRUE : FALSE;
+    SetShortDisplay(true);
+    m_bGridLines = true;
+    m_pGrid->setShowGrid(true);
+    m_pGrid->horizontalHeader()->hide();
+    for (int c = 0; c < 4; ++c) {
+        m_pGrid->setColumnHidden(c, false);
+        m_pGrid->setColumnWidth(c, m_nColWidth[c]);
+    }
+    QStringList rows;
+    for (int r = 0; r < m_rows.Count(); ++r)
+        rows << QStringLiteral("%1:%2").arg(r).arg(CIndexWindowLayout::kRowHeight);
+    ApplyRowLayout(rows.join(u','));
+    ResetScrollRange();
+    PlaceChildren();
+    return TRUE;
+}
+
 BOOL CIndexWindow::GetOrderRecord(void* record)
 {
     if (FillTickerOrderRecord(record, kOrderSource))

@@ -82,6 +82,9 @@ public:
     // Applies a layout state from a theme; a block that is short or whose texts do not end
     // inside it is refused whole (false).
     bool ApplySettingsBlock(const void* block, size_t length);
+    // A theme's block goes to ApplySettingsBlock; null puts the layout back as a new window has
+    // it: short display, grid lines, no heading, every column and row shown in the stored order.
+    BOOL ApplyThemeState(const void* block, std::size_t length) override;
     QString GetColumnLayout() const;
     QString GetRowLayout() const;
 

@@ -7,7 +7,9 @@
 
 #include "controls/CGStatic.h"
 #include "core/ColourRecords.h"
+#include "depth/CAucInquiry.h"
 #include "depth/CMBO.h"
+#include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
 
 #include <QImage>
@@ -154,6 +156,19 @@ TEST_F(MBOColoursTest, ANewWindowTakesTheSessionDefaultRecordElseTheBuiltInOne)
     CMBO window;
     EXPECT_EQ(std::memcmp(&window.Colours(), &g_mboDefaults, sizeof g_mboDefaults), 0);
     EXPECT_EQ(window.Grid(CMBO::BuyGrid)->GetCurrentRowBkColor(), g_mboDefaults.clrCurRowBack);
+}
+
+// The auction inquiry starts from the session's record of its kind, which the scheme keeps.
+TEST(AuctionColoursTest, ANewWindowTakesTheSessionDefaultRecord)
+{
+    const SESSION_DEFAULT_COLOURS kept = gApp.m_DefaultColours;
+    const auto c = DistinctColours<COLOR_INQUIRY>();
+    std::memcpy(gApp.m_DefaultColours.Record(CAucInquiry::kWindowType), &c, sizeof c);
+    {
+        CAucInquiry window;
+        EXPECT_EQ(std::memcmp(&window.Colours(), &c, sizeof c), 0);
+    }
+    gApp.m_DefaultColours = kept;
 }
 
 } // namespace depth_colours_test

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 using namespace kztest::mbo;
@@ -400,6 +403,32 @@ TEST_F(MBOWindowTest, AnOrderStartedHereTakesTheBestOrderOfTheOtherSide)
     EXPECT_STREQ(sell.szQuantity, "500");
 }
 
+// The theme's way in: the block as ApplySettingsBlock takes it, a block shorter than the flags
+// refused, and null back to a new window's headings, grid lines and highlight.
+TEST_F(MBOWindowTest, ThemeStateTakesTheBlockAndNullRestoresTheDefaults)
+{
+    window.OnMenuCommand(CMBO::CmdHighlight);
+    window.OnMenuCommand(CMBO::CmdGridLines);
+    window.SetCaption(QStringLiteral("My book"));
+    void* raw = nullptr;
+    const u16 size = window.GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_GT(size, 16);
+
+    CMBO other;
+    EXPECT_TRUE(other.ApplyThemeState(block.get(), size));
+    EXPECT_FALSE(other.IsHighlight());
+    EXPECT_TRUE(other.IsGridLines());
+    EXPECT_EQ(other.Settings().strCaption, QStringLiteral("My book"));
+    EXPECT_FALSE(other.ApplyThemeState(block.get(), 15));
+    EXPECT_TRUE(other.IsGridLines());
+
+    EXPECT_TRUE(other.ApplyThemeState(nullptr, 0));
+    EXPECT_TRUE(other.IsHighlight());
+    EXPECT_FALSE(other.IsGridLines());
+    EXPECT_EQ(other.Settings().strCaption, QStringLiteral("My book"));
+}
+
 TEST_F(MBOWindowTest, SettingsBlockComesBackAsItWasSaved)
 {
     window.OnMenuCommand(CMBO::CmdHighlight);
@@ -410,7 +439,7 @@ TEST_F(MBOWindowTest, SettingsBlockComesBackAsItWasSaved)
     ASSERT_GT(size, 16);
     CMBO other;
     other.ApplySettingsBlock(static_cast<const char*>(block), size);
-    delete[] static_cast<char*>(block);
+    std::free(block);
     EXPECT_FALSE(other.IsHighlight());
     EXPECT_TRUE(other.IsGridLines());
     EXPECT_EQ(other.Settings().strCaption, QStringLiteral("My book"));

@@ -4,12 +4,16 @@
 #include "ComInquiryFixture.h"
 
 #include "controls/CGStatic.h"
+#include "inquiries/CActivityLogInq.h"
 #include "inquiries/COSOrdersWindow.h"
+#include "session/CAppSession.h"
 #include "support/ColourBlocks.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace kztest {
 namespace inquiry_colours_test {
@@ -69,6 +73,19 @@ TEST_F(ComInquiryTest, ADerivedInquiryWindowTakesTheSameRecord)
     EXPECT_EQ(derived.palette().color(QPalette::Window), AsQColor(c.clrBack));
     ExpectStatics(derived, c, {});
     derived.DestroyWindow();
+}
+
+// The activity log starts from the session's record of its kind, which the scheme keeps.
+TEST(ActivityLogColoursTest, ANewWindowTakesTheSessionDefaultRecord)
+{
+    const SESSION_DEFAULT_COLOURS kept = gApp.m_DefaultColours;
+    const auto c = DistinctColours<COLOR_INQUIRY>();
+    std::memcpy(gApp.m_DefaultColours.Record(CActivityLogInq::kWindowType), &c, sizeof c);
+    {
+        CActivityLogInq window;
+        EXPECT_TRUE(SameColours(window.Colours(), c));
+    }
+    gApp.m_DefaultColours = kept;
 }
 
 } // namespace inquiry_colours_test

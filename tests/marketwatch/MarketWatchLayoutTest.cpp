@@ -2,25 +2,33 @@
 // factory opens the window, written at a log-off that keeps the settings), and the state block a
 // theme file stores for the window.
 #include "marketwatch/CMarketWatch.h"
+#include "config/themes/CTheme.h"
 #include "controls/CGridCtrl.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "settings/AppSettingsFields.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
 #include "shell/MdiHost.h"
+#include "settings/KzPaths.h"
 
 #include "MarketWatchFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace kztest;
 
@@ -233,4 +241,80 @@ TEST_F(MarketWatchLayoutTest, OpeningRestoresAndLogOffSavesTheFrameLayout)
     EXPECT_EQ(Stored("MW0"), QStringLiteral("0|"));
     EXPECT_TRUE(m_boxes.texts().empty());
     gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &fileHandler);
+}
+
+// A theme puts grid lines and column widths back from the block another window gave; null means
+// the defaults, and a block whose layout text does not end inside it changes nothing.
+TEST_F(MarketWatchLayoutTest, ThemeStateTakesLinesAndColumnsBackAndNullRestoresTheDefaults)
+{
+    CMarketWatch source;
+    source.GetGrid()->SetColumnWidth(3, 123, 1);
+    source.GetGrid()->SetGridLineColor(source.GetGrid()->GetBkColor(), 0);
+    ASSERT_FALSE(source.AreGridLinesShown());
+    void* raw = nullptr;
+    const u16 size = source.GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_NE(block, nullptr);
+
+    CMarketWatch target;
+    const int defaultWidth = target.GetGrid()->GetColumnWidth(3);
+    ASSERT_NE(defaultWidth, 123);
+    ASSERT_TRUE(target.AreGridLinesShown());
+    EXPECT_TRUE(target.ApplyThemeState(block.get(), size));
+    EXPECT_FALSE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), 123);
+
+    // Cut inside the layout text: refused whole.
+    std::vector<char> cut(static_cast<const char*>(block.get()), static_cast<const char*>(block.get()) + 8);
+    target.GetGrid()->SetGridLineColor(target.m_Colours[CMarketWatch::GridLine], 0);
+    EXPECT_FALSE(target.ApplyThemeState(cut.data(), cut.size()));
+    EXPECT_FALSE(target.ApplyThemeState(cut.data(), 3));
+    EXPECT_TRUE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), 123);
+
+    target.GetGrid()->SetGridLineColor(target.GetGrid()->GetBkColor(), 0);
+    EXPECT_TRUE(target.ApplyThemeState(nullptr, 0));
+    EXPECT_TRUE(target.AreGridLinesShown());
+    EXPECT_EQ(target.GetGrid()->GetColumnWidth(3), defaultWidth);
+}
+
+// Closing a pane changes the layout the current theme describes: it is written as the user's own
+// theme under the current name marked " (Modified)" (once), which becomes current and the default.
+TEST_F(MarketWatchLayoutTest, ClosingAPaneSavesTheLayoutAsTheUsersModifiedTheme)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("drive/KovaZoraData-DSK/Theme")));
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'Q', dir.filePath(QStringLiteral("drive"))));
+    SetRecordField(gApp.m_Config[0].m_ConnectionSettings.LogDrive, QStringLiteral("Q"));
+    gApp.m_nCurrentMarket = 0;
+    gApp.m_MarketSession[0].m_lUserId = 4321;
+    gApp.m_strCurrentTheme = QStringLiteral("KovaZora Standard");
+
+    CMarketWatch* w = OpenInFrame();
+    ASSERT_NE(w, nullptr);
+    w->GetParentFrame()->ShowTabs();
+    ASSERT_TRUE(w->AddTab(TRUE));
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 2);
+    const QString file = kz::Paths::join(CTheme().GetUserThemeFolder(), CTheme().GetUserThemeFileName(0, 0));
+    ASSERT_FALSE(QFile::exists(file));
+
+    // "Close" of the second pane in the first window's menu.
+    EXPECT_EQ(w->OnPaneCommand(CMarketWatch::kPaneCommandBase + 5 + 1), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 1);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd, w) << "the second pane went, not the first";
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(gApp.m_strCurrentTheme, QStringLiteral("KovaZora Standard (Modified)"));
+    EXPECT_NE(gApp.m_dwCurrentThemeChecksum, 0u);
+    QString stored;
+    CAppRegistry(gApp).GetDefaultTheme(stored, 0);
+    EXPECT_EQ(stored, QStringLiteral("KovaZora Standard (Modified)"));
+
+    // A second change keeps a single mark.
+    ASSERT_TRUE(w->AddTab(TRUE));
+    EXPECT_EQ(w->OnPaneCommand(CMarketWatch::kPaneCommandBase + 5 + 1), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 1);
+    EXPECT_EQ(gApp.m_strCurrentTheme, QStringLiteral("KovaZora Standard (Modified)"));
+    kz::Paths::setDriveRoot(u'Q', QString());
 }

@@ -893,6 +893,9 @@ TEST_F(FrameLogon, BroadcastUpPutsTheLogonWindowFirstAndGivesItTheKeyboard)
 {
     // The fixture's logon window stands for the one the creator makes.
     CKOVAMain::SetLogonWindowCreator([] { return true; });
+    // The new logon window is coloured from the scheme once, after it was made.
+    int schemeLoads = 0;
+    CKOVAMain::SetLogonSchemeLoader([&] { ++schemeLoads; });
     CMDIChild* index = MakeFrame(WindowType::IndexWindow);
     ASSERT_NE(index, nullptr);
     gApp.AddStandardFrame(index);
@@ -911,7 +914,21 @@ TEST_F(FrameLogon, BroadcastUpPutsTheLogonWindowFirstAndGivesItTheKeyboard)
     EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 1, 0), 0);
     EXPECT_TRUE(gApp.StandardFrames().isEmpty());
     EXPECT_EQ(gApp.m_bBroadcastUp[1], 1);
+    EXPECT_EQ(schemeLoads, 1);
     CKOVAMain::SetLogonWindowCreator(nullptr);
+    CKOVAMain::SetLogonSchemeLoader(nullptr);
+}
+
+TEST_F(FrameLogon, ALogonWindowThatCouldNotBeMadeIsNotColoured)
+{
+    CKOVAMain::SetLogonWindowCreator([] { return false; });
+    int schemeLoads = 0;
+    CKOVAMain::SetLogonSchemeLoader([&] { ++schemeLoads; });
+    gApp.m_nBroadcastCircuits = 0;
+    EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 0, 0), -1);
+    EXPECT_EQ(schemeLoads, 0);
+    CKOVAMain::SetLogonWindowCreator(nullptr);
+    CKOVAMain::SetLogonSchemeLoader(nullptr);
 }
 
 TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPassword)

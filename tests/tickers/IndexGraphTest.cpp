@@ -3,6 +3,11 @@
 #include "tickers/CIndexGraph.h"
 #include "tickers/IndexBroadcast.h"
 #include "settings/KzSettings.h"
+#include "config/colours/CColorScheme.h"
+#include "session/CAppSession.h"
+#include "session/SessionCoreView.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/KzPaths.h"
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
@@ -11,7 +16,11 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
 #include "support/ColourBlocks.h"
 #include "core/WindowTypes.h"
 
@@ -293,6 +302,50 @@ TEST_F(IndexGraphTest, AppliedColoursPaintThePanelTheChartAndTheList)
     EXPECT_EQ(QColor(img.pixel(790, 400)), AsQColor(c.clrControlsBack));
     EXPECT_EQ(m_graph->List()->palette().color(QPalette::Base), AsQColor(c.clrControlsBack));
     EXPECT_EQ(m_graph->List()->palette().color(QPalette::Text), AsQColor(c.clrText));
+}
+
+// The graph the command opens stands in the window registry as kind 13 while it lives, so the
+// user's colour scheme reaches it when it opens.
+TEST_F(IndexGraphTest, TheOpenedGraphIsRegisteredAndTakesTheSchemesColours)
+{
+    m_graph.reset();
+    QTemporaryDir drive;
+    ASSERT_TRUE(QDir(drive.path()).mkpath(QStringLiteral("KovaZoraData-DSK/Colour")));
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'D', drive.path()));
+    gApp.ResetForTest();
+    for (int m = 0; m < 2; ++m) {
+        gApp.m_Config[m].m_ConnectionSettings = CONNECTION_SETTINGS{};
+        SetRecordField(gApp.m_Config[m].m_ConnectionSettings.LogDrive, QStringLiteral("D"));
+        gApp.m_MarketUser[m] = MarketUserKey{42, 0, 0};
+    }
+    gApp.m_nCurrentMarket = 0;
+    gApp.m_MarketSession[0].m_lUserId = 42;
+    InstallSessionCoreView();
+    gApp.m_strColorScheme = QStringLiteral("Mine");
+    CColorScheme::ResetFolderCreatedForTest();
+
+    const auto c = DistinctColours<COLOR_INDEX_GRAPH>();
+    QByteArray bytes(8 + int(sizeof c), '\0');
+    qToLittleEndian<u32>(WindowType::IndexGraph, bytes.data());
+    qToLittleEndian<u32>(0, bytes.data() + 4);
+    std::memcpy(bytes.data() + 8, &c, sizeof c);
+    QFile file(drive.filePath(QStringLiteral("KovaZoraData-DSK/Colour/Mine.ncf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    std::unique_ptr<CIndexGraph> graph(CIndexGraph::Open());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(gApp.FindRegisteredWindow(WindowType::IndexGraph, graph.get()), 0);
+    EXPECT_EQ(std::memcmp(graph->ColourBlock(), &c, sizeof c), 0);
+    kz::PumpMessages();
+    graph->resize(800, 420);
+    EXPECT_EQ(QColor(graph->Render().pixel(400, 200)), AsQColor(c.clrGraphBack));
+
+    graph.reset();
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::IndexGraph), 0);
+    gApp.ResetForTest();
+    kz::Paths::setDriveRoot(u'D', QString());
 }
 
 } // namespace

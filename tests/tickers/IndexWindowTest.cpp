@@ -378,4 +378,35 @@ TEST_F(IndexWindowTest, AppliedColoursRecolourTheScreenTheGridAndEveryCell)
     m_window->DestroyWindow();
 }
 
+// A theme's block reaches the layout through ApplyThemeState; null puts back a new window's layout.
+TEST_F(IndexWindowTest, ThemeStateAppliesTheBlockAndNullRestoresTheNewWindowsLayout)
+{
+    Feed(*m_window, 6);
+    m_window->SetShortDisplay(false);
+    m_window->OnCommandId(CIndexWindow::ColIndicator);
+    m_window->OnCommandId(CIndexWindow::GridLines);
+    m_window->RotateDown();
+    ASSERT_TRUE(m_window->ToggleRow(2));
+    void* raw = nullptr;
+    const u16 length = m_window->GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_NE(block, nullptr);
+
+    CIndexWindow other;
+    Feed(other, 6);
+    const QString fresh = other.GetRowLayout();
+    EXPECT_TRUE(other.ApplyThemeState(block.get(), length));
+    EXPECT_FALSE(other.IsShortDisplay());
+    EXPECT_FALSE(other.Grid()->showGrid());
+    EXPECT_TRUE(other.Grid()->isColumnHidden(2));
+    EXPECT_EQ(other.GetRowLayout(), m_window->GetRowLayout());
+    EXPECT_FALSE(other.ApplyThemeState(block.get(), 59));
+
+    EXPECT_TRUE(other.ApplyThemeState(nullptr, 0));
+    EXPECT_TRUE(other.IsShortDisplay());
+    EXPECT_TRUE(other.Grid()->showGrid());
+    EXPECT_FALSE(other.Grid()->isColumnHidden(2));
+    EXPECT_EQ(other.GetRowLayout(), fresh);
+}
+
 } // namespace

@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <cstdlib>
+#include <memory>
+
 using namespace kztest;
 using testhost::TickerFeed;
 using testhost::TickerTrade;
@@ -225,6 +228,37 @@ TEST_F(MarketTickerTest, AppliedColoursRepaintEachTicker)
         EXPECT_EQ(QColor(t->grab().toImage().pixel(150, 10)), AsQColor(c.clrBack));
         t->DestroyWindow();
     }
+}
+
+// A theme gives the ticker its direction and mode back; null means leftwards and automatic, and a
+// block shorter than both is refused.
+TEST_F(MarketTickerTest, ThemeStateSetsDirectionAndModeAndNullRestoresTheDefaults)
+{
+    m_cm.resize(300, 20);
+    m_cm.Queue().SetMode(CTickerQueue::Manual);
+    m_cm.Queue().SetDirection(1, 0, 299);
+    void* raw = nullptr;
+    const u16 size = m_cm.GetSettingsBlock(&raw);
+    std::unique_ptr<void, decltype(&std::free)> block(raw, &std::free);
+    ASSERT_EQ(size, 8);
+
+    m_zora.resize(300, 20);
+    ASSERT_EQ(m_zora.Queue().Direction(), -1);
+    EXPECT_TRUE(m_zora.ApplyThemeState(block.get(), size));
+    EXPECT_EQ(m_zora.Queue().Direction(), 1);
+    EXPECT_EQ(m_zora.Queue().Mode(), CTickerQueue::Manual);
+    EXPECT_FALSE(m_zora.ApplyThemeState(block.get(), 7));
+    EXPECT_EQ(m_zora.Queue().Direction(), 1);
+
+    // Values no ticker writes fall back to leftwards and automatic.
+    const int32_t odd[2] = {7, 9};
+    EXPECT_TRUE(m_zora.ApplyThemeState(odd, sizeof odd));
+    EXPECT_EQ(m_zora.Queue().Direction(), -1);
+    EXPECT_EQ(m_zora.Queue().Mode(), CTickerQueue::Automatic);
+
+    EXPECT_TRUE(m_cm.ApplyThemeState(nullptr, 0));
+    EXPECT_EQ(m_cm.Queue().Direction(), -1);
+    EXPECT_EQ(m_cm.Queue().Mode(), CTickerQueue::Automatic);
 }
 
 } // namespace
