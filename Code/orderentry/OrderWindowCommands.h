@@ -1,7 +1,8 @@
 #pragma once
 // The order commands of the main frame (Buy, Sell, modification, cancellation, quick
-// cancellation, order status): each fills the initial data of the order from the window the user works in
-// and hands it to the order initiator, which opens the order window with it.
+// cancellation, order status): each fills the initial data of the order from the window the
+// user works in and hands it to the order initiator, which opens the order (or order status)
+// window with it.
 #include "orderentry/ORDER_INIT_DATA.h"
 
 // Fills the initial data from the current row of the first market watch: instrument, symbol,
