@@ -8,6 +8,13 @@
 #include "orderentry/COTInitiator.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+#include "shell/MdiHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <cstring>
 
@@ -63,6 +70,45 @@ void RunOrderCommand(int side, int mode)
     COTInitiator::Instance().InitiateOrder(r);
 }
 
+namespace {
+
+// The view the order status command asks for its order: the active task window's, or the first
+// market watch's when no task window is in front.
+CMDIChildView* OrderStatusSource()
+{
+    QMdiArea* area = CMdiHost::Get() ? CMdiHost::Get()->GetMdiArea() : nullptr;
+    if (auto* child = dynamic_cast<CMDIChild*>(area ? area->activeSubWindow() : nullptr))
+        if (child->isVisible() && child->GetCurrentView())
+            return child->GetCurrentView();
+    auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+    if (watch)
+        watch->SetRestoreFocus(1);
+    return watch;
+}
+
+} // namespace
+
+void RunOrderStatusCommand()
+{
+    if (!CAppCommands::CheckUserRights(RightsFunction::OrderStatus))
+        return;
+    const int type = WindowType::OrderStatusWin;
+    while (gApp.GetTaskCount(type) < gApp.GetTaskLimit(type)) {
+        const int before = gApp.GetTaskCount(type);
+        gApp.MarkNextEntryFree(type);
+        if (!CAppFactory().CreateByType(type, TRUE) || gApp.GetTaskCount(type) == before)
+            return;
+    }
+    ORDER_INIT_DATA r;
+    std::memset(&r, 0, sizeof r);
+    r.nMode = 13;
+    // A view that names no order still lets the window open, with its criteria empty.
+    CMDIChildView* source = OrderStatusSource();
+    if (!source || !source->GetOrderRecord(&r))
+        r.nMode = 13;
+    COTInitiator::Instance().InitiateOrder(r);
+}
+
 void InstallOrderWindowCommands()
 {
     CAppCommands::SetCommandHandler(CommandId::BuyOrder, [] { RunOrderCommand(1, 5); });
@@ -71,4 +117,5 @@ void InstallOrderWindowCommands()
     CAppCommands::SetCommandHandler(CommandId::OrderModification, [] { RunOrderCommand(2, 3); });
     CAppCommands::SetCommandHandler(CommandId::OrderCancellation, [] { RunOrderCommand(1, 4); });
     CAppCommands::SetCommandHandler(CommandId::QuickOrderCancellation, [] { RunOrderCommand(1, 6); });
+    CAppCommands::SetCommandHandler(CommandId::OrderStatus, [] { RunOrderStatusCommand(); });
 }

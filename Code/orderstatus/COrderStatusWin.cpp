@@ -2,14 +2,12 @@
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
-#include "core/CommandIds.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
-#include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/ReportPrinting.h"
@@ -18,9 +16,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -233,6 +233,34 @@ BOOL COrderStatusWin::InitTask(int mode, LPARAM param)
         m_pFrame->SetTaskVisible(SW_SHOW);
     show();
     return 1;
+}
+
+void COrderStatusWin::GetDefaultPlacement()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    PLACEMENT_RECORD& p = frame->Placement();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const float top = 260.0f * gApp.m_fXFactor;
+    p.left = 0;
+    p.top = int(top);
+    p.right = screen ? screen->geometry().width() : 800;
+    p.bottom = int(top + 203.0f + 5.0f);
+    p.nMinWidth = p.nMaxWidth = 700;
+    p.nMinHeight = p.nMaxHeight = 203;
+    p.byMoveMode = 2;
+    p.byResizeMode = 0;
+    p.byOrderLevel = 20;
+    // Not locked off: the base placement would keep the frame from ever showing.
+    p.byVisibleState = kStateOff;
+    p.byTabState = kStateOffLocked;
+    p.byCaptionState = kStateOff;
+    p.dwDefaultValue = 1;
+    p.byTitleLimit = 25;
+    p.bySelectedTab = 0;
+    frame->setWindowTitle(QStringLiteral("Order Status"));
+    gApp.UpdateWindowOrder(frame, 20);
 }
 
 void COrderStatusWin::CloseTask()
@@ -632,7 +660,6 @@ void InstallOrderStatus()
 {
     RegisterViewClass(COrderStatusWin::kWindowType, "COrderStatusWin",
                       [] { return static_cast<CMDIChildView*>(new COrderStatusWin); });
-    // Shift+F12 is the application's own command: it opens the window, which the order initiator
-    // then hands the selected order.
-    CAppCommands::SetCommandHandler(CommandId::OrderStatus, {});
+    // Shift+F12 is the order commands' (InstallOrderWindowCommands): it opens the window, which
+    // the order initiator then hands the selected order.
 }

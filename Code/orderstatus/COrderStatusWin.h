@@ -44,6 +44,8 @@ public:
     BOOL InitTask(int mode, LPARAM param) override;
     void Submit() override;
     void CloseTask() override;
+    // The frame's first placement: across the screen below the market watch, shown when opened.
+    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void* ColourBlock() override { return &m_Colours; }
     const COLOR_ORDSTAT& Colours() const { return m_Colours; }

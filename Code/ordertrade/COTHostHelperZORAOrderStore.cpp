@@ -10,6 +10,7 @@
 // request. The confirmation does not add them again.
 #include "ordertrade/COTHostHelperZORA.h"
 
+#include "core/UtilOrderRecord.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COrderRequestBuilder.h"
@@ -126,11 +127,27 @@ int Add(const ldb_order_info& o)
     return db ? db->AddOrdConOutLDB(&o, kOrderDb) : ldb::kNotFound;
 }
 
+// The contract of a stored order as the security master names it: the instrument of the
+// symbol and series, the expiry the request sent (echoed at 122), and the strike and option type
+// that no security of this market has (-1, "XX"). The activity log and every other reader that
+// goes by the contract key find the order only when these match the security's record.
+void SetContract(const OTHostMessage& msg, ldb_order_info& o)
+{
+    ldb_order_info built{};
+    if (!UtilOrderRecord::BuildLDBOrderRecord(msg.data, &built, 0, msg.length))
+        return;
+    std::memcpy(o.instrument_name, built.instrument_name, sizeof o.instrument_name);
+    o.expiry_date = built.expiry_date;
+    o.strike_price = built.strike_price;
+    std::memcpy(o.option_type, built.option_type, sizeof o.option_type);
+}
+
 // The record of a reply as the database keeps it.
 bool Build(const OTHostMessage& msg, ldb_order_info& o, const char* tag)
 {
     if (!COTHostHelperZORA::ConvertToOrderInfo(msg, &o))
         return false;
+    SetContract(msg, o);
     SetTag(o, tag);
     return true;
 }

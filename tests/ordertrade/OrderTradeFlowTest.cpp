@@ -203,3 +203,76 @@ TEST_F(OrderTradeFlowTest, ModificationReservesTheDifferenceAndARefusalTakesItBa
     EXPECT_EQ(OpenQuantities(), (std::pair<i32, i32>{100, 0}));
     EXPECT_EQ(Current(1003).state, 1);
 }
+
+namespace {
+
+// Counts the rows of one contract that a scan of the contract key reaches, the way the activity
+// log reads its pages.
+class ContractRows : public IActivityRowFilter {
+public:
+    int TestRow(ldb_order_info row, const unsigned char (&key)[64]) override
+    {
+        const auto text = [&](const char* field, std::size_t at, std::size_t n) {
+            return std::strncmp(field, reinterpret_cast<const char*>(key + at), n) == 0;
+        };
+        const bool same = text(row.instrument_name, 0, 7) && text(row.symbol, 7, 11) && text(row.series, 18, 3) &&
+                          std::memcmp(&row.expiry_date, key + 24, 4) == 0 &&
+                          std::memcmp(&row.strike_price, key + 28, 4) == 0 && text(row.option_type, 32, 3);
+        if (!same)
+            return 2;
+        orders.push_back(row.order_no);
+        return 1;
+    }
+    void MovePosition(int) override {}
+    void SetRowCount(int count) override { rowCount = count; }
+    std::vector<double> orders;
+    int rowCount = -1;
+};
+
+} // namespace
+
+// The stored versions of an order carry the contract as the security master names it, so that
+// a scan of the contract key from the security's record (the activity log) reaches them.
+TEST_F(OrderTradeFlowTest, StoredVersionsCarryTheContractOfTheSecurityMaster)
+{
+    ldb_security_info security{};
+    security.token = 150002;
+    std::strcpy(security.instrument_name, "SLBINS");
+    std::strcpy(security.symbol, "INFY");
+    std::strcpy(security.series, "SL");
+    security.expiry_date = static_cast<i32>(kztest::kExpiry);
+    security.strike_price = -1;
+    std::memcpy(security.option_type, "XX", 3);
+    ASSERT_EQ(db.UpdtSecInLDB(security, 0), 0);
+    SetLimits(0, 0);
+    const auto confirmation = SendAndConfirm(1004);
+    ASSERT_FALSE(confirmation.empty());
+    th::OrderState modified;
+    modified.orderNumber = 1004;
+    modified.remaining = 80;
+    modified.expiry = kztest::kExpiry;
+    EXPECT_EQ(Receive(th::OrderReply(2074, confirmation.data(), confirmation.size(), modified)), 7);
+
+    const auto versions = Versions(1004);
+    ASSERT_EQ(versions.size(), 2u);
+    for (const auto& v : versions) {
+        EXPECT_STREQ(v.instrument_name, "SLBINS");
+        EXPECT_STREQ(v.symbol, "INFY");
+        EXPECT_STREQ(v.series, "SL");
+        EXPECT_EQ(+v.expiry_date, static_cast<i32>(kztest::kExpiry));
+        EXPECT_EQ(+v.strike_price, -1);
+        EXPECT_STREQ(v.option_type, "XX");
+    }
+
+    unsigned char key[64] = {};
+    std::memcpy(key, security.instrument_name, 7);
+    std::memcpy(key + 7, security.symbol, 11);
+    std::memcpy(key + 18, security.series, 3);
+    std::memcpy(key + 24, &security.expiry_date, 4);
+    std::memcpy(key + 28, &security.strike_price, 4);
+    std::memcpy(key + 32, security.option_type, 3);
+    ContractRows rows;
+    ASSERT_EQ(db.GetActivityRecord(key, 1, 1, &rows), 0);
+    EXPECT_EQ(rows.rowCount, 2);
+    EXPECT_EQ(rows.orders, (std::vector<double>{1004, 1004}));
+}

@@ -1,4 +1,5 @@
 #include "session/CAppSession.h"
+#include "shell/CAppCommands.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CMainFrameChrome.h"
 #include "platform/KzMessageBox.h"
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -270,6 +272,45 @@ TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
     frame.OnCommand(CommandId::SUOQL);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(boxes.texts()[0].startsWith("This functionality is not available"));
+}
+
+// The frame's command keys work whenever the frame is the active window: with the keyboard in
+// a child, with no child holding it, and after the child that held it has gone (a task window
+// closed by its own key).
+TEST_F(Chrome_, FrameKeysWorkWithAndWithoutAFocusedChild)
+{
+    int opened = 0;
+    CAppCommands::SetCommandHandler(CommandId::OrderStatus, [&] { ++opened; });
+    CKOVAMain frame;
+    frame.resize(800, 500);
+    frame.SetAcceleratorTable(128);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const auto press = [&] {
+        QTest::keyClick(frame.windowHandle(), Qt::Key_F12, Qt::ShiftModifier);
+        QApplication::processEvents();
+    };
+
+    auto* child = new QLineEdit(&frame);
+    child->show();
+    child->setFocus();
+    QApplication::processEvents();
+    press();
+    EXPECT_EQ(opened, 1) << "with the keyboard in a child";
+
+    delete child;
+    QApplication::processEvents();
+    press();
+    EXPECT_EQ(opened, 2) << "after the focused child has gone; focus on "
+                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QApplication::processEvents();
+    press();
+    EXPECT_EQ(opened, 3) << "with nothing focused";
+    CAppCommands::SetCommandHandler(CommandId::OrderStatus, {});
 }
 
 // The frame as a logged-on user sees it; KZ_FRAME_SHOT names a PNG file to keep the picture.

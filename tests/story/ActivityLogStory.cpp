@@ -1,7 +1,15 @@
 // A contract's activity through the real program: a corporate manager of the lending market
 // logs on, presses F7, types the contract into the criteria with keys, and the result view of
-// its own activity replaces the form.
+// its own activity replaces the form. A dealer who has just entered an order finds that order's
+// activity the same way.
 #include "StoryWorld.h"
+#include "OrderWindowSteps.h"
+
+#include "OrderReplies.h"
+#include "controls/CGridCtrl.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "shell/UtilityUi.h"
 
 #include "controls/CGEdit.h"
 #include "core/ByteReader.h"
@@ -66,6 +74,81 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
            w->FieldText(CComInquiryWnd::FSeries).toStdString() + "'\n" + world.User().Transcript().toStdString();
 }
 
+ldb_order_info StoredOrder()
+{
+    ldb_order_info found{};
+    found.state = -1;
+    LdbList<ldb_order_info> all;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetOrderTradeInfo(all, 1);
+    for (const auto& r : all)
+        if (r && r->order_no == kOrderNo && r->marker == 1)
+            found = *r;
+    return found;
+}
+
+// The dealer types the demo exchange's first lending security into the first market watch row,
+// orders 50 of it at 100.25 for CLIENT1 with F1 and confirms with the right Ctrl key; the
+// exchange confirms the order and the dealer closes the order window.
+void EnterAConfirmedOrder(StoryWorld& world)
+{
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
+    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
+        world.User().Type(QStringLiteral("ZORINS"));
+        world.User().Press(Qt::Key_Tab);
+    }
+    world.User().Type(QStringLiteral("ZDEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("SL"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
+
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderWindow* w = FirstOrderWindow();
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fQuantity)->selectAll();
+    world.User().Type(QStringLiteral("50"));
+    world.User().Press(Qt::Key_Tab);
+    w->Edit(COrderWindow::fPrice)->selectAll();
+    world.User().Type(QStringLiteral("100.25"));
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fAccount)->selectAll();
+    world.User().Type(QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
+    w->Edit(COrderWindow::fParticipant)->selectAll();
+    world.User().Type(QStringLiteral("PART0001"));
+    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, kStepMs))
+        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
+        << world.User().Transcript().toStdString();
+    PressRightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, kStepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+
+    testhost::Bytes request;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        if (r.code == 2000)
+            request = r.message;
+    ASSERT_EQ(request.size(), 212u);
+    testhost::orders::OrderState confirmed;
+    confirmed.orderNumber = kOrderNo;
+    world.Exchange().Host().SendMessage(1, testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredOrder().state == 1; }, kStepMs))
+        << "order state " << StoredOrder().state;
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
+}
+
 } // namespace
 
 // A corporate manager asks for its own activity: the branch and dealer fields are its own and
@@ -104,6 +187,41 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
     world.User().Press(Qt::Key_Escape);
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return !w->IsShowingResult(); }, kStepMs));
     EXPECT_EQ(w->Helper(), nullptr);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+// A dealer enters an order, which the exchange confirms, closes the order window and presses F7
+// on the market watch: the contract typed into the criteria shows the order's confirmation,
+// read from the dealer's own database.
+TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    ShellUtility().SetMarketSessionValue(1, 1);
+    gApp.m_nOrderDefaultsOption[1] = 1;
+    EnterAConfirmedOrder(world);
+    if (HasFatalFailure())
+        return;
+
+    CActivityLogInq* w = PressF7(world);
+    ASSERT_NE(w, nullptr);
+    AskForTheContract(world, w);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs)) << Describe(world, w);
+    ASSERT_NE(w->Helper(), nullptr);
+    EXPECT_TRUE(w->Helper()->m_bLocal);
+    ASSERT_EQ(w->Helper()->m_nRowCount, 1) << Describe(world, w);
+    EXPECT_EQ(+w->Helper()->m_Rows[0].orderNo, kOrderNo);
+    EXPECT_EQ(+w->Helper()->m_Rows[0].quantity, 50);
+    EXPECT_EQ(+w->Helper()->m_Rows[0].recordKind, 1);
+    EXPECT_NE(w->ResultCell(0, 1), QString());
+    for (const auto& r : world.Exchange().Host().Received(1))
+        EXPECT_NE(r.code, 1050);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 

@@ -1,0 +1,186 @@
+// An order's status through the real program: a dealer of the lending market types a lending
+// security into a market watch row, enters a borrow order in the order window, the demo
+// exchange confirms it, the order window closes, and Shift+F12 opens the order status window in
+// which the dealer types the order number and reads the order from the grids.
+#include "StoryWorld.h"
+#include "OrderWindowSteps.h"
+
+#include "OrderReplies.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COrderWindow.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "shell/CMDIChild.h"
+#include "session/CAppSession.h"
+#include "shell/UtilityUi.h"
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_OrderStatusStory {
+namespace {
+
+constexpr int kStepMs = 120000;
+constexpr double kOrderNo = 12345678;
+
+COrderStatusWin* StatusWindow()
+{
+    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+}
+
+QString Cell(COrderStatusWin* w, int grid, int row, int column)
+{
+    const QTableWidgetItem* item = w->GridAt(grid)->item(row, column);
+    return item ? item->text() : QString();
+}
+
+ldb_order_info StoredOrder()
+{
+    ldb_order_info found{};
+    found.state = -1;
+    LdbList<ldb_order_info> all;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetOrderTradeInfo(all, 1);
+    for (const auto& r : all)
+        if (r && r->order_no == kOrderNo && r->marker == 1)
+            found = *r;
+    return found;
+}
+
+// The dealer types the demo exchange's first lending security into the first market watch row,
+// orders 50 of it at 100.25 for CLIENT1 with F1, confirms with the right Ctrl key, and the
+// exchange confirms the order.
+void EnterAConfirmedOrder(StoryWorld& world)
+{
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
+    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
+        world.User().Type(QStringLiteral("ZORINS"));
+        world.User().Press(Qt::Key_Tab);
+    }
+    world.User().Type(QStringLiteral("ZDEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("SL"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    // The demo exchange sends no instrument master: the lending instrument is put in as its
+    // download would.
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
+
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderWindow* w = FirstOrderWindow();
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fQuantity)->selectAll();
+    world.User().Type(QStringLiteral("50"));
+    world.User().Press(Qt::Key_Tab);
+    w->Edit(COrderWindow::fPrice)->selectAll();
+    world.User().Type(QStringLiteral("100.25"));
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fAccount)->selectAll();
+    world.User().Type(QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
+    w->Edit(COrderWindow::fParticipant)->selectAll();
+    world.User().Type(QStringLiteral("PART0001"));
+    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, kStepMs))
+        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
+        << world.User().Transcript().toStdString();
+    PressRightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, kStepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::Complete; }, kStepMs));
+
+    testhost::Bytes request;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        if (r.code == 2000)
+            request = r.message;
+    ASSERT_EQ(request.size(), 212u);
+    testhost::orders::OrderState confirmed;
+    confirmed.orderNumber = kOrderNo;
+    world.Exchange().Host().SendMessage(1, testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredOrder().state == 1; }, kStepMs))
+        << "order state " << StoredOrder().state;
+
+    // Esc closes the order window: nothing in the frame has the keyboard afterwards.
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+}
+
+} // namespace
+
+TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    ShellUtility().SetMarketSessionValue(1, 1);
+    gApp.m_nOrderDefaultsOption[1] = 1;
+
+    EnterAConfirmedOrder(world);
+    if (HasFatalFailure())
+        return;
+
+    // Shift+F12 is a key of the frame: it works with no window in front.
+    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs))
+        << "Shift+F12 opened no order status window (" << (StatusWindow() ? "exists" : "none") << ", visible "
+        << (StatusWindow() && StatusWindow()->isVisible()) << ", frame visible "
+        << (StatusWindow() && StatusWindow()->GetParentFrame() && StatusWindow()->GetParentFrame()->isVisible()) << ", free "
+        << gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).bFree << "); focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << "\n"
+        << StoryWorld::DescribeScreen().toStdString();
+    COrderStatusWin* w = StatusWindow();
+    EXPECT_EQ(w->State(), 0);
+
+    // The lending market is the only market logged on; the dealer types the order number over
+    // whatever the field offers and presses Enter. A dealer's orders are read from its own
+    // database: nothing goes to the exchange.
+    auto* number = qobject_cast<CGEdit*>(w->GetControl(COrderStatusWin::OrderNoEdit));
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    number->selectAll();
+    world.User().Type(QStringLiteral("12345678"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->State() == 1; }, kStepMs))
+        << "message line: " << w->MessageLine().toStdString();
+    for (const auto& r : world.Exchange().Host().Received(1))
+        EXPECT_NE(r.code, 1030);
+
+    // The security as the security master names it, with no strike or option type shown.
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 2), QStringLiteral("ZORINS"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 3), QStringLiteral("ZDEMO00001"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 4), QStringLiteral("SL"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 6), QString());
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 7), QString());
+    // The order: its number, quantity, price and client.
+    EXPECT_EQ(Cell(w, COrderStatusWin::OrderGrid, 0, 0), QStringLiteral("12345678"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::OrderGrid, 0, 4), QStringLiteral("50"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::OrderGrid, 0, 5), QStringLiteral("100.25"));
+    EXPECT_EQ(Cell(w, COrderStatusWin::OrderGrid, 0, 7), QStringLiteral("CLIENT1"));
+    // No trade yet: all 50 are outstanding.
+    EXPECT_EQ(Cell(w, COrderStatusWin::TradesGrid, 0, 0), QString());
+    EXPECT_EQ(Cell(w, COrderStatusWin::QuantityGrid, 0, 3), QStringLiteral("50"));
+    EXPECT_TRUE(w->Activities().empty());
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_OrderStatusStory
