@@ -203,6 +203,18 @@ TEST_F(AuctionWindowTest, APageReplyForAnotherWindowIsLeftAlone)
     EXPECT_EQ(Cell(0, 0), QStringLiteral("6"));
 }
 
+TEST_F(AuctionWindowTest, APageRequestThatCannotBeSentIsNotAwaited)
+{
+    ASSERT_EQ(Ask("", ""), 1);
+    ASSERT_EQ(Answer(all), 1);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
+    Window()->OnPageKey(VK_NEXT);
+    EXPECT_EQ(Window()->StatusText(), QStringLiteral("Communications has failed - Call Support"));
+    // Left at the head, it would hold up every other auction window's replies.
+    EXPECT_TRUE(g_AucInqPendingList.empty());
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("1"));
+}
+
 TEST_F(AuctionWindowTest, ClosingForgetsTheWindowsWaitingRequest)
 {
     ASSERT_EQ(Ask("", ""), 1);
