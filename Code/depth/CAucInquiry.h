@@ -8,7 +8,6 @@
 #include "inquiries/CComInquiryWnd.h"
 
 #include <deque>
-#include <functional>
 
 struct GCNOTIFY;
 
@@ -21,7 +20,6 @@ public:
     static constexpr int kWindowType = WindowType::AucInquiry;
     static constexpr UINT kGridId = 1;
     static constexpr int kTitleLine = 23;
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
 
     CAucInquiry();
     ~CAucInquiry() override;
