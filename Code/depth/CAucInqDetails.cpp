@@ -157,22 +157,12 @@ LRESULT CAucInqDetails::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CAucInqDetails::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const int id = int(wParam & 0xFFFF);
-    if (id >= CAucGridTools::SysConfig && id <= CAucGridTools::Copy) {
-        OnMenuCommand(id);
-        return TRUE;
-    }
-    return CMDIChildView::OnCommand(wParam, lParam);
+    return RunMenuCommandOf(wParam) ? TRUE : CMDIChildView::OnCommand(wParam, lParam);
 }
 
 LRESULT CAucInqDetails::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
-        std::vector<uint8_t> copy(data, data + size);
-        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
-    });
-    return result;
+    return ReadDataBlock(wParam, lParam);
 }
 
 LRESULT CAucInqDetails::HandleMessage(int market, uint8_t* message, std::size_t length)
@@ -255,12 +245,7 @@ LRESULT CAucInqDetails::OnGridNotify(GCNOTIFY* n)
     }
 }
 
-void CAucInqDetails::ShowContextMenu(const QPoint& at)
-{
-    const int id = CAucGridTools::RunMenu(this, m_pGrid, HasCaption() != 0, at);
-    if (id)
-        OnMenuCommand(id);
-}
+void CAucInqDetails::ShowContextMenu(const QPoint& at) { OpenListMenu(this, HasCaption() != 0, at); }
 
 void CAucInqDetails::OnMenuCommand(int command)
 {

@@ -49,9 +49,9 @@ public:
 
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     // One received message (`length` bytes, header in processor order, body as the host sent it).
-    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length);
+    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) override;
     LRESULT OnOrderAction(int side);
-    void OnMenuCommand(int command);
+    void OnMenuCommand(int command) override;
     void ShowContextMenu(const QPoint& at);
     void ApplyColours();
 

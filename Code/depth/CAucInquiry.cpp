@@ -243,23 +243,13 @@ LRESULT CAucInquiry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CAucInquiry::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const int id = int(wParam & 0xFFFF);
-    if (id >= CAucGridTools::SysConfig && id <= CAucGridTools::Copy) {
-        OnMenuCommand(id);
-        return TRUE;
-    }
-    return CComInquiryWnd::OnCommand(wParam, lParam);
+    return RunMenuCommandOf(wParam) ? TRUE : CComInquiryWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT CAucInquiry::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
-        ForwardToDetails(wParam, data, size);
-        std::vector<uint8_t> copy(data, data + size);
-        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
-    });
-    return result;
+    return ReadDataBlock(wParam, lParam,
+                         [&](const unsigned char* data, std::size_t size) { ForwardToDetails(wParam, data, size); });
 }
 
 void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size)
@@ -401,12 +391,7 @@ BOOL CAucInquiry::GetOrderRecord(void* out)
 
 // --- Context menu -----------------------------------------------------------------------------
 
-void CAucInquiry::ShowContextMenu(const QPoint& at)
-{
-    const int id = CAucGridTools::RunMenu(this, m_pGrid, HasCaption() != 0, at);
-    if (id)
-        OnMenuCommand(id);
-}
+void CAucInquiry::ShowContextMenu(const QPoint& at) { OpenListMenu(this, HasCaption() != 0, at); }
 
 void CAucInquiry::OnMenuCommand(int command)
 {

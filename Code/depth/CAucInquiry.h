@@ -38,10 +38,10 @@ public:
 
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     // One received message (`length` bytes, header in processor order, body as the host sent it).
-    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length);
+    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) override;
     LRESULT OnOrderAction(int side);
     // The context menu's commands (51 to 58) and the menu itself.
-    void OnMenuCommand(int command);
+    void OnMenuCommand(int command) override;
     void ShowContextMenu(const QPoint& at);
     // Moves the shown inquiry into the details window (type 48): opens its task with the
     // inquiry's kind and asks the host for the inquiry's first page on its behalf. False when

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 CAucList::~CAucList() = default;
 
@@ -41,6 +42,35 @@ void CAucList::SetListPlacement(PLACEMENT_RECORD& p)
     p.nMinHeight = 150;
     p.nMaxWidth = 780;
     p.nMaxHeight = 158;
+}
+
+LRESULT CAucList::ReadDataBlock(WPARAM wParam, LPARAM lParam,
+                                const std::function<void(const unsigned char* data, std::size_t size)>& before)
+{
+    LRESULT result = 0;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        if (before)
+            before(data, size);
+        std::vector<uint8_t> copy(data, data + size);
+        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
+    });
+    return result;
+}
+
+bool CAucList::RunMenuCommandOf(WPARAM wParam)
+{
+    const int id = int(wParam & 0xFFFF);
+    if (id < CAucGridTools::SysConfig || id > CAucGridTools::Copy)
+        return false;
+    OnMenuCommand(id);
+    return true;
+}
+
+void CAucList::OpenListMenu(QWidget* view, bool hasCaption, const QPoint& at)
+{
+    const int id = CAucGridTools::RunMenu(view, m_pGrid, hasCaption, at);
+    if (id)
+        OnMenuCommand(id);
 }
 
 void CAucList::BeginInquiry(int kind, i16 taskIndex)

@@ -11,12 +11,14 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class CAucInqHelper;
 class CGridCtrl;
 class QEvent;
 class QObject;
+class QPoint;
 class QWidget;
 struct GCNOTIFY;
 struct PLACEMENT_RECORD;
@@ -29,6 +31,11 @@ public:
     static bool Fits(const uint8_t* message, std::size_t length);
     // The frame both auction windows open in.
     static void SetListPlacement(PLACEMENT_RECORD& p);
+
+    // One received message (`length` bytes, header in processor order, body as the host sent it).
+    virtual LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) = 0;
+    // The context menu's commands (51 to 58).
+    virtual void OnMenuCommand(int command) = 0;
 
     void OnPageKey(int key);
     void SendPageRequest(char pageKey);
@@ -50,6 +57,13 @@ protected:
     // they were sent: replies reach every window of the type, the head says whose it is.
     virtual std::deque<i16>& PendingReplies() = 0;
 
+    // A host message posted as a data block: read from a copy, after `before` saw the block.
+    LRESULT ReadDataBlock(WPARAM wParam, LPARAM lParam,
+                          const std::function<void(const unsigned char* data, std::size_t size)>& before = {});
+    // WM_COMMAND: true when it was one of the menu's commands, which then ran.
+    bool RunMenuCommandOf(WPARAM wParam);
+    // Opens the context menu over `view` at `at` and runs the chosen command.
+    void OpenListMenu(QWidget* view, bool hasCaption, const QPoint& at);
     // A new inquiry of `kind` (1 all auctions, 2 one security, 3 one auction) for task `taskIndex`.
     void BeginInquiry(int kind, i16 taskIndex);
     // Sends a request to the capital market's interactive window; on failure the window no longer
