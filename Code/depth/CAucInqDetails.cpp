@@ -78,6 +78,8 @@ void CAucInqDetails::ShowListStatus(const QString& text) { SetStatusText(text); 
 
 std::deque<i16>& CAucInqDetails::PendingReplies() { return g_AucDetPendingList; }
 
+CMDIChildView* CAucInqDetails::ListView() { return this; }
+
 QString CAucInqDetails::StatusText() const
 {
     CGStatic* s = GetStatic(kStatusLine);
@@ -225,27 +227,10 @@ void CAucInqDetails::OnKeyDown(const KzKeyDescription& key)
 LRESULT CAucInqDetails::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (pHdr && pHdr->hwndFrom == m_pGrid)
-        return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+        return OnListNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
     return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
 
-LRESULT CAucInqDetails::OnGridNotify(GCNOTIFY* n)
-{
-    const LRESULT listAnswer = OnListNotify(n);
-    if (listAnswer >= 0)
-        return listAnswer;
-    switch (int(n->hdr.code)) {
-    case GridNotify::LButtonDown: SetRestoreFocus(0); return 1;
-    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
-    case GridNotify::KeyDown:
-        if (n->value2 == VK_ESCAPE)
-            CloseTask();
-        return 1;
-    default: return 1;
-    }
-}
-
-void CAucInqDetails::ShowContextMenu(const QPoint& at) { OpenListMenu(this, HasCaption() != 0, at); }
 
 void CAucInqDetails::OnMenuCommand(int command)
 {

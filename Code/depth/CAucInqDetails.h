@@ -52,7 +52,6 @@ public:
     LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) override;
     LRESULT OnOrderAction(int side);
     void OnMenuCommand(int command) override;
-    void ShowContextMenu(const QPoint& at);
     void ApplyColours();
 
     // --- State for the tests -------------------------------------------------------------------
@@ -67,9 +66,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowListStatus(const QString& text) override;
     std::deque<i16>& PendingReplies() override;
+    CMDIChildView* ListView() override;
 
 private:
-    LRESULT OnGridNotify(GCNOTIFY* n);
     void SetStatusText(const QString& text);
     void SetTitleTime();
 };

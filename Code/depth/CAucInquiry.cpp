@@ -88,6 +88,8 @@ void CAucInquiry::ShowListStatus(const QString& text) { SetStatusLine(text); }
 
 std::deque<i16>& CAucInquiry::PendingReplies() { return g_AucInqPendingList; }
 
+CMDIChildView* CAucInquiry::ListView() { return this; }
+
 QString CAucInquiry::ListTitle() const
 {
     CGStatic* title = GetStatic(kTitleLine);
@@ -265,6 +267,13 @@ void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std
         gApp.m_Utility.PostBlockToWindow(details, u16(WM_DATA_BLOCK), u16(wParam & 0xFF), data, i16(size));
 }
 
+void CAucInquiry::OnOtherListKey(int key)
+{
+    // The main Enter moves the list into the details window.
+    if (key == VK_RETURN && !m_bKeypadKey)
+        OpenDetails();
+}
+
 bool CAucInquiry::OpenDetails()
 {
     if (!m_bListShown || m_nKind == 0)
@@ -349,29 +358,8 @@ LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t len
 LRESULT CAucInquiry::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (pHdr && m_bListShown && pHdr->hwndFrom == m_pGrid)
-        return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+        return OnListNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
-}
-
-LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
-{
-    const LRESULT listAnswer = OnListNotify(n);
-    if (listAnswer >= 0)
-        return listAnswer;
-    switch (int(n->hdr.code)) {
-    case GridNotify::LButtonDown: SetRestoreFocus(0); return 1;
-    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
-    case GridNotify::KeyDown: {
-        const int key = n->value2;
-        if (key == VK_ESCAPE)
-            CloseTask();
-        // The main Enter moves the list into the details window.
-        else if (key == VK_RETURN && !m_bKeypadKey)
-            OpenDetails();
-        return 1;
-    }
-    default: return 1;
-    }
 }
 
 LRESULT CAucInquiry::OnOrderAction(int side)
@@ -391,7 +379,6 @@ BOOL CAucInquiry::GetOrderRecord(void* out)
 
 // --- Context menu -----------------------------------------------------------------------------
 
-void CAucInquiry::ShowContextMenu(const QPoint& at) { OpenListMenu(this, HasCaption() != 0, at); }
 
 void CAucInquiry::OnMenuCommand(int command)
 {

@@ -40,9 +40,8 @@ public:
     // One received message (`length` bytes, header in processor order, body as the host sent it).
     LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) override;
     LRESULT OnOrderAction(int side);
-    // The context menu's commands (51 to 58) and the menu itself.
+    // The context menu's commands (51 to 58).
     void OnMenuCommand(int command) override;
-    void ShowContextMenu(const QPoint& at);
     // Moves the shown inquiry into the details window (type 48): opens its task with the
     // inquiry's kind and asks the host for the inquiry's first page on its behalf. False when
     // no list is shown or no details window could be had.
@@ -60,13 +59,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowListStatus(const QString& text) override;
     std::deque<i16>& PendingReplies() override;
+    CMDIChildView* ListView() override;
+    void OnOtherListKey(int key) override;
 
 private:
     void ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size);
     void ShowCriteria(bool show);
     void ShowList(bool show);
     void EnableAuctionCriteria(bool enable);
-    LRESULT OnGridNotify(GCNOTIFY* n);
 
     int m_bListShown = 0;
     // The inquiry's first request, asked again for a details window.

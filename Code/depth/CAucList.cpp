@@ -12,7 +12,9 @@
 #include "session/CUtilBlocks.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -66,9 +68,10 @@ bool CAucList::RunMenuCommandOf(WPARAM wParam)
     return true;
 }
 
-void CAucList::OpenListMenu(QWidget* view, bool hasCaption, const QPoint& at)
+void CAucList::ShowContextMenu(const QPoint& at)
 {
-    const int id = CAucGridTools::RunMenu(view, m_pGrid, hasCaption, at);
+    CMDIChildView* view = ListView();
+    const int id = CAucGridTools::RunMenu(view, m_pGrid, view->HasCaption() != 0, at);
     if (id)
         OnMenuCommand(id);
 }
@@ -247,6 +250,8 @@ LRESULT CAucList::OnListNotify(GCNOTIFY* n)
     switch (int(n->hdr.code)) {
     case GridNotify::HeaderClick: return 0;
     case GridNotify::LButtonDblClk: StartCounterOrder(); return 1;
+    case GridNotify::LButtonDown: ListView()->SetRestoreFocus(0); return 1;
+    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
     case GridNotify::RowChange: {
         const int row = m_pGrid->GetCurrentRow();
         if (row >= 0 && unsigned(row) == m_nRowCount)
@@ -260,11 +265,13 @@ LRESULT CAucList::OnListNotify(GCNOTIFY* n)
         const int passed = CAucGridTools::PassKeyToOrderWindow(m_pGrid, key, m_bKeypadKey);
         if (passed >= 0)
             return passed;
-        if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME) {
+        if (key == VK_ESCAPE)
+            ListView()->CloseTask();
+        else if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME)
             OnPageKey(key);
-            return 1;
-        }
-        return -1;
+        else
+            OnOtherListKey(key);
+        return 1;
     }
     case GridNotify::ColumnToggle: {
         const int col = n->column;
@@ -272,8 +279,6 @@ LRESULT CAucList::OnListNotify(GCNOTIFY* n)
             m_pGrid->SetColumnWidth(col, m_pGrid->GetColumnWidth(col) == 0 ? m_nSavedWidth[col] : 0, 1);
         return 0;
     }
-    case GridNotify::LButtonDown:
-    case GridNotify::RButtonDown: return -1;
     default: return 1;
     }
 }

@@ -16,6 +16,7 @@
 
 class CAucInqHelper;
 class CGridCtrl;
+class CMDIChildView;
 class QEvent;
 class QObject;
 class QPoint;
@@ -34,8 +35,9 @@ public:
 
     // One received message (`length` bytes, header in processor order, body as the host sent it).
     virtual LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) = 0;
-    // The context menu's commands (51 to 58).
+    // The context menu's commands (51 to 58), and the menu itself.
     virtual void OnMenuCommand(int command) = 0;
+    void ShowContextMenu(const QPoint& at);
 
     void OnPageKey(int key);
     void SendPageRequest(char pageKey);
@@ -51,6 +53,10 @@ public:
     i16 TaskIndex() const { return m_nTaskIndex; }
 
 protected:
+    // The window that shows the list.
+    virtual CMDIChildView* ListView() = 0;
+    // A key typed in the grid that means nothing to the list (nor to an open order window).
+    virtual void OnOtherListKey(int key) {}
     // Where the list's status texts ("End of list" ...) are shown.
     virtual void ShowListStatus(const QString& text) = 0;
     // The task indexes of this window type whose page request waits for its reply, in the order
@@ -62,8 +68,6 @@ protected:
                           const std::function<void(const unsigned char* data, std::size_t size)>& before = {});
     // WM_COMMAND: true when it was one of the menu's commands, which then ran.
     bool RunMenuCommandOf(WPARAM wParam);
-    // Opens the context menu over `view` at `at` and runs the chosen command.
-    void OpenListMenu(QWidget* view, bool hasCaption, const QPoint& at);
     // A new inquiry of `kind` (1 all auctions, 2 one security, 3 one auction) for task `taskIndex`.
     void BeginInquiry(int kind, i16 taskIndex);
     // Sends a request to the capital market's interactive window; on failure the window no longer
@@ -76,8 +80,7 @@ protected:
     bool TakeReplyPage(const uint8_t* message, int count);
     // The auction status (6581) and auction record (6582) broadcasts; the answer to the message.
     LRESULT TakeBroadcast(int16_t code, const uint8_t* message, std::size_t length);
-    // The grid notifications both windows answer alike; -1 for those each window answers itself
-    // (the clicks, the context menu, Escape and any key without a meaning for the list).
+    // A notification of the grid; the answer to the grid.
     LRESULT OnListNotify(GCNOTIFY* n);
     // A menu command both windows run alike; false for the caption command, which is the window's.
     bool RunListCommand(QWidget* view, int command, int printLeading);
