@@ -49,15 +49,6 @@ QString LogTextOf(const char (&field)[N])
     return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
-// The market the window starts from when nothing names one: the lending market when it is the
-// only one logged on or was logged on first.
-int LogCurrentMarket()
-{
-    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
-                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-    return lending ? 1 : 0;
-}
-
 bool LogFindInstrument(const QString& name, ldb_instrument_info* info)
 {
     char key[8] = {};
@@ -514,7 +505,7 @@ void CActivityLogInq::FillMarketTypeList(int market)
 void CActivityLogInq::SelectInstrument(const QString& instrument)
 {
     if (instrument.isEmpty()) {
-        m_nCriteriaMarket = LogCurrentMarket();
+        m_nCriteriaMarket = CurrentMarket();
         if (m_nCriteriaMarket == 0) {
             CompleteEditFromList(FInstrument, QStringLiteral("EQUITY"));
             ApplyEquityType(1);

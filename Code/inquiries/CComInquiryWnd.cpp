@@ -359,6 +359,13 @@ LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // --- What the derived windows share -------------------------------------------------------------
 
+int CComInquiryWnd::CurrentMarket()
+{
+    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
+                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
+    return lending ? 1 : 0;
+}
+
 void CComInquiryWnd::HandOrderOn(const OrderSink& sink, const ORDER_INIT_DATA& record)
 {
     if (sink)

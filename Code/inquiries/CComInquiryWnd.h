@@ -56,6 +56,9 @@ public:
 
     // Title of an inquiry kind; empty for the auction inquiry and unknown kinds.
     static QString KindTitle(int kind);
+    // The market a window starts from when nothing names one: the lending market (1) when it is
+    // the only one logged on or was logged on first, else the capital market (0).
+    static int CurrentMarket();
 
     // --- The contract with the shell -------------------------------------------------------------
     BOOL InitTask(int kind, LPARAM param) override;

@@ -293,9 +293,7 @@ void COSOrdersWindow::SelectInstrumentMarket(const QString& instrument)
         return;
     }
     if (instrument.isEmpty()) {
-        const bool lendingCurrent = gApp.m_MarketSession[1].m_bLoggedOn &&
-                                    (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-        m_nMarket = lendingCurrent ? 1 : 0;
+        m_nMarket = CurrentMarket();
         if (m_nMarket == 1) {
             CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
             if (dealer)

@@ -53,15 +53,6 @@ int PtIsLendingInstrument(const QString& name)
     return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
 }
 
-// The application's current market: the lending market while it is logged on, unless the capital
-// market was logged on first.
-int PtCurrentMarket()
-{
-    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
-                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-    return lending ? 1 : 0;
-}
-
 // A text of the security text at a character position, up to its end or the next field.
 QString PtSecurityPart(const char* security, std::size_t at, std::size_t width)
 {
@@ -322,7 +313,7 @@ void CPreviousTradesInq::PresetUserFields()
     SetFieldText(FEndTime, QStringLiteral("HH:MM"));
     int m = PtIsLendingInstrument(FieldText(FInstrument));
     if (!gApp.m_MarketSession[m].m_bLoggedOn)
-        m = PtCurrentMarket();
+        m = CurrentMarket();
     const CMarketSession& ms = gApp.m_MarketSession[m];
     SetFieldText(FTradingMember,
                  QString::fromLatin1(ms.m_szBrokerId, qsizetype(strnlen(ms.m_szBrokerId, sizeof ms.m_szBrokerId))));
@@ -332,7 +323,7 @@ void CPreviousTradesInq::PresetUserFields()
 
 void CPreviousTradesInq::EnableUserFields()
 {
-    const int type = gApp.m_MarketSession[PtCurrentMarket()].m_nUserType;
+    const int type = gApp.m_MarketSession[CurrentMarket()].m_nUserType;
     const bool dealer = type == 0 || type == 3;
     EnableField(FTradingMember, !(dealer || type == 4 || type == 5));
     EnableField(FBranch, !(dealer || type == 5));
@@ -371,7 +362,7 @@ void CPreviousTradesInq::SelectInstrumentMarket(const QString& instrument)
         return;
     }
     if (instrument.isEmpty()) {
-        m_nMarket = PtCurrentMarket();
+        m_nMarket = CurrentMarket();
         if (m_nMarket == 1) {
             CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
             if (dealer)
@@ -978,7 +969,7 @@ LRESULT CPreviousTradesInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         const int field = int(wParam);
         if (pHdr->code == 40) {
             if (IsClientListKey(wParam, pHdr, FAccount))
-                OpenClientList(Hook<CPreviousTradesInq, ClientListOpener>(), PtCurrentMarket());
+                OpenClientList(Hook<CPreviousTradesInq, ClientListOpener>(), CurrentMarket());
             if (field == FMarketType || field == FInstrument)
                 Validate(UINT(field));
             return 0;
