@@ -71,7 +71,6 @@ CAucInqDetails::CAucInqDetails()
 CAucInqDetails::~CAucInqDetails()
 {
     std::erase(g_AucDetPendingList, m_nTaskIndex);
-    ForgetHelper();
 }
 
 void CAucInqDetails::ShowListStatus(const QString& text) { SetStatusText(text); }
@@ -118,11 +117,7 @@ BOOL CAucInqDetails::InitTask(int, LPARAM kind)
 
 void CAucInqDetails::CloseTask()
 {
-    ForgetHelper();
-    m_bAwaitingReply = 0;
-    // A reply that will never be read must not hold up the other windows' replies.
-    std::erase(g_AucDetPendingList, m_nTaskIndex);
-    m_nTaskIndex = -1;
+    EndInquiry();
     CMDIChildView::CloseTask();
 }
 

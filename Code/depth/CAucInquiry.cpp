@@ -223,11 +223,7 @@ int CAucInquiry::SubmitCriteria()
 
 void CAucInquiry::CloseTask()
 {
-    ForgetHelper();
-    m_bAwaitingReply = 0;
-    // A reply that will never be read must not hold up the other windows' replies.
-    std::erase(g_AucInqPendingList, m_nTaskIndex);
-    m_nTaskIndex = -1;
+    EndInquiry();
     CComInquiryWnd::CloseTask();
 }
 

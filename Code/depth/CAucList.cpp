@@ -347,4 +347,11 @@ void CAucList::NoteGridKey(QObject* watched, QEvent* event)
         m_bKeypadKey = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::KeypadModifier) != 0;
 }
 
-void CAucList::ForgetHelper() { m_pHelper.reset(); }
+void CAucList::EndInquiry()
+{
+    m_pHelper.reset();
+    m_bAwaitingReply = 0;
+    // A reply that will never be read must not hold up the other windows' replies.
+    std::erase(PendingReplies(), m_nTaskIndex);
+    m_nTaskIndex = -1;
+}

@@ -91,7 +91,8 @@ protected:
     // Keeps whether a key pressed in the grid sits on the keypad (only the keypad Enter goes on
     // to an order window; the grid's key notification does not say where the key sits).
     void NoteGridKey(QObject* watched, QEvent* event);
-    void ForgetHelper();
+    // The task closes: no reply is awaited any more, nor kept in the waiting list.
+    void EndInquiry();
 
     CGridCtrl* m_pGrid = nullptr;
     int m_nSavedWidth[12] = {};
