@@ -10,7 +10,6 @@
 #include "InquiryService.h"
 #include "TradeService.h"
 #include "controls/CGEdit.h"
-#include "core/UtilTime.h"
 #include "inquiries/CPreviousTradesInq.h"
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
@@ -39,11 +38,6 @@ CPreviousTradesInq* TradesWindow()
 CTradeWindow* TradeWindow()
 {
     return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
-}
-
-CMarketWatch* FirstWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
 }
 
 // Puts the cursor into a criteria field and types its new text over the old one.
@@ -89,14 +83,7 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
-        [&](ldb_security_info& s) {
-            uint16_t d[3] = {}, t[3] = {};
-            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
-            s.strike_price = -1;
-            std::memcpy(s.option_type, "XX", 3);
-        },
-        &security));
+    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 
@@ -111,7 +98,7 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     world.Exchange().Trades().AddTrade(trade);
 
     // F8 on the market watch opens the criteria of the previous trades.
-    FirstWatch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F8);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
