@@ -1,6 +1,7 @@
 // Another dealer's outstanding orders through the real program: a corporate manager logs on to
 // the lending market, presses F3, types the contract and the dealer into the criteria with keys,
 // and the page the demo exchange answers (request 1040, reply 1041) is shown.
+#include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
 #include "InquiryService.h"
@@ -23,17 +24,6 @@ constexpr int kInquiryStepMs = 120000;
 COSOrdersWindow* OrdersWindow()
 {
     return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
-
-// Puts the cursor into a criteria field and types its new text over the old one.
-void TypeField(ScriptedUser& user, COSOrdersWindow* w, int field, const QString& text)
-{
-    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    user.Press(Qt::Key_Backspace);
-    user.Type(text);
 }
 
 } // namespace

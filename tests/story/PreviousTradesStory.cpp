@@ -4,6 +4,7 @@
 // window; Enter in the previous trades window has it ask the exchange for the trade's details and
 // then submits its cancellation; the right Ctrl confirms it, the exchange receives the
 // cancellation (5440) and its acknowledgment shows in the trade window.
+#include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
 #include "DemoExchange.h"
@@ -38,26 +39,6 @@ CPreviousTradesInq* TradesWindow()
 CTradeWindow* TradeWindow()
 {
     return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
-}
-
-// Puts the cursor into a criteria field and types its new text over the old one.
-void TypeField(ScriptedUser& user, CPreviousTradesInq* w, int field, const QString& text)
-{
-    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    user.Press(Qt::Key_Backspace);
-    user.Type(text);
-}
-
-// The right Ctrl, the trade window's confirmation key: only its scan code tells it from the left one.
-void PressRightCtrl(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &release);
 }
 
 bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
