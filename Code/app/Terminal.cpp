@@ -261,22 +261,20 @@ void WireSubsystems()
     InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
-    COSOrdersWindow::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
-        CClientDetails list(parent);
-        list.SetMarket(market);
-        list.SetCallerWindowType(COSOrdersWindow::kWindowType);
-        list.SetCallerWindow(caller);
-        if (list.FillList())
-            kz::ExecDialog(&list, QStringLiteral("ClientList"));
-    });
-    CActivityLogInq::SetClientListOpener([](QWidget* parent, int market, HWND caller) {
-        CClientDetails list(parent);
-        list.SetMarket(market);
-        list.SetCallerWindowType(CActivityLogInq::kWindowType);
-        list.SetCallerWindow(caller);
-        if (list.FillList())
-            kz::ExecDialog(&list, QStringLiteral("ClientList"));
-    });
+    // Ctrl+Down in an inquiry window's For field: the client list, answering the window that asked.
+    const auto clientListFor = [](int windowType) {
+        return [windowType](QWidget* parent, int market, HWND caller) {
+            CClientDetails list(parent);
+            list.SetMarket(market);
+            list.SetCallerWindowType(windowType);
+            list.SetCallerWindow(caller);
+            if (list.FillList())
+                kz::ExecDialog(&list, QStringLiteral("ClientList"));
+        };
+    };
+    COSOrdersWindow::SetClientListOpener(clientListFor(COSOrdersWindow::kWindowType));
+    CActivityLogInq::SetClientListOpener(clientListFor(CActivityLogInq::kWindowType));
+    CPreviousTradesInq::SetClientListOpener(clientListFor(CPreviousTradesInq::kWindowType));
     ConnectSecurityListToOrders();
     ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the

@@ -7,21 +7,19 @@
 // When the host has no auction for the criteria, the empty reply goes back to the auction inquiry
 // window, which says so under its criteria, and the details window closes.
 #include "core/WindowTypes.h"
+#include "depth/CAucList.h"
 #include "depth/CAuctionFormats.h"
 #include "shell/CMDIChildView.h"
 
 #include <deque>
-#include <memory>
 
-class CAucInqHelper;
-class CGridCtrl;
 struct GCNOTIFY;
 
 // The task indexes of the details windows whose page request waits for its reply, in the order
 // they were sent: the replies reach every details window, the head says whose it is.
 extern std::deque<i16> g_AucDetPendingList;
 
-class CAucInqDetails : public CMDIChildView {
+class CAucInqDetails : public CMDIChildView, public CAucList {
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::AucInqDetails;
@@ -51,24 +49,13 @@ public:
 
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     // One received message (`length` bytes, header in processor order, body as the host sent it).
-    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length);
-    void OnPageKey(int key);
-    void SendPageRequest(char pageKey);
+    LRESULT HandleMessage(int market, uint8_t* message, std::size_t length) override;
     LRESULT OnOrderAction(int side);
-    void StartCounterOrder();
-    void OnMenuCommand(int command);
-    void ShowContextMenu(const QPoint& at);
+    void OnMenuCommand(int command) override;
     void ApplyColours();
 
     // --- State for the tests -------------------------------------------------------------------
-    CGridCtrl* Grid() const { return m_pGrid; }
-    bool IsAwaitingReply() const { return m_bAwaitingReply != 0; }
-    bool IsFirstPage() const { return m_bFirstPage != 0; }
-    bool IsEndOfList() const { return m_bEndOfList != 0; }
-    char PageKey() const { return m_cPageKey; }
-    int InquiryKind() const { return m_nInquiryKind; }
-    unsigned RowCount() const { return m_nRowCount; }
-    i16 TaskIndex() const { return m_nTaskIndex; }
+    int InquiryKind() const { return m_nKind; }
     QString StatusText() const;
     QString TitleText() const;
 
@@ -77,27 +64,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void ShowListStatus(const QString& text) override;
+    std::deque<i16>& PendingReplies() override;
+    CMDIChildView* ListView() override;
 
 private:
-    LRESULT OnGridNotify(GCNOTIFY* n);
     void SetStatusText(const QString& text);
     void SetTitleTime();
-    void PostRequest(const uint8_t* request);
-    void StartOrder(int row, int side);
-
-    int m_nSavedWidth[12] = {};
-    int m_nInquiryKind = 0;
-    char m_cPageKey = ' ';
-    int m_bAwaitingReply = 0;
-    i16 m_nLastAuctionNo = -1;
-    i16 m_nFirstAuctionNo = -1;
-    unsigned m_nRowCount = 0;
-    int m_bFirstPage = 1;
-    int m_bEndOfList = 1;
-    CGridCtrl* m_pGrid = nullptr;
-    std::unique_ptr<CAucInqHelper> m_pHelper;
-    i16 m_nTaskIndex = -1;
-    bool m_bKeypadKey = false;
 };
 
 // Registers the window class of type 48.

@@ -28,9 +28,6 @@
 
 #include <QDateTime>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -45,15 +42,6 @@ constexpr std::uint32_t kAucGridOptions = 0x101002E;
 constexpr UINT kAucStaticCentre = 0x1;
 constexpr COLORREF kAucWhite = 0xFFFFFF;
 const QString kAucTitlePrefix = QStringLiteral("                     Auction  Inquiry  as  of  ");
-
-// A reply or broadcast is this window's only when its header's length fits the block.
-bool Fits(const uint8_t* message, std::size_t length)
-{
-    if (!message || length < std::size_t(hostmsg::kHeaderSize))
-        return false;
-    const int16_t declared = hostmsg::GetMessageLength(message);
-    return declared >= hostmsg::kHeaderSize && std::size_t(declared) <= length;
-}
 
 } // namespace aucinq_window
 
@@ -97,6 +85,12 @@ CAucInquiry::~CAucInquiry()
 }
 
 void CAucInquiry::SetOrderSink(OrderSink sink) { CAucGridTools::SetOrderSink(std::move(sink)); }
+
+void CAucInquiry::ShowListStatus(const QString& text) { SetStatusLine(text); }
+
+std::deque<i16>& CAucInquiry::PendingReplies() { return g_AucInqPendingList; }
+
+CMDIChildView* CAucInquiry::ListView() { return this; }
 
 QString CAucInquiry::ListTitle() const
 {
@@ -225,33 +219,13 @@ int CAucInquiry::SubmitCriteria()
     auction::BuildRequest(request, symbol.constData(), series.constData(), uint16_t(auctionNo), ' ', true);
     std::memcpy(m_FirstRequest, request, sizeof m_FirstRequest);
     PostRequest(request);
-    m_bFirstPage = 1;
-    m_nTaskIndex = i16(ShellUtility().FindWindowIndex(kWindowType, this));
-    if (kind == 1) {
-        m_cPageKey = ' ';
-    } else {
-        m_cPageKey = 'X';
-        m_bEndOfList = 1;
-    }
-    m_nAuctionKind = kind;
+    BeginInquiry(kind, i16(ShellUtility().FindWindowIndex(kWindowType, this)));
     return kind;
-}
-
-void CAucInquiry::PostRequest(const uint8_t* request)
-{
-    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
-    if (!net.hWnd ||
-        !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, request, i16(auction::kRequestSize)))
-        SetStatusLine(QStringLiteral("Communications has failed - Call Support"));
 }
 
 void CAucInquiry::CloseTask()
 {
-    m_pHelper.reset();
-    m_bAwaitingReply = 0;
-    // A reply that will never be read must not hold up the other windows' replies.
-    std::erase(g_AucInqPendingList, m_nTaskIndex);
-    m_nTaskIndex = -1;
+    EndInquiry();
     CComInquiryWnd::CloseTask();
 }
 
@@ -269,23 +243,13 @@ LRESULT CAucInquiry::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CAucInquiry::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const int id = int(wParam & 0xFFFF);
-    if (id >= CAucGridTools::SysConfig && id <= CAucGridTools::Copy) {
-        OnMenuCommand(id);
-        return TRUE;
-    }
-    return CComInquiryWnd::OnCommand(wParam, lParam);
+    return RunMenuCommandOf(wParam) ? TRUE : CComInquiryWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT CAucInquiry::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
-        ForwardToDetails(wParam, data, size);
-        std::vector<uint8_t> copy(data, data + size);
-        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
-    });
-    return result;
+    return ReadDataBlock(wParam, lParam,
+                         [&](const unsigned char* data, std::size_t size) { ForwardToDetails(wParam, data, size); });
 }
 
 void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size)
@@ -301,9 +265,16 @@ void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std
         gApp.m_Utility.PostBlockToWindow(details, u16(WM_DATA_BLOCK), u16(wParam & 0xFF), data, i16(size));
 }
 
+void CAucInquiry::OnOtherListKey(int key)
+{
+    // The main Enter moves the list into the details window.
+    if (key == VK_RETURN && !m_bKeypadKey)
+        OpenDetails();
+}
+
 bool CAucInquiry::OpenDetails()
 {
-    if (!m_bListShown || m_nAuctionKind == 0)
+    if (!m_bListShown || m_nKind == 0)
         return false;
     const int type = WindowType::AucInqDetails;
     if (gApp.GetTaskCount(type) < gApp.GetTaskLimit(type)) {
@@ -314,7 +285,7 @@ bool CAucInquiry::OpenDetails()
     if (!details)
         return false;
     gApp.OpenTask(type, 1);
-    details->SendMessage(WM_OPEN_TASK, 0, LPARAM(m_nAuctionKind));
+    details->SendMessage(WM_OPEN_TASK, 0, LPARAM(m_nKind));
     // The details window takes the inquiry's first page, asked again on its behalf.
     std::erase(g_AucDetPendingList, details->TaskIndex());
     g_AucDetPendingList.push_back(details->TaskIndex());
@@ -366,139 +337,18 @@ LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t len
         return 0;
     }
     if (code == auction::kReplyCode) {
-        if (!g_AucInqPendingList.empty()) {
-            if (g_AucInqPendingList.front() != m_nTaskIndex)
-                return 0;
-            g_AucInqPendingList.pop_front();
-        } else if (!m_bAwaitingReply) {
+        if (!ClaimReply())
             return 0;
-        }
-        const int count = auction::ReplyRecordCount(message, length);
-        m_bAwaitingReply = 0;
-        if (count > 0) {
-            if (!m_pHelper)
-                m_pHelper = std::make_unique<CAucInqHlpCM>();
-            auction::AUCTION_INQ_RECORD records[auction::kPageSize];
-            std::memcpy(records, message + auction::kRecordsOffset, std::size_t(count) * sizeof records[0]);
-            m_pHelper->ConvertRecords(records, count);
-            m_pHelper->FillGrid(m_pGrid, records, count);
-            m_nFirstAuctionNo = i16(records[0].AuctionNo);
-            m_nLastAuctionNo = i16(records[count - 1].AuctionNo);
-            m_nRowCount = unsigned(count);
-            if (m_nFirstAuctionNo == 1)
-                m_bFirstPage = 1;
-            if (count < auction::kPageSize) {
-                m_bEndOfList = 1;
-                if (m_cPageKey == 'D' && m_pGrid->GetCurrentRow() >= count)
-                    m_pGrid->SetCurrentRow(count - 1, 1);
-            } else {
-                m_bEndOfList = 0;
-            }
-            if (m_cPageKey != 'X' && m_cPageKey != ' ') {
-                m_bFirstPage = m_cPageKey == 'H' ? 1 : 0;
-                m_bEndOfList = m_cPageKey == 'E' ? 1 : 0;
-            }
+        if (TakeReplyPage(message, auction::ReplyRecordCount(message, length))) {
             ShowTask(true);
             SetStatusLine(QString());
             ShowCriteria(false);
             ShowList(true);
             m_bListShown = 1;
-        } else if (m_cPageKey == 'D') {
-            m_bEndOfList = 1;
-            SetStatusLine(QStringLiteral("End of list"));
-        } else if (m_cPageKey == 'U') {
-            m_bFirstPage = 1;
-            SetStatusLine(QStringLiteral("First page is being viewed"));
         }
         return 1;
     }
-    if (code == auction::kStatusCode) {
-        if (!m_pHelper || length < auction::kStatusLetterOffset + 1)
-            return 0;
-        const auto n = i16(hostmsg::GetU16BE(message + auction::kStatusAuctionOffset));
-        if (n < m_nFirstAuctionNo || n > m_nLastAuctionNo)
-            return 0;
-        for (int r = 0; r < int(m_nRowCount); ++r) {
-            int16_t shown = 0;
-            if (m_pGrid->GetCellShort(r, 0, &shown) >= 0 && shown == n) {
-                m_pGrid->SetCellChar(r, 1, char(message[auction::kStatusLetterOffset]), 0);
-                break;
-            }
-        }
-        return 1;
-    }
-    if (code == auction::kRecordCode) {
-        if (!m_pHelper || length < auction::kBroadcastRecordOffset + sizeof(auction::AUCTION_INQ_RECORD))
-            return 0;
-        auction::AUCTION_INQ_RECORD record;
-        std::memcpy(&record, message + auction::kBroadcastRecordOffset, sizeof record);
-        m_pHelper->ConvertRecords(&record, 1);
-        const auto n = i16(record.AuctionNo);
-        if (n < m_nFirstAuctionNo)
-            return 1;
-        if (n > m_nLastAuctionNo) {
-            if (m_nRowCount >= unsigned(auction::kPageSize) || m_cPageKey == 'X')
-                return 1;
-            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 1);
-            m_nLastAuctionNo = n;
-            if (++m_nRowCount == unsigned(auction::kPageSize))
-                m_bEndOfList = 0;
-        } else {
-            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 0);
-        }
-        return 1;
-    }
-    return 1;
-}
-
-// --- Paging -----------------------------------------------------------------------------------
-
-void CAucInquiry::OnPageKey(int key)
-{
-    const char saved = m_cPageKey;
-    switch (key) {
-    case VK_PRIOR: m_cPageKey = 'U'; break;
-    case VK_NEXT: m_cPageKey = 'D'; break;
-    case VK_END: m_cPageKey = 'E'; break;
-    case VK_HOME: m_cPageKey = 'H'; break;
-    default: return;
-    }
-    if ((m_cPageKey == 'D' || m_cPageKey == 'E') && m_bEndOfList) {
-        SetStatusLine(QStringLiteral("End of list"));
-        m_cPageKey = saved;
-        return;
-    }
-    if ((m_cPageKey == 'U' || m_cPageKey == 'H') && m_bFirstPage) {
-        SetStatusLine(QStringLiteral("First page is being viewed"));
-        m_cPageKey = saved;
-        return;
-    }
-    SetStatusLine(QString());
-    SendPageRequest(m_cPageKey);
-}
-
-void CAucInquiry::SendPageRequest(char pageKey)
-{
-    uint16_t auctionNo = 0;
-    if (pageKey == 'D')
-        auctionNo = uint16_t(m_nLastAuctionNo);
-    else if (pageKey == 'U')
-        auctionNo = uint16_t(m_nFirstAuctionNo);
-    else if (pageKey == 'H')
-        m_bFirstPage = 1;
-    else if (pageKey == 'E')
-        m_bEndOfList = 1;
-    QByteArray symbol, series;
-    if (m_nAuctionKind == 2) {
-        symbol = m_pGrid->GetCellText(0, 3).toLatin1();
-        series = m_pGrid->GetCellText(0, 4).toLatin1();
-    }
-    uint8_t request[auction::kRequestSize];
-    auction::BuildRequest(request, symbol.constData(), series.constData(), auctionNo, pageKey, false);
-    // A window waits for one page at a time: an earlier request of its own is no longer awaited.
-    std::erase(g_AucInqPendingList, m_nTaskIndex);
-    g_AucInqPendingList.push_back(m_nTaskIndex);
-    PostRequest(request);
+    return TakeBroadcast(code, message, length);
 }
 
 // --- Notifications and orders -----------------------------------------------------------------
@@ -506,137 +356,39 @@ void CAucInquiry::SendPageRequest(char pageKey)
 LRESULT CAucInquiry::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (pHdr && m_bListShown && pHdr->hwndFrom == m_pGrid)
-        return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+        return OnListNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
-}
-
-LRESULT CAucInquiry::OnGridNotify(GCNOTIFY* n)
-{
-    switch (int(n->hdr.code)) {
-    case GridNotify::HeaderClick: return 0;
-    case GridNotify::LButtonDblClk: StartCounterOrder(); return 1;
-    case GridNotify::LButtonDown: SetRestoreFocus(0); return 1;
-    case GridNotify::RowChange: {
-        const int row = m_pGrid->GetCurrentRow();
-        if (row >= 0 && unsigned(row) == m_nRowCount)
-            m_pGrid->SetCurrentRow(0, 1);
-        else if (row == 4 && m_nRowCount < 5 && m_nRowCount > 0)
-            m_pGrid->SetCurrentRow(int(m_nRowCount) - 1, 1);
-        return 1;
-    }
-    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
-    case GridNotify::KeyDown: {
-        const int key = n->value2;
-        const int passed = CAucGridTools::PassKeyToOrderWindow(m_pGrid, key, m_bKeypadKey);
-        if (passed >= 0)
-            return passed;
-        if (key == VK_ESCAPE) {
-            CloseTask();
-            return 1;
-        }
-        if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME) {
-            OnPageKey(key);
-            return 1;
-        }
-        // The main Enter moves the list into the details window.
-        if (key == VK_RETURN && !m_bKeypadKey)
-            OpenDetails();
-        return 1;
-    }
-    case GridNotify::ColumnToggle: {
-        const int col = n->column;
-        if (col >= 0 && col < 12)
-            m_pGrid->SetColumnWidth(col, m_pGrid->GetColumnWidth(col) == 0 ? m_nSavedWidth[col] : 0, 1);
-        return 0;
-    }
-    default: return 1;
-    }
-}
-
-void CAucInquiry::StartOrder(int row, int side)
-{
-    CAucGridTools::InitiateOrder(CAucGridTools::OrderRecord(m_pGrid, row, side));
 }
 
 LRESULT CAucInquiry::OnOrderAction(int side)
 {
-    if (!m_bListShown || m_nRowCount == 0)
-        return 0;
-    int row = m_pGrid->GetCurrentRow();
-    if (row < 0)
-        row = 0;
-    m_pGrid->SetCurrentRow(row, 1);
-    StartOrder(row, side);
+    if (m_bListShown)
+        StartOrderFromCurrentRow(side);
     return 0;
-}
-
-void CAucInquiry::StartCounterOrder()
-{
-    const int row = m_pGrid->GetCurrentRow();
-    if (row < 0 || unsigned(row) >= m_nRowCount)
-        return;
-    StartOrder(row, m_pGrid->GetCellText(row, 2) == QStringLiteral("Buy") ? 2 : 1);
 }
 
 BOOL CAucInquiry::GetOrderRecord(void* out)
 {
     if (!out || !m_bListShown)
         return FALSE;
-    auto& record = *static_cast<ORDER_INIT_DATA*>(out);
-    const ORDER_INIT_DATA row = CAucGridTools::OrderRecord(m_pGrid, 0, 0);
-    std::memcpy(record.szBook, row.szBook, sizeof record.szBook);
-    std::memcpy(record.szInstrument, row.szInstrument, sizeof record.szInstrument);
-    std::memcpy(record.szSymbol, row.szSymbol, sizeof record.szSymbol);
-    std::memcpy(record.szSeries, row.szSeries, sizeof record.szSeries);
-    record.nAuctionNumber = row.nAuctionNumber;
-    record.nMarket = 0;
-    record.nMode = 5;
-    record.nSource = 17;
+    FillOrderRecord(m_pGrid, *static_cast<ORDER_INIT_DATA*>(out));
     return TRUE;
 }
 
 // --- Context menu -----------------------------------------------------------------------------
 
-void CAucInquiry::ShowContextMenu(const QPoint& at)
-{
-    const int id = CAucGridTools::RunMenu(this, m_pGrid, HasCaption() != 0, at);
-    if (id)
-        OnMenuCommand(id);
-}
 
 void CAucInquiry::OnMenuCommand(int command)
 {
-    switch (command) {
-    case CAucGridTools::SysConfig:
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
-        break;
-    case CAucGridTools::Caption:
-        ToggleFrameCaption(0);
-        m_bCaptionShown = m_bCaptionShown ? 0 : 1;
-        break;
-    case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, width()); break;
-    case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); break;
-    case CAucGridTools::PrintPreview:
-    case CAucGridTools::Print: CAucGridTools::PrintReport(m_pGrid, 4); break;
-    case CAucGridTools::Export:
-        m_pGrid->update();
-        CAucGridTools::ExportData(this, m_pGrid);
-        break;
-    case CAucGridTools::Copy: CAucGridTools::CopyToClipboard(m_pGrid); break;
-    default: break;
-    }
+    if (RunListCommand(this, command, 4))
+        return;
+    ToggleFrameCaption(0);
+    m_bCaptionShown = m_bCaptionShown ? 0 : 1;
 }
 
 bool CAucInquiry::eventFilter(QObject* watched, QEvent* event)
 {
-    // The grid's key notification does not say where the key sits: only the keypad Enter goes
-    // on to the order window.
-    if (watched == m_pGrid && event->type() == QEvent::KeyPress)
-        m_bKeypadKey = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::KeypadModifier) != 0;
+    NoteGridKey(watched, event);
     return CComInquiryWnd::eventFilter(watched, event);
 }
 
@@ -648,16 +400,7 @@ void CAucInquiry::GetDefaultPlacement()
     CMDIChild* frame = GetParentFrame();
     if (!frame)
         return;
-    PLACEMENT_RECORD& p = frame->Placement();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    p.left = 0;
-    p.top = int(335 * gApp.m_fYFactor);
-    p.right = screen ? screen->geometry().width() : 800;
-    p.bottom = p.top + 143;
-    p.nMinWidth = 300;
-    p.nMinHeight = 150;
-    p.nMaxWidth = 780;
-    p.nMaxHeight = 158;
+    SetListPlacement(frame->Placement());
     frame->setWindowTitle(QStringLiteral("Auction Inquiry"));
 }
 

@@ -49,27 +49,12 @@ QString LogTextOf(const char (&field)[N])
     return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
-// The market the window starts from when nothing names one: the lending market when it is the
-// only one logged on or was logged on first.
-int LogCurrentMarket()
-{
-    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
-                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-    return lending ? 1 : 0;
-}
-
 bool LogFindInstrument(const QString& name, ldb_instrument_info* info)
 {
     char key[8] = {};
     const QByteArray bytes = name.toLatin1().left(6);
     std::memcpy(key, bytes.constData(), std::size_t(bytes.size()));
     return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, info) == 0;
-}
-
-CActivityLogInq::ClientListOpener& LogClientList()
-{
-    static CActivityLogInq::ClientListOpener opener;
-    return opener;
 }
 
 struct LogResultColumn
@@ -194,7 +179,10 @@ CActivityLogInq::CActivityLogInq()
 
 CActivityLogInq::~CActivityLogInq() = default;
 
-void CActivityLogInq::SetClientListOpener(ClientListOpener opener) { LogClientList() = std::move(opener); }
+void CActivityLogInq::SetClientListOpener(ClientListOpener opener)
+{
+    Hook<CActivityLogInq, ClientListOpener>() = std::move(opener);
+}
 
 void CActivityLogInq::FillClientList()
 {
@@ -519,7 +507,7 @@ void CActivityLogInq::FillMarketTypeList(int market)
 void CActivityLogInq::SelectInstrument(const QString& instrument)
 {
     if (instrument.isEmpty()) {
-        m_nCriteriaMarket = LogCurrentMarket();
+        m_nCriteriaMarket = CurrentMarket();
         if (m_nCriteriaMarket == 0) {
             CompleteEditFromList(FInstrument, QStringLiteral("EQUITY"));
             ApplyEquityType(1);
@@ -837,14 +825,14 @@ bool CActivityLogInq::HandleKey(int qtKey)
 {
     if (m_bCriteriaMode)
         return false;
-    switch (qtKey) {
-    case Qt::Key_PageUp: OnPagingKey(33); return true;
-    case Qt::Key_PageDown: OnPagingKey(34); return true;
-    case Qt::Key_End: OnPagingKey(35); return true;
-    case Qt::Key_Home: OnPagingKey(36); return true;
-    case Qt::Key_Escape: CloseTask(); return true;
-    default: return false;
+    if (const int pagingKey = PagingKeyOf(qtKey)) {
+        OnPagingKey(UINT(pagingKey));
+        return true;
     }
+    if (qtKey != Qt::Key_Escape)
+        return false;
+    CloseTask();
+    return true;
 }
 
 void CActivityLogInq::keyPressEvent(QKeyEvent* e)
@@ -877,11 +865,8 @@ LRESULT CActivityLogInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         CloseTask();
         return 1;
     }
-    if (pHdr && m_bCriteriaMode && int(wParam) == FAccount && pHdr->code == 40 &&
-        (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)) {
-        // The choice comes back as WM_CLIENT_SELECTED.
-        if (LogClientList())
-            LogClientList()(this, m_nCriteriaMarket, GetSafeHwnd());
+    if (m_bCriteriaMode && IsClientListKey(wParam, pHdr, FAccount)) {
+        OpenClientList(Hook<CActivityLogInq, ClientListOpener>(), m_nCriteriaMarket);
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
@@ -902,18 +887,7 @@ LRESULT CActivityLogInq::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnLogReply(data, length);
         });
         return 1;
-    case WM_CLIENT_SELECTED:
-        CUtility::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, std::size_t length) {
-            const char* text = reinterpret_cast<const char*>(data);
-            const QString account = QString::fromLatin1(text, qsizetype(strnlen(text, std::min<std::size_t>(length, 10))));
-            if (!account.isEmpty())
-                SetFieldText(FAccount, account);
-        });
-        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount))) {
-            account->selectAll();
-            account->setFocus();
-        }
-        return 1;
+    case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
         if (id >= SysConfigItem && id <= CopyItem) {

@@ -27,13 +27,8 @@ public:
     static constexpr int kHeaderColumns = 10;
     static constexpr int kResultColumns = 18;
     static constexpr int kResultRows = ACTIVITY_PAGE_ROWS;
-    // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
-    using ExportPathSource = std::function<QString()>;
     // Where the report lines go to be printed (the print view unless a test replaced it).
     using PrintSink = std::function<void(const QStringList& lines, bool preview)>;
-    // Opens the client list of a market for the window (installed by the program); the choice
-    // comes back as WM_CLIENT_SELECTED.
-    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
 
     CActivityLogInq();
     ~CActivityLogInq() override;

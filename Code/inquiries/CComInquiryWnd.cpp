@@ -4,7 +4,9 @@
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
 #include "inquiries/InquiryStrings.h"
+#include "orderentry/COTInitiator.h"
 #include "orderentry/ORDER_INIT_DATA.h"
+#include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -354,6 +357,61 @@ LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);
+}
+
+// --- What the derived windows share -------------------------------------------------------------
+
+int CComInquiryWnd::CurrentMarket()
+{
+    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
+                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
+    return lending ? 1 : 0;
+}
+
+void CComInquiryWnd::HandOrderOn(const OrderSink& sink, const ORDER_INIT_DATA& record)
+{
+    if (sink)
+        sink(record);
+    else
+        COTInitiator::Instance().InitiateOrder(record);
+}
+
+bool CComInquiryWnd::IsClientListKey(WPARAM field, const NMHDR* pHdr, int accountField)
+{
+    return pHdr && int(field) == accountField && pHdr->code == UINT(VK_DOWN) &&
+           (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+}
+
+void CComInquiryWnd::OpenClientList(const ClientListOpener& opener, int market)
+{
+    if (opener)
+        opener(this, market, GetSafeHwnd());
+}
+
+LRESULT CComInquiryWnd::OnClientSelected(WPARAM wParam, LPARAM lParam, int accountField)
+{
+    CUtility::ConsumeDataBlock(wParam, lParam, [this, accountField](const unsigned char* data, std::size_t length) {
+        const char* text = reinterpret_cast<const char*>(data);
+        const QString account = QString::fromLatin1(text, qsizetype(strnlen(text, std::min<std::size_t>(length, 10))));
+        if (!account.isEmpty())
+            SetFieldText(accountField, account);
+    });
+    if (auto* account = qobject_cast<CGEdit*>(GetControl(accountField))) {
+        account->selectAll();
+        account->setFocus();
+    }
+    return 1;
+}
+
+int CComInquiryWnd::PagingKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    default: return 0;
+    }
 }
 
 // --- Installation ---------------------------------------------------------------------------------

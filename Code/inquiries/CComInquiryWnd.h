@@ -11,9 +11,12 @@
 #include "shell/CMDIChildView.h"
 
 #include <QString>
+
+#include <functional>
 #include <memory>
 
 class QContextMenuEvent;
+struct ORDER_INIT_DATA;
 
 // Criteria controls found visible and enabled by the last disabling, shared by every window of
 // the family: enabling again in any of them acts on the union and clears it.
@@ -38,11 +41,24 @@ public:
     enum Kind { MarketByOrder = 0, MarketByPrice, MarketInquiry, SpreadMarketByPrice, OutstandingOrders,
                 SpreadOutstandingOrders, PreviousTrades, ActivityLog, SpreadActivityLog, AuctionInquiry, SnapQuote };
 
+    // Services the windows of the family hand work to; the program, or a test, can put its own
+    // in place of the default, for each window class apart.
+    // Where order actions go (the order initiator by default).
+    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
+    // Where an export file name comes from (a save dialog by default); empty: cancelled.
+    using ExportPathSource = std::function<QString()>;
+    // Opens the client list of a market for the window (installed by the program); the choice
+    // comes back as WM_CLIENT_SELECTED.
+    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
+
     CComInquiryWnd();
     ~CComInquiryWnd() override;
 
     // Title of an inquiry kind; empty for the auction inquiry and unknown kinds.
     static QString KindTitle(int kind);
+    // The market a window starts from when nothing names one: the lending market (1) when it is
+    // the only one logged on or was logged on first, else the capital market (0).
+    static int CurrentMarket();
 
     // --- The contract with the shell -------------------------------------------------------------
     BOOL InitTask(int kind, LPARAM param) override;
@@ -126,6 +142,25 @@ protected:
     // Takes the colour block into the window and its statics; a derived window with controls
     // of its own colours them too.
     virtual void ApplyColours();
+
+    // The slot of one service of one window class.
+    template <class Window, class Service>
+    static Service& Hook()
+    {
+        static Service service;
+        return service;
+    }
+    // Hands an order to `sink`, or to the order initiator when there is none.
+    static void HandOrderOn(const OrderSink& sink, const ORDER_INIT_DATA& record);
+    // Ctrl+Down in the account field `accountField`: the key that opens the client list.
+    static bool IsClientListKey(WPARAM field, const NMHDR* pHdr, int accountField);
+    // Opens the client list of `market` through `opener`, when there is one.
+    void OpenClientList(const ClientListOpener& opener, int market);
+    // WM_CLIENT_SELECTED: the chosen account (up to 10 characters) into `accountField`, which
+    // takes the focus with its text selected.
+    LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam, int accountField);
+    // The paging key (VK_PRIOR, VK_NEXT, VK_END, VK_HOME) of a Qt key; 0 for any other key.
+    static int PagingKeyOf(int qtKey);
 
     // The colour block, shared by every inquiry window of the family: background, text, status
     // (error line) background and status text.

@@ -361,9 +361,7 @@ BOOL CComInquiryWnd::FillInstrumentList(int index)
             selected = rec->instrument_id < kFormLendingCode ? QStringLiteral("EQUITY") : QStringLiteral("ZORINS");
     }
     CompleteEditFromList(index, selected);
-    const CMarketSession& lending = gApp.m_MarketSession[1];
-    const bool lendingCurrent = lending.m_bLoggedOn && (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-    if ((m_nInquiryKind == MarketByPrice || m_nInquiryKind == MarketInquiry) && lendingCurrent) {
+    if ((m_nInquiryKind == MarketByPrice || m_nInquiryKind == MarketInquiry) && CurrentMarket() == 1) {
         CompleteEditFromList(index, QStringLiteral("ZORINS"));
         ApplyInstrumentType(1);
     }

@@ -38,38 +38,6 @@
 
 namespace {
 
-COSOrdersWindow::OrderSink& Sink()
-{
-    static COSOrdersWindow::OrderSink sink;
-    return sink;
-}
-
-COSOrdersWindow::ExportPathSource& PathSource()
-{
-    static COSOrdersWindow::ExportPathSource source;
-    return source;
-}
-
-COSOrdersWindow::ContractSource& Contract()
-{
-    static COSOrdersWindow::ContractSource source;
-    return source;
-}
-
-COSOrdersWindow::ClientListOpener& ClientList()
-{
-    static COSOrdersWindow::ClientListOpener opener;
-    return opener;
-}
-
-void HandOn(const ORDER_INIT_DATA& r)
-{
-    if (Sink())
-        Sink()(r);
-    else
-        COTInitiator::Instance().InitiateOrder(r);
-}
-
 template <std::size_t N>
 void PutText(char (&field)[N], const char* text)
 {
@@ -161,10 +129,21 @@ COSOrdersWindow::COSOrdersWindow()
 
 COSOrdersWindow::~COSOrdersWindow() = default;
 
-void COSOrdersWindow::SetOrderSink(OrderSink sink) { Sink() = std::move(sink); }
-void COSOrdersWindow::SetExportPathSource(ExportPathSource source) { PathSource() = std::move(source); }
-void COSOrdersWindow::SetContractSource(ContractSource source) { Contract() = std::move(source); }
-void COSOrdersWindow::SetClientListOpener(ClientListOpener opener) { ClientList() = std::move(opener); }
+void COSOrdersWindow::SetOrderSink(OrderSink sink) { Hook<COSOrdersWindow, OrderSink>() = std::move(sink); }
+void COSOrdersWindow::SetExportPathSource(ExportPathSource source)
+{
+    Hook<COSOrdersWindow, ExportPathSource>() = std::move(source);
+}
+void COSOrdersWindow::SetContractSource(ContractSource source)
+{
+    Hook<COSOrdersWindow, ContractSource>() = std::move(source);
+}
+void COSOrdersWindow::SetClientListOpener(ClientListOpener opener)
+{
+    Hook<COSOrdersWindow, ClientListOpener>() = std::move(opener);
+}
+
+void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(Hook<COSOrdersWindow, OrderSink>(), r); }
 
 QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
 
@@ -253,7 +232,8 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     if (symbol.isEmpty()) {
         ORDER_INIT_DATA r;
         std::memset(&r, 0, sizeof r);
-        if (Contract() ? Contract()(r) : FormatMarketRecord(r)) {
+        const ContractSource& contract = Hook<COSOrdersWindow, ContractSource>();
+        if (contract ? contract(r) : FormatMarketRecord(r)) {
             instrument = QString::fromLatin1(r.szInstrument, qsizetype(strnlen(r.szInstrument, sizeof r.szInstrument)));
             symbol = QString::fromLatin1(r.szSymbol, qsizetype(strnlen(r.szSymbol, sizeof r.szSymbol)));
             SetFieldText(FSymbol, symbol);
@@ -313,9 +293,7 @@ void COSOrdersWindow::SelectInstrumentMarket(const QString& instrument)
         return;
     }
     if (instrument.isEmpty()) {
-        const bool lendingCurrent = gApp.m_MarketSession[1].m_bLoggedOn &&
-                                    (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-        m_nMarket = lendingCurrent ? 1 : 0;
+        m_nMarket = CurrentMarket();
         if (m_nMarket == 1) {
             CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
             if (dealer)
@@ -756,11 +734,11 @@ bool COSOrdersWindow::HandleKey(int qtKey)
 {
     if (!m_bShowingOrders)
         return false;
+    if (const int pagingKey = PagingKeyOf(qtKey)) {
+        OnPageKey(pagingKey);
+        return true;
+    }
     switch (qtKey) {
-    case Qt::Key_PageUp: OnPageKey(33); return true;
-    case Qt::Key_PageDown: OnPageKey(34); return true;
-    case Qt::Key_End: OnPageKey(35); return true;
-    case Qt::Key_Home: OnPageKey(36); return true;
     case Qt::Key_Delete: CancelSelectedOrder(); return true;
     case Qt::Key_Escape: CloseTask(); return true;
     default: return false;
@@ -795,12 +773,8 @@ bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
 
 LRESULT COSOrdersWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
-    if (pHdr && !m_bShowingOrders && int(wParam) == FAccount && pHdr->code == 40 &&
-        (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)) {
-        // Ctrl+Down in the account field: the client list of the market, whose choice comes
-        // back as WM_CLIENT_SELECTED.
-        if (ClientList())
-            ClientList()(this, m_nMarket, GetSafeHwnd());
+    if (!m_bShowingOrders && IsClientListKey(wParam, pHdr, FAccount)) {
+        OpenClientList(Hook<COSOrdersWindow, ClientListOpener>(), m_nMarket);
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
@@ -825,8 +799,9 @@ void COSOrdersWindow::OnContextCommand(int id)
     switch (id) {
     case Print: reportprint::Print(ToQt(report.PrintLines())); break;
     case Export: {
-        QString path = PathSource()
-            ? PathSource()()
+        const ExportPathSource& source = Hook<COSOrdersWindow, ExportPathSource>();
+        QString path = source
+            ? source()
             : QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
                                            QStringLiteral("Text (*.txt);;CSV (*.csv)"));
         if (!path.isEmpty() && !ExportTo(path))
@@ -871,18 +846,7 @@ LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             MarkCancelled(orderNo);
         });
         return 0;
-    case WM_CLIENT_SELECTED:
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, size_t length) {
-            const char* text = reinterpret_cast<const char*>(data);
-            const QString account = QString::fromLatin1(text, qsizetype(strnlen(text, std::min<size_t>(length, 10))));
-            if (!account.isEmpty())
-                SetFieldText(FAccount, account);
-        });
-        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount))) {
-            account->selectAll();
-            account->setFocus();
-        }
-        return 1;
+    case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);

@@ -26,16 +26,9 @@ public:
     enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
     // Context menu command ids.
     enum Command { Print = 51, Export = 52, Copy = 53 };
-    // Where order actions go (the order initiator unless a test replaced it).
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
-    using ExportPathSource = std::function<QString()>;
     // Where an opening takes its contract when the session has no selected security (the first
     // market watch's current row unless a test replaced it); false without one.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
-    // Opens the client list of a market for the window (the limits library's list, installed by
-    // the program); the choice comes back as WM_CLIENT_SELECTED.
-    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
 
     COSOrdersWindow();
     ~COSOrdersWindow() override;
@@ -97,6 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands an order action to the sink, or to the order initiator.
+    void HandOn(const ORDER_INIT_DATA& r);
     void RunInquiry();
     void ReadOwnCriteria();
     void SelectInstrumentMarket(const QString& instrument);

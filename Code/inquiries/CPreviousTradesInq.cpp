@@ -35,36 +35,6 @@ constexpr uint16_t kMarketReply = 1141;
 constexpr std::size_t kErrorTextAt = 50;
 constexpr std::size_t kErrorTextSize = 128;
 
-CPreviousTradesInq::OrderSink& PtSink()
-{
-    static CPreviousTradesInq::OrderSink sink;
-    return sink;
-}
-
-CPreviousTradesInq::ExportPathSource& PtPathSource()
-{
-    static CPreviousTradesInq::ExportPathSource source;
-    return source;
-}
-
-CPreviousTradesInq::TradeWindowLookup& PtTradeLookup()
-{
-    static CPreviousTradesInq::TradeWindowLookup lookup;
-    return lookup;
-}
-
-CPreviousTradesInq::HostPoster& PtPoster()
-{
-    static CPreviousTradesInq::HostPoster poster;
-    return poster;
-}
-
-CPreviousTradesInq::ClientListOpener& PtClientList()
-{
-    static CPreviousTradesInq::ClientListOpener opener;
-    return opener;
-}
-
 template <std::size_t N>
 void PtPutText(char (&field)[N], const QString& text)
 {
@@ -81,15 +51,6 @@ int PtIsLendingInstrument(const QString& name)
     std::memcpy(key, bytes.constData(), std::size_t(bytes.size()));
     ldb_instrument_info info{};
     return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
-}
-
-// The application's current market: the lending market while it is logged on, unless the capital
-// market was logged on first.
-int PtCurrentMarket()
-{
-    const bool lending = gApp.m_MarketSession[1].m_bLoggedOn &&
-                         (!gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_nFirstLogonMarket == 1);
-    return lending ? 1 : 0;
 }
 
 // A text of the security text at a character position, up to its end or the next field.
@@ -157,11 +118,20 @@ CPreviousTradesInq::~CPreviousTradesInq()
     m_pPrevTrd.reset();
 }
 
-void CPreviousTradesInq::SetOrderSink(OrderSink sink) { PtSink() = std::move(sink); }
-void CPreviousTradesInq::SetExportPathSource(ExportPathSource source) { PtPathSource() = std::move(source); }
-void CPreviousTradesInq::SetTradeWindowLookup(TradeWindowLookup lookup) { PtTradeLookup() = std::move(lookup); }
-void CPreviousTradesInq::SetHostPoster(HostPoster poster) { PtPoster() = std::move(poster); }
-void CPreviousTradesInq::SetClientListOpener(ClientListOpener opener) { PtClientList() = std::move(opener); }
+void CPreviousTradesInq::SetOrderSink(OrderSink sink) { Hook<CPreviousTradesInq, OrderSink>() = std::move(sink); }
+void CPreviousTradesInq::SetExportPathSource(ExportPathSource source)
+{
+    Hook<CPreviousTradesInq, ExportPathSource>() = std::move(source);
+}
+void CPreviousTradesInq::SetTradeWindowLookup(TradeWindowLookup lookup)
+{
+    Hook<CPreviousTradesInq, TradeWindowLookup>() = std::move(lookup);
+}
+void CPreviousTradesInq::SetHostPoster(HostPoster poster) { Hook<CPreviousTradesInq, HostPoster>() = std::move(poster); }
+void CPreviousTradesInq::SetClientListOpener(ClientListOpener opener)
+{
+    Hook<CPreviousTradesInq, ClientListOpener>() = std::move(opener);
+}
 
 // --- Creation -------------------------------------------------------------------------------------
 
@@ -343,7 +313,7 @@ void CPreviousTradesInq::PresetUserFields()
     SetFieldText(FEndTime, QStringLiteral("HH:MM"));
     int m = PtIsLendingInstrument(FieldText(FInstrument));
     if (!gApp.m_MarketSession[m].m_bLoggedOn)
-        m = PtCurrentMarket();
+        m = CurrentMarket();
     const CMarketSession& ms = gApp.m_MarketSession[m];
     SetFieldText(FTradingMember,
                  QString::fromLatin1(ms.m_szBrokerId, qsizetype(strnlen(ms.m_szBrokerId, sizeof ms.m_szBrokerId))));
@@ -353,7 +323,7 @@ void CPreviousTradesInq::PresetUserFields()
 
 void CPreviousTradesInq::EnableUserFields()
 {
-    const int type = gApp.m_MarketSession[PtCurrentMarket()].m_nUserType;
+    const int type = gApp.m_MarketSession[CurrentMarket()].m_nUserType;
     const bool dealer = type == 0 || type == 3;
     EnableField(FTradingMember, !(dealer || type == 4 || type == 5));
     EnableField(FBranch, !(dealer || type == 5));
@@ -392,7 +362,7 @@ void CPreviousTradesInq::SelectInstrumentMarket(const QString& instrument)
         return;
     }
     if (instrument.isEmpty()) {
-        m_nMarket = PtCurrentMarket();
+        m_nMarket = CurrentMarket();
         if (m_nMarket == 1) {
             CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
             if (dealer)
@@ -523,8 +493,8 @@ void CPreviousTradesInq::Submit()
     session.userType = ms.m_nUserType;
     session.managerType = ms.m_nManagerType;
     m_pPrevTrd = std::make_unique<CZORAPrevTrd>(*gApp.m_pDB, session, [](const uint8_t* data, std::size_t size) {
-        if (PtPoster())
-            return PtPoster()(data, size);
+        if (const HostPoster& poster = Hook<CPreviousTradesInq, HostPoster>())
+            return poster(data, size);
         const HWND interactive = gApp.GetNetworkWindow(1).hWnd;
         return interactive && gApp.m_Utility.PostBlockToWindow(interactive, WM_HOST_REQUEST, 0, data,
                                                                static_cast<i16>(size)) != 0;
@@ -822,8 +792,8 @@ void CPreviousTradesInq::OnReplyBytes(int market, const uint8_t* reply, std::siz
 
 KzWindow* CPreviousTradesInq::OpenTradeWindow() const
 {
-    if (PtTradeLookup())
-        return PtTradeLookup()();
+    if (const TradeWindowLookup& lookup = Hook<CPreviousTradesInq, TradeWindowLookup>())
+        return lookup();
     CMDIChildView* w = ShellUtility().GetTopWindowOfType(WindowType::TradeWindow);
     return w && w->isVisible() ? w : nullptr;
 }
@@ -836,10 +806,7 @@ void CPreviousTradesInq::SendTradeAction(int key, uint32_t tradeNo)
 
 void CPreviousTradesInq::HandOn(const ORDER_INIT_DATA& record) const
 {
-    if (PtSink())
-        PtSink()(record);
-    else
-        COTInitiator::Instance().InitiateOrder(record);
+    HandOrderOn(Hook<CPreviousTradesInq, OrderSink>(), record);
 }
 
 uint32_t CPreviousTradesInq::TradeNumberOfRow(int row) const
@@ -1001,8 +968,8 @@ LRESULT CPreviousTradesInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     if (pHdr && !m_bShowingTrades) {
         const int field = int(wParam);
         if (pHdr->code == 40) {
-            if (field == FAccount && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && PtClientList())
-                PtClientList()(this, PtCurrentMarket(), GetSafeHwnd());
+            if (IsClientListKey(wParam, pHdr, FAccount))
+                OpenClientList(Hook<CPreviousTradesInq, ClientListOpener>(), CurrentMarket());
             if (field == FMarketType || field == FInstrument)
                 Validate(UINT(field));
             return 0;
@@ -1027,18 +994,7 @@ LRESULT CPreviousTradesInq::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         });
         return 1;
     }
-    case WM_CLIENT_SELECTED:
-        CUtility::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, std::size_t length) {
-            const char* text = reinterpret_cast<const char*>(data);
-            const QString account = QString::fromLatin1(text, qsizetype(strnlen(text, std::min<std::size_t>(length, 10))));
-            if (!account.isEmpty())
-                SetFieldText(FAccount, account);
-        });
-        if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount))) {
-            account->selectAll();
-            account->setFocus();
-        }
-        return 1;
+    case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
@@ -1070,8 +1026,8 @@ void CPreviousTradesInq::GetDefaultPlacement()
 
 QString CPreviousTradesInq::ExportPath()
 {
-    if (PtPathSource())
-        return PtPathSource()();
+    if (const ExportPathSource& source = Hook<CPreviousTradesInq, ExportPathSource>())
+        return source();
     return QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("PrevTrdDataExport"),
                                         QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"), nullptr,
                                         QFileDialog::Options());

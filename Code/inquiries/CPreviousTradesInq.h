@@ -37,16 +37,10 @@ public:
     enum Command { HeaderCommand = 22400, GridLinesCommand = 22402, ExportCommand = 22403, CopyCommand = 22404,
                    PreviewCommand = 22406, PrintCommand = 22407, FirstColumnCommand = 22408, LastCommand = 22417 };
 
-    // Where order and trade actions go (the order initiator unless a test replaced it).
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
-    using ExportPathSource = std::function<QString()>;
     // The open trade window (the topmost visible one of type 22 unless a test replaced it).
     using TradeWindowLookup = std::function<KzWindow*()>;
     // Hands a request to the lending market's interactive window (unless a test replaced it).
     using HostPoster = std::function<bool(const uint8_t* data, std::size_t size)>;
-    // Opens the client list of a market for the window; the choice comes back as WM_CLIENT_SELECTED.
-    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
 
     CPreviousTradesInq();
     ~CPreviousTradesInq() override;

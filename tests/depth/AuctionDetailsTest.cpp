@@ -18,26 +18,8 @@ using testhost::AuctionService;
 
 class AuctionDetailsTest : public AuctionTest {
 protected:
-    void NotifyDetails(int code, int key = 0)
-    {
-        GCNOTIFY n{};
-        n.hdr.hwndFrom = Details()->Grid();
-        n.hdr.idFrom = CAucInqDetails::kGridId;
-        n.hdr.code = UINT(code);
-        n.value = 1;
-        n.value2 = key;
-        Details()->OnControlNotify(CAucInqDetails::kGridId, &n.hdr);
-    }
-    void EnterOnTheList()
-    {
-        GCNOTIFY n{};
-        n.hdr.hwndFrom = Window()->Grid();
-        n.hdr.idFrom = CAucInquiry::kGridId;
-        n.hdr.code = UINT(GridNotify::KeyDown);
-        n.value = 1;
-        n.value2 = VK_RETURN;
-        Window()->OnControlNotify(CAucInquiry::kGridId, &n.hdr);
-    }
+    void NotifyDetails(int code, int key = 0) { NotifyGrid(Details(), code, key); }
+    void EnterOnTheList() { NotifyGrid(Window(), GridNotify::KeyDown, VK_RETURN); }
     // The auction inquiry shows the first page of every auction, then Enter moves it on.
     void OpenFromTheList()
     {
@@ -47,9 +29,6 @@ protected:
         ASSERT_TRUE(Window()->IsListShown());
         EnterOnTheList();
     }
-    static char Key(const Bytes& request) { return char(request[52]); }
-    static int Number(const Bytes& request) { return (request[50] << 8) | request[51]; }
-    std::vector<Auction> all = AuctionService::DemoAuctions(7);
 };
 
 TEST_F(AuctionDetailsTest, OpeningTakesTheKindAndSendsNothing)

@@ -6,6 +6,7 @@
 #include "depth/CAucInquiry.h"
 #include "depth/CAuctionFormats.h"
 #include "controls/CGridCtrl.h"
+#include "controls/ControlNotify.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/ldb_records.h"
@@ -26,6 +27,21 @@
 #include <vector>
 
 namespace kztest {
+
+// A notification of an auction window's grid, as the grid sends it: `key` the virtual key of a
+// key-down, `column` the column of a column toggle. Returns the window's answer to the grid.
+template <class AuctionWindow>
+LRESULT NotifyGrid(AuctionWindow* window, int code, int key = 0, int column = 0)
+{
+    GCNOTIFY n{};
+    n.hdr.hwndFrom = window->Grid();
+    n.hdr.idFrom = AuctionWindow::kGridId;
+    n.hdr.code = UINT(code);
+    n.value = 1;
+    n.value2 = key;
+    n.column = column;
+    return window->OnControlNotify(AuctionWindow::kGridId, &n.hdr);
+}
 
 class AuctionDb : public CRDMDB {
 public:
@@ -143,6 +159,11 @@ protected:
         return Give(testhost::AuctionService::Reply(testhost::AuctionService::Page(auctions, sent.back())));
     }
 
+    // The page key and the auction number of a request.
+    static char Key(const Bytes& request) { return char(request[52]); }
+    static int Number(const Bytes& request) { return (request[50] << 8) | request[51]; }
+
+    std::vector<testhost::Auction> all = testhost::AuctionService::DemoAuctions(7);
     AuctionDb m_db;
     RecordingWindow m_net{"interactive CM"};
     std::unique_ptr<CAucInqDetails> m_details;

@@ -3,6 +3,8 @@
 // order window in front the list keeps its keys.
 #include "shell/FramesFixture.h"
 
+#include "AuctionFixture.h"
+
 #include "depth/CAucInqDetails.h"
 #include "depth/CAuctionFormats.h"
 #include "controls/CGridCtrl.h"
@@ -61,16 +63,7 @@ protected:
         FrameTest::TearDown();
     }
     // A key down in the details window's grid; the answer tells the grid whether to act on it.
-    LRESULT Key(int key)
-    {
-        GCNOTIFY n{};
-        n.hdr.hwndFrom = m_details->Grid();
-        n.hdr.idFrom = CAucInqDetails::kGridId;
-        n.hdr.code = UINT(GridNotify::KeyDown);
-        n.value = 1;
-        n.value2 = key;
-        return m_details->OnControlNotify(CAucInqDetails::kGridId, &n.hdr);
-    }
+    LRESULT Key(int key) { return kztest::NotifyGrid(m_details.get(), GridNotify::KeyDown, key); }
     void OpenOrderWindow()
     {
         gApp.m_bTrackActivation = 1;

@@ -16,20 +16,7 @@ using testhost::AuctionService;
 
 class AuctionWindowTest : public AuctionTest {
 protected:
-    // `key`: the virtual key of a key-down, which the grid passes in the record's second value.
-    void Notify(int code, int key = 0)
-    {
-        GCNOTIFY n{};
-        n.hdr.hwndFrom = Window()->Grid();
-        n.hdr.idFrom = CAucInquiry::kGridId;
-        n.hdr.code = UINT(code);
-        n.value = 1;
-        n.value2 = key;
-        Window()->OnControlNotify(CAucInquiry::kGridId, &n.hdr);
-    }
-    static char Key(const Bytes& request) { return char(request[52]); }
-    static int Number(const Bytes& request) { return (request[50] << 8) | request[51]; }
-    std::vector<Auction> all = AuctionService::DemoAuctions(7);
+    void Notify(int code, int key = 0) { NotifyGrid(Window(), code, key); }
 };
 
 TEST_F(AuctionWindowTest, CriteriaDecideTheKindOrRefuseWithoutARequest)
@@ -203,6 +190,18 @@ TEST_F(AuctionWindowTest, APageReplyForAnotherWindowIsLeftAlone)
     EXPECT_EQ(Cell(0, 0), QStringLiteral("6"));
 }
 
+TEST_F(AuctionWindowTest, APageRequestThatCannotBeSentIsNotAwaited)
+{
+    ASSERT_EQ(Ask("", ""), 1);
+    ASSERT_EQ(Answer(all), 1);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
+    Window()->OnPageKey(VK_NEXT);
+    EXPECT_EQ(Window()->StatusText(), QStringLiteral("Communications has failed - Call Support"));
+    // Left at the head, it would hold up every other auction window's replies.
+    EXPECT_TRUE(g_AucInqPendingList.empty());
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("1"));
+}
+
 TEST_F(AuctionWindowTest, ClosingForgetsTheWindowsWaitingRequest)
 {
     ASSERT_EQ(Ask("", ""), 1);
@@ -249,13 +248,9 @@ TEST_F(AuctionWindowTest, AHiddenColumnGetsItsWidthBack)
     ASSERT_EQ(Answer(all), 1);
     const int width = Window()->Grid()->GetColumnWidth(3);
     ASSERT_GT(width, 0);
-    GCNOTIFY n{};
-    n.hdr.hwndFrom = Window()->Grid();
-    n.hdr.code = GridNotify::ColumnToggle;
-    n.column = 3;
-    Window()->OnControlNotify(CAucInquiry::kGridId, &n.hdr);
+    NotifyGrid(Window(), GridNotify::ColumnToggle, 0, 3);
     EXPECT_EQ(Window()->Grid()->GetColumnWidth(3), 0);
-    Window()->OnControlNotify(CAucInquiry::kGridId, &n.hdr);
+    NotifyGrid(Window(), GridNotify::ColumnToggle, 0, 3);
     EXPECT_EQ(Window()->Grid()->GetColumnWidth(3), width);
 }
 

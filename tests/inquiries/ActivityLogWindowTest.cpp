@@ -1,5 +1,6 @@
 // The activity log window on a seeded lending-market database and on host replies: the criteria
 // form submitted, the pages shown and paged, the texts of the rows, and the reports.
+#include "LendingDealerFixture.h"
 #include "ActivityLogFixture.h"
 
 #include "core/WindowTypes.h"
@@ -24,13 +25,7 @@ protected:
         gApp.ResetForTest();
         gApp.m_pDB = &db;
         ASSERT_EQ(db.UpdtInstrLDB(60, 1, "ZORINS", "Lending", 0), 0);
-        CMarketSession& ms = gApp.m_MarketSession[1];
-        ms.m_lUserId = 202;
-        ms.m_nBranchId = 3;
-        ms.m_nUserType = 0;
-        ms.m_nManagerType = 0;
-        std::strcpy(ms.m_szBrokerId, "M0001");
-        ms.m_bLoggedOn = 1;
+        kztest::SeatLendingDealer().m_bLoggedOn = 1;
         gApp.SetNetworkWindow(1, &net);
         window = std::make_unique<CActivityLogInq>();
         window->resize(900, 170);

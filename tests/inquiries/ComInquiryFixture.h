@@ -1,6 +1,7 @@
 #pragma once
 // The common inquiry window on a database with an equity and a lending instrument, a glue that
 // records what the window hands it, and helpers that type into the window's criteria fields.
+#include "LendingDealerFixture.h"
 #include "OutstandingOrdersFixture.h"
 
 #include "controls/CGEdit.h"
@@ -83,11 +84,7 @@ protected:
         ASSERT_EQ(db.UpdtInstrLDB(kEquityCode, 1, "EQUITY", "Equities", 0), 0);
         ASSERT_EQ(db.UpdtInstrLDB(kLendingCode, 1, "ZORINS", "Lending", 0), 0);
         AddBond("BOND1", 77);
-        CMarketSession& ms = gApp.m_MarketSession[1];
-        ms.m_bLoggedOn = 1; // the lending market is the current one
-        ms.m_lUserId = 202;
-        ms.m_nBranchId = 3;
-        std::strcpy(ms.m_szBrokerId, "M0001");
+        kztest::SeatLendingDealer().m_bLoggedOn = 1; // the lending market is the current one
         std::memset(g_CriteriaEnabledFlags, 0, sizeof g_CriteriaEnabledFlags);
     }
 

@@ -3,6 +3,7 @@
 #include "ComInquiryFixture.h"
 
 #include "core/CommandIds.h"
+#include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppCommands.h"
 
@@ -323,6 +324,64 @@ TEST_F(ComInquiryTest, ContextMenuOffersTheCaptionToggleAndWindowIdsCount)
 
     ASSERT_EQ(gApp.RegisterWindow(WindowType::ComInquiryWnd, window.get()), 0);
     EXPECT_EQ(window->GetWindowId(), 9001);
+}
+
+// A window of the family that takes the chosen client into its symbol field, as the order and
+// trade inquiries take it into their own account field.
+class ClientChoosingWindow : public CComInquiryWnd
+{
+public:
+    using CComInquiryWnd::Hook;
+    using CComInquiryWnd::PagingKeyOf;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLIENT_SELECTED)
+            return OnClientSelected(wParam, lParam, FSymbol);
+        return CComInquiryWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ComInquiryTest, TheChosenClientTakesAtMostTenCharactersIntoTheAccountField)
+{
+    ClientChoosingWindow chooser;
+    ASSERT_TRUE(chooser.CreateEndpoint());
+    struct Case {
+        std::string sent; // as the client list posts it, not always ended by a NUL
+        const char* shown;
+    };
+    const Case cases[] = {
+        {std::string("CLI42\0\0\0", 8), "CLI42"},
+        {"ABCDEFGHIJKLMN", "ABCDEFGHIJ"},
+        {std::string("\0XYZ", 4), "KEEP"}, // nothing chosen: the field keeps its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        chooser.SetFieldText(W::FSymbol, QStringLiteral("KEEP"));
+        gApp.m_Utility.PostBlockToWindow(&chooser, WM_CLIENT_SELECTED, 0, c.sent.data(), i16(c.sent.size()));
+        kztest::PumpAll();
+        EXPECT_EQ(chooser.FieldText(W::FSymbol), QString::fromLatin1(c.shown));
+        EXPECT_EQ(FieldOf(chooser, W::FSymbol)->selectedText(), QString::fromLatin1(c.shown));
+    }
+    chooser.DestroyWindow();
+}
+
+TEST(ComInquiryShared, PagingKeysAndServiceSlots)
+{
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_PageUp), VK_PRIOR);
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_PageDown), VK_NEXT);
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_End), VK_END);
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_Home), VK_HOME);
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_Down), 0);
+    EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_Escape), 0);
+
+    // Each window class has its own slot: a test's service for one window reaches no other.
+    struct OtherWindow;
+    W::ExportPathSource& mine = ClientChoosingWindow::Hook<ClientChoosingWindow, W::ExportPathSource>();
+    W::ExportPathSource& other = ClientChoosingWindow::Hook<OtherWindow, W::ExportPathSource>();
+    mine = [] { return QStringLiteral("mine"); };
+    EXPECT_FALSE(other);
+    EXPECT_EQ(mine(), QStringLiteral("mine"));
+    mine = {};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The outstanding orders window on a seeded lending-market database: opening by the command,
 // the first page with its totals, paging, and the order actions on the selected row.
+#include "LendingDealerFixture.h"
 #include "OutstandingOrdersFixture.h"
 
 #include "core/ByteWriter.h"
@@ -29,12 +30,7 @@ protected:
         OutstandingOrdersTest::SetUp();
         gApp.ResetForTest();
         gApp.m_pDB = &db;
-        CMarketSession& ms = gApp.m_MarketSession[1];
-        ms.m_lUserId = 202;
-        ms.m_nBranchId = 3;
-        ms.m_nUserType = 0;
-        ms.m_nManagerType = 0;
-        std::strcpy(ms.m_szBrokerId, "M0001");
+        kztest::SeatLendingDealer();
         COSOrdersWindow::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
         // Six buy orders (the best price has the highest number) and two sell orders.
         for (int i = 1; i <= 6; ++i)

@@ -1,6 +1,7 @@
 // The previous trades window headless on a seeded lending-market database: pages from the
 // database and from host replies, the trade actions handed to the trade window, and the three
 // outputs of a page.
+#include "LendingDealerFixture.h"
 #include "PrevTradesFixture.h"
 
 #include "InquiryService.h"
@@ -26,13 +27,7 @@ protected:
         gApp.ResetForTest();
         gApp.m_pDB = &db;
         ASSERT_EQ(db.UpdtInstrLDB(60, 1, "ZORINS", "Lending", 0), 0);
-        CMarketSession& ms = gApp.m_MarketSession[1];
-        ms.m_bLoggedOn = 1;
-        ms.m_lUserId = 202;
-        ms.m_nBranchId = 3;
-        ms.m_nUserType = 0;
-        ms.m_nManagerType = 0;
-        std::strcpy(ms.m_szBrokerId, "M0001");
+        kztest::SeatLendingDealer().m_bLoggedOn = 1;
         CPreviousTradesInq::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
         CPreviousTradesInq::SetHostPoster([this](const uint8_t* data, std::size_t size) {
             sent.emplace_back(data, data + size);

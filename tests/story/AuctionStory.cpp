@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kStepMs = 120000;
 
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 CAucInquiry* AuctionWindow()
 {
     auto* w = dynamic_cast<CAucInquiry*>(gApp.GetTaskInfo(WindowType::AucInquiry, 0).pWnd);
@@ -59,14 +54,7 @@ std::string Screen(StoryWorld& world)
 
 bool LogOn(StoryWorld& world)
 {
-    if (!world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        return false;
-    return ScriptedUser::WaitUntil(
-        [] {
-            return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && Watch() && gApp.m_bRoutingHold == 0 &&
-                   CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
+    return world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
 }
 
 // The trader empties a criteria field: every auction of every security.
@@ -80,20 +68,6 @@ void Clear(ScriptedUser& user, CAucInquiry* w, int field)
     user.Press(Qt::Key_Backspace);
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return edit->text().isEmpty(); }, 2000))
         << "field " << field << " '" << edit->text().toStdString() << "'";
-}
-
-// The demo exchange sends no instrument master: the capital market's equity instrument goes in as
-// its download would, and the first demo security names it.
-bool PutEquityInstrument()
-{
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
-        return false;
-    ldb_security_info security{};
-    if (db->GetSecurityAssetToken(1, &security) != 0)
-        return false;
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
-    return db->UpdtSecInLDB(security, 0) == 0;
 }
 
 // The grid takes the keys: the trader clicks into it first.
@@ -112,10 +86,10 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world)) << Screen(world);
-    ASSERT_TRUE(PutEquityInstrument());
+    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // Shift+F11 opens the auction inquiry on its criteria.
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     ScriptedUser::WaitUntil([] { return false; }, 50);
     world.User().Press(Qt::Key_F11, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return AuctionWindow() != nullptr; }, kStepMs)) << Screen(world);

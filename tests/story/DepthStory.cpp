@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kStepMs = 120000;
 
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 // The common inquiry window on the screen, opened for `kind`.
 CComInquiryWnd* InquiryWindow(int kind)
 {
@@ -71,35 +66,14 @@ void TypeInto(ScriptedUser& user, CComInquiryWnd* w, int field, const QString& t
 bool LogOn(StoryWorld& world, int market)
 {
     const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
-    if (!world.TypeLogon(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        return false;
-    return ScriptedUser::WaitUntil(
-        [market] {
-            return StoryWorld::LoggedOn(market) && StoryWorld::DownloadDone(market) && Watch() &&
-                   gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
-}
-
-// The demo exchange sends no instrument master: the capital market's equity instrument goes in as
-// its download would, and the first demo security names it, as it would had the instrument come
-// first.
-bool PutEquityInstrument()
-{
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
-        return false;
-    ldb_security_info security{};
-    if (db->GetSecurityAssetToken(1, &security) != 0)
-        return false;
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
-    return db->UpdtSecInLDB(security, 0) == 0;
+    // The world's first market is the one logged on to.
+    return world.LogOnToDesk(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
 }
 
 // A key pressed on the market watch, as a person presses it there.
 void PressOnTheWatch(ScriptedUser& user, int key)
 {
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     ScriptedUser::WaitUntil([] { return false; }, 50);
     user.Press(key);
 }
@@ -149,7 +123,7 @@ TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(PutEquityInstrument());
+    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // F6 opens the common inquiry window for market by price.
     PressOnTheWatch(world.User(), Qt::Key_F6);
@@ -193,9 +167,9 @@ TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(PutEquityInstrument());
+    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
-    CMarketWatch* watch = Watch();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->setFocus();
     world.User().Press(Qt::Key_F4);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << Screen(world);
@@ -232,7 +206,7 @@ TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(PutEquityInstrument());
+    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // F5 opens the common inquiry window for market by order; "O" asks for the odd-lot book.
     PressOnTheWatch(world.User(), Qt::Key_F5);

@@ -1,10 +1,11 @@
 #pragma once
-// What the order-window stories do at the keyboard and read from the exchange, shared so that
-// every story presses keys and decodes requests the same way.
+// What the order-window and inquiry stories do at the keyboard and read from the exchange, shared
+// so that every story presses keys and decodes requests the same way.
 #include "DemoExchange.h"
 #include "OrderRequests.h"
 #include "ScriptedUser.h"
 #include "core/WindowTypes.h"
+#include "controls/CGEdit.h"
 #include "orderentry/COrderWindow.h"
 #include "session/CAppSession.h"
 #include "shell/KeyDescription.h"
@@ -43,16 +44,31 @@ inline bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
     return FocusedField(w) == field;
 }
 
-// The right Ctrl key, the confirmation key: only its scan code tells it from the left one.
-inline void PressRightCtrl()
+// Puts the cursor into a window's field and types its new text over the old one.
+inline void TypeField(ScriptedUser& user, CMDIChildView* w, int field, const QString& text)
 {
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = FirstOrderWindow();
+    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    user.Press(Qt::Key_Backspace);
+    user.Type(text);
+}
+
+// The right Ctrl key, the confirmation key: only its scan code tells it from the left one.
+inline void PressRightCtrl(QWidget* target)
+{
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
     QApplication::sendEvent(target, &release);
+}
+
+// The right Ctrl key pressed where the cursor is, else on the order window.
+inline void PressRightCtrl()
+{
+    QWidget* target = QApplication::focusWidget();
+    PressRightCtrl(target ? target : FirstOrderWindow());
 }
 
 // The order requests with codes from `first` to `last` the exchange received from the lending

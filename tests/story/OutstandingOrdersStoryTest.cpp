@@ -1,11 +1,11 @@
 // Another dealer's outstanding orders through the real program: a corporate manager logs on to
 // the lending market, presses F3, types the contract and the dealer into the criteria with keys,
 // and the page the demo exchange answers (request 1040, reply 1041) is shown.
+#include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
 #include "InquiryService.h"
 #include "controls/CGEdit.h"
-#include "core/UtilTime.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
@@ -26,22 +26,6 @@ COSOrdersWindow* OrdersWindow()
     return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
 }
 
-CMarketWatch* FirstWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
-// Puts the cursor into a criteria field and types its new text over the old one.
-void TypeField(ScriptedUser& user, COSOrdersWindow* w, int field, const QString& text)
-{
-    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    user.Press(Qt::Key_Backspace);
-    user.Type(text);
-}
-
 } // namespace
 
 TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
@@ -57,14 +41,7 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     // The demo exchange sends no instrument master: the lending instrument is put in as its
     // download would, and one lending security names it with a settlement date.
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
-        [&](ldb_security_info& s) {
-            uint16_t d[3] = {}, t[3] = {};
-            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
-            s.strike_price = -1;
-            std::memcpy(s.option_type, "XX", 3);
-        },
-        &security));
+    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 
@@ -74,7 +51,7 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
 
     // F3 on the market watch opens the criteria of the outstanding orders.
-    FirstWatch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F3);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kInquiryStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();

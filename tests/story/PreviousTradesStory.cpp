@@ -4,13 +4,13 @@
 // window; Enter in the previous trades window has it ask the exchange for the trade's details and
 // then submits its cancellation; the right Ctrl confirms it, the exchange receives the
 // cancellation (5440) and its acknowledgment shows in the trade window.
+#include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
 #include "DemoExchange.h"
 #include "InquiryService.h"
 #include "TradeService.h"
 #include "controls/CGEdit.h"
-#include "core/UtilTime.h"
 #include "inquiries/CPreviousTradesInq.h"
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
@@ -41,31 +41,6 @@ CTradeWindow* TradeWindow()
     return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
 }
 
-CMarketWatch* FirstWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
-// Puts the cursor into a criteria field and types its new text over the old one.
-void TypeField(ScriptedUser& user, CPreviousTradesInq* w, int field, const QString& text)
-{
-    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    user.Press(Qt::Key_Backspace);
-    user.Type(text);
-}
-
-// The right Ctrl, the trade window's confirmation key: only its scan code tells it from the left one.
-void PressRightCtrl(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, KzKeyDescription::kScanRightCtrl, 0, 0);
-    QApplication::sendEvent(target, &release);
-}
-
 bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
 {
     for (const auto& r : exchange.Host().Received(1))
@@ -89,14 +64,7 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
-        [&](ldb_security_info& s) {
-            uint16_t d[3] = {}, t[3] = {};
-            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, "25DEC2027", t, nullptr));
-            s.strike_price = -1;
-            std::memcpy(s.option_type, "XX", 3);
-        },
-        &security));
+    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 
@@ -111,7 +79,7 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     world.Exchange().Trades().AddTrade(trade);
 
     // F8 on the market watch opens the criteria of the previous trades.
-    FirstWatch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F8);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();

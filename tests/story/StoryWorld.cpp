@@ -1,5 +1,6 @@
 #include "StoryWorld.h"
 
+#include "core/UtilTime.h"
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
+#include <cstring>
 
 namespace story {
 
@@ -254,6 +257,30 @@ bool StoryWorld::NameLendingInstrument(const std::function<void(ldb_security_inf
     if (stored)
         *stored = security;
     return true;
+}
+
+bool StoryWorld::NameEquityInstrument()
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
+        return false;
+    ldb_security_info security{};
+    if (db->GetSecurityAssetToken(1, &security) != 0)
+        return false;
+    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
+    return db->UpdtSecInLDB(security, 0) == 0;
+}
+
+bool StoryWorld::NameLendingBond(const char* settlement, ldb_security_info* stored)
+{
+    return NameLendingInstrument(
+        [settlement](ldb_security_info& s) {
+            uint16_t d[3] = {}, t[3] = {};
+            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, settlement, t, nullptr));
+            s.strike_price = -1;
+            std::memcpy(s.option_type, "XX", 3);
+        },
+        stored);
 }
 
 } // namespace story

@@ -68,6 +68,12 @@ public:
     // further before it is stored (and `stored` receives). False when the database refused.
     static bool NameLendingInstrument(const std::function<void(ldb_security_info&)>& adjust = {},
                                       ldb_security_info* stored = nullptr);
+    // The demo exchange sends no instrument master: puts the capital market's equity instrument in
+    // as its download would and names it in the first demo security. False when the database refused.
+    static bool NameEquityInstrument();
+    // NameLendingInstrument for a lending bond settling on `settlement` ("25DEC2027"), without
+    // strike or option type, as the order and trade inquiries look a contract up.
+    static bool NameLendingBond(const char* settlement, ldb_security_info* stored);
 
     // Shift+L, as a person presses it on the frame.
     void BackToLogon();

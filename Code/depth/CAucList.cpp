@@ -1,0 +1,363 @@
+#include "depth/CAucList.h"
+
+#include "controls/CGridCtrl.h"
+#include "controls/ControlNotify.h"
+#include "core/NotifyCodes.h"
+#include "depth/CAucGridTools.h"
+#include "depth/CAucInqHlpCM.h"
+#include "hostcomm/HostMessage.h"
+#include "platform/KzKeys.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "shell/CKOVAPLUSApp.h"
+#include "shell/CMDIChild.h"
+#include "shell/CMDIChildView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+CAucList::~CAucList() = default;
+
+bool CAucList::Fits(const uint8_t* message, std::size_t length)
+{
+    if (!message || length < std::size_t(hostmsg::kHeaderSize))
+        return false;
+    const int16_t declared = hostmsg::GetMessageLength(message);
+    return declared >= hostmsg::kHeaderSize && std::size_t(declared) <= length;
+}
+
+void CAucList::SetListPlacement(PLACEMENT_RECORD& p)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    p.left = 0;
+    p.top = int(335 * gApp.m_fYFactor);
+    p.right = screen ? screen->geometry().width() : 800;
+    p.bottom = p.top + 143;
+    p.nMinWidth = 300;
+    p.nMinHeight = 150;
+    p.nMaxWidth = 780;
+    p.nMaxHeight = 158;
+}
+
+LRESULT CAucList::ReadDataBlock(WPARAM wParam, LPARAM lParam,
+                                const std::function<void(const unsigned char* data, std::size_t size)>& before)
+{
+    LRESULT result = 0;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        if (before)
+            before(data, size);
+        std::vector<uint8_t> copy(data, data + size);
+        result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
+    });
+    return result;
+}
+
+bool CAucList::RunMenuCommandOf(WPARAM wParam)
+{
+    const int id = int(wParam & 0xFFFF);
+    if (id < CAucGridTools::SysConfig || id > CAucGridTools::Copy)
+        return false;
+    OnMenuCommand(id);
+    return true;
+}
+
+void CAucList::ShowContextMenu(const QPoint& at)
+{
+    CMDIChildView* view = ListView();
+    const int id = CAucGridTools::RunMenu(view, m_pGrid, view->HasCaption() != 0, at);
+    if (id)
+        OnMenuCommand(id);
+}
+
+void CAucList::BeginInquiry(int kind, i16 taskIndex)
+{
+    m_bFirstPage = 1;
+    m_nTaskIndex = taskIndex;
+    // A security's or one auction's list is one page: nothing lies beyond it.
+    if (kind == 2 || kind == 3) {
+        m_cPageKey = 'X';
+        m_bEndOfList = 1;
+    } else {
+        m_cPageKey = ' ';
+    }
+    m_nKind = kind;
+}
+
+void CAucList::PostRequest(const uint8_t* request)
+{
+    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
+    if (!net.hWnd ||
+        !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, request, i16(auction::kRequestSize))) {
+        // A request that never left must not hold up the other windows' replies.
+        std::erase(PendingReplies(), m_nTaskIndex);
+        ShowListStatus(QStringLiteral("Communications has failed - Call Support"));
+    }
+}
+
+bool CAucList::ClaimReply()
+{
+    std::deque<i16>& pending = PendingReplies();
+    if (!pending.empty()) {
+        if (pending.front() != m_nTaskIndex)
+            return false;
+        pending.pop_front();
+        return true;
+    }
+    return m_bAwaitingReply != 0;
+}
+
+bool CAucList::TakeReplyPage(const uint8_t* message, int count)
+{
+    m_bAwaitingReply = 0;
+    if (count > 0) {
+        if (!m_pHelper)
+            m_pHelper = std::make_unique<CAucInqHlpCM>();
+        auction::AUCTION_INQ_RECORD records[auction::kPageSize];
+        std::memcpy(records, message + auction::kRecordsOffset, std::size_t(count) * sizeof records[0]);
+        m_pHelper->ConvertRecords(records, count);
+        m_pHelper->FillGrid(m_pGrid, records, count);
+        m_nFirstAuctionNo = i16(records[0].AuctionNo);
+        m_nLastAuctionNo = i16(records[count - 1].AuctionNo);
+        m_nRowCount = unsigned(count);
+        if (m_nFirstAuctionNo == 1)
+            m_bFirstPage = 1;
+        if (count < auction::kPageSize) {
+            m_bEndOfList = 1;
+            if (m_cPageKey == 'D' && m_pGrid->GetCurrentRow() >= count)
+                m_pGrid->SetCurrentRow(count - 1, 1);
+        } else {
+            m_bEndOfList = 0;
+        }
+        if (m_cPageKey != 'X' && m_cPageKey != ' ') {
+            m_bFirstPage = m_cPageKey == 'H' ? 1 : 0;
+            m_bEndOfList = m_cPageKey == 'E' ? 1 : 0;
+        }
+        return true;
+    }
+    if (m_cPageKey == 'D') {
+        m_bEndOfList = 1;
+        ShowListStatus(QStringLiteral("End of list"));
+    } else if (m_cPageKey == 'U') {
+        m_bFirstPage = 1;
+        ShowListStatus(QStringLiteral("First page is being viewed"));
+    }
+    return false;
+}
+
+LRESULT CAucList::TakeBroadcast(int16_t code, const uint8_t* message, std::size_t length)
+{
+    if (code == auction::kStatusCode) {
+        if (!m_pHelper || length < auction::kStatusLetterOffset + 1)
+            return 0;
+        const auto n = i16(hostmsg::GetU16BE(message + auction::kStatusAuctionOffset));
+        if (n < m_nFirstAuctionNo || n > m_nLastAuctionNo)
+            return 0;
+        for (int r = 0; r < int(m_nRowCount); ++r) {
+            int16_t shown = 0;
+            if (m_pGrid->GetCellShort(r, 0, &shown) >= 0 && shown == n) {
+                m_pGrid->SetCellChar(r, 1, char(message[auction::kStatusLetterOffset]), 0);
+                break;
+            }
+        }
+        return 1;
+    }
+    if (code == auction::kRecordCode) {
+        if (!m_pHelper || length < auction::kBroadcastRecordOffset + sizeof(auction::AUCTION_INQ_RECORD))
+            return 0;
+        auction::AUCTION_INQ_RECORD record;
+        std::memcpy(&record, message + auction::kBroadcastRecordOffset, sizeof record);
+        m_pHelper->ConvertRecords(&record, 1);
+        const auto n = i16(record.AuctionNo);
+        if (n < m_nFirstAuctionNo)
+            return 1;
+        if (n > m_nLastAuctionNo) {
+            if (m_nRowCount >= unsigned(auction::kPageSize) || m_cPageKey == 'X')
+                return 1;
+            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 1);
+            m_nLastAuctionNo = n;
+            if (++m_nRowCount == unsigned(auction::kPageSize))
+                m_bEndOfList = 0;
+        } else {
+            m_pHelper->UpdateRow(m_pGrid, record, m_nRowCount, 0);
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// --- Paging -----------------------------------------------------------------------------------
+
+void CAucList::OnPageKey(int key)
+{
+    const char saved = m_cPageKey;
+    switch (key) {
+    case VK_PRIOR: m_cPageKey = 'U'; break;
+    case VK_NEXT: m_cPageKey = 'D'; break;
+    case VK_END: m_cPageKey = 'E'; break;
+    case VK_HOME: m_cPageKey = 'H'; break;
+    default: return;
+    }
+    if ((m_cPageKey == 'D' || m_cPageKey == 'E') && m_bEndOfList) {
+        ShowListStatus(QStringLiteral("End of list"));
+        m_cPageKey = saved;
+        return;
+    }
+    if ((m_cPageKey == 'U' || m_cPageKey == 'H') && m_bFirstPage) {
+        ShowListStatus(QStringLiteral("First page is being viewed"));
+        m_cPageKey = saved;
+        return;
+    }
+    ShowListStatus(QString());
+    SendPageRequest(m_cPageKey);
+}
+
+void CAucList::SendPageRequest(char pageKey)
+{
+    uint16_t auctionNo = 0;
+    if (pageKey == 'D')
+        auctionNo = uint16_t(m_nLastAuctionNo);
+    else if (pageKey == 'U')
+        auctionNo = uint16_t(m_nFirstAuctionNo);
+    else if (pageKey == 'H')
+        m_bFirstPage = 1;
+    else if (pageKey == 'E')
+        m_bEndOfList = 1;
+    QByteArray symbol, series;
+    if (m_nKind == 2) {
+        symbol = m_pGrid->GetCellText(0, 3).toLatin1();
+        series = m_pGrid->GetCellText(0, 4).toLatin1();
+    }
+    uint8_t request[auction::kRequestSize];
+    auction::BuildRequest(request, symbol.constData(), series.constData(), auctionNo, pageKey, false);
+    // A window waits for one page at a time: an earlier request of its own is no longer awaited.
+    std::deque<i16>& pending = PendingReplies();
+    std::erase(pending, m_nTaskIndex);
+    pending.push_back(m_nTaskIndex);
+    PostRequest(request);
+}
+
+// --- Notifications, menu and orders -----------------------------------------------------------
+
+LRESULT CAucList::OnListNotify(GCNOTIFY* n)
+{
+    switch (int(n->hdr.code)) {
+    case GridNotify::HeaderClick: return 0;
+    case GridNotify::LButtonDblClk: StartCounterOrder(); return 1;
+    case GridNotify::LButtonDown: ListView()->SetRestoreFocus(0); return 1;
+    case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
+    case GridNotify::RowChange: {
+        const int row = m_pGrid->GetCurrentRow();
+        if (row >= 0 && unsigned(row) == m_nRowCount)
+            m_pGrid->SetCurrentRow(0, 1);
+        else if (row == 4 && m_nRowCount < 5 && m_nRowCount > 0)
+            m_pGrid->SetCurrentRow(int(m_nRowCount) - 1, 1);
+        return 1;
+    }
+    case GridNotify::KeyDown: {
+        const int key = n->value2;
+        const int passed = CAucGridTools::PassKeyToOrderWindow(m_pGrid, key, m_bKeypadKey);
+        if (passed >= 0)
+            return passed;
+        if (key == VK_ESCAPE)
+            ListView()->CloseTask();
+        else if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME)
+            OnPageKey(key);
+        else
+            OnOtherListKey(key);
+        return 1;
+    }
+    case GridNotify::ColumnToggle: {
+        const int col = n->column;
+        if (col >= 0 && col < 12)
+            m_pGrid->SetColumnWidth(col, m_pGrid->GetColumnWidth(col) == 0 ? m_nSavedWidth[col] : 0, 1);
+        return 0;
+    }
+    default: return 1;
+    }
+}
+
+bool CAucList::RunListCommand(QWidget* view, int command, int printLeading)
+{
+    switch (command) {
+    case CAucGridTools::SysConfig:
+        // The appearance page opens on this window's own colours.
+        if (auto* self = dynamic_cast<CMDIChildView*>(view)) {
+            gApp.m_nColorPageType = self->GetWindowType();
+            gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(self->GetWindowType(), self);
+            gApp.m_nSysConfigPage = 2;
+        }
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        return true;
+    case CAucGridTools::Caption: return false;
+    case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, view->width()); return true;
+    case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); return true;
+    case CAucGridTools::PrintPreview:
+    case CAucGridTools::Print: CAucGridTools::PrintReport(m_pGrid, printLeading); return true;
+    case CAucGridTools::Export:
+        m_pGrid->update();
+        CAucGridTools::ExportData(view, m_pGrid);
+        return true;
+    case CAucGridTools::Copy: CAucGridTools::CopyToClipboard(m_pGrid); return true;
+    default: return true;
+    }
+}
+
+void CAucList::StartOrder(int row, int side)
+{
+    CAucGridTools::InitiateOrder(CAucGridTools::OrderRecord(m_pGrid, row, side));
+}
+
+void CAucList::StartOrderFromCurrentRow(int side)
+{
+    if (m_nRowCount == 0)
+        return;
+    int row = m_pGrid->GetCurrentRow();
+    if (row < 0)
+        row = 0;
+    m_pGrid->SetCurrentRow(row, 1);
+    StartOrder(row, side);
+}
+
+void CAucList::StartCounterOrder()
+{
+    const int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || unsigned(row) >= m_nRowCount)
+        return;
+    StartOrder(row, m_pGrid->GetCellText(row, 2) == QStringLiteral("Buy") ? 2 : 1);
+}
+
+void CAucList::FillOrderRecord(const CGridCtrl* grid, ORDER_INIT_DATA& record)
+{
+    const ORDER_INIT_DATA row = CAucGridTools::OrderRecord(grid, 0, 0);
+    std::memcpy(record.szBook, row.szBook, sizeof record.szBook);
+    std::memcpy(record.szInstrument, row.szInstrument, sizeof record.szInstrument);
+    std::memcpy(record.szSymbol, row.szSymbol, sizeof record.szSymbol);
+    std::memcpy(record.szSeries, row.szSeries, sizeof record.szSeries);
+    record.nAuctionNumber = row.nAuctionNumber;
+    record.nMarket = 0;
+    record.nMode = 5;
+    record.nSource = 17;
+}
+
+void CAucList::NoteGridKey(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress)
+        m_bKeypadKey = (static_cast<QKeyEvent*>(event)->modifiers() & Qt::KeypadModifier) != 0;
+}
+
+void CAucList::EndInquiry()
+{
+    m_pHelper.reset();
+    m_bAwaitingReply = 0;
+    // A reply that will never be read must not hold up the other windows' replies.
+    std::erase(PendingReplies(), m_nTaskIndex);
+    m_nTaskIndex = -1;
+}
