@@ -3,6 +3,7 @@
 // its own activity replaces the form. A dealer who has just entered an order finds that order's
 // activity the same way.
 #include "StoryWorld.h"
+#include "LendingOrderSteps.h"
 #include "OrderWindowSteps.h"
 
 #include "OrderReplies.h"
@@ -30,17 +31,6 @@ constexpr double kOrderNo = 7001;
 CActivityLogInq* LogWindow()
 {
     return dynamic_cast<CActivityLogInq*>(gApp.GetTaskInfo(WindowType::ActivityLogInq, 0).pWnd);
-}
-
-// Puts the cursor into a criteria field and types its new text over the old one.
-void TypeField(ScriptedUser& user, CActivityLogInq* w, int field, const QString& text)
-{
-    auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    user.Press(Qt::Key_Backspace);
-    user.Type(text);
 }
 
 // Types the contract into the criteria with keys and presses Enter.
@@ -74,80 +64,6 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
            w->FieldText(CComInquiryWnd::FSeries).toStdString() + "'\n" + world.User().Transcript().toStdString();
 }
 
-ldb_order_info StoredOrder()
-{
-    ldb_order_info found{};
-    found.state = -1;
-    LdbList<ldb_order_info> all;
-    if (gApp.m_pDB)
-        gApp.m_pDB->GetOrderTradeInfo(all, 1);
-    for (const auto& r : all)
-        if (r && r->order_no == kOrderNo && r->marker == 1)
-            found = *r;
-    return found;
-}
-
-// The dealer types the demo exchange's first lending security into the first market watch row,
-// orders 50 of it at 100.25 for CLIENT1 with F1 and confirms with the right Ctrl key; the
-// exchange confirms the order and the dealer closes the order window.
-void EnterAConfirmedOrder(StoryWorld& world)
-{
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
-        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
-        world.User().Type(QStringLiteral("ZORINS"));
-        world.User().Press(Qt::Key_Tab);
-    }
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
-
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = FirstOrderWindow();
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
-    world.User().Press(Qt::Key_Tab);
-    w->Edit(COrderWindow::fPrice)->selectAll();
-    world.User().Type(QStringLiteral("100.25"));
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fAccount)->selectAll();
-    world.User().Type(QStringLiteral("CLIENT1"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
-    w->Edit(COrderWindow::fParticipant)->selectAll();
-    world.User().Type(QStringLiteral("PART0001"));
-    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, kStepMs))
-        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
-        << world.User().Transcript().toStdString();
-    PressRightCtrl();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, kStepMs))
-        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
-
-    testhost::Bytes request;
-    for (const auto& r : world.Exchange().Host().Received(1))
-        if (r.code == 2000)
-            request = r.message;
-    ASSERT_EQ(request.size(), 212u);
-    testhost::orders::OrderState confirmed;
-    confirmed.orderNumber = kOrderNo;
-    world.Exchange().Host().SendMessage(1, testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredOrder().state == 1; }, kStepMs))
-        << "order state " << StoredOrder().state;
-    world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
-}
 
 } // namespace
 
@@ -205,7 +121,7 @@ TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
-    EnterAConfirmedOrder(world);
+    EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);
     if (HasFatalFailure())
         return;
 

@@ -1,0 +1,95 @@
+#pragma once
+// A dealer's lending order entered through the real program and confirmed by the exchange: the
+// first step of the stories that then look the order up in the inquiry windows.
+#include "OrderWindowSteps.h"
+#include "StoryWorld.h"
+
+#include "OrderReplies.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+
+namespace story {
+
+// The order as the dealer's database holds it now (state -1 when it is not there).
+inline ldb_order_info StoredLendingOrder(double orderNo)
+{
+    ldb_order_info found{};
+    found.state = -1;
+    LdbList<ldb_order_info> all;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetOrderTradeInfo(all, 1);
+    for (const auto& r : all)
+        if (r && r->order_no == orderNo && r->marker == 1)
+            found = *r;
+    return found;
+}
+
+// The dealer types the demo exchange's first lending security into the first market watch row,
+// orders 50 of it at 100.25 for CLIENT1 with F1, confirms with the right Ctrl key, and the
+// exchange confirms the order.
+inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int stepMs)
+{
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, stepMs))
+        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
+    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
+        world.User().Type(QStringLiteral("ZORINS"));
+        world.User().Press(Qt::Key_Tab);
+    }
+    world.User().Type(QStringLiteral("ZDEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("SL"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, stepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    // The demo exchange sends no instrument master: the lending instrument is put in as its
+    // download would.
+    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
+
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, stepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderWindow* w = FirstOrderWindow();
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fQuantity)->selectAll();
+    world.User().Type(QStringLiteral("50"));
+    world.User().Press(Qt::Key_Tab);
+    w->Edit(COrderWindow::fPrice)->selectAll();
+    world.User().Type(QStringLiteral("100.25"));
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fAccount)->selectAll();
+    world.User().Type(QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, stepMs));
+    w->Edit(COrderWindow::fParticipant)->selectAll();
+    world.User().Type(QStringLiteral("PART0001"));
+    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, stepMs))
+        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
+        << world.User().Transcript().toStdString();
+    PressRightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, stepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::Complete; }, stepMs));
+
+    testhost::Bytes request;
+    for (const auto& r : world.Exchange().Host().Received(1))
+        if (r.code == 2000)
+            request = r.message;
+    ASSERT_EQ(request.size(), 212u);
+    testhost::orders::OrderState confirmed;
+    confirmed.orderNumber = orderNo;
+    world.Exchange().Host().SendMessage(1, testhost::orders::OrderReply(2073, request.data(), request.size(), confirmed));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([orderNo] { return StoredLendingOrder(orderNo).state == 1; }, stepMs))
+        << "order state " << StoredLendingOrder(orderNo).state;
+
+    // Esc closes the order window: nothing in the frame has the keyboard afterwards.
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, stepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+}
+
+} // namespace story
