@@ -292,10 +292,8 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'H':
         m_bDataEnd = false;
         m_bMSDRecord = false;
-        m_bMSQRecord = false;
         // The part marks of an earlier report must not end this report's first block.
-        m_bDSeen = false;
-        m_bQSeen = false;
+        m_bPartMarkSeen = false;
         StartReport(code, msg);
         break;
     case 'R':
@@ -306,10 +304,9 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'Q':
         if (m_pReportFile && code == m_State.code) {
             m_bDataEnd = true;
-            const bool d = msg.Letter() == 'D';
-            (d ? m_bDSeen : m_bQSeen) = true;
-            if (IsStatistics(code, m_nMarket))
-                (d ? m_bMSDRecord : m_bMSQRecord) = true;
+            m_bPartMarkSeen = true;
+            if (IsStatistics(code, m_nMarket) && msg.Letter() == 'D')
+                m_bMSDRecord = true;
         }
         break;
     case 'T':
@@ -971,12 +968,7 @@ std::string Duration(const OrderRecord& r)
         return "DAY";
     if (r.flags & 0x04)
         return "IOC";
-    if (r.goodTill != 0) {
-        char date[64] = {};
-        UtilTime::FormatHostDateTimeSpaced(r.goodTill, date, nullptr, 1);
-        return date;
-    }
-    return std::string();
+    return r.goodTill != 0 ? ReportDate(r.goodTill) : std::string();
 }
 
 int ValidityDays(const OrderRecord& r)
@@ -1774,9 +1766,9 @@ void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
         const bool summary = series == "  ";
 
         // A new book, or the first row after a part mark, ends the block.
-        if (st.bookType != 0 && (book != st.bookType || m_bDSeen || m_bQSeen)) {
+        if (st.bookType != 0 && (book != st.bookType || m_bPartMarkSeen)) {
             WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
-            m_bDSeen = m_bQSeen = false;
+            m_bPartMarkSeen = false;
             st.msTotal[0] = st.msTotal[1] = 0;
             st.bookType = book;
             PageBreak(code);
@@ -1938,7 +1930,7 @@ void CReport::WriteMarketStatsTrailer()
     pageTest();
     WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
     st.msTotal[0] = st.msTotal[1] = 0;
-    m_bDSeen = m_bQSeen = false;
+    m_bPartMarkSeen = false;
     pageTest();
     WriteMarketStatsTotals(1, st.msGrandTotal[0], st.msGrandTotal[1]);
     m_nPrintClass = 0;

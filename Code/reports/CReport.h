@@ -225,7 +225,6 @@ protected:
     std::FILE* m_pAltDataFile = nullptr;
     bool m_bDataEnd = false;
     bool m_bMSDRecord = false;
-    bool m_bMSQRecord = false;
-    bool m_bDSeen = false;
-    bool m_bQSeen = false;
+    // A 'D' or 'Q' part mark arrived since the last block heading.
+    bool m_bPartMarkSeen = false;
 };

@@ -387,32 +387,16 @@ bool CReportWnd::RequestReports(int market, const QString& userIdText, const QSt
     return sent;
 }
 
-namespace {
-
-void PutRecordText(std::vector<uint8_t>& record, std::size_t at, std::size_t width, const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    // One byte of the field stays NUL so that a full field still ends.
-    std::memcpy(record.data() + at, bytes.constData(), std::min<std::size_t>(std::size_t(bytes.size()), width - 1));
-}
-
-QString RecordText(const uint8_t* record, std::size_t at, std::size_t width)
-{
-    const char* text = reinterpret_cast<const char*>(record + at);
-    return QString::fromLatin1(text, qsizetype(strnlen(text, width)));
-}
-
-} // namespace
-
 std::vector<uint8_t> CReportWnd::BuildRequestRecord(int market, const QString& userIdText, const QString& memberId,
                                                     const QString& password)
 {
     std::vector<uint8_t> record(kRequestRecordSize, 0);
-    PutRecordText(record, kRecordUserIdAt, kRecordTextWidth, userIdText);
-    PutRecordText(record, kRecordMemberIdAt, kRecordTextWidth, memberId);
+    char* text = reinterpret_cast<char*>(record.data());
+    SetRecordField(text + kRecordUserIdAt, kRecordTextWidth, userIdText);
+    SetRecordField(text + kRecordMemberIdAt, kRecordTextWidth, memberId);
     const int16_t m = int16_t(market);
     std::memcpy(record.data() + kRecordMarketAt, &m, sizeof m);
-    PutRecordText(record, kRecordPasswordAt, kRecordPasswordWidth, password);
+    SetRecordField(text + kRecordPasswordAt, kRecordPasswordWidth, password);
     return record;
 }
 
@@ -439,9 +423,10 @@ bool CReportWnd::OnReportData(const uint8_t* record, std::size_t length)
     // Only the two markets have a report engine and a request layout.
     if (market != 0 && market != 1)
         return false;
-    QString password = RecordText(record, kRecordPasswordAt, kRecordPasswordWidth);
-    const bool sent = RequestReports(market, RecordText(record, kRecordUserIdAt, kRecordTextWidth),
-                                     RecordText(record, kRecordMemberIdAt, kRecordTextWidth), password);
+    const char* text = reinterpret_cast<const char*>(record);
+    QString password = RecordField(text + kRecordPasswordAt, kRecordPasswordWidth);
+    const bool sent = RequestReports(market, RecordField(text + kRecordUserIdAt, kRecordTextWidth),
+                                     RecordField(text + kRecordMemberIdAt, kRecordTextWidth), password);
     password.fill(QChar(0));
     return sent;
 }

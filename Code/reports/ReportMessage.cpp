@@ -1,6 +1,9 @@
 #include "reports/ReportMessage.h"
 
+#include "core/HostBytes.h"
 #include "hostcomm/HostMessage.h"
+
+#include <bit>
 
 #include <cstring>
 
@@ -23,15 +26,14 @@ uint16_t ReportMessage::U16(std::size_t at) const
 {
     if (!Has(at, 2))
         return 0;
-    return static_cast<uint16_t>(m_data[at] << 8 | m_data[at + 1]);
+    return hostmsg::LoadBE<uint16_t>(m_data + at);
 }
 
 uint32_t ReportMessage::U32(std::size_t at) const
 {
     if (!Has(at, 4))
         return 0;
-    return uint32_t(m_data[at]) << 24 | uint32_t(m_data[at + 1]) << 16 | uint32_t(m_data[at + 2]) << 8 |
-           uint32_t(m_data[at + 3]);
+    return hostmsg::LoadBE<uint32_t>(m_data + at);
 }
 
 std::string ReportMessage::Text(std::size_t at, std::size_t width) const
@@ -56,8 +58,5 @@ double ReportMessage::F64(std::size_t at) const
 {
     if (!Has(at, 8))
         return 0.0;
-    const uint64_t bits = uint64_t(U32(at)) << 32 | U32(at + 4);
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return std::bit_cast<double>(hostmsg::LoadBE<uint64_t>(m_data + at));
 }
