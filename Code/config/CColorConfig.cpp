@@ -30,11 +30,8 @@ using namespace configui;
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-COLORREF FromQColor(const QColor& q)
-{
-    return COLORREF(q.red()) | (COLORREF(q.green()) << 8) | (COLORREF(q.blue()) << 16);
-}
+using kz::controls::FromQColor;
+using kz::controls::ToQColor;
 
 CColorConfig::ColourChooser& ColourChooserStore()
 {
@@ -501,10 +498,7 @@ void CColorConfig::FillThemeList()
     DWORD checksum = 0;
     if (!theme.WriteThemeFile(gApp.m_strCurrentTheme, path, int(id), &checksum, CTheme::CompareOnly,
                               gApp.m_dwCurrentThemeChecksum)) {
-        const QString modified = gApp.m_strCurrentTheme.contains(QLatin1String("(Modified)"))
-                                     ? gApp.m_strCurrentTheme
-                                     : gApp.m_strCurrentTheme + QLatin1String(CTheme::kModifiedSuffix);
-        m_pThemeList->addItem(modified, -1);
+        m_pThemeList->addItem(CTheme::WithModified(gApp.m_strCurrentTheme, "(Modified)"), -1);
         m_pThemeList->setCurrentIndex(m_pThemeList->count() - 1);
     }
     m_strAppliedTheme = m_pThemeList->currentText();

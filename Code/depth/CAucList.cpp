@@ -289,9 +289,7 @@ bool CAucList::RunListCommand(QWidget* view, int command, int printLeading)
     case CAucGridTools::SysConfig:
         // The appearance page opens on this window's own colours.
         if (auto* self = dynamic_cast<CMDIChildView*>(view)) {
-            gApp.m_nColorPageType = self->GetWindowType();
-            gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(self->GetWindowType(), self);
-            gApp.m_nSysConfigPage = 2;
+            gApp.SelectColourPage(self->GetWindowType(), self);
         }
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();

@@ -26,15 +26,14 @@
 
 namespace {
 
-constexpr COLORREF MboRgb(int r, int g, int b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
-QColor MboToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+using kz::controls::ToQColor;
 
 // The colours the window starts with until a colour scheme gives it others.
-constexpr COLOR_MBO kMboDefaultColours{MboRgb(150, 0, 155),   MboRgb(255, 255, 255), MboRgb(0, 0, 255),
-                                       MboRgb(255, 0, 0),     MboRgb(255, 255, 255), MboRgb(255, 255, 255),
-                                       MboRgb(255, 150, 100), MboRgb(255, 255, 255)};
-constexpr COLORREF kMboBlack = MboRgb(0, 0, 0);
-constexpr COLORREF kMboWhite = MboRgb(255, 255, 255);
+constexpr COLOR_MBO kMboDefaultColours{KzRgb(150, 0, 155),   KzRgb(255, 255, 255), KzRgb(0, 0, 255),
+                                       KzRgb(255, 0, 0),     KzRgb(255, 255, 255), KzRgb(255, 255, 255),
+                                       KzRgb(255, 150, 100), KzRgb(255, 255, 255)};
+constexpr COLORREF kMboBlack = KzRgb(0, 0, 0);
+constexpr COLORREF kMboWhite = KzRgb(255, 255, 255);
 constexpr std::uint32_t kMboSideGridOptions = 0x1063E;
 
 const char* const kMboHeaderTips[12] = {"Book Type", "Instrument", "Symbol", "Series", "Trading Status",
@@ -236,8 +235,8 @@ void CMBO::resizeEvent(QResizeEvent* e)
 void CMBO::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), MboToQColor(m_Colours.clrBack));
-    p.setPen(MboToQColor(m_Colours.clrText));
+    p.fillRect(rect(), ToQColor(m_Colours.clrBack));
+    p.setPen(ToQColor(m_Colours.clrText));
     p.drawText(QRect(10, 2, width() - 20, 15), Qt::AlignCenter, m_strTitle);
     // The divider between the two sides.
     p.fillRect(QRect(QPoint(width() / 2 - 1, 53), QPoint(width() / 2 + 1, height() - 5)), Qt::white);

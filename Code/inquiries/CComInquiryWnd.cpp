@@ -32,11 +32,7 @@
 
 int g_CriteriaEnabledFlags[18] = {};
 
-namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-} // namespace
+using kz::controls::ToQColor;
 
 CComInquiryWnd::CComInquiryWnd()
 {
@@ -247,9 +243,7 @@ void CComInquiryWnd::OnContextCommand(int id)
 {
     if (id == SysConfigCommand) {
         // The system configuration opens on its colours page.
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(GetWindowType(), this);
         CAppCommands::OnCommand(CommandId::SysConfig);
     } else if (id == CaptionCommand) {
         m_bCaptionShown = m_bCaptionShown ? 0 : 1;

@@ -222,9 +222,7 @@ int CMarketWatch::OnMenuCommand(int id)
         return 1;
     case kCmdSysConfig:
         // The configuration opens on the appearance page with this market watch chosen.
-        gApp.m_nColorPageType = WindowType::MarketWatch;
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(WindowType::MarketWatch, this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(WindowType::MarketWatch, this);
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         return 1;

@@ -462,9 +462,7 @@ void CFullMessageWindow::OnMenuCommand(int command)
         break;
     case Filter: RunFilter(); break;
     case SystemConfiguration:
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(GetWindowType(), this);
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;

@@ -324,9 +324,7 @@ void CMessageWindow::OnMenuCommand(int command)
         }
         break;
     case SystemConfiguration:
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(GetWindowType(), this);
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;

@@ -503,9 +503,7 @@ void CSnapQuote::OnMenuCommand(int command)
 {
     switch (command) {
     case 51:
-        gApp.m_nColorPageType = WindowType::SnapQuote;
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(WindowType::SnapQuote, this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(WindowType::SnapQuote, this);
         if (g_pTheApp)
             g_pTheApp->ShowSystemConfiguration();
         break;

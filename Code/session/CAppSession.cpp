@@ -226,6 +226,13 @@ int CAppSession::FindRegisteredWindow(int type, const KzWindow* window) const
     return -1;
 }
 
+void CAppSession::SelectColourPage(int type, const KzWindow* window)
+{
+    m_nColorPageType = type;
+    m_nColorPageIndex = FindRegisteredWindow(type, window);
+    m_nSysConfigPage = 2;
+}
+
 KzWindow* CAppSession::OpenTask(int type, int eligible)
 {
     if (!ValidType(type))

@@ -183,6 +183,9 @@ public:
     // Removes the window's entry, moving the later entries down; false when it is not there.
     bool RemoveRegisteredWindow(int type, const KzWindow* window);
     int FindRegisteredWindow(int type, const KzWindow* window) const;
+    // A window's "System Configuration" command: the sheet is to open on the appearance page with
+    // this window chosen.
+    void SelectColourPage(int type, const KzWindow* window);
     // Hands out a free registered window among the first `eligible` entries, clearing its flag.
     KzWindow* OpenTask(int type, int eligible);
     // Reuse protocol step 1: marks the entry the next window will take as free; false when the

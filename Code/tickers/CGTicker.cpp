@@ -237,9 +237,7 @@ void CGTicker::OnMenuCommand(int id)
     case Manual: m_queue.SetMode(CTickerQueue::Manual); break;
     case Automatic: m_queue.SetMode(CTickerQueue::Automatic); break;
     case SysConfig:
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(GetWindowType(), this);
         CAppCommands::OnCommand(CommandId::SysConfig);
         break;
     case Left: m_queue.SetDirection(-1, rect().left(), rect().right()); update(); break;

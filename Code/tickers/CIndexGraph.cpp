@@ -521,9 +521,7 @@ void CIndexGraph::contextMenuEvent(QContextMenuEvent* e)
     if (chosen == config) {
         m_strPicture.clear();
         update();
-        gApp.m_nColorPageType = WindowType::IndexGraph;
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(WindowType::IndexGraph, this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(WindowType::IndexGraph, this);
         CAppCommands::OnCommand(CommandId::SysConfig);
     } else if (chosen == controls) {
         SetPanelWanted(!m_panelWanted);

@@ -473,9 +473,7 @@ void CIndexWindow::OnCommandId(int id)
         break;
     case Caption: ToggleFrameCaption(0); break;
     case SysConfig:
-        gApp.m_nColorPageType = GetWindowType();
-        gApp.m_nColorPageIndex = gApp.FindRegisteredWindow(GetWindowType(), this);
-        gApp.m_nSysConfigPage = 2;
+        gApp.SelectColourPage(GetWindowType(), this);
         CAppCommands::OnCommand(CommandId::SysConfig);
         break;
     case Export: {

@@ -21,6 +21,8 @@ class CMDIChildView;
 
 class CTheme {
 public:
+    // The name with the modified suffix, unless it already contains `contains`.
+    static QString WithModified(const QString& name, const char* contains);
     // The kinds a theme covers, in the order records are written and windows closed: the first
     // 14 are recorded, the other 10 are closed before a chosen theme is applied.
     static constexpr int kKindCount = 24;
@@ -95,5 +97,4 @@ private:
     void ResetWindows(const QList<OpenFrame>& frames) const;
     static short ActiveMarket();
     static u32 UserIdOf(short market);
-    static QString WithModified(const QString& name, const char* contains);
 };
