@@ -26,6 +26,9 @@ public:
     virtual int OnUpCountScanEnd(const ldb_order_info& record) = 0;
     virtual int IsSearchTrade(const ldb_order_info& record) = 0;
 
+    // No paging direction is in progress.
+    void ClearModes() { m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0; }
+
     int m_bDown = 0;
     int m_bHome = 0;
     int m_bForward = 0;

@@ -54,7 +54,7 @@ CZORAPrevTrd::CZORAPrevTrd(CKovaPlusDB& db, const Session& session, HostPoster p
 void CZORAPrevTrd::SetStatus(int status)
 {
     m_nStatus = status;
-    m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0;
+    ClearModes();
     m_Totals.BorrowQty = m_Totals.LendQty = 0;
     m_Totals.BorrowValue = m_Totals.LendValue = 0;
     m_Totals.BorrowAverage = m_Totals.LendAverage = 0;

@@ -3,14 +3,6 @@
 
 #include <cstring>
 
-namespace
-{
-void PrevTrdClearModes(CPrimaryOTInq& q)
-{
-    q.m_bDown = q.m_bHome = q.m_bForward = q.m_bUp = q.m_bEnd = q.m_bAtFirst = q.m_bFromRecord = 0;
-}
-} // namespace
-
 void CZORAPrevTrd::ShowFirstTrades()
 {
     m_nStatus = 0;
@@ -21,7 +13,7 @@ void CZORAPrevTrd::ShowFirstTrades()
     }
     if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
         return;
-    PrevTrdClearModes(*this);
+    ClearModes();
     m_bHome = 1;
     ReadPage(kHome);
     CommitScan(kHome);
@@ -48,7 +40,7 @@ void CZORAPrevTrd::ShowLastTrades()
         LoadTradeStatus();
         return;
     }
-    PrevTrdClearModes(*this);
+    ClearModes();
     m_bEnd = 1;
     ReadPage(kEnd);
     CommitScan(kEnd);
@@ -66,7 +58,7 @@ void CZORAPrevTrd::ShowNextTrades()
     }
     if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
         return;
-    PrevTrdClearModes(*this);
+    ClearModes();
     m_bDown = 1;
     const int read = m_nRows > 0 ? ReadPage(kDown) : 0;
     if (read == 0)
@@ -121,7 +113,7 @@ void CZORAPrevTrd::ShowPreviousTrades()
         m_nStatus = 65088;
         return;
     }
-    PrevTrdClearModes(*this);
+    ClearModes();
     m_bUp = 1;
     if (ReadPage(kUpRead) < kRowsPerPage)
     {

@@ -298,7 +298,7 @@ bool CZORAPrevTrd::FindOtherContract(int kind)
         if (otherContract && IsPageTrade(record))
         {
             TakeContract(record);
-            m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0;
+            ClearModes();
             return true;
         }
         const ldb_trade_list_key previous = key;
@@ -307,7 +307,7 @@ bool CZORAPrevTrd::FindOtherContract(int kind)
             break;
     }
     m_Key = current;
-    m_bDown = m_bHome = m_bForward = m_bUp = m_bEnd = m_bAtFirst = m_bFromRecord = 0;
+    ClearModes();
     if (kind == 1)
         m_nStatus = 61231;
     if (kind == 3)
