@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -30,6 +29,15 @@ void Fill(void* record, std::initializer_list<COLORREF> colours)
         p += sizeof c;
     }
 }
+
+// The ten market-watch colours every default set gives ("Indicator Highlight" keeps its value);
+// only the grid lines differ between the sets.
+void FillMarketWatch(void* record, COLORREF highlight, COLORREF highlightText, COLORREF gridLines)
+{
+    Fill(record, {K, W, KzRgb(0, 0, 255), KzRgb(255, 0, 0), W, W, KzRgb(240, 0, 240), highlight, highlightText, gridLines});
+}
+
+void FillLogon(void* record) { Fill(record, {KzRgb(165, 164, 143), W}); }
 
 COLORREF FromQColor(const QColor& c)
 {
@@ -52,8 +60,6 @@ void CColorScheme::SetDefaultColours()
 {
     const COLORREF hl = HighlightColour();
     const COLORREF hlText = HighlightTextColour();
-    const std::vector<COLORREF> watch = {K, W, KzRgb(0, 0, 255), KzRgb(255, 0, 0), W, W, KzRgb(240, 0, 240),
-                                         hl, hlText, hl};
     for (int kind = 0; kind < colours::kKindCount; ++kind) {
         for (int i = 0; i < KindLimit(kind); ++i) {
             IColourWindow* w = ColourWindow(kind, i);
@@ -62,7 +68,7 @@ void CColorScheme::SetDefaultColours()
             void* b = w->ColourBlock();
             switch (kind) {
             case 0: Fill(b, {K}); break;
-            case 1: Fill(b, {KzRgb(165, 164, 143), W}); break;
+            case 1: FillLogon(b); break;
             case 2: case 3: Fill(b, {KzRgb(0, 0, 128), KzRgb(255, 255, 0), KzRgb(0, 255, 64)}); break;
             case 4: Fill(b, {K, KzRgb(162, 244, 166), KzRgb(255, 146, 100)}); break;
             case 5:
@@ -72,7 +78,7 @@ void CColorScheme::SetDefaultColours()
                 Fill(b, {KzRgb(200, 100, 50), KzRgb(255, 255, 100), KzRgb(0, 0, 255), KzRgb(255, 0, 0), W, W, K, W});
                 PostApply(kind, i);
                 break;
-            case 7: std::memcpy(b, watch.data(), watch.size() * sizeof(COLORREF)); break;
+            case 7: FillMarketWatch(b, hl, hlText, hl); break;
             case 9: Fill(b, {KzRgb(100, 150, 0), K, KzRgb(255, 255, 100), K}); break;
             case 10: Fill(b, {KzRgb(0, 0, 255), W, W}); break;
             case 11: Fill(b, {KzRgb(225, 225, 225), KzRgb(0, 0, 255), K}); break;
@@ -109,8 +115,7 @@ void CColorScheme::SetDefaultMarketWatchColours()
     const COLORREF hlText = HighlightTextColour();
     m_Tables.Grow(7, colours::kMarketWatchNumbers);
     for (int i = 0; i < colours::kMarketWatchNumbers; ++i)
-        Fill(&m_Tables.marketWatch[static_cast<std::size_t>(i)],
-             {K, W, KzRgb(0, 0, 255), KzRgb(255, 0, 0), W, W, KzRgb(240, 0, 240), hl, hlText, hl});
+        FillMarketWatch(&m_Tables.marketWatch[static_cast<std::size_t>(i)], hl, hlText, hl);
 }
 
 void CColorScheme::SetSingleWindowDefaults(int nKind, int nWatchNo)
@@ -124,9 +129,8 @@ void CColorScheme::SetSingleWindowDefaults(int nKind, int nWatchNo)
     if (!w)
         return;
     if (nKind == 7)
-        Fill(w->ColourBlock(), {K, W, KzRgb(0, 0, 255), KzRgb(255, 0, 0), W, W, KzRgb(240, 0, 240),
-                                HighlightColour(), HighlightTextColour(), KzRgb(0, 255, 0)});
+        FillMarketWatch(w->ColourBlock(), HighlightColour(), HighlightTextColour(), KzRgb(0, 255, 0));
     else
-        Fill(w->ColourBlock(), {KzRgb(165, 164, 143), W});
+        FillLogon(w->ColourBlock());
     PostApply(nKind, index);
 }
