@@ -185,22 +185,40 @@ TEST_F(LdbTest, DatabaseOpensAfterWriterKilledMidWritesAndCheckEmptiesTheDay)
         }
     }
     close(opened[1]);
+    // Whatever ends the test, the writer does not outlive it: left alone it writes until the disk
+    // is full and holds the test run open.
+    struct WriterGuard {
+        pid_t pid;
+        ~WriterGuard()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } guard{child};
     pollfd ready{opened[0], POLLIN, 0};
     const bool writerOpened = poll(&ready, 1, 60000) == 1 && (ready.revents & POLLIN);
     char byte = 0;
     const bool readOk = writerOpened && read(opened[0], &byte, 1) == 1;
     close(opened[0]);
-    if (!readOk)
-        kill(child, SIGKILL);
     ASSERT_TRUE(readOk) << "the writer could not open its database";
-    // Let the writer get well into its work, then kill it without warning.
-    ASSERT_EQ(OpenIdv(0), 0);
+    // Let the writer get well into its work, then kill it without warning. While it commits, our
+    // own open can find the database busy for a moment (on a loaded machine): try again.
+    int openResult = OpenIdv(0);
+    for (int i = 0; i < 500 && openResult != 0; ++i) {
+        db.CloseThreadDatabases();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        openResult = OpenIdv(0);
+    }
+    ASSERT_EQ(openResult, 0);
     auto* idv = db.GetDBSlot(0)->task;
     for (int i = 0; i < 500 && CountRows(idv, ldb::LDB_ORDER_TRADE) < 50; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    guard.pid = 0;
     ASSERT_TRUE(WIFSIGNALED(status));
     db.CloseThreadDatabases();
 
