@@ -70,6 +70,7 @@
 #include "shell/UtilityUi.h"
 #include "core/CommandIds.h"
 
+#include <QApplication>
 #include <QStringList>
 
 #include <cstring>
@@ -240,7 +241,13 @@ void RegisterTerminalCommands()
         CMDIChild* frame = orders ? orders->GetParentFrame() : nullptr;
         if (!frame || !frame->isVisible() || !orders->IsShowingOrders())
             return;
-        if (gApp.m_bMarketWatchFocused != 1) {
+        // The market watch's flag says where the keyboard went last; the keyboard itself
+        // decides when a window took it without telling (a grid inside the watch, a click).
+        QWidget* focus = QApplication::focusWidget();
+        auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+        const bool inWatch = focus && watch && watch->GetParentFrame() && watch->GetParentFrame()->isAncestorOf(focus);
+        const bool inOrders = focus && frame->isAncestorOf(focus);
+        if (inOrders || (gApp.m_bMarketWatchFocused != 1 && !inWatch)) {
             ShellUtility().FocusMarketWatch();
             return;
         }
