@@ -120,6 +120,28 @@ TEST_F(StoredOrderBackupTest, AnOrderWithoutTradeWritesTheOrderFileAlone)
     EXPECT_FALSE(Exists("TRADEZORA.TXT"));
 }
 
+// The morning after, before the dialog's start time of 09:00: the all-choices lock the window and
+// ignore it, so it does not refuse them; without them it still does.
+TEST_F(StoredOrderBackupTest, TheAllBoxesRunBeforeTheStartTime)
+{
+    StoreBorrowAndLend();
+    SetNow("08:40:10", "16DEC2026");
+    COnlineBackUp d;
+    d.m_pFolder->setText(folder.path());
+    d.m_pCategories->setCurrentRow(1);
+    d.m_pCategoryCheck->click();
+    d.m_pBorrow->click();
+    d.m_pOK->click();
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Start Date and Time must be Less than Current Date and Time"));
+    EXPECT_FALSE(Exists("ORDERZORA.TXT"));
+
+    d.m_pAllBorrow->click();
+    d.m_pOK->click();
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Last Backup taken at 08:40"));
+    EXPECT_EQ(File("ORDERZORA.TXT"), kBorrowOrder);
+    EXPECT_EQ(File("TRADEZORA.TXT"), kBorrowTrade);
+}
+
 // The lending market lists securities whose symbol and series the capital market lists too;
 // the stored order and trade are found as the lending market's all the same.
 TEST_F(StoredOrderBackupTest, ASymbolListedOnBothMarketsIsBackedUp)

@@ -126,9 +126,9 @@ protected:
     }
     static i32 SettlementDate() { return Host(kSettlement, nullptr); }
     // The dialog's "now": every stored order and trade lies before it.
-    static void SetNow(const char* time)
+    static void SetNow(const char* time, const char* date = "15DEC2026")
     {
-        const i64 unix = UtilTime::HostToUnix(Host("15DEC2026", time));
+        const i64 unix = UtilTime::HostToUnix(Host(date, time));
         UtilTime::SetWallClock([unix] { return unix * 1000; });
     }
 
