@@ -218,6 +218,11 @@ void CMarketWatch::InitGrid()
     }
     if (CGEdit* instrument = Editor(col::Instrument))
         instrument->SetListOnly(1);
+    // Every key of the Mkt and Instrument editors reaches the watch, not only Tab, Enter and
+    // Esc: a typed market type or instrument decides at once which editors the row needs.
+    for (int c : {col::Mkt, col::Instrument})
+        if (CGEdit* e = Editor(c))
+            e->SetKeyNotifyTag(kGridId);
     if (CGEdit* symbol = Editor(col::Symbol))
         symbol->setMaxLength(10);
     if (CGEdit* series = Editor(col::Series))
@@ -401,17 +406,32 @@ bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* o
     k.contract_qualifier = key.caLevel;
     ldb_security_info sec{};
     // A key without a date also finds a lending security stored without a maturity date.
-    const auto find = [&] { return db->IsValidUndatedSecurity(k, &sec) == 0; };
-    if (!find()) {
+    if (db->IsValidUndatedSecurity(k, &sec) != 0) {
         // A security master loaded before any instrument record came stores no instrument
-        // name: the default instrument of a market then stands for the empty name, for that
-        // market's securities only.
+        // name, so a symbol and series listed on both markets is stored twice under the empty
+        // name, told apart only by the date. The default instrument of a market then stands for
+        // the empty name, and only a record of that market answers: the lending one by its
+        // settlement date, or by 0 when the key names none (no maturity date).
         const QString typed = Latin(key.instrument, sizeof key.instrument);
         const bool zora = typed == QLatin1String("ZORINS");
         if (typed != QLatin1String("EQUITY") && !zora)
             return false;
         std::memset(k.instrument_name, 0, sizeof k.instrument_name);
-        if (!find() || sec.instrument_name[0] != 0 || CMwPriceRules::IsZoraToken(sec.token) != zora)
+        std::vector<i32> dates{k.expiry_date};
+        if (zora && k.expiry_date == -1)
+            dates = {0, -1};
+        bool found = false;
+        for (const i32 date : dates) {
+            k.expiry_date = date;
+            ldb_security_info candidate{};
+            if (db->IsValidSecurity(k, &candidate) == 0 && candidate.instrument_name[0] == 0 &&
+                CMwPriceRules::IsZoraToken(candidate.token) == zora) {
+                sec = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
             return false;
     }
     if (out)
