@@ -21,7 +21,10 @@
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
+#include <QAbstractScrollArea>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -178,6 +181,58 @@ void CMarketWatch::resizeEvent(QResizeEvent* e)
     CMDIChildView::resizeEvent(e);
     if (m_pGrid)
         m_pGrid->setGeometry(rect());
+    WatchFrameTop();
+}
+
+// Frame placements come in screen coordinates (the stored layout, a theme, the default place),
+// and one taken on a screen whose main frame had a shorter toolbar and menu would put the
+// frame's top above the MDI client, under the toolbar, where the column headings could not be
+// seen or reached: a frame placed so is brought down to the client's top, its bottom kept.
+void CMarketWatch::WatchFrameTop()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame || frame == m_pWatchedFrame)
+        return;
+    if (m_pWatchedFrame)
+        m_pWatchedFrame->removeEventFilter(this);
+    m_pWatchedFrame = frame;
+    frame->installEventFilter(this);
+    connect(frame, &QObject::destroyed, this, [this, frame] {
+        if (m_pWatchedFrame == frame)
+            m_pWatchedFrame = nullptr;
+    });
+    KeepFrameTopInClient();
+}
+
+bool CMarketWatch::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pWatchedFrame && !m_bFrameTopPending &&
+        (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+        // After the frame's own handling: a placement moves and resizes in more than one step.
+        m_bFrameTopPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bFrameTopPending = false;
+            KeepFrameTopInClient();
+        });
+    }
+    return CMDIChildView::eventFilter(watched, e);
+}
+
+void CMarketWatch::KeepFrameTopInClient()
+{
+    CMDIChild* frame = GetParentFrame();
+    QWidget* client = frame ? frame->parentWidget() : nullptr;
+    if (!client || frame != m_pWatchedFrame || frame->isHidden() || frame->isMinimized() || frame->isMaximized())
+        return;
+    // An MDI client that scrolls shows a frame above its top by scrolling to it.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(client->parentWidget());
+        area && area->verticalScrollBar() && area->verticalScrollBar()->isVisible())
+        return;
+    const QRect g = frame->geometry();
+    if (g.top() >= 0)
+        return;
+    const int height = std::max(frame->minimumHeight(), g.bottom() + 1);
+    frame->setGeometry(QRect(g.left(), 0, g.width(), height));
 }
 
 void CMarketWatch::focusInEvent(QFocusEvent* e)
