@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 namespace testhost::layout {
 
 namespace {
@@ -109,6 +111,20 @@ bool LayOutInitial(const QString& dbFolder, QString* error)
     return true;
 }
 
+// Folds the write-ahead log back into the database file and leaves it without one, so that the
+// folder holds the database file alone and a plain copy of it (an installation medium's) takes
+// everything. The terminal's own open turns the log on again. Nothing else may have the file
+// open; when something has, the file keeps its log, which is just as good to the terminal.
+void StandAlone(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
 } // namespace
 
 const std::vector<DemoInstrument>& DemoInstruments()
@@ -135,10 +151,8 @@ bool LayOutDemoDatabases(const QString& driveFolder, QString* error)
     if (!AddMissingInstruments(dbFolder, UtilFolders::kCommonDbName, error) || !LayOutBackup(dbFolder, live, error) ||
         !LayOutInitial(dbFolder, error))
         return false;
-    // The backup's read-only reader leaves the write-ahead log beside the database; the close of
-    // a writer folds it back in, so that the folder holds the database file alone and a plain
-    // copy of the folder (an installation medium's) takes everything.
-    return AddMissingInstruments(dbFolder, UtilFolders::kCommonDbName, error);
+    StandAlone(live);
+    return true;
 }
 
 } // namespace testhost::layout
