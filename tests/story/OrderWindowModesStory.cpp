@@ -286,8 +286,10 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
         << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
     // The contract's settlement date, where the window asks for one.
-    if (w->IsFieldEnabled(COrderWindow::fExpiry))
+    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
+        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
         TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
+    }
 
     // The first keypad Enter asks how many orders match; the count waits for the confirmation.
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -367,8 +369,10 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
     TypeInto(world.User(), w, COrderWindow::fParticipant, QStringLiteral("PART0001"));
     // The contract's settlement date, where the window asks for one.
-    if (w->IsFieldEnabled(COrderWindow::fExpiry))
+    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
+        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
         TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
+    }
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     int code = 0;
     ASSERT_TRUE(ScriptedUser::WaitUntil(

@@ -407,6 +407,8 @@ std::vector<HostSecurity> LogonService::MakeSecurities(int market, int count, ui
         s.faceValue = 10;
         if (lending)
             s.maturityDate = kLendingSettlement;
+        // Open in every book, as a trading day's status says.
+        s.status = {2, 2, 2, 2};
         s.lastUpdateTime = updateTime;
         out.push_back(std::move(s));
     }
