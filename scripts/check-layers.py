@@ -158,7 +158,9 @@ def main():
         tgt = m.group(1)
         reach = closure(graph, tgt) | {tgt}
         for h in headers:
-            h = os.path.normpath(h)
+            # A compiler launcher that rewrites paths (ccache's base_dir) leaves them relative
+            # to the build folder.
+            h = os.path.normpath(os.path.join(os.path.abspath(build), h))
             if not h.startswith(code_root) or not h.endswith((".h", ".hpp")):
                 continue
             libs = owner.get(h)
