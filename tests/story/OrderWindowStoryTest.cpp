@@ -3,6 +3,7 @@
 // alert-quantity question is answered in its real box, the right Ctrl key confirms, and the
 // demo exchange receives the exact request while the window says the order is complete.
 #include "StoryWorld.h"
+#include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
 
 #include "OrderReplies.h"
@@ -46,38 +47,17 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     // The trader types the demo exchange's first lending security into the first row: F4, the
     // instrument (the row offers none while the instruments of both markets are known), symbol,
-    // series, Enter. The security has no maturity date: its record holds 0 where the row asks
-    // for no date.
+    // series, the settlement date when the row asks for it, Enter. The instrument master is the
+    // one the installation laid out; the security is the one the logon's update brought.
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs))
         << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
-        world.User().Type(QStringLiteral("ZORINS"));
-        world.User().Press(Qt::Key_Tab);
-    }
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
-    world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << [&] {
-               QStringList cells;
-               for (int c = mw::col::Mkt; c <= mw::col::UpdateIndicator; ++c)
-                   cells << watch->GetGrid()->GetCellText(0, c) + QLatin1Char('/') +
-                                (watch->Editor(c) ? watch->Editor(c)->text() : QString());
-               return cells.join(QLatin1Char(' ')).toStdString();
-           }()
-        << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
+        << world.User().Transcript().toStdString();
     EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(watch->GetRowMessage(0), QString());
 
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would, and the security the order is for names it, as it would had the
-    // instrument come first.
-    ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
     // The order-entry defaults ask for the confirmation key and for the client account check.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;

@@ -2,6 +2,7 @@
 //   kz_testhost [--markets N] [--invite N] [--group 239.x.x.x] [--port-file PATH]
 //               [--securities N] [--participants N] [--messages N] [--delay MS]
 //               [--feed MS] [--feed-securities N]
+//   kz_testhost --lay-out DRIVE-FOLDER
 // Listens on 127.0.0.1 with ports chosen by the system, prints them (and writes them to the
 // port file, as shell assignments, when one is named) and runs until interrupted. It answers
 // both markets' logon for the demo users printed at start, with a local-database update of
@@ -13,6 +14,8 @@
 // first five lending securities (buy 30 at 100.00, sell 30 at 100.50, whole again 30 seconds
 // after they trade): a member's lending order is confirmed, trades against them and leaves
 // the rest outstanding. docs/demo-exchange.md lists everything it sends.
+// --lay-out writes the demo's databases (the instrument master) into the folder a drive letter
+// of the terminal maps to, as an installation lays them out, and ends (docs/instruments.md).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +29,7 @@
 #include <thread>
 
 #include "DemoExchange.h"
+#include "DemoLayout.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -50,6 +54,14 @@ bool WritePortFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--lay-out") == 0) {
+        QString error;
+        if (!testhost::layout::LayOutDemoDatabases(QString::fromLocal8Bit(argv[2]), &error)) {
+            std::fprintf(stderr, "kz_testhost: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        return 0;
+    }
     std::string portFile;
     testhost::DemoExchange::Options options = testhost::DemoExchange::AsRunShStarts();
     for (int i = 1; i + 1 < argc; i += 2) {
