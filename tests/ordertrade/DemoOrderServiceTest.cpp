@@ -287,26 +287,32 @@ protected:
     DemoOrderRefillTest() { refillMs = 0; }
 };
 
-TEST_F(DemoOrderRefillTest, TheHouseOrderRefillsAndTradesWithTheRestingRemainder)
+TEST_F(DemoOrderRefillTest, TheHouseWaitsWhileAPartlyFilledOrderRestsAtItsPriceAndComesBackAfterItsCancellation)
 {
     const auto first = Enter(Order(1, "50", "100.50"), 2222);
     ASSERT_EQ(AnswerCodes(first), (std::vector<int16_t>{2001, 2073, 2222}));
-    // The next request finds the house's sell whole again: the first order's 20 trade at once
-    // (that order rests at the price), then the new order takes the remaining 10.
-    ASSERT_EQ(Build(Order(1, "10", "100.50")), COrderRequestBuilder::kBuilt);
-    channel->Send(msg, sizeof msg);
-    const auto all = channel->Until(2222, 2);
-    int32_t traded = 0;
-    for (const Bytes& m : all) {
-        if (hostmsg::GetTransactionCode(m.data()) != 2222)
-            continue;
-        ldb_order_info t{};
-        ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(m), &t));
-        traded += t.trade_qty;
-    }
-    EXPECT_EQ(traded, 30);
+    ORDER_RECORD resting = Order(1, "50", "100.50");
+    resting.dOrderNumber = OrderReplyFields::Read(AnswerView(first[1])).orderNumber;
+    // The house's sell is due again, but the first order's 20 rest at its price: a new order at
+    // that price finds nothing to trade with, and both stay outstanding.
+    const auto second = Enter(Order(1, "10", "100.50"), 2073);
+    ASSERT_EQ(AnswerCodes(second), (std::vector<int16_t>{2001, 2073}));
+    ORDER_RECORD waiting = Order(1, "10", "100.50");
+    waiting.dOrderNumber = OrderReplyFields::Read(AnswerView(second[1])).orderNumber;
+    int open = 0;
     for (const auto& o : demo->Orders()->MemberOrders())
-        EXPECT_FALSE(o.open) << "order " << o.number << " has " << o.remaining << " left";
+        open += o.open ? 1 : 0;
+    EXPECT_EQ(open, 2);
+    // Once nothing of the member's crosses it, the house's sell is whole again and trades.
+    for (ORDER_RECORD* stored : {&resting, &waiting}) {
+        ORDER_RECORD cancel = *stored;
+        cancel.nMode = 4;
+        ASSERT_EQ(Build(cancel, stored), COrderRequestBuilder::kBuilt);
+        channel->Send(msg, sizeof msg);
+        ASSERT_EQ(AnswerCodes(channel->Until(2075)), (std::vector<int16_t>{2071, 2075}));
+    }
+    const auto third = Enter(Order(1, "30", "100.50"), 2222);
+    ASSERT_EQ(AnswerCodes(third), (std::vector<int16_t>{2001, 2073, 2222}));
 }
 
 } // namespace

@@ -263,23 +263,24 @@ void DemoOrderService::Refill(uint32_t token)
         return;
     bool refilled = false;
     for (HouseOrder& h : book->second) {
-        if (h.refillAt != Clock::time_point{} && Clock::now() >= h.refillAt) {
-            h.remaining = h.quantity;
-            h.refillAt = {};
-            refilled = true;
-        }
+        if (h.refillAt == Clock::time_point{} || Clock::now() < h.refillAt)
+            continue;
+        // A member's order resting at a price this house order would cross keeps its place: a
+        // partly filled order stays outstanding until the member changes it or another order
+        // meets it, and the house comes back once nothing of the member's crosses it.
+        bool crossed = false;
+        for (const auto& [number, m] : m_members)
+            if (m.order.open && m.order.token == token && m.order.side != h.side &&
+                (h.side == 2 ? m.order.price >= h.price : m.order.price <= h.price))
+                crossed = true;
+        if (crossed)
+            continue;
+        h.remaining = h.quantity;
+        h.refillAt = {};
+        refilled = true;
     }
-    if (!refilled)
-        return;
-    // The member's resting orders that the refilled house orders cross trade now, in time order.
-    std::vector<Bytes> out;
-    for (auto& [number, m] : m_members)
-        if (m.order.open && m.order.token == token && m.order.book == 1)
-            Match(m, out);
-    if (m_host)
-        for (const Bytes& message : out)
-            m_host->SendMessage(kLendingMarket, message);
-    PublishOutstanding(token);
+    if (refilled)
+        PublishOutstanding(token);
 }
 
 bool DemoOrderService::Book(uint32_t token, FeedBook& out)

@@ -104,8 +104,8 @@ private:
     std::vector<Bytes> Cancel(const ReceivedRequest& request);
     // Trades the member order against the crossing house orders; appends the confirmations.
     void Match(Member& m, std::vector<Bytes>& out);
-    // House orders whose time has come are whole again, and trade with the member's orders
-    // they now cross (those confirmations go out at once).
+    // House orders whose time has come are whole again, unless a member's resting order would
+    // cross them: then they wait.
     void Refill(uint32_t token);
     // Tells the inquiry services the order's present state.
     void Publish(const Member& m, const char* activity, uint32_t tradeNo = 0);
