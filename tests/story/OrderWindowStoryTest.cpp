@@ -77,7 +77,8 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // Quantity, price, account and participant, moving on with Tab.
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
     w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
+    // Above 0.5% of the demo security's issued capital: the alert quantity box asks first.
+    world.User().Type(QStringLiteral("60000"));
     world.User().Press(Qt::Key_Tab);
     w->Edit(COrderWindow::fPrice)->selectAll();
     world.User().Type(QStringLiteral("100.25"));
@@ -113,7 +114,7 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     EXPECT_EQ(req.symbol, "ZDEMO00001");
     EXPECT_EQ(req.series, "SL");
     EXPECT_EQ(req.buySell, 1);
-    EXPECT_EQ(req.volume, 50);
+    EXPECT_EQ(req.volume, 60000);
     EXPECT_EQ(req.price, 10025);
     EXPECT_EQ(req.account, "CLIENT1");
     EXPECT_EQ(req.participant, "PART0001");
@@ -153,20 +154,20 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return current().state == 1 && rowsWith("CONFIRMED") == 1; }, kStepMs))
         << "order state " << current().state << "; message window:\n"
         << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(current().qty_remaining, 50);
+    EXPECT_EQ(current().qty_remaining, 60000);
     testhost::orders::TradeFill part;
     part.tradeNumber = 801;
-    part.quantity = 20;
+    part.quantity = 20000;
     part.price = 10025;
-    part.remainingAfter = 30;
+    part.remainingAfter = 40000;
     world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), part));
     EXPECT_TRUE(ScriptedUser::WaitUntil(
-        [&] { return current().state == 3 && current().qty_remaining == 30 && rowsWith("TRD 801") == 1; }, kStepMs))
+        [&] { return current().state == 3 && current().qty_remaining == 40000 && rowsWith("TRD 801") == 1; }, kStepMs))
         << "order state " << current().state << ", remaining " << current().qty_remaining << "; message window:\n"
         << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
     testhost::orders::TradeFill rest = part;
     rest.tradeNumber = 802;
-    rest.quantity = 30;
+    rest.quantity = 40000;
     rest.remainingAfter = 0;
     world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), rest));
 

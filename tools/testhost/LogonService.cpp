@@ -401,10 +401,11 @@ std::vector<HostSecurity> LogonService::MakeSecurities(int market, int count, ui
         std::snprintf(text, sizeof text, "INE%09d", number);
         s.isin = text;
         s.priceRange = "90.00-110.00";
-        // Issued capital of ten million shares, with the exchange's alert thresholds at 0.1% and
-        // 0.5% of it (in millionths): an everyday order of a few hundred asks no confirmation.
+        // Issued capital of ten million shares or more, with the exchange's alert thresholds in
+        // millionths of it: an order above ten shares asks to be confirmed (where the user keeps
+        // order confirmation on), and only one above 0.5% of the capital asks about the capital.
         s.amount = 10000000.0 + 100000.0 * ((number - 1) % 100);
-        s.valueB = 1000;
+        s.valueB = 1;
         s.valueA = 5000;
         s.boardLot = 1;
         s.tickSize = 5;
