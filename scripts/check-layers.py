@@ -73,7 +73,7 @@ LAYER = {
     "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
     "kz_msgwindows": 16, "kz_config": 17,
 }
-TOP = ("kz_app", "kz_installer", "kz_testhost_lib", "kz_testsupport", "kz_testmain", "kz_benchmain")
+TOP = ("kz_app", "kz_installer", "kz_testhost_lib", "kz_testhost_layout", "kz_testsupport", "kz_testmain", "kz_benchmain")
 NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: [2, 3, 4, 5, 6],
          8: [2, 3, 4, 5, 6, 7], 9: [4, 5, 8], 10: [2, 3, 4, 5, 8, 9], 11: [3, 4, 5, 6, 7, 8, 10],
          12: [3, 4, 5, 6], 13: [3, 4, 5], 14: [3, 4, 5], 15: [4, 8], 16: [3, 4, 5], 17: [2, 3]}
@@ -158,7 +158,9 @@ def main():
         tgt = m.group(1)
         reach = closure(graph, tgt) | {tgt}
         for h in headers:
-            h = os.path.normpath(h)
+            # A compiler launcher that rewrites paths (ccache's base_dir) leaves them relative
+            # to the build folder.
+            h = os.path.normpath(os.path.join(os.path.abspath(build), h))
             if not h.startswith(code_root) or not h.endswith((".h", ".hpp")):
                 continue
             libs = owner.get(h)

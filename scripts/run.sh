@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the release configuration, starts the test host (the
-# exchange's side of both markets on 127.0.0.1, ports chosen at run time) and starts the
-# terminal with a connection profile per market pointing at it. The test host stops when the
-# terminal ends.
+# Installs what is needed, builds the release configuration, lays out the demo's databases (the
+# instrument master), starts the test host (the exchange's side of both markets on 127.0.0.1,
+# ports chosen at run time) and starts the terminal with a connection profile per market
+# pointing at it. The test host stops when the terminal ends.
 #
 # The demo keeps its settings, databases and logs apart from a real installation, in
 # $KZ_DEMO_DIR (default ~/.kovazora-demo): the settings store is
@@ -16,10 +16,20 @@ cmake --build --preset release
 demo="${KZ_DEMO_DIR:-$HOME/.kovazora-demo}"
 mkdir -p "$demo/config/KOVAZORA" "$demo/data"
 demo="$(cd "$demo" && pwd)"
+# The demo exchange's instrument master in drive C's database folder, as an installation medium
+# brings it (docs/instruments.md); an existing database keeps its records and only gains what is
+# missing.
+if ! ./build/release/tools/testhost/kz_testhost --lay-out "$demo/data"; then
+  echo "run.sh: the demo's databases could not be laid out in $demo/data" >&2
+  exit 1
+fi
 ports="$demo/testhost.ports"
 rm -f "$ports"
 
-./build/release/tools/testhost/kz_testhost --port-file "$ports" >"$demo/testhost.log" 2>&1 &
+# KZ_DEMO_FEED_MS: the period of the demo's market data in milliseconds (0 stops it).
+feed="${KZ_DEMO_FEED_MS:-1000}"
+case "$feed" in ''|*[!0-9]*) echo "run.sh: KZ_DEMO_FEED_MS takes a number of milliseconds" >&2; exit 2 ;; esac
+./build/release/tools/testhost/kz_testhost --port-file "$ports" --feed "$feed" >"$demo/testhost.log" 2>&1 &
 host_pid=$!
 stop_host() {
   if kill -0 "$host_pid" 2>/dev/null; then

@@ -1,6 +1,7 @@
 #include "backup/CMktOnlineBackup.h"
 
 #include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 #include "session/CAppSession.h"
 
 CMktOnlineBackup::CMktOnlineBackup()
@@ -11,7 +12,17 @@ CMktOnlineBackup::CMktOnlineBackup()
     m_Session.lUserId = zora.m_lUserId;
     m_Session.lSignOnUserId = zora.m_lSignOnUserId;
     m_Session.nManagerType = zora.m_nManagerType;
-    m_fnOpen = [] { return gApp.OpenIndividualDB(1) == 1; };
+    m_fnOpen = [] {
+        // The thread that already holds the database opens nothing: the full open also lays out
+        // the user's folder, which is the logon's work and not the backup's.
+        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
+        if (slot >= 0) {
+            auto lock = gApp.LockRegistry();
+            if (gApp.m_ThreadUserDBOpen[slot][1])
+                return true;
+        }
+        return gApp.OpenIndividualDB(1) == 1;
+    };
 }
 
 CMktOnlineBackup::~CMktOnlineBackup() = default;

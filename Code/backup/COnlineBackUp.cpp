@@ -851,30 +851,35 @@ int COnlineBackUp::CheckInputZORA(bool timed)
     return 1;
 }
 
-int COnlineBackUp::ValidateRangesZORA()
+// The window lies before the end of the current minute and starts before it ends; each chosen
+// kind's number range starts before it ends.
+bool COnlineBackUp::CheckWindowAndRanges()
 {
     const i64 now = HostNow();
     const i64 limit = HostSeconds(HostDateText(now), HostTimeText(now).left(5) + QStringLiteral(":59")) + 1;
-    if (m_Criteria.lStartTime >= limit) {
-        ShowStatus(QStringLiteral("Start Date and Time must be Less than Current Date and Time"));
+    const char* refusal = nullptr;
+    if (m_Criteria.lStartTime >= limit)
+        refusal = "Start Date and Time must be Less than Current Date and Time";
+    else if (m_Criteria.lEndTime > limit)
+        refusal = "End Date and Time must be Less than Current Date and Time";
+    else if (m_Criteria.lStartTime > m_Criteria.lEndTime)
+        refusal = "Start Date and Time must be Less than End Date and Time";
+    else if (m_CategoryZORA[backup::kOrders].bSelected && m_Criteria.dOrderNoFrom > m_Criteria.dOrderNoTo)
+        refusal = "Order Start No. must be Less than Order End No.";
+    else if (m_CategoryZORA[backup::kTrades].bSelected && m_Criteria.lTradeNoFrom > m_Criteria.lTradeNoTo)
+        refusal = "Trade Start No. must be Less than Trade End No.";
+    if (refusal)
+        ShowStatus(QString::fromLatin1(refusal));
+    return refusal == nullptr;
+}
+
+int COnlineBackUp::ValidateRangesZORA()
+{
+    // "All Borrow" and "All Lend" take every record whatever the window and the numbers, and
+    // lock those fields: a window or a range the user can no longer change must not refuse the
+    // run (the start time 09:00 would refuse every run before nine).
+    if (!m_pAllBorrow->isChecked() && !m_pAllLend->isChecked() && !CheckWindowAndRanges())
         return 0;
-    }
-    if (m_Criteria.lEndTime > limit) {
-        ShowStatus(QStringLiteral("End Date and Time must be Less than Current Date and Time"));
-        return 0;
-    }
-    if (m_Criteria.lStartTime > m_Criteria.lEndTime) {
-        ShowStatus(QStringLiteral("Start Date and Time must be Less than End Date and Time"));
-        return 0;
-    }
-    if (m_CategoryZORA[backup::kOrders].bSelected && m_Criteria.dOrderNoFrom > m_Criteria.dOrderNoTo) {
-        ShowStatus(QStringLiteral("Order Start No. must be Less than Order End No."));
-        return 0;
-    }
-    if (m_CategoryZORA[backup::kTrades].bSelected && m_Criteria.lTradeNoFrom > m_Criteria.lTradeNoTo) {
-        ShowStatus(QStringLiteral("Trade Start No. must be Less than Trade End No."));
-        return 0;
-    }
     BACKUP_CRITERIA::Set(m_Criteria.szInstrument, m_pInstrument->currentText().left(6));
     BACKUP_CRITERIA::Set(m_Criteria.szSymbol, m_pSymbol->text().trimmed());
     BACKUP_CRITERIA::Set(m_Criteria.szSeries, m_pSeries->text().trimmed());

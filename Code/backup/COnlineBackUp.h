@@ -104,6 +104,7 @@ private:
     void RunBackupZORA(bool timed);
     int CheckInputZORA(bool timed);
     int ValidateRangesZORA();
+    bool CheckWindowAndRanges();
     void ShowResult(int result, bool timed);
     void ReleaseResources();
     static bool LoggedOff();

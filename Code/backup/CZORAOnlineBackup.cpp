@@ -9,11 +9,15 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Instrument codes from this one on are the lending market's.
+constexpr int kFirstLendingInstrument = 51;
 
 // A fixed-size text field up to its terminator. Commas and line breaks would shift the columns
 // of every reader of the file, so they become blanks.
@@ -358,8 +362,23 @@ void CZORAOnlineBackup::WriteTradeLine(ldb_order_info r, const std::string& name
     m_arrTradeLines.push_back(std::move(line));
 }
 
-void CZORAOnlineBackup::WriteRecord(const ldb_order_info& record, int instrumentCode)
+const std::vector<std::string>& CZORAOnlineBackup::LendingInstruments()
 {
+    if (!m_bInstrumentsRead && m_pDB) {
+        m_bInstrumentsRead = true;
+        LdbList<ldb_instrument_info> all;
+        m_pDB->GetAllInstruments(all);
+        for (const auto& info : all)
+            if (info && info->instrument_id >= kFirstLendingInstrument)
+                m_LendingInstruments.push_back(Text(info->instrument_name));
+    }
+    return m_LendingInstruments;
+}
+
+bool CZORAOnlineBackup::FindSecurity(const ldb_order_info& record, ldb_security_info& out)
+{
+    if (!m_pDB)
+        return false;
     ldb_security_key key{};
     std::memcpy(key.instrument_name, record.instrument_name, sizeof key.instrument_name - 1);
     std::memcpy(key.symbol, record.symbol, sizeof key.symbol - 1);
@@ -367,22 +386,50 @@ void CZORAOnlineBackup::WriteRecord(const ldb_order_info& record, int instrument
     key.expiry_date = record.expiry_date;
     key.strike_price = -1;
     std::memcpy(key.option_type, "XX", 2);
+    if (m_pDB->IsValidSecurity(key, &out) == 0)
+        return true;
+    // A symbol and series listed on both markets can leave a stored record with the capital
+    // market's instrument, and an undated lending security is stored with 0 or -1 for its date.
+    // The user's own orders and trades must still reach the backup, so the lending market's
+    // securities of the symbol and series are tried as well; never a capital-market one.
+    for (const std::string& instrument : LendingInstruments()) {
+        ldb_security_key lending = key;
+        std::memset(lending.instrument_name, 0, sizeof lending.instrument_name);
+        std::memcpy(lending.instrument_name, instrument.data(),
+                    std::min(instrument.size(), sizeof lending.instrument_name - 1));
+        if (m_pDB->IsValidSecurity(lending, &out) == 0)
+            return true;
+        if (lending.expiry_date == 0 || lending.expiry_date == -1) {
+            lending.expiry_date = lending.expiry_date == 0 ? -1 : 0;
+            if (m_pDB->IsValidSecurity(lending, &out) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CZORAOnlineBackup::WriteRecord(const ldb_order_info& record, int instrumentCode)
+{
+    // A record whose security has left the security master (a contract past its settlement,
+    // a master reloaded since) is still the user's order or trade: it is written without the
+    // security's name and price range rather than dropped from the backup.
     ldb_security_info security{};
-    if (!m_pDB || m_pDB->IsValidSecurity(key, &security) != 0)
-        return;
+    ldb_order_info line = record;
+    if (FindSecurity(record, security))
+        std::memcpy(line.instrument_name, security.instrument_name, sizeof line.instrument_name);
     const std::string name = Text(security.company_name, 25);
     const std::string dpr = Text(security.dpr);
     if (instrumentCode != 0) {
         ldb_instrument_info info{};
         char instrument[7] = {};
-        std::memcpy(instrument, security.instrument_name, sizeof instrument - 1);
-        if (m_pDB->GetInstrumentInfo(instrument, &info) != 0 || info.instrument_id != instrumentCode)
+        std::memcpy(instrument, line.instrument_name, sizeof instrument - 1);
+        if (!m_pDB || m_pDB->GetInstrumentInfo(instrument, &info) != 0 || info.instrument_id != instrumentCode)
             return;
     }
-    if (IsOrderRecord(record) && m_nMode != backup::kModeTrades)
-        WriteOrderLine(record, name, dpr);
-    else if (IsTradeRecord(record) && m_nMode != backup::kModeOrders)
-        WriteTradeLine(record, name);
+    if (IsOrderRecord(line) && m_nMode != backup::kModeTrades)
+        WriteOrderLine(line, name, dpr);
+    else if (IsTradeRecord(line) && m_nMode != backup::kModeOrders)
+        WriteTradeLine(line, name);
 }
 
 int CZORAOnlineBackup::CollectRecords()

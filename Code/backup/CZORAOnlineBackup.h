@@ -40,6 +40,10 @@ private:
     BOOL IsInNumberRange(const ldb_order_info& record) const;
     int CollectRecords();
     void WriteRecord(const ldb_order_info& record, int instrumentCode);
+    // The security-master record of a stored order or trade: its contract as stored, or else the
+    // lending market's security of its symbol, series and settlement date.
+    bool FindSecurity(const ldb_order_info& record, ldb_security_info& out);
+    const std::vector<std::string>& LendingInstruments();
     // Writes a kind's lines to its target (after the target's content in an adding run);
     // 0, or the kind's file error.
     int WriteTarget(int kind, const std::vector<std::string>& lines);
@@ -52,4 +56,6 @@ private:
     i32 m_bAllBuy = 0;
     std::vector<std::string> m_arrOrderLines;
     std::vector<std::string> m_arrTradeLines;
+    std::vector<std::string> m_LendingInstruments;
+    bool m_bInstrumentsRead = false;
 };

@@ -69,11 +69,19 @@ const char* MarketName(int market)
     return market == 0 ? "CM" : market == 1 ? "ZORA" : "";
 }
 
+// A host message still queued for the server when it closes: its record goes with it.
+void DropQueuedMessage(const kz::Msg& msg)
+{
+    if (msg.message == WM_DATA_BLOCK)
+        delete reinterpret_cast<MESSAGE_SERVER_BLOCK*>(msg.wParam);
+}
+
 } // namespace
 
 CMessageServer::CMessageServer()
 {
     SetWindowType(kWindowType);
+    SetPostedDrop(&DropQueuedMessage);
     m_pOnLineFilter[0] = new COnLineFilter(0);
     m_pOnLineFilter[1] = new COnLineFilter(1);
     m_pMessage[0] = MakeMessageClass(0, m_pOnLineFilter);

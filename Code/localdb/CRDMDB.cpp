@@ -325,7 +325,20 @@ void CRDMDB::InitialiseDB(int mode, int market)
         LdbWriteScope all(m_db, s, LdbWriteScope::All::Common);
         if (!all)
             return;
-        m_db.Initialize(0, s);
+        // The instrument master comes with the installation (docs/instruments.md), and no host
+        // message brings it again: emptied with the rest, it would leave the workstation without
+        // instruments, and so without any order entry, until it is installed again. It is kept;
+        // everything the host sends again is emptied.
+        std::vector<ldb_instrument_info> instruments;
+        ldb_instrument_info instrument{};
+        for (int16_t r = m_db.RecFrstRead(ldb::LDB_INSTRUMENT, 0, &instrument, s); r == 0;
+             r = m_db.RecNextRead(0, &instrument, s))
+            instruments.push_back(instrument);
+        if (m_db.Initialize(0, s) != 0)
+            return;
+        for (const ldb_instrument_info& kept : instruments)
+            if (m_db.FillNew(ldb::LDB_INSTRUMENT, 0, &kept, s) != 0)
+                return;
         all.Commit();
     }
     LdbWriteScope tx(m_db, s, ldb::LDB_ONOFF);

@@ -344,10 +344,24 @@ int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
     if (!lock)
         return -3;
     ldb_security_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    lock.Free();
-    if (r != 0)
+    int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
+    if (r != 0) {
+        lock.Free();
         return -2;
+    }
+    // Only lending orders and trades ask, and a lending market lists the capital market's
+    // symbols and series too: the capital market's record would give the order a contract of
+    // the wrong market, which nothing could find again. The lending record is taken when there
+    // is one.
+    constexpr int32_t kFirstLendingToken = 150001;
+    ldb_security_info next{};
+    while (rec.token < kFirstLendingToken && m_db.KeyNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &next, s) == 0 &&
+           std::strncmp(next.symbol, key.symbol, sizeof key.symbol) == 0 &&
+           std::strncmp(next.series, key.series, sizeof key.series) == 0) {
+        if (next.token >= kFirstLendingToken)
+            rec = next;
+    }
+    lock.Free();
     std::memcpy(instrumentName, rec.instrument_name, sizeof rec.instrument_name);
     instrumentName[sizeof rec.instrument_name - 1] = 0;
     return 0;

@@ -563,8 +563,11 @@ int LogonConversation::SendLdbUpdateRequest()
     uint32_t securityTime = m_bSecStatusFailed ? 0 : storedSecurityTime;
     // Only a database that holds none of the market's securities is put back from its backup
     // (or initialised when that fails): a failed status step just asks the host for every
-    // security, it must not cost the client masters kept in the common database.
-    if (storedSecurityTime == 0 && !CUtilRestore::CommonDBRestored()) {
+    // security, it must not cost the client masters kept in the common database. Nor may the
+    // second market's first logon: the common database already holds the other market's
+    // securities then, and putting back or emptying it would lose them; the host sends this
+    // market's in full all the same.
+    if (storedSecurityTime == 0 && !CUtilRestore::CommonDBRestored() && db->SecurityExists() != 0) {
         const int32_t restored = CUtilRestore::RestoreCommonDBFromBackup(m_nMarket);
         if (restored == 0) {
             securityTime = db->GetSecUpdateTime(m_nMarket);

@@ -21,7 +21,10 @@
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
+#include <QAbstractScrollArea>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -178,6 +181,58 @@ void CMarketWatch::resizeEvent(QResizeEvent* e)
     CMDIChildView::resizeEvent(e);
     if (m_pGrid)
         m_pGrid->setGeometry(rect());
+    WatchFrameTop();
+}
+
+// Frame placements come in screen coordinates (the stored layout, a theme, the default place),
+// and one taken on a screen whose main frame had a shorter toolbar and menu would put the
+// frame's top above the MDI client, under the toolbar, where the column headings could not be
+// seen or reached: a frame placed so is brought down to the client's top, its bottom kept.
+void CMarketWatch::WatchFrameTop()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame || frame == m_pWatchedFrame)
+        return;
+    if (m_pWatchedFrame)
+        m_pWatchedFrame->removeEventFilter(this);
+    m_pWatchedFrame = frame;
+    frame->installEventFilter(this);
+    connect(frame, &QObject::destroyed, this, [this, frame] {
+        if (m_pWatchedFrame == frame)
+            m_pWatchedFrame = nullptr;
+    });
+    KeepFrameTopInClient();
+}
+
+bool CMarketWatch::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pWatchedFrame && !m_bFrameTopPending &&
+        (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+        // After the frame's own handling: a placement moves and resizes in more than one step.
+        m_bFrameTopPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bFrameTopPending = false;
+            KeepFrameTopInClient();
+        });
+    }
+    return CMDIChildView::eventFilter(watched, e);
+}
+
+void CMarketWatch::KeepFrameTopInClient()
+{
+    CMDIChild* frame = GetParentFrame();
+    QWidget* client = frame ? frame->parentWidget() : nullptr;
+    if (!client || frame != m_pWatchedFrame || frame->isHidden() || frame->isMinimized() || frame->isMaximized())
+        return;
+    // An MDI client that scrolls shows a frame above its top by scrolling to it.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(client->parentWidget());
+        area && area->verticalScrollBar() && area->verticalScrollBar()->isVisible())
+        return;
+    const QRect g = frame->geometry();
+    if (g.top() >= 0)
+        return;
+    const int height = std::max(frame->minimumHeight(), g.bottom() + 1);
+    frame->setGeometry(QRect(g.left(), 0, g.width(), height));
 }
 
 void CMarketWatch::focusInEvent(QFocusEvent* e)
@@ -218,6 +273,11 @@ void CMarketWatch::InitGrid()
     }
     if (CGEdit* instrument = Editor(col::Instrument))
         instrument->SetListOnly(1);
+    // Every key of the Mkt and Instrument editors reaches the watch, not only Tab, Enter and
+    // Esc: a typed market type or instrument decides at once which editors the row needs.
+    for (int c : {col::Mkt, col::Instrument})
+        if (CGEdit* e = Editor(c))
+            e->SetKeyNotifyTag(kGridId);
     if (CGEdit* symbol = Editor(col::Symbol))
         symbol->setMaxLength(10);
     if (CGEdit* series = Editor(col::Series))
@@ -401,17 +461,32 @@ bool CMarketWatch::LookupSecurity(const MWSECURITYKEY& key, ldb_security_info* o
     k.contract_qualifier = key.caLevel;
     ldb_security_info sec{};
     // A key without a date also finds a lending security stored without a maturity date.
-    const auto find = [&] { return db->IsValidUndatedSecurity(k, &sec) == 0; };
-    if (!find()) {
+    if (db->IsValidUndatedSecurity(k, &sec) != 0) {
         // A security master loaded before any instrument record came stores no instrument
-        // name: the default instrument of a market then stands for the empty name, for that
-        // market's securities only.
+        // name, so a symbol and series listed on both markets is stored twice under the empty
+        // name, told apart only by the date. The default instrument of a market then stands for
+        // the empty name, and only a record of that market answers: the lending one by its
+        // settlement date, or by 0 when the key names none (no maturity date).
         const QString typed = Latin(key.instrument, sizeof key.instrument);
         const bool zora = typed == QLatin1String("ZORINS");
         if (typed != QLatin1String("EQUITY") && !zora)
             return false;
         std::memset(k.instrument_name, 0, sizeof k.instrument_name);
-        if (!find() || sec.instrument_name[0] != 0 || CMwPriceRules::IsZoraToken(sec.token) != zora)
+        std::vector<i32> dates{k.expiry_date};
+        if (zora && k.expiry_date == -1)
+            dates = {0, -1};
+        bool found = false;
+        for (const i32 date : dates) {
+            k.expiry_date = date;
+            ldb_security_info candidate{};
+            if (db->IsValidSecurity(k, &candidate) == 0 && candidate.instrument_name[0] == 0 &&
+                CMwPriceRules::IsZoraToken(candidate.token) == zora) {
+                sec = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
             return false;
     }
     if (out)

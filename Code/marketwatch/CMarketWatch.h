@@ -236,8 +236,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Keeps the frame's top edge, and with it the column headings, inside the MDI client.
+    void WatchFrameTop();
+    void KeepFrameTopInClient();
+    QObject* m_pWatchedFrame = nullptr;
+    bool m_bFrameTopPending = false;
     void InitGrid();
     void SetColumnAlignments();
     void SetDefaultColumnWidths();

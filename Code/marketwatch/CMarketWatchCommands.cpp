@@ -555,11 +555,14 @@ void CopyFixed(char* dst, std::size_t width, const char* src, std::size_t srcWid
     std::memcpy(dst, src, std::min(width - 1, strnlen(src, srcWidth)));
 }
 
-// The key of a stored security, as the security list's rows name it.
+// The key of a stored security, as the security list's rows name it. A record stored without an
+// instrument name is keyed by its market's instrument, as a typed row would be: the empty name
+// alone could find the other market's security of the same symbol and series.
 MWSECURITYKEY KeyOfSecurity(const ldb_security_info& sec)
 {
     MWSECURITYKEY key;
-    CopyFixed(key.instrument, sizeof key.instrument, sec.instrument_name, sizeof sec.instrument_name);
+    const QByteArray instrument = CMarketWatch::InstrumentNameOf(sec).toLatin1();
+    CopyFixed(key.instrument, sizeof key.instrument, instrument.constData(), std::size_t(instrument.size()));
     CopyFixed(key.symbol, sizeof key.symbol, sec.symbol, sizeof sec.symbol);
     CopyFixed(key.series, sizeof key.series, sec.series, sizeof sec.series);
     key.settlementDate = sec.expiry_date;

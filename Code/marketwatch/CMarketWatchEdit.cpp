@@ -25,12 +25,13 @@ constexpr int kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkEnd = 35, kVkHome =
               kVkInsert = 45, kVkDelete = 46, kVkApps = 93, kVkMultiply = 106;
 
 // Instruments the terminal knows even before an instrument master reached the database: the
-// default instrument of each market, as the security master names it.
+// default instrument of each market with the code the security download gives it. The lending
+// market's must keep a code from 51, or its rows could never be given their settlement date.
 struct KnownInstrument {
     const char* name;
     int code;
 };
-constexpr KnownInstrument kDefaultInstruments[] = {{"EQUITY", 0}, {"ZORINS", 0}};
+constexpr KnownInstrument kDefaultInstruments[] = {{"EQUITY", 1}, {"ZORINS", 51}};
 
 QString DefaultInstrument()
 {
@@ -190,7 +191,7 @@ void CMarketWatch::FillInstrumentList(int flags)
         }
     }
     for (const KnownInstrument& k : kDefaultInstruments)
-        if (!names.contains(QLatin1String(k.name)) && (flags & 2))
+        if (!names.contains(QLatin1String(k.name)) && (flags & (k.code >= 51 ? 4 : 2)))
             names << QLatin1String(k.name);
     for (int i = 0; i < names.size(); ++i)
         editor->AddListItem(names[i], UINT(i + 1));

@@ -57,6 +57,7 @@ struct ThreadCtx {
 struct WinEntry {
     KzWindow* wnd;
     std::shared_ptr<ThreadCtx> ctx;
+    kz::PostedDropFn drop = nullptr;
 };
 
 std::mutex g_mutex;
@@ -84,6 +85,8 @@ bool isBlockMessage(UINT message)
 
 void dropMessage(const kz::Msg& msg)
 {
+    if (msg.drop)
+        msg.drop(msg);
     // The receiver owns a data block once it is posted; with no receiver left nobody else will free it.
     if (msg.lParam && isBlockMessage(msg.message)) {
         auto block = reinterpret_cast<HGLOBAL>(msg.lParam);
@@ -393,8 +396,17 @@ bool KzWindow::CreateEndpoint(const QString& name, int controlId)
     m_dwThreadId = ctx->id;
     m_nControlId = controlId;
     m_strName = name;
-    g_windows[reinterpret_cast<std::uintptr_t>(m_hWnd)] = WinEntry{this, ctx};
+    g_windows[reinterpret_cast<std::uintptr_t>(m_hWnd)] = WinEntry{this, ctx, m_drop};
     return true;
+}
+
+void KzWindow::SetPostedDrop(kz::PostedDropFn drop)
+{
+    std::lock_guard lk(g_mutex);
+    m_drop = drop;
+    if (m_hWnd)
+        if (auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(m_hWnd)); it != g_windows.end())
+            it->second.drop = drop;
 }
 
 void KzWindow::DestroyWindow()
@@ -469,7 +481,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     WinEntry e;
     if (!hwnd || !lookup(hwnd, &e))
         return FALSE;
-    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam}) ? TRUE : FALSE;
+    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}) ? TRUE : FALSE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -13,11 +13,17 @@
 
 namespace kz {
 
+struct Msg;
+// Frees what an undelivered posted message owns beyond a registered data block (see
+// KzWindow::SetPostedDrop).
+using PostedDropFn = void (*)(const Msg&);
+
 struct Msg {
     HWND hwnd = nullptr;
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    PostedDropFn drop = nullptr;
 };
 
 } // namespace kz
@@ -52,8 +58,14 @@ public:
     // The handler of every message that reaches this window.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // A window whose posted messages own more than a registered data block (a heap record in
+    // wParam, say) names how to free it: posts still queued when the window or its thread ends
+    // are handed to `drop` before the data block is freed. Takes effect for posts made after it.
+    void SetPostedDrop(kz::PostedDropFn drop);
+
 private:
     friend struct KzWindowAccess;
+    kz::PostedDropFn m_drop = nullptr;
     HWND m_hWnd = nullptr;
     DWORD m_dwThreadId = 0;
     int m_nControlId = 0;

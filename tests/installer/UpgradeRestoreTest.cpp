@@ -1,7 +1,9 @@
 // An upgrade end to end: a terminal's databases on the drive, the Installer's backup and new
-// folder tree, and the terminal's restore that brings the clients and the user's own
-// portfolios back into its new databases.
+// folder tree with the medium's instrument master, and the terminal's restore that brings the
+// clients and the user's own portfolios back into its new databases.
 #include "InstallerFixture.h"
+
+#include "DemoLayout.h"
 
 #include "localdb/CRDMDB.h"
 #include "localdb/CUtilRestore.h"
@@ -103,6 +105,10 @@ TEST_F(UpgradeRestore, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade
         Insert(t, ldb::LDB_PORTFOLIO, &own);
     });
 
+    // The medium carries the exchange's instrument master.
+    QString error;
+    ASSERT_TRUE(testhost::layout::LayOutDemoDatabases(Medium(), &error)) << error.toStdString();
+
     Dialog();
     SelectDrive('d');
     Click(CInstallerDlg::IDC_INSTALL);
@@ -134,6 +140,21 @@ TEST_F(UpgradeRestore, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade
     const auto portfolios = Rows<ldb_portf_info>(m_db.GetDBSlot(1)->task, ldb::LDB_PORTFOLIO);
     ASSERT_EQ(portfolios.size(), 1u);
     EXPECT_STREQ(portfolios[0].name, "MINE");
+    // The new common database is the medium's: the instrument master is there beside the
+    // clients taken back.
+    ldb_instrument_info lending{};
+    ASSERT_EQ(m_db.GetInstrumentInfo(int16_t(51), &lending), 0);
+    EXPECT_STREQ(lending.instrument_name, "ZORINS");
+    // An instrument table lost later comes back from the backup the medium laid out.
+    for (const auto& i : testhost::layout::DemoInstruments())
+        ASSERT_EQ(m_db.UpdtInstrLDB(i.id, 0, nullptr, nullptr, 1), 0);
+    ASSERT_NE(m_db.InstrumentExists(), 0);
+    m_boxes->clear();
+    CUtilRestore::RestoreMissingRecords(1);
+    EXPECT_FALSE(Shown(QStringLiteral("No Instrument in Database")));
+    ldb_instrument_info equity{};
+    ASSERT_EQ(m_db.GetInstrumentInfo(int16_t(1), &equity), 0);
+    EXPECT_STREQ(equity.instrument_name, "EQUITY");
     // Each saved file is taken once.
     EXPECT_FALSE(QFileInfo::exists(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ZORA/User202")));
     EXPECT_FALSE(QFileInfo::exists(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ldbclientinfo.db")));

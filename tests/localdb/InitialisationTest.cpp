@@ -126,6 +126,34 @@ TEST_F(LdbTest, InitialiseFilesClearsMarketPicturesOnlyOnce)
     EXPECT_EQ(CountRows(com, ldb::LDB_MARKET_INFO), 1);
 }
 
+TEST_F(LdbTest, InitialiseDBEmptiesWhatTheHostSendsAgainButKeepsTheInstrumentMaster)
+{
+    auto* com = db.GetDBSlot(-1)->task;
+    ASSERT_EQ(db.UpdtInstrLDB(1, 7, "EQUITY", "Equity shares", 0), 0);
+    ASSERT_EQ(db.UpdtInstrLDB(51, 8, "ZORINS", "Securities lending", 0), 0);
+    ldb_security_info sec{};
+    sec.token = 150001;
+    SET_TEXT(sec.symbol, "ZDEMO00001");
+    ASSERT_EQ(db.UpdtSecInLDB(sec, 0), 0);
+    ldb_market_info pic{};
+    pic.token = 150001;
+    ASSERT_EQ(com->FillNew(ldb::LDB_MARKET_INFO, &pic), 0);
+
+    db.InitialiseDB(1, 1);
+    EXPECT_EQ(CountRows(com, ldb::LDB_SECURITY), 0);
+    EXPECT_EQ(CountRows(com, ldb::LDB_MARKET_INFO), 0);
+    // Nothing from the host would bring the instruments back: they stay, whole and findable.
+    ldb_instrument_info zora{};
+    ASSERT_EQ(db.GetInstrumentInfo(int16_t(51), &zora), 0);
+    EXPECT_STREQ(zora.instrument_name, "ZORINS");
+    EXPECT_STREQ(zora.description, "Securities lending");
+    EXPECT_EQ(zora.update_time, 8u);
+    ldb_instrument_info equity{};
+    ASSERT_EQ(db.GetInstrumentInfo("EQUITY", &equity), 0);
+    EXPECT_EQ(equity.instrument_id, 1);
+    EXPECT_EQ(CountRows(com, ldb::LDB_INSTRUMENT), 2);
+}
+
 TEST_F(LdbTest, InitialiseIndexDBResetsValuesButKeepsNameAndTime)
 {
     ldb_index_info rec{};

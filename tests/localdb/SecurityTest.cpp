@@ -116,6 +116,36 @@ TEST_F(LdbTest, LendingLineWithMarketZeroHasNoExpiryAndBlankRecallRepay)
     EXPECT_EQ(z.repay_allowed, '0');
 }
 
+// A lending market lists the capital market's symbols and series: a lending order's contract is
+// the lending record's, whichever of the two was stored first.
+TEST_F(LdbTest, InstrumentOfASymbolListedOnBothMarketsIsTheLendingOnes)
+{
+    CMSecurityEntry e;
+    ParseSecurityMasterLine(CmLine("101", "0", "ABC LTD"), e, CMSecurityEntry::kFields);
+    ldb_security_info cm{};
+    db.LoadDBObjectSecurity(&cm, &e, 0);
+    ldb_security_info lending = cm;
+    lending.token = 150101;
+    SET_TEXT(lending.instrument_name, "ZORINS");
+    ldb_security_info other = cm;
+    other.token = 103;
+    SET_TEXT(other.symbol, "ONLYCM");
+    ASSERT_EQ(db.UpdtSecInLDB(cm, 0), 0);
+    ASSERT_EQ(db.UpdtSecInLDB(other, 0), 0);
+    ASSERT_EQ(db.UpdtSecInLDB(lending, 0), 0);
+
+    ldb_symbol_series_key ss{};
+    SET_TEXT(ss.symbol, "ABC");
+    SET_TEXT(ss.series, "EQ");
+    char instrument[8] = "unset";
+    ASSERT_EQ(db.GetInstrument(ss, instrument), 0);
+    EXPECT_STREQ(instrument, "ZORINS");
+    // A symbol only the capital market lists keeps its own instrument.
+    SET_TEXT(ss.symbol, "ONLYCM");
+    ASSERT_EQ(db.GetInstrument(ss, instrument), 0);
+    EXPECT_STREQ(instrument, "EQUITY");
+}
+
 TEST_F(LdbTest, StoredSecurityIsFoundByEachKey)
 {
     CMSecurityEntry e;

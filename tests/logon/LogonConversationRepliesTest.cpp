@@ -150,6 +150,23 @@ TEST_P(ConvReplies, SystemInfoReplyFillsTheSessionAndStartsTheUpdate)
     EXPECT_EQ(RequestCodes(market), std::vector<int16_t>{7300});
 }
 
+// The second market's first logon finds the other market's securities in the common database:
+// it asks the host for all of its own and keeps the other market's.
+TEST_P(ConvReplies, FirstLogonOfTheSecondMarketKeepsTheOtherMarketsSecurities)
+{
+    const int32_t other = market == 0 ? 150100 : 100;
+    AddSecurity(other, "OTHER");
+    ASSERT_EQ(Handle(HostSignOnReply()), 1);
+    ClearRequests(market);
+    ASSERT_EQ(Handle(SystemInfoReply(' ', {1, 1, 1, 1})), 1);
+    const Bytes request = LastRequest(market);
+    ASSERT_GE(request.size(), 46u);
+    ASSERT_EQ(hostmsg::GetTransactionCode(request.data()), 7300);
+    EXPECT_EQ(hostmsg::ByteReader(request.data(), request.size()).U32(38), 0u) << "every security of this market";
+    ASSERT_TRUE(Security(other).has_value()) << "the other market's security is gone";
+    EXPECT_STREQ(Security(other)->symbol, "OTHER");
+}
+
 TEST_P(ConvReplies, StreamByteAndFlagsOfTheSystemInformation)
 {
     SeedSecurities();

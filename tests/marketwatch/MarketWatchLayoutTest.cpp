@@ -22,11 +22,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMdiArea>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -317,4 +319,65 @@ TEST_F(MarketWatchLayoutTest, ClosingAPaneSavesTheLayoutAsTheUsersModifiedTheme)
     EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 1);
     EXPECT_EQ(gApp.m_strCurrentTheme, QStringLiteral("KovaZora Standard (Modified)"));
     kz::Paths::setDriveRoot(u'Q', QString());
+}
+
+// Frame places are screen positions. Where the main frame's title, menu and toolbar take more
+// height than the place assumed, the frame would start above the MDI client, its column
+// headings cut off under the toolbar: the whole heading row stays inside the client instead.
+TEST_F(MarketWatchLayoutTest, ColumnHeadingsStayWholeInsideTheClientWhereverTheFrameIsPlaced)
+{
+    RecordingWindow fileHandler("market watch file handler");
+    gApp.RegisterWindow(WindowType::MktWatchDBHandler, &fileHandler);
+    // The client starts 150 pixels down the screen, below a tall menu and toolbar.
+    m_area.move(0, 150);
+    QApplication::processEvents();
+
+    struct Placer {
+        const char* name;
+        std::function<void(CMDIChild*)> place;
+    } placers[] = {
+        {"the stored default layout",
+         [](CMDIChild* f) {
+             CAppRegistry(gApp).WriteUserSettingValue(QString::fromLatin1(kz::reg::kMWContainer), QString());
+             auto* w = dynamic_cast<CMarketWatch*>(f->GetCurrentView());
+             ASSERT_EQ(w->LoadSettings(), 1);
+         }},
+        {"the frame's default place", [](CMDIChild* f) { f->RestorePlacement(nullptr, 0); }},
+        {"a move above the client",
+         [](CMDIChild* f) {
+             const QPoint top = f->parentWidget()->mapToGlobal(QPoint(0, 0));
+             f->MoveWindowScreen(QRect(top + QPoint(5, -40), QSize(500, 300)));
+         }},
+    };
+    CMDIChild* frame = CAppFactory().CreateMarketWatchWindow(TRUE);
+    ASSERT_NE(frame, nullptr);
+    auto* w = dynamic_cast<CMarketWatch*>(frame->GetCurrentView());
+    ASSERT_NE(w, nullptr);
+    QWidget* client = frame->parentWidget();
+    ASSERT_NE(client, nullptr);
+    for (const Placer& p : placers) {
+        p.place(frame);
+        const QRect asked = frame->geometry();
+        ASSERT_LT(asked.top(), 0) << p.name << ": the case needs a place above the client";
+        PumpAll();
+        QApplication::processEvents();
+
+        const QHeaderView* header = w->GetGrid()->GetHeaderCtrl();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(header->isVisible());
+        const QRect shown(header->mapToGlobal(QPoint(0, 0)), header->size());
+        const QRect visible(client->mapToGlobal(QPoint(0, 0)), client->size());
+        EXPECT_GT(shown.height(), 0) << p.name;
+        EXPECT_GE(shown.top(), visible.top()) << p.name;
+        EXPECT_LE(shown.bottom(), visible.bottom()) << p.name;
+        EXPECT_EQ(frame->geometry().top(), 0) << p.name;
+        EXPECT_EQ(frame->geometry().bottom(), asked.bottom()) << p.name << ": the bottom stays";
+    }
+    // A frame placed inside the client stays where it was put.
+    frame->MoveWindowScreen(QRect(client->mapToGlobal(QPoint(7, 30)), QSize(500, 300)));
+    const QRect inside = frame->geometry();
+    PumpAll();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->geometry(), inside);
+    gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &fileHandler);
 }

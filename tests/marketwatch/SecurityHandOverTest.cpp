@@ -107,12 +107,18 @@ protected:
         return *m_watch;
     }
 
+    // The demo exchange's lending securities settle on 25DEC2027 (host seconds).
+    static constexpr int32_t kDemoSettlement = 1514160000;
+
+    // A lending security's key names its settlement date, as the row edit takes it.
     static MWSECURITYKEY Key(const char* instrument, const char* symbol, const char* series)
     {
         MWSECURITYKEY k;
         std::strncpy(k.instrument, instrument, sizeof k.instrument - 1);
         std::strncpy(k.symbol, symbol, sizeof k.symbol - 1);
         std::strncpy(k.series, series, sizeof k.series - 1);
+        if (std::strcmp(instrument, "ZORINS") == 0)
+            k.settlementDate = kDemoSettlement;
         return k;
     }
 
@@ -148,11 +154,11 @@ protected:
 
 } // namespace
 
-TEST_F(SecurityHandOverTest, DemoLendingSecurityWithoutMaturityDateGoesIntoARow)
+TEST_F(SecurityHandOverTest, DemoLendingSecurityGoesIntoARowByItsSettlementDate)
 {
     ldb_security_info stored{};
     ASSERT_EQ(m_db.GetSecurityInfo(150002, &stored), 0);
-    EXPECT_EQ(+stored.expiry_date, 0) << "the demo exchange sends no maturity date";
+    EXPECT_EQ(+stored.expiry_date, kDemoSettlement) << "the demo exchange's maturity date";
 
     CMarketWatch& w = Open();
     EXPECT_EQ(w.AddSecurity(Key("ZORINS", "ZDEMO00002", "SL"), 0, 1, 0, 1, 0, 1), 0);
@@ -225,7 +231,7 @@ TEST_F(SecurityHandOverTest, FocusRecordMakesTheSecuritysRowCurrentAndAddsNothin
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.letter) + " " + c.symbol);
         w.GetGrid()->SetCurrentRow(0, 1);
-        const auto record = TextRecord(c.letter, "ZORINS", c.symbol, "SL", "");
+        const auto record = TextRecord(c.letter, "ZORINS", c.symbol, "SL", "25DEC2027");
         HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(record.size()));
         std::memcpy(kz::GlobalLock(block), record.data(), record.size());
         kz::GlobalUnlock(block);
@@ -235,6 +241,6 @@ TEST_F(SecurityHandOverTest, FocusRecordMakesTheSecuritysRowCurrentAndAddsNothin
     }
     EXPECT_EQ(w.GetRowToken(1), 0u);
     // A record shorter than its layout is refused unread.
-    const auto record = TextRecord("N", "ZORINS", "ZDEMO00002", "SL", "");
+    const auto record = TextRecord("N", "ZORINS", "ZDEMO00002", "SL", "25DEC2027");
     EXPECT_EQ(w.FocusSecurityRow(record.data(), record.size() - 1), -1);
 }

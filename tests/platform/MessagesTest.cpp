@@ -104,6 +104,27 @@ TEST(Messages, BlockQueuedForWindowThatDiesIsFreed)
     EXPECT_EQ(kz::LiveBlockCount(), before);
 }
 
+// A window whose posts carry a heap record beside the block frees both when it dies with them queued.
+TEST(Messages, RecordOfAPostQueuedForWindowThatDiesGoesToItsDrop)
+{
+    kz::RegisterBlockMessage(WM_TEST_BLOCK);
+    static int dropped;
+    dropped = 0;
+    const long long before = kz::LiveBlockCount();
+    auto r = std::make_unique<Recorder>();
+    r->SetPostedDrop([](const kz::Msg& m) {
+        delete reinterpret_cast<int*>(m.wParam);
+        ++dropped;
+    });
+    r->CreateEndpoint();
+    HGLOBAL b = kz::GlobalAlloc(16);
+    ASSERT_TRUE(r->PostMessage(WM_TEST_BLOCK, reinterpret_cast<WPARAM>(new int(7)), reinterpret_cast<LPARAM>(b)));
+    r.reset();
+    kz::PumpMessages();
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+}
+
 TEST(Messages, PostQueueLimitRefusesFurtherPosts)
 {
     Recorder r;

@@ -39,6 +39,8 @@ void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
     TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), w, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
     TypeField(world.User(), w, CComInquiryWnd::FSeries, QStringLiteral("SL"));
+    // The demo's lending contracts settle on 25DEC2027.
+    TypeField(world.User(), w, CComInquiryWnd::FSettlement, QStringLiteral("25DEC2027"));
     world.User().Press(Qt::Key_Return);
 }
 
@@ -78,8 +80,6 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
-    ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
 
     CActivityLogInq* w = PressF7(world);
     ASSERT_NE(w, nullptr);

@@ -86,7 +86,6 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world)) << Screen(world);
-    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // Shift+F11 opens the auction inquiry on its criteria.
     StoryWorld::FirstMarketWatch()->setFocus();

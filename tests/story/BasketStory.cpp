@@ -85,16 +85,6 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
 
     const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would, and the security names it. The demo's lending security carries no
-    // settlement date, which the order file writes as -1.
-    ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
-        [&](ldb_security_info& s) {
-            s.expiry_date = -1;
-        },
-        &security));
-
     // Shift+F9 opens the sheet; its window is worker 2's, registered for the host's replies.
     Watch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
@@ -127,6 +117,8 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     };
     typeInto(1040, QStringLiteral("ZDEMO00001"));
     typeInto(1041, QStringLiteral("SL"));
+    // The demo's lending contracts settle on 25DEC2027.
+    typeInto(1042, QStringLiteral("25DEC2027"));
     typeInto(1119, QStringLiteral("50"));
     typeInto(1121, QStringLiteral("100.25"));
     QComboBox* proCli = Item<QComboBox>(edit, 1132);

@@ -12,7 +12,6 @@
 #include "depth/CMBP.h"
 #include "depth/CMktInq.h"
 #include "inquiries/CComInquiryWnd.h"
-#include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
 #include "session/CAppSession.h"
@@ -123,7 +122,6 @@ TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // F6 opens the common inquiry window for market by price.
     PressOnTheWatch(world.User(), Qt::Key_F6);
@@ -167,7 +165,6 @@ TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->setFocus();
@@ -206,7 +203,6 @@ TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
-    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
 
     // F5 opens the common inquiry window for market by order; "O" asks for the odd-lot book.
     PressOnTheWatch(world.User(), Qt::Key_F5);
@@ -250,19 +246,6 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     ASSERT_TRUE(LogOn(world, 1)) << Screen(world);
 
-    // The demo exchange sends no instrument master: the lending instrument goes in as its
-    // download would, and the first lending security names it and settles on a known day.
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0), 0);
-    ldb_security_info security{};
-    ASSERT_EQ(db->GetSecurityAssetToken(150001, &security), 0);
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    uint16_t date[3] = {}, time[3] = {};
-    security.expiry_date = int32_t(UtilTime::ParseHostDateTime(date, "15JAN2027", time, nullptr));
-    ASSERT_GT(security.expiry_date, 0);
-    ASSERT_EQ(db->UpdtSecInLDB(security, 0), 0);
-
     // F11 opens the common inquiry window for the market inquiry.
     PressOnTheWatch(world.User(), Qt::Key_F11);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketInquiry) != nullptr; }, kStepMs))
@@ -271,7 +254,7 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
     TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
     TypeInto(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("SL"));
-    TypeInto(world.User(), inquiry, CComInquiryWnd::FSettlement, QStringLiteral("15JAN2027"));
+    TypeInto(world.User(), inquiry, CComInquiryWnd::FSettlement, QStringLiteral("25DEC2027"));
     world.User().Press(Qt::Key_Return);
 
     // The exchange answers 1000 with the demo quote: last price 100.25, open 100.10.

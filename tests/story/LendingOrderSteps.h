@@ -1,6 +1,7 @@
 #pragma once
 // A dealer's lending order entered through the real program and confirmed by the exchange: the
 // first step of the stories that then look the order up in the inquiry windows.
+#include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -30,23 +31,11 @@ inline ldb_order_info StoredLendingOrder(double orderNo)
 inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int stepMs)
 {
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, stepMs))
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), stepMs))
         << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
-        world.User().Type(QStringLiteral("ZORINS"));
-        world.User().Press(Qt::Key_Tab);
-    }
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
-    world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, stepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would.
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
+        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
+        << world.User().Transcript().toStdString();
 
     watch->setFocus();
     world.User().Press(Qt::Key_F1);

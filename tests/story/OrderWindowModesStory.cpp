@@ -72,10 +72,9 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
            user.Transcript().toStdString();
 }
 
-// Starts the exchange and the terminal, logs the user on to the lending market and puts in the
-// lending instrument and the security the orders are for, as their downloads would (the demo
-// exchange sends no instrument master). `noSettlementDate` stores the security with expiry -1.
-void LogOnForOrders(StoryWorld& world, const QString& user, const QString& password, bool noSettlementDate = false)
+// Starts the exchange and the terminal and logs the user on to the lending market: the
+// instruments are the installation's, the security the orders are for the logon's update's.
+void LogOnForOrders(StoryWorld& world, const QString& user, const QString& password)
 {
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
@@ -83,19 +82,6 @@ void LogOnForOrders(StoryWorld& world, const QString& user, const QString& passw
     world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
     const QString desk = world.LogOnToDesk(user, QStringLiteral("DEMO1"), password, kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument(
-        [&](ldb_security_info& s) {
-            if (noSettlementDate) {
-                s.expiry_date = -1;
-                // Open in every book, as the host's security status would say.
-                for (auto& m : s.market) {
-                    m.eligibility = '1';
-                    m.status = 2;
-                }
-            }
-        },
-        &security));
     // The order-entry defaults ask for the confirmation key.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
@@ -113,7 +99,8 @@ COrderWindow* OpenWithKey(StoryWorld& world, int key, Qt::KeyboardModifiers modi
     return FirstOrderWindow();
 }
 
-// The borrow order of 50 at 100.25 for CLIENT1 that the host's book holds, as it was entered.
+// The borrow order of 50 at 100.25 for CLIENT1 of the demo's first lending contract (settling
+// on 25DEC2027) that the host's book holds, as it was entered.
 testhost::Bytes BookedOrder()
 {
     ORDER_RECORD r{};
@@ -121,7 +108,7 @@ testhost::Bytes BookedOrder()
     std::snprintf(r.szInstrument, sizeof r.szInstrument, "%s", "ZORINS");
     std::snprintf(r.szSymbol, sizeof r.szSymbol, "%s", "ZDEMO00001");
     std::snprintf(r.szSeries, sizeof r.szSeries, "%s", "SL");
-    std::snprintf(r.szExpiryDate, sizeof r.szExpiryDate, "%s", "DDMMMYYYY");
+    std::snprintf(r.szExpiryDate, sizeof r.szExpiryDate, "%s", "25DEC2027");
     std::snprintf(r.szStrikePrice, sizeof r.szStrikePrice, "%s", "-1");
     std::snprintf(r.szOptionType, sizeof r.szOptionType, "%s", "XX");
     std::snprintf(r.szQuantity, sizeof r.szQuantity, "%s", "50");
@@ -272,10 +259,7 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
-    // The quick cancellation of one security looks it up with settlement date -1, while the
-    // host's lending securities carry 0: the security is stored with -1 here. (Once both look
-    // the security up alike, the last argument goes.)
-    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"), true);
+    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"));
     if (HasFatalFailure())
         return;
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
@@ -301,6 +285,11 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
         << "focus in field " << FocusedField(w);
     TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
+    // The contract's settlement date, where the window asks for one.
+    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
+        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
+        TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
+    }
 
     // The first keypad Enter asks how many orders match; the count waits for the confirmation.
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -379,6 +368,11 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
     world.User().Press(Qt::Key_Tab);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs));
     TypeInto(world.User(), w, COrderWindow::fParticipant, QStringLiteral("PART0001"));
+    // The contract's settlement date, where the window asks for one.
+    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
+        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
+        TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
+    }
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     int code = 0;
     ASSERT_TRUE(ScriptedUser::WaitUntil(

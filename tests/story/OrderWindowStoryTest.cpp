@@ -3,6 +3,7 @@
 // alert-quantity question is answered in its real box, the right Ctrl key confirms, and the
 // demo exchange receives the exact request while the window says the order is complete.
 #include "StoryWorld.h"
+#include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
 
 #include "OrderReplies.h"
@@ -46,38 +47,17 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     // The trader types the demo exchange's first lending security into the first row: F4, the
     // instrument (the row offers none while the instruments of both markets are known), symbol,
-    // series, Enter. The security has no maturity date: its record holds 0 where the row asks
-    // for no date.
+    // series, the settlement date when the row asks for it, Enter. The instrument master is the
+    // one the installation laid out; the security is the one the logon's update brought.
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs))
         << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
-        world.User().Type(QStringLiteral("ZORINS"));
-        world.User().Press(Qt::Key_Tab);
-    }
-    world.User().Type(QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("SL"));
-    world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << [&] {
-               QStringList cells;
-               for (int c = mw::col::Mkt; c <= mw::col::UpdateIndicator; ++c)
-                   cells << watch->GetGrid()->GetCellText(0, c) + QLatin1Char('/') +
-                                (watch->Editor(c) ? watch->Editor(c)->text() : QString());
-               return cells.join(QLatin1Char(' ')).toStdString();
-           }()
-        << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
+        << world.User().Transcript().toStdString();
     EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(watch->GetRowMessage(0), QString());
 
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would, and the security the order is for names it, as it would had the
-    // instrument come first.
-    ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument({}, &security));
     // The order-entry defaults ask for the confirmation key and for the client account check.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
@@ -97,7 +77,8 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // Quantity, price, account and participant, moving on with Tab.
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
     w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
+    // Above 0.5% of the demo security's issued capital: the alert quantity box asks first.
+    world.User().Type(QStringLiteral("60000"));
     world.User().Press(Qt::Key_Tab);
     w->Edit(COrderWindow::fPrice)->selectAll();
     world.User().Type(QStringLiteral("100.25"));
@@ -133,7 +114,7 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     EXPECT_EQ(req.symbol, "ZDEMO00001");
     EXPECT_EQ(req.series, "SL");
     EXPECT_EQ(req.buySell, 1);
-    EXPECT_EQ(req.volume, 50);
+    EXPECT_EQ(req.volume, 60000);
     EXPECT_EQ(req.price, 10025);
     EXPECT_EQ(req.account, "CLIENT1");
     EXPECT_EQ(req.participant, "PART0001");
@@ -173,20 +154,20 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return current().state == 1 && rowsWith("CONFIRMED") == 1; }, kStepMs))
         << "order state " << current().state << "; message window:\n"
         << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(current().qty_remaining, 50);
+    EXPECT_EQ(current().qty_remaining, 60000);
     testhost::orders::TradeFill part;
     part.tradeNumber = 801;
-    part.quantity = 20;
+    part.quantity = 20000;
     part.price = 10025;
-    part.remainingAfter = 30;
+    part.remainingAfter = 40000;
     world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), part));
     EXPECT_TRUE(ScriptedUser::WaitUntil(
-        [&] { return current().state == 3 && current().qty_remaining == 30 && rowsWith("TRD 801") == 1; }, kStepMs))
+        [&] { return current().state == 3 && current().qty_remaining == 40000 && rowsWith("TRD 801") == 1; }, kStepMs))
         << "order state " << current().state << ", remaining " << current().qty_remaining << "; message window:\n"
         << StoryWorld::MessageRows().join(QLatin1Char('\n')).toStdString();
     testhost::orders::TradeFill rest = part;
     rest.tradeNumber = 802;
-    rest.quantity = 30;
+    rest.quantity = 40000;
     rest.remainingAfter = 0;
     world.Exchange().Host().SendMessage(1, testhost::orders::TradeMessage(2222, confirmation.data(), confirmation.size(), rest));
 

@@ -38,10 +38,11 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
-    // The demo exchange sends no instrument master: the lending instrument is put in as its
-    // download would, and one lending security names it with a settlement date.
+    // The demo exchange's first lending security, as the logon's update stored it under the
+    // instrument the installation laid out; it settles on 25DEC2027.
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
+    ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
+    ASSERT_STREQ(security.instrument_name, "ZORINS");
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 

@@ -63,8 +63,10 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
+    // The demo exchange's first lending security, as the logon's update stored it.
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
+    ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
+    ASSERT_STREQ(security.instrument_name, "ZORINS");
     const QString symbol = QString::fromLatin1(security.symbol);
     const QString series = QString::fromLatin1(security.series);
 

@@ -129,6 +129,9 @@ void ScriptedUser::Look()
                 box.answer = r.button;
                 break;
             }
+        // A dialog the person knows what to do with is no surprise either.
+        if (!qobject_cast<QMessageBox*>(w) && m_DialogActs.count(w->windowTitle()))
+            box.answer = QStringLiteral("(handled)");
         m_nMostStacked = std::max(m_nMostStacked, box.stacked);
         m_Boxes.push_back(box);
         w->setProperty("kzStoryAnswer", box.answer);

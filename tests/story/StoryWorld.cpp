@@ -1,6 +1,6 @@
 #include "StoryWorld.h"
 
-#include "core/UtilTime.h"
+#include "DemoLayout.h"
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstring>
 
 namespace story {
 
@@ -116,6 +115,12 @@ bool StoryWorld::Start()
     }
     if (!m_bSeedSettings)
         Write(QString::fromLatin1(kz::Paths::kDriveMapKey), QStringLiteral("C"), folder + QStringLiteral("/data"));
+    // The drive's databases as scripts/run.sh lays them out before the terminal's first start.
+    QString error;
+    if (!testhost::layout::LayOutDemoDatabases(folder + QStringLiteral("/data"), &error)) {
+        m_strError = QStringLiteral("the demo's databases could not be laid out: ") + error;
+        return false;
+    }
     return Restart();
 }
 
@@ -214,6 +219,11 @@ void StoryWorld::BackToLogon()
     m_pUser->Press(Qt::Key_L, Qt::ShiftModifier);
 }
 
+bool StoryWorld::StoredSecurity(int32_t token, ldb_security_info* out)
+{
+    return gApp.m_pDB && out && gApp.m_pDB->GetSecurityInfo(token, out) == 0;
+}
+
 QString StoryWorld::AppLog() const
 {
     QFile f(m_Dir.path() + QStringLiteral("/appln.log"));
@@ -239,48 +249,6 @@ QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, cons
     if (!ScriptedUser::WaitUntil([market] { return DeskReady(market); }, timeoutMs))
         return QStringLiteral("the desk never became ready: ") + DescribeScreen() + QLatin1Char('\n') + User().Transcript();
     return QString();
-}
-
-bool StoryWorld::NameLendingInstrument(const std::function<void(ldb_security_info&)>& adjust, ldb_security_info* stored)
-{
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->UpdtInstrLDB(51, 0, "ZORINS", "Securities lending", 0) != 0)
-        return false;
-    ldb_security_info security{};
-    if (db->GetSecurityAssetToken(150001, &security) != 0)
-        return false;
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "ZORINS");
-    if (adjust)
-        adjust(security);
-    if (db->UpdtSecInLDB(security, 0) != 0)
-        return false;
-    if (stored)
-        *stored = security;
-    return true;
-}
-
-bool StoryWorld::NameEquityInstrument()
-{
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->UpdtInstrLDB(1, 0, "EQUITY", "Equities", 0) != 0)
-        return false;
-    ldb_security_info security{};
-    if (db->GetSecurityAssetToken(1, &security) != 0)
-        return false;
-    std::snprintf(security.instrument_name, sizeof security.instrument_name, "%s", "EQUITY");
-    return db->UpdtSecInLDB(security, 0) == 0;
-}
-
-bool StoryWorld::NameLendingBond(const char* settlement, ldb_security_info* stored)
-{
-    return NameLendingInstrument(
-        [settlement](ldb_security_info& s) {
-            uint16_t d[3] = {}, t[3] = {};
-            s.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateTime(d, settlement, t, nullptr));
-            s.strike_price = -1;
-            std::memcpy(s.option_type, "XX", 3);
-        },
-        stored);
 }
 
 } // namespace story

@@ -1,8 +1,10 @@
 #pragma once
 // One run of the real terminal against the demo exchange, in this process: a folder of its
 // own for settings, databases and logs, connection profiles per market pointing at the demo
-// exchange on 127.0.0.1, the terminal started as its entry point starts it, and a scripted
-// user at the keyboard.
+// exchange on 127.0.0.1, the demo's databases laid out on its drive as scripts/run.sh lays them
+// out, the terminal started as its entry point starts it, and a scripted user at the keyboard.
+// Nothing is written into the program's databases by the story: what they hold comes from the
+// layout and from the exchange.
 #include "DemoExchange.h"
 #include "ScriptedUser.h"
 #include "app/Terminal.h"
@@ -63,17 +65,9 @@ public:
     // TypeLogon, then waits for DeskReady of the first market; empty on success, otherwise what
     // the screen and the user's transcript showed.
     QString LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs);
-    // The demo exchange sends no instrument master: puts the lending instrument in as its
-    // download would and names it in the demo's lending security, which `adjust` may change
-    // further before it is stored (and `stored` receives). False when the database refused.
-    static bool NameLendingInstrument(const std::function<void(ldb_security_info&)>& adjust = {},
-                                      ldb_security_info* stored = nullptr);
-    // The demo exchange sends no instrument master: puts the capital market's equity instrument in
-    // as its download would and names it in the first demo security. False when the database refused.
-    static bool NameEquityInstrument();
-    // NameLendingInstrument for a lending bond settling on `settlement` ("25DEC2027"), without
-    // strike or option type, as the order and trade inquiries look a contract up.
-    static bool NameLendingBond(const char* settlement, ldb_security_info* stored);
+    // The security of `token` as the program's common database holds it (read, never written);
+    // false when it is not there.
+    static bool StoredSecurity(int32_t token, ldb_security_info* out);
 
     // Shift+L, as a person presses it on the frame.
     void BackToLogon();

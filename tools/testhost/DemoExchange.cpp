@@ -22,19 +22,6 @@ namespace testhost {
 
 namespace {
 
-// With KZ_DEMO_TICKERS=<milliseconds> the demo sends both markets' trade tickers and the index
-// values at that period (tests that start a demo exchange get none).
-struct DemoTickerRun
-{
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
-std::map<const DemoExchange*, std::unique_ptr<DemoTickerRun>>& DemoTickerRuns()
-{
-    static std::map<const DemoExchange*, std::unique_ptr<DemoTickerRun>> runs;
-    return runs;
-}
-
 constexpr const char* kDemoLines[3] = {"Demo host: market open in five minutes",
                                        "Demo host: message area download test line",
                                        "Demo host: end of the demo messages"};
@@ -133,6 +120,12 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         m_download->SetMessages(m, std::move(area));
         m_logon->ChangeMarket(m, [&](LogonService::MarketSetup& s) {
             s.securities = LogonService::MakeSecurities(m, options.securities, updated);
+            std::vector<uint32_t> tokens;
+            for (size_t i = 0; i < s.securities.size() && int(i) < options.feedSecurities; ++i)
+                tokens.push_back(uint32_t(s.securities[i].token));
+            m_streamTokens.push_back(std::move(tokens));
+            if (m == 1)
+                m_lending = s.securities;
             s.participants = LogonService::MakeParticipants(options.participants, updated);
             s.envelopeEvery = 10;
             s.suoql = {{m == 0 ? "DEMO00001" : "ZDEMO00001", {1000, 5000, 100000, 500000}, 'N'}};
@@ -166,6 +159,16 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     m_auctions.SetAuctions(AuctionService::DemoAuctions(7));
     m_auctions.Install(m_host);
     m_orderStatus.Install(m_host);
+    if (options.orderService) {
+        DemoOrderService::Inquiries told;
+        told.outstanding = &m_inquiries;
+        told.status = &m_orderStatus;
+        told.activity = &m_activityLog;
+        told.prices = &m_netPosition;
+        told.details = OrderWindowInquiries::For(m_host);
+        m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
+        m_orders->Install(m_host);
+    }
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }
@@ -185,21 +188,12 @@ bool DemoExchange::Start()
     m_broadcastPort = uint16_t((listening >> 8) | (listening << 8));
     for (int m = 0; m < m_options.markets; ++m)
         m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
-    if (const char* period = std::getenv("KZ_DEMO_TICKERS"); period && std::atoi(period) > 0 && m_broadcastPort) {
-        auto run = std::make_unique<DemoTickerRun>();
-        run->thread = std::thread([this, r = run.get(), ms = std::atoi(period)] {
-            for (int step = 0; !r->stop; ++step) {
-                // Host time: seconds since 1980 on the exchange's clock (UTC+05:30).
-                const uint32_t now = uint32_t(std::time(nullptr) - 315532800 + 19800);
-                for (int m = 0; m < m_options.markets; ++m)
-                    Broadcast(m, {TickerFeed::Tickers(m, TickerFeed::DemoTrades(m, step))});
-                Broadcast(0, {TickerFeed::Indices(TickerFeed::DemoIndices(step), now)});
-                if (Bytes depth = m_mbo.DepthBroadcast(1, 1, 0); !depth.empty())
-                    Broadcast(0, {depth});
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            }
-        });
-        DemoTickerRuns()[this] = std::move(run);
+    if (m_options.feedPeriodMs > 0 && m_broadcastPort && !m_streamThread.joinable()) {
+        m_stream = std::make_unique<DemoFeed>(m_streamTokens);
+        if (m_orders)
+            m_stream->SetBookSource([this](uint32_t token, FeedBook& book) { return m_orders->Book(token, book); });
+        m_streamStop = false;
+        m_streamThread = std::thread([this] { RunStream(); });
     }
     return m_broadcastPort != 0;
 }
@@ -209,13 +203,50 @@ bool DemoExchange::Broadcast(int market, const std::vector<Bytes>& messages)
     return MarketWatchFeed::Broadcast(m_host, uint16_t((m_broadcastPort >> 8) | (m_broadcastPort << 8)), market, messages);
 }
 
+DemoExchange::Options DemoExchange::AsRunShStarts()
+{
+    Options o;
+    o.feedPeriodMs = 1000;
+    o.orderService = true;
+    return o;
+}
+
+void DemoExchange::RunStream()
+{
+    std::unique_lock lock(m_streamMutex);
+    while (!m_streamStop) {
+        m_stream->Step();
+        const uint32_t now = logon::HostNow();
+        for (int m = 0; m < m_options.markets && m < 2; ++m) {
+            for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
+                Broadcast(m, datagram);
+            // The host's answers about a price agree with what it just broadcast: a market watch
+            // row's snapshot and the net position's last traded price.
+            for (const DemoFeed::Quote& q : m_stream->Quotes(m)) {
+                SnapshotQuote s;
+                s.indicator = q.indicator;
+                s.buyVolume = uint32_t(q.buy[0].quantity);
+                s.buyPrice = q.buy[0].price;
+                s.sellVolume = uint32_t(q.sell[0].quantity);
+                s.sellPrice = q.sell[0].price;
+                s.lastTradedPrice = q.last;
+                m_feed.SetQuote(int32_t(q.token), s);
+                m_netPosition.SetPrice(m, int32_t(q.token), q.last);
+            }
+        }
+        m_streamWake.wait_for(lock, std::chrono::milliseconds(m_options.feedPeriodMs), [this] { return m_streamStop; });
+    }
+}
+
 void DemoExchange::Stop()
 {
-    if (auto it = DemoTickerRuns().find(this); it != DemoTickerRuns().end()) {
-        it->second->stop = true;
-        it->second->thread.join();
-        DemoTickerRuns().erase(it);
+    {
+        std::lock_guard lock(m_streamMutex);
+        m_streamStop = true;
     }
+    m_streamWake.notify_all();
+    if (m_streamThread.joinable())
+        m_streamThread.join();
     m_host.Stop();
 }
 

@@ -6,6 +6,8 @@
 #include "ActivityLogService.h"
 #include "AdminService.h"
 #include "AuctionService.h"
+#include "DemoFeed.h"
+#include "DemoOrders.h"
 #include "DepthService.h"
 #include "InquiryService.h"
 #include "TradeService.h"
@@ -21,8 +23,11 @@
 #include "TestHost.h"
 #include "TestUsers.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace testhost {
 
@@ -40,7 +45,19 @@ public:
         // Every answer leaves this long after its request (a slow host); 0 answers at once.
         int replyDelayMs = 0;
         std::string group = "239.255.42.1";
+        // Market data: a round of broadcasts every feedPeriodMs (0: none) for the first
+        // feedSecurities demo securities of each market.
+        int feedPeriodMs = 0;
+        int feedSecurities = 5;
+        // The lending market's order service with its house orders (off: order requests go
+        // unanswered, for tests that answer them by hand).
+        bool orderService = false;
+        DemoOrderService::Options house;
     };
+
+    // What kz_testhost (and so scripts/run.sh) starts: the stream at one round a second and the
+    // order service on.
+    static Options AsRunShStarts();
 
     explicit DemoExchange(const Options& options);
     ~DemoExchange();
@@ -75,6 +92,9 @@ public:
     MarketInquiryService& MarketInquiry() { return m_marketInquiry; }
     AuctionService& Auctions() { return m_auctions; }
     OrderStatusService& OrderStatus() { return m_orderStatus; }
+    // Null unless the options turn them on.
+    DemoOrderService* Orders() { return m_orders.get(); }
+    DemoFeed* Stream() { return m_stream.get(); }
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
@@ -103,6 +123,16 @@ private:
     AuctionService m_auctions;
     OrderStatusService m_orderStatus;
     uint16_t m_broadcastPort = 0;
+    std::vector<logon::HostSecurity> m_lending;
+    std::vector<std::vector<uint32_t>> m_streamTokens;
+    std::unique_ptr<DemoOrderService> m_orders;
+    std::unique_ptr<DemoFeed> m_stream;
+    std::thread m_streamThread;
+    std::mutex m_streamMutex;
+    std::condition_variable m_streamWake;
+    bool m_streamStop = false;
+
+    void RunStream();
 };
 
 // A UDP port free at this moment on 127.0.0.1.

@@ -34,6 +34,12 @@ void InquiryService::AddOrder(uint32_t token, const Order& order)
     m_orders[token].push_back(order);
 }
 
+void InquiryService::SetOrders(uint32_t token, std::vector<Order> orders)
+{
+    std::lock_guard lock(m_mutex);
+    m_orders[token] = std::move(orders);
+}
+
 void InquiryService::AddTrade(uint32_t token, const Trade& trade)
 {
     std::lock_guard lock(m_mutex);

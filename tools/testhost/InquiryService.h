@@ -54,6 +54,8 @@ public:
 
     void Install(TestHost& host);
     void AddOrder(uint32_t token, const Order& order);
+    // Replaces the token's open orders (an empty list answers an empty page, not an error).
+    void SetOrders(uint32_t token, std::vector<Order> orders);
     void AddTrade(uint32_t token, const Trade& trade);
     // Sets the two row counts of the next reply to these values whatever its rows.
     void LieAboutCountsOnce(int16_t buy, int16_t sell);

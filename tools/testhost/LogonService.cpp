@@ -375,24 +375,45 @@ void LogonService::Watch()
 
 std::vector<HostSecurity> LogonService::MakeSecurities(int market, int count, uint32_t updateTime)
 {
+    // Every demo lending contract settles on 25DEC2027 (host seconds since 1 January 1980): the
+    // order's expiry and the inquiries' contract look-up take the settlement date from it.
+    constexpr uint32_t kLendingSettlement = 17525u * 86400u;
+    // The lending market also lists the capital market's first securities under their own
+    // symbol and series, as a lending market does: a master of ten or more takes them as its
+    // last five, so the count stays what was asked and every other token keeps its symbol.
+    constexpr int kAlsoListed = 5;
+    const bool lending = market != 0;
+    const int total = std::max(count, 0);
+    const int own = lending && total >= 2 * kAlsoListed ? total - kAlsoListed : total;
     std::vector<HostSecurity> out;
-    out.reserve(size_t(std::max(count, 0)));
-    for (int n = 0; n < count; ++n) {
+    out.reserve(size_t(total));
+    for (int n = 0; n < total; ++n) {
         HostSecurity s;
-        s.token = market == 0 ? 1 + n : 150001 + n;
+        s.token = lending ? 150001 + n : 1 + n;
+        const bool alsoListed = n >= own;
+        const int number = alsoListed ? n - own + 1 : n + 1;
         char text[32];
-        std::snprintf(text, sizeof text, "%s%05d", market == 0 ? "DEMO" : "ZDEMO", n + 1);
+        std::snprintf(text, sizeof text, "%s%05d", lending && !alsoListed ? "ZDEMO" : "DEMO", number);
         s.symbol = text;
-        s.series = market == 0 ? "EQ" : "SL";
-        std::snprintf(text, sizeof text, "Demo Company %d Ltd", n + 1);
+        s.series = lending && !alsoListed ? "SL" : "EQ";
+        std::snprintf(text, sizeof text, "Demo Company %d Ltd", number);
         s.companyName = text;
-        std::snprintf(text, sizeof text, "INE%09d", n + 1);
+        std::snprintf(text, sizeof text, "INE%09d", number);
         s.isin = text;
         s.priceRange = "90.00-110.00";
-        s.amount = 100.0 + n % 100;
+        // Issued capital of ten million shares or more, with the exchange's alert thresholds in
+        // millionths of it: an order above ten shares asks to be confirmed (where the user keeps
+        // order confirmation on), and only one above 0.5% of the capital asks about the capital.
+        s.amount = 10000000.0 + 100000.0 * ((number - 1) % 100);
+        s.valueB = 1;
+        s.valueA = 5000;
         s.boardLot = 1;
         s.tickSize = 5;
         s.faceValue = 10;
+        if (lending)
+            s.maturityDate = kLendingSettlement;
+        // Open in every book, as a trading day's status says.
+        s.status = {2, 2, 2, 2};
         s.lastUpdateTime = updateTime;
         out.push_back(std::move(s));
     }

@@ -118,8 +118,10 @@ public:
     // The answer to one request, as the installed handler gives it.
     std::vector<Bytes> Answer(const ReceivedRequest& request);
 
-    // Demo records: `count` securities of a market (capital market tokens from 1, lending
-    // market tokens from 150001) and `count` participants, all last updated at updateTime.
+    // Demo records: `count` securities of a market (capital market DEMO00001... "EQ" from token
+    // 1; lending market ZDEMO00001... "SL" from token 150001, all settling on 25DEC2027, the
+    // last five of ten or more being the lending listings of the capital market's DEMO00001 to
+    // DEMO00005 "EQ") and `count` participants, all last updated at updateTime.
     static std::vector<logon::HostSecurity> MakeSecurities(int market, int count, uint32_t updateTime);
     static std::vector<logon::HostParticipant> MakeParticipants(int count, uint32_t updateTime);
 

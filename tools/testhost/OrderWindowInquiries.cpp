@@ -69,6 +69,12 @@ void OrderWindowInquiries::AddOrder(double orderNumber, Bytes orderMessage)
     m_book[orderNumber] = std::move(orderMessage);
 }
 
+void OrderWindowInquiries::RemoveOrder(double orderNumber)
+{
+    std::lock_guard lock(m_lock);
+    m_book.erase(orderNumber);
+}
+
 void OrderWindowInquiries::AddAuction(uint16_t number, const Auction& auction)
 {
     std::lock_guard lock(m_lock);

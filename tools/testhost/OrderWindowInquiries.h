@@ -39,6 +39,8 @@ public:
     // An order of the book: the 212-byte order message as the host keeps it (internal form);
     // its number is written at 72.
     void AddOrder(double orderNumber, Bytes orderMessage);
+    // The order leaves the book (traded in full or cancelled).
+    void RemoveOrder(double orderNumber);
     void AddAuction(uint16_t number, const Auction& auction);
     // Borrow-side and lend-side counts that the next quick-cancellation inquiries report.
     void SetQuickCancelCounts(int16_t borrow, int16_t lend);

@@ -1,10 +1,21 @@
 // kz_testhost: the test host as a program, for running the terminal against it by hand.
 //   kz_testhost [--markets N] [--invite N] [--group 239.x.x.x] [--port-file PATH]
 //               [--securities N] [--participants N] [--messages N] [--delay MS]
+//               [--feed MS] [--feed-securities N]
+//   kz_testhost --lay-out DRIVE-FOLDER
 // Listens on 127.0.0.1 with ports chosen by the system, prints them (and writes them to the
 // port file, as shell assignments, when one is named) and runs until interrupted. It answers
 // both markets' logon for the demo users printed at start, with a local-database update of
 // demo securities and participants, and message-area downloads with a few demo messages.
+// It streams market data for the first demo securities of both markets: market watch
+// updates, best prices, depth with the order book, trade tickers and index values, one round
+// every --feed milliseconds (default 1000; 0 sends none) for the first --feed-securities
+// securities of each market (default 5, at most 50). House orders rest on both sides of the
+// first five lending securities (buy 30 at 100.00, sell 30 at 100.50, whole again 30 seconds
+// after they trade): a member's lending order is confirmed, trades against them and leaves
+// the rest outstanding. docs/demo-exchange.md lists everything it sends.
+// --lay-out writes the demo's databases (the instrument master) into the folder a drive letter
+// of the terminal maps to, as an installation lays them out, and ends (docs/instruments.md).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,6 +29,7 @@
 #include <thread>
 
 #include "DemoExchange.h"
+#include "DemoLayout.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -42,8 +54,16 @@ bool WritePortFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--lay-out") == 0) {
+        QString error;
+        if (!testhost::layout::LayOutDemoDatabases(QString::fromLocal8Bit(argv[2]), &error)) {
+            std::fprintf(stderr, "kz_testhost: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        return 0;
+    }
     std::string portFile;
-    testhost::DemoExchange::Options options;
+    testhost::DemoExchange::Options options = testhost::DemoExchange::AsRunShStarts();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--markets") == 0)
             options.markets = std::atoi(argv[i + 1]);
@@ -61,6 +81,10 @@ int main(int argc, char** argv)
             options.messages = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--delay") == 0)
             options.replyDelayMs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--feed") == 0)
+            options.feedPeriodMs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--feed-securities") == 0)
+            options.feedSecurities = std::atoi(argv[i + 1]);
     }
     if (options.markets < 1 || options.markets > 2) {
         std::fprintf(stderr, "kz_testhost: --markets takes 1 or 2\n");
@@ -68,6 +92,11 @@ int main(int argc, char** argv)
     }
     if (options.messages < 0 || options.messages > 100000 || options.replyDelayMs < 0 || options.replyDelayMs > 60000) {
         std::fprintf(stderr, "kz_testhost: --messages takes 0 to 100000, --delay 0 to 60000 milliseconds\n");
+        return 2;
+    }
+    if (options.feedPeriodMs < 0 || options.feedPeriodMs > 3600000 || options.feedSecurities < 1 ||
+        options.feedSecurities > 50) {
+        std::fprintf(stderr, "kz_testhost: --feed takes 0 (no stream) to 3600000 milliseconds, --feed-securities 1 to 50\n");
         return 2;
     }
     in_addr parsed{};
@@ -95,6 +124,12 @@ int main(int argc, char** argv)
     std::printf("demo users (member DEMO1): CM 1001 / ZORA 2001 password Demo@123; CM 1002 / ZORA 2002 "
                 "with the default initial password, to be changed; managers CM 1003 / ZORA 2003 password "
                 "Mgr@1234 signing on for dealers 1004 / 2004; ZORA corporate manager 2005 password Corp@123, ZORA 2006 locked\n");
+    if (options.feedPeriodMs > 0)
+        std::printf("market data: a round every %d ms for the first %d securities of each market\n",
+                    options.feedPeriodMs, options.feedSecurities);
+    std::printf("house orders: buy %d at %.2f and sell %d at %.2f in the first %d lending securities\n",
+                options.house.quantity, options.house.buyPrice / 100.0, options.house.quantity,
+                options.house.sellPrice / 100.0, options.house.securities);
     std::fflush(stdout);
     if (!portFile.empty() && !WritePortFile(portFile, ports)) {
         std::fprintf(stderr, "kz_testhost: cannot write the port file %s\n", portFile.c_str());

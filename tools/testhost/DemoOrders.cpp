@@ -1,0 +1,411 @@
+#include "DemoOrders.h"
+
+#include "ActivityLogService.h"
+#include "InquiryService.h"
+#include "NetPositionService.h"
+#include "OrderReplies.h"
+#include "OrderRequests.h"
+#include "OrderWindowInquiries.h"
+
+#include "core/ByteWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace testhost {
+
+namespace {
+
+constexpr int16_t kEntryCodes[] = {2000, 2002, 2006, 2010, 2020, 2080};
+constexpr uint16_t kImmediateOrCancel = 0x04;
+constexpr uint16_t kMarketPrice = 0x40;
+constexpr int kLendingMarket = 1;
+
+// The order's terms as the order status reply shows them (the flags' validity and fill bits).
+uint8_t TermsOf(uint16_t flags)
+{
+    return uint8_t(flags & 0xFF);
+}
+
+void CopyPadded(char* out, size_t width, const std::string& text)
+{
+    std::memset(out, ' ', width);
+    std::memcpy(out, text.data(), std::min(width, text.size()));
+}
+
+} // namespace
+
+DemoOrderService::DemoOrderService(const std::vector<logon::HostSecurity>& lending, const Options& options,
+                                   const Inquiries& inquiries)
+    : m_options(options), m_inquiries(inquiries)
+{
+    for (size_t i = 0; i < lending.size(); ++i) {
+        const uint32_t token = uint32_t(lending[i].token);
+        m_tokens[{lending[i].symbol, lending[i].series}] = token;
+        if (int(i) < options.securities) {
+            m_house[token] = {{1, options.buyPrice, options.quantity, options.quantity, {}},
+                              {2, options.sellPrice, options.quantity, options.quantity, {}}};
+        }
+    }
+    // Numbers from the clock: a demo started again never repeats the numbers a terminal already
+    // stored from an earlier run (it would take a trade for a duplicate).
+    const uint32_t now = logon::HostNow();
+    m_nextOrder = double(now) * 1000.0 + 1;
+    m_nextTrade = now;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [token, orders] : m_house)
+        PublishOutstanding(token);
+}
+
+void DemoOrderService::Install(TestHost& host)
+{
+    m_host = &host;
+    const auto answer = [this](const ReceivedRequest& r) { return OnRequest(r); };
+    for (int16_t code : kEntryCodes)
+        host.SetHandler(code, answer);
+    host.SetHandler(kModify, answer);
+    host.SetHandler(kCancel, answer);
+}
+
+uint32_t DemoOrderService::TokenOf(const std::string& symbol, const std::string& series) const
+{
+    const auto it = m_tokens.find({symbol, series});
+    return it == m_tokens.end() ? 0 : it->second;
+}
+
+std::vector<Bytes> DemoOrderService::OnRequest(const ReceivedRequest& request)
+{
+    // Every answer is built on the request's own 212 bytes: anything else cannot be answered.
+    if (request.market != kLendingMarket || request.message.size() != orders::kOrderMsgSize)
+        return {};
+    std::lock_guard lock(m_mutex);
+    if (request.code == kModify)
+        return Modify(request);
+    if (request.code == kCancel)
+        return Cancel(request);
+    return Enter(request);
+}
+
+std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
+{
+    const Bytes& in = request.message;
+    const uint32_t now = logon::HostNow();
+    orders::OrderState state;
+    state.logTime = now;
+    orders::OrderRequest o;
+    std::string problem;
+    if (!orders::DecodeOrderRequest(in.data(), in.size(), o, problem)) {
+        state.error = kBadOrder;
+        return {orders::OrderReply(kEntryRejected, in.data(), in.size(), state)};
+    }
+    const uint32_t token = TokenOf(o.symbol, o.series);
+    if (token == 0 || o.volume <= 0) {
+        state.error = token == 0 ? kNoSuchSecurity : kBadOrder;
+        return {orders::OrderReply(kEntryRejected, in.data(), in.size(), state)};
+    }
+    state.orderNumber = m_nextOrder++;
+    state.remaining = o.volume;
+    state.entryTime = now;
+    state.lastModified = now;
+    std::vector<Bytes> out;
+    out.push_back(orders::OrderReply(int16_t(o.code + 1), in.data(), in.size(), state));
+    Member m;
+    m.message = orders::OrderReply(kConfirmed, in.data(), in.size(), state);
+    out.push_back(m.message);
+    m.order = {state.orderNumber, token, int16_t(o.buySell), int16_t(o.bookType), o.price, o.volume, 0, o.volume, true};
+    m.entryTime = now;
+    m.flags = o.flags;
+    m.userId = o.userId;
+    Publish(m, "  ");
+    // Only the regular lot trades on entry; the other books wait for their own events.
+    Refill(token);
+    if (o.bookType == 1)
+        Match(m, out);
+    if (m.order.open && (m.flags & kImmediateOrCancel)) {
+        orders::OrderState cancelled;
+        cancelled.logTime = now;
+        cancelled.remaining = m.order.remaining;
+        cancelled.lastModified = now;
+        out.push_back(orders::OrderReply(kCancelled, m.message.data(), m.message.size(), cancelled));
+        m.order.open = false;
+        Publish(m, "OC");
+    }
+    const double number = m.order.number;
+    m_members[number] = std::move(m);
+    PublishOutstanding(token);
+    return out;
+}
+
+std::vector<Bytes> DemoOrderService::Modify(const ReceivedRequest& request)
+{
+    const Bytes& in = request.message;
+    const uint32_t now = logon::HostNow();
+    orders::OrderState state;
+    state.logTime = now;
+    orders::OrderRequest o;
+    std::string problem;
+    if (!orders::DecodeOrderRequest(in.data(), in.size(), o, problem)) {
+        state.error = kBadOrder;
+        return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
+    }
+    auto it = m_members.find(o.orderNumber);
+    if (it == m_members.end() || !it->second.order.open) {
+        state.error = kNoSuchOrder;
+        return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
+    }
+    Member& m = it->second;
+    Refill(m.order.token);
+    // The new volume counts what already traded: it must leave something to trade.
+    if (o.volume <= m.order.traded) {
+        state.error = kBadOrder;
+        state.remaining = m.order.remaining;
+        return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
+    }
+    state.remaining = o.volume - m.order.traded;
+    state.entryTime = m.entryTime;
+    state.lastModified = now;
+    std::vector<Bytes> out;
+    out.push_back(orders::OrderReply(kModifyAck, in.data(), in.size(), state));
+    m.message = orders::OrderReply(kModified, in.data(), in.size(), state);
+    hostmsg::ByteWriter(m.message).I32(110, m.order.traded);
+    out.push_back(m.message);
+    m.order.price = o.price;
+    m.order.volume = o.volume;
+    m.order.remaining = state.remaining;
+    m.flags = o.flags;
+    Publish(m, "OM");
+    if (m.order.book == 1)
+        Match(m, out);
+    PublishOutstanding(m.order.token);
+    return out;
+}
+
+std::vector<Bytes> DemoOrderService::Cancel(const ReceivedRequest& request)
+{
+    const Bytes& in = request.message;
+    const uint32_t now = logon::HostNow();
+    orders::OrderState state;
+    state.logTime = now;
+    orders::OrderRequest o;
+    std::string problem;
+    const bool decoded = orders::DecodeOrderRequest(in.data(), in.size(), o, problem);
+    auto it = decoded ? m_members.find(o.orderNumber) : m_members.end();
+    if (it == m_members.end() || !it->second.order.open) {
+        // A notice, not a cancellation: the terminal keeps what it stored of the order (it may
+        // have traded in full meanwhile).
+        state.error = decoded ? kNoSuchOrder : kBadOrder;
+        return {orders::OrderReply(kRefusedNotice, in.data(), in.size(), state)};
+    }
+    Member& m = it->second;
+    state.remaining = m.order.remaining;
+    state.entryTime = m.entryTime;
+    state.lastModified = now;
+    std::vector<Bytes> out;
+    out.push_back(orders::OrderReply(kCancelAck, m.message.data(), m.message.size(), state));
+    out.push_back(orders::OrderReply(kCancelled, m.message.data(), m.message.size(), state));
+    m.order.open = false;
+    Publish(m, "OC");
+    PublishOutstanding(m.order.token);
+    return out;
+}
+
+void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
+{
+    auto book = m_house.find(m.order.token);
+    if (book == m_house.end())
+        return;
+    const bool buying = m.order.side == 1;
+    const bool anyPrice = (m.flags & kMarketPrice) != 0;
+    std::vector<HouseOrder*> crossing;
+    for (HouseOrder& h : book->second)
+        if (h.side != m.order.side && h.remaining > 0 &&
+            (anyPrice || (buying ? h.price <= m.order.price : h.price >= m.order.price)))
+            crossing.push_back(&h);
+    // The best price first; the house's orders meet the member's at their own price.
+    std::stable_sort(crossing.begin(), crossing.end(), [buying](const HouseOrder* a, const HouseOrder* b) {
+        return buying ? a->price < b->price : a->price > b->price;
+    });
+    const uint32_t now = logon::HostNow();
+    for (HouseOrder* h : crossing) {
+        if (m.order.remaining <= 0)
+            break;
+        const int32_t quantity = std::min(h->remaining, m.order.remaining);
+        h->remaining -= quantity;
+        if (h->refillAt == Clock::time_point{})
+            h->refillAt = Clock::now() + std::chrono::milliseconds(m_options.refillMs);
+        m.order.remaining -= quantity;
+        m.order.traded += quantity;
+        hostmsg::ByteWriter(m.message).I32(102, m.order.remaining).I32(110, m.order.traded);
+        orders::TradeFill fill;
+        fill.tradeNumber = int32_t(m_nextTrade++);
+        fill.quantity = quantity;
+        fill.price = h->price;
+        fill.remainingAfter = m.order.remaining;
+        fill.tradeTime = now;
+        fill.logTime = now;
+        out.push_back(orders::TradeMessage(kTrade, m.message.data(), m.message.size(), fill));
+        m.trades.push_back({uint32_t(fill.tradeNumber), uint32_t(quantity), h->price, now});
+        auto& traded = m_traded[m.order.token];
+        traded.first += quantity;
+        traded.second = h->price;
+        if (m_inquiries.prices)
+            m_inquiries.prices->SetPrice(kLendingMarket, int32_t(m.order.token), h->price);
+        if (m.order.remaining == 0)
+            m.order.open = false;
+        Publish(m, "  ", uint32_t(fill.tradeNumber));
+    }
+}
+
+void DemoOrderService::Refill(uint32_t token)
+{
+    auto book = m_house.find(token);
+    if (book == m_house.end())
+        return;
+    bool refilled = false;
+    for (HouseOrder& h : book->second) {
+        if (h.refillAt == Clock::time_point{} || Clock::now() < h.refillAt)
+            continue;
+        // A member's order resting at a price this house order would cross keeps its place: a
+        // partly filled order stays outstanding until the member changes it or another order
+        // meets it, and the house comes back once nothing of the member's crosses it.
+        bool crossed = false;
+        for (const auto& [number, m] : m_members)
+            if (m.order.open && m.order.token == token && m.order.side != h.side &&
+                (h.side == 2 ? m.order.price >= h.price : m.order.price <= h.price))
+                crossed = true;
+        if (crossed)
+            continue;
+        h.remaining = h.quantity;
+        h.refillAt = {};
+        refilled = true;
+    }
+    if (refilled)
+        PublishOutstanding(token);
+}
+
+bool DemoOrderService::Book(uint32_t token, FeedBook& out)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_house.find(token) == m_house.end())
+        return false;
+    Refill(token);
+    std::map<int32_t, FeedLevel> levels[2];
+    const auto add = [&](int16_t side, int32_t price, int32_t quantity) {
+        if (quantity <= 0 || side < 1 || side > 2)
+            return;
+        FeedLevel& l = levels[side - 1][price];
+        l.price = price;
+        l.quantity += quantity;
+        ++l.orders;
+    };
+    for (const HouseOrder& h : m_house[token])
+        add(h.side, h.price, h.remaining);
+    for (const auto& [number, m] : m_members)
+        if (m.order.open && m.order.token == token && m.order.book == 1)
+            add(m.order.side, m.order.price, m.order.remaining);
+    out = FeedBook{};
+    for (auto it = levels[0].rbegin(); it != levels[0].rend(); ++it)
+        out.buy.push_back(it->second);
+    for (const auto& [price, level] : levels[1])
+        out.sell.push_back(level);
+    if (auto t = m_traded.find(token); t != m_traded.end()) {
+        out.tradedQty = t->second.first;
+        out.lastPrice = t->second.second;
+    }
+    return true;
+}
+
+std::vector<DemoOrderService::MemberOrder> DemoOrderService::MemberOrders() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<MemberOrder> out;
+    for (const auto& [number, m] : m_members)
+        out.push_back(m.order);
+    return out;
+}
+
+void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t tradeNo)
+{
+    orders::OrderRequest o;
+    std::string problem;
+    orders::DecodeOrderRequest(m.message.data(), m.message.size(), o, problem);
+    if (m_inquiries.status) {
+        HostOrderStatus s;
+        s.orderNo = m.order.number;
+        s.book = m.order.book;
+        s.token = m.order.token;
+        s.price = m.order.price;
+        s.traded = uint32_t(m.order.traded);
+        s.terms = TermsOf(m.flags);
+        s.side = m.order.side;
+        CopyPadded(s.account, sizeof s.account, o.account);
+        s.qty = uint32_t(m.order.volume);
+        s.remaining = uint32_t(m.order.open ? m.order.remaining : 0);
+        s.proCli = o.proCli;
+        CopyPadded(s.participant, sizeof s.participant, o.participant);
+        s.trades = m.trades;
+        m_inquiries.status->SetOrder(kLendingMarket, s);
+    }
+    if (m_inquiries.details) {
+        if (m.order.open)
+            m_inquiries.details->AddOrder(m.order.number, m.message);
+        else
+            m_inquiries.details->RemoveOrder(m.order.number);
+    }
+    if (m_inquiries.activity) {
+        ActivityLogService::Activity a;
+        a.userId = m.userId;
+        a.orderNo = m.order.number;
+        a.buySell = m.order.side;
+        a.qty = uint32_t(tradeNo ? m.trades.back().qty : uint32_t(m.order.volume));
+        a.price = tradeNo ? m.trades.back().price : m.order.price;
+        a.terms = TermsOf(m.flags);
+        a.tradeNo = tradeNo;
+        a.activity = activity;
+        a.time = logon::HostNow();
+        a.key = std::to_string(++m_activityKey);
+        m_inquiries.activity->AddActivity(m.order.token, a);
+    }
+    if (m_inquiries.outstanding && tradeNo) {
+        InquiryService::Trade t;
+        t.orderNo = m.order.number;
+        t.side = m.order.side;
+        t.proCli = int16_t(o.proCli);
+        t.tradeNo = tradeNo;
+        t.qty = m.trades.back().qty;
+        t.price = m.trades.back().price;
+        t.time = m.trades.back().time;
+        t.recallRepay = o.recallMark;
+        m_inquiries.outstanding->AddTrade(m.order.token, t);
+    }
+}
+
+void DemoOrderService::PublishOutstanding(uint32_t token)
+{
+    if (!m_inquiries.outstanding)
+        return;
+    // The member sees its own orders only: the house's stay out of the answer.
+    std::vector<InquiryService::Order> open;
+    for (const auto& [number, m] : m_members) {
+        if (!m.order.open || m.order.token != token)
+            continue;
+        orders::OrderRequest r;
+        std::string problem;
+        orders::DecodeOrderRequest(m.message.data(), m.message.size(), r, problem);
+        InquiryService::Order o;
+        o.orderNo = number;
+        o.side = m.order.side;
+        o.book = m.order.book;
+        o.price = m.order.price;
+        o.qty = uint32_t(m.order.remaining);
+        o.stamp = m.entryTime;
+        o.userId = m.userId;
+        o.proCli = r.proCli;
+        o.account = r.account;
+        o.recallRepay = r.recallMark;
+        open.push_back(o);
+    }
+    m_inquiries.outstanding->SetOrders(token, std::move(open));
+}
+
+} // namespace testhost
