@@ -114,6 +114,20 @@ protected:
 
     StoryWorld& World() { return *m_pWorld; }
 
+    // The boxes of the logon answered (the self-trade question comes after the desk is up) and
+    // the keyboard in the first market watch: what a person waits for before typing.
+    void ReadyForKeys()
+    {
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) << ModalTitle().toStdString();
+        QTest::qWait(300);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) << ModalTitle().toStdString();
+        Frame()->activateWindow();
+        CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+        ASSERT_NE(watch, nullptr);
+        watch->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+
     // The second market, from the logon window brought back with Shift+L.
     void LogOnSecond(int market, const QString& user, const QString& password)
     {
@@ -248,9 +262,6 @@ TEST_F(CommandTableStory, EveryMenuEntryKeyAndButtonOpensItsWindowAndNoneIsNotAv
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(StoryWorld::LoggedOn(0) && StoryWorld::LoggedOn(1));
-    // The demo exchange sends no instrument master: the instruments go in as its download would.
-    ASSERT_TRUE(StoryWorld::NameEquityInstrument());
-    ASSERT_TRUE(StoryWorld::NameLendingInstrument());
     CKOVAMain* frame = Frame();
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
@@ -258,11 +269,18 @@ TEST_F(CommandTableStory, EveryMenuEntryKeyAndButtonOpensItsWindowAndNoneIsNotAv
     EXPECT_TRUE(CAppCommands::RefusedRegistrations().empty()) << World().AppLog().toStdString();
     // A security in the first market watch, typed as a person types it: the commands on a row
     // (descriptor, order entry) have one to act on.
+    ReadyForKeys();
+    if (HasFatalFailure())
+        return;
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_NE(watch, nullptr);
-    watch->setFocus();
     World().User().Press(Qt::Key_F4);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
+    // Instrument, symbol, series: with both markets on, the instrument names the market.
+    if (!watch->Editor(mw::col::Instrument)->hasFocus())
+        watch->Editor(mw::col::Instrument)->setFocus();
+    watch->Editor(mw::col::Instrument)->selectAll();
+    World().User().Type(QStringLiteral("EQUITY"));
+    World().User().Press(Qt::Key_Tab);
     World().User().Type(QStringLiteral("DEMO00001"));
     World().User().Press(Qt::Key_Tab);
     World().User().Type(QStringLiteral("EQ"));
@@ -339,7 +357,9 @@ TEST_F(CommandTableStory, SUOQLOrderEntryDefaultAndOnlineFilterOpenTheirDialogs)
         {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "Online Filter 1"},
     };
     for (const Case& c : cases) {
-        StoryWorld::FirstMarketWatch()->setFocus();
+        ReadyForKeys();
+        if (HasFatalFailure())
+            return;
         const std::size_t before = World().User().Boxes().size();
         World().User().Press(c.key, c.modifiers);
         EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return World().User().CountBoxes(QLatin1String(c.dialog)) > 0; }, kShowMs))
@@ -358,12 +378,15 @@ TEST_F(CommandTableStory, CtrlTabMovesBetweenTheMarketWatchAndTheOutstandingOrde
     const QString desk = World().LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     ldb_security_info security{};
-    ASSERT_TRUE(StoryWorld::NameLendingBond("25DEC2027", &security));
+    // The demo's first lending security, under the instrument the installation laid out.
+    ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
     World().Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
 
     auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
     // Before the window shows orders the key changes nothing, and says nothing.
-    StoryWorld::FirstMarketWatch()->setFocus();
+    ReadyForKeys();
+    if (HasFatalFailure())
+        return;
     World().User().Press(Qt::Key_Tab, Qt::ControlModifier);
     QTest::qWait(200);
     EXPECT_EQ(World().User().CountBoxes(QStringLiteral("not available")), 0) << World().User().Transcript().toStdString();
@@ -410,6 +433,9 @@ TEST_F(CommandTableStory, ARestrictedUserMeetsTheRefusalsOfItsRights)
     const QString desk = World().LogOnToDesk(QStringLiteral("2101"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
     ASSERT_EQ(gApp.m_MarketSession[1].m_nUserType, 3);
+    ReadyForKeys();
+    if (HasFatalFailure())
+        return;
 
     struct Case {
         int id;
