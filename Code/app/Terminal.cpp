@@ -64,7 +64,13 @@
 #include "limits/CClientMasterUpdt.h"
 #include "limits/LimitsInstall.h"
 #include "config/ConfigInstall.h"
+#include "msgwindows/COnLineFilterDlg.h"
+#include "shell/CAppCommands.h"
+#include "shell/CMDIChild.h"
+#include "shell/UtilityUi.h"
+#include "core/CommandIds.h"
 
+#include <QApplication>
 #include <QStringList>
 
 #include <cstring>
@@ -209,6 +215,50 @@ void ConnectSessionDefaultColours()
     });
 }
 
+// The commands whose windows belong to libraries that do not know each other: the message
+// windows' on-line filters live in the message server, and the focus moves between the
+// outstanding orders window and the market watch.
+void RegisterTerminalCommands()
+{
+    // Ctrl+Shift+F: the filter of the first visible message window (the first one when none is).
+    CAppCommands::SetCommandHandler(CommandId::OnlineFilter, [] {
+        int index = 0;
+        for (int i = 0; i < 2; ++i)
+            if (auto* view = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::MessageWindow, i).pWnd); view && view->isVisible()) {
+                index = i;
+                break;
+            }
+        CMessageServer* server = CMessageServer::GetFirst();
+        COnLineFilter* filter = server ? server->GetOnLineFilter(index) : nullptr;
+        if (!filter)
+            return;
+        COnLineFilterDlg dialog(filter, server->GetOnLineFilter(1 - index), dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+        kz::ExecDialog(&dialog, dialog.windowTitle());
+    });
+    // Ctrl+Tab: from the market watch to the outstanding orders window showing its orders, and back.
+    CAppCommands::SetCommandHandler(CommandId::FocusOutstandingOrders, [] {
+        auto* orders = dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(COSOrdersWindow::kWindowType, 0).pWnd);
+        CMDIChild* frame = orders ? orders->GetParentFrame() : nullptr;
+        if (!frame || !frame->isVisible() || !orders->IsShowingOrders())
+            return;
+        // The market watch's flag says where the keyboard went last; the keyboard itself
+        // decides when a window took it without telling (a grid inside the watch, a click).
+        QWidget* focus = QApplication::focusWidget();
+        auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+        const bool inWatch = focus && watch && watch->GetParentFrame() && watch->GetParentFrame()->isAncestorOf(focus);
+        const bool inOrders = focus && frame->isAncestorOf(focus);
+        if (inOrders || (gApp.m_bMarketWatchFocused != 1 && !inWatch)) {
+            ShellUtility().FocusMarketWatch();
+            return;
+        }
+        frame->SetAndSaveFocusMode(2);
+        frame->setFocus(Qt::OtherFocusReason);
+        orders->setFocus(Qt::OtherFocusReason);
+        // The market watch sets the flag again when it takes the focus back.
+        gApp.m_bMarketWatchFocused = 0;
+    });
+}
+
 // Every subsystem installs the hooks through which the layers below reach it, lowest first.
 void WireSubsystems()
 {
@@ -280,6 +330,7 @@ void WireSubsystems()
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });
+    RegisterTerminalCommands();
 }
 
 } // namespace

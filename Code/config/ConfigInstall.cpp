@@ -3,13 +3,14 @@
 #include "config/CColorConfig.h"
 #include "config/CCustomizeToolbarDialog.h"
 #include "config/CSysConfiguration.h"
-#include "shell/CKOVAMain.h"
+#include "core/CommandIds.h"
+#include "shell/CAppCommands.h"
 #include "shell/CKOVAPLUSApp.h"
 
 void InstallConfiguration()
 {
     CKOVAPLUSApp::SetConfigurationRunner(&RunSystemConfiguration);
-    CKOVAMain::SetToolbarCustomizer(&CCustomizeToolbarDialog::RunForMainFrame);
+    CAppCommands::SetCommandHandler(CommandId::ToolbarCustomize, &CCustomizeToolbarDialog::RunForMainFrame);
     CSysConfiguration::SetColorPageFactory([](CSysConfiguration* sheet) -> CConfigPage* { return new CColorConfig(sheet); });
 }
 

@@ -866,6 +866,4 @@ void InstallInquiries()
     InstallComInquiryWindow();
     RegisterViewClass(COSOrdersWindow::kWindowType, "COutstandingOrdersInq",
                       [] { return static_cast<CMDIChildView*>(new COSOrdersWindow); });
-    // F3 is the application's own command: it opens the window, which presets its criteria.
-    CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, {});
 }

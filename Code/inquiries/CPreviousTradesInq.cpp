@@ -1042,8 +1042,6 @@ void InstallPreviousTrades()
     // Shift+F4: the trade of the topmost previous trades window's current row goes to the trade
     // window for its cancellation; without one the trade window asks for the trade number.
     CAppCommands::SetCommandHandler(CommandId::TradeCancellation, [] {
-        if (!CAppCommands::CheckUserRights(RightsFunction::TradeCancellation))
-            return;
         CMDIChildView* w = ShellUtility().GetTopWindowOfType(CPreviousTradesInq::kWindowType);
         auto* trades = dynamic_cast<CPreviousTradesInq*>(w);
         if (trades && trades->isVisible() && trades->IsShowingTrades()) {

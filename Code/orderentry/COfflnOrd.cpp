@@ -173,8 +173,6 @@ void COfflnOrd::CloseSheet()
 
 void COfflnOrd::OnOfflineOrderEntry()
 {
-    if (!CAppCommands::CheckUserRights(RightsFunction::OfflineOrderEntry))
-        return;
     // Nothing while the order window is up.
     if (auto* orderWindow = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd))
         if (orderWindow->isVisible())

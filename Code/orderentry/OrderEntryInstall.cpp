@@ -8,11 +8,11 @@
 #include "shell/CAppCommands.h"
 #include "orderentry/COrderWindow.h"
 #include "orderentry/OrderWindowCommands.h"
-#include "shell/CKOVAMain.h"
 
 void InstallOrderEntry()
 {
-    CKOVAMain::SetOrderEntryDefaultsDialog([] {
+    // Ctrl+E, and "Yes" to the logon's self-trade question.
+    CAppCommands::SetCommandHandler(CommandId::OrderEntryDefault, [] {
         COrderEntryDefault dialog;
         dialog.exec();
     });

@@ -58,8 +58,6 @@ bool FormatMarketRecord(ORDER_INIT_DATA& r)
 
 void RunOrderCommand(int side, int mode)
 {
-    if (!CAppCommands::CheckUserRights(RightsFunction::OrderEntry))
-        return;
     ORDER_INIT_DATA r;
     std::memset(&r, 0, sizeof r);
     r.nSide = static_cast<i16>(side);
@@ -90,8 +88,6 @@ CMDIChildView* OrderStatusSource()
 
 void RunOrderStatusCommand()
 {
-    if (!CAppCommands::CheckUserRights(RightsFunction::OrderStatus))
-        return;
     const int type = WindowType::OrderStatusWin;
     while (gApp.GetTaskCount(type) < gApp.GetTaskLimit(type)) {
         const int before = gApp.GetTaskCount(type);

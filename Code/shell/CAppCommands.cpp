@@ -15,7 +15,8 @@
 #include "platform/KzWindow.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
-#include "shell/resources/Menus.h"
+#include "shell/MdiHost.h"
+#include "settings/UtilLog.h"
 
 #include "settings/KzPaths.h"
 #include "settings/UtilFolders.h"
@@ -33,47 +34,6 @@ const QString kRestrictedText = QStringLiteral(
     "Logging out the restricted user will help.");
 
 enum HideMode { NoHide = 0, HideTask = 1, PlainHide = 2 };
-
-constexpr int kNotYet[] = {
-    // order actions: need the order initiator
-    CommandId::BuyOrder, CommandId::SellOrder, CommandId::SellOrderKeypad, CommandId::OrderModification, CommandId::OrderCancellation, CommandId::QuickOrderCancellation, CommandId::TradeCancellation, CommandId::OrderStatus,
-    // single-instance windows and sheets
-    CommandId::SecurityList, CommandId::OnlineBackup, CommandId::OfflinePrint, CommandId::OnlinePrint, CommandId::UserBranchLimits, CommandId::IndexGraph, CommandId::OfflineOrderEntry, CommandId::MarketMovement, CommandId::ActiveSecurityList, CommandId::MultipleIndex,
-    // modal dialogs and sheets
-    CommandId::NetPosition, CommandId::OrderLimits, CommandId::TickerSelection, CommandId::ClientMaster, CommandId::OrderEntryDefault, CommandId::DebarredClientMaster, CommandId::AutoLockInterval, CommandId::ResetPassword, CommandId::UnlockUser, CommandId::ResetUserId,
-    // message window filters, focus
-    CommandId::OnlineFilter, CommandId::FocusOutstandingOrders,
-};
-
-// Rights function checked before a not-yet-available command answers.
-int RightsOf(int id)
-{
-    switch (id) {
-    case CommandId::BuyOrder: case CommandId::SellOrder: case CommandId::SellOrderKeypad: case CommandId::OrderModification: case CommandId::OrderCancellation: case CommandId::QuickOrderCancellation: return RightsFunction::OrderEntry;
-    case CommandId::TradeCancellation: return RightsFunction::TradeCancellation;
-    case CommandId::OrderStatus: return RightsFunction::OrderStatus;
-    case CommandId::NetPosition: return RightsFunction::NetPosition;
-    case CommandId::OrderLimits: return RightsFunction::OrderLimits;
-    case CommandId::OfflineOrderEntry: return RightsFunction::OfflineOrderEntry;
-    default: return -1;
-    }
-}
-
-QString MenuName(int id)
-{
-    if (id == CommandId::SellOrderKeypad)
-        id = CommandId::SellOrder;
-    for (const MenuPopup& popup : MainMenu())
-        for (const MenuEntry& entry : popup.entries)
-            if (entry.id == id) {
-                QString text = QString::fromLatin1(entry.text);
-                text = text.left(text.indexOf(QLatin1Char('\t')));
-                return text.remove(QLatin1Char('&')).trimmed();
-            }
-    if (id == CommandId::FocusOutstandingOrders)
-        return QStringLiteral("Focus Outstanding Orders");
-    return id == CommandId::BackToLogon ? QStringLiteral("Back To Logon") : QStringLiteral("Function");
-}
 
 bool EitherMarketHasType(std::initializer_list<int> types)
 {
@@ -259,28 +219,6 @@ int CheckUserRights(int function)
 
 void ShowNotAvailable(const QString& name) { kz::MessageBox(name + QStringLiteral(" not available!")); }
 
-bool IsCommandAllowed(int id)
-{
-    const CMarketSession& zora = gApp.m_MarketSession[1];
-    switch (id) {
-    case CommandId::UserBranchLimits:
-    case CommandId::ResetUserId:
-        return EitherMarketHasType({4, 5});
-    case CommandId::SUOQL:
-        return zora.m_bLoggedOn != 0;
-    case CommandId::ResetPassword:
-        return zora.m_bLoggedOn && zora.m_nUserType == 4;
-    case CommandId::UnlockUser:
-        if (zora.m_bLoggedOn && zora.m_nUserType == 3)
-            return false;
-        return zora.m_nUserType == 4;
-    default:
-        return true;
-    }
-}
-
-std::span<const int> CommandsNotYetAvailable() { return kNotYet; }
-
 void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int code)
 {
     if (rightsFunction >= 0 && !CheckUserRights(rightsFunction))
@@ -316,100 +254,367 @@ void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int
     first->PostMessage(WM_OPEN_TASK, static_cast<WPARAM>(code), 0);
 }
 
+// --- The table ----------------------------------------------------------------------------------
+
 namespace {
-std::map<int, std::function<void()>>& InstalledHandlers()
+
+// The frame a command came to, while it runs.
+CKOVAMain* g_pCommandFrame = nullptr;
+
+CKOVAMain* MainFrame() { return g_pCommandFrame ? g_pCommandFrame : dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); }
+
+// Rights checks, in the order the commands run them: each shows its refusal and answers false.
+template <int Function>
+bool RightsFunctionAllows()
+{
+    return CheckUserRights(Function) != 0;
+}
+
+bool RestrictedUserRefuses(bool lendingMarketOnly)
+{
+    for (int market = lendingMarketOnly ? 1 : 0; market < 2; ++market) {
+        const CMarketSession& session = gApp.m_MarketSession[market];
+        if (session.m_bLoggedOn && session.m_nUserType == 3) {
+            kz::MessageBox(kRestrictedText);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NoRestrictedUser() { return !RestrictedUserRefuses(false); }
+bool NoRestrictedLendingUser() { return !RestrictedUserRefuses(true); }
+
+bool NetPositionRights()
+{
+    if (g_bSwitchOver) {
+        kz::MessageBox(QStringLiteral("Net Position functionality is not available due to switchover to DR site"));
+        return false;
+    }
+    return CheckUserRights(RightsFunction::NetPosition) != 0;
+}
+
+// Enabling rules.
+bool AnyMarketLoggedOn() { return gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn; }
+bool ManagerLoggedOn() { return EitherMarketHasType({4, 5}); }
+bool LendingMarketLoggedOn() { return gApp.m_MarketSession[1].m_bLoggedOn != 0; }
+bool LendingCorporateManager()
+{
+    const CMarketSession& zora = gApp.m_MarketSession[1];
+    return zora.m_bLoggedOn && zora.m_nUserType == 4;
+}
+bool UnlockAllowed()
+{
+    const CMarketSession& zora = gApp.m_MarketSession[1];
+    if (zora.m_bLoggedOn && zora.m_nUserType == 3)
+        return false;
+    return zora.m_nUserType == 4;
+}
+
+// The shell's own handlers.
+void OnActivityLog() { OpenTaskWindow(-1, WindowType::ActivityLogInq, true, HideTask, 99); }
+void OnMarketByPrice() { OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 1); }
+void OnMarketInquiry() { OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 2); }
+void OnOutstandingOrders() { OpenTaskWindow(-1, WindowType::OutstandingOrdersInq, false, NoHide, 4); }
+void OnPreviousTrades() { OpenTaskWindow(-1, WindowType::PreviousTradesInq, false, NoHide, 6); }
+
+void FocusFirstMarketWatch()
+{
+    if (auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd))
+        if (CMDIChild* frame = watch->GetParentFrame(); frame && frame->isVisible())
+            watch->setFocus(Qt::OtherFocusReason);
+}
+
+void OnDisableInquiry()
+{
+    ToggleFlag(gApp.m_bDisablePrimary, "Inquiry Window will be visible on defaulting", "Inquiry Window will be disabled on defaulting");
+    FocusFirstMarketWatch();
+}
+void OnTradeNotification() { ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); }
+void OnNotAvailable() { ShowNotAvailable(QStringLiteral("Function")); }
+void OnBackToLogon() { sessionui::ReturnToLogon(); }
+
+// The full message window's own offline filter, shown first when it is hidden.
+void OnOfflineFilter()
+{
+    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
+    if (!view)
+        return;
+    if (!FrameOfTypeVisible(WindowType::FullMessageWindow))
+        OnFullMessageWindow();
+    view->PostMessage(WM_COMMAND, 7, 0);
+}
+
+// The first market watch handles these itself; without one there is nothing to act on.
+template <int Id>
+void PassToFirstMarketWatch()
+{
+    if (KzWindow* watch = gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd)
+        watch->SendMessage(WM_COMMAND, static_cast<WPARAM>(Id), 0);
+}
+
+void OnSysConfig()
+{
+    if (g_pTheApp)
+        g_pTheApp->ShowSystemConfiguration();
+}
+
+void OnIndexWindow()
+{
+    if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd))
+        frame->SetTaskVisible(frame->isVisible() ? 0 : 5);
+}
+
+// The frame's own commands.
+void OnLogout()
+{
+    if (CKOVAMain* frame = MainFrame())
+        frame->PostMessage(WM_CLOSE, 0, 0);
+}
+void OnAbout()
+{
+    if (CKOVAMain* frame = MainFrame())
+        frame->ShowAbout();
+}
+void OnViewToolbar()
+{
+    if (CKOVAMain* frame = MainFrame())
+        frame->ToggleToolbar();
+}
+void OnToolbarLook()
+{
+    if (CKOVAMain* frame = MainFrame())
+        frame->SetToolbarFlat(!frame->IsToolbarFlat());
+}
+void OnMenuBar()
+{
+    if (CKOVAMain* frame = MainFrame())
+        frame->ToggleMainMenu();
+}
+
+// Ctrl+T: with a task window active, the toolbar (unless the full message window is up);
+// without one, the colour page of the system configuration.
+void OnToggleToolbar()
+{
+    CMdiHost* host = CMdiHost::Get();
+    QMdiArea* area = host ? host->GetMdiArea() : nullptr;
+    if (area && area->activeSubWindow()) {
+        if (!FrameOfTypeVisible(WindowType::FullMessageWindow))
+            OnViewToolbar();
+        return;
+    }
+    gApp.m_nSysConfigPage = 2;
+    OnSysConfig();
+}
+
+constexpr Served kTaskWindow = Served::TaskWindow;
+
+// The table. Rights and rules as the commands' owners give them; handlers of the shell here,
+// the others registered by the owner named in the last column.
+const Command kCommands[] = {
+    // Windows of other libraries and their order actions.
+    {CommandId::MarketByOrder, "Market By Order", nullptr, nullptr, nullptr, Served::Application, "inquiries"},
+    {CommandId::MarketByPrice, "Market By Price", nullptr, nullptr, &OnMarketByPrice},
+    {CommandId::MarketMovement, "Market Movement", nullptr, nullptr, nullptr, Served::Application, "securities"},
+    {CommandId::MarketInquiry, "Market Inquiry", nullptr, nullptr, &OnMarketInquiry},
+    {CommandId::AuctionInquiry, "Auction Inquiry", nullptr, nullptr, nullptr, Served::Application, "depth"},
+    {CommandId::SnapQuote, "Snap Quote", nullptr, nullptr, nullptr, Served::Application, "securities"},
+    {CommandId::MarketWatch, "Market Watch", nullptr, nullptr, &PassToFirstMarketWatch<CommandId::MarketWatch>},
+    {CommandId::BuyOrder, "Buy Order Entry", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::SellOrder, "Sell Order Entry", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::SellOrderKeypad, "Sell Order Entry (keypad)", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::OrderModification, "Order Modification", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::OrderCancellation, "Order Cancellation", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::QuickOrderCancellation, "Quick Order Cancellation", &RightsFunctionAllows<RightsFunction::OrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::TradeCancellation, "Trade Cancellation", &RightsFunctionAllows<RightsFunction::TradeCancellation>, nullptr, nullptr, Served::Application, "inquiries"},
+    {CommandId::OrderStatus, "Order Status", &RightsFunctionAllows<RightsFunction::OrderStatus>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::OutstandingOrders, "Outstanding Orders", &RightsFunctionAllows<RightsFunction::OutstandingOrders>, nullptr, &OnOutstandingOrders},
+    {CommandId::ActivityLog, "Activity Log", &RightsFunctionAllows<RightsFunction::ActivityLog>, nullptr, &OnActivityLog},
+    {CommandId::PreviousTrades, "Previous Trades", &RightsFunctionAllows<RightsFunction::PreviousTrades>, nullptr, &OnPreviousTrades},
+    // Single-instance windows, sheets and modal dialogs.
+    {CommandId::NetPosition, "Net Position", &NetPositionRights, nullptr, nullptr, Served::Application, "limits"},
+    {CommandId::OnlineBackup, "Online Backup", &NoRestrictedUser, nullptr, nullptr, Served::Application, "backup"},
+    {CommandId::SecurityList, "Security List", nullptr, nullptr, nullptr, Served::Application, "securities"},
+    {CommandId::MultipleIndex, "Multiple Index Data", nullptr, nullptr, nullptr, Served::Application, "tickers"},
+    {CommandId::ArbitrageCalculator, "Arbitrage Calculator", nullptr, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::IndexGraph, "Index Graph", nullptr, nullptr, nullptr, Served::Application, "tickers"},
+    {CommandId::TickerSelection, "Ticker Selection", nullptr, nullptr, nullptr, Served::Application, "tickers"},
+    {CommandId::OfflineOrderEntry, "Offline Order Entry", &RightsFunctionAllows<RightsFunction::OfflineOrderEntry>, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::OrderEntryDefault, "Order Entry Default", nullptr, nullptr, nullptr, Served::Application, "orderentry"},
+    {CommandId::OfflinePrint, "OffLine Print", nullptr, nullptr, nullptr, Served::Application, "printing"},
+    {CommandId::OnlinePrint, "Online Print", nullptr, nullptr, nullptr, Served::Application, "printing"},
+    {CommandId::ClientMaster, "Client Master", nullptr, nullptr, nullptr, Served::Application, "limits"},
+    {CommandId::ActiveSecurityList, "Active Security List", nullptr, nullptr, nullptr, Served::Application, "securities"},
+    {CommandId::OrderLimits, "Order Limits", &RightsFunctionAllows<RightsFunction::OrderLimits>, nullptr, nullptr, Served::Application, "limits"},
+    {CommandId::UserBranchLimits, "User/Branch Limits", nullptr, &ManagerLoggedOn, nullptr, Served::Application, "limits"},
+    {CommandId::ResetUserId, "Reset User ID", nullptr, &ManagerLoggedOn, nullptr, Served::Application, "logon"},
+    {CommandId::DebarredClientMaster, "Debarred Client Master", nullptr, nullptr, nullptr, Served::Application, "limits"},
+    {CommandId::SUOQL, "SUOQL", &NoRestrictedLendingUser, &LendingMarketLoggedOn, nullptr, Served::Application, "limits"},
+    {CommandId::ResetPassword, "Reset Password", nullptr, &LendingCorporateManager, nullptr, Served::Application, "logon"},
+    {CommandId::UnlockUser, "Unlock User", nullptr, &UnlockAllowed, nullptr, Served::Application, "logon"},
+    {CommandId::AutoLockInterval, "Auto-lock Interval", nullptr, nullptr, nullptr, Served::Application, "logon"},
+    {CommandId::Help, "Help", nullptr, nullptr, &OnHelp},
+    {CommandId::SysConfig, "Sys Config", nullptr, nullptr, &OnSysConfig},
+    // Passed on to the first market watch.
+    {CommandId::SecurityDescriptor, "Security Descriptor", nullptr, nullptr, &PassToFirstMarketWatch<CommandId::SecurityDescriptor>},
+    {CommandId::SortMarketWatch, "Sort Market Watch", nullptr, nullptr, &PassToFirstMarketWatch<CommandId::SortMarketWatch>},
+    // Windows shown, hidden or resized.
+    {CommandId::IndexWindow, "Index Window", nullptr, nullptr, &OnIndexWindow},
+    {CommandId::CMTicker, "CM Ticker", nullptr, nullptr, &OnCMTicker},
+    {CommandId::ZORATicker, "ZORA Ticker", nullptr, nullptr, &OnZORATicker},
+    {CommandId::MessageWindow, "Message Window", nullptr, nullptr, &OnMessageWindow},
+    {CommandId::FullMessageWindow, "Full Message Window", nullptr, nullptr, &OnFullMessageWindow},
+    {CommandId::OnlineFilter, "Online Filter", nullptr, nullptr, nullptr, Served::Application, "app"},
+    {CommandId::OfflineFilter, "Offline Filter", nullptr, nullptr, &OnOfflineFilter},
+    {CommandId::MenuBar, "Menu Bar", nullptr, nullptr, &OnMenuBar},
+    {CommandId::FocusOutstandingOrders, "Focus Outstanding Orders", nullptr, nullptr, nullptr, Served::Application, "app"},
+    // Flags and others.
+    {CommandId::DisableInquiry, "Disable Inquiry", nullptr, nullptr, &OnDisableInquiry},
+    {CommandId::TradeNotification, "Trade Notification", nullptr, nullptr, &OnTradeNotification},
+    {CommandId::BackToLogon, "Back To Logon", nullptr, nullptr, &OnBackToLogon},
+    {CommandId::NotAvailable, "Not Available", nullptr, nullptr, &OnNotAvailable},
+    {CommandId::ToggleToolbar, "Toggle Toolbar", nullptr, nullptr, &OnToggleToolbar},
+    // The frame's own.
+    {CommandId::Logout, "Logout", nullptr, &AnyMarketLoggedOn, &OnLogout},
+    // Not disabled while both markets are logged on: the return itself tells why it cannot go.
+    {CommandId::ReturnToLogon, "Return To Logon", nullptr, nullptr, &OnBackToLogon},
+    {CommandId::About, "About", nullptr, nullptr, &OnAbout},
+    {ID_VIEW_TOOLBAR, "Toolbar", nullptr, nullptr, &OnViewToolbar},
+    {CommandId::ToolbarLook, "Toolbar Look", nullptr, nullptr, &OnToolbarLook},
+    {CommandId::ToolbarCustomize, "Customize Toolbar", nullptr, nullptr, nullptr, Served::Application, "config"},
+    {CommandId::ReportReprint, "Report Reprint", nullptr, nullptr, nullptr, Served::Application, "reports"},
+    {ID_FILE_PRINT, "Print", nullptr, nullptr, nullptr, Served::Application, "printing"},
+    // Keys and buttons whose ids only a task window serves, when it is active.
+    {ID_EDIT_COPY, "Copy", nullptr, nullptr, nullptr, kTaskWindow},
+    {ID_EDIT_CUT, "Cut", nullptr, nullptr, nullptr, kTaskWindow},
+    {ID_EDIT_PASTE, "Paste", nullptr, nullptr, nullptr, kTaskWindow},
+    {ID_EDIT_UNDO, "Undo", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::LogonConfirm, "Logon Confirm", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::LogonCancel, "Logon Cancel", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::LogonExit, "Logon Exit", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::LogonReport, "Logon Report", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::LogonUpload, "Logon Upload", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::TickerAutomatic, "Ticker Automatic", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::ToggleMarketPrice, "Toggle Market Price", nullptr, nullptr, nullptr, kTaskWindow},
+    {CommandId::ResetEntry, "Reset Entry", nullptr, nullptr, nullptr, kTaskWindow},
+    // Keys and buttons kept for their place in the key tables and the toolbar: nothing serves them.
+    {7018, "Key F12"},
+    {7020, "Key Alt+F3"},
+    {7022, "Button 7022"},
+    {7023, "Button 7023"},
+    {7024, "Button 7024"},
+    {32807, "Button 32807"},
+    {32823, "Key Ctrl+F8"},
+    {32831, "Key Ctrl+Alt+Shift+T"},
+    {32853, "Key Ctrl+F12"},
+    {32856, "Key Ctrl+Shift+C"},
+};
+
+std::map<int, std::function<void()>>& RegisteredHandlers()
 {
     static std::map<int, std::function<void()>> handlers;
     return handlers;
 }
-} // namespace
 
-void SetCommandHandler(int id, std::function<void()> handler)
+std::vector<int>& Refused()
 {
-    if (handler)
-        InstalledHandlers()[id] = std::move(handler);
-    else
-        InstalledHandlers().erase(id);
+    static std::vector<int> ids;
+    return ids;
 }
 
-bool HasCommandHandler(int id) { return InstalledHandlers().count(id) != 0; }
+} // namespace
 
-bool OnCommand(int id)
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(int id)
 {
-    if (auto it = InstalledHandlers().find(id); it != InstalledHandlers().end()) {
-        if (IsCommandAllowed(id)) {
-            const auto handler = it->second; // the handler may replace itself
-            handler();
-        }
+    for (const Command& c : kCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+bool SetCommandHandler(int id, std::function<void()> handler)
+{
+    if (!handler) {
+        RegisteredHandlers().erase(id);
         return true;
     }
-    switch (id) {
-    case CommandId::SnapQuote: OpenTaskWindow(-1, WindowType::SnapQuote, true, PlainHide, 10); return true;
-    case CommandId::ActivityLog: OpenTaskWindow(RightsFunction::ActivityLog, WindowType::ActivityLogInq, true, HideTask, 99); return true;
-    case CommandId::MarketByPrice: OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 1); return true;
-    case CommandId::MarketInquiry: OpenTaskWindow(-1, WindowType::ComInquiryWnd, false, HideTask, 2); return true;
-    case CommandId::OutstandingOrders: OpenTaskWindow(RightsFunction::OutstandingOrders, WindowType::OutstandingOrdersInq, false, NoHide, 4); return true;
-    case CommandId::PreviousTrades: OpenTaskWindow(RightsFunction::PreviousTrades, WindowType::PreviousTradesInq, false, NoHide, 6); return true;
-    case CommandId::DisableInquiry:
-        ToggleFlag(gApp.m_bDisablePrimary, "Inquiry Window will be visible on defaulting",
-                   "Inquiry Window will be disabled on defaulting");
+    const Command* command = FindCommand(id);
+    const char* reason = nullptr;
+    if (!command)
+        reason = "is not in the command table";
+    else if (command->served == Served::TaskWindow)
+        reason = "is served by the active task window only";
+    else if (command->handler || RegisteredHandlers().count(id))
+        reason = "has a handler already";
+    if (reason) {
+        // A second owner of a command is a fault of the program's wiring: the first one stays.
+        UtilLog::WriteAppLog(QStringLiteral("Command %1 %2: its new handler is refused").arg(id).arg(QLatin1String(reason)));
+        Refused().push_back(id);
+        return false;
+    }
+    RegisteredHandlers()[id] = std::move(handler);
+    return true;
+}
+
+const std::vector<int>& RefusedRegistrations() { return Refused(); }
+
+bool HasCommandHandler(int id)
+{
+    const Command* command = FindCommand(id);
+    return command && (command->handler || RegisteredHandlers().count(id));
+}
+
+bool IsCommandAllowed(int id)
+{
+    const Command* command = FindCommand(id);
+    return !command || !command->enabled || command->enabled();
+}
+
+bool IsCommandEnabled(int id)
+{
+    const Command* command = FindCommand(id);
+    if (command && command->served == Served::TaskWindow)
         return true;
-    case CommandId::TradeNotification: ToggleFlag(gApp.m_bTradeNotification, nullptr, nullptr); return true;
-    case CommandId::NotAvailable: ShowNotAvailable(QStringLiteral("Function")); return true;
-    case CommandId::BackToLogon: sessionui::ReturnToLogon(); return true;
-    case CommandId::MessageWindow: OnMessageWindow(); return true;
-    case CommandId::OfflineFilter: {
-        // The full message window's own offline filter, shown first when it is hidden.
-        auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd);
-        if (!view)
-            return true;
-        if (!FrameOfTypeVisible(WindowType::FullMessageWindow))
-            OnFullMessageWindow();
-        view->PostMessage(WM_COMMAND, 7, 0);
+    return HasCommandHandler(id) && IsCommandAllowed(id);
+}
+
+bool RunHandler(int id)
+{
+    const Command* command = FindCommand(id);
+    if (!command)
+        return false;
+    if (command->handler) {
+        command->handler();
         return true;
     }
-    case CommandId::MarketWatch:
-    case CommandId::SecurityDescriptor:
-    case CommandId::SortMarketWatch:
-        // The first market watch handles these itself.
-        if (KzWindow* watch = gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd)
-            watch->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
-        else
-            ShowNotAvailable(MenuName(id));
+    auto it = RegisteredHandlers().find(id);
+    if (it == RegisteredHandlers().end())
+        return false;
+    const auto handler = it->second; // the handler may replace itself
+    handler();
+    return true;
+}
+
+bool OnCommand(int id, CKOVAMain* frame)
+{
+    if (!HasCommandHandler(id))
+        return false;
+    // Restored on return: a handler's modal loop may run other commands of other frames.
+    CKOVAMain* const outer = g_pCommandFrame;
+    g_pCommandFrame = frame ? frame : outer;
+    struct Restore {
+        CKOVAMain* outer;
+        ~Restore() { g_pCommandFrame = outer; }
+    } restore{outer};
+    const Command* command = FindCommand(id);
+    // A key reaches its command even while the menu entry is disabled: the rule is asked again.
+    if (command->enabled && !command->enabled())
         return true;
-    case CommandId::FullMessageWindow: OnFullMessageWindow(); return true;
-    case CommandId::SysConfig:
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
+    if (command->rights && !command->rights())
         return true;
-    case CommandId::Help: OnHelp(); return true;
-    case CommandId::CMTicker: OnCMTicker(); return true;
-    case CommandId::ZORATicker: OnZORATicker(); return true;
-    case CommandId::IndexWindow: {
-        if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd))
-            frame->SetTaskVisible(frame->isVisible() ? 0 : 5);
-        return true;
-    }
-    default: break;
-    }
-    for (int pending : kNotYet) {
-        if (pending != id)
-            continue;
-        // Commands guarded by the user types are refused here too: a key reaches them even
-        // when their menu entry is disabled.
-        if (!IsCommandAllowed(id))
-            return true;
-        if (id == CommandId::NetPosition && g_bSwitchOver) {
-            kz::MessageBox(QStringLiteral("Net Position functionality is not available due to switchover to DR site"));
-            return true;
-        }
-        const int rights = RightsOf(id);
-        if (rights >= 0 && !CheckUserRights(rights))
-            return true;
-        ShowNotAvailable(MenuName(id));
-        return true;
-    }
-    return false;
+    return RunHandler(id);
 }
 
 } // namespace CAppCommands

@@ -51,19 +51,12 @@
 namespace {
 std::function<bool()> g_logonCreator;
 std::function<void()> g_logonSchemeLoader;
-std::function<void()> g_toolbarCustomizer;
 constexpr UINT_PTR kClockTimer = 1;
 
 u32 TickCount()
 {
     static QElapsedTimer timer = [] { QElapsedTimer t; t.start(); return t; }();
     return static_cast<u32>(timer.elapsed());
-}
-
-bool IsTaskKey(int id)
-{
-    // Editing keys and the logon window's keys belong to the active task window.
-    return (id >= ID_EDIT_COPY && id <= ID_EDIT_UNDO) || (id >= CommandId::LogonConfirm && id <= CommandId::LogonUpload) || id == CommandId::TickerAutomatic;
 }
 
 bool FrameVisible(int type)
@@ -461,34 +454,35 @@ void CKOVAMain::SetCaptionText() { setWindowTitle(Chrome::CaptionText()); }
 
 void CKOVAMain::UpdateCommandUI()
 {
-    const CMarketSession* m = gApp.m_MarketSession;
-    auto set = [this](int id, bool enabled, int checked = -1) {
+    // Enabled as the command table says: a command without a handler, or whose rule refuses it
+    // now, is a disabled menu entry and toolbar button.
+    for (QAction* a : m_pMainMenu->findChildren<QAction*>())
+        if (!a->menu() && !a->isSeparator())
+            a->setEnabled(CAppCommands::IsCommandEnabled(a->data().toInt()));
+    if (m_pToolBar)
+        for (QAction* a : m_pToolBar->actions())
+            if (!a->isSeparator())
+                a->setEnabled(CAppCommands::IsCommandEnabled(a->data().toInt()));
+    // Keys follow the rules of their commands; a key whose command has no handler stays on, as
+    // the active task window may still serve it.
+    for (QAction* key : m_Accelerators)
+        key->setEnabled(CAppCommands::IsCommandAllowed(key->data().toInt()));
+
+    auto check = [this](int id, bool checked) {
         if (QAction* a = MenuAction(id)) {
-            a->setEnabled(enabled);
-            if (checked >= 0) {
-                a->setCheckable(true);
-                a->setChecked(checked != 0);
-            }
+            a->setCheckable(true);
+            a->setChecked(checked);
         }
     };
-    set(CommandId::TradeNotification, true, gApp.m_bTradeNotification != 0);
-    set(CommandId::DisableInquiry, true, gApp.m_bDisablePrimary != 0);
-    set(CommandId::Logout, m[0].m_bLoggedOn || m[1].m_bLoggedOn);
-    set(CommandId::ZORATicker, true, FrameVisible(WindowType::ZORATicker));
-    set(CommandId::CMTicker, true, FrameVisible(WindowType::CMTicker));
-    set(CommandId::MenuBar, true, menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden());
-    set(CommandId::IndexWindow, true, FrameVisible(WindowType::IndexWindow));
-    set(CommandId::FullMessageWindow, true, FrameVisible(WindowType::FullMessageWindow));
-    for (int id : {CommandId::UserBranchLimits, CommandId::ResetUserId, CommandId::SUOQL, CommandId::ResetPassword, CommandId::UnlockUser})
-        set(id, CAppCommands::IsCommandAllowed(id));
+    check(CommandId::TradeNotification, gApp.m_bTradeNotification != 0);
+    check(CommandId::DisableInquiry, gApp.m_bDisablePrimary != 0);
+    check(CommandId::ZORATicker, FrameVisible(WindowType::ZORATicker));
+    check(CommandId::CMTicker, FrameVisible(WindowType::CMTicker));
+    check(CommandId::MenuBar, menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden());
+    check(CommandId::IndexWindow, FrameVisible(WindowType::IndexWindow));
+    check(CommandId::FullMessageWindow, FrameVisible(WindowType::FullMessageWindow));
     if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd))
-        set(CommandId::MessageWindow, true, view->GetParentFrame() && view->GetParentFrame()->height() == 196);
-    // Keys reach the same commands: their actions follow the menu.
-    for (QAction* key : m_Accelerators) {
-        const int id = key->data().toInt();
-        if (id == CommandId::UserBranchLimits || id == CommandId::ResetUserId || id == CommandId::SUOQL || id == CommandId::ResetPassword || id == CommandId::UnlockUser)
-            key->setEnabled(CAppCommands::IsCommandAllowed(id));
-    }
+        check(CommandId::MessageWindow, view->GetParentFrame() && view->GetParentFrame()->height() == 196);
 }
 
 void CKOVAMain::OnCommand(int id)
@@ -501,76 +495,26 @@ void CKOVAMain::OnCommand(int id)
     if (auto* frame = dynamic_cast<CMDIChild*>(active))
         if (frame->OnCmdMsg(static_cast<UINT>(id)))
             return;
-    if (IsTaskKey(id))
+    CAppCommands::OnCommand(id, this);
+}
+
+void CKOVAMain::ToggleMainMenu()
+{
+    if (FrameVisible(WindowType::FullMessageWindow) || !gApp.GetTaskInfo(WindowType::Logon, 0).pWnd || FrameVisible(WindowType::Logon))
         return;
-    switch (id) {
-    case CommandId::Logout:
-        PostMessage(WM_CLOSE, 0, 0);
-        return;
-    case CommandId::ReturnToLogon:
-        // The frame's own entry for the return to the logon window.
-        CAppCommands::OnCommand(CommandId::BackToLogon);
-        return;
-    case ID_FILE_PRINT:
-        // The print view installs the frame's print; without it there is nothing to print with.
-        if (!CAppCommands::HasCommandHandler(ID_FILE_PRINT) || !CAppCommands::OnCommand(ID_FILE_PRINT))
-            CAppCommands::ShowNotAvailable(QStringLiteral("Print"));
-        return;
-    case CommandId::About: {
-        CAboutDlg about(this);
-        kz::ExecDialog(&about, QStringLiteral("About KOVAZORA"));
-        return;
-    }
-    case ID_VIEW_TOOLBAR:
-        if (m_pToolBar)
-            m_pToolBar->setVisible(m_pToolBar->isHidden());
-        return;
-    case CommandId::ToggleToolbar:
-        if (active) {
-            if (!FrameVisible(WindowType::FullMessageWindow) && m_pToolBar)
-                m_pToolBar->setVisible(m_pToolBar->isHidden());
-        } else {
-            gApp.m_nSysConfigPage = 2;
-            if (g_pTheApp)
-                g_pTheApp->ShowSystemConfiguration();
-        }
-        return;
-    case CommandId::MenuBar:
-        // Not while the full message window or the logon window is in front.
-        if (FrameVisible(WindowType::FullMessageWindow) || !gApp.GetTaskInfo(WindowType::Logon, 0).pWnd || FrameVisible(WindowType::Logon))
-            return;
-        ShowMainMenu(!(menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden()));
-        return;
-    case CommandId::ReportReprint:
-        if (!CAppCommands::HasCommandHandler(id) || !CAppCommands::OnCommand(id))
-            CAppCommands::ShowNotAvailable(QStringLiteral("Report Reprint"));
-        return;
-    case CommandId::ToolbarLook:
-        SetToolbarFlat(!m_bToolbarFlat);
-        return;
-    case CommandId::ToolbarCustomize:
-        if (g_toolbarCustomizer)
-            g_toolbarCustomizer();
-        else
-            CAppCommands::ShowNotAvailable(QStringLiteral("Customize Toolbar"));
-        return;
-    case CommandId::SUOQL: {
-        const CMarketSession& zora = gApp.m_MarketSession[1];
-        if (!CAppCommands::IsCommandAllowed(id))
-            return;
-        if (zora.m_bLoggedOn && zora.m_nUserType == 3) {
-            kz::MessageBox(QStringLiteral("This functionality is not available since a user with restricted "
-                                          "functionalities is logged on in either market ! Logging out the restricted "
-                                          "user will help."));
-            return;
-        }
-        CAppCommands::ShowNotAvailable(QStringLiteral("SUOQL"));
-        return;
-    }
-    default:
-        CAppCommands::OnCommand(id);
-        return;
-    }
+    ShowMainMenu(!(menuWidget() == m_pMainMenu && !m_pMainMenu->isHidden()));
+}
+
+void CKOVAMain::ToggleToolbar()
+{
+    if (m_pToolBar)
+        m_pToolBar->setVisible(m_pToolBar->isHidden());
+}
+
+void CKOVAMain::ShowAbout()
+{
+    CAboutDlg about(this);
+    kz::ExecDialog(&about, QStringLiteral("About KOVAZORA"));
 }
 
 bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
@@ -631,8 +575,6 @@ void CKOVAMain::SetToolbarFlat(bool flat)
         button->setAutoRaise(m_bToolbarFlat);
     m_pToolBar->update();
 }
-
-void CKOVAMain::SetToolbarCustomizer(std::function<void()> run) { g_toolbarCustomizer = std::move(run); }
 
 bool CKOVAMain::ToolbarDragEvent(QObject* watched, QEvent* event)
 {

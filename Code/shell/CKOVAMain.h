@@ -57,8 +57,6 @@ public:
     void CloseSingleInstanceWindows();
     void CloseTaskWindows();
     void LoadMPPPercent();
-    // The order-entry defaults dialog comes with order entry; its subsystem installs it here.
-    static void SetOrderEntryDefaultsDialog(std::function<void()> dialog);
     // Completed full log-offs of this frame (the logon set-up checks it after a modal question).
     int LogoffCount() const { return m_nLogoffCount; }
 
@@ -69,13 +67,19 @@ public:
     // The key actions in force (one per table entry).
     const std::vector<QAction*>& AcceleratorActions() const { return m_Accelerators; }
 
-    // A command from a menu entry, a key or a toolbar button: the frame's own commands, then
-    // the application's; with an active task window, editing and logon-window keys go to it.
+    // A command from a menu entry, a key or a toolbar button: the active task window sees it
+    // first, then the command table (CAppCommands) runs it.
     void OnCommand(int id);
-    // Enabled and checked state of the menu entries and toolbar buttons, by the session.
+    // Enabled and checked state of the menu entries, toolbar buttons and keys: enabled as the
+    // command table says, checked by the session.
     void UpdateCommandUI();
     // The main menu: shown after a logon when the user wants it, toggled by Menu Bar.
     void ShowMainMenu(bool show);
+    // The frame's own commands, which the command table runs. Menu Bar does nothing while the
+    // full message window or the logon window is in front.
+    void ToggleMainMenu();
+    void ToggleToolbar();
+    void ShowAbout();
     // A passing notice in the frame's status line (the reason a command could not act).
     void ShowStatusText(const QString& text);
     QString StatusText() const;
@@ -96,9 +100,6 @@ public:
     bool IsToolbarFlat() const { return m_bToolbarFlat; }
     // Flat buttons rise only under the mouse; the 3D look keeps them raised.
     void SetToolbarFlat(bool flat);
-    // The toolbar customisation dialog (command 7028, and a right double click with Shift held
-    // on the toolbar); installed by the configuration, which owns the dialog.
-    static void SetToolbarCustomizer(std::function<void()> run);
     // Toolbar customisation by dragging with Shift held: a button may move along the toolbar;
     // one dragged off it is put back where it was.
     bool OnToolbarQueryDelete(int index);

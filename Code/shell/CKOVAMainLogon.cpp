@@ -46,12 +46,6 @@ namespace {
 constexpr int kLogonFinishedCode = 1226;
 const QString kLogonText = QStringLiteral("Logon in Progress ..");
 
-std::function<void()>& OrderEntryDefaultsDialog()
-{
-    static std::function<void()> dialog;
-    return dialog;
-}
-
 CKovaPlusDB* MainFrameDb()
 {
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
@@ -322,11 +316,6 @@ void RestartWorker4()
 
 } // namespace
 
-void CKOVAMain::SetOrderEntryDefaultsDialog(std::function<void()> dialog)
-{
-    OrderEntryDefaultsDialog() = std::move(dialog);
-}
-
 void CKOVAMain::SetLogonStatus(int progress)
 {
     if (CLoginStatus* box = LogonStatusBox()) {
@@ -527,8 +516,8 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
         return false;
     }
     if (answer == IDYES) {
-        if (OrderEntryDefaultsDialog())
-            OrderEntryDefaultsDialog()();
+        // The order-entry defaults dialog, as its command runs it (its owner registers it).
+        CAppCommands::RunHandler(CommandId::OrderEntryDefault);
     } else {
         reg.WriteSettingValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), static_cast<short>(m));
     }

@@ -4,6 +4,7 @@
 #include "config/CCustomizeToolbarDialog.h"
 #include "config/ConfigInstall.h"
 #include "core/CommandIds.h"
+#include "shell/CAppCommands.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        CKOVAMain::SetToolbarCustomizer(nullptr);
+        CAppCommands::SetCommandHandler(CommandId::ToolbarCustomize, {});
         CKOVAPLUSApp::SetConfigurationRunner(nullptr);
         gApp.m_pMainFrame = nullptr;
         m_frame.reset();
@@ -245,7 +246,7 @@ TEST_F(CustomizeToolbar, LookChangesOnOkAndABottomToolbarStaysAtTheBottom)
 TEST_F(CustomizeToolbar, TheFrameOpensItByCommandAndByShiftRightDoubleClick)
 {
     m_frame->OnCommand(CommandId::ToolbarCustomize);
-    EXPECT_EQ(m_boxes.texts(), std::vector<QString>{"Customize Toolbar not available!"}) << "not installed";
+    EXPECT_TRUE(m_boxes.texts().empty()) << "not installed: nothing opens";
     m_boxes.clear();
     InstallConfiguration();
     m_frame->OnCommand(CommandId::ToolbarCustomize);

@@ -232,6 +232,14 @@ TEST_F(AutoLockTest, FrameRunsTheSignOffDialogWhenIdle)
     EXPECT_EQ(recorded[0].text, "Sign Off");
 }
 
+// A library's handler of a command, counting its runs, for the length of a test.
+struct CountingHandler {
+    explicit CountingHandler(int command) : id(command) { EXPECT_TRUE(CAppCommands::SetCommandHandler(id, [this] { ++runs; })); }
+    ~CountingHandler() { CAppCommands::SetCommandHandler(id, {}); }
+    int id;
+    int runs = 0;
+};
+
 TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
 {
     CKOVAMain frame;
@@ -257,6 +265,7 @@ TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
     EXPECT_TRUE(frame.MenuAction(CommandId::DisableInquiry)->isChecked());
     EXPECT_FALSE(frame.MenuAction(CommandId::UserBranchLimits)->isEnabled());
     EXPECT_FALSE(frame.MenuAction(CommandId::Logout)->isEnabled());
+    CountingHandler limits(CommandId::UserBranchLimits);
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     gApp.m_MarketSession[1].m_nUserType = 5;
     frame.SetAcceleratorTable(128);
@@ -266,12 +275,25 @@ TEST_F(Chrome_, FrameSwitchesKeyTablesAndRunsMenuEntries)
     for (QAction* key : frame.AcceleratorActions())
         if (key->data().toInt() == CommandId::ResetPassword)
             EXPECT_FALSE(key->isEnabled()); // reset password: ZORA corporate manager only
-    // Restricted ZORA user: SUOQL is refused.
-    gApp.m_MarketSession[1].m_nUserType = 3;
+    // A command whose owner registered no handler is a disabled entry, and its key does nothing.
+    EXPECT_FALSE(frame.MenuAction(CommandId::SUOQL)->isEnabled());
+    EXPECT_FALSE(frame.MenuAction(CommandId::OrderEntryDefault)->isEnabled());
     boxes.clear();
+    frame.OnCommand(CommandId::OrderEntryDefault);
+    EXPECT_TRUE(boxes.texts().empty());
+    int suoql = 0;
+    ASSERT_TRUE(CAppCommands::SetCommandHandler(CommandId::SUOQL, [&] { ++suoql; }));
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.MenuAction(CommandId::SUOQL)->isEnabled());
+    frame.MenuAction(CommandId::SUOQL)->trigger();
+    EXPECT_EQ(suoql, 1);
+    // Restricted ZORA user: SUOQL is refused before its dialog.
+    gApp.m_MarketSession[1].m_nUserType = 3;
     frame.OnCommand(CommandId::SUOQL);
+    EXPECT_EQ(suoql, 1);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(boxes.texts()[0].startsWith("This functionality is not available"));
+    CAppCommands::SetCommandHandler(CommandId::SUOQL, {});
 }
 
 // The frame's command keys work whenever the frame is the active window: with the keyboard in
@@ -348,6 +370,7 @@ TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
 
 TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
 {
+    CountingHandler buy(CommandId::BuyOrder);
     CKOVAMain frame;
     frame.resize(1600, 400);
     ASSERT_EQ(frame.CreateToolBar(), 1);
@@ -364,7 +387,7 @@ TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
     const QPoint centre = button->mapToGlobal(button->rect().center());
 
     frame.OnToolbarRightClick(centre, Qt::NoModifier); // runs like a left click
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Buy Order Entry not available!"});
+    EXPECT_EQ(buy.runs, 1);
     boxes.clear();
     frame.OnToolbarRightClick(centre, Qt::ShiftModifier);
     frame.OnToolbarRightClick(QPoint(-500, -500), Qt::NoModifier); // outside every button
@@ -379,7 +402,7 @@ TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
         return t;
     };
     EXPECT_EQ(texts(), (QStringList{"Customize...", "3D Look"}));
-    EXPECT_TRUE(boxes.texts().empty()); // the button did not run
+    EXPECT_EQ(buy.runs, 1); // the button did not run
     frame.ToolbarLookMenu()->actions()[1]->trigger();
     EXPECT_FALSE(frame.IsToolbarFlat());
     frame.OnToolbarRightClick(centre, Qt::ControlModifier);
@@ -389,6 +412,7 @@ TEST_F(Chrome_, ToolbarRightClickRunsTheButtonOrOpensTheLookMenu)
 
 TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
 {
+    CountingHandler buys(CommandId::BuyOrder);
     CKOVAMain frame;
     frame.resize(1600, 400);
     ASSERT_EQ(frame.CreateToolBar(), 1);
@@ -417,7 +441,7 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     QTest::mouseRelease(buy, Qt::LeftButton, Qt::ShiftModifier, buy->rect().center() + QPoint(0, 300));
     EXPECT_EQ(ids(), before);
     EXPECT_TRUE(frame.ToolbarDeletePending());
-    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(buys.runs, 0);
     // While the deletion is pending, any later change puts the button back again.
     bar->removeAction(bar->actions()[before.indexOf(CommandId::BuyOrder)]);
     frame.OnToolbarChange();
@@ -456,7 +480,7 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
 
     // A plain click still runs the button.
     QTest::mouseClick(buttonOf(CommandId::BuyOrder), Qt::LeftButton);
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Buy Order Entry not available!"});
+    EXPECT_EQ(buys.runs, 1);
 }
 
 TEST_F(Chrome_, FrameCannotBeMovedAndPrintWaitsForItsView)
@@ -469,8 +493,10 @@ TEST_F(Chrome_, FrameCannotBeMovedAndPrintWaitsForItsView)
     QApplication::processEvents();
     EXPECT_EQ(frame.pos(), screen.topLeft());
 
+    // Without the print view's handler the frame's print does nothing.
     frame.OnCommand(ID_FILE_PRINT);
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Print not available!"});
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_FALSE(CAppCommands::IsCommandEnabled(ID_FILE_PRINT));
 }
 
 TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)

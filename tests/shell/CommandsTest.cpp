@@ -9,12 +9,15 @@
 #include "core/WindowTypes.h"
 #include "shell/resources/Accelerators.h"
 #include "shell/resources/Menus.h"
+#include "shell/CMainFrameChrome.h"
 #include "FramesFixture.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -153,6 +156,7 @@ protected:
     }
     void TearDown() override
     {
+        UnregisterAll();
         g_bSwitchOver = 0;
         gApp.m_bDisablePrimary = 0;
         gApp.m_bTradeNotification = 0;
@@ -163,7 +167,27 @@ protected:
         gApp.m_MarketSession[market].m_bLoggedOn = 1;
         gApp.m_MarketSession[market].m_nUserType = type;
     }
+    // A library's handler for `id`, counting its runs; removed when the test ends.
+    int& Register(int id)
+    {
+        int& runs = m_Runs[id];
+        EXPECT_TRUE(CAppCommands::SetCommandHandler(id, [&runs] { ++runs; })) << id;
+        m_Registered.push_back(id);
+        return runs;
+    }
     kz::MessageBoxRecorder boxes;
+
+private:
+    std::map<int, int> m_Runs;
+    std::vector<int> m_Registered;
+
+protected:
+    void UnregisterAll()
+    {
+        for (int id : m_Registered)
+            CAppCommands::SetCommandHandler(id, {});
+        m_Registered.clear();
+    }
 };
 
 TEST_F(Commands, RightsFollowEveryRestrictedMarket)
@@ -201,12 +225,45 @@ TEST_F(Commands, RightsFollowEveryRestrictedMarket)
 TEST_F(Commands, RestrictedUserRefusesCommandsBeforeAnythingOpens)
 {
     LogOn(0, 3);
-    for (int id : {CommandId::BuyOrder, CommandId::ActivityLog, CommandId::OutstandingOrders, CommandId::PreviousTrades}) {
+    // The rights of a registered command are the table's: its handler never runs.
+    int& buys = Register(CommandId::BuyOrder);
+    int& limits = Register(CommandId::OrderLimits);
+    int& backups = Register(CommandId::OnlineBackup);
+    for (int id : {CommandId::BuyOrder, CommandId::ActivityLog, CommandId::OutstandingOrders, CommandId::PreviousTrades, CommandId::OnlineBackup}) {
         boxes.clear();
         EXPECT_TRUE(CAppCommands::OnCommand(id));
         EXPECT_EQ(boxes.texts(), std::vector<QString>{kRestricted}) << id;
     }
     EXPECT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 0);
+    EXPECT_EQ(buys, 0);
+    EXPECT_EQ(backups, 0);
+    // Order limits (function 52) is open to the capital market's restricted user, refused to
+    // the lending market's.
+    boxes.clear();
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OrderLimits));
+    EXPECT_EQ(limits, 1);
+    EXPECT_TRUE(boxes.texts().empty());
+    gApp.m_MarketSession[0].m_bLoggedOn = 0;
+    LogOn(1, 3);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OrderLimits));
+    EXPECT_EQ(limits, 1);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{kRestricted});
+}
+
+TEST_F(Commands, SUOQLRefusesOnlyTheLendingMarketsRestrictedUser)
+{
+    int& runs = Register(CommandId::SUOQL);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::SUOQL)); // the lending market is not logged on: disabled
+    EXPECT_EQ(runs, 0);
+    LogOn(0, 3);
+    LogOn(1, 0);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::SUOQL));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(boxes.texts().empty());
+    LogOn(1, 3);
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::SUOQL));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(boxes.texts(), std::vector<QString>{kRestricted});
 }
 
 class RecordingView : public CMDIChildView {
@@ -259,20 +316,79 @@ TEST_F(Commands, HiddenBusyWindowGivesTheOpeningError)
     EXPECT_TRUE(frame->isVisible());
 }
 
-TEST_F(Commands, CommandsOfLaterWindowsSayTheyAreNotAvailable)
+TEST_F(Commands, CommandsWithoutTheirHandlerDoNothingAndAreDisabled)
 {
     LogOn(1, 4); // a manager may use every guarded command
-    for (int id : CAppCommands::CommandsNotYetAvailable()) {
+    // The shell alone: no library registered its handlers.
+    int libraries = 0;
+    for (const CAppCommands::Command& c : CAppCommands::Commands()) {
+        if (c.handler || c.served != CAppCommands::Served::Application)
+            continue;
+        ++libraries;
         boxes.clear();
-        EXPECT_TRUE(CAppCommands::OnCommand(id)) << id;
-        const auto texts = boxes.texts();
-        ASSERT_EQ(texts.size(), 1u) << id;
-        EXPECT_TRUE(texts[0].endsWith(" not available!")) << id;
-        EXPECT_FALSE(texts[0].startsWith("Function")) << id; // named after its menu entry
+        EXPECT_FALSE(CAppCommands::OnCommand(c.id)) << c.name;
+        EXPECT_FALSE(CAppCommands::IsCommandEnabled(c.id)) << c.name;
+        EXPECT_TRUE(boxes.texts().empty()) << c.name;
     }
-    boxes.clear();
-    CAppCommands::OnCommand(CommandId::NetPosition);
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Net Position not available!"});
+    EXPECT_GT(libraries, 30);
+    // Registered, the command is enabled and runs.
+    int& runs = Register(CommandId::NetPosition);
+    EXPECT_TRUE(CAppCommands::IsCommandEnabled(CommandId::NetPosition));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::NetPosition));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST(CommandTable, EveryIdOfTheMenuKeysAndToolbarHasExactlyOneEntry)
+{
+    std::set<int> ids;
+    for (const CAppCommands::Command& c : CAppCommands::Commands())
+        EXPECT_TRUE(ids.insert(c.id).second) << c.id << " " << c.name;
+    std::set<int> carried;
+    for (const MenuPopup& popup : MainMenu())
+        for (const MenuEntry& entry : popup.entries)
+            carried.insert(entry.id);
+    for (int table : {kAccelTableLogon, kAccelTableSession})
+        for (const AccelEntry& key : AcceleratorTable(table))
+            carried.insert(key.id);
+    for (int id : Chrome::ToolbarItems())
+        if (id != 0)
+            carried.insert(id);
+    for (int id : carried)
+        EXPECT_TRUE(ids.count(id)) << id << " has no entry";
+    // Besides them, only the frame's own commands (look, customisation, print, back to logon).
+    std::set<int> extra;
+    std::set_difference(ids.begin(), ids.end(), carried.begin(), carried.end(), std::inserter(extra, extra.end()));
+    EXPECT_EQ(extra, (std::set<int>{CommandId::ToolbarLook, CommandId::ToolbarCustomize, CommandId::ReturnToLogon, ID_FILE_PRINT}));
+    // A task window's key has no handler of the application.
+    for (const CAppCommands::Command& c : CAppCommands::Commands())
+        if (c.served == CAppCommands::Served::TaskWindow)
+            EXPECT_TRUE(!c.handler && !c.owner && !c.rights) << c.name;
+}
+
+TEST(CommandTable, ASecondOwnerOrAnUnknownIdIsRefusedAndRecorded)
+{
+    kz::MessageBoxRecorder boxes;
+    const std::size_t before = CAppCommands::RefusedRegistrations().size();
+    int first = 0, second = 0;
+    ASSERT_TRUE(CAppCommands::SetCommandHandler(CommandId::ClientMaster, [&] { ++first; }));
+    EXPECT_FALSE(CAppCommands::SetCommandHandler(CommandId::ClientMaster, [&] { ++second; }));
+    EXPECT_FALSE(CAppCommands::SetCommandHandler(CommandId::Help, [&] { ++second; }));          // the shell's own
+    EXPECT_FALSE(CAppCommands::SetCommandHandler(ID_EDIT_COPY, [&] { ++second; }));             // a task window's key
+    EXPECT_FALSE(CAppCommands::SetCommandHandler(4711, [&] { ++second; }));                     // no such command
+    EXPECT_EQ(std::vector<int>(CAppCommands::RefusedRegistrations().begin() + long(before), CAppCommands::RefusedRegistrations().end()),
+              (std::vector<int>{CommandId::ClientMaster, CommandId::Help, ID_EDIT_COPY, 4711}));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ClientMaster));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    // Removed, the id may be registered again.
+    CAppCommands::SetCommandHandler(CommandId::ClientMaster, {});
+    EXPECT_FALSE(CAppCommands::HasCommandHandler(CommandId::ClientMaster));
+    EXPECT_TRUE(CAppCommands::SetCommandHandler(CommandId::ClientMaster, [&] { ++second; }));
+    EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ClientMaster));
+    EXPECT_EQ(second, 1);
+    CAppCommands::SetCommandHandler(CommandId::ClientMaster, {});
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(Commands, NotAvailableKeysFlagsAndSwitchOver)
@@ -284,14 +400,17 @@ TEST_F(Commands, NotAvailableKeysFlagsAndSwitchOver)
     EXPECT_EQ(gApp.m_bDisablePrimary, 0);
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::TradeNotification));
     EXPECT_EQ(gApp.m_bTradeNotification, 1);
+    // The switch-over is told before the rights are asked; the sheet does not open.
+    int& sheets = Register(CommandId::NetPosition);
     g_bSwitchOver = 1;
     LogOn(0, 3);
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::NetPosition));
+    EXPECT_EQ(sheets, 0);
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{"Function not available!",
                                                   "Inquiry Window will be disabled on defaulting",
                                                   "Inquiry Window will be visible on defaulting",
                                                   "Net Position functionality is not available due to switchover to DR site"}));
-    EXPECT_FALSE(CAppCommands::OnCommand(7001)); // no command of the application
+    EXPECT_FALSE(CAppCommands::OnCommand(7001)); // its owner did not register it here
 }
 
 TEST_F(Commands, UserTypeGuardsHoldForKeysToo)
@@ -303,17 +422,21 @@ TEST_F(Commands, UserTypeGuardsHoldForKeysToo)
         {0, 3, true, CommandId::UnlockUser, false},  {0, 4, false, CommandId::UnlockUser, true}, {0, 0, true, CommandId::UnlockUser, false},
         {0, 0, false, CommandId::SUOQL, false}, {0, 0, true, CommandId::SUOQL, true},
     };
+    std::map<int, int*> runs;
+    for (const Row& row : rows)
+        if (!runs.count(row.id))
+            runs[row.id] = &Register(row.id);
     for (const Row& row : rows) {
         gApp.m_MarketSession[0].m_nUserType = row.cm;
         gApp.m_MarketSession[1].m_nUserType = row.zora;
         gApp.m_MarketSession[1].m_bLoggedOn = row.zoraOn;
         EXPECT_EQ(CAppCommands::IsCommandAllowed(row.id), row.allowed) << row.id;
-        if (row.id != CommandId::SUOQL) {
-            boxes.clear();
-            CAppCommands::OnCommand(row.id);
-            EXPECT_EQ(boxes.texts().size(), row.allowed ? 1u : 0u) << row.id;
-        }
+        EXPECT_EQ(CAppCommands::IsCommandEnabled(row.id), row.allowed) << row.id;
+        const int before = *runs[row.id];
+        EXPECT_TRUE(CAppCommands::OnCommand(row.id));
+        EXPECT_EQ(*runs[row.id] - before, row.allowed ? 1 : 0) << row.id;
     }
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(Commands, MessageWindowResizesAndFullMessageWindowTakesItsPlace)
@@ -364,8 +487,8 @@ CMDIChildView* MakeCommandView() { return new CommandView; }
 
 TEST_F(Commands, MarketWatchKeysGoToTheFirstMarketWatch)
 {
-    CAppCommands::OnCommand(CommandId::MarketWatch);
-    EXPECT_EQ(boxes.texts(), std::vector<QString>{"Market Watch not available!"});
+    CAppCommands::OnCommand(CommandId::MarketWatch); // no market watch: nothing to act on
+    EXPECT_TRUE(boxes.texts().empty());
     ScopedViewClass cls(WindowType::MarketWatch, "CommandView", MakeCommandView);
     ASSERT_NE(MakeFrame(WindowType::MarketWatch), nullptr);
     auto* view = dynamic_cast<CommandView*>(ViewAt(WindowType::MarketWatch, 0));
@@ -464,15 +587,17 @@ TEST_F(Commands, TickerKeysDoNothingBeforeTheTickersExist)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST_F(Commands, SnapQuoteAndInquiryReuseTheirWindow)
+TEST_F(Commands, TaskWindowsOfPlainHideAndInquiryReuseTheirWindow)
 {
+    // A task window opened with the create step and a plain hide, as the snap quote's task is.
+    const auto openSnap = [] { CAppCommands::OpenTaskWindow(-1, WindowType::SnapQuote, true, 2, 10); };
     ScopedViewClass cls(WindowType::SnapQuote, "RecordingView", MakeRecordingView);
-    CAppCommands::OnCommand(CommandId::SnapQuote);
+    openSnap();
     ASSERT_EQ(gApp.GetTaskCount(WindowType::SnapQuote), 1);
     auto* snap = dynamic_cast<RecordingView*>(ViewAt(WindowType::SnapQuote, 0));
     ASSERT_NE(snap, nullptr);
     snap->GetParentFrame()->show();
-    CAppCommands::OnCommand(CommandId::SnapQuote); // in use and shown: hidden, freed and told again
+    openSnap(); // in use and shown: hidden, freed and told again
     EXPECT_FALSE(snap->GetParentFrame()->isVisible());
     EXPECT_TRUE(kz::PumpUntil([&] { return snap->codes.size() == 2; }, 2000));
     EXPECT_EQ(snap->codes, (std::vector<int>{10, 10}));

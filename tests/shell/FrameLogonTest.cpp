@@ -186,7 +186,7 @@ protected:
             frame->CloseSingleInstanceWindows();
         LogonHooks::SetLogonFirstFieldClearer(nullptr);
         LogonHooks::SetSignOffCloser(nullptr);
-        CKOVAMain::SetOrderEntryDefaultsDialog(nullptr);
+        CAppCommands::SetCommandHandler(CommandId::OrderEntryDefault, {});
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         FrameTest::TearDown();
@@ -417,7 +417,7 @@ TEST_F(FrameLogon, AnEmptySelfTradeSettingIsAskedOnce)
 {
     gApp.m_MarketSession[0].m_bLoggedOn = 1;
     int dialogs = 0;
-    CKOVAMain::SetOrderEntryDefaultsDialog([&] { ++dialogs; });
+    ASSERT_TRUE(CAppCommands::SetCommandHandler(CommandId::OrderEntryDefault, [&] { ++dialogs; }));
     PrepareUser(1, 88, {});
 
     // Yes: the order-entry defaults dialog decides; nothing is stored here.
@@ -483,7 +483,7 @@ TEST_F(FrameLogon, LogonWindowsHearOfTheLogonBeforeTheSelfTradePreventionQuestio
 {
     PrepareUser(0, 98, {}); // no "STP Default Value": the question is asked
     bool toldBeforeTheAnswer = false;
-    CKOVAMain::SetOrderEntryDefaultsDialog([&] {
+    CAppCommands::SetCommandHandler(CommandId::OrderEntryDefault, [&] {
         kz::Msg posted;
         toldBeforeTheAnswer = kz::PeekPostedMessage(logon->GetSafeHwnd(), WM_LOGON_COMPLETE, WM_LOGON_COMPLETE, &posted);
     });
@@ -633,8 +633,6 @@ TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
     frame->OnCommand(CommandId::ReturnToLogon);
     EXPECT_EQ(frame->StatusText(), QString::fromLatin1(CAppSession::kBackToLogonShown));
     gApp.m_bMsgDownloadInProgress = 0;
-    for (int id : CAppCommands::CommandsNotYetAvailable())
-        EXPECT_NE(id, CommandId::BackToLogon);
 }
 
 TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)

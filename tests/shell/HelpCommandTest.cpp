@@ -63,8 +63,6 @@ TEST_F(HelpCommand, OpensTheHelpFileOfTheActiveProfile)
     const QString expected = kz::Paths::join(kz::Paths::driveRoot(QStringLiteral("D")), QStringLiteral("KOVAZORADB-DSK/KovaZoraHelp.chm"));
     EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(expected)) << viewer.opened[0].toString().toStdString();
     EXPECT_TRUE(boxes.texts().empty()) << "no longer \"not available\"";
-    for (int id : CAppCommands::CommandsNotYetAvailable())
-        EXPECT_NE(id, CommandId::Help);
 }
 
 TEST_F(HelpCommand, OpensNothingWithoutAProfileOrADrive)
