@@ -126,6 +126,16 @@ protected:
         ASSERT_NE(watch, nullptr);
         watch->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
+        // Keys go to the window with the keyboard: right after a logon or a closed dialog that
+        // may still be the window that went away, until the frame is active again.
+        ASSERT_TRUE(ScriptedUser::WaitUntil(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return QGuiApplication::focusWindow() == Frame()->windowHandle() && focus &&
+                       (focus == watch || watch->isAncestorOf(focus));
+            },
+            kStepMs))
+            << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
 
     // The second market, from the logon window brought back with Shift+L.
