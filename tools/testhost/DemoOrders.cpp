@@ -33,6 +33,18 @@ void CopyPadded(char* out, size_t width, const std::string& text)
     std::memcpy(out, text.data(), std::min(width, text.size()));
 }
 
+
+// The request as the host reads it; a message that breaks the host's rules leaves the error in
+// the reply state instead.
+bool Decode(const Bytes& in, orders::OrderRequest& o, orders::OrderState& state)
+{
+    std::string problem;
+    if (orders::DecodeOrderRequest(in.data(), in.size(), o, problem))
+        return true;
+    state.error = DemoOrderService::kBadOrder;
+    return false;
+}
+
 } // namespace
 
 DemoOrderService::DemoOrderService(const std::vector<logon::HostSecurity>& lending, const Options& options,
@@ -93,11 +105,8 @@ std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
     orders::OrderState state;
     state.logTime = now;
     orders::OrderRequest o;
-    std::string problem;
-    if (!orders::DecodeOrderRequest(in.data(), in.size(), o, problem)) {
-        state.error = kBadOrder;
+    if (!Decode(in, o, state))
         return {orders::OrderReply(kEntryRejected, in.data(), in.size(), state)};
-    }
     const uint32_t token = TokenOf(o.symbol, o.series);
     if (token == 0 || o.volume <= 0) {
         state.error = token == 0 ? kNoSuchSecurity : kBadOrder;
@@ -143,11 +152,8 @@ std::vector<Bytes> DemoOrderService::Modify(const ReceivedRequest& request)
     orders::OrderState state;
     state.logTime = now;
     orders::OrderRequest o;
-    std::string problem;
-    if (!orders::DecodeOrderRequest(in.data(), in.size(), o, problem)) {
-        state.error = kBadOrder;
+    if (!Decode(in, o, state))
         return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
-    }
     auto it = m_members.find(o.orderNumber);
     if (it == m_members.end() || !it->second.order.open) {
         state.error = kNoSuchOrder;
