@@ -1,5 +1,6 @@
 #include "app/Terminal.h"
 
+#include "app/TerminalServices.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "session/CAppSession.h"
 #include "platform/KzMessageBoxUi.h"
@@ -280,7 +281,6 @@ void WireSubsystems()
         CMessageServer* server = CMessageServer::GetFirst();
         return server ? server->GetOnLineFilter(kind) : nullptr;
     });
-    CMessageWindow::SetOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     CUtilSession::SetOnlineFilterSaver([](short market) {
         if (CMessageServer* server = CMessageServer::GetFirst())
             if (COnLineFilter* second = server->GetOnLineFilter(1))
@@ -293,7 +293,6 @@ void WireSubsystems()
     ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
-    SetTickerOrderSourceWriter([](void* record, i16 source) { static_cast<ORDER_INIT_DATA*>(record)->nSource = source; });
     RegisterInqDBHandlerView();
     InstallMarketByPrice();
     InstallMarketByOrder();
@@ -339,6 +338,7 @@ namespace kz::app {
 
 Terminal::Terminal()
 {
+    m_Services.push_back(MakeWindowServices());
     WireSubsystems();
     // The database object lives for the whole run; the frame joins every worker before it goes.
     m_pDatabase = std::make_unique<CRDMDB>();

@@ -3,11 +3,14 @@
 // application object, and starts and ends them in the order the program needs. The entry point
 // runs one; the story tests run the very same object against the test host.
 #include <memory>
+#include <vector>
 
 class CKOVAPLUSApp;
 class CRDMDB;
 
 namespace kz::app {
+
+class ServiceGroup;
 
 class Terminal {
 public:
@@ -26,6 +29,8 @@ public:
     CKOVAPLUSApp& App() { return *m_pApp; }
 
 private:
+    // The window services, installed before anything else and gone after everything else.
+    std::vector<std::unique_ptr<ServiceGroup>> m_Services;
     std::unique_ptr<CRDMDB> m_pDatabase;
     std::unique_ptr<CKOVAPLUSApp> m_pApp;
     bool m_bFinished = false;

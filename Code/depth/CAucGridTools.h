@@ -2,7 +2,7 @@
 // What the two auction list windows (the auction inquiry and its details window) do alike with
 // their auction grid: the context menu and its commands, the report they copy, export and print,
 // the keys they pass on to an open order window, and the order they start from a row.
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <QPoint>
 #include <QString>

@@ -239,7 +239,7 @@ LRESULT CAucInqDetails::OnOrderAction(int side)
     return 0;
 }
 
-BOOL CAucInqDetails::GetOrderRecord(void* out)
+BOOL CAucInqDetails::GetOrderRecord(ORDER_INIT_DATA* out)
 {
     if (!out)
         return FALSE;

@@ -39,7 +39,7 @@ public:
     BOOL InitTask(int mode, LPARAM kind) override;
     void CloseTask() override;
     void HideTask(int ignored) override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     int GetWindowId() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

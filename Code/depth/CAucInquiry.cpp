@@ -13,7 +13,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "orderentry/COTInitiator.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -367,7 +367,7 @@ LRESULT CAucInquiry::OnOrderAction(int side)
     return 0;
 }
 
-BOOL CAucInquiry::GetOrderRecord(void* out)
+BOOL CAucInquiry::GetOrderRecord(ORDER_INIT_DATA* out)
 {
     if (!out || !m_bListShown)
         return FALSE;

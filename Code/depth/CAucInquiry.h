@@ -29,7 +29,7 @@ public:
     // The kind of the request sent (1 to 3), or 0 when nothing was sent.
     int SubmitCriteria();
     void CloseTask() override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     int GetWindowId() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -6,7 +6,7 @@
 // of waiting page requests it queues in.
 #include "platform/KzTypes.h"
 #include "depth/CAuctionFormats.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <QString>
 

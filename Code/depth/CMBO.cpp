@@ -3,7 +3,7 @@
 #include "controls/CGridCtrl.h"
 #include "core/NotifyCodes.h"
 #include "core/UtilText.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "settings/CAppRegistry.h"
@@ -465,7 +465,7 @@ void CMBO::OnKeyDown(const KzKeyDescription& key)
 
 // --- Task contract -------------------------------------------------------------------------------
 
-BOOL CMBO::GetOrderRecord(void* record)
+BOOL CMBO::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     auto* r = static_cast<ORDER_INIT_DATA*>(record);
     if (!r)

@@ -104,7 +104,7 @@ public:
     bool PreparePrint(bool preview);
 
     // --- The task contract --------------------------------------------------------------------
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     void HideTask(int settingsBlock) override;
     u16 GetSettingsBlock(void** block) override;

@@ -6,7 +6,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "orderentry/COTInitiator.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -476,7 +476,7 @@ bool CMBP::InitiateOrderFromDepth(int side, int returnFocus)
     return true;
 }
 
-BOOL CMBP::GetOrderRecord(void* out)
+BOOL CMBP::GetOrderRecord(ORDER_INIT_DATA* out)
 {
     if (!out)
         return 0;

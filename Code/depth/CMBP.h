@@ -66,7 +66,7 @@ public:
     // --- Orders from the book -------------------------------------------------------------
     // side 1 from the sell grid (a buy), 2 from the buy grid (a sell).
     bool InitiateOrderFromDepth(int side, int returnFocus);
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
     // Tests watch the orders the window starts; empty restores the order initiator.
     static void SetOrderSink(OrderSink sink);

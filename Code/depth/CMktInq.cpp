@@ -7,7 +7,7 @@
 #include "core/NotifyCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzAppLog.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -250,7 +250,7 @@ void CMktInq::OnContextCommand(int command)
 
 // --- Orders -----------------------------------------------------------------------------------
 
-BOOL CMktInq::GetOrderRecord(void* out)
+BOOL CMktInq::GetOrderRecord(ORDER_INIT_DATA* out)
 {
     if (!out)
         return 0;

@@ -72,7 +72,7 @@ public:
     // --- Menu, keys and task ----------------------------------------------------------------
     QMenu* BuildContextMenu();
     void OnContextCommand(int command);
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     BOOL LoadSettings() override { return 1; }
     BOOL SaveSettings(int index) override;

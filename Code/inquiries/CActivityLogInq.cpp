@@ -8,7 +8,7 @@
 #include "inquiries/CActivityLogHelperCM.h"
 #include "inquiries/InquiryStrings.h"
 #include "localdb/CKovaPlusDB.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -801,7 +801,7 @@ void CActivityLogInq::GetDefaultPlacement()
     frame->setWindowTitle(QStringLiteral("Activity Log Inquiry"));
 }
 
-BOOL CActivityLogInq::GetOrderRecord(void* record)
+BOOL CActivityLogInq::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     if (m_bCriteriaMode || !record)
         return TRUE;

@@ -45,7 +45,7 @@ public:
     static QStringList GridLines(const QList<QStringList>& rows, const QString& separator);
 
     BOOL InitTask(int mode, LPARAM param) override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     void HideTask(int ignored) override;
     int GetWindowId() override;

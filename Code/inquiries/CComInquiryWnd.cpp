@@ -5,7 +5,7 @@
 #include "core/CommandIds.h"
 #include "inquiries/InquiryStrings.h"
 #include "orderentry/COTInitiator.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -316,7 +316,7 @@ BOOL CComInquiryWnd::SaveSettings(int index)
 
 int CComInquiryWnd::GetWindowId() { return 9000 + gApp.GetTaskCount(GetWindowType()); }
 
-BOOL CComInquiryWnd::GetOrderRecord(void* record)
+BOOL CComInquiryWnd::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     const int count = gApp.GetTaskCount(WindowType::MarketWatch);
     for (int i = 0; i < count; ++i) {

@@ -62,7 +62,7 @@ public:
 
     // --- The contract with the shell -------------------------------------------------------------
     BOOL InitTask(int kind, LPARAM param) override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int index) override;

@@ -682,7 +682,7 @@ void COSOrdersWindow::GetCriteriaSymbolSeries(char* symbol, char* series) const
     series[strnlen(c.series, sizeof c.series - 1)] = 0;
 }
 
-BOOL COSOrdersWindow::GetOrderRecord(void* record)
+BOOL COSOrdersWindow::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     auto* r = static_cast<ORDER_INIT_DATA*>(record);
     r->dOrderNumber = SelectedOrderNo();

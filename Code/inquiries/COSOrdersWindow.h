@@ -8,7 +8,7 @@
 #include "core/WindowTypes.h"
 #include "inquiries/CComInquiryWnd.h"
 #include "inquiries/COSOrdersZORA.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <QString>
 #include <functional>
@@ -61,7 +61,7 @@ public:
     void GetCriteriaSymbolSeries(char* symbol, char* series) const;
 
     BOOL InitTask(int mode, LPARAM param) override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     int GetWindowId() override;
     void Submit() override;

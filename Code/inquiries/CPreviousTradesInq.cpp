@@ -916,7 +916,7 @@ void CPreviousTradesInq::OnOrderAction(int action)
     HandOn(rec);
 }
 
-BOOL CPreviousTradesInq::GetOrderRecord(void* record)
+BOOL CPreviousTradesInq::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     auto* r = static_cast<ORDER_INIT_DATA*>(record);
     const int row = m_pTradesGrid->currentRow();

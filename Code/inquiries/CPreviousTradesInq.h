@@ -9,7 +9,7 @@
 #include "inquiries/CComInquiryWnd.h"
 #include "inquiries/CPrimaryOTInq.h"
 #include "inquiries/PrevTradeTypes.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,7 +53,7 @@ public:
 
     // --- The contract with the shell -------------------------------------------------------------
     BOOL InitTask(int mode, LPARAM param) override;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     int GetWindowId() override;
     void Submit() override;

@@ -191,7 +191,7 @@ public:
     int ShowDescriptor(int row);
     // The order fields of the current row for a side (1 buy, 2 sell); false without a row.
     bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     // Makes the current row's security the session's selected security, the one the inquiry
     // windows start from; false (the selection untouched) for an empty or spread row.
     bool SelectRowSecurity();

@@ -375,7 +375,7 @@ bool CMarketWatch::GetOrderFields(int side, MWORDERFIELDS& out) const
     return true;
 }
 
-BOOL CMarketWatch::GetOrderRecord(void* record)
+BOOL CMarketWatch::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     const auto& fill = MarketWatchHooks::Get().fillOrderRecord;
     if (!record || !fill)

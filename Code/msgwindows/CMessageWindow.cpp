@@ -3,6 +3,7 @@
 #include "msgwindows/CMessageOutput.h"
 #include "msgwindows/COnLineFilterDlg.h"
 #include "controls/ControlNotify.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
@@ -34,26 +35,15 @@ std::function<COnLineFilter*(int)>& FilterProvider()
     return provider;
 }
 
-std::function<void(void*, i16)>& OrderSourceWriter()
-{
-    static std::function<void(void*, i16)> writer;
-    return writer;
-}
 } // namespace
 
-void CMessageWindow::SetOrderSourceWriter(std::function<void(void* record, i16 source)> writer)
-{
-    OrderSourceWriter() = std::move(writer);
-}
-
-BOOL CMessageWindow::GetOrderRecord(void* record)
+BOOL CMessageWindow::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     CMDIChildView* watch = ShellUtility().GetFirstMarketWatch();
     if (!watch || !record)
         return TRUE;
     watch->GetOrderRecord(record);
-    if (OrderSourceWriter())
-        OrderSourceWriter()(record, kOrderSource);
+    record->nSource = kOrderSource;
     SetRestoreFocus(1);
     return TRUE;
 }

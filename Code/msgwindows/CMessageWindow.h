@@ -54,11 +54,8 @@ public:
 
     // An order started while a message window is active takes the first market watch's current
     // row, marked as coming from the message window; the focus goes back here afterwards.
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 18;
-    // The order record's layout belongs to order entry, which the program links above this
-    // library: it installs how the source type is written into a record.
-    static void SetOrderSourceWriter(std::function<void(void* record, i16 source)> writer);
 
     void GetDefaultPlacement() override;
     int GetWindowId() override { return 4000; }

@@ -3,7 +3,7 @@
 // completes the window's initial data (book, security, placeholders, the user's order-entry
 // defaults, the account), picks the task window that handles it, makes sure that window is
 // free and posts the data to it. Every refusal is silent.
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "controls/CPropPageTemplate.h"
 #include "hostmsg/OrderTradeTypes.h"
 #include "orderentry/COrderMarketValues.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // the order initiator's initial data and close requests and hands them to the sheet.
 #include "hostmsg/OrderTradeTypes.h"
 #include "orderentry/COTInitiator.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzTypes.h"
 
 #include <QDialog>

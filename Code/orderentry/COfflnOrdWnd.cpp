@@ -1,7 +1,7 @@
 #include "orderentry/COfflnOrdWnd.h"
 
 #include "orderentry/COfflnOrd.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CUtilBlocks.h"
 

@@ -312,7 +312,7 @@ void COrderWindow::GetDefaultPlacement()
     m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(width - 1, 566)));
 }
 
-BOOL COrderWindow::GetOrderRecord(void* record)
+BOOL COrderWindow::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     if (!record)
         return FALSE;

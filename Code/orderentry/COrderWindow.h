@@ -8,7 +8,7 @@
 // and the submission with the host replies.
 #include "core/WindowTypes.h"
 #include "hostmsg/OrderTradeTypes.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
@@ -47,7 +47,7 @@ public:
 
     // --- The shell's contract --------------------------------------------------------------
     int SetRestoreFocus(int) override { return 0; }
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     int GetWindowId() override;
     void Submit() override { SubmitOrder(); }

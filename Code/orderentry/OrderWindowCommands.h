@@ -3,7 +3,7 @@
 // cancellation, order status): each fills the initial data of the order from the window the
 // user works in and hands it to the order initiator, which opens the order (or order status)
 // window with it.
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 
 // Fills the initial data from the current row of the first market watch: instrument, symbol,
 // series, settlement date and market. False when there is no market watch or no security row.

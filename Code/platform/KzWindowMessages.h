@@ -21,8 +21,19 @@ inline constexpr UINT WM_SUOQL_REPLY = WM_USER + 258;           // 0x502
 // The SUOQL window's next bulk upload step.
 inline constexpr UINT WM_ORDER_ACTION = WM_USER + 259;          // 0x503
 inline constexpr UINT WM_TRADE_ACTION = WM_USER + 260;          // 0x504, a key of the previous trades window to the trade window
+// To the order window from the outstanding orders window: wParam the key, lParam the address of
+// the order number (f64) of the row that became current, or 0 for Esc, Enter and typed keys.
+inline constexpr UINT WM_ORDER_KEY = WM_USER + 262;             // 0x506
 // To the order window from the auction windows: wParam the key, lParam an auction number or 0.
 inline constexpr UINT WM_ORDER_KEY_AUCTION = WM_USER + 263;     // 0x507
+// To the order window from the market by price window: wParam the key (27 when it closes).
+inline constexpr UINT WM_ORDER_KEY_MBP = WM_USER + 264;         // 0x508
+// To the order window: like WM_ORDER_KEY, but a typed key empties the order number.
+inline constexpr UINT WM_ORDER_KEY_OTHER = WM_USER + 266;       // 0x50A
+// Puts a task window back to its empty state (the order window's form, an inquiry's criteria).
+inline constexpr UINT WM_RESET_TASK = WM_USER + 206;            // 0x4CE
+// To the market watch: hand the current row to the offline order sheet (both parameters 0).
+inline constexpr UINT WM_MW_OFFLINE_ORDER = WM_USER + 232;      // 0x4E8
 inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514
 inline constexpr UINT WM_INDEX_DATA = WM_USER + 601;            // 0x659
 inline constexpr UINT WM_CLIENT_SELECTED = WM_USER + 603;       // 0x65B

@@ -87,7 +87,7 @@ BOOL CMDIChildView::InitTask(int, LPARAM)
     return TRUE;
 }
 
-BOOL CMDIChildView::GetOrderRecord(void*)
+BOOL CMDIChildView::GetOrderRecord(ORDER_INIT_DATA*)
 {
     return TRUE;
 }

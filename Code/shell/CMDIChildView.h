@@ -19,6 +19,7 @@
 class CMDIChild;
 class CGStatic;
 struct CViewClass;
+struct ORDER_INIT_DATA;
 
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr int AFX_IDW_PANE_FIRST = 0xE900;
@@ -45,7 +46,7 @@ public:
     virtual BOOL SetCaption(const QString& text);
     virtual int SetRestoreFocus(int value);
     virtual BOOL InitTask(int mode, LPARAM param);
-    virtual BOOL GetOrderRecord(void* record);
+    virtual BOOL GetOrderRecord(ORDER_INIT_DATA* record);
     virtual void GetDefaultPlacement();
     virtual void HideTask(int ignored);
     virtual u16 GetSettingsBlock(void** block);

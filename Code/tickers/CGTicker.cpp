@@ -261,7 +261,7 @@ LRESULT CGTicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 
-BOOL CGTicker::GetOrderRecord(void* record)
+BOOL CGTicker::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     if (FillTickerOrderRecord(record, kOrderSource))
         SetRestoreFocus(1);

@@ -49,7 +49,7 @@ public:
     void* ColourBlock() override { return &m_Colours; }
 
     // An order started on a ticker takes the first market watch's row (source type 20).
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 20;
     u16 GetSettingsBlock(void** block) override;
     // Direction and mode back from a theme (null: leftwards, automatic); a short block is refused.

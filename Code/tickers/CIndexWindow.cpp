@@ -743,7 +743,7 @@ BOOL CIndexWindow::ApplyThemeState(const void* block, std::size_t length)
     return TRUE;
 }
 
-BOOL CIndexWindow::GetOrderRecord(void* record)
+BOOL CIndexWindow::GetOrderRecord(ORDER_INIT_DATA* record)
 {
     if (FillTickerOrderRecord(record, kOrderSource))
         SetRestoreFocus(1);

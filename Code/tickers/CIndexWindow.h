@@ -89,7 +89,7 @@ public:
     QString GetRowLayout() const;
 
     // An order started in the index window takes the first market watch's row (source type 19).
-    BOOL GetOrderRecord(void* record) override;
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 19;
 
     void GetDefaultPlacement() override;

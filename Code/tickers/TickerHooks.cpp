@@ -8,31 +8,18 @@
 #include "tickers/CTickerThrdHndlr.h"
 #include "tickers/CZORATicker.h"
 #include "core/CommandIds.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/UtilityUi.h"
 
-namespace {
-std::function<void(void*, i16)>& SourceWriter()
-{
-    static std::function<void(void*, i16)> writer;
-    return writer;
-}
-} // namespace
-
-void SetTickerOrderSourceWriter(std::function<void(void* record, i16 source)> writer)
-{
-    SourceWriter() = std::move(writer);
-}
-
-bool FillTickerOrderRecord(void* record, i16 source)
+bool FillTickerOrderRecord(ORDER_INIT_DATA* record, i16 source)
 {
     CMDIChildView* watch = record ? ShellUtility().GetFirstMarketWatch() : nullptr;
     if (!watch)
         return false;
     watch->GetOrderRecord(record);
-    if (SourceWriter())
-        SourceWriter()(record, source);
+    record->nSource = source;
     return true;
 }
 

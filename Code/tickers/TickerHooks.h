@@ -4,14 +4,12 @@
 // selection and the index graph. Called once at start, with the index store's registration.
 #include "platform/KzTypes.h"
 
-#include <functional>
-
 void InstallTickers();
 
-// Orders started while a ticker or the index window is active take the first market watch's row.
-// The record's layout belongs to order entry, which the program links above this library: it
-// installs how the source type (20 tickers, 19 index window) is written into a record.
-void SetTickerOrderSourceWriter(std::function<void(void* record, i16 source)> writer);
+struct ORDER_INIT_DATA;
+
+// Orders started while a ticker or the index window is active take the first market watch's row,
+// marked with the source type (20 tickers, 19 index window).
 // Fills an order record from the first visible market watch and marks its source; leaves the
 // record alone when no market watch is open. True when a market watch filled it.
-bool FillTickerOrderRecord(void* record, i16 source);
+bool FillTickerOrderRecord(ORDER_INIT_DATA* record, i16 source);

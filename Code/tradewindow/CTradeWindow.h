@@ -4,7 +4,7 @@
 // the quantity or an own leg's participant, checks, asks for confirmation (right Ctrl) and sends.
 // Acknowledgments of the host fill the status line.
 #include "hostmsg/OrderTradeTypes.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 

@@ -5,7 +5,7 @@
 
 #include "MBOFixture.h"
 #include "controls/CGridCtrl.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 

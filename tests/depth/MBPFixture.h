@@ -7,7 +7,7 @@
 #include "hostcomm/HostMessage.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/ldb_records.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"

@@ -3,7 +3,7 @@
 #include "MktInqFixture.h"
 
 #include "controls/CKovaPlusTip.h"
-#include "orderentry/ORDER_INIT_DATA.h"
+#include "core/ORDER_INIT_DATA.h"
 #include "session/CUtility.h"
 #include "shell/ReportPrinting.h"
 

@@ -1,6 +1,7 @@
 // The market watch's commands: the CSV export with its headings, the context menu's offers,
 // portfolios from rows, the order fields of the current row, the descriptor hook, and the
 // rows and layout a log-off save hands on.
+#include "core/ORDER_INIT_DATA.h"
 #include "marketwatch/CMarketWatch.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "controls/CGridCtrl.h"
@@ -246,8 +247,8 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
     EXPECT_EQ(buy.symbol, QStringLiteral("ALPHA"));
     EXPECT_EQ(buy.marketTypeLetter, QStringLiteral("N"));
     // Without the order initiator wired there is no record to fill.
-    char record[192] = {};
-    EXPECT_FALSE(w.GetOrderRecord(record));
+    ORDER_INIT_DATA record{};
+    EXPECT_FALSE(w.GetOrderRecord(&record));
 }
 
 TEST_F(MarketWatchCommandsTest, ViewDetailsAsksTheDescriptorForTheRowsTokenOnly)

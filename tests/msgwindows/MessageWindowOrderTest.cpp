@@ -4,25 +4,20 @@
 #include "core/WindowTypes.h"
 #include "msgwindows/CMessageWindow.h"
 #include "shell/CMDIChildView.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <cstring>
 
 namespace kztest {
 namespace {
 
-// The record the order initiator hands round; only the parts the windows write matter here.
-struct OrderRecord {
-    char symbol[11] = {};
-    i16 source = 0;
-};
-
 // A market watch whose current row is one fixed security.
 class RowWatch : public CMDIChildView {
 public:
-    BOOL GetOrderRecord(void* record) override
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override
     {
-        std::strcpy(static_cast<OrderRecord*>(record)->symbol, "ACME");
-        static_cast<OrderRecord*>(record)->source = 7;
+        std::strcpy(record->szSymbol, "ACME");
+        record->nSource = 7;
         ++asked;
         return TRUE;
     }
@@ -37,11 +32,9 @@ protected:
     {
         MsgWindowsFixture::SetUp();
         gApp.m_bRestoreFocus = 0;
-        CMessageWindow::SetOrderSourceWriter([](void* r, i16 source) { static_cast<OrderRecord*>(r)->source = source; });
     }
     void TearDown() override
     {
-        CMessageWindow::SetOrderSourceWriter({});
         gApp.m_bRestoreFocus = 0;
         MsgWindowsFixture::TearDown();
     }
@@ -56,10 +49,10 @@ TEST_F(MessageWindowOrderTest, TheFirstMarketWatchFillsTheRecordMarkedAsTheMessa
         ASSERT_GE(gApp.RegisterWindow(WindowType::MarketWatch, w), 0);
     }
     shown.show();
-    OrderRecord record;
+    ORDER_INIT_DATA record{};
     EXPECT_EQ(wnd.GetOrderRecord(&record), TRUE);
-    EXPECT_STREQ(record.symbol, "ACME");
-    EXPECT_EQ(record.source, CMessageWindow::kOrderSource);
+    EXPECT_STREQ(record.szSymbol, "ACME");
+    EXPECT_EQ(record.nSource, CMessageWindow::kOrderSource);
     EXPECT_EQ(hidden.asked, 0) << "a hidden market watch is passed over";
     EXPECT_EQ(shown.asked, 1);
     EXPECT_EQ(gApp.m_bRestoreFocus, 1) << "the focus comes back to the message window";
@@ -71,11 +64,11 @@ TEST_F(MessageWindowOrderTest, TheFirstMarketWatchFillsTheRecordMarkedAsTheMessa
 
 TEST_F(MessageWindowOrderTest, WithoutAMarketWatchTheRecordIsLeftAlone)
 {
-    OrderRecord record;
-    std::strcpy(record.symbol, "KEEP");
+    ORDER_INIT_DATA record{};
+    std::strcpy(record.szSymbol, "KEEP");
     EXPECT_EQ(wnd.GetOrderRecord(&record), TRUE);
-    EXPECT_STREQ(record.symbol, "KEEP");
-    EXPECT_EQ(record.source, 0);
+    EXPECT_STREQ(record.szSymbol, "KEEP");
+    EXPECT_EQ(record.nSource, 0);
     EXPECT_EQ(gApp.m_bRestoreFocus, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChildView.h"
+#include "core/ORDER_INIT_DATA.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,11 @@
 
 namespace {
 
-struct OrderRecord {
-    char symbol[11] = {};
-    i16 source = 0;
-};
-
 class RowWatch : public CMDIChildView {
 public:
-    BOOL GetOrderRecord(void* record) override
+    BOOL GetOrderRecord(ORDER_INIT_DATA* record) override
     {
-        std::strcpy(static_cast<OrderRecord*>(record)->symbol, "ACME");
+        std::strcpy(record->szSymbol, "ACME");
         return TRUE;
     }
 };
@@ -40,11 +36,9 @@ protected:
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         gApp.m_bRestoreFocus = 0;
-        SetTickerOrderSourceWriter([](void* r, i16 source) { static_cast<OrderRecord*>(r)->source = source; });
     }
     void TearDown() override
     {
-        SetTickerOrderSourceWriter({});
         gApp.m_bRestoreFocus = 0;
         SetKovaPlusDB(m_old);
     }
@@ -63,10 +57,10 @@ TEST_F(TickerOrderTest, TickersAndTheIndexWindowHandOnTheMarketWatchRow)
 
     // Without a market watch the record stays as it was.
     for (const Case& c : cases) {
-        OrderRecord record;
+        ORDER_INIT_DATA record{};
         EXPECT_EQ(c.view->GetOrderRecord(&record), TRUE);
-        EXPECT_EQ(record.symbol[0], 0);
-        EXPECT_EQ(record.source, 0);
+        EXPECT_EQ(record.szSymbol[0], 0);
+        EXPECT_EQ(record.nSource, 0);
     }
     EXPECT_EQ(gApp.m_bRestoreFocus, 0);
 
@@ -76,10 +70,10 @@ TEST_F(TickerOrderTest, TickersAndTheIndexWindowHandOnTheMarketWatchRow)
     watch.show();
     for (const Case& c : cases) {
         gApp.m_bRestoreFocus = 0;
-        OrderRecord record;
+        ORDER_INIT_DATA record{};
         EXPECT_EQ(c.view->GetOrderRecord(&record), TRUE);
-        EXPECT_STREQ(record.symbol, "ACME");
-        EXPECT_EQ(record.source, c.source);
+        EXPECT_STREQ(record.szSymbol, "ACME");
+        EXPECT_EQ(record.nSource, c.source);
         EXPECT_EQ(gApp.m_bRestoreFocus, 1) << "the focus comes back to the window";
     }
     gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);

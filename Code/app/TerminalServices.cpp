@@ -1,0 +1,110 @@
+#include "app/TerminalServices.h"
+
+#include "shell/WindowServices.h"
+#include "shell/ReportPrinting.h"
+#include "core/ORDER_INIT_DATA.h"
+#include "session/CAppSession.h"
+#include "orderentry/COTInitiator.h"
+#include "limits/CClientDetails.h"
+#include "limits/CClientMasterUpdt.h"
+#include "printing/CPrintSelector.h"
+#include "printing/COTPrintHelper.h"
+#include "platform/KzMessageBoxUi.h"
+
+#include <QFileDialog>
+#include <QWidget>
+
+namespace kz::app {
+namespace {
+
+class InitiatorOrders final : public OrderStarter {
+public:
+    void StartOrder(const ORDER_INIT_DATA& record) override { COTInitiator::Instance().InitiateOrder(record); }
+};
+
+class LimitsClientDialogs final : public ClientDialogs {
+public:
+    void OpenClientList(QWidget* parent, int callerWindowType, HWND caller, int market) override
+    {
+        CClientDetails list(parent);
+        list.SetMarket(market);
+        list.SetCallerWindowType(callerWindowType);
+        list.SetCallerWindow(caller);
+        if (list.FillList())
+            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+    }
+    void OpenClientMaster(QWidget* parent, int market, const QString& account) override
+    {
+        CClientMasterUpdt master(parent);
+        master.PresetAccount(market, account);
+        kz::ExecDialog(&master, QStringLiteral("ClientMaster"));
+    }
+};
+
+// New windows of the kinds that the scheme keeps session colours for start from those records,
+// so a window opened after a scheme load already wears the scheme.
+class SessionColours final : public DefaultColours {
+public:
+    const void* DefaultRecord(int windowType, std::size_t) override { return gApp.m_DefaultColours.Record(windowType); }
+};
+
+class PrintView final : public Printing {
+public:
+    bool Available() override { return reportprint::Available(); }
+    bool PrintLines(const QStringList& lines, bool headerLines) override { return reportprint::Print(lines, headerLines); }
+    bool PreviewLines(const QStringList&, bool) override { return false; }
+    bool PrintRaw(const std::string& title, const std::string& text, int copies) override
+    {
+        COTPrintHelper helper;
+        return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
+    }
+    int PageLength() override
+    {
+        COTPrintHelper helper;
+        return helper.CreatePrinterDC() ? helper.m_nLinesPerPage : 0;
+    }
+    // The print choice dialog, whose "remember" saves the answer.
+    int AskPrintChoice(const QString& question, bool* save) override
+    {
+        CPrintSelector dialog(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+        dialog.m_strMessage = question;
+        dialog.DoModal();
+        if (save)
+            *save = dialog.GetSaveChoice() != 0;
+        return dialog.GetPrintChoice() != 0 ? 1 : 0;
+    }
+};
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    }
+    QString ChooseOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    }
+};
+
+class WindowServiceGroup final : public ServiceGroup {
+    InitiatorOrders m_Orders;
+    LimitsClientDialogs m_Clients;
+    SessionColours m_Colours;
+    PrintView m_Printing;
+    QtFileDialogs m_Files;
+    Installed<OrderStarter> m_OrdersIn{&m_Orders};
+    Installed<ClientDialogs> m_ClientsIn{&m_Clients};
+    Installed<DefaultColours> m_ColoursIn{&m_Colours};
+    Installed<Printing> m_PrintingIn{&m_Printing};
+    Installed<FileDialogs> m_FilesIn{&m_Files};
+};
+
+} // namespace
+
+std::unique_ptr<ServiceGroup> MakeWindowServices()
+{
+    return std::make_unique<WindowServiceGroup>();
+}
+
+} // namespace kz::app
