@@ -7,7 +7,7 @@
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
-#include "shell/StubViews.h"
+#include "session/IMessageLines.h"
 #include "shell/UtilityUi.h"
 #include "platform/KzMessageBoxUi.h"
 
