@@ -40,8 +40,6 @@
 #include "core/ColourRecords.h"
 #include "shell/CKOVAMain.h"
 #include "core/WindowTypes.h"
-#include "depth/CMktInq.h"
-#include "depth/CMBO.h"
 #include "securities/CSnapQuote.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
@@ -53,7 +51,6 @@
 #include "orderentry/COTInitiator.h"
 #include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
-#include "orderentry/COrderWindow.h"
 #include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
@@ -61,8 +58,6 @@
 #include "reports/ReportsInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
-#include "limits/CClientDetails.h"
-#include "limits/CClientMasterUpdt.h"
 #include "limits/LimitsInstall.h"
 #include "config/ConfigInstall.h"
 #include "msgwindows/COnLineFilterDlg.h"
@@ -176,25 +171,6 @@ void ConnectSecurityListToOrders()
     COTInitiator::SetHooks(std::move(hooks));
 }
 
-// The order window's client list (Down on Account) and client master (Yes to the missing
-// account's question) are the limits windows' dialogs, run modally for the window.
-void ConnectClientDialogsToOrders()
-{
-    COrderWindow::SetClientListOpener([](COrderWindow* caller, int market) {
-        CClientDetails list(caller);
-        list.SetMarket(market);
-        list.SetCallerWindowType(COrderWindow::kWindowType);
-        list.SetCallerWindow(caller->GetSafeHwnd());
-        list.FillList();
-        list.exec();
-    });
-    COrderWindow::SetClientMasterOpener([](COrderWindow* caller, int market, const QString& account) {
-        CClientMasterUpdt master(caller);
-        master.PresetAccount(market, account);
-        master.exec();
-    });
-}
-
 // New windows of the kinds that the scheme keeps session colours for start from those records,
 // so a window opened after a scheme load already wears the scheme.
 template <typename Record>
@@ -205,10 +181,7 @@ const Record* SessionDefaultColours(int kind)
 
 void ConnectSessionDefaultColours()
 {
-    CMktInq::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SECMKTINQUIRY>(WindowType::MktInq); });
-    CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
     CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
-    COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
     // The logon window that the frame opens once the broadcasts are up wears the scheme's colours.
     CKOVAMain::SetLogonSchemeLoader([] {
         CColorScheme scheme;
@@ -302,7 +275,6 @@ void WireSubsystems()
     InstallPrinting();
     InstallReports();
     ConnectPrintingPeers();
-    ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
     // F8: the previous trades window; Shift+F4 acts on its current trade.
@@ -310,20 +282,6 @@ void WireSubsystems()
     InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
-    // Ctrl+Down in an inquiry window's For field: the client list, answering the window that asked.
-    const auto clientListFor = [](int windowType) {
-        return [windowType](QWidget* parent, int market, HWND caller) {
-            CClientDetails list(parent);
-            list.SetMarket(market);
-            list.SetCallerWindowType(windowType);
-            list.SetCallerWindow(caller);
-            if (list.FillList())
-                kz::ExecDialog(&list, QStringLiteral("ClientList"));
-        };
-    };
-    COSOrdersWindow::SetClientListOpener(clientListFor(COSOrdersWindow::kWindowType));
-    CActivityLogInq::SetClientListOpener(clientListFor(CActivityLogInq::kWindowType));
-    CPreviousTradesInq::SetClientListOpener(clientListFor(CPreviousTradesInq::kWindowType));
     ConnectSecurityListToOrders();
     ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the

@@ -67,9 +67,6 @@ public:
     // side 1 from the sell grid (a buy), 2 from the buy grid (a sell).
     bool InitiateOrderFromDepth(int side, int returnFocus);
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    // Tests watch the orders the window starts; empty restores the order initiator.
-    static void SetOrderSink(OrderSink sink);
 
     // --- Report ---------------------------------------------------------------------------
     QStringList PrintLines() const;
@@ -80,8 +77,6 @@ public:
     void ExportReport();
     QString ClipboardText() const;
     void CopyReportToClipboard();
-    using ExportPathSource = std::function<QString(QWidget* parent)>;
-    static void SetExportPathSource(ExportPathSource source);
 
     // --- Menu and commands ----------------------------------------------------------------
     QMenu* BuildContextMenu();

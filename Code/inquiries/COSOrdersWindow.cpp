@@ -9,7 +9,6 @@
 #include "shell/CMDIChild.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
-#include "orderentry/COTInitiator.h"
 #include "orderentry/OrderWindowCommands.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -18,12 +17,12 @@
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -129,21 +128,7 @@ COSOrdersWindow::COSOrdersWindow()
 
 COSOrdersWindow::~COSOrdersWindow() = default;
 
-void COSOrdersWindow::SetOrderSink(OrderSink sink) { Hook<COSOrdersWindow, OrderSink>() = std::move(sink); }
-void COSOrdersWindow::SetExportPathSource(ExportPathSource source)
-{
-    Hook<COSOrdersWindow, ExportPathSource>() = std::move(source);
-}
-void COSOrdersWindow::SetContractSource(ContractSource source)
-{
-    Hook<COSOrdersWindow, ContractSource>() = std::move(source);
-}
-void COSOrdersWindow::SetClientListOpener(ClientListOpener opener)
-{
-    Hook<COSOrdersWindow, ClientListOpener>() = std::move(opener);
-}
-
-void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(Hook<COSOrdersWindow, OrderSink>(), r); }
+void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
 
 QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
 
@@ -232,8 +217,7 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     if (symbol.isEmpty()) {
         ORDER_INIT_DATA r;
         std::memset(&r, 0, sizeof r);
-        const ContractSource& contract = Hook<COSOrdersWindow, ContractSource>();
-        if (contract ? contract(r) : FormatMarketRecord(r)) {
+        if (m_ContractSource ? m_ContractSource(r) : FormatMarketRecord(r)) {
             instrument = QString::fromLatin1(r.szInstrument, qsizetype(strnlen(r.szInstrument, sizeof r.szInstrument)));
             symbol = QString::fromLatin1(r.szSymbol, qsizetype(strnlen(r.szSymbol, sizeof r.szSymbol)));
             SetFieldText(FSymbol, symbol);
@@ -774,7 +758,7 @@ bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
 LRESULT COSOrdersWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (!m_bShowingOrders && IsClientListKey(wParam, pHdr, FAccount)) {
-        OpenClientList(Hook<COSOrdersWindow, ClientListOpener>(), m_nMarket);
+        OpenClientList(m_nMarket);
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
@@ -799,11 +783,8 @@ void COSOrdersWindow::OnContextCommand(int id)
     switch (id) {
     case Print: reportprint::Print(ToQt(report.PrintLines())); break;
     case Export: {
-        const ExportPathSource& source = Hook<COSOrdersWindow, ExportPathSource>();
-        QString path = source
-            ? source()
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
-                                           QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+        const QString path = kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
+                                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
         if (!path.isEmpty() && !ExportTo(path))
             kz::MessageBox(QStringLiteral("Unable to write ") + path);
         break;

@@ -26,17 +26,14 @@ public:
     enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
     // Context menu command ids.
     enum Command { Print = 51, Export = 52, Copy = 53 };
-    // Where an opening takes its contract when the session has no selected security (the first
-    // market watch's current row unless a test replaced it); false without one.
+    // Where an opening takes its contract when the session has no selected security; false
+    // without one. The first market watch's current row unless this window was given another.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
 
     COSOrdersWindow();
     ~COSOrdersWindow() override;
 
-    static void SetOrderSink(OrderSink sink);
-    static void SetExportPathSource(ExportPathSource source);
-    static void SetContractSource(ContractSource source);
-    static void SetClientListOpener(ClientListOpener opener);
+    void SetContractSource(ContractSource source) { m_ContractSource = std::move(source); }
 
     // Asks for the outstanding orders of a contract for the logged-on user and shows the first
     // page (or the status why not).
@@ -90,7 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Hands an order action to the sink, or to the order initiator.
+    // Hands an order action to the order starter.
     void HandOn(const ORDER_INIT_DATA& r);
     void RunInquiry();
     void ReadOwnCriteria();
@@ -106,6 +103,7 @@ private:
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
 
+    ContractSource m_ContractSource;
     OO_CRITERIA_REF m_CriteriaRef{};
     OO_DISPLAY_PAGE m_Page{};
     std::unique_ptr<COSOrdersZORA> m_pModel;

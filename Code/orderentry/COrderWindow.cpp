@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -100,9 +99,6 @@ QRect RowRect(int left, int right, int row)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-std::mutex g_factoryLock;
-std::function<COrderZORA*()> g_orderFactory;
-
 // Font entry 8 of the session (the form's font) at a size the 13-pixel rows can show.
 QFont FieldFont(const QFont& fallback)
 {
@@ -135,20 +131,9 @@ COrderWindow::~COrderWindow()
     m_bAwaitingInfo = 0;
 }
 
-void COrderWindow::SetOrderFactory(std::function<COrderZORA*()> factory)
-{
-    std::lock_guard lock(g_factoryLock);
-    g_orderFactory = std::move(factory);
-}
-
 COrderZORA* COrderWindow::NewOrder()
 {
-    std::function<COrderZORA*()> factory;
-    {
-        std::lock_guard lock(g_factoryLock);
-        factory = g_orderFactory;
-    }
-    return factory ? factory() : new COrderZORA();
+    return m_OrderFactory ? m_OrderFactory() : new COrderZORA();
 }
 
 QRect COrderWindow::FieldRect(int field, float x)

@@ -15,6 +15,7 @@
 #include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 #include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -39,19 +40,6 @@ struct ClientList {
     }
     ~ClientList() { Free(); }
 };
-
-// The client list and the client master the program hands in.
-COrderWindow::ClientListOpener& ClientListHook()
-{
-    static COrderWindow::ClientListOpener opener;
-    return opener;
-}
-
-COrderWindow::ClientMasterOpener& ClientMasterHook()
-{
-    static COrderWindow::ClientMasterOpener opener;
-    return opener;
-}
 
 QString BrokerIdOf(int market)
 {
@@ -317,8 +305,8 @@ int COrderWindow::CheckClientMaster(int ask)
         if (answer == IDYES) {
             // The client master is run for the account (modal), then the cursor goes back to
             // Account.
-            if (ClientMasterHook())
-                ClientMasterHook()(this, market, account);
+            if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+                dialogs->OpenClientMaster(this, market, account);
             if (CGEdit* e = Edit(fAccount))
                 e->setFocus();
         } else {
@@ -676,9 +664,7 @@ constexpr i64 kMaxPriceHundredths = 999999999;
 
 } // namespace
 
-void COrderWindow::SetClientListOpener(ClientListOpener opener) { ClientListHook() = std::move(opener); }
 
-void COrderWindow::SetClientMasterOpener(ClientMasterOpener opener) { ClientMasterHook() = std::move(opener); }
 
 bool COrderWindow::GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const
 {
@@ -790,8 +776,8 @@ void COrderWindow::OpenClientList()
         market = gApp.m_nCurrentMarket;
     else
         market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    if (ClientListHook())
-        ClientListHook()(this, market);
+    if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+        dialogs->OpenClientList(this, kWindowType, GetSafeHwnd(), market);
 }
 
 LRESULT COrderWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)

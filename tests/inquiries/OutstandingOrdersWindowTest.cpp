@@ -14,6 +14,7 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include <QFile>
@@ -31,7 +32,6 @@ protected:
         gApp.ResetForTest();
         gApp.m_pDB = &db;
         kztest::SeatLendingDealer();
-        COSOrdersWindow::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
         // Six buy orders (the best price has the highest number) and two sell orders.
         for (int i = 1; i <= 6; ++i)
             Store(Order(i, 1, 10000 + 100 * i));
@@ -41,8 +41,6 @@ protected:
 
     void TearDown() override
     {
-        COSOrdersWindow::SetOrderSink({});
-        COSOrdersWindow::SetContractSource({});
         CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, {});
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
@@ -56,7 +54,8 @@ protected:
     }
 
     COSOrdersWindow window;
-    std::vector<ORDER_INIT_DATA> handed;
+    kztest::RecordedOrders orders;
+    std::vector<ORDER_INIT_DATA>& handed = orders.started;
 };
 
 TEST_F(OutstandingOrdersWindowTest, CommandPresetsTheMarketWatchContractAndItsPageHasTotals)
@@ -67,7 +66,7 @@ TEST_F(OutstandingOrdersWindowTest, CommandPresetsTheMarketWatchContractAndItsPa
     ASSERT_TRUE(window.CreateEndpoint());
     ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
-    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA& r) {
+    window.SetContractSource([](ORDER_INIT_DATA& r) {
         std::strcpy(r.szInstrument, "ZORINS");
         std::strcpy(r.szSymbol, "BOND1");
         std::strcpy(r.szSeries, "GS");
@@ -105,7 +104,7 @@ TEST_F(OutstandingOrdersWindowTest, CommandWithoutAContractOpensNothing)
     InstallInquiries();
     ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
-    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA&) { return false; });
+    window.SetContractSource([](ORDER_INIT_DATA&) { return false; });
     CAppCommands::OnCommand(CommandId::OutstandingOrders);
     kztest::PumpAll();
     EXPECT_FALSE(window.IsShowingOrders());
@@ -190,9 +189,13 @@ TEST_F(OutstandingOrdersWindowTest, ExportWritesTheReportLines)
 {
     window.OpenFor(criteria);
     const QString path = QString::fromStdString(folder) + QStringLiteral("/orders.TXT");
-    COSOrdersWindow::SetExportPathSource([path] { return path; });
-    window.OnContextCommand(COSOrdersWindow::Export);
-    COSOrdersWindow::SetExportPathSource({});
+    {
+        kztest::AnsweredFileDialogs files(path);
+        window.OnContextCommand(COSOrdersWindow::Export);
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_TRUE(files.asked[0].save);
+        EXPECT_EQ(files.asked[0].suggested, QStringLiteral("OutStandingOrdersDataExport"));
+    }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList got;

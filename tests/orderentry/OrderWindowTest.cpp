@@ -626,19 +626,20 @@ TEST_F(OrderWindowTest, UpAndDownOnPriceStepByTheTickOnlyWhileModifying)
 // cursor into Account.
 TEST_F(OrderWindowTest, DownOnAccountOpensTheClientListAndTheChoiceFillsTheAccount)
 {
-    std::vector<int> opened;
-    COrderWindow::SetClientListOpener([&](COrderWindow* caller, int market) {
-        EXPECT_EQ(caller, window.get());
-        opened.push_back(market);
-    });
-    Open(Entry());
-    Edit(COrderWindow::fAccount)->setFocus();
-    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
-    EXPECT_EQ(opened, std::vector<int>{1}) << "a lending instrument: the lending market's clients";
-    window->SetText(COrderWindow::fInstrument, "FUTSTK");
-    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
-    EXPECT_EQ(opened, (std::vector<int>{1, 0}));
-    COrderWindow::SetClientListOpener(nullptr);
+    {
+        kztest::RecordedClientDialogs dialogs;
+        Open(Entry());
+        Edit(COrderWindow::fAccount)->setFocus();
+        Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+        ASSERT_EQ(dialogs.lists.size(), 1u);
+        EXPECT_EQ(dialogs.lists[0].market, 1) << "a lending instrument: the lending market's clients";
+        EXPECT_EQ(dialogs.lists[0].caller, window->GetSafeHwnd());
+        EXPECT_EQ(dialogs.lists[0].callerWindowType, COrderWindow::kWindowType);
+        window->SetText(COrderWindow::fInstrument, "FUTSTK");
+        Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+        ASSERT_EQ(dialogs.lists.size(), 2u);
+        EXPECT_EQ(dialogs.lists[1].market, 0);
+    }
     Key(Edit(COrderWindow::fAccount), Qt::Key_Down); // no list: nothing happens
 
     ldb_client_info block{};
@@ -671,10 +672,7 @@ TEST_F(OrderWindowTest, DownOnAccountOpensTheClientListAndTheChoiceFillsTheAccou
 // Yes to the missing account's question runs the client master for that account and market.
 TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
 {
-    std::vector<std::pair<int, QString>> opened;
-    COrderWindow::SetClientMasterOpener([&](COrderWindow*, int market, const QString& account) {
-        opened.emplace_back(market, account);
-    });
+    kztest::RecordedClientDialogs dialogs;
     Open(Entry());
     kz::MessageBoxRecorder boxes;
     boxes.pushAnswer(IDYES);
@@ -682,10 +680,9 @@ TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
     Edit(COrderWindow::fQuantity)->setFocus();
     EXPECT_EQ(window->CheckClientMaster(1), 1);
     Pump();
-    COrderWindow::SetClientMasterOpener(nullptr);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, 1);
-    EXPECT_EQ(opened[0].second, "NEWAC");
+    ASSERT_EQ(dialogs.masters.size(), 1u);
+    EXPECT_EQ(dialogs.masters[0].market, 1);
+    EXPECT_EQ(dialogs.masters[0].account, "NEWAC");
     EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
 }
 
