@@ -336,6 +336,13 @@ LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_RESET_TASK:
+        // Another window took up a contract (outstanding orders, snap quote): the primary inquiry
+        // window forgets the one typed here. The derived windows answer it themselves.
+        if (GetWindowType() != kWindowType)
+            break;
+        ResetCriteria();
+        return 1;
     case WM_APPLY_COLOURS:
         ApplyColours();
         update();

@@ -128,6 +128,8 @@ protected:
     void ShowField(int field, bool show);
     void EnableField(int field, bool enable);
     void FocusField(int field);
+    // The criteria fields back to their defaults, the window staying where it is.
+    void ResetCriteria();
     void ShowTask(bool show);
     // Takes the colour block into the window and its statics; a derived window with controls
     // of its own colours them too.

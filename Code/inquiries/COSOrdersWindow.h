@@ -66,8 +66,14 @@ public:
     void Validate(UINT field) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
-    // A key of the orders view (Qt key code); true when the window took it.
-    bool HandleKey(int qtKey);
+    // A key of the orders view (Qt key code; `keypad` for a key of the numeric keypad); true when
+    // the window took it.
+    bool HandleKey(int qtKey, bool keypad = false);
+    // Left, Up, Right or Down (VK codes) moves the one selection across the buy and sell grids;
+    // an open order window is handed the new row's order number. False when nothing moved.
+    bool MoveSelection(int key);
+    // WM_RESET_TASK: the criteria go back to their defaults and the task is put away.
+    void ResetTask();
 
     const OO_DISPLAY_PAGE& Page() const { return m_Page; }
     bool IsShowingOrders() const { return m_bShowingOrders; }
@@ -102,6 +108,12 @@ private:
     void ClearGrids();
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
+    // The last row of a grid (0 buy, 1 sell) that holds an order, -1 when the grid is empty.
+    int LastFilledRow(int grid) const;
+    double RowOrderNo(int grid, int row) const;
+    // Hands a key to the topmost visible order window, with the address of an order number or
+    // null; false when no order window is open.
+    bool SendOrderKey(int key, const double* orderNo);
 
     ContractSource m_ContractSource;
     OO_CRITERIA_REF m_CriteriaRef{};

@@ -976,6 +976,11 @@ LRESULT CPreviousTradesInq::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
+    case WM_RESET_TASK:
+        // The base's reset only, without this window's own steps.
+        CComInquiryWnd::CloseTask();
+        CComInquiryWnd::CloseTask();
+        return 1;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
         if (id >= HeaderCommand && id <= LastCommand) {

@@ -396,6 +396,10 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam);
     case WM_APPLY_COLOURS: ApplySideColours(); return 0;
     case WM_ORDER_KEY_AUCTION: OnAuctionKey(int(wParam), int(lParam)); return 0;
+    // The senders pass the order number's address with SendMessage: it lives for this call only.
+    case WM_ORDER_KEY: OnOrderKey(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
+    case WM_ORDER_KEY_OTHER: OnOrderKeyOther(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
+    case WM_ORDER_KEY_MBP: OnMbpKey(int(wParam)); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

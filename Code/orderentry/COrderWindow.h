@@ -143,6 +143,15 @@ public:
     LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam);
     // A key typed in an auction window (WM_ORDER_KEY_AUCTION): it steers the Auction number.
     void OnAuctionKey(int key, int auctionNo);
+    // A key typed in the outstanding orders window (WM_ORDER_KEY), with the order number of the
+    // row that became current for the navigation keys (null otherwise): Enter submits, Esc
+    // closes, a navigation key puts the number into Order number, a typed key starts it afresh.
+    void OnOrderKey(int key, const double* orderNo);
+    // WM_ORDER_KEY_OTHER: the same, but Enter submits without asking for the Order number
+    // field and a typed key empties it.
+    void OnOrderKeyOther(int key, const double* orderNo);
+    // A key of the market by price window (WM_ORDER_KEY_MBP): only Esc, which closes the form.
+    void OnMbpKey(int key);
     // The instrument named in a field (up to 6 characters); false when the database has none.
     bool GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const;
 

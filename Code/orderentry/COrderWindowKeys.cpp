@@ -865,3 +865,75 @@ void COrderWindow::OnAuctionKey(int key, int auctionNo)
         return;
     }
 }
+
+// --- Keys typed in the outstanding orders and market by price windows ------------------------------
+
+namespace {
+
+bool IsNavigationKey(int key) { return key >= VK_PRIOR && key <= VK_DOWN; }
+
+// An order number as the Order number field shows it; empty for what no order can have.
+QString OrderNumberText(double orderNo)
+{
+    if (!std::isfinite(orderNo) || orderNo < 0 || orderNo >= 1e18)
+        return {};
+    return QString::asprintf("%.0f", orderNo);
+}
+
+} // namespace
+
+void COrderWindow::OnOrderKey(int key, const double* orderNo)
+{
+    CGEdit* field = Edit(fOrderNumber);
+    if (key == VK_RETURN) {
+        if (field)
+            SubmitOrder();
+        return;
+    }
+    if (key == VK_ESCAPE) {
+        CloseTask();
+        ShellUtility().FocusMarketWatch();
+        return;
+    }
+    if (!field)
+        return;
+    if (IsNavigationKey(key)) {
+        // A navigation key without its row's number leaves the field as it is.
+        const QString text = orderNo ? OrderNumberText(*orderNo) : QString();
+        if (!text.isEmpty()) {
+            field->setText(text);
+            field->end(false);
+        }
+        return;
+    }
+    if (orderNo || key <= 0 || key >= 256)
+        return;
+    field->setText(QString(QChar(char16_t(key))));
+    field->setFocus(Qt::OtherFocusReason);
+    field->end(false);
+}
+
+void COrderWindow::OnOrderKeyOther(int key, const double* orderNo)
+{
+    CGEdit* field = Edit(fOrderNumber);
+    if (key == VK_RETURN) {
+        SubmitOrder();
+        return;
+    }
+    if (key == VK_ESCAPE || IsNavigationKey(key)) {
+        OnOrderKey(key, orderNo);
+        return;
+    }
+    if (!field || orderNo)
+        return;
+    field->clear();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void COrderWindow::OnMbpKey(int key)
+{
+    if (key != VK_ESCAPE)
+        return;
+    CloseTask();
+    ShellUtility().FocusMarketWatch();
+}

@@ -13,6 +13,8 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -893,3 +895,62 @@ TEST_F(OrderWindowTest, AppliedColoursFollowTheSideOfTheOrder)
 }
 
 } // namespace order_colours_test
+
+namespace {
+
+// Keys that the outstanding orders window hands to the order window steer its Order number: a
+// navigation key brings the number of the row that became current, a typed key starts the number
+// afresh (or empties it, for the other sender); a key without what it needs changes nothing.
+TEST_F(OrderWindowTest, KeysHandedOnByTheOrderListsSteerTheOrderNumber)
+{
+    ORDER_INIT_DATA modification = Entry();
+    modification.nMode = 3; // the Order number field takes keys in a modification
+    Open(modification);
+    Pump();
+    const QString symbol = window->Text(COrderWindow::fSymbol);
+    const double next = 202612150000017.0, nan = std::nan(""), huge = 1e300;
+    struct Case {
+        UINT message;
+        int key;
+        const double* orderNo;
+        const char* shown;
+        bool focused;
+    };
+    const Case cases[] = {
+        {WM_ORDER_KEY, VK_DOWN, &next, "202612150000017", false},
+        {WM_ORDER_KEY, VK_UP, nullptr, "KEEP", false},    // a navigation key without its number
+        {WM_ORDER_KEY, VK_NEXT, &nan, "KEEP", false},     // no number at all
+        {WM_ORDER_KEY, VK_HOME, &huge, "KEEP", false},    // more digits than any order number
+        {WM_ORDER_KEY, '5', nullptr, "5", true},
+        {WM_ORDER_KEY, '5', &next, "KEEP", false},        // a typed key comes without a number
+        {WM_ORDER_KEY, 0x1234, nullptr, "KEEP", false},   // not a character key
+        {WM_ORDER_KEY_OTHER, '5', nullptr, "", true},
+        {WM_ORDER_KEY_OTHER, VK_LEFT, &next, "202612150000017", false},
+        {WM_ORDER_KEY_MBP, '5', nullptr, "KEEP", false},  // market by price hands on only Esc
+        {WM_ORDER_KEY_MBP, VK_DOWN, &next, "KEEP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " key " + std::to_string(c.key));
+        window->SetText(COrderWindow::fOrderNumber, "KEEP");
+        window->setFocus();
+        EXPECT_EQ(window->SendMessage(c.message, WPARAM(c.key), LPARAM(c.orderNo)), 0);
+        EXPECT_EQ(window->Text(COrderWindow::fOrderNumber), c.shown);
+        EXPECT_EQ(Edit(COrderWindow::fOrderNumber)->hasFocus(), c.focused);
+        EXPECT_EQ(window->Text(COrderWindow::fSymbol), symbol) << "the rest of the form stays";
+    }
+}
+
+// Esc from either sender closes the form: the entry typed so far is gone.
+TEST_F(OrderWindowTest, EscHandedOnByTheOrderListsOrMarketByPriceClosesTheForm)
+{
+    for (UINT message : {WM_ORDER_KEY, WM_ORDER_KEY_OTHER, WM_ORDER_KEY_MBP}) {
+        SCOPED_TRACE(message);
+        Open(Entry());
+        ASSERT_EQ(window->Text(COrderWindow::fQuantity), "600");
+        window->SendMessage(message, VK_ESCAPE, 0);
+        EXPECT_NE(window->Text(COrderWindow::fQuantity), "600");
+        EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+    }
+}
+
+} // namespace
