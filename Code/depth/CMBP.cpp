@@ -349,6 +349,8 @@ int CMBP::OnGridNotify(int gridId, int code, int row, int key)
             return 1;
         case 13: InitiateOrderFromDepth(side, -1); return 1;
         case 27:
+            if (HandEscToOrderWindow())
+                return 0;
             own->SetCurrentRow(-1, 0);
             setFocus(Qt::OtherFocusReason);
             return 1;
@@ -558,8 +560,24 @@ void CMBP::OnContextCommand(int command)
 
 // --- Task ----------------------------------------------------------------------------------------
 
+bool CMBP::HandEscToOrderWindow()
+{
+    CMDIChildView* order = ShellUtility().GetTopWindowOfType(WindowType::OrderWindow);
+    if (!order || !order->isVisible())
+        return false;
+    order->SendMessage(WM_ORDER_KEY_MBP, VK_ESCAPE, 0);
+    // The book stays in front for the next level the user picks.
+    if (CMDIChild* frame = GetParentFrame())
+        frame->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void CMBP::CloseTask()
 {
+    if (HandEscToOrderWindow())
+        return;
     if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == 3)
         return;
     m_nToken = kNoToken;

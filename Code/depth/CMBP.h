@@ -83,7 +83,10 @@ public:
     void OnContextCommand(int command);
 
     // --- Task -----------------------------------------------------------------------------
+    // With an order window open, Esc closes that form and this window stays (see HandEscToOrderWindow).
     void CloseTask() override;
+    // Esc goes to a visible order window first (WM_ORDER_KEY_MBP 27); false when none is open.
+    bool HandEscToOrderWindow();
     void GetDefaultPlacement() override;
     BOOL SaveSettings(int index) override;
     BOOL LoadSettings() override { return 1; }
