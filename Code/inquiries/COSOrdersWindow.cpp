@@ -605,6 +605,10 @@ void COSOrdersWindow::OnOrderAction(int action)
     r.nMarket = static_cast<i16>(m_nMarket);
     r.nSource = 0;
     HandOn(r);
+    // The list keeps the keyboard, so the cursor keys go on walking the orders for the order window.
+    const int grid = m_pGrid[0]->currentRow() >= 0 ? 0 : 1;
+    m_pGrid[grid]->setFocus(Qt::OtherFocusReason);
+    m_pGrid[grid]->scrollToItem(m_pGrid[grid]->item(m_pGrid[grid]->currentRow(), 0));
 }
 
 void COSOrdersWindow::CancelSelectedOrder()

@@ -178,14 +178,17 @@ TEST_F(OutstandingOrdersWindowTest, DeleteOnABlankRowAsksNothing)
 TEST_F(OutstandingOrdersWindowTest, ModifyAndCancelHandTheSelectedOrderToTheOrderWindow)
 {
     window.OpenFor(criteria);
+    ASSERT_TRUE(window.CreateEndpoint());
     window.SelectRow(1, 2);
-    window.OnOrderAction(3);
-    window.OnOrderAction(4);
+    // As the order commands send them while this window is in front (Shift+F2, Shift+F1).
+    EXPECT_EQ(window.SendMessage(WM_ORDER_ACTION, 3, 0), 0);
+    EXPECT_EQ(window.SendMessage(WM_ORDER_ACTION, 4, 0), 0);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(+handed[0].dOrderNumber, 4);
     EXPECT_EQ(+handed[0].nMode, 3);
     EXPECT_EQ(+handed[1].nMode, 4);
     EXPECT_EQ(+handed[1].bSubmitAtOnce, 0u);
+    window.DestroyWindow();
 }
 
 TEST_F(OutstandingOrdersWindowTest, ExportWritesTheReportLines)

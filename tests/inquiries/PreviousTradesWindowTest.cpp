@@ -127,6 +127,17 @@ TEST_F(PreviousTradesWindowTest, EscWithoutATradeWindowReturnsToTheCriteria)
     EXPECT_FALSE(window->GridOf(CPreviousTradesInq::TradesGrid)->isVisible());
 }
 
+// Another window's opening resets the criteria typed here to their defaults.
+TEST_F(PreviousTradesWindowTest, AResetPutsTheCriteriaBackToTheirDefaults)
+{
+    window->InitTask(CComInquiryWnd::PreviousTrades, 0);
+    window->SetFieldText(CComInquiryWnd::FSymbol, QStringLiteral("BOND1"));
+    window->SetFieldText(CComInquiryWnd::FSettlement, QString::fromLatin1(kExpiry));
+    EXPECT_EQ(window->SendMessage(WM_RESET_TASK), 1);
+    EXPECT_EQ(window->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(window->FieldText(CComInquiryWnd::FSettlement), QStringLiteral("DDMMMYYYY"));
+}
+
 TEST_F(PreviousTradesWindowTest, HostPageShowsTheReplyAndMarketDataFollows)
 {
     session.managerType = 1;
