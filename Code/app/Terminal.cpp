@@ -25,10 +25,6 @@
 #include "securities/SecuritiesInstall.h"
 #include "shell/ReportPrinting.h"
 #include "msgwindows/CMessageOutput.h"
-#include "printing/CPrintSelector.h"
-#include "printing/COTPrintHelper.h"
-#include "reports/CReportReprintDialog.h"
-#include "reports/CReport.h"
 #include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
@@ -120,24 +116,6 @@ void ConnectPrintingPeers()
     print.isPrinting = [] { return !reportprint::Available(); };
     print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
     CMessageOutput::SetPrintHook(print);
-    // The report engines' print question is the print choice dialog, whose "remember" saves it.
-    CReport::SetPrintChoicePrompt([](const QString& question, bool* save) {
-        CPrintSelector dialog(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
-        dialog.m_strMessage = question;
-        dialog.DoModal();
-        if (save)
-            *save = dialog.GetSaveChoice() != 0;
-        return dialog.GetPrintChoice() != 0 ? 1 : 0;
-    });
-    CReport::SetPageLengthProbe([] {
-        COTPrintHelper helper;
-        return helper.CreatePrinterDC() ? helper.m_nLinesPerPage : 0;
-    });
-    // The reprint dialog prints the stored report raw, one document a copy.
-    CReportReprintDialog::SetRawPrinter([](const std::string& title, const std::string& text, int copies) {
-        COTPrintHelper helper;
-        return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
-    });
 }
 
 // F1 and F2 in the security list start an order for its first selected row, which the order
