@@ -187,11 +187,6 @@ void ConnectSessionDefaultColours()
     CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
     CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
     COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
-    // The logon window that the frame opens once the broadcasts are up wears the scheme's colours.
-    CKOVAMain::SetLogonSchemeLoader([] {
-        CColorScheme scheme;
-        scheme.LoadScheme(WindowType::Logon, 0);
-    });
 }
 
 // The commands whose windows belong to libraries that do not know each other: the message
@@ -258,11 +253,6 @@ void WireSubsystems()
     CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
         CMessageServer* server = CMessageServer::GetFirst();
         return server ? server->GetOnLineFilter(kind) : nullptr;
-    });
-    CUtilSession::SetOnlineFilterSaver([](short market) {
-        if (CMessageServer* server = CMessageServer::GetFirst())
-            if (COnLineFilter* second = server->GetOnLineFilter(1))
-                second->SaveFilterSettings(market, server->GetOnLineFilter(0));
     });
     InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
