@@ -116,10 +116,6 @@ void ConnectMarketWatchPeers()
 // the print choice dialog.
 void ConnectPrintingPeers()
 {
-    CMessageOutput::PrintHook print;
-    print.isPrinting = [] { return !reportprint::Available(); };
-    print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
-    CMessageOutput::SetPrintHook(print);
     // The report engines' print question is the print choice dialog, whose "remember" saves it.
     CReport::SetPrintChoicePrompt([](const QString& question, bool* save) {
         CPrintSelector dialog(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
@@ -138,42 +134,6 @@ void ConnectPrintingPeers()
         COTPrintHelper helper;
         return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
     });
-}
-
-// F1 and F2 in the security list start an order for its first selected row, which the order
-// initiator reads back from the list (the securities sit below order entry and cannot call it).
-void ConnectSecurityListToOrders()
-{
-    CSecurityList::SetOrderStarter([](int side) {
-        ORDER_INIT_DATA r{};
-        r.nSide = static_cast<i16>(side);
-        r.nSource = 5;
-        r.nMode = 7;
-        COTInitiator::Instance().InitiateOrder(r);
-    });
-    COTInitiator::Hooks hooks;
-    hooks.securityListRow = [](bool& hasRow, ORDER_INIT_DATA& row, int& code) {
-        CSecurityList* list = CSecurityList::Instance();
-        if (!list || !list->isVisible())
-            return false;
-        CSecurityList::RowData data;
-        QStringList texts;
-        hasRow = list->FirstSelectedRow(data, texts);
-        if (hasRow) {
-            auto put = [](char* out, std::size_t size, const QString& text) { std::strncpy(out, text.toLatin1().constData(), size - 1); };
-            put(row.szBook, sizeof row.szBook, texts[0]);
-            put(row.szInstrument, sizeof row.szInstrument, texts[1]);
-            put(row.szSymbol, sizeof row.szSymbol, texts[2]);
-            put(row.szSeries, sizeof row.szSeries, texts[3].isEmpty() ? QStringLiteral("XX") : texts[3]);
-            put(row.szExpiryDate, sizeof row.szExpiryDate, texts[4].isEmpty() ? QStringLiteral("-1") : texts[4]);
-            put(row.szStrikePrice, sizeof row.szStrikePrice, QStringLiteral("-1"));
-            put(row.szOptionType, sizeof row.szOptionType, QStringLiteral("XX"));
-        }
-        code = -1;
-        return true;
-    };
-    COfflnOrd::AddInitiatorHooks(hooks);
-    COTInitiator::SetHooks(std::move(hooks));
 }
 
 // The order window's client list (Down on Account) and client master (Yes to the missing
@@ -207,7 +167,6 @@ void ConnectSessionDefaultColours()
 {
     CMktInq::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SECMKTINQUIRY>(WindowType::MktInq); });
     CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
-    CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
     COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
     // The logon window that the frame opens once the broadcasts are up wears the scheme's colours.
     CKOVAMain::SetLogonSchemeLoader([] {
@@ -276,11 +235,6 @@ void WireSubsystems()
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
     RegisterFullMessageWindowView();
-    // Each message window opens its on-line filter, which the message server owns.
-    CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
-        CMessageServer* server = CMessageServer::GetFirst();
-        return server ? server->GetOnLineFilter(kind) : nullptr;
-    });
     CUtilSession::SetOnlineFilterSaver([](short market) {
         if (CMessageServer* server = CMessageServer::GetFirst())
             if (COnLineFilter* second = server->GetOnLineFilter(1))
@@ -324,7 +278,6 @@ void WireSubsystems()
     COSOrdersWindow::SetClientListOpener(clientListFor(COSOrdersWindow::kWindowType));
     CActivityLogInq::SetClientListOpener(clientListFor(CActivityLogInq::kWindowType));
     CPreviousTradesInq::SetClientListOpener(clientListFor(CPreviousTradesInq::kWindowType));
-    ConnectSecurityListToOrders();
     ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.

@@ -2,6 +2,8 @@
 
 #include "securities/CSecurityPrint.h"
 #include "controls/CKPOleDropSource.h"
+#include "core/ORDER_INIT_DATA.h"
+#include "shell/WindowServices.h"
 #include "controls/CKPOleDropTarget.h"
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
@@ -38,12 +40,6 @@ QPointer<CSecurityList>& ListInstance()
 {
     static QPointer<CSecurityList> instance;
     return instance;
-}
-
-std::function<void(int)>& OrderStarter()
-{
-    static std::function<void(int)> starter;
-    return starter;
 }
 
 const char* const kTypeLetters[] = {"N", "O", "D"};
@@ -92,7 +88,6 @@ CSecurityList* CSecurityList::Open()
     return dialog;
 }
 
-void CSecurityList::SetOrderStarter(std::function<void(int side)> starter) { OrderStarter() = std::move(starter); }
 
 CSecurityList::CSecurityList() : QDialog(nullptr)
 {
@@ -758,9 +753,16 @@ void CSecurityList::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Escape: OnExit(); return;
     case Qt::Key_F1:
     case Qt::Key_F2:
-        if (OrderStarter())
-            OrderStarter()(e->key() == Qt::Key_F1 ? 1 : 2);
+    {
+        // All zero but side, source and mode: the order initiator takes the security from the
+        // first selected row of the result list.
+        ORDER_INIT_DATA r{};
+        r.nSide = static_cast<i16>(e->key() == Qt::Key_F1 ? 1 : 2);
+        r.nSource = 5;
+        r.nMode = 7;
+        kz::StartOrder(r);
         return;
+    }
     case Qt::Key_F4: OnSecuritiesToMarketWatch(); return;
     default: QDialog::keyPressEvent(e);
     }

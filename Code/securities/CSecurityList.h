@@ -126,9 +126,6 @@ public:
     static void ClearFreeFloat();
     static QString FreeFloatPath();
 
-    // F1/F2 (side 1 or 2) start an order for the first selected row; the program installs who does.
-    static void SetOrderStarter(std::function<void(int side)> starter);
-
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
