@@ -24,12 +24,10 @@
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
 #include "shell/ReportPrinting.h"
-#include "msgwindows/CMessageOutput.h"
 #include "printing/CPrintSelector.h"
 #include "printing/COTPrintHelper.h"
 #include "reports/CReportReprintDialog.h"
 #include "reports/CReport.h"
-#include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
@@ -42,7 +40,6 @@
 #include "core/WindowTypes.h"
 #include "depth/CMktInq.h"
 #include "depth/CMBO.h"
-#include "securities/CSnapQuote.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/CActivityLogInq.h"
@@ -50,11 +47,8 @@
 #include "inquiries/CPreviousTradesInq.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
-#include "orderentry/COTInitiator.h"
-#include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
 #include "orderentry/COrderWindow.h"
-#include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
@@ -91,25 +85,6 @@ int ExchangeOffsetMinutes()
     if (!okH || !okM || h > 14 || m > 59)
         return 330;
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
-}
-
-// The market watch reaches the windows of the libraries above it through its hooks.
-void ConnectMarketWatchPeers()
-{
-    MarketWatchHooks& hooks = MarketWatchHooks::Get();
-    hooks.openSecurityDescriptor = [](QWidget* parent, const QRect& band, u32 token, int market) {
-        return OpenSecurityDescriptor(parent, market, static_cast<int32_t>(token), band.top(), band.bottom()) != nullptr;
-    };
-    hooks.hideSecurityDescriptor = [] { HideSecurityDescriptors(); };
-    // The market watch's lines: title and end line first, no column heading.
-    hooks.print = [](const QStringList& lines) {
-        QStringList report = lines.mid(0, 2);
-        while (report.size() < 2)
-            report << QString();
-        report << QString();
-        report += lines.mid(2);
-        reportprint::Print(report);
-    };
 }
 
 // The message windows and the report engines print through the print view; the engines ask with
@@ -244,7 +219,6 @@ void WireSubsystems()
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     InstallSecurities();
-    ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();

@@ -312,8 +312,8 @@ TEST_F(SecurityListTest, KeysStartOrdersAndEscCloses)
     for (int i = 0; i < 2; ++i) {
         // The record names no security: the initiator reads it from the list's first selected row.
         EXPECT_EQ(orders.started[i].nSide, i + 1);
-        EXPECT_EQ(orders.started[i].nMode, 7);
-        EXPECT_EQ(orders.started[i].nSource, 5);
+        EXPECT_EQ(orders.started[i].nMode, 5) << "an order entry; the initiator drops mode 7";
+        EXPECT_EQ(orders.started[i].nSource, 7);
         EXPECT_EQ(orders.started[i].szSymbol[0], '\0');
     }
     QTest::keyClick(m_list, Qt::Key_Escape);
