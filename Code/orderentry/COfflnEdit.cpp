@@ -562,6 +562,11 @@ void COfflnEdit::ShowOrder(const ORDER_RECORD* order, int item, int market)
 
 void COfflnEdit::FillFromInitialData(const ORDER_INIT_DATA& d)
 {
+    // A market watch row without a security (the initiator's placeholders) has nothing to give,
+    // and must not wipe what the trader has typed meanwhile.
+    const QString symbol = Text(d.szSymbol);
+    if (symbol.isEmpty() || symbol == QLatin1String("SYMBOL"))
+        return;
     const QString instrument = Text(d.szInstrument);
     int type = -1;
     if (CKovaPlusDB* db = GetKovaPlusDB()) {
