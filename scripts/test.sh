@@ -9,6 +9,7 @@ cmake --build --preset test
 python3 scripts/check-layers.py build/test
 export QT_QPA_PLATFORM=offscreen
 ctest --preset test
-# Half a minute per fuzz target in CI: the corpus grows from the seeds each run, and the three
-# runs take about a minute and a half of wall time together.
-if [ -x scripts/fuzz.sh ]; then KZ_FUZZ_SECONDS="${KZ_FUZZ_SECONDS:-30}" bash scripts/fuzz.sh; fi
+# The fuzz targets' entry points ran above over their seeds and fixed mutations (fuzz_replay_*).
+# The coverage-guided fuzzer needs a second, clang build of the program: it runs when asked,
+# KZ_FUZZ_SECONDS=<seconds per target> bash scripts/test.sh (or scripts/fuzz.sh alone).
+if [ "${KZ_FUZZ_SECONDS:-0}" -gt 0 ]; then bash scripts/fuzz.sh; fi

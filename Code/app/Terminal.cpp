@@ -23,11 +23,6 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
-#include "shell/ReportPrinting.h"
-#include "printing/CPrintSelector.h"
-#include "printing/COTPrintHelper.h"
-#include "reports/CReportReprintDialog.h"
-#include "reports/CReport.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
@@ -85,30 +80,6 @@ int ExchangeOffsetMinutes()
     if (!okH || !okM || h > 14 || m > 59)
         return 330;
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
-}
-
-// The message windows and the report engines print through the print view; the engines ask with
-// the print choice dialog.
-void ConnectPrintingPeers()
-{
-    // The report engines' print question is the print choice dialog, whose "remember" saves it.
-    CReport::SetPrintChoicePrompt([](const QString& question, bool* save) {
-        CPrintSelector dialog(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
-        dialog.m_strMessage = question;
-        dialog.DoModal();
-        if (save)
-            *save = dialog.GetSaveChoice() != 0;
-        return dialog.GetPrintChoice() != 0 ? 1 : 0;
-    });
-    CReport::SetPageLengthProbe([] {
-        COTPrintHelper helper;
-        return helper.CreatePrinterDC() ? helper.m_nLinesPerPage : 0;
-    });
-    // The reprint dialog prints the stored report raw, one document a copy.
-    CReportReprintDialog::SetRawPrinter([](const std::string& title, const std::string& text, int copies) {
-        COTPrintHelper helper;
-        return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
-    });
 }
 
 // The order window's client list (Down on Account) and client master (Yes to the missing
@@ -229,7 +200,6 @@ void WireSubsystems()
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
-    ConnectPrintingPeers();
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();

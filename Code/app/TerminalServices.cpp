@@ -1,7 +1,6 @@
 #include "app/TerminalServices.h"
 
 #include "shell/WindowServices.h"
-#include "shell/ReportPrinting.h"
 #include "core/ORDER_INIT_DATA.h"
 #include "session/CAppSession.h"
 #include "orderentry/COTInitiator.h"
@@ -9,6 +8,7 @@
 #include "limits/CClientMasterUpdt.h"
 #include "printing/CPrintSelector.h"
 #include "printing/COTPrintHelper.h"
+#include "printing/CPrintView.h"
 #include "platform/KzMessageBoxUi.h"
 
 #include <QFileDialog>
@@ -50,9 +50,23 @@ public:
 
 class PrintView final : public Printing {
 public:
-    bool Available() override { return reportprint::Available(); }
-    bool PrintLines(const QStringList& lines, bool headerLines) override { return reportprint::Print(lines, headerLines); }
-    bool PreviewLines(const QStringList&, bool) override { return false; }
+    // The one hidden print view of the frame; it takes a report from any thread.
+    static CPrintView* View() { return qobject_cast<CPrintView*>(gApp.g_pPrintView); }
+    bool Available() override
+    {
+        CPrintView* view = View();
+        return view && !view->IsPrinting() && !view->IsPreviewing();
+    }
+    bool PrintLines(const QStringList& lines, bool headerLines) override
+    {
+        CPrintView* view = View();
+        return view && view->PrintReport(lines, headerLines);
+    }
+    bool PreviewLines(const QStringList& lines, bool headerLines) override
+    {
+        CPrintView* view = View();
+        return view && view->PrintReport(lines, headerLines, CPrintView::ID_FILE_PRINT_PREVIEW);
+    }
     bool PrintRaw(const std::string& title, const std::string& text, int copies) override
     {
         COTPrintHelper helper;

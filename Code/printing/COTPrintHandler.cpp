@@ -22,8 +22,6 @@ using namespace slipterms;
 
 namespace {
 
-std::mutex g_ReporterMutex;
-COTPrintHandler::ErrorReporter g_Reporter;
 std::mutex g_HandlerMutex;
 std::unique_ptr<COTPrintHandler> g_pOTPrintHandler;
 
@@ -488,32 +486,11 @@ std::vector<std::string> COTPrintHandler::TradeSlipLines(const OT_SLIP_RECORD& s
 COTPrintHandler::COTPrintHandler() = default;
 COTPrintHandler::~COTPrintHandler() = default;
 
-void COTPrintHandler::SetErrorReporter(ErrorReporter reporter)
-{
-    std::lock_guard lock(g_ReporterMutex);
-    g_Reporter = std::move(reporter);
-}
-
 void COTPrintHandler::ShowPrintJobError()
 {
-    const QString text = QString::fromLatin1(kPrintJobError);
     kz::WriteAppLog(QStringLiteral("Printing: a confirmation slip could not be printed"));
-    ErrorReporter reporter;
-    {
-        std::lock_guard lock(g_ReporterMutex);
-        reporter = g_Reporter;
-    }
-    if (reporter) {
-        reporter(text);
-        return;
-    }
-    // The print thread never waits for the user: the box is shown by the GUI thread.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app, [text] { kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION); },
-        Qt::QueuedConnection);
+    // An OK-only box asked from a worker is shown by the GUI thread without waiting for it.
+    kz::MessageBox(QString::fromLatin1(kPrintJobError), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int COTPrintHandler::Queue(u32 kind, const u8* message, std::size_t size, std::size_t full, int printNow)

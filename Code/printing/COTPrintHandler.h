@@ -70,11 +70,9 @@ public:
     // quantity x price / 100 as "%.2f", in 64 bits.
     static std::string TradeValueText(i32 quantity, i32 price);
 
-    // "Error - cannot start print job": never a modal box from the print thread; the reporter
-    // (default: a message box queued to the GUI thread) is replaceable for tests.
+    // "Error - cannot start print job": an OK box that the print thread never waits for (the
+    // GUI thread shows it).
     static constexpr const char* kPrintJobError = "Error - cannot start print job";
-    using ErrorReporter = std::function<void(const QString& text)>;
-    static void SetErrorReporter(ErrorReporter reporter);
     static void ShowPrintJobError();
 
     COTPrintHelper m_PrintHelper;

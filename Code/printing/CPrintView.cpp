@@ -3,32 +3,19 @@
 #include "printing/CPrinterAccess.h"
 #include "printing/QPainterCanvas.h"
 #include "platform/KzAppLog.h"
+#include "platform/KzMessageBoxUi.h"
 
 #include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QThread>
-#include <mutex>
 
 namespace {
-
-std::mutex g_RunnerMutex;
-CPrintView::PrintDialogRunner g_DialogRunner;
 
 int CeilDiv(qsizetype a, int b)
 {
     return b > 0 ? static_cast<int>((a + b - 1) / b) : 0;
-}
-
-std::unique_ptr<PrintCanvas> RunPrintDialog(QWidget* parent)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    QPrinter* raw = printer.get();
-    return std::make_unique<QPainterCanvas>(std::move(printer), raw);
 }
 
 } // namespace
@@ -41,10 +28,14 @@ CPrintView::CPrintView(QWidget* parent) : QWidget(parent)
 
 CPrintView::~CPrintView() = default;
 
-void CPrintView::SetPrintDialogRunner(PrintDialogRunner runner)
+std::unique_ptr<PrintCanvas> CPrintView::RunPrintDialog(QWidget* parent)
 {
-    std::lock_guard lock(g_RunnerMutex);
-    g_DialogRunner = std::move(runner);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(printer.get(), parent);
+    if (kz::ExecDialog(&dialog, QStringLiteral("PrintDialog")) != QDialog::Accepted)
+        return nullptr;
+    QPrinter* raw = printer.get();
+    return std::make_unique<QPainterCanvas>(std::move(printer), raw);
 }
 
 bool CPrintView::OnCmdMsg(int id)
@@ -84,12 +75,7 @@ bool CPrintView::OnPreparePrinting(bool withDialog, std::unique_ptr<PrintCanvas>
     m_bWideLines = 0;
     m_nPagesAcross = 1;
     if (withDialog) {
-        PrintDialogRunner runner;
-        {
-            std::lock_guard lock(g_RunnerMutex);
-            runner = g_DialogRunner;
-        }
-        canvas = runner ? runner(parentWidget()) : RunPrintDialog(parentWidget());
+        canvas = RunPrintDialog(parentWidget());
     } else {
         canvas = CPrinterAccess::OpenCanvas();
         if (!canvas)
@@ -227,12 +213,27 @@ bool CPrintView::RunJob(PrintCanvas& canvas, bool preview)
 
 bool CPrintView::Preview()
 {
+    // One preview at a time; a second request while it is open (or while a job runs) is refused.
+    if (m_bPreviewing || IsPrinting())
+        return false;
+    // The preview repaints whenever the user changes the page set-up, and its print button prints
+    // through the same painting: every pass starts from the list as it was handed over.
+    const QStringList lines = m_PrintLines;
+    const int headerLines = m_bHeaderLines;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, parentWidget());
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    dialog.setWindowTitle(QString::fromLatin1(kPreviewTitle));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &lines, headerLines](QPrinter* target) {
+        m_PrintLines = lines;
+        m_bHeaderLines = headerLines;
         QPainterCanvas canvas(static_cast<QPagedPaintDevice*>(target), target);
         RunJob(canvas, true);
     });
-    dialog.exec();
+    m_bPreviewing = true;
+    kz::ExecDialog(&dialog, QStringLiteral("PrintPreview"));
+    m_bPreviewing = false;
+    // After the preview the list still holds the report as handed over, ready for a print.
+    m_PrintLines = lines;
+    m_bHeaderLines = 1;
     return true;
 }

@@ -8,7 +8,6 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class CPrintView : public QWidget {
@@ -37,10 +36,11 @@ public:
     // of any thread may call it. False while a job runs or when no job ran.
     bool PrintReport(const QStringList& lines, bool headerLines, int command = ID_FILE_PRINT);
 
-    // The print dialog of ID_FILE_PRINT (replaceable for tests): fills the printer, or false
-    // when the user cancelled.
-    using PrintDialogRunner = std::function<std::unique_ptr<PrintCanvas>(QWidget* parent)>;
-    static void SetPrintDialogRunner(PrintDialogRunner runner);
+    // The preview of ID_FILE_PRINT_PREVIEW is a modal dialog of this title, from which the user
+    // may also print the report (with its header lines, as the preview shows it).
+    static constexpr const char* kPreviewTitle = "Print Preview";
+    // True while the preview is on the screen.
+    bool IsPreviewing() const { return m_bPreviewing; }
 
     // The four stages of one job, on a canvas (public for the tests).
     bool OnPreparePrinting(bool withDialog, std::unique_ptr<PrintCanvas>& canvas);
@@ -54,6 +54,11 @@ public:
     int PagesAcross() const { return m_nPagesAcross; }
     int LinesPerPage() const { return m_nLinesPerPage; }
     int CharsPerLine() const { return m_nCharsPerLine; }
+
+protected:
+    // The print dialog of ID_FILE_PRINT: the printer the user chose, or null when the user
+    // cancelled.
+    virtual std::unique_ptr<PrintCanvas> RunPrintDialog(QWidget* parent);
 
 private:
     void PrintPageHeader(PrintCanvas& canvas, int page, int firstChar);
@@ -76,4 +81,5 @@ private:
     int m_nCharsPerLine = 1;
     int m_nLinesPerPage = 1;
     PrintDeviceCaps m_Caps;
+    bool m_bPreviewing = false;
 };

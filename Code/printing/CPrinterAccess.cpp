@@ -12,13 +12,9 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <atomic>
-#include <mutex>
 
 namespace {
 
-std::mutex g_Mutex;
-CPrinterAccess::RawSink g_RawSink;
-CPrinterAccess::CanvasFactory g_CanvasFactory;
 std::atomic<int> g_FileCounter{0};
 
 QString PlatformValue(const char* name)
@@ -51,18 +47,6 @@ QString NextFileName(const QString& folder, const QString& name, const char* suf
 QString CPrinterAccess::ConfiguredQueue() { return PlatformValue(kz::reg::kPrinterName); }
 QString CPrinterAccess::ConfiguredFolder() { return PlatformValue(kz::reg::kPrintToFolder); }
 
-void CPrinterAccess::SetRawSink(RawSink sink)
-{
-    std::lock_guard lock(g_Mutex);
-    g_RawSink = std::move(sink);
-}
-
-void CPrinterAccess::SetCanvasFactory(CanvasFactory factory)
-{
-    std::lock_guard lock(g_Mutex);
-    g_CanvasFactory = std::move(factory);
-}
-
 bool CPrinterAccess::SpoolWithLp(const QString& queue, const QString& documentName, const QByteArray& bytes)
 {
     QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-t"),
@@ -94,13 +78,8 @@ bool CPrinterAccess::SpoolWithLp(const QString& queue, const QString& documentNa
 
 bool CPrinterAccess::SendRaw(const QString& documentName, const QByteArray& bytes)
 {
-    RawSink sink;
-    {
-        std::lock_guard lock(g_Mutex);
-        sink = g_RawSink;
-    }
-    if (sink)
-        return sink(documentName, bytes);
+    if (kz::PrinterDevice* device = kz::Service<kz::PrinterDevice>())
+        return device->SendRaw(documentName, bytes);
     const QString folder = ConfiguredFolder();
     if (!folder.isEmpty()) {
         QFile file(NextFileName(folder, documentName, ".prn"));
@@ -111,13 +90,8 @@ bool CPrinterAccess::SendRaw(const QString& documentName, const QByteArray& byte
 
 std::unique_ptr<PrintCanvas> CPrinterAccess::OpenCanvas(const QString& queue)
 {
-    CanvasFactory factory;
-    {
-        std::lock_guard lock(g_Mutex);
-        factory = g_CanvasFactory;
-    }
-    if (factory)
-        return factory(queue);
+    if (kz::PrinterDevice* device = kz::Service<kz::PrinterDevice>())
+        return device->OpenCanvas(queue);
     const QString folder = ConfiguredFolder();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!folder.isEmpty()) {

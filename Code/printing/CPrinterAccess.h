@@ -3,27 +3,35 @@
 // `lp -o raw` (no CUPS development files are needed, and the bytes reach the printer unchanged);
 // drawn pages go through QPrinter to the same queue. The platform settings may name the queue
 // (kPrinterName; empty: CUPS's default) and may send every document to files in a folder
-// instead (kPrintToFolder). Tests install their own destinations.
+// instead (kPrintToFolder). Where a printer device service is installed (kz::PrinterDevice, a
+// test's recording printer), every document goes there instead.
 #include "printing/PrintCanvas.h"
+#include "platform/KzServices.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <memory>
+
+namespace kz {
+
+// The printer as the program reaches it: raw documents and drawing surfaces.
+class PrinterDevice {
+public:
+    virtual ~PrinterDevice() = default;
+    // One raw document; false when it could not be spooled.
+    virtual bool SendRaw(const QString& documentName, const QByteArray& bytes) = 0;
+    // A drawing surface on the printer (or the queue given); null when there is no printer.
+    virtual std::unique_ptr<PrintCanvas> OpenCanvas(const QString& queue) = 0;
+};
+
+} // namespace kz
 
 class CPrinterAccess {
 public:
-    using RawSink = std::function<bool(const QString& documentName, const QByteArray& bytes)>;
-    using CanvasFactory = std::function<std::unique_ptr<PrintCanvas>(const QString& queue)>;
-
     // One raw document; false when it could not be spooled (no printer, lp failed).
     static bool SendRaw(const QString& documentName, const QByteArray& bytes);
     // A drawing surface on the printer (or the queue given); null when there is no printer.
     static std::unique_ptr<PrintCanvas> OpenCanvas(const QString& queue = QString());
-
-    // Installed destinations replace the platform's (an empty function restores it).
-    static void SetRawSink(RawSink sink);
-    static void SetCanvasFactory(CanvasFactory factory);
 
     // The platform's own roads, for the spooler test.
     static bool SpoolWithLp(const QString& queue, const QString& documentName, const QByteArray& bytes);

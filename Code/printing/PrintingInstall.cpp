@@ -1,5 +1,4 @@
 #include "printing/PrintingInstall.h"
-#include "shell/ReportPrinting.h"
 
 #include "printing/COTOfflinePrint.h"
 #include "printing/COTOnlinePrint.h"
@@ -31,15 +30,6 @@ void InstallPrinting()
         view->m_bHeaderLines = 0;
         view->OnCmdMsg(CPrintView::ID_FILE_PRINT);
     });
-    reportprint::Install(
-        [](const QStringList& lines, bool headerLines) {
-            auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
-            return view && view->PrintReport(lines, headerLines);
-        },
-        [] {
-            auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
-            return !view || view->IsPrinting();
-        });
     CAppCommands::SetCommandHandler(CommandId::OnlinePrint, [] { COTOnlinePrint::ShowOnlinePrintDialog(MainWindow()); });
     CAppCommands::SetCommandHandler(CommandId::OfflinePrint, [] { COTOfflinePrint::ShowOfflinePrintDialog(MainWindow()); });
 }

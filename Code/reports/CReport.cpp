@@ -11,6 +11,7 @@
 #include "settings/KzPaths.h"
 #include "shell/CConfig.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 #include "settings/KzPaths.h"
 
 #include <QDateTime>
@@ -317,22 +318,12 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     }
 }
 
-namespace {
-CReport::PageLengthProbe& PageLength()
-{
-    static CReport::PageLengthProbe probe;
-    return probe;
-}
-} // namespace
-
-void CReport::SetPageLengthProbe(PageLengthProbe probe) { PageLength() = std::move(probe); }
-
 void CReport::StartReport(int code, ReportMessage& msg)
 {
     CloseFiles();
     // A report's pages are as long as the printer's; without a printer they keep their length.
-    if (PageLength()) {
-        const int lines = PageLength()();
+    if (kz::Printing* printing = kz::Service<kz::Printing>()) {
+        const int lines = printing->PageLength();
         if (lines > 0)
             m_nLinesPerPage = lines;
     }
@@ -445,16 +436,6 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-namespace {
-CReport::PrintChoicePrompt& ChoicePrompt()
-{
-    static CReport::PrintChoicePrompt prompt;
-    return prompt;
-}
-} // namespace
-
-void CReport::SetPrintChoicePrompt(PrintChoicePrompt prompt) { ChoicePrompt() = std::move(prompt); }
-
 void CReport::SettlePrintChoice(int printClass)
 {
     const bool broadcast = printClass == 0;
@@ -477,8 +458,8 @@ void CReport::SettlePrintChoice(int printClass)
         return;
     }
     bool save = false;
-    if (ChoicePrompt())
-        m_bPrintChoice = ChoicePrompt()(question, &save) ? 1 : 0;
+    if (kz::Printing* printing = kz::Service<kz::Printing>())
+        m_bPrintChoice = printing->AskPrintChoice(question, &save) ? 1 : 0;
     else
         m_bPrintChoice = kz::MessageBox(question, QStringLiteral("Report Printing Option"), MB_YESNO | MB_ICONQUESTION) == IDYES
                              ? 1 : 0;

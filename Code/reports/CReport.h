@@ -89,10 +89,7 @@ public:
 
     // Page length of the report file (60 without a printer).
     int m_nLinesPerPage = 60;
-    // The default printer's lines per page, 0 when there is no printer. The printing library
-    // installs it at start-up; each report takes its page length from it when it begins.
-    using PageLengthProbe = std::function<int()>;
-    static void SetPageLengthProbe(PageLengthProbe probe);
+    // Each report takes its page length from the default printer (kz::Printing) when it begins.
     // The report files of each kind written last.
     QString m_szLastReport[kLastReportCount];
 
@@ -104,11 +101,9 @@ public:
     // (1, 1) a report without records.
     std::function<void(int, int)> m_ReportStatus;
 
-    // The print choice. Who asks when the user's settings hold no saved answer: returns 1 to
-    // print, 0 not, and sets *save when the answer is to be kept. Without one, a Yes/No box
-    // asks and nothing is saved.
-    using PrintChoicePrompt = std::function<int(const QString& question, bool* save)>;
-    static void SetPrintChoicePrompt(PrintChoicePrompt prompt);
+    // When the user's settings hold no saved answer, the print choice is asked through the
+    // printing service (kz::Printing::AskPrintChoice); without one, a Yes/No box asks and
+    // nothing is saved.
     // Settles the choice of a class (0 broadcast, 1 interactive) from the user's settings, or
     // asks and, when told to, saves the answer.
     void SettlePrintChoice(int printClass);

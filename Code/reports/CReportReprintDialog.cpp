@@ -7,6 +7,7 @@
 #include "reports/CZORAReport.h"
 #include "session/CAppSession.h"
 #include "settings/AppSettingsFields.h"
+#include "shell/WindowServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -32,12 +33,6 @@ constexpr const char* kIndicesTitle = "MARKET INDICES";
 // A stored report larger than this is not a report: it is not read into memory.
 constexpr qint64 kMaxSpoolBytes = 64 * 1024 * 1024;
 
-CReportReprintDialog::RawPrinter& Printer()
-{
-    static CReportReprintDialog::RawPrinter printer;
-    return printer;
-}
-
 QPushButton* Button(const char* text, int id, QWidget* parent)
 {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
@@ -47,8 +42,6 @@ QPushButton* Button(const char* text, int id, QWidget* parent)
 }
 
 } // namespace
-
-void CReportReprintDialog::SetRawPrinter(RawPrinter printer) { Printer() = std::move(printer); }
 
 CReportReprintDialog::CReportReprintDialog(QWidget* parent) : QDialog(parent)
 {
@@ -303,7 +296,10 @@ bool CReportReprintDialog::SpoolAndPrint(const QString& path, int copies)
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxSpoolBytes) {
             const QByteArray bytes = file.readAll();
             const std::string text(bytes.constData(), std::size_t(bytes.size()));
-            printed = Printer() && Printer()(title.toStdString(), text, copies);
+            // The stored copy goes to the printer raw, one document a copy; without a printing
+            // service nothing prints.
+            kz::Printing* printing = kz::Service<kz::Printing>();
+            printed = printing && printing->PrintRaw(title.toStdString(), text, copies);
             if (!printed)
                 kz::MessageBox(QStringLiteral("Error in Printing Report."), QStringLiteral("Error"), MB_OK | MB_ICONHAND);
         }

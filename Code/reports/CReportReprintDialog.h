@@ -27,11 +27,6 @@ public:
     };
     static constexpr const char* kSpoolName = "ReprintSpool.tmp";
 
-    // The raw printer: one document of the text per copy, named by the title; true when every
-    // copy was spooled. The printing library installs it at start-up; without one nothing prints.
-    using RawPrinter = std::function<bool(const std::string& title, const std::string& text, int copies)>;
-    static void SetRawPrinter(RawPrinter printer);
-
     explicit CReportReprintDialog(QWidget* parent = nullptr);
     ~CReportReprintDialog() override;
 

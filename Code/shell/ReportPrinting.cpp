@@ -1,27 +1,25 @@
 #include "shell/ReportPrinting.h"
 
+#include "shell/WindowServices.h"
+
 namespace reportprint {
-namespace {
-struct Installed {
-    Printer printer;
-    BusyProbe busy;
-};
-Installed& Store()
+
+bool Available()
 {
-    static Installed installed;
-    return installed;
+    kz::Printing* printing = kz::Service<kz::Printing>();
+    return printing && printing->Available();
 }
-} // namespace
-
-void Install(Printer printer, BusyProbe busy) { Store() = {std::move(printer), std::move(busy)}; }
-
-bool Available() { return Store().printer && !(Store().busy && Store().busy()); }
 
 bool Print(const QStringList& lines, bool headerLines)
 {
-    if (!Available())
-        return false;
-    return Store().printer(lines, headerLines);
+    kz::Printing* printing = kz::Service<kz::Printing>();
+    return printing && printing->Available() && printing->PrintLines(lines, headerLines);
+}
+
+bool Preview(const QStringList& lines, bool headerLines)
+{
+    kz::Printing* printing = kz::Service<kz::Printing>();
+    return printing && printing->Available() && printing->PreviewLines(lines, headerLines);
 }
 
 } // namespace reportprint

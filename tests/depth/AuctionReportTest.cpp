@@ -4,7 +4,7 @@
 
 #include "depth/CAucGridTools.h"
 #include "platform/KzMessageBox.h"
-#include "shell/ReportPrinting.h"
+#include "support/FakeServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,11 +20,6 @@ using testhost::AuctionService;
 
 class AuctionReportTest : public AuctionTest {
 protected:
-    void TearDown() override
-    {
-        reportprint::Install(nullptr, nullptr);
-        AuctionTest::TearDown();
-    }
     // The auction inquiry's list with auctions 1 and 2.
     CGridCtrl* ShownPage()
     {
@@ -56,7 +51,7 @@ TEST_F(AuctionReportTest, TheMenuNamesWhatEachToggleWouldDo)
 
     Window()->SendMessage(WM_COMMAND, CAucGridTools::GridLines, 0);
     Window()->SendMessage(WM_COMMAND, CAucGridTools::Header, 0);
-    reportprint::Install([](const QStringList&, bool) { return true; }, [] { return false; });
+    kztest::RecordedPrinting printer;
     menu.reset(CAucGridTools::BuildMenu(Window(), grid, false));
     EXPECT_EQ(Items(menu.get()),
               (QStringList{"51 System Config&uration", "54 Hide &Grid Lines", "53 Show &Header", "52 Show &Caption", "-",
@@ -72,14 +67,10 @@ TEST_F(AuctionReportTest, TheMenuNamesWhatEachToggleWouldDo)
 TEST_F(AuctionReportTest, PrintLinesCarryTheTitlesAndIndentedGridLines)
 {
     CGridCtrl* grid = ShownPage();
-    QStringList printed;
-    reportprint::Install(
-        [&](const QStringList& lines, bool) {
-            printed = lines;
-            return true;
-        },
-        [] { return false; });
+    kztest::RecordedPrinting printer;
     Window()->SendMessage(WM_COMMAND, CAucGridTools::Print, 0);
+    ASSERT_EQ(printer.printed.size(), 1u);
+    const QStringList printed = printer.printed.back();
     const int n = int(CAucGridTools::ReportGridLines(grid, QStringLiteral("  ")).size());
     ASSERT_GE(n, 3) << "the header line and two auctions at least";
     ASSERT_EQ(printed.size(), 2 + 2 * n);

@@ -5,7 +5,7 @@
 #include "controls/CKovaPlusTip.h"
 #include "core/ORDER_INIT_DATA.h"
 #include "session/CUtility.h"
-#include "shell/ReportPrinting.h"
+#include "support/FakeServices.h"
 
 #include <limits>
 
@@ -123,20 +123,15 @@ TEST_F(MktInqWindowTest, ALocalReplyIsTakenAsItIsAndTheNextHostReplyIsConverted)
 
 class MktInqPrintTest : public MktInqTest {
 protected:
-    void TearDown() override
-    {
-        reportprint::Install(nullptr, nullptr);
-        MktInqTest::TearDown();
-    }
-    bool busy = false;
-    QStringList printed;
+    kztest::RecordedPrinting printer;
 };
 
 TEST_F(MktInqPrintTest, PrintLinesAreTitleClosingHeadingThenEachRowAfterAnEmptyLine)
 {
-    reportprint::Install([this](const QStringList& lines, bool) { printed = lines; return true; }, [this] { return busy; });
     ASSERT_EQ(Give(0, Figures(11), MktRow(11, "ALPHA")), 1);
     Window()->PrintReport(false);
+    ASSERT_EQ(printer.printed.size(), 1u);
+    const QStringList printed = printer.printed.back();
     ASSERT_GE(printed.size(), 5);
     EXPECT_EQ(printed[0], QStringLiteral("MARKET  INQUIRY"));
     EXPECT_EQ(printed[1], QStringLiteral("End of Market Inquiry"));
@@ -148,7 +143,7 @@ TEST_F(MktInqPrintTest, PrintLinesAreTitleClosingHeadingThenEachRowAfterAnEmptyL
     }
     EXPECT_TRUE(printed.join('\n').contains(QStringLiteral("12345.67")));
     const QStringList before = Window()->PrintLines();
-    busy = true;
+    printer.available = false;
     ASSERT_EQ(Give(0, Figures(11), MktRow(11, "BETA")), 1);
     EXPECT_FALSE(Window()->PreparePrint());
     EXPECT_EQ(Window()->PrintLines(), before);

@@ -3,7 +3,7 @@
 
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
-#include "shell/ReportPrinting.h"
+#include "support/FakeServices.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -26,7 +26,6 @@ protected:
     void TearDown() override
     {
         UtilTime::SetWallClock(nullptr);
-        reportprint::Install(nullptr, nullptr);
         NetPositionFixture::TearDown();
     }
 
@@ -149,28 +148,23 @@ TEST_F(NetPositionFile, SaveReportsEachOutcomeAndRemembersTheFolder)
 
 TEST_F(NetPositionFile, PrintedReportHoldsTheListAndTheTotals)
 {
-    QStringList printed;
-    bool busy = false;
-    reportprint::Install(
-        [&](const QStringList& lines, bool) {
-            printed = lines;
-            return true;
-        },
-        [&] { return busy; });
+    kztest::RecordedPrinting printer;
     {
         CNetPosSheet sheet;
         sheet.OnPrint();
         EXPECT_EQ(sheet.Page()->Status(), "No Data avilable for Printing");
-        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_TRUE(printer.printed.empty());
     }
     AddTrade({"C1", 1, "ABC", 1, 12345678, 1});
     CNetPosSheet sheet;
     CNetPosPageCM& page = *sheet.Page();
-    busy = true;
+    printer.available = false;
     sheet.OnPrint();
-    EXPECT_TRUE(printed.isEmpty());
-    busy = false;
+    EXPECT_TRUE(printer.printed.empty());
+    printer.available = true;
     sheet.OnPrint();
+    ASSERT_EQ(printer.printed.size(), 1u);
+    const QStringList printed = printer.printed.back();
     ASSERT_EQ(printed.size(), 13);
     EXPECT_TRUE(QRegularExpression("^       \\d\\d:\\d\\d:\\d\\d {23}Today's Net Position {23}\\d\\d[A-Z]{3}\\d{4}$")
                     .match(printed[0])

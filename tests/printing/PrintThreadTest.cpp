@@ -4,6 +4,7 @@
 #include "PrintingFixture.h"
 #include "SlipDbSpy.h"
 
+#include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "printing/CPrintThrdHndlr.h"
 #include "session/CAppSession.h"
@@ -141,18 +142,13 @@ TEST_F(PrintThreadTest, AStuckFailingPrinterHoldsUpNeitherSenderNorWindow)
     std::condition_variable cv;
     bool entered = false;
     bool release = false;
-    CPrinterAccess::SetRawSink([&](const QString&, const QByteArray&) {
+    rawOverride = [&](const QString&, const QByteArray&) {
         std::unique_lock lock(gate);
         entered = true;
         cv.notify_all();
         cv.wait(lock, [&] { return release; });
         return false;
-    });
-    std::vector<QThread*> reportedFrom;
-    COTPrintHandler::SetErrorReporter([&](const QString&) {
-        std::lock_guard lock(gate);
-        reportedFrom.push_back(QThread::currentThread());
-    });
+    };
     CPrintThrdHndlr& w = StartWindow();
     CPrintThrdHndlr::PostOrderSlip(OrderReply().data(), 1);
     kz::PumpMessages();
@@ -172,10 +168,12 @@ TEST_F(PrintThreadTest, AStuckFailingPrinterHoldsUpNeitherSenderNorWindow)
     }
     cv.notify_all();
     ASSERT_TRUE(w.WaitIdle(10000));
-    std::lock_guard lock(gate);
-    ASSERT_EQ(reportedFrom.size(), 3u);
-    for (QThread* t : reportedFrom)
-        EXPECT_NE(t, QThread::currentThread()); // never the window's or the GUI thread
+    const std::vector<kz::RecordedBox> shown = recorder->boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    for (const kz::RecordedBox& box : shown) {
+        EXPECT_EQ(box.text, QStringLiteral("Error - cannot start print job"));
+        EXPECT_NE(box.threadId, kz::GetCurrentThreadId()); // asked by the print thread, never waited for here
+    }
 }
 
 TEST_F(PrintThreadTest, SlipsPostedBeforeTheWindowPrintOnceWorkerMakesIt)

@@ -5,21 +5,33 @@
 #include "PrintingFixture.h"
 
 #include "printing/CPrintView.h"
-#include "printing/PrintingInstall.h"
 #include "printing/QPainterCanvas.h"
-#include "session/CAppSession.h"
-#include "shell/ReportPrinting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <thread>
 
 namespace kzt_print_view_test {
 
 using namespace kztest;
+
+// The print dialog answered by the test: the canvas it returns, or a cancel.
+class AnsweredView : public CPrintView {
+public:
+    std::function<std::unique_ptr<PrintCanvas>()> dialog;
+
+protected:
+    std::unique_ptr<PrintCanvas> RunPrintDialog(QWidget*) override { return dialog ? dialog() : nullptr; }
+};
 
 class PrintViewTest : public PrinterFixture {
 protected:
@@ -59,7 +71,7 @@ protected:
         return nullptr;
     }
 
-    CPrintView view;
+    AnsweredView view;
 };
 
 TEST_F(PrintViewTest, LongReportRunsDownThreePagesWithCountsAndFooters)
@@ -156,13 +168,11 @@ TEST_F(PrintViewTest, AReportWithoutBodyLinesPrintsOnePageMarkedContinued)
 
 TEST_F(PrintViewTest, CancelledDialogOrNoPrinterEmptiesTheList)
 {
-    CPrintView::SetPrintDialogRunner([](QWidget*) { return std::unique_ptr<PrintCanvas>(); });
     view.m_PrintLines = Report(5);
     view.m_bHeaderLines = 0;
     EXPECT_FALSE(view.OnCmdMsg(CPrintView::ID_FILE_PRINT));
     EXPECT_TRUE(view.m_PrintLines.isEmpty());
     EXPECT_EQ(view.m_bHeaderLines, 1);
-    CPrintView::SetPrintDialogRunner(nullptr);
 
     printerPresent = false;
     EXPECT_FALSE(Print(Report(5)));
@@ -221,23 +231,98 @@ TEST_F(PrintViewTest, PagesReachAPdfFile)
     EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), static_cast<qsizetype>(view.MaxPage()));
 }
 
-// A window's report reaches the print view through the shell's report printer that printing
-// installs; without a view there is nothing to print on.
-TEST_F(PrintViewTest, WindowsReportsReachTheViewThroughTheShell)
+TEST_F(PrintViewTest, ThePrintDialogsPrinterTakesTheJob)
 {
-    CPrintView::SetPrintDialogRunner([this](QWidget*) { return std::unique_ptr<PrintCanvas>(new RecordingCanvas(canvas, caps, metrics)); });
-    InstallPrinting();
-    gApp.g_pPrintView = nullptr;
-    EXPECT_FALSE(reportprint::Available());
-    EXPECT_FALSE(reportprint::Print(Report(2)));
-
-    gApp.g_pPrintView = &view;
-    EXPECT_TRUE(reportprint::Available());
-    ASSERT_TRUE(reportprint::Print(Report(2)));
+    view.dialog = [this] { return std::unique_ptr<PrintCanvas>(new RecordingCanvas(canvas, caps, metrics)); };
+    ASSERT_TRUE(view.PrintReport(Report(2), true, CPrintView::ID_FILE_PRINT));
     EXPECT_NE(OnPage(1, QStringLiteral("TITLE")), nullptr);
     EXPECT_EQ(Body(1).size(), 2u);
-    gApp.g_pPrintView = nullptr;
-    CPrintView::SetPrintDialogRunner(nullptr);
+    EXPECT_TRUE(queues.empty()); // the default printer was not opened
+}
+
+// The preview command shows the report's pages in a modal preview, which a person closes.
+class PrintPreviewTest : public PrintViewTest {
+protected:
+    // Runs the preview for real (dialogs are not recorded for its time) and calls `look` on it
+    // while it is open, then closes it as a person would.
+    bool RunPreview(const QStringList& lines, bool headerLines, const std::function<void(QPrintPreviewDialog*)>& look)
+    {
+        recorder.reset();
+        const QByteArray scripted = qgetenv("KZ_SCRIPTED_DIALOGS");
+        qunsetenv("KZ_SCRIPTED_DIALOGS");
+        bool looked = false;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+                if (dialog && dialog->isVisible()) {
+                    closer.stop();
+                    looked = true;
+                    look(dialog);
+                    dialog->reject();
+                    return;
+                }
+            }
+        });
+        closer.start();
+        const bool shown = view.PrintReport(lines, headerLines, CPrintView::ID_FILE_PRINT_PREVIEW);
+        closer.stop();
+        if (!scripted.isNull())
+            qputenv("KZ_SCRIPTED_DIALOGS", scripted);
+        return shown && looked;
+    }
+};
+
+TEST_F(PrintPreviewTest, ShowsEveryPageAndKeepsTheReportForAPrint)
+{
+    int pagesShown = 0;
+    QString caption;
+    QStringList linesDuring;
+    bool secondRefused = false;
+    bool busyDuring = false;
+    ASSERT_TRUE(RunPreview(Report(400), true, [&](QPrintPreviewDialog* dialog) {
+        caption = dialog->windowTitle();
+        if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
+            pagesShown = pages->pageCount();
+        busyDuring = view.IsPreviewing();
+        secondRefused = !view.OnCmdMsg(CPrintView::ID_FILE_PRINT_PREVIEW);
+        linesDuring = view.m_PrintLines;
+    }));
+    EXPECT_EQ(caption, QStringLiteral("Print Preview"));
+    EXPECT_GT(view.MaxPage(), 1);
+    EXPECT_EQ(pagesShown, view.MaxPage());
+    EXPECT_TRUE(busyDuring);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_FALSE(view.IsPreviewing());
+    EXPECT_EQ(linesDuring, Report(400));
+    EXPECT_EQ(view.m_PrintLines, Report(400));
+    EXPECT_EQ(view.m_bHeaderLines, 1);
+    EXPECT_TRUE(canvas->texts.empty()); // nothing reached the printer
+}
+
+// A preview repaints when the user changes the page set-up: every pass lays the report out as it
+// was handed over, also a report without header lines.
+TEST_F(PrintPreviewTest, EveryRepaintStartsFromTheReportAsHandedOver)
+{
+    QStringList names;
+    ASSERT_TRUE(RunPreview(Report(5), false, [&](QPrintPreviewDialog* dialog) {
+        names << dialog->printer()->docName();
+        if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
+            pages->updatePreview();
+        names << dialog->printer()->docName();
+    }));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("KOVAZORA"), QStringLiteral("KOVAZORA")}));
+}
+
+TEST_F(PrintPreviewTest, RecordedDialogsSeeThePreviewByName)
+{
+    ASSERT_TRUE(view.PrintReport(Report(3), true, CPrintView::ID_FILE_PRINT_PREVIEW));
+    const std::vector<kz::RecordedBox> shown = recorder->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].dialog);
+    EXPECT_EQ(shown[0].text, QStringLiteral("PrintPreview"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Print Preview"));
 }
 
 } // namespace kzt_print_view_test

@@ -1,12 +1,13 @@
 #pragma once
 // What the printing suites share: a canvas that records what is drawn with fixed device values
-// and font metrics, a raw destination that keeps the documents, an error reporter that counts,
+// and font metrics, a printer that keeps the raw documents, the printer errors as recorded boxes,
 // and host messages built field by field (header in processor order, body most-significant
 // byte first).
 #include "printing/COTPrintHandler.h"
 #include "printing/CPrinterAccess.h"
 #include "printing/PrintCanvas.h"
 #include "printing/PrintSwitches.h"
+#include "platform/KzMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QString>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,41 +100,44 @@ private:
     int m_Page = 0;
 };
 
-// Raw documents and drawn pages go to the test; printer errors are counted.
-class PrinterFixture : public ::testing::Test {
+// The fixture is the printer: raw documents and drawn pages go to the test, and the boxes the
+// printing code shows (its printer errors) are recorded.
+class PrinterFixture : public ::testing::Test, public kz::PrinterDevice {
 protected:
     struct RawDoc {
         QString name;
         QByteArray bytes;
     };
 
+    bool SendRaw(const QString& name, const QByteArray& bytes) override
+    {
+        if (rawOverride)
+            return rawOverride(name, bytes);
+        std::lock_guard lock(mutex);
+        raw.push_back({name, bytes});
+        return rawWorks.load();
+    }
+    std::unique_ptr<PrintCanvas> OpenCanvas(const QString& queue) override
+    {
+        queues.push_back(queue);
+        if (!printerPresent)
+            return nullptr;
+        return std::make_unique<RecordingCanvas>(canvas, caps, metrics);
+    }
+
     void SetUp() override
     {
         canvas = std::make_shared<CanvasLog>();
-        CPrinterAccess::SetRawSink([this](const QString& name, const QByteArray& bytes) {
-            std::lock_guard lock(mutex);
-            raw.push_back({name, bytes});
-            return rawWorks.load();
-        });
-        CPrinterAccess::SetCanvasFactory([this](const QString& queue) -> std::unique_ptr<PrintCanvas> {
-            queues.push_back(queue);
-            if (!printerPresent)
-                return nullptr;
-            return std::make_unique<RecordingCanvas>(canvas, caps, metrics);
-        });
-        COTPrintHandler::SetErrorReporter([this](const QString& text) {
-            std::lock_guard lock(mutex);
-            errors.push_back(text);
-        });
+        recorder = std::make_unique<kz::MessageBoxRecorder>();
+        device = std::make_unique<kz::Installed<kz::PrinterDevice>>(this);
         g_bOnlinePrint = 1;
         g_bOnlinePrintTabular = 0;
         g_bOfflinePrintTabular = 0;
     }
     void TearDown() override
     {
-        CPrinterAccess::SetRawSink(nullptr);
-        CPrinterAccess::SetCanvasFactory(nullptr);
-        COTPrintHandler::SetErrorReporter(nullptr);
+        device.reset();
+        recorder.reset();
         g_bOnlinePrint = 0;
         g_bOnlinePrintTabular = 0;
         g_bOfflinePrintTabular = 0;
@@ -142,19 +147,26 @@ protected:
         std::lock_guard lock(mutex);
         return raw;
     }
-    std::vector<QString> Errors()
+    // The message boxes shown so far (not the dialogs).
+    std::vector<QString> Errors() const
     {
-        std::lock_guard lock(mutex);
-        return errors;
+        std::vector<QString> out;
+        for (const kz::RecordedBox& box : recorder->boxes())
+            if (!box.dialog)
+                out.push_back(box.text);
+        return out;
     }
 
     std::mutex mutex;
     std::vector<RawDoc> raw;
-    std::vector<QString> errors;
     std::vector<QString> queues;
     std::atomic<bool> rawWorks{true};
+    // Takes every raw document in place of the recording above when set.
+    std::function<bool(const QString&, const QByteArray&)> rawOverride;
     bool printerPresent = true;
     std::shared_ptr<CanvasLog> canvas;
+    std::unique_ptr<kz::MessageBoxRecorder> recorder;
+    std::unique_ptr<kz::Installed<kz::PrinterDevice>> device;
     // A sheet of 4900 x 6700 with a 50-pixel margin: printable 4800 x 6600.
     PrintDeviceCaps caps{4800, 6600, 600, 600, 4900, 6700, 50, 50};
     // Height 50, leading 2, widest character 30: cells of 30 x 45.

@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 
 #include "reports/CRRQData.h"
+#include "support/FakeServices.h"
 
 #include <QDir>
 
@@ -555,9 +556,9 @@ TEST_F(OrderReportFixture, PagesAreAsLongAsThePrintersAndSixtyLinesWithoutOne)
     } cases[] = {{0, 60}, {66, 66}, {30, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printerLines);
-        CReport::SetPageLengthProbe([&c] { return c.printerLines; });
+        kztest::RecordedPrinting printer;
+        printer.pageLength = c.printerLines;
         const QByteArray report = Write(0, 1824, 0, OneBlock(rows), 60);
-        CReport::SetPageLengthProbe({});
         EXPECT_EQ(m_engine->m_nLinesPerPage, c.pageLength);
         const QList<QByteArray> pages = report.split('\f');
         ASSERT_GE(pages.size(), 2);

@@ -6,7 +6,9 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CConfig.h"
-#include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
+
+#include <optional>
 
 namespace {
 
@@ -20,34 +22,38 @@ struct Question {
 
 } // namespace
 
-class ReportPrint : public ReportFixture
+// The fixture is the program's printer: it keeps what the engines print and answers the print
+// choice from the test's answers.
+class ReportPrint : public ReportFixture, public kz::Printing
 {
 protected:
+    bool Available() override { return true; }
+    bool PrintLines(const QStringList& lines, bool headerLines) override
+    {
+        m_printed.push_back(lines);
+        m_headerLines.push_back(headerLines);
+        return m_printerWorks;
+    }
+    bool PreviewLines(const QStringList&, bool) override { return false; }
+    bool PrintRaw(const std::string&, const std::string&, int) override { return false; }
+    int PageLength() override { return 0; }
+    int AskPrintChoice(const QString& question, bool* save) override
+    {
+        m_asked.push_back(question);
+        if (m_answers.empty())
+            return 0;
+        const Question q = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        *save = q.save;
+        return q.answer;
+    }
+
     void SetUp() override
     {
         ReportFixture::SetUp();
-        reportprint::Install(
-            [this](const QStringList& lines, bool headerLines) {
-                m_printed.push_back(lines);
-                m_headerLines.push_back(headerLines);
-                return m_printerWorks;
-            },
-            [] { return false; });
-        CReport::SetPrintChoicePrompt([this](const QString& question, bool* save) {
-            m_asked.push_back(question);
-            if (m_answers.empty())
-                return 0;
-            const Question q = m_answers.front();
-            m_answers.erase(m_answers.begin());
-            *save = q.save;
-            return q.answer;
-        });
+        m_installed.emplace(this);
     }
-    void TearDown() override
-    {
-        CReport::SetPrintChoicePrompt(nullptr);
-        reportprint::Install(nullptr, nullptr);
-    }
+    void TearDown() override { m_installed.reset(); }
 
     static void SaveChoices(const QString& user, int market, int interactive, int broadcast)
     {
@@ -64,6 +70,7 @@ protected:
     std::vector<QString> m_asked;
     std::vector<Question> m_answers;
     bool m_printerWorks = true;
+    std::optional<kz::Installed<kz::Printing>> m_installed;
 };
 
 TEST_F(ReportPrint, SavedBroadcastChoiceDecidesWithoutAsking)

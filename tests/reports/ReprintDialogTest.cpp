@@ -12,6 +12,7 @@
 #include "session/CAppSession.h"
 #include "settings/AppSettingsFields.h"
 #include "shell/CAppCommands.h"
+#include "shell/WindowServices.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <optional>
 
 class ReprintDialog : public ReportFixture
 {
@@ -31,22 +34,44 @@ protected:
             SetRecordField(gApp.m_Config[m].m_ConnectionSettings.LogDrive, QStringLiteral("D"));
             gApp.m_MarketSession[m].m_lUserId = 42;
         }
-        // The printer the program installs: raw documents through the printing library.
-        CReportReprintDialog::SetRawPrinter([](const std::string& title, const std::string& text, int copies) {
-            COTPrintHelper helper;
-            return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
-        });
-        CPrinterAccess::SetRawSink([this](const QString& name, const QByteArray& bytes) {
-            m_jobs.emplace_back(name, bytes);
-            return m_printerWorks;
-        });
+        // Raw documents through the printing library's helper, as the program prints them, to a
+        // printer that keeps them.
+        m_printing.emplace(&m_helperPrinting);
+        m_device.emplace(&m_jobDevice);
     }
     void TearDown() override
     {
-        CPrinterAccess::SetRawSink({});
-        CReportReprintDialog::SetRawPrinter({});
+        m_device.reset();
+        m_printing.reset();
         gApp.ResetForTest();
     }
+
+    class HelperPrinting final : public kz::Printing {
+    public:
+        bool Available() override { return true; }
+        bool PrintLines(const QStringList&, bool) override { return false; }
+        bool PreviewLines(const QStringList&, bool) override { return false; }
+        bool PrintRaw(const std::string& title, const std::string& text, int copies) override
+        {
+            COTPrintHelper helper;
+            return helper.PrintRaw({title, text}, short(copies), unsigned(text.size()), text) != 0;
+        }
+        int PageLength() override { return 0; }
+        int AskPrintChoice(const QString&, bool*) override { return 0; }
+    };
+    class JobDevice final : public kz::PrinterDevice {
+    public:
+        explicit JobDevice(ReprintDialog& test) : m_test(test) {}
+        bool SendRaw(const QString& name, const QByteArray& bytes) override
+        {
+            m_test.m_jobs.emplace_back(name, bytes);
+            return m_test.m_printerWorks;
+        }
+        std::unique_ptr<PrintCanvas> OpenCanvas(const QString&) override { return nullptr; }
+
+    private:
+        ReprintDialog& m_test;
+    };
 
     QString Folder(int market) const
     {
@@ -96,6 +121,10 @@ protected:
 
     std::vector<std::pair<QString, QByteArray>> m_jobs;
     bool m_printerWorks = true;
+    HelperPrinting m_helperPrinting;
+    JobDevice m_jobDevice{*this};
+    std::optional<kz::Installed<kz::Printing>> m_printing;
+    std::optional<kz::Installed<kz::PrinterDevice>> m_device;
 };
 
 TEST_F(ReprintDialog, CapitalMarketShowsStatisticsAndIndices)
@@ -299,7 +328,7 @@ TEST_F(ReprintDialog, ASpoolThatCannotBeMadePrintsNothingAndIsNotToldAsSpooled)
 
 TEST_F(ReprintDialog, WithoutAPrinterNothingIsPrinted)
 {
-    CReportReprintDialog::SetRawPrinter({});
+    m_printing.reset();
     gApp.m_MarketSession[0].m_bLoggedOn = 1;
     Store(0, "TRPT00000.A04", 4, ReportTime());
     kz::MessageBoxRecorder boxes;

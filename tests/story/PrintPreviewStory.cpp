@@ -1,0 +1,81 @@
+// Print preview through the real program: a trader logged on hands a report to the print view as
+// a window's "Print P&review" does; the preview opens with the report's pages, the trader reads
+// it and closes it, nothing is printed, and the print view keeps the report for a print.
+#include "StoryWorld.h"
+
+#include "printing/CPrintView.h"
+#include "session/CAppSession.h"
+#include "shell/ReportPrinting.h"
+
+#include <QDialog>
+#include <QPrintPreviewWidget>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_print_preview_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+std::string Screen(StoryWorld& world)
+{
+    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+}
+
+// A report as the windows hand it over: title, end text, column heading line, then the body.
+QStringList WatchReport(int rows)
+{
+    QStringList lines{QStringLiteral("MARKET WATCH"), QStringLiteral("End of Market Watch"),
+                      QStringLiteral("Symbol      Series   Buy Qty   Buy Price  Sell Price  Sell Qty")};
+    for (int i = 0; i < rows; ++i)
+        lines << QStringLiteral("DEMO%1   EQ   %2   %3.00   %4.00   %2")
+                     .arg(i % 10 + 1, 5, 10, QLatin1Char('0'))
+                     .arg(100 + i, 7)
+                     .arg(100 + i % 10, 6)
+                     .arg(101 + i % 10, 6);
+    return lines;
+}
+
+} // namespace
+
+TEST(PrintPreviewStory, AReportShowsItsPagesInThePreviewWhichTheTraderCloses)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty())
+        << Screen(world);
+
+    auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
+    ASSERT_NE(view, nullptr) << "the program has its print view";
+    ASSERT_TRUE(reportprint::Available());
+
+    // The trader reads the preview: its pages, and that nothing else may print meanwhile; then
+    // closes it.
+    int pagesShown = 0;
+    bool busyMeanwhile = false;
+    int previews = 0;
+    world.User().AddDialogHandler(QString::fromLatin1(CPrintView::kPreviewTitle), [&](QDialog* dialog) {
+        ++previews;
+        if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
+            pagesShown = pages->pageCount();
+        busyMeanwhile = !reportprint::Available();
+        dialog->reject();
+    });
+
+    const QStringList report = WatchReport(150);
+    ASSERT_TRUE(reportprint::Preview(report)) << Screen(world);
+
+    EXPECT_EQ(previews, 1) << Screen(world);
+    EXPECT_GE(pagesShown, 2) << "150 lines do not fit one page";
+    EXPECT_EQ(pagesShown, view->MaxPage());
+    EXPECT_TRUE(busyMeanwhile) << "the print view is busy while its preview is open";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
+    // Closed, the preview leaves the report with the print view and the printer free.
+    EXPECT_FALSE(view->IsPreviewing());
+    EXPECT_EQ(view->m_PrintLines, report);
+    EXPECT_TRUE(reportprint::Available());
+}
+
+} // namespace story::kzt_print_preview_story
