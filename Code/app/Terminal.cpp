@@ -23,9 +23,6 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
-#include "shell/ReportPrinting.h"
-#include "msgwindows/CMessageOutput.h"
-#include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
@@ -38,7 +35,6 @@
 #include "core/WindowTypes.h"
 #include "depth/CMktInq.h"
 #include "depth/CMBO.h"
-#include "securities/CSnapQuote.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/CActivityLogInq.h"
@@ -46,11 +42,8 @@
 #include "inquiries/CPreviousTradesInq.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
-#include "orderentry/COTInitiator.h"
-#include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
 #include "orderentry/COrderWindow.h"
-#include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
@@ -89,71 +82,6 @@ int ExchangeOffsetMinutes()
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
 }
 
-// The market watch reaches the windows of the libraries above it through its hooks.
-void ConnectMarketWatchPeers()
-{
-    MarketWatchHooks& hooks = MarketWatchHooks::Get();
-    hooks.openSecurityDescriptor = [](QWidget* parent, const QRect& band, u32 token, int market) {
-        return OpenSecurityDescriptor(parent, market, static_cast<int32_t>(token), band.top(), band.bottom()) != nullptr;
-    };
-    hooks.hideSecurityDescriptor = [] { HideSecurityDescriptors(); };
-    // The market watch's lines: title and end line first, no column heading.
-    hooks.print = [](const QStringList& lines) {
-        QStringList report = lines.mid(0, 2);
-        while (report.size() < 2)
-            report << QString();
-        report << QString();
-        report += lines.mid(2);
-        reportprint::Print(report);
-    };
-}
-
-// The message windows and the report engines print through the print view; the engines ask with
-// the print choice dialog.
-void ConnectPrintingPeers()
-{
-    CMessageOutput::PrintHook print;
-    print.isPrinting = [] { return !reportprint::Available(); };
-    print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
-    CMessageOutput::SetPrintHook(print);
-}
-
-// F1 and F2 in the security list start an order for its first selected row, which the order
-// initiator reads back from the list (the securities sit below order entry and cannot call it).
-void ConnectSecurityListToOrders()
-{
-    CSecurityList::SetOrderStarter([](int side) {
-        ORDER_INIT_DATA r{};
-        r.nSide = static_cast<i16>(side);
-        r.nSource = 5;
-        r.nMode = 7;
-        COTInitiator::Instance().InitiateOrder(r);
-    });
-    COTInitiator::Hooks hooks;
-    hooks.securityListRow = [](bool& hasRow, ORDER_INIT_DATA& row, int& code) {
-        CSecurityList* list = CSecurityList::Instance();
-        if (!list || !list->isVisible())
-            return false;
-        CSecurityList::RowData data;
-        QStringList texts;
-        hasRow = list->FirstSelectedRow(data, texts);
-        if (hasRow) {
-            auto put = [](char* out, std::size_t size, const QString& text) { std::strncpy(out, text.toLatin1().constData(), size - 1); };
-            put(row.szBook, sizeof row.szBook, texts[0]);
-            put(row.szInstrument, sizeof row.szInstrument, texts[1]);
-            put(row.szSymbol, sizeof row.szSymbol, texts[2]);
-            put(row.szSeries, sizeof row.szSeries, texts[3].isEmpty() ? QStringLiteral("XX") : texts[3]);
-            put(row.szExpiryDate, sizeof row.szExpiryDate, texts[4].isEmpty() ? QStringLiteral("-1") : texts[4]);
-            put(row.szStrikePrice, sizeof row.szStrikePrice, QStringLiteral("-1"));
-            put(row.szOptionType, sizeof row.szOptionType, QStringLiteral("XX"));
-        }
-        code = -1;
-        return true;
-    };
-    COfflnOrd::AddInitiatorHooks(hooks);
-    COTInitiator::SetHooks(std::move(hooks));
-}
-
 // The order window's client list (Down on Account) and client master (Yes to the missing
 // account's question) are the limits windows' dialogs, run modally for the window.
 void ConnectClientDialogsToOrders()
@@ -185,7 +113,6 @@ void ConnectSessionDefaultColours()
 {
     CMktInq::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SECMKTINQUIRY>(WindowType::MktInq); });
     CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
-    CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
     COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
 }
 
@@ -249,16 +176,10 @@ void WireSubsystems()
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
     RegisterFullMessageWindowView();
-    // Each message window opens its on-line filter, which the message server owns.
-    CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
-        CMessageServer* server = CMessageServer::GetFirst();
-        return server ? server->GetOnLineFilter(kind) : nullptr;
-    });
     InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     InstallSecurities();
-    ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();
@@ -269,7 +190,6 @@ void WireSubsystems()
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
-    ConnectPrintingPeers();
     ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
@@ -292,7 +212,6 @@ void WireSubsystems()
     COSOrdersWindow::SetClientListOpener(clientListFor(COSOrdersWindow::kWindowType));
     CActivityLogInq::SetClientListOpener(clientListFor(CActivityLogInq::kWindowType));
     CPreviousTradesInq::SetClientListOpener(clientListFor(CPreviousTradesInq::kWindowType));
-    ConnectSecurityListToOrders();
     ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.
