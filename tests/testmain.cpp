@@ -1,5 +1,8 @@
 // Shared main for every test executable: a QApplication on the offscreen platform so that
-// widget tests and the cross-thread message layer both have a GUI thread with an event loop.
+// widget tests and the cross-thread message layer both have a GUI thread with an event loop, and
+// the stand-in task windows (support/StandInViews.h) for the window factory.
+#include "support/StandInViews.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -11,6 +14,7 @@ int main(int argc, char** argv)
     // No test may block on a modal box: every box and dialog is recorded and answered by script.
     setenv("KZ_SCRIPTED_DIALOGS", "1", 0);
     QApplication app(argc, argv);
+    kztest::RegisterStandInViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -23,9 +23,6 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/MarketWatchInstall.h"
 #include "securities/SecuritiesInstall.h"
-#include "shell/ReportPrinting.h"
-#include "msgwindows/CMessageOutput.h"
-#include "marketwatch/MarketWatchHooks.h"
 #include "tickers/CIndexDBHandler.h"
 #include "tickers/TickerHooks.h"
 #include "depth/CInqDBHandler.h"
@@ -33,10 +30,8 @@
 #include "depth/MBOInstall.h"
 #include "depth/CMktInqInstall.h"
 #include "config/colours/CColorScheme.h"
-#include "core/ColourRecords.h"
 #include "shell/CKOVAMain.h"
 #include "core/WindowTypes.h"
-#include "securities/CSnapQuote.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/CActivityLogInq.h"
@@ -44,10 +39,7 @@
 #include "inquiries/CPreviousTradesInq.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
-#include "orderentry/COTInitiator.h"
-#include "orderentry/COfflnOrd.h"
 #include "orderentry/COfflnOrdSendRun.h"
-#include "securities/CSecurityList.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
@@ -82,89 +74,6 @@ int ExchangeOffsetMinutes()
     if (!okH || !okM || h > 14 || m > 59)
         return 330;
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
-}
-
-// The market watch reaches the windows of the libraries above it through its hooks.
-void ConnectMarketWatchPeers()
-{
-    MarketWatchHooks& hooks = MarketWatchHooks::Get();
-    hooks.openSecurityDescriptor = [](QWidget* parent, const QRect& band, u32 token, int market) {
-        return OpenSecurityDescriptor(parent, market, static_cast<int32_t>(token), band.top(), band.bottom()) != nullptr;
-    };
-    hooks.hideSecurityDescriptor = [] { HideSecurityDescriptors(); };
-    // The market watch's lines: title and end line first, no column heading.
-    hooks.print = [](const QStringList& lines) {
-        QStringList report = lines.mid(0, 2);
-        while (report.size() < 2)
-            report << QString();
-        report << QString();
-        report += lines.mid(2);
-        reportprint::Print(report);
-    };
-}
-
-// The message windows and the report engines print through the print view; the engines ask with
-// the print choice dialog.
-void ConnectPrintingPeers()
-{
-    CMessageOutput::PrintHook print;
-    print.isPrinting = [] { return !reportprint::Available(); };
-    print.print = [](const QStringList& lines, int) { reportprint::Print(lines); };
-    CMessageOutput::SetPrintHook(print);
-}
-
-// F1 and F2 in the security list start an order for its first selected row, which the order
-// initiator reads back from the list (the securities sit below order entry and cannot call it).
-void ConnectSecurityListToOrders()
-{
-    CSecurityList::SetOrderStarter([](int side) {
-        ORDER_INIT_DATA r{};
-        r.nSide = static_cast<i16>(side);
-        r.nSource = 5;
-        r.nMode = 7;
-        COTInitiator::Instance().InitiateOrder(r);
-    });
-    COTInitiator::Hooks hooks;
-    hooks.securityListRow = [](bool& hasRow, ORDER_INIT_DATA& row, int& code) {
-        CSecurityList* list = CSecurityList::Instance();
-        if (!list || !list->isVisible())
-            return false;
-        CSecurityList::RowData data;
-        QStringList texts;
-        hasRow = list->FirstSelectedRow(data, texts);
-        if (hasRow) {
-            auto put = [](char* out, std::size_t size, const QString& text) { std::strncpy(out, text.toLatin1().constData(), size - 1); };
-            put(row.szBook, sizeof row.szBook, texts[0]);
-            put(row.szInstrument, sizeof row.szInstrument, texts[1]);
-            put(row.szSymbol, sizeof row.szSymbol, texts[2]);
-            put(row.szSeries, sizeof row.szSeries, texts[3].isEmpty() ? QStringLiteral("XX") : texts[3]);
-            put(row.szExpiryDate, sizeof row.szExpiryDate, texts[4].isEmpty() ? QStringLiteral("-1") : texts[4]);
-            put(row.szStrikePrice, sizeof row.szStrikePrice, QStringLiteral("-1"));
-            put(row.szOptionType, sizeof row.szOptionType, QStringLiteral("XX"));
-        }
-        code = -1;
-        return true;
-    };
-    COfflnOrd::AddInitiatorHooks(hooks);
-    COTInitiator::SetHooks(std::move(hooks));
-}
-
-// New windows of the kinds that the scheme keeps session colours for start from those records,
-// so a window opened after a scheme load already wears the scheme.
-template <typename Record>
-const Record* SessionDefaultColours(int kind)
-{
-    return static_cast<const Record*>(gApp.m_DefaultColours.Record(kind));
-}
-
-void ConnectSessionDefaultColours()
-{
-    CSnapQuote::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SNAPQUOTE>(WindowType::SnapQuote); });
-    // The logon window that the frame opens once the broadcasts are up wears the scheme's colours.
-    CKOVAMain::SetLogonSchemeLoader([] {
-        CColorScheme scheme;
-        scheme.LoadScheme(WindowType::Logon, 0);
-    });
 }
 
 // The commands whose windows belong to libraries that do not know each other: the message
@@ -227,21 +136,10 @@ void WireSubsystems()
     // handlers of market watch, tickers and depth.
     RegisterMessageWindowView();
     RegisterFullMessageWindowView();
-    // Each message window opens its on-line filter, which the message server owns.
-    CMessageWindow::SetFilterProvider([](int kind) -> COnLineFilter* {
-        CMessageServer* server = CMessageServer::GetFirst();
-        return server ? server->GetOnLineFilter(kind) : nullptr;
-    });
-    CUtilSession::SetOnlineFilterSaver([](short market) {
-        if (CMessageServer* server = CMessageServer::GetFirst())
-            if (COnLineFilter* second = server->GetOnLineFilter(1))
-                second->SaveFilterSettings(market, server->GetOnLineFilter(0));
-    });
     InstallOnlineBackup();
     RegisterMktWatchDBHandlerView();
     InstallMarketWatch();
     InstallSecurities();
-    ConnectMarketWatchPeers();
     RegisterIndexDBHandlerView();
     InstallTickers();
     RegisterInqDBHandlerView();
@@ -252,7 +150,6 @@ void WireSubsystems()
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
-    ConnectPrintingPeers();
     InstallOrderEntry();
     InstallInquiries();
     // F8: the previous trades window; Shift+F4 acts on its current trade.
@@ -260,8 +157,6 @@ void WireSubsystems()
     InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
-    ConnectSecurityListToOrders();
-    ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });

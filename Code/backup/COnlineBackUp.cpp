@@ -29,12 +29,6 @@
 namespace {
 COnlineBackUp* g_pDialog = nullptr;
 
-COnlineBackUp::WriterFactory& Factory()
-{
-    static COnlineBackUp::WriterFactory factory;
-    return factory;
-}
-
 const QString kCategoryName[2] = {QStringLiteral("Trade"), QStringLiteral("Order")};
 
 QString DefaultName(int category)
@@ -334,14 +328,9 @@ COnlineBackUp::~COnlineBackUp()
         g_pDialog = nullptr;
 }
 
-void COnlineBackUp::SetWriterFactory(WriterFactory factory)
-{
-    Factory() = std::move(factory);
-}
-
 std::unique_ptr<CMktOnlineBackup> COnlineBackUp::MakeWriter() const
 {
-    return Factory() ? Factory()() : std::make_unique<CZORAOnlineBackup>();
+    return m_WriterFactory ? m_WriterFactory() : std::make_unique<CZORAOnlineBackup>();
 }
 
 COnlineBackUp* COnlineBackUp::Instance()

@@ -35,9 +35,10 @@ public:
     // Command 7017: shows the one dialog, making it on first use.
     static void OnOnlineBackup();
     static COnlineBackUp* Instance();
-    // Tests make the writers of the runs (with their own database).
+    // This dialog's runs write through writers of this factory (a test's own database); empty:
+    // the lending market's writer.
     using WriterFactory = std::function<std::unique_ptr<CMktOnlineBackup>()>;
-    static void SetWriterFactory(WriterFactory factory);
+    void SetWriterFactory(WriterFactory factory) { m_WriterFactory = std::move(factory); }
 
     // The dialog's handlers.
     void OnOK();
@@ -110,6 +111,7 @@ private:
     static bool LoggedOff();
     static i64 HostNow();
     std::unique_ptr<CMktOnlineBackup> MakeWriter() const;
+    WriterFactory m_WriterFactory;
 
     BACKUP_CATEGORY m_CategoryZORA[2];
     BACKUP_CRITERIA m_Criteria;

@@ -7,16 +7,18 @@
 #include "config/themes/CTheme.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
+#include "platform/KzServices.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChildView.h"
 #include "settings/CAppRegistry.h"
+#include "shell/WindowServices.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -33,28 +35,10 @@ namespace {
 using kz::controls::FromQColor;
 using kz::controls::ToQColor;
 
-CColorConfig::ColourChooser& ColourChooserStore()
-{
-    static CColorConfig::ColourChooser chooser;
-    return chooser;
-}
-
-CColorConfig::SchemeFileChooser& SchemeFileChooserStore()
-{
-    static CColorConfig::SchemeFileChooser chooser;
-    return chooser;
-}
-
-CColorConfig::ThemeNameAsker& ThemeNameAskerStore()
-{
-    static CColorConfig::ThemeNameAsker asker;
-    return asker;
-}
-
 bool RunColourDialog(COLORREF initial, COLORREF& chosen)
 {
-    if (ColourChooserStore())
-        return ColourChooserStore()(initial, chosen);
+    if (kz::ConfigDialogs* dialogs = kz::Service<kz::ConfigDialogs>())
+        return dialogs->ChooseColour(initial, chosen);
     QColorDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Color"));
     dialog.setCurrentColor(ToQColor(initial));
@@ -64,24 +48,16 @@ bool RunColourDialog(COLORREF initial, COLORREF& chosen)
     return true;
 }
 
-bool RunSchemeFileDialog(const QString& proposed, QString& chosen)
+bool RunSchemeFileDialog(QWidget* parent, const QString& proposed, QString& chosen)
 {
-    if (SchemeFileChooserStore())
-        return SchemeFileChooserStore()(proposed, chosen);
-    QFileDialog dialog(nullptr, QString(), proposed, QStringLiteral("Colour Scheme File (*.ncf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("ncf"));
-    dialog.selectFile(proposed);
-    if (kz::ExecDialog(&dialog, QStringLiteral("Save As")) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    chosen = dialog.selectedFiles().constFirst();
+    chosen = kz::ChooseSaveFile(parent, QStringLiteral("Save As"), proposed, QStringLiteral("Colour Scheme File (*.ncf)"));
     return !chosen.isEmpty();
 }
 
 bool AskThemeName(QString& name)
 {
-    if (ThemeNameAskerStore())
-        return ThemeNameAskerStore()(name);
+    if (kz::ConfigDialogs* dialogs = kz::Service<kz::ConfigDialogs>())
+        return dialogs->AskThemeName(name);
     CSaveUserTheme dialog(nullptr);
     if (kz::ExecDialog(&dialog, QStringLiteral("Save Theme")) != QDialog::Accepted)
         return false;
@@ -149,10 +125,6 @@ CColorConfig::CColorConfig(QWidget* parent)
 }
 
 CColorConfig::~CColorConfig() = default;
-
-void CColorConfig::SetColourChooser(ColourChooser chooser) { ColourChooserStore() = std::move(chooser); }
-void CColorConfig::SetSchemeFileChooser(SchemeFileChooser chooser) { SchemeFileChooserStore() = std::move(chooser); }
-void CColorConfig::SetThemeNameAsker(ThemeNameAsker asker) { ThemeNameAskerStore() = std::move(asker); }
 
 QString CColorConfig::SchemeNameOf(const QString& listText)
 {
@@ -400,7 +372,7 @@ void CColorConfig::OnSaveSchemeAs()
 {
     const QString folder = CColorScheme::ColourFolder();
     QString target;
-    if (!RunSchemeFileDialog(folder + QStringLiteral("/Colour"), target))
+    if (!RunSchemeFileDialog(this, folder + QStringLiteral("/Colour"), target))
         return;
     if (!target.endsWith(QLatin1String(colours::kSchemeExtension), Qt::CaseInsensitive))
         target += QLatin1String(colours::kSchemeExtension);

@@ -7,6 +7,7 @@
 // session's m_nColorPageType and m_nColorPageIndex.
 #include "config/CConfigPage.h"
 #include "core/ColourRecords.h"
+#include "platform/KzServices.h"
 #include "platform/KzTypes.h"
 
 #include <QList>
@@ -23,6 +24,18 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QRect;
+
+namespace kz {
+// The page's own questions: a colour and the name of a theme to save. Each answers false when
+// the user cancelled. Nothing installed: the real dialogs (a test installs scripted answers).
+// The scheme file's name is asked through the file dialogs (shell/WindowServices.h).
+class ConfigDialogs {
+public:
+    virtual ~ConfigDialogs() = default;
+    virtual bool ChooseColour(COLORREF initial, COLORREF& chosen) = 0;
+    virtual bool AskThemeName(QString& name) = 0;
+};
+} // namespace kz
 
 class CColorConfig : public CConfigPage
 {
@@ -49,15 +62,6 @@ public:
 
     explicit CColorConfig(QWidget* parent = nullptr);
     ~CColorConfig() override;
-
-    // The dialogs the page runs. Each answers false when the user cancelled. Tests put scripted
-    // answers here; null puts back the real dialog.
-    using ColourChooser = std::function<bool(COLORREF initial, COLORREF& chosen)>;
-    using SchemeFileChooser = std::function<bool(const QString& proposed, QString& chosen)>;
-    using ThemeNameAsker = std::function<bool(QString& name)>;
-    static void SetColourChooser(ColourChooser chooser);
-    static void SetSchemeFileChooser(SchemeFileChooser chooser);
-    static void SetThemeNameAsker(ThemeNameAsker asker);
 
     void OnInitDialog() override;
     void OnSetActive() override;

@@ -2,10 +2,12 @@
 
 #include "config/ConfigControls.h"
 
+#include "config/CColorConfig.h"
 #include "config/CGeneralConfig.h"
 #include "config/CUserConfig.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
+#include "platform/KzServices.h"
 #include "session/CAppSession.h"
 
 #include <QCoreApplication>
@@ -20,18 +22,6 @@ using namespace configui;
 namespace {
 
 
-CSysConfiguration::QuitAction& QuitStore()
-{
-    static CSysConfiguration::QuitAction action;
-    return action;
-}
-
-CSysConfiguration::PageFactory& ColorPageStore()
-{
-    static CSysConfiguration::PageFactory factory;
-    return factory;
-}
-
 // How many times a page has ended the application; a sheet asks no further page after one did.
 int& QuitCount()
 {
@@ -41,7 +31,8 @@ int& QuitCount()
 
 } // namespace
 
-CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, int selectPage) : QDialog(parent)
+CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, int selectPage, const PageFactory& colorPage)
+    : QDialog(parent)
 {
     setWindowTitle(caption);
     m_bFromLogon = gApp.m_bConfigFromLogon != 0;
@@ -52,8 +43,8 @@ CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, in
     m_pTabs->addTab(m_pGeneralPage, m_pGeneralPage->Caption());
     m_pTabs->addTab(m_pUserPage, m_pUserPage->Caption());
     // The appearance page changes the colours of open windows, so it comes only with a session.
-    if (!gApp.m_bLogonRequested && AnyMarketLoggedOn() && ColorPageStore()) {
-        m_pColorPage = ColorPageStore()(this);
+    if (!gApp.m_bLogonRequested && AnyMarketLoggedOn()) {
+        m_pColorPage = colorPage ? colorPage(this) : new CColorConfig(this);
         if (m_pColorPage)
             m_pTabs->addTab(m_pColorPage, m_pColorPage->Caption());
     }
@@ -106,8 +97,6 @@ int CSysConfiguration::QuerySiblings(int wParam, int lParam)
             return 1;
     return 0;
 }
-
-void CSysConfiguration::SetColorPageFactory(PageFactory factory) { ColorPageStore() = std::move(factory); }
 
 int CSysConfiguration::PageCount() const { return m_pTabs->count(); }
 
@@ -197,13 +186,11 @@ int CSysConfiguration::Run(QWidget* parent)
     return result == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-void CSysConfiguration::SetQuitAction(QuitAction action) { QuitStore() = std::move(action); }
-
 void CSysConfiguration::Quit()
 {
     ++QuitCount();
-    if (QuitStore()) {
-        QuitStore()();
+    if (kz::ConfigurationQuit* quit = kz::Service<kz::ConfigurationQuit>()) {
+        quit->Quit();
         return;
     }
     // Ends the application once the sheet's own loop has returned.

@@ -3,6 +3,8 @@
 // is logged on and no sign-on is pending, the appearance page. It is the first thing a new
 // installation shows; while a market is logged on its OK button is disabled and the general and
 // user pages are for viewing only.
+#include "platform/KzServices.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -12,13 +14,27 @@ class CUserConfig;
 class QPushButton;
 class QTabWidget;
 
+namespace kz {
+// Ends the application after a configuration page saved settings that only the next start reads.
+// Nothing installed: the application's event loop ends once the sheet's own has returned.
+class ConfigurationQuit {
+public:
+    virtual ~ConfigurationQuit() = default;
+    virtual void Quit() = 0;
+};
+} // namespace kz
+
 class CSysConfiguration : public QDialog
 {
     Q_OBJECT
 public:
+    // Makes the third page, the appearance page, of a sheet that has one: a sheet opened while a
+    // market is logged on and no sign-on is pending. The sheet owns the page made.
+    using PageFactory = std::function<CConfigPage*(CSysConfiguration* sheet)>;
+
     // The page selected is the session's m_nSysConfigPage; `selectPage` is the first choice
-    // of the caller, which that overrides.
-    CSysConfiguration(const QString& caption, QWidget* parent, int selectPage);
+    // of the caller, which that overrides. `colorPage` empty: the appearance page (CColorConfig).
+    CSysConfiguration(const QString& caption, QWidget* parent, int selectPage, const PageFactory& colorPage = {});
     ~CSysConfiguration() override;
 
     CGeneralConfig* GeneralPage() const { return m_pGeneralPage; }
@@ -40,16 +56,8 @@ public:
     static int Run(QWidget* parent);
 
     // What a page does after saving: the application ends so that the next start reads the
-    // new settings. Tests put their own action here.
-    using QuitAction = std::function<void()>;
-    static void SetQuitAction(QuitAction action);
+    // new settings (the installed kz::ConfigurationQuit when there is one).
     static void Quit();
-
-    // Makes the third page, the appearance page, of a sheet that has one: a sheet opened while a
-    // market is logged on and no sign-on is pending. The colour configuration installs it; the
-    // sheet owns the page made.
-    using PageFactory = std::function<CConfigPage*(CSysConfiguration* sheet)>;
-    static void SetColorPageFactory(PageFactory factory);
 
     // Asks the pages in page order until one answers; 0 when none did.
     int QuerySiblings(int wParam, int lParam);

@@ -1,9 +1,3 @@
 #pragma once
-class QWidget;
-
-// Makes the "System Configuration" sheet the one the application, the logon form and the
-// frame's commands run.
+// Puts the configuration's commands into the frame's command table.
 void InstallConfiguration();
-
-// Runs the sheet over `parent`: IDOK or IDCANCEL.
-int RunSystemConfiguration(QWidget* parent);

@@ -77,10 +77,6 @@ public:
     int SaveToFile(const QString& path) override;
     void PrintReport() override;
 
-    // The save dialog; tests answer it (an empty path is a cancel).
-    using FileChooser = std::function<QString(const QString& folder)>;
-    static void SetFileChooser(FileChooser chooser);
-
     const std::vector<std::unique_ptr<CLINETPOS>>& Entries() const { return m_Entries; }
     const NETPOS_GRAND_TOTALS& Totals() const { return m_Totals; }
     int PendingReplies() const { return m_nPendingReplies; }

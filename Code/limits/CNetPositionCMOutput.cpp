@@ -8,9 +8,9 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 
@@ -24,12 +24,6 @@ namespace {
 constexpr double kNetPosFileLakh = 100000.0;
 // Every line of the file ends in CR LF, written as such: the file is written in binary.
 constexpr const char* kNetPosEol = "\r\n";
-
-CNetPositionCM::FileChooser& NetPosChooser()
-{
-    static CNetPositionCM::FileChooser chooser;
-    return chooser;
-}
 
 void NetPosAppend(QByteArray& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetPosAppend(QByteArray& out, const char* format, ...)
@@ -74,8 +68,6 @@ std::string NetPosField(const char* text, std::size_t size) { return std::string
 
 } // namespace
 
-void CNetPositionCM::SetFileChooser(FileChooser chooser) { NetPosChooser() = std::move(chooser); }
-
 QString CNetPositionCM::SettlementText(int32_t hostSeconds)
 {
     // The same text as the database gives the computed entries, so a group's date and an
@@ -117,12 +109,8 @@ void CNetPositionCM::Save()
 void CNetPositionCM::SaveAs()
 {
     const QString folder = m_strSaveFolder + QLatin1Char('/');
-    QString path;
-    if (NetPosChooser())
-        path = NetPosChooser()(folder);
-    else
-        path = QFileDialog::getSaveFileName(m_pPage, QString(), folder,
-                                            QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
+    QString path = kz::ChooseSaveFile(m_pPage, QString(), folder,
+                                      QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
     if (path.isEmpty() || !SaveToFile(path)) {

@@ -18,7 +18,6 @@
 #include "platform/KzMessageBoxUi.h"
 #include "platform/KzWindowMessages.h"
 #include "logon/LogonDefaults.h"
-#include "shell/LogonHooks.h"
 #include "logon/MasterFileUpload.h"
 #include "shell/MdiHost.h"
 #include "core/WindowTypes.h"
@@ -283,10 +282,6 @@ void CLogon::CreateControls()
 void RegisterLogonView()
 {
     RegisterViewClass(CLogon::kWindowType, "CLogon", [] { return static_cast<CMDIChildView*>(new CLogon); });
-    LogonHooks::SetLogonFirstFieldClearer([] {
-        if (auto* logon = dynamic_cast<CLogon*>(gApp.GetTaskInfo(CLogon::kWindowType, 0).pWnd))
-            logon->ClearFirstField();
-    });
 }
 
 // --- Small helpers ------------------------------------------------------------------------------

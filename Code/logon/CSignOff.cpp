@@ -6,7 +6,6 @@
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 #include "shell/CUtilSession.h"
-#include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -572,18 +571,3 @@ void CSignOff::SetBarHidden(bool hidden)
     setWindowOpacity(hidden ? 0.0 : 1.0);
 }
 
-// ---- installation ----
-
-void InstallSignOff()
-{
-    LogonHooks::SetSignOffRunner([](QWidget* parent, bool startLocked) {
-        CSignOff bar(parent);
-        bar.SetStartLocked(startLocked);
-        kz::ExecDialog(&bar, QStringLiteral("SIGN OFF"));
-        return LogonHooks::kSignOffStay;
-    });
-    LogonHooks::SetSignOffCloser([] {
-        if (CSignOff* bar = CSignOff::Current())
-            bar->EndWithLogOff();
-    });
-}

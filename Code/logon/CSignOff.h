@@ -120,8 +120,3 @@ private:
     QPushButton* m_pExitConfirm = nullptr;
     QLineEdit* m_pPassword = nullptr;
 };
-
-// Installs the bar as the frame's sign-off runner and closer (LogonHooks). The runner shows
-// the bar modally over the frame and tells the frame that the session goes on: no choice of
-// the bar ends the program (leaving it is the logon window's Exit).
-void InstallSignOff();

@@ -10,9 +10,7 @@
 #include "logon/LogonCipherDefaults.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
-#include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
-#include "shell/CKOVAMain.h"
 
 void InstallLogonHooks()
 {
@@ -24,8 +22,6 @@ void InstallLogonHooks()
     });
     CLogon::SetHelperFactory([](int market) { return CreateLogonHelper(market); });
     RegisterLogonView();
-    CKOVAMain::SetLogonWindowCreator([] { return CAppFactory().CreateLogonWindow(TRUE) != nullptr; });
-    InstallSignOff();
     CLogOffDlg::SetShortDescReloader([] { sessionui::LoadShortDescCombo(); });
     InstallUserAdminCommands();
     InstallIdleTimeoutCommand();

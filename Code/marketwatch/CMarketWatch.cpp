@@ -6,6 +6,7 @@
 #include "config/themes/CTheme.h"
 #include "controls/CGEdit.h"
 #include "controls/CGridCtrl.h"
+#include "controls/CKPOleDropTarget.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_clients.h"
@@ -22,6 +23,7 @@
 #include "shell/UtilityUi.h"
 
 #include <QAbstractScrollArea>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -30,6 +32,30 @@
 #include <vector>
 
 using namespace mw;
+
+namespace {
+
+// The grid's drop target: the security list's rows land from the row they are dropped on. A
+// drop without the rows makes the watch ask the list for its selected rows.
+class WatchDropTarget final : public CKPOleDropTarget {
+public:
+    explicit WatchDropTarget(CMarketWatch* watch) : m_pWatch(watch) {}
+    std::uint32_t OnDrop(QWidget* window, const QMimeData* data, std::uint32_t, const QPoint& globalPos) override
+    {
+        if (!IsAcceptable(data) || !window)
+            return DROPEFFECT_NONE;
+        if (data && data->hasFormat(QLatin1String(CMarketWatch::kSecurityRowsMimeType)))
+            m_pWatch->OnSecurityRowsDropped(data, window->mapFromGlobal(globalPos));
+        else
+            m_pWatch->PostMessage(WM_ADD_SELECTED_SECURITIES, 0, 0);
+        return DROPEFFECT_MOVE;
+    }
+
+private:
+    CMarketWatch* m_pWatch;
+};
+
+} // namespace
 
 int CMarketWatch::s_nCount = 0;
 QString CMarketWatch::s_strPendingPaneName;
@@ -104,6 +130,12 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetSortConfirm(1);
     m_pGrid->EnableFreezeMenu(1);
     setFocusProxy(m_pGrid);
+    // Rows dragged from the security list (kind 39) drop on the grid (mask 7).
+    m_pDropTarget = new WatchDropTarget(this);
+    m_pDropTarget->setParent(this);
+    m_pDropTarget->m_nAcceptMask = 7;
+    m_pDropTarget->m_pTargetWnd = m_pGrid->viewport();
+    m_pDropTarget->Register(m_pGrid->viewport());
 
     m_Colours[Background] = Rgb(0, 0, 0);
     m_Colours[Text] = Rgb(255, 255, 255);

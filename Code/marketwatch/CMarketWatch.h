@@ -5,8 +5,9 @@
 // handler in worker thread 5 decodes and posts here as update blocks.
 #include "marketwatch/CMwUpdateBlock.h"
 #include "marketwatch/CMwImportFile.h"
-#include "marketwatch/MarketWatchHooks.h"
+#include "marketwatch/MarketWatchPeers.h"
 #include "marketwatch/MarketWatchRecords.h"
+#include "platform/KzWindowMessages.h"
 #include "controls/ControlNotify.h"
 #include "core/WindowTypes.h"
 #include "core/ColourRecords.h"
@@ -20,7 +21,14 @@
 #include <utility>
 #include <vector>
 
+// The primary inquiry window's "a market watch row is ready" (it takes the row's security
+// itself and answers nothing).
+inline constexpr UINT WM_INQUIRY_READY = WM_USER + 248;
+
 class CGridCtrl;
+class CKPOleDropTarget;
+class QMimeData;
+class QPoint;
 class QMenu;
 class CGEdit;
 struct ldb_security_info;
@@ -187,11 +195,21 @@ public:
     void ShowContextMenu();
     int OnMenuCommand(int id);
     int OnPaneCommand(int id);
-    // The row's descriptor band through the descriptor hook; 1 when it is shown.
+    // "View Details": the row's descriptor band (kz::SecurityDescriptors); 1 when it is shown.
     int ShowDescriptor(int row);
     // The order fields of the current row for a side (1 buy, 2 sell); false without a row.
     bool GetOrderFields(int side, mw::MWORDERFIELDS& out) const;
+    // The current row as an order's initial data, for the record's side: the opposite side's
+    // quantity and price, and the row's security (market type letter in the book). A spread
+    // row leaves the security empty. FALSE without a current row; side, mode and source stay.
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
+    // WM_MW_OFFLINE_ORDER, and the first step of a double click: the current row goes to a
+    // visible primary inquiry window (WM_INQUIRY_READY), else to the open offline order sheet
+    // through the order initiator (source 2, mode 10). 1 when a window took it, else 0.
+    int PassRowToOrderEntry();
+    // A left double click on a row: PassRowToOrderEntry, and when no window took the row, its
+    // "View Details". Nothing while a row is being edited.
+    int OnRowDoubleClick(int row);
     // Makes the current row's security the session's selected security, the one the inquiry
     // windows start from; false (the selection untouched) for an empty or spread row.
     bool SelectRowSecurity();
@@ -206,6 +224,18 @@ public:
     // WM_ADD_SELECTED_SECURITIES (its selected result rows): each security goes into the next
     // row from the current one on. Returns the number of securities added.
     int OnAddSecurityListItems(bool listed);
+    // Adds (token, market type) securities from the current row on, as OnAddSecurityListItems.
+    int AddSecurityItems(const std::vector<std::pair<i32, int>>& items, bool listed);
+    // Security rows dropped on the grid (kSecurityRowsMimeType): they land from the row under
+    // `gridPos` (the grid viewport's point) on, added once the drop has ended. Returns the
+    // number of securities the drop carried.
+    int OnSecurityRowsDropped(const QMimeData* data, const QPoint& gridPos);
+    // The rows a drag of the security list carries: entries of token (i32) and market type
+    // index (i16, 0 "N" to 2 "D"), little-endian, as WM_SECURITY_LIST_ITEMS gives them after
+    // its count. Partial entries, entries of another market type and rows beyond a watch's
+    // size are left out.
+    static std::vector<std::pair<i32, int>> DroppedSecurityItems(const QMimeData* data);
+    static constexpr const char* kSecurityRowsMimeType = "application/x-kovazora-security-rows";
     // The security list's rows as (token, market type); none when the list is not open.
     static std::vector<std::pair<i32, int>> SecurityListItems(bool listed);
     static constexpr std::size_t kSecurityListItemSize = 6;
@@ -272,6 +302,7 @@ private:
     int m_nPane = 0;
     int m_bEditCommitted = 1;
     CGridCtrl* m_pGrid = nullptr;
+    CKPOleDropTarget* m_pDropTarget = nullptr;
     int m_bDuplicateShown = 0;
     int m_bRefreshTimerPending = 1;
     int m_bAddIdle = 1;

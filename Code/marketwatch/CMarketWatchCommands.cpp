@@ -1,10 +1,10 @@
 // CMarketWatch: the context menu and its commands, the pane commands, the descriptor band,
 // order data from the current row and portfolios made from rows. What other windows own is
-// reached through MarketWatchHooks.
+// reached through the window services.
 #include "marketwatch/CMarketWatch.h"
 
 #include "marketwatch/CMwPriceRules.h"
-#include "marketwatch/MarketWatchHooks.h"
+#include "marketwatch/MarketWatchPeers.h"
 #include "config/colours/CColorScheme.h"
 #include "config/themes/CTheme.h"
 #include "controls/CGridCtrl.h"
@@ -23,8 +23,13 @@
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
+#include "core/ORDER_INIT_DATA.h"
+#include "core/WindowTypes.h"
 
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
@@ -199,10 +204,12 @@ int CMarketWatch::OnMenuCommand(int id)
         const int bound = id == kCmdPrintFull ? -1 : id == kCmdPrintFull + 1 ? -3 : -2;
         QStringList lines;
         m_pGrid->GetRangeText(&lines, bound, bound, bound, bound, 1, 1, QStringLiteral("   "));
+        // The print view's report: title, end line, no column heading, then the rows.
+        lines.prepend(QString());
         lines.prepend(QStringLiteral("End of Market Watch"));
         lines.prepend(QStringLiteral("Market Watch"));
-        if (MarketWatchHooks::Get().print)
-            MarketWatchHooks::Get().print(lines);
+        if (kz::Printing* printing = kz::Service<kz::Printing>())
+            printing->PrintLines(lines, true);
         return 1;
     }
     if (id >= kCmdPortfolioFull && id <= kCmdPortfolioFull + 2) {
@@ -318,15 +325,15 @@ int CMarketWatch::OnPaneCommand(int id)
 
 int CMarketWatch::ShowDescriptor(int row)
 {
-    MarketWatchHooks& hooks = MarketWatchHooks::Get();
-    if (hooks.hideSecurityDescriptor && m_nDescriptorShownRow >= 0)
-        hooks.hideSecurityDescriptor();
+    kz::SecurityDescriptors* descriptors = kz::Service<kz::SecurityDescriptors>();
+    if (descriptors && m_nDescriptorShownRow >= 0)
+        descriptors->Hide();
     m_nDescriptorShownRow = -1;
     if (row < 0 || row >= m_pGrid->GetRowCount() || GetRowToken(row) < 1)
         return 0;
     if (m_pGrid->GetCurrentRow() != row)
         m_pGrid->SetCurrentRow(row, 1);
-    if (!hooks.openSecurityDescriptor)
+    if (!descriptors)
         return 0;
     // A band 65 pixels high from the row's top, above the row when it would leave the grid.
     int left = 0, top = 0, hitRow = -1, column = -1;
@@ -344,7 +351,7 @@ int CMarketWatch::ShowDescriptor(int row)
     if (m_pGrid->verticalScrollBar() && m_pGrid->verticalScrollBar()->isVisible())
         band.setWidth(band.width() - m_pGrid->verticalScrollBar()->width());
     const u32 token = GetRowToken(row);
-    if (!hooks.openSecurityDescriptor(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
+    if (!descriptors->Show(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
         return 0;
     m_nDescriptorShownRow = row;
     return 1;
@@ -375,16 +382,77 @@ bool CMarketWatch::GetOrderFields(int side, MWORDERFIELDS& out) const
     return true;
 }
 
+namespace {
+
+template <std::size_t N>
+void PutField(char (&field)[N], const QString& text)
+{
+    std::memset(field, 0, N);
+    const QByteArray bytes = text.trimmed().toLatin1();
+    std::memcpy(field, bytes.constData(), std::min<std::size_t>(std::size_t(bytes.size()), N - 1));
+}
+
+} // namespace
+
 BOOL CMarketWatch::GetOrderRecord(ORDER_INIT_DATA* record)
 {
-    const auto& fill = MarketWatchHooks::Get().fillOrderRecord;
-    if (!record || !fill)
+    if (!record)
         return FALSE;
+    // A buy takes the row's best sell, a sell its best buy.
     MWORDERFIELDS fields;
-    if (!GetOrderFields(fill(record, nullptr), fields))
+    if (!GetOrderFields(record->nSide == 2 ? 2 : 1, fields))
         return FALSE;
-    fill(record, &fields);
+    PutField(record->szQuantity, fields.quantity);
+    PutField(record->szPrice, fields.price);
+    if (!fields.security) {
+        // A spread row names no security: the order starts from the placeholders. (The
+        // spread contract of the row is not looked up: the row does not say which one it is.)
+        std::memset(record->szBook, 0, sizeof record->szBook);
+        std::memset(record->szInstrument, 0, sizeof record->szInstrument);
+        std::memset(record->szSymbol, 0, sizeof record->szSymbol);
+        std::memset(record->szSeries, 0, sizeof record->szSeries);
+        std::memset(record->szExpiryDate, 0, sizeof record->szExpiryDate);
+        std::memset(record->szStrikePrice, 0, sizeof record->szStrikePrice);
+        std::memset(record->szOptionType, 0, sizeof record->szOptionType);
+        return TRUE;
+    }
+    PutField(record->szBook, fields.marketTypeLetter);
+    PutField(record->szInstrument, fields.instrument);
+    PutField(record->szSymbol, fields.symbol);
+    PutField(record->szSeries, fields.series);
+    PutField(record->szExpiryDate, fields.settlementDate);
     return TRUE;
+}
+
+int CMarketWatch::PassRowToOrderEntry()
+{
+    ORDER_INIT_DATA record{};
+    record.nSide = 1;
+    GetOrderRecord(&record);
+    // A visible primary inquiry window takes the row's security itself.
+    if (KzWindow* inquiry = gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd)
+        if (auto* w = dynamic_cast<QWidget*>(inquiry); w && w->isVisible()) {
+            inquiry->SendMessage(WM_INQUIRY_READY, 0, 0);
+            return 1;
+        }
+    // The offline order sheet, while it is open, takes the row for the order it is making.
+    if (!gApp.GetSingleInstance(SingleInstanceSlot::OfflineOrderEntry).pWnd)
+        return 0;
+    record.nSource = 2;
+    record.nMode = 10;
+    return kz::StartOrder(record) ? 1 : 0;
+}
+
+int CMarketWatch::OnRowDoubleClick(int row)
+{
+    if (m_pGrid->IsEditingRow())
+        return 0;
+    if (row >= 0 && row < m_pGrid->GetRowCount() && m_pGrid->GetCurrentRow() != row)
+        m_pGrid->SetCurrentRow(row, 1);
+    if (PassRowToOrderEntry())
+        return 1;
+    m_nDescriptorRow = row;
+    return ShowDescriptor(row);
 }
 
 bool CMarketWatch::SelectRowSecurity()
@@ -536,8 +604,8 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
                 continue;
             const long long underlying = m_pGrid->GetRowData(m_nDescriptorShownRow, slot::Underlying);
             if (underlying == token) {
-                if (MarketWatchHooks::Get().hideSecurityDescriptor)
-                    MarketWatchHooks::Get().hideSecurityDescriptor();
+                if (kz::SecurityDescriptors* descriptors = kz::Service<kz::SecurityDescriptors>())
+                    descriptors->Hide();
                 m_nDescriptorShownRow = -1;
             }
         }
@@ -597,13 +665,59 @@ std::vector<std::pair<i32, int>> CMarketWatch::SecurityListItems(bool listed)
 
 int CMarketWatch::OnAddSecurityListItems(bool listed)
 {
+    return AddSecurityItems(SecurityListItems(listed), listed);
+}
+
+std::vector<std::pair<i32, int>> CMarketWatch::DroppedSecurityItems(const QMimeData* data)
+{
+    std::vector<std::pair<i32, int>> items;
+    if (!data || !data->hasFormat(QLatin1String(kSecurityRowsMimeType)))
+        return items;
+    // The drag's word: whole 6-byte entries only, and no more than a watch has rows.
+    const QByteArray bytes = data->data(QLatin1String(kSecurityRowsMimeType));
+    const std::size_t count = std::min<std::size_t>(std::size_t(bytes.size()) / kSecurityListItemSize, kMaxRowPosition);
+    hostmsg::ByteReader in(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+    for (std::size_t i = 0; i < count && in.Ok(); ++i) {
+        const std::size_t at = kSecurityListItemSize * i;
+        const int typeIndex = in.I16(at + 4);
+        if (typeIndex < 0 || typeIndex > 2)
+            continue;
+        items.emplace_back(in.I32(at), typeIndex + 1);
+    }
+    return items;
+}
+
+int CMarketWatch::OnSecurityRowsDropped(const QMimeData* data, const QPoint& gridPos)
+{
+    const auto items = DroppedSecurityItems(data);
+    if (items.empty())
+        return 0;
+    // The securities land from the row they were dropped on. They are added after the drop, so
+    // that a message the adding shows does not run inside the drag.
+    int row = -1, column = -1;
+    m_pGrid->HitTest(gridPos.x(), gridPos.y(), &row, &column, nullptr, nullptr, 1);
+    QPointer<CMarketWatch> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, items, row] {
+            if (!self)
+                return;
+            if (!self->m_pGrid->IsEditingRow() && row >= 0 && row < self->m_pGrid->GetRowCount())
+                self->m_pGrid->SetCurrentRow(row, 1);
+            self->AddSecurityItems(items, false);
+        },
+        Qt::QueuedConnection);
+    return int(items.size());
+}
+
+int CMarketWatch::AddSecurityItems(const std::vector<std::pair<i32, int>>& items, bool listed)
+{
     if (m_pGrid->IsEditingRow())
         m_pGrid->EndRowEdit(0);
     m_bDuplicateShown = 0;
     int row = m_pGrid->GetCurrentRow();
     if (row < 0 || row >= m_pGrid->GetRowCount())
         row = RowAtPosition(0);
-    const auto items = SecurityListItems(listed);
     if (listed)
         m_bAddIdle = 0;
     CKovaPlusDB* db = GetKovaPlusDB();

@@ -71,6 +71,7 @@ LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
         return message == WM_DATA_BLOCK ? 1 : 0;
     case WM_ADD_SELECTED_SECURITIES: OnAddSecurityListItems(false); return 0;
+    case WM_MW_OFFLINE_ORDER: return PassRowToOrderEntry();
     case WM_ADD_LISTED_SECURITIES: OnAddSecurityListItems(true); return 0;
     case WM_MW_FOCUS_RECORD:
         CUtilBlocks::ConsumeDataBlock(wParam, lParam,
@@ -365,6 +366,7 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             e->setFocus(Qt::MouseFocusReason);
         }
         return 1;
+    case GridNotify::LButtonDblClk: OnRowDoubleClick(n->row); return 1;
     case GridNotify::RButtonUp:
         SetMenuRow(n->row);
         ShowContextMenu();

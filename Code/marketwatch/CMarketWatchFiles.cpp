@@ -6,7 +6,12 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/CMwWatchFile.h"
-#include "marketwatch/MarketWatchHooks.h"
+#include "marketwatch/MarketWatchPeers.h"
+#include "shell/WindowServices.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include "controls/CGridCtrl.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
@@ -294,7 +299,8 @@ int CMarketWatch::ExportToFile(const QString& path)
     for (int c = 0; c < kColumns; ++c)
         m_pGrid->SetColumnHeading(c, shown[c]);
     if (fallback) {
-        MarketWatchHooks::Get().ToClipboard(fallback);
+        // A file that could not be written leaves its text on the clipboard.
+        QGuiApplication::clipboard()->setMimeData(fallback);
         return 0;
     }
     return 1;
@@ -302,7 +308,12 @@ int CMarketWatch::ExportToFile(const QString& path)
 
 int CMarketWatch::ExportToFile()
 {
-    return ExportToFile(MarketWatchHooks::Get().ChooseExportFile(this));
+    QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("MWDataExport.csv"),
+                                      QStringLiteral("Comma Separated Value Files (*.csv)"));
+    // A name typed without an extension is a CSV file.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return ExportToFile(path);
 }
 
 // --- The frame layout and the theme state block ----------------------------------------------

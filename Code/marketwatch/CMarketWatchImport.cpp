@@ -5,7 +5,7 @@
 
 #include "marketwatch/CMwImportFile.h"
 #include "marketwatch/CMwPriceRules.h"
-#include "marketwatch/MarketWatchHooks.h"
+#include "shell/WindowServices.h"
 #include "controls/CGridCtrl.h"
 #include "core/UtilTime.h"
 #include "platform/KzMessageBox.h"
@@ -58,7 +58,8 @@ int CMarketWatch::OnImport()
         return 0;
     }
     log.close();
-    return ImportFile(MarketWatchHooks::Get().ChooseImportFile(this));
+    return ImportFile(kz::ChooseOpenFile(this, QString(), QStringLiteral("MWDataExport.csv"),
+                                         QStringLiteral("Comma Separated Value Files (*.csv)")));
 }
 
 int CMarketWatch::ImportFile(const QString& path)

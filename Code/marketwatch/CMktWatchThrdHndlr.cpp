@@ -29,13 +29,6 @@ constexpr std::size_t kBestRecordZORA = 214;
 constexpr std::size_t kOpenInterestRecord = 8;
 constexpr std::size_t kSnapshotLength = 68;
 
-std::mutex g_loggerMutex;
-CMktWatchThrdHndlr::DropLogger& Logger()
-{
-    static CMktWatchThrdHndlr::DropLogger logger;
-    return logger;
-}
-
 // Offsets of the fields of a best-price record that the market watch reads.
 struct BestLayout {
     std::size_t traded, ltp, buyQty, buyPrice, sellQty, sellPrice, indicator, close, high, low;
@@ -45,12 +38,6 @@ constexpr BestLayout kBestCM{8, 16, 60, 68, 140, 148, 240, 242, 250, 254, true};
 constexpr BestLayout kBestZORA{8, 12, 56, 60, 116, 120, 196, 198, 206, 210, false};
 
 } // namespace
-
-void CMktWatchThrdHndlr::SetDropLogger(DropLogger logger)
-{
-    std::lock_guard lk(g_loggerMutex);
-    Logger() = std::move(logger);
-}
 
 LRESULT CMktWatchThrdHndlr::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -110,13 +97,8 @@ bool CMktWatchThrdHndlr::Refuse(const QString& reason)
 {
     ++m_nDropped;
     m_strLastDrop = reason;
-    DropLogger logger;
-    {
-        std::lock_guard lk(g_loggerMutex);
-        logger = Logger();
-    }
-    if (logger)
-        logger(reason);
+    if (m_logDrop)
+        m_logDrop(reason);
     else
         UtilLog::WriteAppLog(reason);
     return false;

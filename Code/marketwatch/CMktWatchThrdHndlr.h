@@ -51,9 +51,10 @@ public:
     // bench replace it.
     using WatchLister = std::function<std::vector<HWND>()>;
     void SetWatchLister(WatchLister lister) { m_listWatches = std::move(lister); }
-    // Where dropped messages are written (default: the application log).
+    // Where this handler writes the messages it drops (default: the application log). Tests
+    // replace it before the handler runs.
     using DropLogger = std::function<void(const QString&)>;
-    static void SetDropLogger(DropLogger logger);
+    void SetDropLogger(DropLogger logger) { m_logDrop = std::move(logger); }
 
 private:
     const mw::MWTOKENREG* FindTokenEntry(i32 token, int marketType) const;
@@ -76,6 +77,7 @@ private:
     WatchLister m_listWatches;
     long long m_nDropped = 0;
     QString m_strLastDrop;
+    DropLogger m_logDrop;
 };
 
 // Makes worker 5 create the handler when the factory asks for window type 24.

@@ -3,35 +3,17 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/UtilFolders.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-
-namespace {
-CMessageOutput::PrintHook& Hook()
-{
-    static CMessageOutput::PrintHook hook;
-    return hook;
-}
-CMessageOutput::SaveFileChooser& Chooser()
-{
-    static CMessageOutput::SaveFileChooser chooser;
-    return chooser;
-}
-} // namespace
-
-void CMessageOutput::SetPrintHook(PrintHook hook)
-{
-    Hook() = std::move(hook);
-}
 
 bool CMessageOutput::CanPrint()
 {
-    const PrintHook& hook = Hook();
-    return hook.print && !(hook.isPrinting && hook.isPrinting());
+    kz::Printing* printing = kz::Service<kz::Printing>();
+    return printing && printing->Available();
 }
 
 bool CMessageOutput::PrintLines(const QStringList& lines)
@@ -40,13 +22,7 @@ bool CMessageOutput::PrintLines(const QStringList& lines)
         return false;
     QStringList all = {QStringLiteral("Message Header"), QStringLiteral("End Of Message"), QString()};
     all += lines;
-    Hook().print(all, 7);
-    return true;
-}
-
-void CMessageOutput::SetSaveFileChooser(SaveFileChooser chooser)
-{
-    Chooser() = std::move(chooser);
+    return kz::Service<kz::Printing>()->PrintLines(all, true);
 }
 
 bool CMessageOutput::ExportLines(QWidget* parent, const QString& fileName, int market, const QStringList& lines)
@@ -56,9 +32,7 @@ bool CMessageOutput::ExportLines(QWidget* parent, const QString& fileName, int m
     QString folder;
     folders.GetPath(folder, market, 3);
     const QString offered = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
-    const QString path = Chooser() ? Chooser()(parent, offered)
-                                   : QFileDialog::getSaveFileName(parent, QString(), offered,
-                                                                  QStringLiteral(" Text Files Files (*.txt)"));
+    const QString path = kz::ChooseSaveFile(parent, QString(), offered, QStringLiteral(" Text Files Files (*.txt)"));
     if (path.isEmpty())
         return false;
     QFile file(path);

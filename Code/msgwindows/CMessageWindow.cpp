@@ -1,4 +1,5 @@
 #include "msgwindows/CMessageWindow.h"
+#include "hostmsg/CMessageServer.h"
 
 #include "msgwindows/CMessageOutput.h"
 #include "msgwindows/COnLineFilterDlg.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr int kRowMarketRole = Qt::UserRole + 1;
 constexpr int kMaxLineText = MESSAGE_WINDOW_RING::kChars - 1;
 
-std::function<COnLineFilter*(int)>& FilterProvider()
-{
-    static std::function<COnLineFilter*(int)> provider;
-    return provider;
-}
-
 } // namespace
 
 BOOL CMessageWindow::GetOrderRecord(ORDER_INIT_DATA* record)
@@ -48,14 +43,12 @@ BOOL CMessageWindow::GetOrderRecord(ORDER_INIT_DATA* record)
     return TRUE;
 }
 
-void CMessageWindow::SetFilterProvider(std::function<COnLineFilter*(int kind)> provider)
-{
-    FilterProvider() = std::move(provider);
-}
-
 COnLineFilter* CMessageWindow::GetOnLineFilter(int kind)
 {
-    return FilterProvider() && (kind == 0 || kind == 1) ? FilterProvider()(kind) : nullptr;
+    if (kind != 0 && kind != 1)
+        return nullptr;
+    CMessageServer* server = CMessageServer::GetFirst();
+    return server ? server->GetOnLineFilter(kind) : nullptr;
 }
 
 CMessageWindow::CMessageWindow()

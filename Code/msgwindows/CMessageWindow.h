@@ -82,8 +82,7 @@ public:
     // True when the key was taken.
     bool OnGridKey(int key);
 
-    // The message server's on-line filter of a kind; the program installs the lookup.
-    static void SetFilterProvider(std::function<COnLineFilter*(int kind)> provider);
+    // The message server's on-line filter of a kind (0 or 1); null without a message server.
     static COnLineFilter* GetOnLineFilter(int kind);
 
 protected:

@@ -1,5 +1,7 @@
 #include "orderentry/COTInitiator.h"
 
+#include "orderentry/COfflnOrd.h"
+#include "securities/CSecurityList.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
@@ -11,20 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <strings.h>
 
 namespace {
-
-std::mutex g_initiatorHooksLock;
-COTInitiator::Hooks g_initiatorHooks;
-
-COTInitiator::Hooks CurrentHooks()
-{
-    std::lock_guard lock(g_initiatorHooksLock);
-    return g_initiatorHooks;
-}
 
 // A bounded copy: the text is cut to the field, which always ends with its zero.
 template <std::size_t N>
@@ -55,12 +47,6 @@ COTInitiator& COTInitiator::Instance()
 {
     static COTInitiator initiator;
     return initiator;
-}
-
-void COTInitiator::SetHooks(Hooks hooks)
-{
-    std::lock_guard lock(g_initiatorHooksLock);
-    g_initiatorHooks = std::move(hooks);
 }
 
 void COTInitiator::MapBookLetter(ORDER_INIT_DATA& r)
@@ -178,26 +164,24 @@ void COTInitiator::CompleteInitData(ORDER_INIT_DATA& r, int code)
 
 void COTInitiator::TakeSecurityListRow(ORDER_INIT_DATA& r)
 {
-    const Hooks hooks = CurrentHooks();
-    if (!hooks.securityListRow)
-        return;
-    bool hasRow = false;
-    ORDER_INIT_DATA row{};
-    int code = -1;
-    if (!hooks.securityListRow(hasRow, row, code))
+    CSecurityList* list = CSecurityList::Instance();
+    if (!list || !list->isVisible())
         return;
     SetPlaceholders(r);
-    if (!hasRow)
+    CSecurityList::RowData data;
+    QStringList texts;
+    if (!list->FirstSelectedRow(data, texts) || texts.size() < 5)
         return;
-    std::memcpy(r.szBook, row.szBook, sizeof r.szBook);
-    std::memcpy(r.szInstrument, row.szInstrument, sizeof r.szInstrument);
-    std::memcpy(r.szSymbol, row.szSymbol, sizeof r.szSymbol);
-    std::memcpy(r.szSeries, row.szSeries, sizeof r.szSeries);
-    std::memcpy(r.szExpiryDate, row.szExpiryDate, sizeof r.szExpiryDate);
-    std::memcpy(r.szStrikePrice, row.szStrikePrice, sizeof r.szStrikePrice);
-    std::memcpy(r.szOptionType, row.szOptionType, sizeof r.szOptionType);
+    const auto put = [](auto& field, const QString& text) { Put(field, text.toLatin1().constData()); };
+    put(r.szBook, texts[0]);
+    put(r.szInstrument, texts[1]);
+    put(r.szSymbol, texts[2]);
+    put(r.szSeries, texts[3].isEmpty() ? QStringLiteral("XX") : texts[3]);
+    put(r.szExpiryDate, texts[4].isEmpty() ? QStringLiteral("-1") : texts[4]);
+    Put(r.szStrikePrice, "-1");
+    Put(r.szOptionType, "XX");
     Put(r.szPrice, "ORD PRICE");
-    (void)code; // the lot of either market is not kept by the session yet: the quantity stays
+    // The lot of either market is not kept by the session yet: the quantity stays.
 }
 
 void COTInitiator::InitiateOrder(ORDER_INIT_DATA r)
@@ -222,10 +206,8 @@ void COTInitiator::InitiateOrder(ORDER_INIT_DATA r)
         (code >= 51 && !gApp.m_MarketSession[1].m_bLoggedOn))
         SetPlaceholders(r);
 
-    const Hooks hooks = CurrentHooks();
     if (r.nSource == 2 && r.nMode == 10) {
-        if (hooks.postToOfflineSheet)
-            hooks.postToOfflineSheet(r);
+        COfflnOrd::PostInitData(r);
         return;
     }
     int kind = -1;
@@ -239,11 +221,10 @@ void COTInitiator::InitiateOrder(ORDER_INIT_DATA r)
     case 13: kind = WindowType::OrderStatusWin; break;
     default: return;
     }
-    if (hooks.offlineSheetOpen && hooks.offlineSheetOpen()) {
-        if (hooks.offlineSheetSending && hooks.offlineSheetSending())
+    if (COfflnOrd::Current()) {
+        if (COfflnOrd::IsSending())
             return;
-        if (hooks.closeOfflineSheet)
-            hooks.closeOfflineSheet();
+        COfflnOrd::CloseCurrent();
     }
     auto firstIsBusy = [](int type) {
         return gApp.GetTaskCount(type) > 0 && !gApp.GetTaskInfo(type, 0).bFree;

@@ -5,8 +5,6 @@
 // free and posts the data to it. Every refusal is silent.
 #include "core/ORDER_INIT_DATA.h"
 
-#include <functional>
-
 class COTInitiator {
 public:
     static COTInitiator& Instance();
@@ -20,18 +18,9 @@ public:
     static int GetInstrumentCode(const ORDER_INIT_DATA& r);
     static void CompleteInitData(ORDER_INIT_DATA& r, int instrumentCode);
 
-    // What other subsystems tell the initiator: the security list's selected row (false when
-    // the list is not open), and the offline order sheet (open, sending, close).
-    struct Hooks {
-        std::function<bool(bool& hasRow, ORDER_INIT_DATA& row, int& instrumentCode)> securityListRow;
-        std::function<bool()> offlineSheetOpen;
-        std::function<bool()> offlineSheetSending;
-        std::function<void()> closeOfflineSheet;
-        std::function<bool(const ORDER_INIT_DATA&)> postToOfflineSheet;
-    };
-    static void SetHooks(Hooks hooks);
-
 private:
     COTInitiator() = default;
+    // With the security list shown, the order is for its first selected row (placeholders
+    // when none is selected); a list that is not shown leaves the record alone.
     static void TakeSecurityListRow(ORDER_INIT_DATA& r);
 };

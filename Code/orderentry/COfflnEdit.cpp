@@ -1,4 +1,7 @@
 #include "orderentry/COfflnEdit.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
+#include "core/WindowTypes.h"
 
 #include "controls/CGEdit.h"
 #include "localdb/CKovaPlusDB.h"
@@ -503,8 +506,17 @@ void COfflnEdit::ShowOrder(const ORDER_RECORD* order, int item, int market)
     if (market == kLendingMarket)
         SetUp();
     if (item == -1) {
-        // The security comes from a market watch, through the order initiator, when one is open.
+        // The security comes from the first visible market watch, through the order initiator,
+        // when one is open; the answer arrives as the sheet's WM_OPEN_TASK.
         m_bNewOrder = 1;
+        for (int i = 0; i < gApp.GetTaskCount(WindowType::MarketWatch); ++i) {
+            KzWindow* watch = gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd;
+            auto* shown = dynamic_cast<QWidget*>(watch);
+            if (watch && watch->IsWindow() && shown && shown->isVisible()) {
+                watch->PostMessage(WM_MW_OFFLINE_ORDER, 0, 0);
+                break;
+            }
+        }
     } else {
         const ORDER_RECORD& o = m_Order;
         m_pBook->setCurrentIndex(o.nOrderKind == 1 ? 0 : o.nOrderKind == 3 ? 1 : -1);
@@ -550,6 +562,11 @@ void COfflnEdit::ShowOrder(const ORDER_RECORD* order, int item, int market)
 
 void COfflnEdit::FillFromInitialData(const ORDER_INIT_DATA& d)
 {
+    // A market watch row without a security (the initiator's placeholders) has nothing to give,
+    // and must not wipe what the trader has typed meanwhile.
+    const QString symbol = Text(d.szSymbol);
+    if (symbol.isEmpty() || symbol == QLatin1String("SYMBOL"))
+        return;
     const QString instrument = Text(d.szInstrument);
     int type = -1;
     if (CKovaPlusDB* db = GetKovaPlusDB()) {

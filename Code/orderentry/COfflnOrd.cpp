@@ -195,19 +195,19 @@ void COfflnOrd::OnOfflineOrderEntry()
     TheSheet()->activateWindow();
 }
 
-void COfflnOrd::AddInitiatorHooks(COTInitiator::Hooks& hooks)
+bool COfflnOrd::IsSending() { return g_bOfflineOrderSending.load() != 0; }
+
+void COfflnOrd::CloseCurrent()
 {
-    hooks.offlineSheetOpen = [] { return Current() != nullptr; };
-    hooks.offlineSheetSending = [] { return g_bOfflineOrderSending.load() != 0; };
-    hooks.closeOfflineSheet = [] {
-        if (COfflnOrd* sheet = Current())
-            sheet->CloseSheet();
-    };
-    hooks.postToOfflineSheet = [](const ORDER_INIT_DATA& data) {
-        COfflnOrdWnd* window = SheetWindow();
-        return window && gApp.m_Utility.PostBlockToWindow(window, static_cast<u16>(WM_OPEN_TASK), 0, &data,
-                                                          static_cast<i16>(sizeof data)) != 0;
-    };
+    if (COfflnOrd* sheet = Current())
+        sheet->CloseSheet();
+}
+
+bool COfflnOrd::PostInitData(const ORDER_INIT_DATA& data)
+{
+    COfflnOrdWnd* window = SheetWindow();
+    return window && gApp.m_Utility.PostBlockToWindow(window, static_cast<u16>(WM_OPEN_TASK), 0, &data,
+                                                      static_cast<i16>(sizeof data)) != 0;
 }
 
 void COfflnOrd::Install()

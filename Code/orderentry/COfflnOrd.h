@@ -48,8 +48,11 @@ public:
     static void OnOfflineOrderEntry();
     // The one sheet, or null.
     static COfflnOrd* Current();
-    // What the order initiator needs of the sheet.
-    static void AddInitiatorHooks(COTInitiator::Hooks& hooks);
+    // What the order initiator asks of the sheet: is its basket being sent; close the open one;
+    // hand it an initial-order record (false when there is no sheet window to take it).
+    static bool IsSending();
+    static void CloseCurrent();
+    static bool PostInitData(const ORDER_INIT_DATA& data);
     // The window creation of worker thread 2 and the command.
     static void Install();
 

@@ -1,9 +1,9 @@
 #include "orderentry/COfflnOrdList.h"
+#include "shell/WindowServices.h"
 
 #include "orderentry/COfflnOrdHelperZORA.h"
 #include "orderentry/COfflnOrdSendRun.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,11 +18,7 @@
 
 namespace {
 
-COfflnOrdList::FileChooser& Chooser()
-{
-    static COfflnOrdList::FileChooser chooser;
-    return chooser;
-}
+const QString kOfflineFilesFilter = QStringLiteral("Offline Order Files (*.txt)");
 
 template <class W>
 W* Named(W* widget, int id)
@@ -70,11 +66,6 @@ QString DigitsOf(const char* text)
 }
 
 } // namespace
-
-void COfflnOrdList::SetFileChooser(FileChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
 
 COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZORA> helper)
     : QWidget(parent), m_pHelper(helper ? std::move(helper) : std::make_unique<COfflnOrdHelperZORA>())
@@ -154,9 +145,7 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
     });
     connect(m_pGenerate, &QPushButton::clicked, this, [this] { OnGenerateFile(); });
     connect(m_pBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = Chooser() ? Chooser()(false, QString())
-                                       : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                      QStringLiteral("Offline Order Files (*.txt)"));
+        const QString path = kz::ChooseOpenFile(this, QString(), QString(), kOfflineFilesFilter);
         if (path.isEmpty())
             SetStatus(QString());
         else
@@ -227,9 +216,7 @@ void COfflnOrdList::SetSendingState(bool sending)
 
 void COfflnOrdList::OnLoad()
 {
-    const QString path = Chooser() ? Chooser()(false, QStringLiteral("basket.txt"))
-                                   : QFileDialog::getOpenFileName(this, QString(), QStringLiteral("basket.txt"),
-                                                                  QStringLiteral("Offline Order Files (*.txt)"));
+    const QString path = kz::ChooseOpenFile(this, QString(), QStringLiteral("basket.txt"), kOfflineFilesFilter);
     if (path.isEmpty()) {
         SetStatus(QString());
         m_pDetail->clear();
@@ -407,9 +394,7 @@ void COfflnOrdList::OnDelete()
 
 void COfflnOrdList::OnSave()
 {
-    const QString path = Chooser() ? Chooser()(true, QStringLiteral("basket.txt"))
-                                   : QFileDialog::getSaveFileName(this, QString(), QStringLiteral("basket.txt"),
-                                                                  QStringLiteral("Offline Order Files (*.txt)"));
+    const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("basket.txt"), kOfflineFilesFilter);
     if (path.isEmpty()) {
         SetStatus(QString());
         return;

@@ -21,16 +21,12 @@ struct OFFLN_DISPLAY;
 
 class COfflnOrdList : public QWidget {
 public:
-    // Asks for a file: (save, suggested path) -> chosen path, empty when cancelled.
-    using FileChooser = std::function<QString(bool save, const QString& suggested)>;
     // The sheet's page switch to the entry page: (order or null, list row or -1, market).
     using EntryOpener = std::function<void(const ORDER_RECORD* order, int item, int market)>;
 
     // The helper is made here unless one is given (tests give their own).
     explicit COfflnOrdList(QWidget* parent = nullptr, std::unique_ptr<COfflnOrdHelperZORA> helper = {});
     ~COfflnOrdList() override;
-
-    static void SetFileChooser(FileChooser chooser);
 
     void OnLoad();
     void LoadFile(const QString& path);

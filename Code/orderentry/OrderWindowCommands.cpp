@@ -12,6 +12,9 @@
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"
+#include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
+#include "platform/KzWindowMessages.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,35 +59,87 @@ bool FormatMarketRecord(ORDER_INIT_DATA& r)
     return true;
 }
 
-void RunOrderCommand(int side, int mode)
-{
-    ORDER_INIT_DATA r;
-    std::memset(&r, 0, sizeof r);
-    r.nSide = static_cast<i16>(side);
-    r.nMode = static_cast<i16>(mode);
-    if (mode == 5)
-        FormatMarketRecord(r);
-    // The initiator is made on first use and lives for the whole run.
-    COTInitiator::Instance().InitiateOrder(r);
-}
-
 namespace {
 
-// The view the order status command asks for its order: the active task window's, or the first
-// market watch's when no task window is in front.
-CMDIChildView* OrderStatusSource()
+// The list window an order action goes to first, and the code it is told: Buy and Sell go to
+// the auction inquiry (1, 2), modification and cancellation to the outstanding orders (3, 4),
+// trade cancellation to the previous trades (2).
+struct FirstTried {
+    int type = -1;
+    int code = 0;
+};
+
+FirstTried FirstTriedFor(int side, int mode)
 {
-    QMdiArea* area = CMdiHost::Get() ? CMdiHost::Get()->GetMdiArea() : nullptr;
-    if (auto* child = dynamic_cast<CMDIChild*>(area ? area->activeSubWindow() : nullptr))
-        if (child->isVisible() && child->GetCurrentView())
-            return child->GetCurrentView();
-    auto* watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+    switch (mode) {
+    case 5: return {WindowType::AucInquiry, side};
+    case 3:
+    case 4: return {WindowType::OutstandingOrdersInq, mode};
+    case 2: return {WindowType::PreviousTradesInq, 2};
+    default: return {};
+    }
+}
+
+// The first market watch as the source of last resort; the commands then stay with it until
+// the user clicks or focuses another view.
+CMDIChildView* MarketWatchSource()
+{
+    CMDIChildView* watch = ShellUtility().GetFirstMarketWatch();
+    if (!watch)
+        watch = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
     if (watch)
         watch->SetRestoreFocus(1);
     return watch;
 }
 
+// The view of the main frame's active child, when it is shown.
+CMDIChildView* ActiveChildView()
+{
+    QMdiArea* area = CMdiHost::Get() ? CMdiHost::Get()->GetMdiArea() : nullptr;
+    if (auto* child = dynamic_cast<CMDIChild*>(area ? area->activeSubWindow() : nullptr))
+        if (child->isVisible() && child->GetCurrentView())
+            return child->GetCurrentView();
+    return nullptr;
+}
+
 } // namespace
+
+bool RunOrderCommand(int side, int mode)
+{
+    const FirstTried first = FirstTriedFor(side, mode);
+    if (first.type >= 0)
+        if (CMDIChildView* list = ShellUtility().GetTopWindowOfType(first.type); list && list->isVisible()) {
+            list->SendMessage(WM_ORDER_ACTION, WPARAM(first.code), 0);
+            return true;
+        }
+    ORDER_INIT_DATA r;
+    std::memset(&r, 0, sizeof r);
+    r.nSide = static_cast<i16>(side);
+    r.nMode = static_cast<i16>(mode);
+    CMDIChildView* source = nullptr;
+    if (mode == 5) {
+        // The depth rule: the topmost depth window, unless the last order command fell back to
+        // the market watch and no view has taken the focus since.
+        CMDIChildView* depth = ShellUtility().GetTopDepthWindow();
+        if (depth && gApp.m_bRestoreFocus == 0) {
+            if (depth->GetWindowType() == WindowType::OfflineOrderWindow) {
+                // That window makes the order itself from the record.
+                r.nMode = 7;
+                r.nFocusReturn = -1;
+                depth->GetOrderRecord(&r);
+                return true;
+            }
+            source = depth;
+        }
+    } else {
+        source = ActiveChildView();
+    }
+    if (!source)
+        source = MarketWatchSource();
+    if (!source || !source->GetOrderRecord(&r))
+        return false;
+    return kz::StartOrder(r);
+}
 
 void RunOrderStatusCommand()
 {
@@ -99,7 +154,9 @@ void RunOrderStatusCommand()
     std::memset(&r, 0, sizeof r);
     r.nMode = 13;
     // A view that names no order still lets the window open, with its criteria empty.
-    CMDIChildView* source = OrderStatusSource();
+    CMDIChildView* source = ActiveChildView();
+    if (!source)
+        source = MarketWatchSource();
     if (!source || !source->GetOrderRecord(&r))
         r.nMode = 13;
     COTInitiator::Instance().InitiateOrder(r);

@@ -9,8 +9,15 @@
 // series, settlement date and market. False when there is no market watch or no security row.
 bool FormatMarketRecord(ORDER_INIT_DATA& record);
 
-// Runs one order command (side and mode of the initial data) as the menu and the keys do.
-void RunOrderCommand(int side, int mode);
+// Runs one order action (side and mode of the initial data) as the menu and the keys do, once
+// the command's rights allowed it: a list window of the action's kind on top (auction inquiry
+// for Buy and Sell, outstanding orders for modification and cancellation, previous trades for
+// trade cancellation) is told WM_ORDER_ACTION with the action's code; else a source view fills
+// the record (for Buy and Sell the topmost depth window unless the commands stay with the
+// market watch; for the others the active child's view; else the first market watch) and the
+// order initiator gets it. The offline order window on top makes its order itself (mode 7).
+// False when no window took the action.
+bool RunOrderCommand(int side, int mode);
 
 // The order status command (Shift+F12): creates the order status window when fewer than its
 // limit exist and hands the initiator the order the active window names, or none; the window

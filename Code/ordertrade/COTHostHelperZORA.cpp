@@ -1,5 +1,10 @@
 #include "ordertrade/COTHostHelperZORA.h"
 
+#include "platform/KzServices.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include "core/ByteReader.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
@@ -20,9 +25,6 @@ std::atomic<i32> m_bOfflineEntryActive{0};
 namespace {
 
 constexpr std::size_t kLineMax = 150;
-
-std::mutex g_criteriaLock;
-COTHostHelperZORA::OutstandingOrdersCriteria g_criteria;
 
 bool BeginsWith(const char* text, const std::string& prefix)
 {
@@ -70,30 +72,27 @@ int COTHostHelperZORA::HandleStopNotification(const OTHostMessage& msg)
     return 1;
 }
 
-void COTHostHelperZORA::SetOutstandingOrdersCriteria(OutstandingOrdersCriteria criteria)
-{
-    std::lock_guard lock(g_criteriaLock);
-    g_criteria = std::move(criteria);
-}
-
 void COTHostHelperZORA::NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series)
 {
-    const TASK_INFO info = gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0);
-    if (!info.hWnd || !kz::IsWindow(info.hWnd))
-        return;
-    OutstandingOrdersCriteria criteria;
-    {
-        std::lock_guard lock(g_criteriaLock);
-        criteria = g_criteria;
-    }
-    std::string wantedSymbol;
-    std::string wantedSeries;
-    if (!criteria || !criteria(wantedSymbol, wantedSeries))
-        return;
-    if (!BeginsWith(symbol, wantedSymbol) || !BeginsWith(series, wantedSeries))
-        return;
-    gApp.m_Utility.PostBlockToWindow(info.hWnd, static_cast<u16>(WM_OUTSTANDING_CANCELLED), 0, &orderNumber,
-                                     sizeof orderNumber);
+    const auto notify = [orderNumber, symbol = std::string(symbol ? symbol : ""), series = std::string(series ? series : "")] {
+        const TASK_INFO info = gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0);
+        kz::OutstandingOrdersCriteria* criteria = kz::Service<kz::OutstandingOrdersCriteria>();
+        if (!info.hWnd || !kz::IsWindow(info.hWnd) || !criteria)
+            return;
+        std::string wantedSymbol;
+        std::string wantedSeries;
+        if (!criteria->Shown(wantedSymbol, wantedSeries))
+            return;
+        if (!BeginsWith(symbol.c_str(), wantedSymbol) || !BeginsWith(series.c_str(), wantedSeries))
+            return;
+        double number = orderNumber;
+        gApp.m_Utility.PostBlockToWindow(info.hWnd, static_cast<u16>(WM_OUTSTANDING_CANCELLED), 0, &number, sizeof number);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        notify();
+    else
+        QMetaObject::invokeMethod(app, notify, Qt::QueuedConnection);
 }
 
 COTHostHelper* GetHostHelperZORA()

@@ -25,6 +25,17 @@ extern std::atomic<i32> m_bOfflineEntryActive;
 // the cancellation itself (2060).
 extern std::atomic<i32> g_bQuickCancelPending;
 
+namespace kz {
+// What the outstanding-orders window says about itself, asked in the GUI thread: true while it is
+// visible and shows its order grid, with its criteria symbol and series. Without one, no
+// cancellation reaches the window.
+class OutstandingOrdersCriteria {
+public:
+    virtual ~OutstandingOrdersCriteria() = default;
+    virtual bool Shown(std::string& symbol, std::string& series) = 0;
+};
+} // namespace kz
+
 class COTHostHelperZORA : public COTHostHelper {
 public:
     COTHostHelperZORA() = default;
@@ -105,10 +116,6 @@ public:
     int HandleOrderDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) override;
     int HandleTradeDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text) override;
 
-    // Where requests go: the lending market's interactive window unless a test says otherwise.
-    // The poster returns nonzero when the message was posted.
-    using RequestPoster = std::function<int(const u8* message, std::size_t length)>;
-    static void SetRequestPoster(RequestPoster poster);
     // The changed-field bits (1 quantity, 2 first participant, 4 second participant) of the
     // last modification sent for a trade; 0 when none was sent.
     static u8 GetTradeModRequestFlags(u32 tradeNumber);
@@ -179,13 +186,10 @@ public:
     void StoreTradeCancelRejected(const OTHostMessage& msg);
     void StoreParticipantModNotice(const OTHostMessage& msg);
 
-    // What the outstanding-orders window says about itself: true while it is visible and shows
-    // its order grid, with its criteria symbol and series. Installed by that window; without it
-    // no cancellation is posted.
-    using OutstandingOrdersCriteria = std::function<bool(std::string& symbol, std::string& series)>;
-    static void SetOutstandingOrdersCriteria(OutstandingOrdersCriteria criteria);
     // Posts WM_OUTSTANDING_CANCELLED (the order number, 8 bytes) to the first outstanding-orders
-    // window when the order's symbol and series begin with its criteria.
+    // window when the order's symbol and series begin with its criteria
+    // (kz::OutstandingOrdersCriteria). The window is asked in the GUI thread: a message server's
+    // call hands the notice there first.
     static void NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series);
 
     // The 13-character symbol-series text of a symbol and series field (12 bytes).

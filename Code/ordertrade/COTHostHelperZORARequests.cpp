@@ -2,6 +2,8 @@
 // and posted to the interactive window.
 #include "ordertrade/COTHostHelperZORA.h"
 
+#include "shell/WindowServices.h"
+
 #include "ordertrade/COrderRequestBuilder.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -16,9 +18,6 @@ namespace {
 
 constexpr int kLendingMarket = 1;
 
-std::mutex g_posterLock;
-COTHostHelperZORA::RequestPoster g_poster;
-
 // Trade key -> changed-field bits of the modification last sent for it. Written by the trade
 // window's thread, read by the message server's: guarded.
 std::mutex g_tradeModLock;
@@ -31,28 +30,9 @@ const CMarketSession& LendingSession()
 
 } // namespace
 
-void COTHostHelperZORA::SetRequestPoster(RequestPoster poster)
-{
-    std::lock_guard lock(g_posterLock);
-    g_poster = std::move(poster);
-}
-
 int COTHostHelperZORA::Post(const u8* message, std::size_t length)
 {
-    RequestPoster poster;
-    {
-        std::lock_guard lock(g_posterLock);
-        poster = g_poster;
-    }
-    if (poster)
-        return poster(message, length) ? 1 : 0;
-    const TASK_INFO interactive = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA);
-    if (!interactive.hWnd)
-        return 0;
-    return gApp.m_Utility.PostBlockToWindow(interactive.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, message,
-                                            static_cast<i16>(length)) != 0
-               ? 1
-               : 0;
+    return kz::PostHostRequest(kLendingMarket, message, length) ? 1 : 0;
 }
 
 int COTHostHelperZORA::SendOrderRequest(ORDER_RECORD rec, const ORDER_RECORD* existing, i32* fetchedFromHost)

@@ -285,6 +285,5 @@ void CActiveSec::PrintList()
     job.title = QStringLiteral("ACTIVE SECURITY  REPORT");
     job.closing = QStringLiteral("End of REPORT");
     job.lines = PrintLines();
-    job.landscape = true;
     CSecurityPrint::Print(job);
 }

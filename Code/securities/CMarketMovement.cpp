@@ -1,4 +1,5 @@
 #include "securities/CMarketMovement.h"
+#include "shell/WindowServices.h"
 
 #include "securities/CSecurityPrint.h"
 #include "core/UtilTime.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -432,7 +432,7 @@ void CMarketMovement::OnSave()
 {
     QString folder;
     gApp.m_Utility.GetPath(folder, UtilVocab::IsUpperRangeToken(m_lToken) ? 1 : 0, 3);
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(QStringLiteral("MktMovement.txt")),
+    const QString path = kz::ChooseSaveFile(this, QString(), QDir(folder).filePath(QStringLiteral("MktMovement.txt")),
                                                       QStringLiteral("Text File (*.txt)"));
     if (!path.isEmpty())
         SaveReport(path);

@@ -1,7 +1,8 @@
 #include "securities/CSecurityList.h"
 
 #include "securities/CSecurityPrint.h"
-#include "controls/CKPOleDropSource.h"
+#include "core/ORDER_INIT_DATA.h"
+#include "shell/WindowServices.h"
 #include "controls/CKPOleDropTarget.h"
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <QDrag>
+#include <QMimeData>
 
 #include <algorithm>
 #include <cstring>
@@ -38,12 +41,6 @@ QPointer<CSecurityList>& ListInstance()
 {
     static QPointer<CSecurityList> instance;
     return instance;
-}
-
-std::function<void(int)>& OrderStarter()
-{
-    static std::function<void(int)> starter;
-    return starter;
 }
 
 const char* const kTypeLetters[] = {"N", "O", "D"};
@@ -92,7 +89,6 @@ CSecurityList* CSecurityList::Open()
     return dialog;
 }
 
-void CSecurityList::SetOrderStarter(std::function<void(int side)> starter) { OrderStarter() = std::move(starter); }
 
 CSecurityList::CSecurityList() : QDialog(nullptr)
 {
@@ -551,6 +547,20 @@ bool CSecurityList::PostToFirstVisibleMarketWatch(UINT message)
     return false;
 }
 
+QMimeData* CSecurityList::DragData() const
+{
+    auto* data = new QMimeData;
+    // The kind number 39 lets the market watches (mask 7) and this dialog (mask 36) take it.
+    data->setText(QString::number(kDragKind));
+    const std::vector<RowData> rows = SelectedRows(IDC_SECURITIES);
+    QByteArray bytes(qsizetype(kItemSize * rows.size()), '\0');
+    hostmsg::ByteWriter out(reinterpret_cast<uint8_t*>(bytes.data()), std::size_t(bytes.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        out.I32(kItemSize * i, rows[i].token).I16(kItemSize * i + 4, rows[i].typeIndex);
+    data->setData(QLatin1String(kRowsMimeType), bytes);
+    return data;
+}
+
 HGLOBAL CSecurityList::ItemsBlock(bool listed) const
 {
     const std::vector<RowData> rows = listed ? AllRows(IDC_PORTFOLIO) : SelectedRows(IDC_SECURITIES);
@@ -711,9 +721,10 @@ void CSecurityList::OnBeginDrag()
 {
     if (SelectedRows(IDC_SECURITIES).empty())
         return;
-    const QPixmap image = DragImage();
-    CKPOleDropSource source;
-    source.DoDragDrop(m_pSecurities, 39, &image);
+    auto* drag = new QDrag(m_pSecurities);
+    drag->setMimeData(DragData());
+    drag->setPixmap(DragImage());
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     // A drag that ends over the portfolio list moves the rows there, when Move is allowed.
     if (m_Buttons[IDC_PF_MOVE]->isEnabled() && m_pPortfolio->rect().contains(m_pPortfolio->mapFromGlobal(QCursor::pos())))
         OnMove();
@@ -758,9 +769,17 @@ void CSecurityList::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Escape: OnExit(); return;
     case Qt::Key_F1:
     case Qt::Key_F2:
-        if (OrderStarter())
-            OrderStarter()(e->key() == Qt::Key_F1 ? 1 : 2);
+    {
+        // An order entry (mode 5) from the security list (source 7), all else zero: the order
+        // initiator takes the security from the first selected row of the result list. Mode 7
+        // would name a depth view that fills the order itself, and the initiator drops it.
+        ORDER_INIT_DATA r{};
+        r.nSide = static_cast<i16>(e->key() == Qt::Key_F1 ? 1 : 2);
+        r.nMode = 5;
+        r.nSource = 7;
+        kz::StartOrder(r);
         return;
+    }
     case Qt::Key_F4: OnSecuritiesToMarketWatch(); return;
     default: QDialog::keyPressEvent(e);
     }

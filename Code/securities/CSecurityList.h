@@ -17,6 +17,7 @@
 #include <vector>
 
 class CKPOleDropTarget;
+class QMimeData;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,6 +81,11 @@ public:
     // when there are none.
     static constexpr std::size_t kItemSize = 6;
     HGLOBAL ItemsBlock(bool listed) const;
+    // What a drag of the result list carries: the kind number as text, and the selected rows
+    // as ItemsBlock's entries without the count, under kRowsMimeType (the market watch reads it).
+    static constexpr int kDragKind = 39;
+    static constexpr const char* kRowsMimeType = "application/x-kovazora-security-rows";
+    QMimeData* DragData() const;
     void OnTodaysListingCheck();
     void OnIsinCheck();
     void AddWatchRows(const std::vector<WatchRow>& rows);
@@ -125,9 +131,6 @@ public:
     static bool LookupFreeFloat(int32_t token, double& factor);
     static void ClearFreeFloat();
     static QString FreeFloatPath();
-
-    // F1/F2 (side 1 or 2) start an order for the first selected row; the program installs who does.
-    static void SetOrderStarter(std::function<void(int side)> starter);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

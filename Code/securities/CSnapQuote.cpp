@@ -13,6 +13,8 @@
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
 #include "shell/CKOVAPLUSApp.h"
+#include "shell/WindowServices.h"
+#include "core/WindowTypes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QFileDialog>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,11 +34,6 @@
 
 namespace {
 
-CSnapQuote::ColourSource& SnapColourSource()
-{
-    static CSnapQuote::ColourSource source = nullptr;
-    return source;
-}
 constexpr UINT kSnapGridId = 1;
 constexpr std::uint32_t kSnapGridOptions = 0x44101;
 
@@ -94,13 +90,11 @@ CSnapQuote* CSnapQuote::Open()
     return w;
 }
 
-void CSnapQuote::SetDefaultColourSource(ColourSource source) { SnapColourSource() = source; }
-
 CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
 {
-    if (const ColourSource source = SnapColourSource())
-        if (const COLOR_SNAPQUOTE* defaults = source())
-            m_Colours = *defaults;
+    // A new window starts from the session's default record of its kind (a loaded scheme's).
+    if (const COLOR_SNAPQUOTE* defaults = kz::DefaultColoursOf<COLOR_SNAPQUOTE>(WindowType::SnapQuote))
+        m_Colours = *defaults;
     setWindowTitle(QStringLiteral("Snap Quote"));
     setObjectName(QStringLiteral("CSnapQuote"));
     setAutoFillBackground(true);
@@ -192,6 +186,9 @@ void CSnapQuote::InitTask(int)
     KillTimer(kDisplayTimer);
     ResetCriteria();
     ShowNormalCriteria();
+    // The primary inquiry window starts its criteria afresh when a snap quote opens.
+    if (KzWindow* inquiry = gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd)
+        inquiry->PostMessage(WM_RESET_TASK, 0, 0);
     CKovaPlusDB* db = GetKovaPlusDB();
     m_pInstrument->clear();
     LdbList<ldb_instrument_info> instruments;
@@ -521,7 +518,7 @@ void CSnapQuote::OnMenuCommand(int command)
     }
     case 54: CopyToClipboard(); break;
     case 55: {
-        const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("SnapQuoteDataExport.csv"),
+        const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("SnapQuoteDataExport.csv"),
                                                           QStringLiteral("Comma Separated Value Files (*.csv)"));
         if (!path.isEmpty())
             ExportToCsv(path);

@@ -57,10 +57,6 @@ public:
 
     void* ColourBlock() override { return &m_Colours; }
     const COLOR_SNAPQUOTE& Colours() const { return m_Colours; }
-    // Where a new window takes its first colours from: the session's default record of its kind.
-    // Without a source (or with a null record) it starts with the built-in colours.
-    using ColourSource = const COLOR_SNAPQUOTE* (*)();
-    static void SetDefaultColourSource(ColourSource source);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;

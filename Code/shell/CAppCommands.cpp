@@ -298,6 +298,7 @@ bool NetPositionRights()
 bool AnyMarketLoggedOn() { return gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn; }
 bool ManagerLoggedOn() { return EitherMarketHasType({4, 5}); }
 bool LendingMarketLoggedOn() { return gApp.m_MarketSession[1].m_bLoggedOn != 0; }
+bool NotBothMarketsLoggedOn() { return !gApp.m_MarketSession[0].m_bLoggedOn || !gApp.m_MarketSession[1].m_bLoggedOn; }
 bool LendingCorporateManager()
 {
     const CMarketSession& zora = gApp.m_MarketSession[1];
@@ -476,8 +477,8 @@ const Command kCommands[] = {
     {CommandId::ToggleToolbar, "Toggle Toolbar", nullptr, nullptr, &OnToggleToolbar},
     // The frame's own.
     {CommandId::Logout, "Logout", nullptr, &AnyMarketLoggedOn, &OnLogout},
-    // Not disabled while both markets are logged on: the return itself tells why it cannot go.
-    {CommandId::ReturnToLogon, "Return To Logon", nullptr, nullptr, &OnBackToLogon},
+    // Nothing to return for while both markets are logged on: the logon window has no market left.
+    {CommandId::ReturnToLogon, "Return To Logon", nullptr, &NotBothMarketsLoggedOn, &OnBackToLogon},
     {CommandId::About, "About", nullptr, nullptr, &OnAbout},
     {ID_VIEW_TOOLBAR, "Toolbar", nullptr, nullptr, &OnViewToolbar},
     {CommandId::ToolbarLook, "Toolbar Look", nullptr, nullptr, &OnToolbarLook},

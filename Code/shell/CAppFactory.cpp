@@ -7,8 +7,8 @@
 #include "shell/CUtilPanes.h"
 #include "shell/MdiHost.h"
 #include "platform/KzWindowMessages.h"
-#include "shell/StubViews.h"
 #include "core/WindowTypes.h"
+#include "session/IMessageLines.h"
 
 #include <QMdiArea>
 #include <map>
@@ -67,7 +67,6 @@ void RegisterDefaultViewClass(int windowType, const char* className, CMDIChildVi
 
 const CViewClass* GetViewClass(int windowType)
 {
-    RegisterStubViews();
     auto it = ViewClasses().find(windowType);
     return it == ViewClasses().end() ? nullptr : &it->second;
 }

@@ -24,6 +24,7 @@
 #include "core/CSysTime.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
+#include "shell/FramePeers.h"
 #include "shell/LogonHooks.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
@@ -49,8 +50,6 @@
 #include <algorithm>
 
 namespace {
-std::function<bool()> g_logonCreator;
-std::function<void()> g_logonSchemeLoader;
 constexpr UINT_PTR kClockTimer = 1;
 
 u32 TickCount()
@@ -86,9 +85,6 @@ private:
     CKOVAMain* m_pFrame;
 };
 
-void CKOVAMain::SetLogonWindowCreator(std::function<bool()> creator) { g_logonCreator = std::move(creator); }
-void CKOVAMain::SetLogonSchemeLoader(std::function<void()> loader) { g_logonSchemeLoader = std::move(loader); }
-
 CKOVAMain::CKOVAMain() : m_AutoLock([this] {
     // The frame locks itself: the sign-off bar opens asking for the password.
     LogonHooks::RunSignOff(this, true);
@@ -102,7 +98,6 @@ CKOVAMain::CKOVAMain() : m_AutoLock([this] {
 
 CKOVAMain::~CKOVAMain()
 {
-    CUtilSession::SetFrameSettingsProvider(nullptr);
     if (m_pHost && CMdiHost::Get() == m_pHost.get())
         CMdiHost::Set(nullptr);
     qApp->removeEventFilter(this);
@@ -151,8 +146,6 @@ bool CKOVAMain::OnCreate()
     ShowMainMenu(false);
     SetAcceleratorTable(kAccelTableLogon);
     CreateToolBar();
-    // The log-off saves the toolbar's layout and the menu and toolbar flags as the frame has them.
-    CUtilSession::SetFrameSettingsProvider([this] { return FrameSettings(); });
     qApp->installEventFilter(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this](const QRect& r) { OnDisplayChange(r.width()); });
@@ -219,10 +212,9 @@ LRESULT CKOVAMain::OnBroadcastUp(WPARAM market)
     // Set first: the logon window is created at most once, even when its creation fails.
     gApp.m_bLogonWaiting = 1;
     m_bLogonWindowRequested = true;
-    if (g_logonCreator && !g_logonCreator())
+    if (!kz::Peers().CreateLogonWindow())
         return -1;
-    if (g_logonSchemeLoader)
-        g_logonSchemeLoader();
+    kz::Peers().ColourLogonWindow();
     // The window is offered for a logon: a completed logon is recorded only while it is.
     gApp.m_bLogonWindowActive = 1;
     // The newest logon window leads the standard frames and takes the keyboard.
@@ -672,7 +664,7 @@ FrameSettingsState CKOVAMain::FrameSettings() const
     state.toolbarVisible = m_pToolBar && !m_pToolBar->isHidden();
     state.menuShown = gApp.m_bMenuShown != 0;
     state.toolbar = CurrentToolbarState();
-    state.saveOnlineFilters = CUtilSession::OnlineFilterSaver();
+    state.saveOnlineFilters = [](short market) { kz::Peers().SaveOnlineFilters(market); };
     return state;
 }
 

@@ -115,12 +115,8 @@ public:
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     CKPlusThread* Worker(int index) const;
 
-    // The logon window comes from its own subsystem; the executable installs its creator.
-    // Without one the frame records that it would have opened it.
-    static void SetLogonWindowCreator(std::function<bool()> creator);
-    // Colours the new logon window from the current scheme; the scheme library links the shell,
-    // so the executable installs it.
-    static void SetLogonSchemeLoader(std::function<void()> loader);
+    // The logon window comes from its own subsystem and is coloured by the scheme library, both
+    // through the frame peers (shell/FramePeers.h). The frame records that it asked.
     bool LogonWindowRequested() const { return m_bLogonWindowRequested; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

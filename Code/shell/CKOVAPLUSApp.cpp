@@ -3,6 +3,7 @@
 
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
+#include "shell/FramePeers.h"
 #include "platform/KzCrashHandler.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -53,26 +54,9 @@ QString CKOVAPLUSApp::GetCrashDumpFolder()
     return kz::Paths::join(kz::Paths::driveRoot(drive), QString::fromLatin1(kz::Paths::kDbFolder)) + QLatin1Char('/');
 }
 
-namespace {
-CKOVAPLUSApp::ConfigurationRunner& Runner()
-{
-    static CKOVAPLUSApp::ConfigurationRunner runner;
-    return runner;
-}
-} // namespace
-
-void CKOVAPLUSApp::SetConfigurationRunner(ConfigurationRunner runner) { Runner() = std::move(runner); }
-
 int CKOVAPLUSApp::RunConfiguration(QWidget* parent)
 {
-    if (Runner())
-        return Runner()(parent);
-    QDialog sheet(parent);
-    sheet.setWindowTitle(QStringLiteral("System Configuration"));
-    gApp.m_pConfigSheet = &sheet;
-    const int result = kz::ExecDialog(&sheet, QStringLiteral("System Configuration"));
-    gApp.m_pConfigSheet = nullptr;
-    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+    return kz::Peers().RunConfiguration(parent);
 }
 
 void CKOVAPLUSApp::ShowSystemConfiguration()

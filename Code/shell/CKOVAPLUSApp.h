@@ -23,9 +23,7 @@ public:
     void ShowSystemConfiguration();
 
     // Runs the sheet modally and answers IDOK or IDCANCEL. The configuration pages sit above the
-    // shell, so the program installs the runner; without one an empty sheet with the caption runs.
-    using ConfigurationRunner = std::function<int(QWidget* parent)>;
-    static void SetConfigurationRunner(ConfigurationRunner runner);
+    // shell: the sheet is the installed frame peers' (shell/FramePeers.h).
     static int RunConfiguration(QWidget* parent);
 
     CKOVAMain* MainFrame() const { return m_pMainFrame.get(); }

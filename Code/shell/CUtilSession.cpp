@@ -194,29 +194,6 @@ void CUtilSession::SetSessionServices(SessionServices s)
     services() = std::move(s);
 }
 
-void CUtilSession::SetFrameSettingsProvider(std::function<FrameSettingsState()> provider)
-{
-    services().frameSettings = std::move(provider);
-}
-
-namespace {
-std::function<void(short)>& filterSaver()
-{
-    static std::function<void(short)> saver;
-    return saver;
-}
-} // namespace
-
-void CUtilSession::SetOnlineFilterSaver(std::function<void(short market)> saver)
-{
-    filterSaver() = std::move(saver);
-}
-
-const std::function<void(short market)>& CUtilSession::OnlineFilterSaver()
-{
-    return filterSaver();
-}
-
 // ---- message boxes ----
 
 QString CUtilSession::FormatWithValue(const char* format, const MsgValue& value)
@@ -367,7 +344,8 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
         registry.SaveScreenSize(market);
 
     const SessionServices& s = services();
-    registry.SaveUserSettings(market, mode, s.frameSettings ? s.frameSettings() : defaultFrameSettings());
+    const auto* frame = dynamic_cast<const CKOVAMain*>(gApp.m_pMainFrame);
+    registry.SaveUserSettings(market, mode, s.frameSettings ? s.frameSettings() : frame ? frame->FrameSettings() : defaultFrameSettings());
     if (s.saveCurrentTheme)
         s.saveCurrentTheme(market);
     else if (const auto& save = GetThemeLifecycleHooks().saveCurrentTheme)

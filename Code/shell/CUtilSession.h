@@ -68,7 +68,8 @@ struct SessionServices {
     // Rebuilds the short-description list from the markets still logged on.
     std::function<void()> loadShortDescCombo;
     std::function<void(int market)> saveCurrentTheme;
-    // The frame's share of the saved settings (toolbar, menu, online filters).
+    // The frame's share of the saved settings (toolbar, menu, online filters). Empty: the main
+    // frame's own, or the least form when there is no frame.
     std::function<FrameSettingsState()> frameSettings;
 };
 
@@ -83,12 +84,6 @@ public:
     virtual ~CUtilSession() = default;
 
     static void SetSessionServices(SessionServices services);
-    // Only the frame's share (the frame installs it while it exists; empty: the least form).
-    static void SetFrameSettingsProvider(std::function<FrameSettingsState()> provider);
-    // Stores the message server's on-line filters for the user of a market (installed by the
-    // program; the log-off save calls it).
-    static void SetOnlineFilterSaver(std::function<void(short market)> saver);
-    static const std::function<void(short market)>& OnlineFilterSaver();
 
     // --- Message boxes and the string table -------------------------------------------------
     // String resource `stringId` formatted with `value`, then `suffix`; caption "KOVAZORA".

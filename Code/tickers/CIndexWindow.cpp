@@ -1,4 +1,6 @@
 #include "tickers/CIndexWindow.h"
+#include "shell/WindowServices.h"
+#include "tickers/CIndexGraph.h"
 
 #include "tickers/IndexBroadcast.h"
 #include "tickers/TickerHooks.h"
@@ -20,7 +22,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -39,11 +40,6 @@ std::vector<CIndexWindow::IndexDataReceiver>& Receivers()
     static std::vector<CIndexWindow::IndexDataReceiver> r;
     return r;
 }
-std::function<void(const QString&)>& GraphOpener()
-{
-    static std::function<void(const QString&)> f;
-    return f;
-}
 } // namespace
 
 void CIndexWindow::AddIndexDataReceiver(IndexDataReceiver receiver)
@@ -53,8 +49,6 @@ void CIndexWindow::AddIndexDataReceiver(IndexDataReceiver receiver)
 }
 
 void CIndexWindow::ClearIndexDataReceivers() { Receivers().clear(); }
-
-void CIndexWindow::SetGraphOpener(std::function<void(const QString&)> opener) { GraphOpener() = std::move(opener); }
 
 CIndexWindow::CIndexWindow()
 {
@@ -433,10 +427,7 @@ void CIndexWindow::ShowContextMenu(const QPoint& global)
     for (int pos = 0; pos < m_rows.Count(); ++pos) {
         const QString name = QString::fromLatin1(m_rows.Row(m_rows.RowAt(pos)).name);
         QAction* a = graph->addAction(name);
-        connect(a, &QAction::triggered, this, [name] {
-            if (GraphOpener())
-                GraphOpener()(name);
-        });
+        connect(a, &QAction::triggered, this, [name] { CIndexGraph::Open(name); });
     }
     add(&menu, QStringLiteral("System Config&uration"), SysConfig);
     add(&menu, QStringLiteral("&Export"), Export);
@@ -477,7 +468,7 @@ void CIndexWindow::OnCommandId(int id)
         CAppCommands::OnCommand(CommandId::SysConfig);
         break;
     case Export: {
-        const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("IndexDataExport.csv"),
+        const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("IndexDataExport.csv"),
                                                           QStringLiteral("Comma Separated Value Files (*.csv)"));
         if (!path.isEmpty())
             ExportTo(path);

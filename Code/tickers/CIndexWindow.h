@@ -36,8 +36,6 @@ public:
     using IndexDataReceiver = std::function<void(const unsigned char* message, size_t length)>;
     static void AddIndexDataReceiver(IndexDataReceiver receiver);
     static void ClearIndexDataReceivers();
-    // Opens the index graph for an index name (installed by the graph).
-    static void SetGraphOpener(std::function<void(const QString& name)> opener);
 
     CIndexWindow();
     ~CIndexWindow() override;

@@ -31,6 +31,5 @@ void InstallTickers()
     InstallTickerFeed();
     InstallTickerSelection();
     InstallMultipleIndex();
-    CIndexWindow::SetGraphOpener([](const QString& name) { CIndexGraph::Open(name); });
     CAppCommands::SetCommandHandler(CommandId::IndexGraph, [] { CIndexGraph::Open(); });
 }

@@ -25,6 +25,24 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "shell/WindowServices.h"
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Hands every request to the benchmark's own function.
+class HostRequestsThrough final : public kz::HostRequests {
+public:
+    explicit HostRequestsThrough(std::function<bool(int, const u8*, std::size_t)> post) : m_Post(std::move(post)) {}
+    bool Post(int market, const u8* message, std::size_t length) override { return m_Post(market, message, length); }
+
+private:
+    std::function<bool(int, const u8*, std::size_t)> m_Post;
+    kz::Installed<kz::HostRequests> m_Installed{this};
+};
+
+} // namespace
 
 namespace {
 
@@ -83,14 +101,14 @@ struct Run {
         std::ofstream basket(dir + "/basket.txt", std::ios::binary);
         for (int i = 0; i < kOrders; ++i)
             basket << (i % 2 ? "2" : "1") << ",INFY,SL,1,12.50," << (10 * (i % 50 + 1)) << ",BRK01,1,\n";
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             request.assign(m, m + n);
             return 1;
         });
     }
     ~Run()
     {
-        COTHostHelperZORA::SetRequestPoster(nullptr);
+        requestPoster.reset();
         SetKovaPlusDB(nullptr);
         std::system(("rm -rf '" + dir + "'").c_str());
     }
@@ -111,6 +129,7 @@ struct Run {
     COrderMarketValues values;
     std::string dir;
     std::vector<u8> request;
+    std::optional<HostRequestsThrough> requestPoster;
 };
 
 Run* g_run = nullptr;

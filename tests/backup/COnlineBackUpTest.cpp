@@ -27,8 +27,8 @@ protected:
         gApp.m_MarketSession[1].m_bLoggedOn = 1;
         gApp.m_MarketSession[1].m_lUserId = 42;
         SetNow("10:30:20");
-        COnlineBackUp::SetWriterFactory([this]() -> std::unique_ptr<CMktOnlineBackup> { return Writer(); });
         dialog = std::make_unique<COnlineBackUp>();
+        dialog->SetWriterFactory([this]() -> std::unique_ptr<CMktOnlineBackup> { return Writer(); });
         dialog->m_pFolder->setText(folder.path());
         // Orders of both sides.
         dialog->m_pCategories->setCurrentRow(1);
@@ -39,7 +39,6 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        COnlineBackUp::SetWriterFactory({});
         UtilTime::SetWallClock(nullptr);
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
     }

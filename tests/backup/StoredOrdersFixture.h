@@ -25,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "support/FakeServices.h"
+#include <optional>
 
 namespace kztest {
 
@@ -61,7 +63,7 @@ protected:
         std::strcpy(s.m_szBrokerId, "ZB001");
         SetNow("10:30:20");
         message = std::make_unique<CZORAMessage>(nullptr);
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             sent.emplace_back(m, m + n);
             return 1;
         });
@@ -89,7 +91,7 @@ protected:
         }
         gApp.SetThreadSlot(0, nullptr, 0);
         message.reset();
-        COTHostHelperZORA::SetRequestPoster({});
+        requestPoster.reset();
         dbs.Close();
         gApp.m_pDB = nullptr;
         SetKovaPlusDB(nullptr);
@@ -215,6 +217,7 @@ protected:
     kz::MessageBoxRecorder boxes;
     std::unique_ptr<CZORAMessage> message;
     std::vector<std::vector<u8>> sent;
+    std::optional<kztest::HostRequestsThrough> requestPoster;
 };
 
 } // namespace kztest

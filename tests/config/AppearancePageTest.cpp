@@ -3,7 +3,6 @@
 // cancelling.
 #include "config/CColorConfig.h"
 #include "config/CSysConfiguration.h"
-#include "config/ConfigInstall.h"
 #include "config/colours/CColorScheme.h"
 #include "config/themes/CTheme.h"
 #include "config/themes/CThemeFile.h"
@@ -18,6 +17,7 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "shell/CMDIChildView.h"
+#include "support/FakeServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,18 @@ private:
     int m_nWatch;
 };
 
+// The page's colour and theme name questions, answered by the test.
+class ScriptedConfigDialogs final : public kz::ConfigDialogs {
+public:
+    bool ChooseColour(COLORREF initial, COLORREF& chosen) override { return colour && colour(initial, chosen); }
+    bool AskThemeName(QString& name) override { return themeName && themeName(name); }
+    std::function<bool(COLORREF initial, COLORREF& chosen)> colour;
+    std::function<bool(QString& name)> themeName;
+
+private:
+    kz::Installed<kz::ConfigDialogs> m_Installed{this};
+};
+
 class AppearancePage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,12 +109,11 @@ protected:
         gApp.m_strColorScheme = QStringLiteral("Mine");
         gApp.m_strCurrentTheme.clear();
         CColorScheme::ResetFolderCreatedForTest();
-        InstallConfiguration();
-        CColorConfig::SetColourChooser([this](COLORREF initial, COLORREF& chosen) {
+        m_dialogs.colour = [this](COLORREF initial, COLORREF& chosen) {
             ++m_nDialogs;
             chosen = m_bCancelColour ? initial : m_crAnswer;
             return !m_bCancelColour;
-        });
+        };
         // Two market watches (numbers 1 and 2) and two message windows.
         m_watch[0] = View(WindowType::MarketWatch, 1);
         m_watch[1] = View(WindowType::MarketWatch, 2);
@@ -117,10 +129,6 @@ protected:
     void TearDown() override
     {
         m_sheet.reset();
-        CColorConfig::SetColourChooser({});
-        CColorConfig::SetSchemeFileChooser({});
-        CColorConfig::SetThemeNameAsker({});
-        CSysConfiguration::SetColorPageFactory({});
         m_views.clear();
         gApp.ResetForTest();
         kz::Settings::setStorageFolder(QString());
@@ -237,6 +245,7 @@ protected:
     COLORREF m_crAnswer = KzRgb(30, 144, 255);
     bool m_bCancelColour = false;
     int m_nDialogs = 0;
+    ScriptedConfigDialogs m_dialogs;
 };
 
 TEST_F(AppearancePage, OpensOnTheCallingWindowWithItsColours)
@@ -412,16 +421,14 @@ TEST_F(AppearancePage, UnreadableSchemeRevertsToTheOldChoice)
 
 TEST_F(AppearancePage, SaveSchemeAsCopiesTheCurrentFile)
 {
-    QString proposed;
-    CColorConfig::SetSchemeFileChooser([&](const QString& p, QString& chosen) {
-        proposed = p;
-        chosen = Folder() + QStringLiteral("/Copy");
-        return true;
-    });
+    kztest::AnsweredFileDialogs files(Folder() + QStringLiteral("/Copy"));
     CColorConfig* page = OpenSheet(WindowType::MarketWatch, 0);
     ASSERT_NE(page, nullptr);
     page->SaveSchemeButton()->click();
-    EXPECT_EQ(proposed, Folder() + QStringLiteral("/Colour"));
+    ASSERT_EQ(files.asked.size(), 1u);
+    EXPECT_TRUE(files.asked[0].save);
+    EXPECT_EQ(files.asked[0].suggested, Folder() + QStringLiteral("/Colour"));
+    EXPECT_EQ(files.asked[0].filter, QStringLiteral("Colour Scheme File (*.ncf)"));
     EXPECT_EQ(ReadBytes(File(QStringLiteral("Copy"))), ReadBytes(File(QStringLiteral("Mine"))));
     EXPECT_TRUE(Items(page->SchemeList()).contains(QStringLiteral("Copy")));
     EXPECT_EQ(page->SchemeList()->currentText(), QStringLiteral("Mine")) << "the current scheme does not change";
@@ -450,10 +457,10 @@ TEST_F(AppearanceThemes, SaveThemeAsRefusesProtectedThemesAndAddsNewOnes)
     WriteTheme(ThemeFolder() + QStringLiteral("/Office.thm"), QStringLiteral("Office"), 5);
     WriteTheme(m_theme.GetUserThemeFolder() + QStringLiteral("/Evening.thm"), QStringLiteral("Evening"), 1001);
     QString answer;
-    CColorConfig::SetThemeNameAsker([&](QString& name) {
+    m_dialogs.themeName = [&](QString& name) {
         name = answer;
         return true;
-    });
+    };
     CColorConfig* page = OpenSheet(WindowType::MarketWatch, 0);
     ASSERT_NE(page, nullptr);
     const QString shown = page->ThemeList()->currentText();

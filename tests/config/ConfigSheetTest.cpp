@@ -11,9 +11,11 @@
 #include "settings/KzSettings.h"
 #include "shell/CConfig.h"
 #include "shell/CKOVAPLUSApp.h"
+#include "shell/FramePeers.h"
 
 #include <QCheckBox>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <QComboBox>
@@ -28,6 +30,27 @@
 namespace {
 
 const QString kSaved = QStringLiteral("Settings Saved.\nPlease Restart the Application");
+
+// Counts the application ends that the pages ask for.
+class RecordedQuits final : public kz::ConfigurationQuit {
+public:
+    void Quit() override { ++count; }
+    int count = 0;
+
+private:
+    kz::Installed<kz::ConfigurationQuit> m_Installed{this};
+};
+
+// Stands in for the sheet that the application runs again.
+class RecordedSheetRuns final : public kz::FramePeers {
+public:
+    explicit RecordedSheetRuns(std::function<int(QWidget* parent)> run) : m_Run(std::move(run)) {}
+    int RunConfiguration(QWidget* parent) override { return m_Run(parent); }
+
+private:
+    std::function<int(QWidget*)> m_Run;
+    kz::Installed<kz::FramePeers> m_Installed{this};
+};
 
 class ConfigSheet : public ::testing::Test {
 protected:
@@ -45,11 +68,9 @@ protected:
         gApp.m_nSysConfigPage = 0;
         gApp.m_MarketSession[0].m_bLoggedOn = 0;
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
-        CSysConfiguration::SetQuitAction([this] { ++m_nQuits; });
     }
     void TearDown() override
     {
-        CSysConfiguration::SetQuitAction({});
         gApp.m_Config[0] = m_saved;
         gApp.m_Config[1] = m_savedZ;
         gApp.m_MarketSession[0].m_bLoggedOn = 0;
@@ -104,7 +125,7 @@ protected:
 
     QTemporaryDir m_dir;
     ConfigRecords m_saved, m_savedZ;
-    int m_nQuits = 0;
+    RecordedQuits m_quits;
     kz::MessageBoxRecorder m_boxes;
 };
 
@@ -174,7 +195,7 @@ TEST_F(ConfigSheet, SavingAProfileStoresItAsItsMarketsDefault)
         EXPECT_EQ(m_boxes.texts().back(), kSaved);
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(m_nQuits, 2);
+    EXPECT_EQ(m_quits.count, 2);
     // The next start finds both markets configured.
     CAppRegistry reg(gApp);
     EXPECT_EQ(reg.LoadApplicationSettings(), 1);
@@ -186,7 +207,7 @@ TEST_F(ConfigSheet, SavingAProfileStoresItAsItsMarketsDefault)
 TEST_F(ConfigSheet, OkWithoutANameIsRefusedAndTheSheetComesBack)
 {
     int runs = 0;
-    CKOVAPLUSApp::SetConfigurationRunner([&](QWidget*) {
+    RecordedSheetRuns sheetRuns([&](QWidget*) {
         ++runs;
         EXPECT_EQ(gApp.m_bConfigInvalid, 1) << "the sheet shown again loads nothing";
         return IDCANCEL;
@@ -197,12 +218,11 @@ TEST_F(ConfigSheet, OkWithoutANameIsRefusedAndTheSheetComesBack)
         sheet.OnOK();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
     }
-    CKOVAPLUSApp::SetConfigurationRunner({});
     EXPECT_EQ(runs, 1);
     ASSERT_FALSE(m_boxes.texts().empty());
     EXPECT_EQ(m_boxes.texts().front(), QStringLiteral("Invalid Data"));
     EXPECT_TRUE(kz::Settings::subKeys(CAppRegistry::AppSettingsKey()).isEmpty());
-    EXPECT_EQ(m_nQuits, 0);
+    EXPECT_EQ(m_quits.count, 0);
     EXPECT_EQ(gApp.m_bConfigInvalid, 0) << "the page's end clears the refused state";
 }
 
@@ -261,7 +281,7 @@ TEST_F(ConfigSheet, LoggedOnTheSheetSavesNothing)
     Control<QLineEdit>(page, "1016")->setText(QStringLiteral("9999"));
     EXPECT_TRUE(page->OnApply());
     EXPECT_EQ(Read(QStringLiteral("Office"), "Interactive TCP Port"), QStringLiteral("5100"));
-    EXPECT_EQ(m_nQuits, 0);
+    EXPECT_EQ(m_quits.count, 0);
 
     gApp.m_bLogonRequested = 1;
     EXPECT_FALSE(page->OnApply());
@@ -328,7 +348,7 @@ TEST_F(ConfigSheet, UserPageSavesAUsersSettingsAndChecksTheUserId)
     auto* font = Control<QComboBox>(page, "1150");
     font->setCurrentIndex(font->findText(QStringLiteral("Arial")));
     EXPECT_TRUE(page->OnApply());
-    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_EQ(m_quits.count, 1);
     EXPECT_EQ(m_boxes.texts().back(), kSaved);
 
     USER_SETTINGS read{};
@@ -364,20 +384,23 @@ protected:
     void SetUp() override
     {
         ConfigSheet::SetUp();
-        CSysConfiguration::SetColorPageFactory([this](CSysConfiguration* sheet) {
-            m_pColor = new FakeColorPage(sheet);
-            return m_pColor;
-        });
         StoreProfile(QStringLiteral("Office"), "ZORA", "239.1.1.1", "5100");
         gApp.m_strDefaultProfile = QStringLiteral("Office");
         gApp.m_ConnectionProfile = 1;
     }
     void TearDown() override
     {
-        CSysConfiguration::SetColorPageFactory({});
         gApp.m_bConfigFromLogon = 0;
         gApp.m_nSysConfigPage = 0;
         ConfigSheet::TearDown();
+    }
+    // The sheets of these tests make the stand-in appearance page.
+    CSysConfiguration::PageFactory ColorPage()
+    {
+        return [this](CSysConfiguration* sheet) {
+            m_pColor = new FakeColorPage(sheet);
+            return m_pColor;
+        };
     }
     FakeColorPage* m_pColor = nullptr;
 };
@@ -396,7 +419,7 @@ TEST_F(ConfigSheetPages, TheAppearancePageComesWithASession)
         gApp.m_bLogonRequested = c.logonRequested;
         gApp.m_nSysConfigPage = 2;
         m_pColor = nullptr;
-        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
         const std::string at = "CM " + std::to_string(c.cm) + " ZORA " + std::to_string(c.zora) + " pending "
                                + std::to_string(c.logonRequested);
         EXPECT_EQ(sheet.PageCount(), c.pages) << at;
@@ -417,7 +440,7 @@ TEST_F(ConfigSheetPages, OtherPagesClearTheAppearancePageAndApplyFollowsWhatCanB
 {
     gApp.m_MarketSession[1].m_bLoggedOn = 1;
     gApp.m_nSysConfigPage = 2;
-    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
     ASSERT_NE(m_pColor, nullptr);
     m_pColor->SetModified(true);
     EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
@@ -441,7 +464,7 @@ TEST_F(ConfigSheetPages, OtherPagesClearTheAppearancePageAndApplyFollowsWhatCanB
     EXPECT_FALSE(m_pColor->IsModified());
     EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
     EXPECT_TRUE(m_boxes.texts().empty()) << "nothing claims a save that did not happen";
-    EXPECT_EQ(m_nQuits, 0);
+    EXPECT_EQ(m_quits.count, 0);
 }
 
 // Logged on to either market alone, the user page saves nothing and says nothing, the same for
@@ -453,7 +476,7 @@ TEST_F(ConfigSheetPages, UserPageSavesOnlyLoggedOff)
     for (int logged : {0, 1}) {
         gApp.m_MarketSession[logged].m_bLoggedOn = 1;
         gApp.m_MarketSession[1].m_lUserId = 2001;
-        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1);
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1, ColorPage());
         CUserConfig* page = sheet.UserPage();
         Control<QComboBox>(page, "1027")->setEditText(QStringLiteral("2001"));
         Control<QCheckBox>(page, "1032")->setChecked(true);
@@ -465,7 +488,7 @@ TEST_F(ConfigSheetPages, UserPageSavesOnlyLoggedOff)
         EXPECT_TRUE(m_boxes.texts().empty());
         gApp.m_MarketSession[logged].m_bLoggedOn = 0;
     }
-    EXPECT_EQ(m_nQuits, 0);
+    EXPECT_EQ(m_quits.count, 0);
 }
 
 // The user id box and its typing check share one limit, set from the market the page opens on.
@@ -474,7 +497,7 @@ TEST_F(ConfigSheetPages, UserIdLimitFollowsTheMarketFromTheStart)
     CAppRegistry reg(gApp);
     ASSERT_TRUE(reg.WriteUserPreferences(USER_SETTINGS{1, 1, 0, 0}, QStringLiteral("0"), 1));
     gApp.m_nSysConfigPage = 1;
-    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1);
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 1, ColorPage());
     auto* user = Control<QComboBox>(sheet.UserPage(), "1027");
     ASSERT_EQ(Control<QComboBox>(sheet.UserPage(), "1085")->currentText(), QStringLiteral("ZORA"));
     user->lineEdit()->clear();
@@ -488,15 +511,14 @@ TEST_F(ConfigSheetPages, UserIdLimitFollowsTheMarketFromTheStart)
 TEST_F(ConfigSheetPages, OkStopsAfterThePageThatEndedTheApplication)
 {
     int runs = 0;
-    CKOVAPLUSApp::SetConfigurationRunner([&](QWidget*) { ++runs; return IDCANCEL; });
+    RecordedSheetRuns sheetRuns([&](QWidget*) { ++runs; return IDCANCEL; });
     gApp.m_bConfigInvalid = 1;
-    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
     sheet.Tabs()->setCurrentIndex(1);
     sheet.Tabs()->setCurrentIndex(0);
     Control<QComboBox>(sheet.GeneralPage(), "1025")->setEditText(QStringLiteral("Branch"));
     sheet.OnOK();
-    CKOVAPLUSApp::SetConfigurationRunner({});
-    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_EQ(m_quits.count, 1);
     EXPECT_EQ(runs, 0);
     ASSERT_EQ(m_boxes.texts().size(), 1u);
     EXPECT_EQ(m_boxes.texts().front(), kSaved);
@@ -512,7 +534,7 @@ TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
     gApp.m_bConfigFromLogon = 1;
     gApp.m_nSysConfigPage = 0;
     {
-        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
         gApp.m_bConfigFromLogon = 0;
         CGeneralConfig* page = sheet.GeneralPage();
         TypeName(page, QStringLiteral("Floor"));
@@ -529,7 +551,7 @@ TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
     EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("CMDefault")), QStringLiteral("Floor"));
     EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.PrimaryMarketAddressUDP), QStringLiteral("239.20.0.1"))
         << "the market saved keeps the records it was saved from";
-    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_EQ(m_quits.count, 1);
     ASSERT_FALSE(m_boxes.texts().empty());
     EXPECT_EQ(m_boxes.texts().back(), kSaved);
 
@@ -538,7 +560,7 @@ TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
     gApp.m_bConfigFromLogon = 1;
     const CONNECTION_SETTINGS zoraBefore = gApp.m_Config[1].m_ConnectionSettings;
     {
-        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
         ASSERT_TRUE(sheet.OkButton()->isEnabled());
         CGeneralConfig* page = sheet.GeneralPage();
         TypeName(page, QStringLiteral("Live"));
@@ -549,7 +571,7 @@ TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
     EXPECT_FALSE(kz::Settings::subKeys(CAppRegistry::AppSettingsKey()).contains(QStringLiteral("Live")));
     EXPECT_EQ(std::memcmp(&zoraBefore, &gApp.m_Config[1].m_ConnectionSettings, sizeof zoraBefore), 0);
     EXPECT_EQ(kz::Settings::readValue(CAppRegistry::AppSettingsKey(), QStringLiteral("ZORADefault")), QStringLiteral("Office"));
-    EXPECT_EQ(m_nQuits, 1);
+    EXPECT_EQ(m_quits.count, 1);
     EXPECT_TRUE(m_boxes.texts().empty());
 }
 
@@ -561,7 +583,7 @@ TEST_F(ConfigSheetPages, LookingAtAProfileChangesNothingTheMarketConnectsWith)
     ASSERT_EQ(zora.LoadConnectionSettings(QStringLiteral("Office")), 1);
     const CONNECTION_SETTINGS before = zora.Record();
     {
-        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
         auto* names = Control<QComboBox>(sheet.GeneralPage(), "1025");
         names->setCurrentIndex(names->findText(QStringLiteral("Home")));
         sheet.GeneralPage()->OnSelChangeConfigName();
@@ -590,7 +612,7 @@ TEST_F(ConfigSheetPages, EiconServersComeFromTheServerList)
     ASSERT_TRUE(CAppRegistry(gApp).WriteConnectionSettings(r, QStringLiteral("Remote")));
     gApp.m_strDefaultProfile = QStringLiteral("Remote");
 
-    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
     auto* box = Control<QComboBox>(sheet.GeneralPage(), "1128");
     EXPECT_FALSE(box->isEnabled());
     EXPECT_GE(box->findText(QStringLiteral("GATE-A")), 0);

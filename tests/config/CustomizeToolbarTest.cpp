@@ -52,7 +52,6 @@ protected:
     void TearDown() override
     {
         CAppCommands::SetCommandHandler(CommandId::ToolbarCustomize, {});
-        CKOVAPLUSApp::SetConfigurationRunner(nullptr);
         gApp.m_pMainFrame = nullptr;
         m_frame.reset();
         gApp.ResetForTest();

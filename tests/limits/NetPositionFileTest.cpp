@@ -117,12 +117,8 @@ TEST_F(NetPositionFile, SaveReportsEachOutcomeAndRemembersTheFolder)
     SeedClient();
     const QString other = dir.filePath("other");
     ASSERT_TRUE(QDir().mkpath(other));
-    QString offered;
-    QString answer;
-    CNetPositionCM::SetFileChooser([&](const QString& folder) {
-        offered = folder;
-        return answer;
-    });
+    kztest::AnsweredFileDialogs files;
+    QString& answer = files.answer;
     {
         CNetPosSheet sheet;
         CNetPosPageCM& page = *sheet.Page();
@@ -143,7 +139,9 @@ TEST_F(NetPositionFile, SaveReportsEachOutcomeAndRemembersTheFolder)
     EXPECT_EQ(stored, other);
     CNetPosSheet again;
     again.OnSave();
-    EXPECT_EQ(offered, other + "/");
+    ASSERT_FALSE(files.asked.empty());
+    EXPECT_TRUE(files.asked.back().save);
+    EXPECT_EQ(files.asked.back().suggested, other + "/");
 }
 
 TEST_F(NetPositionFile, PrintedReportHoldsTheListAndTheTotals)

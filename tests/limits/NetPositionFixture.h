@@ -96,7 +96,6 @@ protected:
     }
     void TearDown() override
     {
-        CNetPositionCM::SetFileChooser(nullptr);
         gApp.m_pDB = nullptr;
         dbs.Close();
         LimitsFixture::TearDown();

@@ -11,7 +11,6 @@
 #include "shell/CMDIChild.h"
 #include "session/CUtilBlocks.h"
 #include "platform/KzMessageBox.h"
-#include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
@@ -870,11 +869,11 @@ TEST_F(LogonWindowTest, SecondLogonIsForTheOtherMarketWithTheSameMemberId)
     m_view->OnUpload();
 }
 
-TEST_F(LogonWindowTest, MarketFieldListIsClearedThroughTheFrameHookAndRefilled)
+TEST_F(LogonWindowTest, MarketFieldListIsClearedAndRefilled)
 {
     Open();
     ASSERT_EQ(m_view->Edit(CLogon::kMarket)->CompletionList().size(), 2);
-    LogonHooks::ClearLogonFirstField();
+    m_view->ClearFirstField();
     EXPECT_TRUE(m_view->Edit(CLogon::kMarket)->CompletionList().isEmpty());
     m_view->RefreshForm(false);
     EXPECT_EQ(m_view->Edit(CLogon::kMarket)->CompletionList().size(), 2);

@@ -5,7 +5,6 @@
 
 #include "core/WindowTypes.h"
 #include "logon/CSignOff.h"
-#include "shell/LogonHooks.h"
 #include "shell/MdiHost.h"
 
 #include <QLabel>
@@ -425,25 +424,18 @@ TEST_F(SignOffTest, PermanentSignOffWithTwoMarketsRunsTheLogOffDialog)
     EXPECT_EQ(gApp.m_bTerminalLocked, 0);
 }
 
-TEST_F(SignOffTest, TheFrameRunsTheBarAndALogOffClosesIt)
+// A log-off that brings the logon window back ends the open bar (the frame's peers call this).
+TEST_F(SignOffTest, ALogOffEndsTheOpenBar)
 {
-    InstallSignOff();
     LogOn(0);
-    EXPECT_EQ(LogonHooks::RunSignOff(&m_owner, true), LogonHooks::kSignOffStay);
-    ASSERT_EQ(m_boxes.boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.boxes()[0].text, QStringLiteral("SIGN OFF"));
-    EXPECT_TRUE(m_boxes.boxes()[0].dialog);
-
-    LogonHooks::CloseSignOff();   // nothing open: nothing happens
+    EXPECT_EQ(CSignOff::Current(), nullptr);
     CSignOff& bar = Open(true);
     EXPECT_EQ(CSignOff::Current(), &bar);
-    LogonHooks::CloseSignOff();
+    bar.EndWithLogOff();
     EXPECT_TRUE(Ended());
     EXPECT_EQ(bar.result(), CSignOff::kEndedByLogOff);
     EXPECT_EQ(CSignOff::Current(), nullptr);
     EXPECT_EQ(gApp.m_bTerminalLocked, 0);
-    LogonHooks::SetSignOffRunner(nullptr);
-    LogonHooks::SetSignOffCloser(nullptr);
 }
 
 } // namespace

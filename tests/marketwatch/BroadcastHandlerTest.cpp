@@ -28,12 +28,11 @@ protected:
         m_handler.SetWatchLister([this] {
             return std::vector<HWND>{m_pane1.GetSafeHwnd(), m_pane2.GetSafeHwnd()};
         });
-        CMktWatchThrdHndlr::SetDropLogger([this](const QString& line) { m_log << line; });
+        m_handler.SetDropLogger([this](const QString& line) { m_log << line; });
     }
     void TearDown() override
     {
         PumpAll();
-        CMktWatchThrdHndlr::SetDropLogger({});
         SetKovaPlusDB(m_old);
     }
     int Handle(int market, const testhost::Bytes& m, size_t received = 0)

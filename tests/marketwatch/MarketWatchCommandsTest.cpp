@@ -3,7 +3,9 @@
 // rows and layout a log-off save hands on.
 #include "core/ORDER_INIT_DATA.h"
 #include "marketwatch/CMarketWatch.h"
-#include "marketwatch/MarketWatchHooks.h"
+#include "marketwatch/MarketWatchPeers.h"
+#include "marketwatch/CMwPriceRules.h"
+#include "support/FakeServices.h"
 #include "controls/CGridCtrl.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
@@ -23,6 +25,9 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +37,24 @@ using namespace kztest;
 using namespace mw;
 
 namespace {
+
+// The descriptor band: records what it was asked to show and how often to hide.
+class RecordedDescriptors final : public kz::SecurityDescriptors {
+public:
+    bool Show(QWidget*, const QRect& band, u32 token, int market) override
+    {
+        shown.push_back({token, market});
+        bands.push_back(band);
+        return true;
+    }
+    void Hide() override { ++hidden; }
+    std::vector<std::pair<u32, int>> shown;
+    std::vector<QRect> bands;
+    int hidden = 0;
+
+private:
+    kz::Installed<kz::SecurityDescriptors> m_Installed{this};
+};
 
 // The security list as "Create Portfolio" reaches it: the entries are read during the send (the
 // block stays the sender's).
@@ -81,14 +104,12 @@ protected:
         m_db.Add(12, "EQUITY", "BETA", "EQ");
         m_db.Add(13, "EQUITY", "GAMMA", "BE");
         gApp.RegisterWindow(WindowType::MktWatchThrdHndlr, &m_handler);
-        MarketWatchHooks::Get() = MarketWatchHooks{};
         m_blocks = kz::LiveBlockCount();
     }
     void TearDown() override
     {
         m_watch.reset();
         PumpAll();
-        MarketWatchHooks::Get() = MarketWatchHooks{};
         gApp.RemoveRegisteredWindow(WindowType::MktWatchThrdHndlr, &m_handler);
         SetKovaPlusDB(m_old);
         CMarketWatch::SetRowsLoaded(false);
@@ -140,7 +161,7 @@ TEST_F(MarketWatchCommandsTest, ExportWritesTheExportHeadingsAndQuotesAsTheGridD
     w.GetGrid()->SetCellText(0, col::UpdateIndicator, QStringLiteral("say \"hi\", then"), 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("watch.csv"));
-    MarketWatchHooks::Get().chooseExportFile = [&](QWidget*) { return path; };
+    AnsweredFileDialogs files(path);
     w.GetGrid()->SelectRange(0, 0, 0, kColumns - 1);
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdExportFull + 1), 1);
     QFile f(path);
@@ -246,27 +267,47 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
     EXPECT_TRUE(buy.security);
     EXPECT_EQ(buy.symbol, QStringLiteral("ALPHA"));
     EXPECT_EQ(buy.marketTypeLetter, QStringLiteral("N"));
-    // Without the order initiator wired there is no record to fill.
-    ORDER_INIT_DATA record{};
-    EXPECT_FALSE(w.GetOrderRecord(&record));
+    // The record the order commands get: the side's quantity and price and the row's security;
+    // side, mode and source stay as the command set them.
+    for (const i16 side : {i16(1), i16(2)}) {
+        ORDER_INIT_DATA record{};
+        record.nSide = side;
+        record.nMode = 5;
+        ASSERT_TRUE(w.GetOrderRecord(&record));
+        EXPECT_STREQ(record.szQuantity, side == 1 ? "75" : "150");
+        EXPECT_STREQ(record.szPrice, side == 1 ? "2.03" : "2.01");
+        EXPECT_STREQ(record.szBook, "N");
+        EXPECT_STREQ(record.szInstrument, "EQUITY");
+        EXPECT_STREQ(record.szSymbol, "ALPHA");
+        EXPECT_STREQ(record.szSeries, "EQ");
+        EXPECT_EQ(record.nSide, side);
+        EXPECT_EQ(record.nMode, 5);
+        EXPECT_EQ(record.nSource, 0);
+    }
+    // A spread row names no security.
+    g.SetCellText(0, col::Mkt, QString(CMwPriceRules::MarketTypeLetter(5)), 0);
+    ORDER_INIT_DATA spread{};
+    std::strcpy(spread.szSymbol, "OLD");
+    ASSERT_TRUE(w.GetOrderRecord(&spread));
+    EXPECT_STREQ(spread.szSymbol, "");
+    EXPECT_STREQ(spread.szBook, "");
+    EXPECT_STREQ(spread.szPrice, "2.03");
 }
 
 TEST_F(MarketWatchCommandsTest, ViewDetailsAsksTheDescriptorForTheRowsTokenOnly)
 {
     CMarketWatch& w = Open();
     Add(2, "BETA", "EQ");
-    std::vector<std::pair<u32, int>> asked;
-    MarketWatchHooks::Get().openSecurityDescriptor = [&](QWidget*, const QRect& band, u32 token, int market) {
-        EXPECT_EQ(band.height(), 65);
-        asked.push_back({token, market});
-        return true;
-    };
-    EXPECT_EQ(w.ShowDescriptor(0), 0); // an empty row
-    EXPECT_EQ(w.ShowDescriptor(2), 1);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], (std::pair<u32, int>{12u, 0}));
-    EXPECT_EQ(w.GetGrid()->GetCurrentRow(), 2);
-    MarketWatchHooks::Get().openSecurityDescriptor = nullptr;
+    {
+        RecordedDescriptors descriptors;
+        EXPECT_EQ(w.ShowDescriptor(0), 0); // an empty row
+        EXPECT_EQ(w.ShowDescriptor(2), 1);
+        ASSERT_EQ(descriptors.shown.size(), 1u);
+        EXPECT_EQ(descriptors.shown[0], (std::pair<u32, int>{12u, 0}));
+        EXPECT_EQ(descriptors.bands[0].height(), 65);
+        EXPECT_EQ(w.GetGrid()->GetCurrentRow(), 2);
+    }
+    // Without the descriptor band there is nothing to show.
     EXPECT_EQ(w.ShowDescriptor(2), 0);
 }
 
@@ -316,7 +357,7 @@ TEST_F(MarketWatchImportTest, RecordsFillRowsAndUnknownSecuritiesGoToTheLog)
                               ",,,,,\n"
                               "N,EQUITY,GAMMA,BE,,?\n"
                               "N,EQUITY,FARTOOLONGSYMBOL,EQ,,?\n");
-    MarketWatchHooks::Get().chooseImportFile = [&](QWidget*) { return path; };
+    AnsweredFileDialogs files(path);
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdImport), 1);
     EXPECT_EQ(w.GetRowToken(2), 11u);
     EXPECT_EQ(w.GetRowToken(3), 0u); // not known: an empty row
@@ -388,9 +429,8 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
     m_db.securities[11].asset_token = 26009;
     CMarketWatch& w = Open();
     Add(0, "ALPHA", "EQ");
-    int hidden = 0;
-    MarketWatchHooks::Get().openSecurityDescriptor = [](QWidget*, const QRect&, u32, int) { return true; };
-    MarketWatchHooks::Get().hideSecurityDescriptor = [&] { ++hidden; };
+    RecordedDescriptors descriptors;
+    const int& hidden = descriptors.hidden;
     ASSERT_EQ(w.ShowDescriptor(0), 1);
 
     std::vector<std::pair<std::string, int32_t>> records;
@@ -413,3 +453,175 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
 }
 
 } // namespace
+
+namespace {
+
+// A primary inquiry window as the market watch sees one: a window of kind 9 that may be shown.
+class InquiryStandIn final : public QWidget, public KzWindow {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_INQUIRY_READY)
+            ++ready;
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+    int ready = 0;
+};
+
+struct DoubleClickCase {
+    const char* what;
+    bool inquiryShown;
+    bool sheetOpen;
+    int inquiryReady;   // WM_INQUIRY_READY the inquiry window got
+    bool orderStarted;  // a record went to the order initiator (for the sheet)
+    bool detailsShown;  // "View Details" opened the band
+};
+
+} // namespace
+
+// A left double click on a row hands the row to a shown primary inquiry window, else to the open
+// offline order sheet (source 2, mode 10, the row's security); with neither, its details show.
+TEST_F(MarketWatchCommandsTest, ADoubleClickPassesTheRowOnElseShowsItsDetails)
+{
+    const DoubleClickCase cases[] = {
+        {"neither", false, false, 0, false, true},
+        {"offline sheet open", false, true, 0, true, false},
+        {"inquiry shown", true, true, 1, false, false},
+        {"inquiry registered but hidden", false, false, 0, false, true},
+    };
+    for (const DoubleClickCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMarketWatch& w = Open();
+        w.show();
+        Add(0, "ALPHA", "EQ");
+        Add(3, "BETA", "EQ");
+        w.GetGrid()->SetCellText(3, col::SellPrice, QStringLiteral("4.10"), 0);
+        InquiryStandIn inquiry;
+        inquiry.CreateEndpoint();
+        gApp.RegisterWindow(WindowType::ComInquiryWnd, &inquiry);
+        if (c.inquiryShown)
+            inquiry.show();
+        RecordingWindow sheet("sheet");
+        if (c.sheetOpen)
+            ASSERT_TRUE(gApp.ClaimSingleInstance(SingleInstanceSlot::OfflineOrderEntry, &sheet));
+        RecordedOrders orders;
+        RecordedDescriptors descriptors;
+
+        const QRect cell = w.GetGrid()->GetVisibleCellRect(3, col::Symbol, 0);
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseDClick(w.GetGrid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        PumpAll();
+
+        EXPECT_EQ(w.GetGrid()->GetCurrentRow(), 3);
+        EXPECT_EQ(inquiry.ready, c.inquiryReady);
+        ASSERT_EQ(orders.started.size(), c.orderStarted ? 1u : 0u);
+        if (c.orderStarted) {
+            EXPECT_EQ(orders.started[0].nSource, 2);
+            EXPECT_EQ(orders.started[0].nMode, 10);
+            EXPECT_EQ(orders.started[0].nSide, 1);
+            EXPECT_STREQ(orders.started[0].szSymbol, "BETA");
+            EXPECT_STREQ(orders.started[0].szPrice, "4.10");
+        }
+        EXPECT_EQ(descriptors.shown.size(), c.detailsShown ? 1u : 0u);
+        // WM_MW_OFFLINE_ORDER takes the same way and says whether a window took the row.
+        EXPECT_EQ(w.SendMessage(WM_MW_OFFLINE_ORDER, 0, 0), c.inquiryShown || c.sheetOpen ? 1 : 0);
+
+        gApp.ReleaseSingleInstance(SingleInstanceSlot::OfflineOrderEntry, &sheet);
+        gApp.RemoveRegisteredWindow(WindowType::ComInquiryWnd, &inquiry);
+        m_watch.reset();
+        PumpAll();
+    }
+}
+
+namespace {
+
+QByteArray Entries(std::initializer_list<std::pair<i32, i16>> rows)
+{
+    QByteArray bytes(qsizetype(6 * rows.size()), '\0');
+    std::size_t at = 0;
+    for (const auto& [token, type] : rows) {
+        hostmsg::ByteWriter(reinterpret_cast<uint8_t*>(bytes.data()), std::size_t(bytes.size())).I32(at, token).I16(at + 4, type);
+        at += 6;
+    }
+    return bytes;
+}
+
+} // namespace
+
+// What a drop carries is the dragging window's word: only whole entries of a known market type
+// count, and never more than a watch has rows.
+TEST_F(MarketWatchCommandsTest, DroppedRowsAreReadOnlyAsFarAsTheyGo)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::size_t expected;
+    };
+    QByteArray many;
+    for (int i = 0; i < 600; ++i)
+        many += Entries({{11, 0}});
+    const Case cases[] = {
+        {"two rows", Entries({{11, 0}, {12, 2}}), 2},
+        {"a partial entry after a whole one", Entries({{11, 0}}) + QByteArray("\x0c\x00\x00", 3), 1},
+        {"an unknown market type", Entries({{11, 7}, {12, -1}, {13, 1}}), 1},
+        {"empty", QByteArray(), 0},
+        {"more rows than a watch holds", many, std::size_t(kMaxRowPosition)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMimeData data;
+        data.setData(QLatin1String(CMarketWatch::kSecurityRowsMimeType), c.bytes);
+        EXPECT_EQ(CMarketWatch::DroppedSecurityItems(&data).size(), c.expected);
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("39"));
+    EXPECT_TRUE(CMarketWatch::DroppedSecurityItems(&text).empty()) << "the kind alone carries no rows";
+}
+
+// A drop of security rows on the grid's viewport, as Qt delivers it: the rows land from the row
+// under the cursor on, after the drop; data of another kind is refused.
+TEST_F(MarketWatchCommandsTest, SecurityRowsDroppedOnTheGridLandFromTheRowUnderTheCursor)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    QWidget* viewport = w.GetGrid()->viewport();
+    const QPoint at = w.GetGrid()->GetVisibleCellRect(4, col::Symbol, 0).center();
+    const auto drop = [&](QMimeData& data) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &dropped);
+        QCoreApplication::processEvents();
+        PumpAll();
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    QMimeData rows;
+    rows.setText(QStringLiteral("39"));
+    rows.setData(QLatin1String(CMarketWatch::kSecurityRowsMimeType), Entries({{12, 0}, {13, 0}}));
+    EXPECT_TRUE(drop(rows));
+    EXPECT_EQ(w.GetRowToken(4), 12u);
+    EXPECT_EQ(w.GetRowToken(5), 13u);
+    EXPECT_EQ(w.GetRowToken(0), 0u);
+
+    QMimeData watchRows; // a kind without the market watch's mask bits (7) is not for it
+    watchRows.setText(QStringLiteral("32"));
+    watchRows.setData(QLatin1String(CMarketWatch::kSecurityRowsMimeType), Entries({{11, 0}}));
+    EXPECT_FALSE(drop(watchRows));
+    EXPECT_EQ(w.GetRowToken(4), 12u);
+}
+
+TEST_F(MarketWatchCommandsTest, PrintGivesThePrintViewTitleEndLineAndNoHeading)
+{
+    CMarketWatch& w = Open();
+    Add(0, "ALPHA", "EQ");
+    RecordedPrinting printing;
+    w.GetGrid()->SelectRange(0, 0, 0, kColumns - 1);
+    EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdPrintFull), 1);
+    ASSERT_EQ(printing.printed.size(), 1u);
+    const QStringList& lines = printing.printed[0];
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Market Watch"));
+    EXPECT_EQ(lines[1], QStringLiteral("End of Market Watch"));
+    EXPECT_EQ(lines[2], QString());
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("ALPHA")));
+}

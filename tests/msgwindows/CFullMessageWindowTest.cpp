@@ -3,6 +3,7 @@
 #include "controls/CKPTabCtrl.h"
 #include "msgwindows/CFullMessageWindow.h"
 #include "msgwindows/CMessageOutput.h"
+#include "support/FakeServices.h"
 #include "shell/CUtilSession.h"
 
 #include <QFile>
@@ -94,10 +95,7 @@ TEST_F(FullMessageWindowTest, TheFilterDecidesWhatIsPaged)
 TEST_F(FullMessageWindowTest, ExportTakesThePageOrTheWholeJournal)
 {
     const QString chosen = QDir(store.path()).filePath(QStringLiteral("full.txt"));
-    CMessageOutput::SetSaveFileChooser([chosen](QWidget*, const QString& offered) {
-        EXPECT_TRUE(offered.endsWith(QStringLiteral("FullMessageWindow DataExport.txt")));
-        return chosen;
-    });
+    AnsweredFileDialogs files(chosen);
     wnd->InitTask(0, 0);
     wnd->OnMenuCommand(CFullMessageWindow::ExportPage);
     QFile page(chosen);
@@ -107,7 +105,11 @@ TEST_F(FullMessageWindowTest, ExportTakesThePageOrTheWholeJournal)
     wnd->OnMenuCommand(CFullMessageWindow::ExportFull);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_EQ(page.readAll().count('\n'), 20);
-    CMessageOutput::SetSaveFileChooser({});
+    ASSERT_EQ(files.asked.size(), 2u);
+    for (const auto& question : files.asked) {
+        EXPECT_TRUE(question.save);
+        EXPECT_TRUE(question.suggested.endsWith(QStringLiteral("FullMessageWindow DataExport.txt"))) << question.suggested.toStdString();
+    }
 }
 
 TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)

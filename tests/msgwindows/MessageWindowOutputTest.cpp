@@ -3,11 +3,13 @@
 #include "core/WindowTypes.h"
 #include "msgwindows/CMessageOutput.h"
 #include "msgwindows/CMessageWindow.h"
+#include "support/FakeServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 
+#include <memory>
 #include <string>
 
 namespace kztest {
@@ -15,9 +17,8 @@ namespace {
 
 class MessageWindowOutputTest : public MsgWindowsFixture {
 protected:
-    QStringList printed;
-    int printFont = 0;
-    bool printing = false;
+    std::unique_ptr<RecordedPrinting> printer = std::make_unique<RecordedPrinting>();
+    AnsweredFileDialogs files;
     QString chosen;
     CMessageWindow wnd;
 
@@ -29,17 +30,10 @@ protected:
         ASSERT_GE(gApp.RegisterWindow(WindowType::MessageWindow, &wnd), 0);
         wnd.resize(400, CMessageWindow::kRaisedHeight);
         chosen = QDir(store.path()).filePath(QStringLiteral("out.txt"));
-        CMessageOutput::SetSaveFileChooser([this](QWidget*, const QString&) { return chosen; });
-        CMessageOutput::SetPrintHook({[this] { return printing; },
-                                      [this](const QStringList& lines, int font) {
-                                          printed = lines;
-                                          printFont = font;
-                                      }});
+        files.answer = chosen;
     }
     void TearDown() override
     {
-        CMessageOutput::SetSaveFileChooser({});
-        CMessageOutput::SetPrintHook({});
         gApp.RemoveRegisteredWindow(WindowType::MessageWindow, &wnd);
         wnd.DestroyWindow();
         MsgWindowsFixture::TearDown();
@@ -79,9 +73,9 @@ TEST_F(MessageWindowOutputTest, ExportAndPrintTakeTheShownLinesOldestFirst)
     wnd.OnMenuCommand(CMessageWindow::ExportFull);
     EXPECT_EQ(Exported(), QByteArray("line 0\nline 1\nline 2\nline 3\nline 4\n"));
     wnd.OnMenuCommand(CMessageWindow::PrintFull);
-    EXPECT_EQ(printed, (QStringList{"Message Header", "End Of Message", "", "line 0", "line 1", "line 2", "line 3",
-                                    "line 4"}));
-    EXPECT_EQ(printFont, 7);
+    ASSERT_EQ(printer->printed.size(), 1u);
+    EXPECT_EQ(printer->printed[0], (QStringList{"Message Header", "End Of Message", "", "line 0", "line 1", "line 2", "line 3",
+                                                "line 4"}));
 }
 
 TEST_F(MessageWindowOutputTest, ASelectionOverEmptyRowsTakesOnlyItsLines)
@@ -101,11 +95,12 @@ TEST_F(MessageWindowOutputTest, AnExportFileThatDoesNotOpenIsReported)
 {
     Send(1);
     chosen = QDir(store.path()).filePath(QStringLiteral("missing/out.txt"));
+    files.answer = chosen;
     wnd.OnMenuCommand(CMessageWindow::ExportFull);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], QStringLiteral("ERROR ! File Could not be opened for Saving Messages "));
     // A cancelled dialog does nothing.
-    chosen.clear();
+    files.answer.clear();
     wnd.OnMenuCommand(CMessageWindow::ExportFull);
     EXPECT_EQ(boxes.texts().size(), 1u);
 }
@@ -121,18 +116,19 @@ TEST_F(MessageWindowOutputTest, TheMenuGreysWhatCannotRun)
     ASSERT_NE(Find(menu.get(), "System &Configuration"), nullptr);
 
     wnd.SelectRows(11, 11);
-    printing = true;
+    printer->available = false;
     menu.reset(wnd.BuildContextMenu());
     EXPECT_TRUE(Find(menu.get(), "&Copy/&Selection")->isEnabled());
     EXPECT_FALSE(Find(menu.get(), "&Print")->isEnabled()) << "the print view is busy";
 
     // Without the frame's print view printing is not available.
-    CMessageOutput::SetPrintHook({});
+    printer.reset();
     menu.reset(wnd.BuildContextMenu());
     EXPECT_FALSE(Find(menu.get(), "&Print")->isEnabled());
-    printed.clear();
+    RecordedPrinting busy;
+    busy.available = false;
     wnd.OnMenuCommand(CMessageWindow::PrintFull);
-    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_TRUE(busy.printed.empty()) << "nothing goes to a busy print view";
 }
 
 } // namespace

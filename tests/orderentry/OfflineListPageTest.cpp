@@ -3,6 +3,7 @@
 #include "OfflineOrderFixture.h"
 
 #include "orderentry/COfflnOrdList.h"
+#include "support/FakeServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,6 @@
 
 class OfflineListPageTest : public OfflineOrderFixture {
 protected:
-    void TearDown() override
-    {
-        COfflnOrdList::SetFileChooser(nullptr);
-        OfflineOrderFixture::TearDown();
-    }
     static QString Text(QWidget& page, int id) { return page.findChild<QLabel*>(QString::number(id))->text(); }
     static QTableWidget* List(QWidget& page) { return page.findChild<QTableWidget*>(QStringLiteral("1104")); }
 };
@@ -27,7 +23,7 @@ TEST_F(OfflineListPageTest, LoadShowsRowsAndCodesAndDeleteRenumbers)
     i32 count = 0;
     ASSERT_EQ(helper->ConvertOrderFile(Path("day.txt"), &count), 0);
     COfflnOrdList page(nullptr, std::move(helper));
-    COfflnOrdList::SetFileChooser([&](bool, const QString&) { return QString::fromStdString(Path("day_conv.txt")); });
+    kztest::AnsweredFileDialogs files(QString::fromStdString(Path("day_conv.txt")));
     page.OnLoad();
     QTableWidget* list = List(page);
     ASSERT_EQ(list->rowCount(), 3);
@@ -61,7 +57,7 @@ TEST_F(OfflineListPageTest, GenerateConvertsAndOnlyTextFilesLoad)
     EXPECT_EQ(List(page)->rowCount(), 0);
     EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("1105"))->isEnabled());
 
-    COfflnOrdList::SetFileChooser([&](bool, const QString&) { return QString::fromStdString(Path("day.csv")); });
+    kztest::AnsweredFileDialogs files(QString::fromStdString(Path("day.csv")));
     page.OnLoad();
     EXPECT_EQ(Text(page, 1035), QStringLiteral("Only .txt are allowed to upload."));
     page.findChild<QLineEdit*>(QStringLiteral("1189"))->setText(QString::fromStdString(Path("none.csv")));

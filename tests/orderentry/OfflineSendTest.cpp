@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 
 #include <deque>
+#include "support/FakeServices.h"
+#include <optional>
 
 namespace th = testhost::orders;
 using R = OFF_LINE_ORDER_CM;
@@ -57,7 +59,7 @@ protected:
         SET_TEXT(s.m_szBrokerId, "BRK01");
         s.m_wSystemParams[0] = 3;
         s.m_wSystemParams[1] = 7;
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             orders.emplace_back(m, m + n);
             return 1;
         });
@@ -66,7 +68,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        COTHostHelperZORA::SetRequestPoster(nullptr);
+        requestPoster.reset();
         CMarketSession& s = gApp.m_MarketSession[1];
         s.m_nUserType = savedUserType;
         s.m_nBranchId = savedBranch;
@@ -155,6 +157,7 @@ protected:
     char savedParams[sizeof(CMarketSession::m_wSystemParams)]{};
     std::unique_ptr<COfflnOrdSendRun> run;
     std::vector<std::vector<u8>> orders;
+    std::optional<kztest::HostRequestsThrough> requestPoster;
     std::vector<std::vector<u8>> replies, pending, endNotices;
     bool unanswered = false;
     bool strayFirst = false;

@@ -3,20 +3,22 @@
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include <vector>
+#include "support/FakeServices.h"
+#include <optional>
 
 class StoredOrderTest : public OrderValidationFixture {
 protected:
     void SetUp() override
     {
         OrderValidationFixture::SetUp();
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             posted.emplace_back(m, m + n);
             return 1;
         });
     }
     void TearDown() override
     {
-        COTHostHelperZORA::SetRequestPoster(nullptr);
+        requestPoster.reset();
         g_bQuickCancelPending = 0;
         OrderValidationFixture::TearDown();
     }
@@ -49,6 +51,7 @@ protected:
     }
     COTHostHelperZORA helper;
     std::vector<std::vector<u8>> posted;
+    std::optional<kztest::HostRequestsThrough> requestPoster;
 };
 
 TEST_F(StoredOrderTest, ModificationLoadsTheStoredOrder)

@@ -141,7 +141,6 @@ protected:
 
     void TearDown() override
     {
-        COTHostHelperZORA::SetRequestPoster({});
         dbs.Close();
         gApp.m_pDB = nullptr;
         SetKovaPlusDB(nullptr);

@@ -10,6 +10,9 @@
 #include "printing/COTOnlinePrint.h"
 #include "printing/CPrintThrdHndlr.h"
 #include "printing/PrintSwitches.h"
+#include "support/FakeServices.h"
+
+#include <optional>
 
 using kztest::SetText;
 using kztest::WithDate;
@@ -53,14 +56,15 @@ protected:
         g_bOnlinePrint = 1;
         CPrintThrdHndlr::TakeQueuedSlips();
         message = std::make_unique<CZORAMessage>(nullptr);
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        poster.emplace([this](int, const u8* m, std::size_t n) {
             sent.emplace_back(m, m + n);
-            return postResult;
+            return postResult != 0;
         });
     }
     void TearDown() override
     {
         message.reset();
+        poster.reset();
         CPrintThrdHndlr::TakeQueuedSlips();
         OrderReplyFixture::TearDown();
     }
@@ -104,6 +108,7 @@ protected:
     MESSAGE_RECORD record{};
     std::vector<std::vector<u8>> sent;
     int postResult = 1;
+    std::optional<kztest::HostRequestsThrough> poster;
 };
 
 TEST_F(OrderTradeFlowTest, ConfirmedPartlyTradedAndFullyTraded)

@@ -398,11 +398,19 @@ TEST_F(OrderNoticeLineTest, CancelledOrdersReachTheOutstandingOrdersWindowWhoseC
     ASSERT_GE(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     std::string symbolCriterion = "IN";
     bool showing = true;
-    COTHostHelperZORA::SetOutstandingOrdersCriteria([&](std::string& symbol, std::string& series) {
-        symbol = symbolCriterion;
-        series.clear();
-        return showing;
-    });
+    struct Criteria final : kz::OutstandingOrdersCriteria {
+        std::string* symbolCriterion;
+        bool* showing;
+        bool Shown(std::string& symbol, std::string& series) override
+        {
+            symbol = *symbolCriterion;
+            series.clear();
+            return *showing;
+        }
+    } criteria;
+    criteria.symbolCriterion = &symbolCriterion;
+    criteria.showing = &showing;
+    kz::Installed<kz::OutstandingOrdersCriteria> installed(&criteria);
     struct Case {
         const char* symbol;
         const char* criterion;
@@ -431,6 +439,5 @@ TEST_F(OrderNoticeLineTest, CancelledOrdersReachTheOutstandingOrdersWindowWhoseC
             EXPECT_EQ(number, order);
         }
     }
-    COTHostHelperZORA::SetOutstandingOrdersCriteria({});
     gApp.RemoveRegisteredWindow(WindowType::OutstandingOrdersInq, &window);
 }

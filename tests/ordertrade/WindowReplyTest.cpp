@@ -240,9 +240,9 @@ class HelperPostingFixture : public kztest::OrderRequestFixture {
 protected:
     HelperPostingFixture()
     {
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        poster.emplace([this](int, const u8* m, std::size_t n) {
             posted.emplace_back(m, m + n);
-            return postResult;
+            return postResult != 0;
         });
         CMarketSession& s = gApp.m_MarketSession[1];
         s.m_nBranchId = 12;
@@ -251,12 +251,13 @@ protected:
     }
     ~HelperPostingFixture() override
     {
-        COTHostHelperZORA::SetRequestPoster(nullptr);
+        poster.reset();
         gApp.m_MarketSession[1].Reset();
         g_bQuickCancelPending = 0;
     }
     std::vector<std::vector<u8>> posted;
     int postResult = 1;
+    std::optional<kztest::HostRequestsThrough> poster;
 };
 
 TEST_F(HelperPostingFixture, TheInstalledHelperPostsTheRequests)

@@ -42,7 +42,6 @@ protected:
         PumpAll();
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         SetKovaPlusDB(m_old);
-        CSecurityPrint::SetSink({});
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
 
@@ -158,14 +157,13 @@ TEST_F(ActiveSecuritiesTest, LyingCountsAreDroppedAndCapitalMarketAnswersChangeN
 TEST_F(ActiveSecuritiesTest, WithoutTheLendingMarketThereIsNoPageAndNothingIsSentOrPrinted)
 {
     gApp.m_MarketSession[1].m_bLoggedOn = 0;
-    int printed = 0;
-    CSecurityPrint::SetSink([&](const CSecurityPrint::Job&) { ++printed; });
+    kztest::RecordedPrinting printing;
     CActiveSec* sheet = Open();
     EXPECT_FALSE(sheet->HasLendingPage());
     sheet->Refresh();
     sheet->PrintList();
     EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 0u);
-    EXPECT_EQ(printed, 0);
+    EXPECT_TRUE(printing.printed.empty());
 }
 
 TEST_F(ActiveSecuritiesTest, PrintCarriesTitleHeadingsAndOneLinePerRow)
@@ -173,13 +171,13 @@ TEST_F(ActiveSecuritiesTest, PrintCarriesTitleHeadingsAndOneLinePerRow)
     m_host.SetActiveSecurities(Records(2));
     CActiveSec* sheet = Open();
     Exchange(sheet);
+    kztest::RecordedPrinting printing;
     std::vector<CSecurityPrint::Job> jobs;
-    CSecurityPrint::SetSink([&](const CSecurityPrint::Job& j) { jobs.push_back(j); });
     sheet->PrintList();
+    jobs = kztest::PrintedJobs(printing);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].title, QStringLiteral("ACTIVE SECURITY  REPORT"));
     EXPECT_EQ(jobs[0].closing, QStringLiteral("End of REPORT"));
-    EXPECT_TRUE(jobs[0].landscape);
     const QStringList& l = jobs[0].lines;
     ASSERT_EQ(l.size(), 10);
     EXPECT_EQ(l[0], QString());

@@ -53,7 +53,6 @@ protected:
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         SetKovaPlusDB(m_old);
-        CSecurityPrint::SetSink({});
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
 
@@ -295,9 +294,10 @@ TEST_F(MarketMovementTest, PrintedReport)
     m_dialog->SetContract(QStringLiteral("NORMAL"), QStringLiteral("EQUITY"), 1, QStringLiteral("ABC"), QStringLiteral("EQ"));
     m_dialog->OnSearch();
     Exchange(m_cm, 0);
+    kztest::RecordedPrinting printing;
     std::vector<CSecurityPrint::Job> jobs;
-    CSecurityPrint::SetSink([&](const CSecurityPrint::Job& j) { jobs.push_back(j); });
     m_dialog->OnPrint();
+    jobs = kztest::PrintedJobs(printing);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].title, QStringLiteral("MARKET  MOVEMENT  REPORT"));
     EXPECT_EQ(jobs[0].closing, QStringLiteral("End of MARKET  MOVEMENT  REPORT"));

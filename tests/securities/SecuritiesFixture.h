@@ -2,6 +2,8 @@
 // What the security window tests share: a database that knows a few securities by token.
 #include "localdb/CRDMDB.h"
 #include "localdb/ldb_records.h"
+#include "securities/CSecurityPrint.h"
+#include "support/FakeServices.h"
 
 #include <cstring>
 #include <map>
@@ -227,5 +229,22 @@ public:
         return -2;
     }
 };
+
+// What the security windows printed, one job each: the print view's title and closing line,
+// then the body after its empty heading line. A job whose heading line is not empty shows as a
+// job without body, so such a fault fails the body's checks.
+inline std::vector<CSecurityPrint::Job> PrintedJobs(const RecordedPrinting& printing)
+{
+    std::vector<CSecurityPrint::Job> jobs;
+    for (const QStringList& lines : printing.printed) {
+        CSecurityPrint::Job job;
+        job.title = lines.value(0);
+        job.closing = lines.value(1);
+        if (lines.size() > 2 && lines[2].isEmpty())
+            job.lines = lines.mid(3);
+        jobs.push_back(job);
+    }
+    return jobs;
+}
 
 } // namespace kztest

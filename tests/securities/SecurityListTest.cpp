@@ -64,8 +64,6 @@ protected:
         PumpAll();
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         SetKovaPlusDB(m_old);
-        CSecurityPrint::SetSink({});
-        CSecurityList::SetOrderStarter({});
         CSecurityList::ClearFreeFloat();
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
@@ -267,9 +265,10 @@ TEST_F(SecurityListTest, PrintLinesOfBothLists)
     EXPECT_EQ(m_list->StatusText(), QStringLiteral("No Data avilable for Printing"));
     std::strcpy(m_db.securities[11].company_name, "A VERY LONG COMPANY NAME");
     Search("EQUITY", "NORMAL");
+    kztest::RecordedPrinting printing;
     std::vector<CSecurityPrint::Job> jobs;
-    CSecurityPrint::SetSink([&](const CSecurityPrint::Job& j) { jobs.push_back(j); });
     m_list->PrintList(CSecurityList::IDC_SECURITIES);
+    jobs = kztest::PrintedJobs(printing);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].title, QStringLiteral(" Security List Print Info"));
     EXPECT_EQ(jobs[0].closing, QStringLiteral("End of Report"));
@@ -281,6 +280,7 @@ TEST_F(SecurityListTest, PrintLinesOfBothLists)
     SelectRows(CSecurityList::IDC_SECURITIES, {0});
     m_list->OnMove();
     m_list->PrintList(CSecurityList::IDC_PORTFOLIO);
+    jobs = kztest::PrintedJobs(printing);
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[1].title, QStringLiteral(" Portfolio List Print Info") + QString(16, QLatin1Char(' ')) + QStringLiteral("     PORTFOLIO : MINE"));
     EXPECT_EQ(jobs[1].lines[1], QStringLiteral("N         EQUITY          ALPHA               EQ                               "));
@@ -305,11 +305,17 @@ TEST_F(SecurityListTest, DraggedRowsCarryTheirKindAndTheDialogTakesThemIntoThePo
 
 TEST_F(SecurityListTest, KeysStartOrdersAndEscCloses)
 {
-    std::vector<int> sides;
-    CSecurityList::SetOrderStarter([&](int side) { sides.push_back(side); });
+    kztest::RecordedOrders orders;
     QTest::keyClick(m_list, Qt::Key_F1);
     QTest::keyClick(m_list, Qt::Key_F2);
-    EXPECT_EQ(sides, (std::vector<int>{1, 2}));
+    ASSERT_EQ(orders.started.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        // The record names no security: the initiator reads it from the list's first selected row.
+        EXPECT_EQ(orders.started[i].nSide, i + 1);
+        EXPECT_EQ(orders.started[i].nMode, 5) << "an order entry; the initiator drops mode 7";
+        EXPECT_EQ(orders.started[i].nSource, 7);
+        EXPECT_EQ(orders.started[i].szSymbol[0], '\0');
+    }
     QTest::keyClick(m_list, Qt::Key_Escape);
     PumpAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

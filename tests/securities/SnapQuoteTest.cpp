@@ -1,6 +1,8 @@
 // Snap quote: what Enter asks of the host, the strip the answer shows and for how long, the
 // suspended and error cases, stored pictures, short descriptors, Esc, and the CSV export.
 #include "securities/CSnapQuote.h"
+#include "shell/WindowServices.h"
+#include "core/WindowTypes.h"
 #include "controls/CGridCtrl.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindowMessages.h"
@@ -136,6 +138,20 @@ TEST_F(SnapQuoteTest, EnterAsksTheHostAndTheAnswerIsShownForTheDisplayTime)
     PumpAll();
     EXPECT_FALSE(m_snap->IsQuoteShown());
     EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+}
+
+TEST_F(SnapQuoteTest, OpeningResetsThePrimaryInquiryWindowWhenOneIsRegistered)
+{
+    // No primary inquiry window: opening again posts nothing anywhere (and does not fail).
+    m_snap->InitTask(10);
+    PumpAll();
+    RecordingWindow inquiry("inquiry");
+    inquiry.CreateEndpoint();
+    ASSERT_GE(gApp.RegisterWindow(WindowType::ComInquiryWnd, &inquiry), 0);
+    m_snap->InitTask(10);
+    PumpAll();
+    EXPECT_EQ(inquiry.Count(WM_RESET_TASK), 1u);
+    gApp.RemoveRegisteredWindow(WindowType::ComInquiryWnd, &inquiry);
 }
 
 TEST_F(SnapQuoteTest, SuspendedShowsOnlyTheContractAndSuspendedAndXxSeriesIsEmpty)
@@ -288,19 +304,31 @@ TEST_F(SnapQuoteTest, AppliedColoursReachTheWindowAndTheGrid)
     EXPECT_EQ(QColor(m_snap->grab().toImage().pixel(m_snap->width() - 2, m_snap->height() - 2)), AsQColor(c.clrBack));
 }
 
-COLOR_SNAPQUOTE g_snapDefaults{};
-const COLOR_SNAPQUOTE* SnapDefaults() { return &g_snapDefaults; }
+// The session's default records: the snap quote's kind only, of the size it asks for.
+class SnapSessionColours final : public kz::DefaultColours {
+public:
+    const void* DefaultRecord(int windowType, std::size_t size) override
+    {
+        asked.push_back(windowType);
+        return windowType == WindowType::SnapQuote && size == sizeof record ? &record : nullptr;
+    }
+    COLOR_SNAPQUOTE record{};
+    std::vector<int> asked;
+
+private:
+    kz::Installed<kz::DefaultColours> m_Installed{this};
+};
 
 TEST_F(SnapQuoteTest, ANewWindowTakesTheSessionRecordElseTheBuiltInOne)
 {
     EXPECT_EQ(m_snap->Colours().clrBack, KzRgb(100, 150, 0));
     EXPECT_EQ(m_snap->Colours().clrText, KzRgb(0, 0, 0));
-    g_snapDefaults = DistinctColours<COLOR_SNAPQUOTE>();
-    CSnapQuote::SetDefaultColourSource(SnapDefaults);
+    SnapSessionColours session;
+    session.record = DistinctColours<COLOR_SNAPQUOTE>();
     CSnapQuote fresh;
-    CSnapQuote::SetDefaultColourSource(nullptr);
-    EXPECT_TRUE(SameColours(fresh.Colours(), g_snapDefaults));
-    EXPECT_EQ(fresh.Grid()->GetBkColor(), g_snapDefaults.clrBack);
+    EXPECT_EQ(session.asked, std::vector<int>{WindowType::SnapQuote});
+    EXPECT_TRUE(SameColours(fresh.Colours(), session.record));
+    EXPECT_EQ(fresh.Grid()->GetBkColor(), session.record.clrBack);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "shell/CUtilPanes.h"
 #include "platform/KzWindowMessages.h"
-#include "shell/StubViews.h"
 #include "core/WindowTypes.h"
 
 #include <QScrollBar>

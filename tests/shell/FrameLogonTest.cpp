@@ -11,6 +11,7 @@
 #include "shell/CUtilSession.h"
 #include "session/CUtility.h"
 #include "platform/KzMessageBox.h"
+#include "shell/FramePeers.h"
 #include "shell/LogonHooks.h"
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
@@ -159,6 +160,36 @@ protected:
     bool Records(UINT message) const override { return message == WM_LOGOFF; }
 };
 
+// The logon library's, the colour scheme's and the message server's side of the frame, recorded.
+// A sign-off without a scripted runner is the shell's own notice.
+class RecordedPeers final : public kz::FramePeers {
+public:
+    bool CreateLogonWindow() override
+    {
+        ++logonWindowRequests;
+        return logonWindowMade;
+    }
+    void ColourLogonWindow() override { ++schemeLoads; }
+    void ClearLogonFirstField() override { ++firstFieldClears; }
+    int RunSignOff(QWidget* parent, bool startLocked) override
+    {
+        return signOff ? signOff(parent, startLocked) : FramePeers::RunSignOff(parent, startLocked);
+    }
+    void CloseSignOff() override { ++signOffCloses; }
+    void SaveOnlineFilters(short market) override { filterSaves.push_back(market); }
+
+    bool logonWindowMade = true;
+    int logonWindowRequests = 0;
+    int schemeLoads = 0;
+    int firstFieldClears = 0;
+    int signOffCloses = 0;
+    std::function<int(QWidget* parent, bool startLocked)> signOff;
+    std::vector<short> filterSaves;
+
+private:
+    kz::Installed<kz::FramePeers> m_Installed{this};
+};
+
 class FrameLogon : public FrameTest {
 protected:
     void SetUp() override
@@ -173,8 +204,6 @@ protected:
         ASSERT_TRUE(frame->CreateEndpoint(QStringLiteral("KOVAZORA")));
         gApp.RegisterWindow(WindowType::KOVAMain, frame.get());
         gApp.m_pMainFrame = frame.get();
-        LogonHooks::SetLogonFirstFieldClearer([this] { ++firstFieldClears; });
-        LogonHooks::SetSignOffCloser([this] { ++signOffCloses; });
         logonFrame = MakeFrame(WindowType::Logon);
         ASSERT_NE(logonFrame, nullptr);
         logon = dynamic_cast<RecordingView*>(ViewAt(WindowType::Logon, 0));
@@ -184,8 +213,6 @@ protected:
     {
         if (frame)
             frame->CloseSingleInstanceWindows();
-        LogonHooks::SetLogonFirstFieldClearer(nullptr);
-        LogonHooks::SetSignOffCloser(nullptr);
         CAppCommands::SetCommandHandler(CommandId::OrderEntryDefault, {});
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
@@ -265,8 +292,7 @@ protected:
     ScopedViewClass logonClass{WindowType::Logon, "RecordingLogon", MakeRecordingView};
     CMDIChild* logonFrame = nullptr;
     RecordingView* logon = nullptr;
-    int firstFieldClears = 0;
-    int signOffCloses = 0;
+    RecordedPeers peers;
 };
 
 const std::map<QString, QString> kQuietUser = {{"STP Default Value", "1"}};
@@ -496,6 +522,18 @@ TEST_F(FrameLogon, LogonWindowsHearOfTheLogonBeforeTheSelfTradePreventionQuestio
     EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 2000));
 }
 
+// A save of the user's settings keeps the message windows' on-line filters for the market's user,
+// through the frame; a save of the trade settings alone does not.
+TEST_F(FrameLogon, AUserSettingsSaveKeepsTheOnlineFilters)
+{
+    for (int mode : {1, 2, 4, 6})
+        EXPECT_EQ(CUtilSession().SaveTradeSettings(1, mode), 1) << mode;
+    EXPECT_EQ(peers.filterSaves, (std::vector<short>{1, 1, 1, 1}));
+    for (int mode : {3, 5})
+        CUtilSession().SaveTradeSettings(0, mode);
+    EXPECT_EQ(peers.filterSaves, (std::vector<short>{1, 1, 1, 1}));
+}
+
 TEST_F(FrameLogon, LostLinkOfOneOfTwoMarketsIsHandledInTheGuiThreadAndKeepsTheOther)
 {
     PrepareUser(0, 71, kQuietUser);
@@ -514,11 +552,14 @@ TEST_F(FrameLogon, LostLinkOfOneOfTwoMarketsIsHandledInTheGuiThreadAndKeepsTheOt
         }
     } listGone;
     ASSERT_EQ(gApp.m_pShortDescList->count(), 2);
+    // The log-off's save asks for the frame's settings: in the GUI thread, whose widgets they are.
     std::atomic<QThread*> savedIn{nullptr};
-    CUtilSession::SetFrameSettingsProvider([&] {
+    SessionServices services;
+    services.frameSettings = [&] {
         savedIn = QThread::currentThread();
         return FrameSettingsState{};
-    });
+    };
+    CUtilSession::SetSessionServices(services);
     const int windows = TaskWindowCount();
 
     // The interactive window's worker hands the market over.
@@ -540,7 +581,7 @@ TEST_F(FrameLogon, LostLinkOfOneOfTwoMarketsIsHandledInTheGuiThreadAndKeepsTheOt
     EXPECT_EQ(TaskWindowCount(), windows);
     EXPECT_FALSE(logonFrame->isVisible());
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
-    CUtilSession::SetFrameSettingsProvider(nullptr);
+    CUtilSession::SetSessionServices({});
 }
 
 TEST_F(FrameLogon, LostLinkOfTheOnlyMarketLogsTheSessionOff)
@@ -605,9 +646,10 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
 
 TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
 {
-    // Whenever the window does not come back, the frame's status line says why.
+    // Whenever the window does not come back, the frame's status line says why; with both markets
+    // logged on the entry is disabled and does nothing.
     struct Row { int loggedOn; int download; bool shown; const char* why; };
-    const Row rows[] = {{2, 0, false, CAppSession::kBackToLogonBothMarkets},
+    const Row rows[] = {{2, 0, false, ""},
                         {1, 1, false, CAppSession::kBackToLogonDownload},
                         {1, 0, true, ""},
                         {0, 1, false, CAppSession::kBackToLogonDownload},
@@ -620,6 +662,7 @@ TEST_F(FrameLogon, ReturnToLogonWaitsForDownloadsAndForAFreeMarket)
         gApp.m_bMsgDownloadInProgress = row.download;
         gApp.m_bLogonWindowActive = 0;
         frame->SetAcceleratorTable(kAccelTableSession);
+        EXPECT_EQ(CAppCommands::IsCommandEnabled(CommandId::ReturnToLogon), row.loggedOn < 2) << row.loggedOn;
         frame->OnCommand(CommandId::ReturnToLogon); // the frame's own entry
         EXPECT_EQ(logonFrame->isVisible(), row.shown) << row.loggedOn << row.download;
         EXPECT_EQ(frame->GetAcceleratorTable(), row.shown ? kAccelTableLogon : kAccelTableSession);
@@ -695,8 +738,8 @@ TEST_F(FrameLogon, LogoffReleasesEveryMarketAndBringsTheLogonWindowBack)
     EXPECT_EQ(gApp.m_bReLogonFilter.load(), 0);
     EXPECT_EQ(gApp.m_bTrackActivation, 0);
     EXPECT_EQ(gApp.StandardFrames(), QList<QWidget*>{logonFrame});
-    EXPECT_EQ(firstFieldClears, 1);
-    EXPECT_EQ(signOffCloses, 1);
+    EXPECT_EQ(peers.firstFieldClears, 1);
+    EXPECT_EQ(peers.signOffCloses, 1);
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
     EXPECT_NE(frame->menuWidget(), frame->MainMenuBar());
     EXPECT_EQ(gApp.m_bMenuShown, 0);
@@ -815,11 +858,11 @@ TEST_F(FrameLogon, ClosingOrIdlingWithAMarketLoggedOnRunsTheSignOffBar)
 {
     std::vector<bool> runs; // startLocked of each run
     int answer = LogonHooks::kSignOffStay;
-    LogonHooks::SetSignOffRunner([&](QWidget* parent, bool locked) {
+    peers.signOff = [&](QWidget* parent, bool locked) {
         EXPECT_EQ(parent, frame.get());
         runs.push_back(locked);
         return answer;
-    });
+    };
     gApp.m_MarketSession[0].m_bLoggedOn = 1;
     gApp.m_MarketSession[0].m_nAutoLockPeriod = 5;
     logonFrame->hide();
@@ -835,16 +878,15 @@ TEST_F(FrameLogon, ClosingOrIdlingWithAMarketLoggedOnRunsTheSignOffBar)
     frame->AutoLockState().Check(Chrome::InputKind::Other, 1000);
     frame->AutoLockState().Check(Chrome::InputKind::Other, 6001);
     EXPECT_EQ(runs, (std::vector<bool>{false, false, true}));
-    LogonHooks::SetSignOffRunner(nullptr);
 }
 
 TEST_F(FrameLogon, ClosingWithTheLogonWindowInFrontOfASessionGoesBackToItAndTheNextCloseSignsOff)
 {
     std::vector<bool> runs;
-    LogonHooks::SetSignOffRunner([&](QWidget*, bool locked) {
+    peers.signOff = [&](QWidget*, bool locked) {
         runs.push_back(locked);
         return LogonHooks::kSignOffStay;
-    });
+    };
     PrepareUser(0, 81, kQuietUser);
     ASSERT_EQ(CompleteLogon(0), 0);
     MarkLoggedOn(0);
@@ -870,7 +912,6 @@ TEST_F(FrameLogon, ClosingWithTheLogonWindowInFrontOfASessionGoesBackToItAndTheN
     EXPECT_EQ(runs, std::vector<bool>{false});
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 1u);
     EXPECT_EQ(db.fileServiceStops, 0);
-    LogonHooks::SetSignOffRunner(nullptr);
 }
 
 TEST_F(FrameLogon, ClosingFromTheLogonWindowBacksUpTheCommonDatabaseAndStopsTheFileService)
@@ -889,11 +930,8 @@ TEST_F(FrameLogon, ClosingFromTheLogonWindowBacksUpTheCommonDatabaseAndStopsTheF
 
 TEST_F(FrameLogon, BroadcastUpPutsTheLogonWindowFirstAndGivesItTheKeyboard)
 {
-    // The fixture's logon window stands for the one the creator makes.
-    CKOVAMain::SetLogonWindowCreator([] { return true; });
-    // The new logon window is coloured from the scheme once, after it was made.
-    int schemeLoads = 0;
-    CKOVAMain::SetLogonSchemeLoader([&] { ++schemeLoads; });
+    // The fixture's logon window stands for the one the peers make; the new logon window is
+    // coloured from the scheme once, after it was made.
     CMDIChild* index = MakeFrame(WindowType::IndexWindow);
     ASSERT_NE(index, nullptr);
     gApp.AddStandardFrame(index);
@@ -912,21 +950,20 @@ TEST_F(FrameLogon, BroadcastUpPutsTheLogonWindowFirstAndGivesItTheKeyboard)
     EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 1, 0), 0);
     EXPECT_TRUE(gApp.StandardFrames().isEmpty());
     EXPECT_EQ(gApp.m_bBroadcastUp[1], 1);
-    EXPECT_EQ(schemeLoads, 1);
-    CKOVAMain::SetLogonWindowCreator(nullptr);
-    CKOVAMain::SetLogonSchemeLoader(nullptr);
+    EXPECT_EQ(peers.logonWindowRequests, 1);
+    EXPECT_EQ(peers.schemeLoads, 1);
 }
 
 TEST_F(FrameLogon, ALogonWindowThatCouldNotBeMadeIsNotColoured)
 {
-    CKOVAMain::SetLogonWindowCreator([] { return false; });
-    int schemeLoads = 0;
-    CKOVAMain::SetLogonSchemeLoader([&] { ++schemeLoads; });
+    peers.logonWindowMade = false;
     gApp.m_nBroadcastCircuits = 0;
     EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 0, 0), -1);
-    EXPECT_EQ(schemeLoads, 0);
-    CKOVAMain::SetLogonWindowCreator(nullptr);
-    CKOVAMain::SetLogonSchemeLoader(nullptr);
+    EXPECT_EQ(peers.logonWindowRequests, 1);
+    EXPECT_EQ(peers.schemeLoads, 0);
+    // Asked once only, even though it failed.
+    EXPECT_EQ(kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 0, 0), 0);
+    EXPECT_EQ(peers.logonWindowRequests, 1);
 }
 
 TEST_F(FrameLogon, ReleasingOneOfTwoMarketsKeepsItsOrderCounterAndDropsItsPassword)

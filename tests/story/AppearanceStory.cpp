@@ -49,12 +49,18 @@ TEST(AppearanceStory, MarketWatchBackgroundChosenOnTheAppearancePageIsPaintedAft
     ASSERT_NE(watch->GetGrid()->GetBkColor(), kChosen);
 
     // The colour dialog answers as the person would pick the colour in it.
-    int dialogs = 0;
-    CColorConfig::SetColourChooser([&](COLORREF, COLORREF& chosen) {
-        ++dialogs;
-        chosen = kChosen;
-        return true;
-    });
+    struct PickedColour final : kz::ConfigDialogs {
+        bool ChooseColour(COLORREF, COLORREF& chosen) override
+        {
+            ++dialogs;
+            chosen = kChosen;
+            return true;
+        }
+        bool AskThemeName(QString&) override { return false; }
+        int dialogs = 0;
+        kz::Installed<kz::ConfigDialogs> installed{this};
+    } colours;
+    const int& dialogs = colours.dialogs;
     bool sawPage = false;
     int chosenWindow = -1;
     QStringList windows;
@@ -108,7 +114,6 @@ TEST(AppearanceStory, MarketWatchBackgroundChosenOnTheAppearancePageIsPaintedAft
     const QByteArray bytes = file.readAll();
     const char chosen[4] = {12, 34, 56, 0};
     EXPECT_TRUE(bytes.contains(QByteArray(chosen, 4)));
-    CColorConfig::SetColourChooser({});
 }
 
 } // namespace story::kzt_AppearanceStory

@@ -3,6 +3,7 @@
 // the exchange prescribes its pause and acknowledges the order, and the order number the
 // exchange gave shows in the list and lands in the order file.
 #include "StoryWorld.h"
+#include "support/FakeServices.h"
 
 #include "OrderReplies.h"
 #include "localdb/CKovaPlusDB.h"
@@ -139,8 +140,11 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("basket.txt"));
-    COfflnOrdList::SetFileChooser([&](bool, const QString&) { return file; });
+    kztest::AnsweredFileDialogs files(file);
     Item<QPushButton>(list, 3)->click();
+    ASSERT_EQ(files.asked.size(), 1u);
+    EXPECT_TRUE(files.asked[0].save);
+    EXPECT_EQ(files.asked[0].suggested, QStringLiteral("basket.txt"));
     EXPECT_EQ(Item<QLabel>(list, 1035)->text(), QStringLiteral("Order file saved"));
     rows->selectAll();
     Item<QPushButton>(list, 1105)->click();
@@ -187,7 +191,6 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     const QByteArray bytes = saved.readAll();
     ASSERT_EQ(bytes.size(), 192);
     EXPECT_EQ(bytes.mid(OFF_LINE_ORDER_CM::kOrderNumber.offset, 4), QByteArray("9001"));
-    COfflnOrdList::SetFileChooser(nullptr);
     EXPECT_FALSE(CLogOffDlg::IsOfflineEntryActive());
 
     // Exit closes the sheet and lets its window in worker 2 go.

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace story::kzt_config_story_test {
@@ -79,8 +81,13 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
     options.messages = 3;
     StoryWorld world(options, 1);
     world.StartWithoutSettings();
-    int quits = 0;
-    CSysConfiguration::SetQuitAction([&] { ++quits; });
+    // The application's end after a saved profile is counted: the story goes on in this process.
+    struct CountedQuits final : kz::ConfigurationQuit {
+        void Quit() override { ++count; }
+        int count = 0;
+    } quitsCounted;
+    std::optional<kz::Installed<kz::ConfigurationQuit>> counting(std::in_place, &quitsCounted);
+    const int& quits = quitsCounted.count;
 
     int sheets = 0;
     world.User().AddRule({QStringLiteral("Settings Saved."), QStringLiteral("OK")});
@@ -116,7 +123,7 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
     EXPECT_EQ(Profile("ZORADefault"), QStringLiteral("Office"));
     EXPECT_EQ(kz::Settings::readValue(CAppRegistry::RootKey(), QStringLiteral("DefaultMarket")), QStringLiteral("CM"));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !QApplication::activeModalWidget(); }, kStepMs));
-    CSysConfiguration::SetQuitAction({});
+    counting.reset();
 
     // The restart reads both profiles and the logons reach the exchange they name. A new process
     // would start with the logon window not yet offered and no broadcast up.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,18 @@ public:
     std::vector<Request> posted;
 
 private:
+    kz::Installed<kz::HostRequests> m_Installed{this};
+};
+
+// Hands every request to a test's own function (market, bytes, length) -> posted.
+class HostRequestsThrough final : public kz::HostRequests {
+public:
+    using Post_ = std::function<bool(int market, const u8* message, std::size_t length)>;
+    explicit HostRequestsThrough(Post_ post) : m_Post(std::move(post)) {}
+    bool Post(int market, const u8* message, std::size_t length) override { return m_Post && m_Post(market, message, length); }
+
+private:
+    Post_ m_Post;
     kz::Installed<kz::HostRequests> m_Installed{this};
 };
 

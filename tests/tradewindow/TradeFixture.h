@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <vector>
+#include "support/FakeServices.h"
+#include <optional>
 
 namespace kztest {
 
@@ -77,7 +79,7 @@ protected:
     TradeFixture()
     {
         SetKovaPlusDB(&db);
-        COTHostHelperZORA::SetRequestPoster([this](const u8* m, std::size_t n) {
+        requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             posted.emplace_back(m, m + n);
             return postResult;
         });
@@ -108,7 +110,7 @@ protected:
     }
     ~TradeFixture() override
     {
-        COTHostHelperZORA::SetRequestPoster(nullptr);
+        requestPoster.reset();
         SetKovaPlusDB(nullptr);
         gApp.m_MarketSession[1].Reset();
     }
@@ -133,6 +135,7 @@ protected:
     CTradeZORA trade;
     std::vector<std::vector<u8>> posted;
     int postResult = 1;
+    std::optional<kztest::HostRequestsThrough> requestPoster;
 };
 
 } // namespace kztest

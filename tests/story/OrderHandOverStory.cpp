@@ -1,0 +1,174 @@
+// How a security and an order pass between the trader's windows in the real program: a security
+// dragged from the security list lands on the market watch row it is dropped on; a double click
+// on a market watch row, while the offline order sheet is open, fills the sheet's new order; F1
+// with a market by price window in front starts the order from that window, not from the watch.
+#include "StoryWorld.h"
+
+#include "controls/CGridCtrl.h"
+#include "depth/CMBP.h"
+#include "inquiries/CComInquiryWnd.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COrderWindow.h"
+#include "securities/CSecurityList.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace story::kzt_order_hand_over_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+bool LogOn(StoryWorld& world, int market)
+{
+    const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
+    return world.LogOnToDesk(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
+}
+
+std::string Screen(StoryWorld& world)
+{
+    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+}
+
+// A key pressed on the market watch, as a person presses it there.
+void PressOnTheWatch(ScriptedUser& user, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    StoryWorld::FirstMarketWatch()->setFocus();
+    ScriptedUser::WaitUntil([] { return false; }, 50);
+    user.Press(key, modifiers);
+}
+
+// The trader types a security into the current row of the watch: F4, symbol, Tab, series, Enter.
+bool TypeSecurity(StoryWorld& world, CMarketWatch* watch, int row, const QString& symbol, const QString& series, u32 token)
+{
+    watch->GetGrid()->SetCurrentRow(row, 1);
+    PressOnTheWatch(world.User(), Qt::Key_F4);
+    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        return false;
+    world.User().Type(symbol);
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(series);
+    world.User().Press(Qt::Key_Return);
+    return ScriptedUser::WaitUntil([&] { return watch->GetRowToken(row) == token; }, kStepMs);
+}
+
+COrderWindow* ShownOrderWindow()
+{
+    auto* w = dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    return w && w->isVisible() ? w : nullptr;
+}
+
+CMBP* ShownMBP(uint32_t token)
+{
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP); ++i)
+        if (auto* w = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd))
+            if (w->Token() == token && w->isVisible())
+                return w;
+    return nullptr;
+}
+
+CComInquiryWnd* MarketByPriceInquiry()
+{
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
+        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+            if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
+                return w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(OrderHandOverStory, ASecurityDraggedFromTheSecurityListLandsOnTheMarketWatchRowItIsDroppedOn)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 1)) << Screen(world);
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+
+    // Shift+F7: the security list; the trader searches every lending security.
+    PressOnTheWatch(world.User(), Qt::Key_F7, Qt::ShiftModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return CSecurityList::Instance() && CSecurityList::Instance()->isVisible(); }, kStepMs))
+        << Screen(world);
+    CSecurityList* list = CSecurityList::Instance();
+    list->InstrumentCombo()->setCurrentText(QStringLiteral("ALL"));
+    QTest::mouseClick(list->Button(CSecurityList::IDC_SEARCH), Qt::LeftButton);
+    QTableWidget* rows = list->List(CSecurityList::IDC_SECURITIES);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return rows->rowCount() > 0; }, kStepMs)) << Screen(world);
+    int row = -1;
+    for (int r = 0; r < rows->rowCount() && row < 0; ++r)
+        if (rows->item(r, 2) && rows->item(r, 2)->text() == QStringLiteral("ZDEMO00001"))
+            row = r;
+    ASSERT_GE(row, 0) << "ZDEMO00001 is not in the list";
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(rows->item(row, 2)).center());
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return rows->currentRow() == row; }, kStepMs));
+
+    // The drag carries what the list's drag makes; it is dropped on the watch's fourth row.
+    std::unique_ptr<QMimeData> dragged(list->DragData());
+    QWidget* viewport = watch->GetGrid()->viewport();
+    const QPoint at = watch->GetGrid()->GetVisibleCellRect(3, mw::col::Symbol, 0).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the market watch refuses the security list's rows";
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCellText(3, mw::col::Symbol).trimmed() == "ZDEMO00001"; },
+                                        kStepMs))
+        << Screen(world);
+    EXPECT_NE(watch->GetRowToken(3), 0u);
+    EXPECT_EQ(watch->GetRowToken(0), 0u) << "only the row it was dropped on";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(OrderHandOverStory, F1WithMarketByPriceInFrontStartsTheOrderFromItNotFromTheWatch)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(TypeSecurity(world, watch, 0, QStringLiteral("DEMO00001"), QStringLiteral("EQ"), 1u)) << Screen(world);
+
+    // F6 on the row opens market by price for DEMO00001.
+    watch->GetGrid()->SetCurrentRow(0, 1);
+    PressOnTheWatch(world.User(), Qt::Key_F6);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketByPriceInquiry() != nullptr || ShownMBP(1); }, kStepMs)) << Screen(world);
+    if (CComInquiryWnd* inquiry = MarketByPriceInquiry()) {
+        inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
+        ScriptedUser::WaitUntil([] { return false; }, 50);
+        world.User().Press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) != nullptr; }, kStepMs)) << Screen(world);
+    CMBP* mbp = ShownMBP(1);
+
+    // Meanwhile the watch's current row is another security.
+    ASSERT_TRUE(TypeSecurity(world, watch, 1, QStringLiteral("DEMO00002"), QStringLiteral("EQ"), 2u)) << Screen(world);
+    ASSERT_EQ(watch->GetGrid()->GetCurrentRow(), 1);
+
+    // The trader clicks into the depth window, then presses F1.
+    CGridCtrl* grid = mbp->Grid(CMBP::BuyGrid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return gApp.m_bRestoreFocus == 0; }, kStepMs)) << "the click did not reach the view";
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() != nullptr; }, kStepMs)) << Screen(world);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow()->Text(COrderWindow::fSymbol) == "DEMO00001"; }, kStepMs))
+        << "symbol '" << ShownOrderWindow()->Text(COrderWindow::fSymbol).toStdString() << "'\n" << Screen(world);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_order_hand_over_story
