@@ -30,11 +30,8 @@
 #include "depth/MBOInstall.h"
 #include "depth/CMktInqInstall.h"
 #include "config/colours/CColorScheme.h"
-#include "core/ColourRecords.h"
 #include "shell/CKOVAMain.h"
 #include "core/WindowTypes.h"
-#include "depth/CMktInq.h"
-#include "depth/CMBO.h"
 #include "depth/CAucInquiry.h"
 #include "orderentry/OrderEntryInstall.h"
 #include "inquiries/CActivityLogInq.h"
@@ -43,15 +40,12 @@
 #include "orderstatus/COrderStatusWin.h"
 #include "tradewindow/CTradeWindow.h"
 #include "orderentry/COfflnOrdSendRun.h"
-#include "orderentry/COrderWindow.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
 #include "reports/ReportsInstall.h"
 #include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
-#include "limits/CClientDetails.h"
-#include "limits/CClientMasterUpdt.h"
 #include "limits/LimitsInstall.h"
 #include "config/ConfigInstall.h"
 #include "msgwindows/COnLineFilterDlg.h"
@@ -80,40 +74,6 @@ int ExchangeOffsetMinutes()
     if (!okH || !okM || h > 14 || m > 59)
         return 330;
     return (text[0] == QLatin1Char('-') ? -1 : 1) * (h * 60 + m);
-}
-
-// The order window's client list (Down on Account) and client master (Yes to the missing
-// account's question) are the limits windows' dialogs, run modally for the window.
-void ConnectClientDialogsToOrders()
-{
-    COrderWindow::SetClientListOpener([](COrderWindow* caller, int market) {
-        CClientDetails list(caller);
-        list.SetMarket(market);
-        list.SetCallerWindowType(COrderWindow::kWindowType);
-        list.SetCallerWindow(caller->GetSafeHwnd());
-        list.FillList();
-        list.exec();
-    });
-    COrderWindow::SetClientMasterOpener([](COrderWindow* caller, int market, const QString& account) {
-        CClientMasterUpdt master(caller);
-        master.PresetAccount(market, account);
-        master.exec();
-    });
-}
-
-// New windows of the kinds that the scheme keeps session colours for start from those records,
-// so a window opened after a scheme load already wears the scheme.
-template <typename Record>
-const Record* SessionDefaultColours(int kind)
-{
-    return static_cast<const Record*>(gApp.m_DefaultColours.Record(kind));
-}
-
-void ConnectSessionDefaultColours()
-{
-    CMktInq::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_SECMKTINQUIRY>(WindowType::MktInq); });
-    CMBO::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_MBO>(WindowType::MBO); });
-    COrderStatusWin::SetDefaultColourSource([] { return SessionDefaultColours<COLOR_ORDSTAT>(WindowType::OrderStatusWin); });
 }
 
 // The commands whose windows belong to libraries that do not know each other: the message
@@ -190,7 +150,6 @@ void WireSubsystems()
     InstallOrderTradeHooks();
     InstallPrinting();
     InstallReports();
-    ConnectClientDialogsToOrders();
     InstallOrderEntry();
     InstallInquiries();
     // F8: the previous trades window; Shift+F4 acts on its current trade.
@@ -198,21 +157,6 @@ void WireSubsystems()
     InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
-    // Ctrl+Down in an inquiry window's For field: the client list, answering the window that asked.
-    const auto clientListFor = [](int windowType) {
-        return [windowType](QWidget* parent, int market, HWND caller) {
-            CClientDetails list(parent);
-            list.SetMarket(market);
-            list.SetCallerWindowType(windowType);
-            list.SetCallerWindow(caller);
-            if (list.FillList())
-                kz::ExecDialog(&list, QStringLiteral("ClientList"));
-        };
-    };
-    COSOrdersWindow::SetClientListOpener(clientListFor(COSOrdersWindow::kWindowType));
-    CActivityLogInq::SetClientListOpener(clientListFor(CActivityLogInq::kWindowType));
-    CPreviousTradesInq::SetClientListOpener(clientListFor(CPreviousTradesInq::kWindowType));
-    ConnectSessionDefaultColours();
     // Log-off is refused while order processing's offline (basket) entry runs, and while the
     // offline order sheet sends its basket.
     CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });

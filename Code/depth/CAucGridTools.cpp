@@ -2,24 +2,22 @@
 
 #include "controls/CGridCtrl.h"
 #include "core/WindowTypes.h"
-#include "orderentry/COTInitiator.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "shell/CMDIChildView.h"
 #include "shell/ReportPrinting.h"
 #include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 const QString CAucGridTools::kReportTitle = QStringLiteral("AUCTION  INQUIRY  REPORT");
 const QString CAucGridTools::kReportEnd = QStringLiteral("End of AUCTION  INQUIRY  REPORT");
@@ -36,16 +34,6 @@ void AucCopyText(char* to, std::size_t size, const QString& text)
     std::memcpy(to, bytes.constData(), std::min<std::size_t>(size - 1, std::size_t(bytes.size())));
 }
 
-std::mutex& AucSinkLock()
-{
-    static std::mutex m;
-    return m;
-}
-CAucGridTools::OrderSink& AucSink()
-{
-    static CAucGridTools::OrderSink sink;
-    return sink;
-}
 
 } // namespace
 
@@ -149,8 +137,8 @@ void CAucGridTools::CopyToClipboard(CGridCtrl* grid)
 void CAucGridTools::ExportData(QWidget* parent, CGridCtrl* grid)
 {
     const QString path =
-        QFileDialog::getSaveFileName(parent, QString(), kExportName + QStringLiteral(".csv.txt"),
-                                     QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+        kz::ChooseSaveFile(parent, QString(), kExportName + QStringLiteral(".csv.txt"),
+                           QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
     if (!path.isEmpty())
         ExportTo(grid, path);
 }
@@ -224,21 +212,4 @@ ORDER_INIT_DATA CAucGridTools::OrderRecord(const CGridCtrl* grid, int row, int s
     return record;
 }
 
-void CAucGridTools::SetOrderSink(OrderSink sink)
-{
-    std::lock_guard guard(AucSinkLock());
-    AucSink() = std::move(sink);
-}
-
-void CAucGridTools::InitiateOrder(const ORDER_INIT_DATA& record)
-{
-    OrderSink sink;
-    {
-        std::lock_guard guard(AucSinkLock());
-        sink = AucSink();
-    }
-    if (sink)
-        sink(record);
-    else
-        COTInitiator::Instance().InitiateOrder(record);
-}
+void CAucGridTools::InitiateOrder(const ORDER_INIT_DATA& record) { kz::StartOrder(record); }

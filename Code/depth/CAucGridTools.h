@@ -57,8 +57,6 @@ public:
 
     // The order initial data of grid row `row` (side 0: none).
     static ORDER_INIT_DATA OrderRecord(const CGridCtrl* grid, int row, int side);
-    // Hands an order to the order initiator, or to the sink the tests put in its place.
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    static void SetOrderSink(OrderSink sink);
+    // Hands an order to the order starter.
     static void InitiateOrder(const ORDER_INIT_DATA& record);
 };

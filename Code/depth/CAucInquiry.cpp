@@ -84,7 +84,6 @@ CAucInquiry::~CAucInquiry()
     std::erase(g_AucInqPendingList, m_nTaskIndex);
 }
 
-void CAucInquiry::SetOrderSink(OrderSink sink) { CAucGridTools::SetOrderSink(std::move(sink)); }
 
 void CAucInquiry::ShowListStatus(const QString& text) { SetStatusLine(text); }
 

@@ -47,9 +47,6 @@ public:
     // no list is shown or no details window could be had.
     bool OpenDetails();
 
-    // Where the orders go; by default the order initiator. Tests put their own.
-    static void SetOrderSink(OrderSink sink);
-
     // --- State for the tests -------------------------------------------------------------------
     bool IsListShown() const { return m_bListShown != 0; }
     int AuctionKind() const { return m_nKind; }

@@ -12,6 +12,7 @@
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -56,21 +57,12 @@ const char* const kMboColumnItems[10] = {"&Buy Trader Ids",  "&Buy Order Sp. Ter
 
 int MboScaled(int width) { return int(float(width) * gApp.m_fXFactor); }
 
-CMBO::ColourSource& MboColourSource()
-{
-    static CMBO::ColourSource source = nullptr;
-    return source;
-}
-
 } // namespace
-
-void CMBO::SetDefaultColourSource(ColourSource source) { MboColourSource() = source; }
 
 CMBO::CMBO() : m_Colours(kMboDefaultColours)
 {
-    if (const ColourSource source = MboColourSource())
-        if (const COLOR_MBO* defaults = source())
-            m_Colours = *defaults;
+    if (const COLOR_MBO* defaults = kz::DefaultColoursOf<COLOR_MBO>(kWindowType))
+        m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CMBO"));
     for (int c = 0; c < 5; ++c)

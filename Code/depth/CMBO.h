@@ -67,10 +67,8 @@ public:
     // --- Receiving (book update) --------------------------------------------------------------
     void* ColourBlock() override { return &m_Colours; }
     const COLOR_MBO& Colours() const { return m_Colours; }
-    // Where a new window takes its first colours from: the session's default record of its kind.
-    // Without a source (or with a null record) it starts with the built-in colours.
-    using ColourSource = const COLOR_MBO* (*)();
-    static void SetDefaultColourSource(ColourSource source);
+    // A new window takes its first colours from the session's default record of its kind
+    // (kz::DefaultColours); without one it starts with the built-in colours.
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);

@@ -5,11 +5,11 @@
 #include "controls/CGridCtrl.h"
 #include "platform/KzMessageBox.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 
 namespace {
 
@@ -111,8 +111,8 @@ void CMBO::CopyToClipboard()
 
 void CMBO::ExportData()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("MBODataExport.csv.txt"),
-                                                      QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+    const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("MBODataExport.csv.txt"),
+                                            QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
     if (!path.isEmpty())
         ExportTo(path);
 }

@@ -5,7 +5,6 @@
 #include "core/NotifyCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
-#include "orderentry/COTInitiator.h"
 #include "core/ORDER_INIT_DATA.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -21,6 +20,7 @@
 #include "shell/UtilityUi.h"
 #include "platform/KzKeys.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -28,7 +28,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -37,18 +36,6 @@ constexpr std::uint32_t kOneRowOptions = 1;
 constexpr std::uint32_t kDepthOptions = 0x101063F;
 constexpr int kBuyWidths[3] = {30, 60, 80};
 constexpr int kSellWidths[3] = {80, 60, 30};
-
-std::mutex& SinkLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-CMBP::OrderSink& Sink()
-{
-    static CMBP::OrderSink sink;
-    return sink;
-}
 
 int Scaled(int base) { return int(base * gApp.m_fXFactor); }
 
@@ -362,6 +349,8 @@ int CMBP::OnGridNotify(int gridId, int code, int row, int key)
             return 1;
         case 13: InitiateOrderFromDepth(side, -1); return 1;
         case 27:
+            if (HandEscToOrderWindow())
+                return 0;
             own->SetCurrentRow(-1, 0);
             setFocus(Qt::OtherFocusReason);
             return 1;
@@ -409,12 +398,6 @@ void CMBP::OnKeyDown(const KzKeyDescription& key)
 
 // --- Orders from the book ------------------------------------------------------------------------
 
-void CMBP::SetOrderSink(OrderSink sink)
-{
-    std::lock_guard guard(SinkLock());
-    Sink() = std::move(sink);
-}
-
 namespace {
 
 void FillContract(ORDER_INIT_DATA& r, const INQUIRY_ROW& row)
@@ -425,18 +408,7 @@ void FillContract(ORDER_INIT_DATA& r, const INQUIRY_ROW& row)
     CopyText(r.szSeries, row.series, sizeof row.series);
 }
 
-void StartOrder(const ORDER_INIT_DATA& r)
-{
-    CMBP::OrderSink sink;
-    {
-        std::lock_guard guard(SinkLock());
-        sink = Sink();
-    }
-    if (sink)
-        sink(r);
-    else
-        COTInitiator::Instance().InitiateOrder(r);
-}
+void StartOrder(const ORDER_INIT_DATA& r) { kz::StartOrder(r); }
 
 void SetText(char* out, std::size_t size, const QString& text)
 {
@@ -588,8 +560,24 @@ void CMBP::OnContextCommand(int command)
 
 // --- Task ----------------------------------------------------------------------------------------
 
+bool CMBP::HandEscToOrderWindow()
+{
+    CMDIChildView* order = ShellUtility().GetTopWindowOfType(WindowType::OrderWindow);
+    if (!order || !order->isVisible())
+        return false;
+    order->SendMessage(WM_ORDER_KEY_MBP, VK_ESCAPE, 0);
+    // The book stays in front for the next level the user picks.
+    if (CMDIChild* frame = GetParentFrame())
+        frame->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void CMBP::CloseTask()
 {
+    if (HandEscToOrderWindow())
+        return;
     if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == 3)
         return;
     m_nToken = kNoToken;

@@ -67,9 +67,6 @@ public:
     // side 1 from the sell grid (a buy), 2 from the buy grid (a sell).
     bool InitiateOrderFromDepth(int side, int returnFocus);
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    // Tests watch the orders the window starts; empty restores the order initiator.
-    static void SetOrderSink(OrderSink sink);
 
     // --- Report ---------------------------------------------------------------------------
     QStringList PrintLines() const;
@@ -80,15 +77,16 @@ public:
     void ExportReport();
     QString ClipboardText() const;
     void CopyReportToClipboard();
-    using ExportPathSource = std::function<QString(QWidget* parent)>;
-    static void SetExportPathSource(ExportPathSource source);
 
     // --- Menu and commands ----------------------------------------------------------------
     QMenu* BuildContextMenu();
     void OnContextCommand(int command);
 
     // --- Task -----------------------------------------------------------------------------
+    // With an order window open, Esc closes that form and this window stays (see HandEscToOrderWindow).
     void CloseTask() override;
+    // Esc goes to a visible order window first (WM_ORDER_KEY_MBP 27); false when none is open.
+    bool HandEscToOrderWindow();
     void GetDefaultPlacement() override;
     BOOL SaveSettings(int index) override;
     BOOL LoadSettings() override { return 1; }

@@ -4,28 +4,15 @@
 #include "controls/CGridCtrl.h"
 #include "platform/KzMessageBox.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-std::mutex& PathLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-CMBP::ExportPathSource& PathSource()
-{
-    static CMBP::ExportPathSource source;
-    return source;
-}
 
 QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
@@ -53,12 +40,6 @@ const QString kTitle = QStringLiteral("MARKET  BY  PRICE  REPORT");
 const QString kEnd = QStringLiteral("End of MARKET  BY  PRICE  REPORT");
 
 } // namespace
-
-void CMBP::SetExportPathSource(ExportPathSource source)
-{
-    std::lock_guard guard(PathLock());
-    PathSource() = std::move(source);
-}
 
 QStringList CMBP::PrintLines() const
 {
@@ -129,14 +110,8 @@ bool CMBP::ExportTo(const QString& path) const
 
 void CMBP::ExportReport()
 {
-    ExportPathSource source;
-    {
-        std::lock_guard guard(PathLock());
-        source = PathSource();
-    }
-    const QString path = source ? source(this)
-                                : QFileDialog::getSaveFileName(nullptr, QString(), QStringLiteral("MBPDataExport"),
-                                                               QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+    const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("MBPDataExport"),
+                                            QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
     if (path.isEmpty())
         return;
     // The user learns that nothing was written, rather than finding no file later.

@@ -23,6 +23,7 @@
 #include "shell/MdiHost.h"
 #include "shell/UtilityUi.h"
 #include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -51,23 +52,14 @@ void CopyRowText(char (&to)[N], const char* from, std::size_t fromSize)
     std::memcpy(to, from, n < N - 1 ? n : N - 1);
 }
 
-CMktInq::ColourSource& ColourSourceSlot()
-{
-    static CMktInq::ColourSource source = nullptr;
-    return source;
-}
-
 } // namespace mktinq_window
 
 using namespace mktinq_window;
 
-void CMktInq::SetDefaultColourSource(ColourSource source) { ColourSourceSlot() = source; }
-
 CMktInq::CMktInq()
 {
-    if (const ColourSource source = ColourSourceSlot())
-        if (const COLOR_SECMKTINQUIRY* defaults = source())
-            m_Colours = *defaults;
+    if (const COLOR_SECMKTINQUIRY* defaults = kz::DefaultColoursOf<COLOR_SECMKTINQUIRY>(kWindowType))
+        m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CMktInq"));
     SetSlotCounts(0, 0, 1);

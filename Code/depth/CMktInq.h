@@ -81,10 +81,8 @@ public:
     static QString SettingsText(const QRect& frame, bool caption, const QString& title);
 
     void* ColourBlock() override { return &m_Colours; }
-    // Where a new window takes its first colours from: the session's default record of its kind.
-    // Without a source (or with a null record) it starts with the built-in colours.
-    using ColourSource = const COLOR_SECMKTINQUIRY* (*)();
-    static void SetDefaultColourSource(ColourSource source);
+    // A new window takes its first colours from the session's default record of its kind
+    // (kz::DefaultColours); without one it starts with the built-in colours.
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;

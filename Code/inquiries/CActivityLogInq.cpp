@@ -179,11 +179,6 @@ CActivityLogInq::CActivityLogInq()
 
 CActivityLogInq::~CActivityLogInq() = default;
 
-void CActivityLogInq::SetClientListOpener(ClientListOpener opener)
-{
-    Hook<CActivityLogInq, ClientListOpener>() = std::move(opener);
-}
-
 void CActivityLogInq::FillClientList()
 {
     ClearEditList(FAccount);
@@ -866,7 +861,7 @@ LRESULT CActivityLogInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         return 1;
     }
     if (m_bCriteriaMode && IsClientListKey(wParam, pHdr, FAccount)) {
-        OpenClientList(Hook<CActivityLogInq, ClientListOpener>(), m_nCriteriaMarket);
+        OpenClientList(m_nCriteriaMarket);
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);

@@ -27,15 +27,9 @@ public:
     static constexpr int kHeaderColumns = 10;
     static constexpr int kResultColumns = 18;
     static constexpr int kResultRows = ACTIVITY_PAGE_ROWS;
-    // Where the report lines go to be printed (the print view unless a test replaced it).
-    using PrintSink = std::function<void(const QStringList& lines, bool preview)>;
 
     CActivityLogInq();
     ~CActivityLogInq() override;
-
-    static void SetExportPathSource(ExportPathSource source);
-    static void SetPrintSink(PrintSink sink);
-    static void SetClientListOpener(ClientListOpener opener);
 
     // The texts of the 18 result columns of one activity row. `instrumentMarket` 1 for a
     // lending-market instrument; `marketType` the helper's market type (4 auction).

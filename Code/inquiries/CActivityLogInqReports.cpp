@@ -7,13 +7,12 @@
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
 #include "shell/CMDIChild.h"
-#include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
@@ -23,13 +22,7 @@ namespace {
 const QString kLogTwelve(12, QLatin1Char(' '));
 const QString kLogFortySeven(47, QLatin1Char(' '));
 
-CActivityLogInq::ExportPathSource g_logExportPath;
-CActivityLogInq::PrintSink g_logPrintSink;
-
 } // namespace
-
-void CActivityLogInq::SetExportPathSource(ExportPathSource source) { g_logExportPath = std::move(source); }
-void CActivityLogInq::SetPrintSink(PrintSink sink) { g_logPrintSink = std::move(sink); }
 
 QStringList CActivityLogInq::GridLines(const QList<QStringList>& rows, const QString& separator)
 {
@@ -152,7 +145,8 @@ void CActivityLogInq::contextMenuEvent(QContextMenuEvent* e)
         return;
     }
     const QStringList texts = MenuTexts();
-    const bool printing = g_logPrintSink ? false : !reportprint::Available();
+    kz::Printing* printer = kz::Service<kz::Printing>();
+    const bool printing = !printer || !printer->Available();
     QMenu menu(this);
     for (int i = 0; i < texts.size(); ++i) {
         if (i == 3 || i == 5)
@@ -176,20 +170,22 @@ void CActivityLogInq::OnContextCommand(int id)
     case CaptionItem: CComInquiryWnd::OnContextCommand(CaptionCommand); break;
     case PrintPreviewItem:
     case PrintItem: {
+        // Without a preview the lines go to the printer, as Print would send them.
+        kz::Printing* printing = kz::Service<kz::Printing>();
+        if (!printing)
+            break;
         const QStringList lines = PrintLines();
-        if (g_logPrintSink)
-            g_logPrintSink(lines, id == PrintPreviewItem);
-        else if (reportprint::Available())
-            reportprint::Print(lines);
+        if (id == PrintPreviewItem && printing->PreviewLines(lines, true))
+            break;
+        if (printing->Available())
+            printing->PrintLines(lines, true);
         break;
     }
     case ExportItem: {
         m_pHeaderGrid->viewport()->update();
         m_pResultGrid->viewport()->update();
-        const QString path = g_logExportPath
-            ? g_logExportPath()
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("Activity Log Data Export"),
-                                           QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+        const QString path = kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("Activity Log Data Export"),
+                                                QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
         if (!path.isEmpty())
             ExportTo(path);
         break;

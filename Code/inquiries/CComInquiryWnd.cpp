@@ -4,7 +4,7 @@
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
 #include "inquiries/InquiryStrings.h"
-#include "orderentry/COTInitiator.h"
+#include "shell/WindowServices.h"
 #include "core/ORDER_INIT_DATA.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
@@ -336,6 +336,13 @@ LRESULT CComInquiryWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
+    case WM_RESET_TASK:
+        // Another window took up a contract (outstanding orders, snap quote): the primary inquiry
+        // window forgets the one typed here. The derived windows answer it themselves.
+        if (GetWindowType() != kWindowType)
+            break;
+        ResetCriteria();
+        return 1;
     case WM_APPLY_COLOURS:
         ApplyColours();
         update();
@@ -362,13 +369,7 @@ int CComInquiryWnd::CurrentMarket()
     return lending ? 1 : 0;
 }
 
-void CComInquiryWnd::HandOrderOn(const OrderSink& sink, const ORDER_INIT_DATA& record)
-{
-    if (sink)
-        sink(record);
-    else
-        COTInitiator::Instance().InitiateOrder(record);
-}
+void CComInquiryWnd::HandOrderOn(const ORDER_INIT_DATA& record) { kz::StartOrder(record); }
 
 bool CComInquiryWnd::IsClientListKey(WPARAM field, const NMHDR* pHdr, int accountField)
 {
@@ -376,10 +377,10 @@ bool CComInquiryWnd::IsClientListKey(WPARAM field, const NMHDR* pHdr, int accoun
            (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
 }
 
-void CComInquiryWnd::OpenClientList(const ClientListOpener& opener, int market)
+void CComInquiryWnd::OpenClientList(int market)
 {
-    if (opener)
-        opener(this, market, GetSafeHwnd());
+    if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+        dialogs->OpenClientList(this, GetWindowType(), GetSafeHwnd(), market);
 }
 
 LRESULT CComInquiryWnd::OnClientSelected(WPARAM wParam, LPARAM lParam, int accountField)

@@ -41,16 +41,6 @@ public:
     enum Kind { MarketByOrder = 0, MarketByPrice, MarketInquiry, SpreadMarketByPrice, OutstandingOrders,
                 SpreadOutstandingOrders, PreviousTrades, ActivityLog, SpreadActivityLog, AuctionInquiry, SnapQuote };
 
-    // Services the windows of the family hand work to; the program, or a test, can put its own
-    // in place of the default, for each window class apart.
-    // Where order actions go (the order initiator by default).
-    using OrderSink = std::function<void(const ORDER_INIT_DATA&)>;
-    // Where an export file name comes from (a save dialog by default); empty: cancelled.
-    using ExportPathSource = std::function<QString()>;
-    // Opens the client list of a market for the window (installed by the program); the choice
-    // comes back as WM_CLIENT_SELECTED.
-    using ClientListOpener = std::function<void(QWidget* parent, int market, HWND caller)>;
-
     CComInquiryWnd();
     ~CComInquiryWnd() override;
 
@@ -138,24 +128,19 @@ protected:
     void ShowField(int field, bool show);
     void EnableField(int field, bool enable);
     void FocusField(int field);
+    // The criteria fields back to their defaults, the window staying where it is.
+    void ResetCriteria();
     void ShowTask(bool show);
     // Takes the colour block into the window and its statics; a derived window with controls
     // of its own colours them too.
     virtual void ApplyColours();
 
-    // The slot of one service of one window class.
-    template <class Window, class Service>
-    static Service& Hook()
-    {
-        static Service service;
-        return service;
-    }
-    // Hands an order to `sink`, or to the order initiator when there is none.
-    static void HandOrderOn(const OrderSink& sink, const ORDER_INIT_DATA& record);
+    // Hands an order action to the order starter (the order window, trade window or order status).
+    static void HandOrderOn(const ORDER_INIT_DATA& record);
     // Ctrl+Down in the account field `accountField`: the key that opens the client list.
     static bool IsClientListKey(WPARAM field, const NMHDR* pHdr, int accountField);
-    // Opens the client list of `market` through `opener`, when there is one.
-    void OpenClientList(const ClientListOpener& opener, int market);
+    // Opens the client list of `market` for this window; the choice comes back as WM_CLIENT_SELECTED.
+    void OpenClientList(int market);
     // WM_CLIENT_SELECTED: the chosen account (up to 10 characters) into `accountField`, which
     // takes the focus with its text selected.
     LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam, int accountField);

@@ -719,6 +719,12 @@ void CComInquiryWnd::CloseTask()
 {
     if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == kStateOnLocked)
         return;
+    ResetCriteria();
+    CMDIChildView::CloseTask();
+}
+
+void CComInquiryWnd::ResetCriteria()
+{
     EnableCriteriaControls(TRUE);
     SetFieldText(FMarketType, QStringLiteral("N"));
     SetFieldText(FInstrument, QStringLiteral("FUTIDX"));
@@ -739,5 +745,4 @@ void CComInquiryWnd::CloseTask()
     SetFieldText(13, QStringLiteral("SE"));
     SetFieldText(14, QString());
     SetFieldText(15, QString());
-    CMDIChildView::CloseTask();
 }

@@ -9,8 +9,8 @@
 #include "shell/CMDIChild.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
-#include "orderentry/COTInitiator.h"
 #include "orderentry/OrderWindowCommands.h"
+#include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -18,12 +18,13 @@
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/ReportPrinting.h"
+#include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -129,21 +130,7 @@ COSOrdersWindow::COSOrdersWindow()
 
 COSOrdersWindow::~COSOrdersWindow() = default;
 
-void COSOrdersWindow::SetOrderSink(OrderSink sink) { Hook<COSOrdersWindow, OrderSink>() = std::move(sink); }
-void COSOrdersWindow::SetExportPathSource(ExportPathSource source)
-{
-    Hook<COSOrdersWindow, ExportPathSource>() = std::move(source);
-}
-void COSOrdersWindow::SetContractSource(ContractSource source)
-{
-    Hook<COSOrdersWindow, ContractSource>() = std::move(source);
-}
-void COSOrdersWindow::SetClientListOpener(ClientListOpener opener)
-{
-    Hook<COSOrdersWindow, ClientListOpener>() = std::move(opener);
-}
-
-void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(Hook<COSOrdersWindow, OrderSink>(), r); }
+void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
 
 QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
 
@@ -211,6 +198,9 @@ void COSOrdersWindow::ShowOrders(bool show)
 
 BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
 {
+    // The primary inquiry window gives up the contract it was asked for.
+    if (KzWindow* primary = gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd)
+        kz::PostMessage(primary->GetSafeHwnd(), WM_RESET_TASK);
     ShowOrders(false);
     ShowCriteria(true);
     CComInquiryWnd::InitTask(mode, 1);
@@ -232,8 +222,7 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     if (symbol.isEmpty()) {
         ORDER_INIT_DATA r;
         std::memset(&r, 0, sizeof r);
-        const ContractSource& contract = Hook<COSOrdersWindow, ContractSource>();
-        if (contract ? contract(r) : FormatMarketRecord(r)) {
+        if (m_ContractSource ? m_ContractSource(r) : FormatMarketRecord(r)) {
             instrument = QString::fromLatin1(r.szInstrument, qsizetype(strnlen(r.szInstrument, sizeof r.szInstrument)));
             symbol = QString::fromLatin1(r.szSymbol, qsizetype(strnlen(r.szSymbol, sizeof r.szSymbol)));
             SetFieldText(FSymbol, symbol);
@@ -616,6 +605,10 @@ void COSOrdersWindow::OnOrderAction(int action)
     r.nMarket = static_cast<i16>(m_nMarket);
     r.nSource = 0;
     HandOn(r);
+    // The list keeps the keyboard, so the cursor keys go on walking the orders for the order window.
+    const int grid = m_pGrid[0]->currentRow() >= 0 ? 0 : 1;
+    m_pGrid[grid]->setFocus(Qt::OtherFocusReason);
+    m_pGrid[grid]->scrollToItem(m_pGrid[grid]->item(m_pGrid[grid]->currentRow(), 0));
 }
 
 void COSOrdersWindow::CancelSelectedOrder()
@@ -730,7 +723,7 @@ void COSOrdersWindow::CloseTask()
     m_pModel.reset();
 }
 
-bool COSOrdersWindow::HandleKey(int qtKey)
+bool COSOrdersWindow::HandleKey(int qtKey, bool keypad)
 {
     if (!m_bShowingOrders)
         return false;
@@ -740,14 +733,150 @@ bool COSOrdersWindow::HandleKey(int qtKey)
     }
     switch (qtKey) {
     case Qt::Key_Delete: CancelSelectedOrder(); return true;
-    case Qt::Key_Escape: CloseTask(); return true;
+    case Qt::Key_Escape:
+        // An open order window is closed first; the list stays for the next order.
+        if (!SendOrderKey(VK_ESCAPE, nullptr))
+            CloseTask();
+        return true;
+    case Qt::Key_Left: MoveSelection(VK_LEFT); return true;
+    case Qt::Key_Up: MoveSelection(VK_UP); return true;
+    case Qt::Key_Right: MoveSelection(VK_RIGHT); return true;
+    case Qt::Key_Down: MoveSelection(VK_DOWN); return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // To the other grid's first row.
+        const int to = m_pGrid[0]->currentRow() >= 0 ? 1 : 0;
+        SelectRow(to + 1, 0);
+        m_pGrid[to]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        // Only the keypad's Enter submits the order window's form from here.
+        if (!keypad)
+            return false;
+        SendOrderKey(VK_RETURN, nullptr);
+        return true;
+    default:
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+            SendOrderKey(qtKey, nullptr);
+            return true;
+        }
+        return false;
+    }
+}
+
+bool COSOrdersWindow::SendOrderKey(int key, const double* orderNo)
+{
+    CMDIChildView* order = ShellUtility().GetTopWindowOfType(WindowType::OrderWindow);
+    if (!order || !order->isVisible())
+        return false;
+    // Sent, not posted: the order number lives on the sender's stack only for this call.
+    order->SendMessage(WM_ORDER_KEY, WPARAM(key), reinterpret_cast<LPARAM>(orderNo));
+    return true;
+}
+
+int COSOrdersWindow::LastFilledRow(int grid) const
+{
+    int last = -1;
+    for (int row = 0; row < 4 && RowOrderNo(grid, row) != 0; ++row)
+        last = row;
+    return last;
+}
+
+double COSOrdersWindow::RowOrderNo(int grid, int row) const
+{
+    const int count = grid == 0 ? m_Page.BuyCount : m_Page.SellCount;
+    if (row < 0 || row >= count || row >= 4)
+        return 0;
+    return (grid == 0 ? m_Page.BuyRows : m_Page.SellRows)[row].OrderNo;
+}
+
+bool COSOrdersWindow::MoveSelection(int key)
+{
+    if (!m_bShowingOrders)
+        return false;
+    const int lastBuy = LastFilledRow(0), lastSell = LastFilledRow(1);
+    int grid = 0, row = m_pGrid[0]->currentRow();
+    if (row < 0) {
+        grid = 1;
+        row = m_pGrid[1]->currentRow();
+    }
+    if (row < 0) {
+        // Nothing selected yet: the first buy row is where the cursor starts.
+        SelectRow(1, 0);
+        return true;
+    }
+    int toGrid = grid, toRow = row;
+    switch (key) {
+    case VK_LEFT:
+        if (grid != 1 || lastBuy < 0)
+            return false;
+        toGrid = 0;
+        toRow = 0;
+        break;
+    case VK_RIGHT:
+        if (grid != 0 || lastSell < 0)
+            return false;
+        toGrid = 1;
+        toRow = 0;
+        break;
+    case VK_UP:
+        if (row == 0 && grid == 1) {
+            if (lastBuy < 0)
+                return false;
+            toGrid = 0;
+            toRow = lastBuy;
+        } else if (row == 0) {
+            if (lastSell < 0)
+                return false;
+            toGrid = 1;
+            toRow = 0;
+        } else {
+            toRow = row - 1;
+        }
+        break;
+    case VK_DOWN:
+        if (grid == 0 && row == lastBuy) {
+            if (lastSell < 0)
+                return false;
+            toGrid = 1;
+            toRow = 0;
+        } else if (grid == 1 && row == lastSell) {
+            if (lastBuy < 0)
+                return false;
+            toGrid = 0;
+            toRow = 0;
+        } else if (row < 3) {
+            toRow = row + 1;
+        } else {
+            return false;
+        }
+        break;
     default: return false;
     }
+    const double orderNo = RowOrderNo(toGrid, toRow);
+    if (orderNo == 0)
+        return false;
+    SendOrderKey(key, &orderNo);
+    SelectRow(toGrid + 1, toRow);
+    if (toGrid == grid) {
+        m_pGrid[toGrid]->scrollToItem(m_pGrid[toGrid]->item(toRow, 0));
+        m_pGrid[toGrid]->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void COSOrdersWindow::ResetTask()
+{
+    // The base's reset only: the window's own steps (back from the orders view) do not run.
+    CComInquiryWnd::CloseTask();
+    CComInquiryWnd::CloseTask();
 }
 
 void COSOrdersWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (HandleKey(e->key()))
+    if (HandleKey(e->key(), e->modifiers() & Qt::KeypadModifier))
         return;
     CComInquiryWnd::keyPressEvent(e);
 }
@@ -766,7 +895,7 @@ void COSOrdersWindow::focusInEvent(QFocusEvent* e)
 bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == m_pGrid[0] || watched == m_pGrid[1]))
-        if (HandleKey(static_cast<QKeyEvent*>(event)->key()))
+        if (const auto* key = static_cast<QKeyEvent*>(event); HandleKey(key->key(), key->modifiers() & Qt::KeypadModifier))
             return true;
     return CComInquiryWnd::eventFilter(watched, event);
 }
@@ -774,7 +903,7 @@ bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
 LRESULT COSOrdersWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (!m_bShowingOrders && IsClientListKey(wParam, pHdr, FAccount)) {
-        OpenClientList(Hook<COSOrdersWindow, ClientListOpener>(), m_nMarket);
+        OpenClientList(m_nMarket);
         return 0;
     }
     return CComInquiryWnd::OnControlNotify(wParam, pHdr);
@@ -799,11 +928,8 @@ void COSOrdersWindow::OnContextCommand(int id)
     switch (id) {
     case Print: reportprint::Print(ToQt(report.PrintLines())); break;
     case Export: {
-        const ExportPathSource& source = Hook<COSOrdersWindow, ExportPathSource>();
-        QString path = source
-            ? source()
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
-                                           QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+        const QString path = kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
+                                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
         if (!path.isEmpty() && !ExportTo(path))
             kz::MessageBox(QStringLiteral("Unable to write ") + path);
         break;
@@ -848,6 +974,7 @@ LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
+    case WM_RESET_TASK: ResetTask(); return 1;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
         if (m_bShowingOrders && id >= Print && id <= Copy) {

@@ -26,17 +26,14 @@ public:
     enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
     // Context menu command ids.
     enum Command { Print = 51, Export = 52, Copy = 53 };
-    // Where an opening takes its contract when the session has no selected security (the first
-    // market watch's current row unless a test replaced it); false without one.
+    // Where an opening takes its contract when the session has no selected security; false
+    // without one. The first market watch's current row unless this window was given another.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
 
     COSOrdersWindow();
     ~COSOrdersWindow() override;
 
-    static void SetOrderSink(OrderSink sink);
-    static void SetExportPathSource(ExportPathSource source);
-    static void SetContractSource(ContractSource source);
-    static void SetClientListOpener(ClientListOpener opener);
+    void SetContractSource(ContractSource source) { m_ContractSource = std::move(source); }
 
     // Asks for the outstanding orders of a contract for the logged-on user and shows the first
     // page (or the status why not).
@@ -69,8 +66,14 @@ public:
     void Validate(UINT field) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
-    // A key of the orders view (Qt key code); true when the window took it.
-    bool HandleKey(int qtKey);
+    // A key of the orders view (Qt key code; `keypad` for a key of the numeric keypad); true when
+    // the window took it.
+    bool HandleKey(int qtKey, bool keypad = false);
+    // Left, Up, Right or Down (VK codes) moves the one selection across the buy and sell grids;
+    // an open order window is handed the new row's order number. False when nothing moved.
+    bool MoveSelection(int key);
+    // WM_RESET_TASK: the criteria go back to their defaults and the task is put away.
+    void ResetTask();
 
     const OO_DISPLAY_PAGE& Page() const { return m_Page; }
     bool IsShowingOrders() const { return m_bShowingOrders; }
@@ -90,7 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Hands an order action to the sink, or to the order initiator.
+    // Hands an order action to the order starter.
     void HandOn(const ORDER_INIT_DATA& r);
     void RunInquiry();
     void ReadOwnCriteria();
@@ -105,7 +108,14 @@ private:
     void ClearGrids();
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
+    // The last row of a grid (0 buy, 1 sell) that holds an order, -1 when the grid is empty.
+    int LastFilledRow(int grid) const;
+    double RowOrderNo(int grid, int row) const;
+    // Hands a key to the topmost visible order window, with the address of an order number or
+    // null; false when no order window is open.
+    bool SendOrderKey(int key, const double* orderNo);
 
+    ContractSource m_ContractSource;
     OO_CRITERIA_REF m_CriteriaRef{};
     OO_DISPLAY_PAGE m_Page{};
     std::unique_ptr<COSOrdersZORA> m_pModel;

@@ -8,7 +8,7 @@
 #include "inquiries/CZORAPrevTrd.h"
 #include "inquiries/InquiryStrings.h"
 #include "localdb/CKovaPlusDB.h"
-#include "orderentry/COTInitiator.h"
+#include "shell/WindowServices.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -19,7 +19,6 @@
 #include "shell/KeyDescription.h"
 #include "shell/UtilityUi.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -116,21 +115,6 @@ CPreviousTradesInq::~CPreviousTradesInq()
 {
     // The trades object goes first: nothing of it refers to the grids.
     m_pPrevTrd.reset();
-}
-
-void CPreviousTradesInq::SetOrderSink(OrderSink sink) { Hook<CPreviousTradesInq, OrderSink>() = std::move(sink); }
-void CPreviousTradesInq::SetExportPathSource(ExportPathSource source)
-{
-    Hook<CPreviousTradesInq, ExportPathSource>() = std::move(source);
-}
-void CPreviousTradesInq::SetTradeWindowLookup(TradeWindowLookup lookup)
-{
-    Hook<CPreviousTradesInq, TradeWindowLookup>() = std::move(lookup);
-}
-void CPreviousTradesInq::SetHostPoster(HostPoster poster) { Hook<CPreviousTradesInq, HostPoster>() = std::move(poster); }
-void CPreviousTradesInq::SetClientListOpener(ClientListOpener opener)
-{
-    Hook<CPreviousTradesInq, ClientListOpener>() = std::move(opener);
 }
 
 // --- Creation -------------------------------------------------------------------------------------
@@ -493,11 +477,7 @@ void CPreviousTradesInq::Submit()
     session.userType = ms.m_nUserType;
     session.managerType = ms.m_nManagerType;
     m_pPrevTrd = std::make_unique<CZORAPrevTrd>(*gApp.m_pDB, session, [](const uint8_t* data, std::size_t size) {
-        if (const HostPoster& poster = Hook<CPreviousTradesInq, HostPoster>())
-            return poster(data, size);
-        const HWND interactive = gApp.GetNetworkWindow(1).hWnd;
-        return interactive && gApp.m_Utility.PostBlockToWindow(interactive, WM_HOST_REQUEST, 0, data,
-                                                               static_cast<i16>(size)) != 0;
+        return kz::PostHostRequest(1, data, size);
     });
     m_nMarket = 1;
     m_pPrevTrd->LoadTrades(m_RequestCriteria, 1);
@@ -792,8 +772,8 @@ void CPreviousTradesInq::OnReplyBytes(int market, const uint8_t* reply, std::siz
 
 KzWindow* CPreviousTradesInq::OpenTradeWindow() const
 {
-    if (const TradeWindowLookup& lookup = Hook<CPreviousTradesInq, TradeWindowLookup>())
-        return lookup();
+    if (m_TradeWindowLookup)
+        return m_TradeWindowLookup();
     CMDIChildView* w = ShellUtility().GetTopWindowOfType(WindowType::TradeWindow);
     return w && w->isVisible() ? w : nullptr;
 }
@@ -806,7 +786,7 @@ void CPreviousTradesInq::SendTradeAction(int key, uint32_t tradeNo)
 
 void CPreviousTradesInq::HandOn(const ORDER_INIT_DATA& record) const
 {
-    HandOrderOn(Hook<CPreviousTradesInq, OrderSink>(), record);
+    HandOrderOn(record);
 }
 
 uint32_t CPreviousTradesInq::TradeNumberOfRow(int row) const
@@ -969,7 +949,7 @@ LRESULT CPreviousTradesInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         const int field = int(wParam);
         if (pHdr->code == 40) {
             if (IsClientListKey(wParam, pHdr, FAccount))
-                OpenClientList(Hook<CPreviousTradesInq, ClientListOpener>(), CurrentMarket());
+                OpenClientList(CurrentMarket());
             if (field == FMarketType || field == FInstrument)
                 Validate(UINT(field));
             return 0;
@@ -996,6 +976,11 @@ LRESULT CPreviousTradesInq::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
+    case WM_RESET_TASK:
+        // The base's reset only, without this window's own steps.
+        CComInquiryWnd::CloseTask();
+        CComInquiryWnd::CloseTask();
+        return 1;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
         if (id >= HeaderCommand && id <= LastCommand) {
@@ -1026,11 +1011,8 @@ void CPreviousTradesInq::GetDefaultPlacement()
 
 QString CPreviousTradesInq::ExportPath()
 {
-    if (const ExportPathSource& source = Hook<CPreviousTradesInq, ExportPathSource>())
-        return source();
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QStringLiteral("PrevTrdDataExport"),
-                                        QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"), nullptr,
-                                        QFileDialog::Options());
+    return kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("PrevTrdDataExport"),
+                              QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
 }
 
 int CPreviousTradesInq::GetWindowId() { return 33000 + gApp.GetTaskCount(kWindowType); }
@@ -1052,6 +1034,6 @@ void InstallPreviousTrades()
         std::memset(&r, 0, sizeof r);
         r.nMode = 2;
         r.nMarket = 1;
-        COTInitiator::Instance().InitiateOrder(r);
+        kz::StartOrder(r);
     });
 }

@@ -37,19 +37,13 @@ public:
     enum Command { HeaderCommand = 22400, GridLinesCommand = 22402, ExportCommand = 22403, CopyCommand = 22404,
                    PreviewCommand = 22406, PrintCommand = 22407, FirstColumnCommand = 22408, LastCommand = 22417 };
 
-    // The open trade window (the topmost visible one of type 22 unless a test replaced it).
+    // The open trade window: the topmost visible one of type 22 unless this window was given another.
     using TradeWindowLookup = std::function<KzWindow*()>;
-    // Hands a request to the lending market's interactive window (unless a test replaced it).
-    using HostPoster = std::function<bool(const uint8_t* data, std::size_t size)>;
 
     CPreviousTradesInq();
     ~CPreviousTradesInq() override;
 
-    static void SetOrderSink(OrderSink sink);
-    static void SetExportPathSource(ExportPathSource source);
-    static void SetTradeWindowLookup(TradeWindowLookup lookup);
-    static void SetHostPoster(HostPoster poster);
-    static void SetClientListOpener(ClientListOpener opener);
+    void SetTradeWindowLookup(TradeWindowLookup lookup) { m_TradeWindowLookup = std::move(lookup); }
 
     // --- The contract with the shell -------------------------------------------------------------
     BOOL InitTask(int mode, LPARAM param) override;
@@ -147,6 +141,7 @@ private:
     void PrintReport(bool preview);
 
     std::unique_ptr<CPrimaryOTInq> m_pPrevTrd;
+    TradeWindowLookup m_TradeWindowLookup;
     int m_bShowingTrades = 0;
     QTableWidget* m_pSecurityGrid = nullptr;
     QTableWidget* m_pTradesGrid = nullptr;

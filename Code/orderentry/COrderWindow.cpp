@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -100,9 +99,6 @@ QRect RowRect(int left, int right, int row)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-std::mutex g_factoryLock;
-std::function<COrderZORA*()> g_orderFactory;
-
 // Font entry 8 of the session (the form's font) at a size the 13-pixel rows can show.
 QFont FieldFont(const QFont& fallback)
 {
@@ -135,20 +131,9 @@ COrderWindow::~COrderWindow()
     m_bAwaitingInfo = 0;
 }
 
-void COrderWindow::SetOrderFactory(std::function<COrderZORA*()> factory)
-{
-    std::lock_guard lock(g_factoryLock);
-    g_orderFactory = std::move(factory);
-}
-
 COrderZORA* COrderWindow::NewOrder()
 {
-    std::function<COrderZORA*()> factory;
-    {
-        std::lock_guard lock(g_factoryLock);
-        factory = g_orderFactory;
-    }
-    return factory ? factory() : new COrderZORA();
+    return m_OrderFactory ? m_OrderFactory() : new COrderZORA();
 }
 
 QRect COrderWindow::FieldRect(int field, float x)
@@ -411,6 +396,10 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam);
     case WM_APPLY_COLOURS: ApplySideColours(); return 0;
     case WM_ORDER_KEY_AUCTION: OnAuctionKey(int(wParam), int(lParam)); return 0;
+    // The senders pass the order number's address with SendMessage: it lives for this call only.
+    case WM_ORDER_KEY: OnOrderKey(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
+    case WM_ORDER_KEY_OTHER: OnOrderKeyOther(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
+    case WM_ORDER_KEY_MBP: OnMbpKey(int(wParam)); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -143,16 +143,20 @@ public:
     LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam);
     // A key typed in an auction window (WM_ORDER_KEY_AUCTION): it steers the Auction number.
     void OnAuctionKey(int key, int auctionNo);
+    // A key typed in the outstanding orders window (WM_ORDER_KEY), with the order number of the
+    // row that became current for the navigation keys (null otherwise): Enter submits, Esc
+    // closes, a navigation key puts the number into Order number, a typed key starts it afresh.
+    void OnOrderKey(int key, const double* orderNo);
+    // WM_ORDER_KEY_OTHER: the same, but Enter submits without asking for the Order number
+    // field and a typed key empties it.
+    void OnOrderKeyOther(int key, const double* orderNo);
+    // A key of the market by price window (WM_ORDER_KEY_MBP): only Esc, which closes the form.
+    void OnMbpKey(int key);
     // The instrument named in a field (up to 6 characters); false when the database has none.
     bool GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const;
 
-    // The client list and the client master belong to the limits windows above order entry:
-    // the program hands them in. Without them Down on Account does nothing and the question's
-    // Yes puts the cursor back into Account.
-    using ClientListOpener = std::function<void(COrderWindow* caller, int market)>;
-    using ClientMasterOpener = std::function<void(COrderWindow* caller, int market, const QString& account)>;
-    static void SetClientListOpener(ClientListOpener opener);
-    static void SetClientMasterOpener(ClientMasterOpener opener);
+    // The client list and the client master are the limits windows' (kz::ClientDialogs). Without
+    // them Down on Account does nothing and the question's Yes puts the cursor back into Account.
 
     // --- Submission and replies --------------------------------------------------------------
     void SubmitOrder();
@@ -179,8 +183,9 @@ public:
     // The reply code this window waits for (0 none): replies to other windows' requests are
     // not applied here.
     int AwaitedReply() const { return m_nAwaitedReply; }
-    // Which order object the window makes (tests hand in their own helper and market values).
-    static void SetOrderFactory(std::function<COrderZORA*()> factory);
+    // Which order object this window makes (a test hands in its own helper and market values);
+    // empty: the order object of the session.
+    void SetOrderFactory(std::function<COrderZORA*()> factory) { m_OrderFactory = std::move(factory); }
 
     // The colour block, laid out as COLOR_ORDER.
     COLORREF m_OrderColours[ColourCount];
@@ -191,6 +196,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<COrderZORA*()> m_OrderFactory;
     int InstrumentType(const QString& name) const;
     bool IsBuySide() const;
     void ApplySideColours();

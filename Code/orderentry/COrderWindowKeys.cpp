@@ -15,6 +15,7 @@
 #include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 #include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -39,19 +40,6 @@ struct ClientList {
     }
     ~ClientList() { Free(); }
 };
-
-// The client list and the client master the program hands in.
-COrderWindow::ClientListOpener& ClientListHook()
-{
-    static COrderWindow::ClientListOpener opener;
-    return opener;
-}
-
-COrderWindow::ClientMasterOpener& ClientMasterHook()
-{
-    static COrderWindow::ClientMasterOpener opener;
-    return opener;
-}
 
 QString BrokerIdOf(int market)
 {
@@ -317,8 +305,8 @@ int COrderWindow::CheckClientMaster(int ask)
         if (answer == IDYES) {
             // The client master is run for the account (modal), then the cursor goes back to
             // Account.
-            if (ClientMasterHook())
-                ClientMasterHook()(this, market, account);
+            if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+                dialogs->OpenClientMaster(this, market, account);
             if (CGEdit* e = Edit(fAccount))
                 e->setFocus();
         } else {
@@ -676,9 +664,7 @@ constexpr i64 kMaxPriceHundredths = 999999999;
 
 } // namespace
 
-void COrderWindow::SetClientListOpener(ClientListOpener opener) { ClientListHook() = std::move(opener); }
 
-void COrderWindow::SetClientMasterOpener(ClientMasterOpener opener) { ClientMasterHook() = std::move(opener); }
 
 bool COrderWindow::GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const
 {
@@ -790,8 +776,8 @@ void COrderWindow::OpenClientList()
         market = gApp.m_nCurrentMarket;
     else
         market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    if (ClientListHook())
-        ClientListHook()(this, market);
+    if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+        dialogs->OpenClientList(this, kWindowType, GetSafeHwnd(), market);
 }
 
 LRESULT COrderWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)
@@ -878,4 +864,76 @@ void COrderWindow::OnAuctionKey(int key, int auctionNo)
         }
         return;
     }
+}
+
+// --- Keys typed in the outstanding orders and market by price windows ------------------------------
+
+namespace {
+
+bool IsNavigationKey(int key) { return key >= VK_PRIOR && key <= VK_DOWN; }
+
+// An order number as the Order number field shows it; empty for what no order can have.
+QString OrderNumberText(double orderNo)
+{
+    if (!std::isfinite(orderNo) || orderNo < 0 || orderNo >= 1e18)
+        return {};
+    return QString::asprintf("%.0f", orderNo);
+}
+
+} // namespace
+
+void COrderWindow::OnOrderKey(int key, const double* orderNo)
+{
+    CGEdit* field = Edit(fOrderNumber);
+    if (key == VK_RETURN) {
+        if (field)
+            SubmitOrder();
+        return;
+    }
+    if (key == VK_ESCAPE) {
+        CloseTask();
+        ShellUtility().FocusMarketWatch();
+        return;
+    }
+    if (!field)
+        return;
+    if (IsNavigationKey(key)) {
+        // A navigation key without its row's number leaves the field as it is.
+        const QString text = orderNo ? OrderNumberText(*orderNo) : QString();
+        if (!text.isEmpty()) {
+            field->setText(text);
+            field->end(false);
+        }
+        return;
+    }
+    if (orderNo || key <= 0 || key >= 256)
+        return;
+    field->setText(QString(QChar(char16_t(key))));
+    field->setFocus(Qt::OtherFocusReason);
+    field->end(false);
+}
+
+void COrderWindow::OnOrderKeyOther(int key, const double* orderNo)
+{
+    CGEdit* field = Edit(fOrderNumber);
+    if (key == VK_RETURN) {
+        SubmitOrder();
+        return;
+    }
+    if (key == VK_ESCAPE || IsNavigationKey(key)) {
+        OnOrderKey(key, orderNo);
+        return;
+    }
+    if (!field || orderNo)
+        return;
+    field->clear();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void COrderWindow::OnMbpKey(int key)
+{
+    if (key != VK_ESCAPE)
+        return;
+    CloseTask();
+    ShellUtility().FocusMarketWatch();
 }

@@ -10,12 +10,11 @@
 #include "session/CUtility.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
-#include "shell/ReportPrinting.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,10 +28,7 @@
 
 namespace
 {
-COrderStatusWin::RequestPoster g_poster;
-COrderStatusWin::ExportPathSource g_exportPath;
 int g_replyTimeoutMs = 30000;
-COrderStatusWin::ColourSource g_colourSource = nullptr;
 // The last order number asked for in each market; prefills every later opening.
 double g_lastOrderNo[2] = {};
 
@@ -57,9 +53,8 @@ QString Trimmed(const char* text)
 
 COrderStatusWin::COrderStatusWin()
 {
-    if (g_colourSource)
-        if (const COLOR_ORDSTAT* defaults = g_colourSource())
-            m_Colours = *defaults;
+    if (const COLOR_ORDSTAT* defaults = kz::DefaultColoursOf<COLOR_ORDSTAT>(kWindowType))
+        m_Colours = *defaults;
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("COrderStatusWin"));
     SetSlotCounts(2, 0, 4);
@@ -117,10 +112,7 @@ void COrderStatusWin::ApplyColours()
 
 COrderStatusWin::~COrderStatusWin() = default;
 
-void COrderStatusWin::SetRequestPoster(RequestPoster poster) { g_poster = std::move(poster); }
-void COrderStatusWin::SetExportPathSource(ExportPathSource source) { g_exportPath = std::move(source); }
 void COrderStatusWin::SetReplyTimeout(int milliseconds) { g_replyTimeoutMs = milliseconds; }
-void COrderStatusWin::SetDefaultColourSource(ColourSource source) { g_colourSource = source; }
 double COrderStatusWin::LastOrderNo(int market) { return market == 0 || market == 1 ? g_lastOrderNo[market] : 0.0; }
 
 QString COrderStatusWin::MessageText(int id)
@@ -341,14 +333,7 @@ int COrderStatusWin::RequestOrderStatus(int market, double number)
     case 1:
     case 2:
     case 3: {
-        auto post = [market](const uint8_t* data, std::size_t size) {
-            if (g_poster)
-                return g_poster(market, data, size);
-            const HWND net = gApp.GetNetworkWindow(market == 0 ? NetworkWindowSlot::InteractiveCM
-                                                                : NetworkWindowSlot::InteractiveZORA).hWnd;
-            return net && gApp.m_Utility.PostBlockToWindow(net, static_cast<u16>(WM_HOST_REQUEST), 0, data,
-                                                           static_cast<i16>(size)) != 0;
-        };
+        auto post = [market](const uint8_t* data, std::size_t size) { return kz::PostHostRequest(market, data, size); };
         if (!m_pOrderStatus->SendStatusRequest(session, number, post))
             return 65109;
         m_bPending = true;
@@ -593,16 +578,21 @@ void COrderStatusWin::OnContextCommand(int id)
     switch (id) {
     case Print:
     case Preview: {
+        kz::Printing* printing = kz::Service<kz::Printing>();
+        if (!printing)
+            break;
         QStringList lines;
         for (const std::string& l : report.PrintLines())
             lines << QString::fromLatin1(l.c_str());
-        reportprint::Print(lines, true);
+        // Without a preview the lines go to the printer, as Print would send them.
+        if (id == Preview && printing->PreviewLines(lines, true))
+            break;
+        printing->PrintLines(lines, true);
         break;
     }
     case Export: {
-        const QString path = g_exportPath ? g_exportPath()
-                                          : QFileDialog::getSaveFileName(nullptr, QString(), QStringLiteral("OSDataExport"),
-                                                                         QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+        const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("OSDataExport"),
+                                                QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
         if (!path.isEmpty())
             report.WriteExport(path.toStdString());
         break;

@@ -27,16 +27,10 @@ public:
     enum Grid { SecurityGrid = 0, OrderGrid, TermsGrid, TradesGrid, QuantityGrid };
     enum Command { SysConfig = 24000, Caption = 24001, Print = 24002, Export = 24003, Copy = 24004, Header = 24005,
                    Preview = 24006 };
-    // Where a request of a market goes (that market's interactive window unless a test replaced it).
-    using RequestPoster = std::function<bool(int market, const uint8_t* data, std::size_t size)>;
-    // Where the export file name comes from (a save dialog unless a test replaced it); empty: cancelled.
-    using ExportPathSource = std::function<QString()>;
 
     COrderStatusWin();
     ~COrderStatusWin() override;
 
-    static void SetRequestPoster(RequestPoster poster);
-    static void SetExportPathSource(ExportPathSource source);
     // How long a host inquiry waits for its reply.
     static void SetReplyTimeout(int milliseconds);
     static QString MessageText(int id);
@@ -49,10 +43,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void* ColourBlock() override { return &m_Colours; }
     const COLOR_ORDSTAT& Colours() const { return m_Colours; }
-    // Where a new window takes its first colours from: the session's default record of its kind.
-    // Without a source (or with a null record) it starts with the built-in colours.
-    using ColourSource = const COLOR_ORDSTAT* (*)();
-    static void SetDefaultColourSource(ColourSource source);
+    // A new window takes its first colours from the session's default record of its kind
+    // (kz::DefaultColours); without one it starts with the built-in colours.
 
     // A reply 1031 as received from `market`'s side.
     void OnReply(const uint8_t* reply, std::size_t size);

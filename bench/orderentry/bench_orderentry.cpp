@@ -134,8 +134,8 @@ struct World {
             w = 1;
         values.nMarketStatus[3] = 1;
         SET(values.szBrokerId, "BRK01");
-        COrderWindow::SetOrderFactory([this] { return new COrderZORA(values, &helper); });
         window = std::make_unique<COrderWindow>();
+        window->SetOrderFactory([this] { return new COrderZORA(values, &helper); });
         window->resize(900, 70);
         window->show();
 
@@ -157,7 +157,6 @@ struct World {
     ~World()
     {
         window.reset();
-        COrderWindow::SetOrderFactory(nullptr);
         SetLdbClientSession(LdbClientSession{});
         SetKovaPlusDB(nullptr);
         db.CloseThreadDatabases();

@@ -15,6 +15,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include "AuctionService.h"
@@ -85,7 +86,6 @@ protected:
         gApp.m_pDB = &m_db;
         g_AucInqPendingList.clear();
         g_AucDetPendingList.clear();
-        CAucInquiry::SetOrderSink([this](const ORDER_INIT_DATA& r) { m_orders.push_back(r); });
         m_blocks = kz::LiveBlockCount();
     }
     void TearDown() override
@@ -93,7 +93,6 @@ protected:
         m_details.reset();
         m_window.reset();
         PumpAll();
-        CAucInquiry::SetOrderSink({});
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         SetKovaPlusDB(m_old);
         gApp.m_pDB = nullptr;
@@ -168,7 +167,8 @@ protected:
     RecordingWindow m_net{"interactive CM"};
     std::unique_ptr<CAucInqDetails> m_details;
     std::unique_ptr<CAucInquiry> m_window;
-    std::vector<ORDER_INIT_DATA> m_orders;
+    kztest::RecordedOrders m_recorded;
+    std::vector<ORDER_INIT_DATA>& m_orders = m_recorded.started;
     CKovaPlusDB* m_old = nullptr;
     long long m_blocks = 0;
 };

@@ -11,10 +11,12 @@
 #include "depth/CMBO.h"
 #include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
+#include "shell/WindowServices.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <cstring>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace kztest {
@@ -78,36 +80,46 @@ TEST_F(MktInqTest, AppliedColoursReachTheGridAndTheTitle)
     EXPECT_EQ(QColor(title->grab().toImage().pixel(1, 1)), AsQColor(c.clrBack));
 }
 
+// The session's default colour record of one window kind, as the scheme left it; null: none.
+class OneKindsColours final : public kz::DefaultColours {
+public:
+    OneKindsColours(int windowType, const void* record) : m_nType(windowType), m_pRecord(record) {}
+    const void* DefaultRecord(int windowType, std::size_t) override { return windowType == m_nType ? m_pRecord : nullptr; }
+
+private:
+    int m_nType;
+    const void* m_pRecord;
+    kz::Installed<kz::DefaultColours> m_Installed{this};
+};
+
 COLOR_SECMKTINQUIRY g_mktInqDefaults{};
-const COLOR_SECMKTINQUIRY* MktInqDefaults() { return &g_mktInqDefaults; }
-const COLOR_SECMKTINQUIRY* NoMktInqDefaults() { return nullptr; }
 
 TEST_F(MktInqTest, ANewWindowTakesTheSessionDefaultRecord)
 {
     struct Case {
-        CMktInq::ColourSource source;
+        const COLOR_SECMKTINQUIRY* record;
+        bool installed;
         COLOR_SECMKTINQUIRY expected;
         const char* what;
     };
     g_mktInqDefaults = DistinctColours<COLOR_SECMKTINQUIRY>();
     const COLOR_SECMKTINQUIRY builtIn{KzRgb(225, 225, 225), KzRgb(0, 0, 255), KzRgb(0, 0, 0)};
-    const Case cases[] = {{MktInqDefaults, g_mktInqDefaults, "the session record"},
-                          {NoMktInqDefaults, builtIn, "no record: built-in"},
-                          {nullptr, builtIn, "no source: built-in"}};
+    const Case cases[] = {{&g_mktInqDefaults, true, g_mktInqDefaults, "the session record"},
+                          {nullptr, true, builtIn, "no record: built-in"},
+                          {nullptr, false, builtIn, "no colour service: built-in"}};
     for (const Case& c : cases) {
-        CMktInq::SetDefaultColourSource(c.source);
+        std::optional<OneKindsColours> colours;
+        if (c.installed)
+            colours.emplace(CMktInq::kWindowType, c.record);
         CMktInq window;
         EXPECT_EQ(std::memcmp(&c.expected, &window.Colours(), sizeof c.expected), 0) << c.what;
         EXPECT_EQ(window.Grid()->GetBkColor(), c.expected.clrBack) << c.what;
     }
-    CMktInq::SetDefaultColourSource(nullptr);
 }
 
 // The market-by-order window needs no security to be coloured.
 class MBOColoursTest : public ::testing::Test
 {
-protected:
-    void TearDown() override { CMBO::SetDefaultColourSource(nullptr); }
 };
 
 TEST_F(MBOColoursTest, AppliedColoursReachTheGridsAndThePaintedBackground)
@@ -135,7 +147,6 @@ TEST_F(MBOColoursTest, AppliedColoursReachTheGridsAndThePaintedBackground)
 }
 
 COLOR_MBO g_mboDefaults{};
-const COLOR_MBO* MboDefaults() { return &g_mboDefaults; }
 
 TEST_F(MBOColoursTest, ANewWindowTakesTheSessionDefaultRecordElseTheBuiltInOne)
 {
@@ -146,7 +157,7 @@ TEST_F(MBOColoursTest, ANewWindowTakesTheSessionDefaultRecordElseTheBuiltInOne)
     }
     // A session record still zero (no scheme loaded yet) gives an all-black block.
     g_mboDefaults = COLOR_MBO{};
-    CMBO::SetDefaultColourSource(MboDefaults);
+    OneKindsColours colours(CMBO::kWindowType, &g_mboDefaults);
     {
         CMBO window;
         EXPECT_EQ(std::memcmp(&window.Colours(), &g_mboDefaults, sizeof g_mboDefaults), 0);

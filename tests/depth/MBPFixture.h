@@ -146,8 +146,6 @@ protected:
         windows.clear();
         PumpAll();
         SetKovaPlusDB(m_old);
-        CMBP::SetOrderSink({});
-        CMBP::SetExportPathSource({});
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
 

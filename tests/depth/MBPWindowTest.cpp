@@ -9,6 +9,7 @@
 #include "shell/KeyDescription.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CUtility.h"
+#include "support/FakeServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -322,8 +323,8 @@ TEST_F(MBPTest, BestPricesForwardedByTheUiHelperAreConvertedOnceByTheWindow)
 
 TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)
 {
-    std::vector<ORDER_INIT_DATA> orders;
-    CMBP::SetOrderSink([&](const ORDER_INIT_DATA& r) { orders.push_back(r); });
+    kztest::RecordedOrders recorded;
+    std::vector<ORDER_INIT_DATA>& orders = recorded.started;
     CMBP* w = NewWindow();
     Show(w, 150001, 1, "SLBINS");
     ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, Book(150001))), 1);
@@ -403,8 +404,10 @@ TEST_F(MBPTest, ExportChoosesItsSeparatorsByTheFileNameAndSaysWhenItCannotWrite)
     };
     for (const char* name : {"a.TXT", "b.csv", "c"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        CMBP::SetExportPathSource([&](QWidget*) { return path; });
+        kztest::AnsweredFileDialogs files(path);
         w->OnContextCommand(CMBP::Export);
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_EQ(files.asked[0].suggested, QStringLiteral("MBPDataExport"));
         const QString text = read(path);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         ASSERT_GT(lines.size(), 8) << name;
@@ -423,7 +426,7 @@ TEST_F(MBPTest, ExportChoosesItsSeparatorsByTheFileNameAndSaysWhenItCannotWrite)
     }
     EXPECT_TRUE(boxes.texts().empty());
     const QString bad = dir.filePath(QStringLiteral("missing/x.csv"));
-    CMBP::SetExportPathSource([&](QWidget*) { return bad; });
+    kztest::AnsweredFileDialogs files(bad);
     w->OnContextCommand(CMBP::Export);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], QStringLiteral("Unable to write ") + bad);

@@ -9,6 +9,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include <QFile>
@@ -35,8 +36,6 @@ protected:
     {
         window.reset();
         gApp.SetNetworkWindow(1, nullptr);
-        CActivityLogInq::SetExportPathSource({});
-        CActivityLogInq::SetPrintSink({});
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
         ActivityLogTest::TearDown();
@@ -340,17 +339,20 @@ TEST_F(ActivityLogWindowTest, ExportCopyAndPrintMakeTheReportLines)
     EXPECT_TRUE(copy.contains(QStringLiteral("User id\tOrder Number")));
 
     const QString path = QString::fromStdString(folder) + QStringLiteral("/Activity Log Data Export.txt");
-    CActivityLogInq::SetExportPathSource([&] { return path; });
+    kztest::AnsweredFileDialogs files(path);
     window->OnContextCommand(CActivityLogInq::ExportItem);
+    ASSERT_EQ(files.asked.size(), 1u);
+    EXPECT_EQ(files.asked[0].suggested, QStringLiteral("Activity Log Data Export"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     EXPECT_TRUE(written.startsWith(QByteArray(47, ' ') + "ACTIVITY  LOG  REPORT\r\n\r\n"));
     EXPECT_TRUE(written.endsWith("\r\n  End of ACTIVITY  LOG  REPORT\r\n"));
 
-    QStringList printed;
-    CActivityLogInq::SetPrintSink([&](const QStringList& lines, bool) { printed = lines; });
+    kztest::RecordedPrinting printer;
     window->OnContextCommand(CActivityLogInq::PrintItem);
+    ASSERT_EQ(printer.printed.size(), 1u);
+    const QStringList printed = printer.printed[0];
     ASSERT_GE(printed.size(), 6);
     EXPECT_EQ(printed[0], QStringLiteral("ACTIVITY LOG  REPORT"));
     EXPECT_EQ(printed[1], QStringLiteral("End of ACTIVITY LOG  REPORT"));
@@ -358,6 +360,11 @@ TEST_F(ActivityLogWindowTest, ExportCopyAndPrintMakeTheReportLines)
     // The header line is as long as the result grid's heading line (six-blank cells, then padding).
     EXPECT_EQ(printed[3].size(), 12 + printed[5].size());
     EXPECT_TRUE(printed[5].startsWith(QStringLiteral("User id  Order Number"))) << printed[5].toStdString();
+    // Print Preview shows the same lines and prints nothing.
+    window->OnContextCommand(CActivityLogInq::PrintPreviewItem);
+    ASSERT_EQ(printer.previewed.size(), 1u);
+    EXPECT_EQ(printer.previewed[0], printed);
+    EXPECT_EQ(printer.printed.size(), 1u);
 }
 
 TEST_F(ActivityLogWindowTest, ContextMenuTextsFollowTheHeaderRow)

@@ -6,6 +6,7 @@
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppCommands.h"
+#include "support/FakeServices.h"
 
 namespace {
 
@@ -331,7 +332,7 @@ TEST_F(ComInquiryTest, ContextMenuOffersTheCaptionToggleAndWindowIdsCount)
 class ClientChoosingWindow : public CComInquiryWnd
 {
 public:
-    using CComInquiryWnd::Hook;
+    using CComInquiryWnd::OpenClientList;
     using CComInquiryWnd::PagingKeyOf;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -365,7 +366,7 @@ TEST_F(ComInquiryTest, TheChosenClientTakesAtMostTenCharactersIntoTheAccountFiel
     chooser.DestroyWindow();
 }
 
-TEST(ComInquiryShared, PagingKeysAndServiceSlots)
+TEST(ComInquiryShared, PagingKeysAndTheClientListOfTheAskingWindow)
 {
     EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_PageUp), VK_PRIOR);
     EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_PageDown), VK_NEXT);
@@ -374,14 +375,17 @@ TEST(ComInquiryShared, PagingKeysAndServiceSlots)
     EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_Down), 0);
     EXPECT_EQ(ClientChoosingWindow::PagingKeyOf(Qt::Key_Escape), 0);
 
-    // Each window class has its own slot: a test's service for one window reaches no other.
-    struct OtherWindow;
-    W::ExportPathSource& mine = ClientChoosingWindow::Hook<ClientChoosingWindow, W::ExportPathSource>();
-    W::ExportPathSource& other = ClientChoosingWindow::Hook<OtherWindow, W::ExportPathSource>();
-    mine = [] { return QStringLiteral("mine"); };
-    EXPECT_FALSE(other);
-    EXPECT_EQ(mine(), QStringLiteral("mine"));
-    mine = {};
+    // The client list opens for the window that asked, so that the choice comes back to it.
+    ClientChoosingWindow chooser;
+    ASSERT_TRUE(chooser.CreateEndpoint());
+    chooser.OpenClientList(1); // no client dialogs installed: nothing opens, nothing fails
+    kztest::RecordedClientDialogs dialogs;
+    chooser.OpenClientList(1);
+    ASSERT_EQ(dialogs.lists.size(), 1u);
+    EXPECT_EQ(dialogs.lists[0].callerWindowType, chooser.GetWindowType());
+    EXPECT_EQ(dialogs.lists[0].caller, chooser.GetSafeHwnd());
+    EXPECT_EQ(dialogs.lists[0].market, 1);
+    chooser.DestroyWindow();
 }
 
 } // namespace

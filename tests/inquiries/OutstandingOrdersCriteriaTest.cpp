@@ -7,6 +7,7 @@
 #include "inquiries/COSOrdersReport.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "shell/CAppCommands.h"
+#include "support/FakeServices.h"
 
 #include <QTableWidget>
 
@@ -20,8 +21,11 @@ protected:
     void SetUp() override
     {
         InquiryDbTest::SetUp();
-        COSOrdersWindow::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
-        COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA& r) {
+        for (int i = 1; i <= 3; ++i)
+            Store(Order(i, 1, 10000 + 100 * i));
+        Store(Order(21, 2, 20000));
+        window = std::make_unique<COSOrdersWindow>();
+        window->SetContractSource([](ORDER_INIT_DATA& r) {
             std::strcpy(r.szInstrument, "ZORINS");
             std::strcpy(r.szSymbol, "BOND1");
             std::strcpy(r.szSeries, "GS");
@@ -29,10 +33,6 @@ protected:
             r.nMarket = 1;
             return true;
         });
-        for (int i = 1; i <= 3; ++i)
-            Store(Order(i, 1, 10000 + 100 * i));
-        Store(Order(21, 2, 20000));
-        window = std::make_unique<COSOrdersWindow>();
         ASSERT_TRUE(window->CreateEndpoint());
         window->resize(800, 155);
         window->show();
@@ -43,8 +43,6 @@ protected:
     void TearDown() override
     {
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
-        COSOrdersWindow::SetOrderSink({});
-        COSOrdersWindow::SetContractSource({});
         CAppCommands::SetCommandHandler(CommandId::MarketByOrder, {});
         if (window)
             window->DestroyWindow();
@@ -66,7 +64,8 @@ protected:
     }
 
     std::unique_ptr<COSOrdersWindow> window;
-    std::vector<ORDER_INIT_DATA> handed;
+    kztest::RecordedOrders orders;
+    std::vector<ORDER_INIT_DATA>& handed = orders.started;
 };
 
 TEST_F(OutstandingOrdersCriteriaTest, F3PresetsTheContractAndEnterShowsItsOrders)

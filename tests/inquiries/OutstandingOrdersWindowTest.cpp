@@ -11,14 +11,18 @@
 #include "core/WindowTypes.h"
 #include "inquiries/COSOrdersReport.h"
 #include "inquiries/COSOrdersWindow.h"
+#include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include <QFile>
 #include <QTableWidget>
 #include <QTextStream>
+
+#include <string>
 
 namespace {
 
@@ -31,7 +35,6 @@ protected:
         gApp.ResetForTest();
         gApp.m_pDB = &db;
         kztest::SeatLendingDealer();
-        COSOrdersWindow::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
         // Six buy orders (the best price has the highest number) and two sell orders.
         for (int i = 1; i <= 6; ++i)
             Store(Order(i, 1, 10000 + 100 * i));
@@ -41,8 +44,6 @@ protected:
 
     void TearDown() override
     {
-        COSOrdersWindow::SetOrderSink({});
-        COSOrdersWindow::SetContractSource({});
         CAppCommands::SetCommandHandler(CommandId::OutstandingOrders, {});
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
@@ -56,7 +57,8 @@ protected:
     }
 
     COSOrdersWindow window;
-    std::vector<ORDER_INIT_DATA> handed;
+    kztest::RecordedOrders orders;
+    std::vector<ORDER_INIT_DATA>& handed = orders.started;
 };
 
 TEST_F(OutstandingOrdersWindowTest, CommandPresetsTheMarketWatchContractAndItsPageHasTotals)
@@ -67,7 +69,7 @@ TEST_F(OutstandingOrdersWindowTest, CommandPresetsTheMarketWatchContractAndItsPa
     ASSERT_TRUE(window.CreateEndpoint());
     ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
-    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA& r) {
+    window.SetContractSource([](ORDER_INIT_DATA& r) {
         std::strcpy(r.szInstrument, "ZORINS");
         std::strcpy(r.szSymbol, "BOND1");
         std::strcpy(r.szSeries, "GS");
@@ -105,7 +107,7 @@ TEST_F(OutstandingOrdersWindowTest, CommandWithoutAContractOpensNothing)
     InstallInquiries();
     ASSERT_EQ(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
     gApp.SetTaskFree(WindowType::OutstandingOrdersInq, 0, true);
-    COSOrdersWindow::SetContractSource([](ORDER_INIT_DATA&) { return false; });
+    window.SetContractSource([](ORDER_INIT_DATA&) { return false; });
     CAppCommands::OnCommand(CommandId::OutstandingOrders);
     kztest::PumpAll();
     EXPECT_FALSE(window.IsShowingOrders());
@@ -176,23 +178,30 @@ TEST_F(OutstandingOrdersWindowTest, DeleteOnABlankRowAsksNothing)
 TEST_F(OutstandingOrdersWindowTest, ModifyAndCancelHandTheSelectedOrderToTheOrderWindow)
 {
     window.OpenFor(criteria);
+    ASSERT_TRUE(window.CreateEndpoint());
     window.SelectRow(1, 2);
-    window.OnOrderAction(3);
-    window.OnOrderAction(4);
+    // As the order commands send them while this window is in front (Shift+F2, Shift+F1).
+    EXPECT_EQ(window.SendMessage(WM_ORDER_ACTION, 3, 0), 0);
+    EXPECT_EQ(window.SendMessage(WM_ORDER_ACTION, 4, 0), 0);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(+handed[0].dOrderNumber, 4);
     EXPECT_EQ(+handed[0].nMode, 3);
     EXPECT_EQ(+handed[1].nMode, 4);
     EXPECT_EQ(+handed[1].bSubmitAtOnce, 0u);
+    window.DestroyWindow();
 }
 
 TEST_F(OutstandingOrdersWindowTest, ExportWritesTheReportLines)
 {
     window.OpenFor(criteria);
     const QString path = QString::fromStdString(folder) + QStringLiteral("/orders.TXT");
-    COSOrdersWindow::SetExportPathSource([path] { return path; });
-    window.OnContextCommand(COSOrdersWindow::Export);
-    COSOrdersWindow::SetExportPathSource({});
+    {
+        kztest::AnsweredFileDialogs files(path);
+        window.OnContextCommand(COSOrdersWindow::Export);
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_TRUE(files.asked[0].save);
+        EXPECT_EQ(files.asked[0].suggested, QStringLiteral("OutStandingOrdersDataExport"));
+    }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList got;
@@ -239,6 +248,96 @@ TEST_F(OutstandingOrdersWindowTest, HostPagesComeBackAsDataBlocksOnlyWhileAsked)
     kztest::PumpAll();
     EXPECT_EQ(Shown(1), (std::vector<double>{77}));
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
+    window.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// The cursor keys walk one selection through the buy rows (6, 5, 4, 3 shown) and the sell rows
+// (21, 22), crossing between the grids at their ends and never onto an empty row.
+TEST_F(OutstandingOrdersWindowTest, CursorKeysMoveOneSelectionAcrossBothGrids)
+{
+    window.OpenFor(criteria);
+    ASSERT_TRUE(window.IsShowingOrders());
+    struct Case {
+        int side, row, key;
+        double selected; // the order selected afterwards
+    };
+    const Case cases[] = {
+        {1, 0, Qt::Key_Down, 5},  {1, 3, Qt::Key_Down, 21}, {2, 1, Qt::Key_Down, 6},
+        {1, 0, Qt::Key_Up, 21},   {2, 0, Qt::Key_Up, 3},    {2, 1, Qt::Key_Up, 21},
+        {2, 1, Qt::Key_Left, 6},  {1, 2, Qt::Key_Right, 21},
+        {1, 1, Qt::Key_Left, 5},  {2, 0, Qt::Key_Right, 21}, // only toward the other grid
+        {2, 0, Qt::Key_Down, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + "/" + std::to_string(c.row) + " key " + std::to_string(c.key));
+        window.SelectRow(c.side, c.row);
+        EXPECT_TRUE(window.HandleKey(c.key));
+        EXPECT_EQ(window.SelectedOrderNo(), c.selected);
+        // At most one grid has a current row.
+        EXPECT_FALSE(window.Grid(0)->currentRow() >= 0 && window.Grid(1)->currentRow() >= 0);
+    }
+}
+
+// A contract with buy orders only: the cursor never leaves the buy grid.
+TEST_F(OutstandingOrdersWindowTest, AGridWithoutOrdersIsNeverEntered)
+{
+    AddSecurity("BOND2", 78);
+    for (int i = 41; i <= 44; ++i)
+        Store(Order(i, 1, 10000 + i, 1, "BOND2"));
+    SetCriteria("BOND2", "ALL");
+    window.OpenFor(criteria);
+    ASSERT_TRUE(window.IsShowingOrders());
+    ASSERT_EQ(window.Page().SellCount, 0);
+    struct Case {
+        int row, key;
+    };
+    for (const Case c : {Case{3, VK_DOWN}, Case{0, VK_UP}, Case{2, VK_RIGHT}}) {
+        window.SelectRow(1, c.row);
+        const double before = window.SelectedOrderNo();
+        EXPECT_FALSE(window.MoveSelection(c.key)) << c.row << " " << c.key;
+        EXPECT_EQ(window.SelectedOrderNo(), before);
+    }
+}
+
+// Without an order window a digit or the keypad's Enter goes nowhere, and Esc leaves the orders
+// view for the criteria.
+TEST_F(OutstandingOrdersWindowTest, KeysForTheOrderWindowGoNowhereWithoutOneAndEscReturnsToTheCriteria)
+{
+    window.OpenFor(criteria);
+    window.SelectRow(1, 1);
+    EXPECT_TRUE(window.HandleKey(Qt::Key_5));
+    EXPECT_TRUE(window.HandleKey(Qt::Key_Enter, true));
+    EXPECT_FALSE(window.HandleKey(Qt::Key_Return)) << "the main Enter is the grid's";
+    EXPECT_EQ(window.SelectedOrderNo(), 5);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(window.HandleKey(Qt::Key_Escape));
+    EXPECT_FALSE(window.IsShowingOrders());
+}
+
+// WM_RESET_TASK puts the criteria back to their defaults, in this window and in the primary
+// inquiry window that the opening of this one tells.
+TEST_F(OutstandingOrdersWindowTest, AResetPutsTheCriteriaBackAndTheOpeningResetsThePrimaryInquiry)
+{
+    CComInquiryWnd primary;
+    ASSERT_TRUE(primary.CreateEndpoint());
+    ASSERT_TRUE(window.CreateEndpoint());
+    ASSERT_EQ(gApp.RegisterWindow(WindowType::ComInquiryWnd, &primary), 0);
+    primary.SetFieldText(CComInquiryWnd::FSymbol, QStringLiteral("BOND1"));
+    window.SetFieldText(CComInquiryWnd::FSymbol, QStringLiteral("BOND1"));
+    EXPECT_EQ(window.SendMessage(WM_RESET_TASK), 1);
+    EXPECT_EQ(window.FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(primary.FieldText(CComInquiryWnd::FSymbol), QStringLiteral("BOND1")) << "nothing told it yet";
+
+    window.SetContractSource([](ORDER_INIT_DATA&) { return false; });
+    window.InitTask(CComInquiryWnd::OutstandingOrders, 0);
+    kztest::PumpAll();
+    EXPECT_EQ(primary.FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL"));
+    gApp.RemoveRegisteredWindow(WindowType::ComInquiryWnd, &primary);
+    primary.DestroyWindow();
     window.DestroyWindow();
 }
 

@@ -10,6 +10,7 @@
 #include "inquiries/CPreviousTradesInq.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include <QFile>
@@ -28,23 +29,14 @@ protected:
         gApp.m_pDB = &db;
         ASSERT_EQ(db.UpdtInstrLDB(60, 1, "ZORINS", "Lending", 0), 0);
         kztest::SeatLendingDealer().m_bLoggedOn = 1;
-        CPreviousTradesInq::SetOrderSink([this](const ORDER_INIT_DATA& r) { handed.push_back(r); });
-        CPreviousTradesInq::SetHostPoster([this](const uint8_t* data, std::size_t size) {
-            sent.emplace_back(data, data + size);
-            return true;
-        });
-        CPreviousTradesInq::SetTradeWindowLookup([this]() -> KzWindow* { return tradeWindowOpen ? &trade : nullptr; });
         window = std::make_unique<CPreviousTradesInq>();
+        window->SetTradeWindowLookup([this]() -> KzWindow* { return tradeWindowOpen ? &trade : nullptr; });
         ASSERT_TRUE(window->CreateEndpoint());
     }
 
     void TearDown() override
     {
         window.reset();
-        CPreviousTradesInq::SetOrderSink({});
-        CPreviousTradesInq::SetHostPoster({});
-        CPreviousTradesInq::SetTradeWindowLookup({});
-        CPreviousTradesInq::SetExportPathSource({});
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
         PrevTradesTest::TearDown();
@@ -70,8 +62,8 @@ protected:
     std::vector<uint8_t> Answer(testhost::InquiryService& service)
     {
         testhost::ReceivedRequest request;
-        request.message = sent.back();
-        request.code = Code(sent.back());
+        request.message = requests.posted.back().bytes;
+        request.code = Code(requests.posted.back().bytes);
         auto reply = (request.code == 1060 ? service.OnTradesRequest(request) : service.OnMarketRequest(request)).at(0);
         return reply;
     }
@@ -88,7 +80,9 @@ protected:
     std::unique_ptr<CPreviousTradesInq> window;
     kztest::RecordingWindow trade{"trade window"};
     bool tradeWindowOpen = false;
-    std::vector<ORDER_INIT_DATA> handed;
+    kztest::RecordedOrders orders;
+    std::vector<ORDER_INIT_DATA>& handed = orders.started;
+    kztest::RecordedHostRequests requests;
 };
 
 TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotalsAndPagesOn)
@@ -133,6 +127,17 @@ TEST_F(PreviousTradesWindowTest, EscWithoutATradeWindowReturnsToTheCriteria)
     EXPECT_FALSE(window->GridOf(CPreviousTradesInq::TradesGrid)->isVisible());
 }
 
+// Another window's opening resets the criteria typed here to their defaults.
+TEST_F(PreviousTradesWindowTest, AResetPutsTheCriteriaBackToTheirDefaults)
+{
+    window->InitTask(CComInquiryWnd::PreviousTrades, 0);
+    window->SetFieldText(CComInquiryWnd::FSymbol, QStringLiteral("BOND1"));
+    window->SetFieldText(CComInquiryWnd::FSettlement, QString::fromLatin1(kExpiry));
+    EXPECT_EQ(window->SendMessage(WM_RESET_TASK), 1);
+    EXPECT_EQ(window->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(window->FieldText(CComInquiryWnd::FSettlement), QStringLiteral("DDMMMYYYY"));
+}
+
 TEST_F(PreviousTradesWindowTest, HostPageShowsTheReplyAndMarketDataFollows)
 {
     session.managerType = 1;
@@ -141,8 +146,8 @@ TEST_F(PreviousTradesWindowTest, HostPageShowsTheReplyAndMarketDataFollows)
     service.AddTrade(77, {4711, 1, 1, 31, 2, 12345, 0, "RC"});
     service.AddTrade(77, {4712, 2, 2, 32, 3, 10000, 36359, ""});
     Ask();
-    ASSERT_FALSE(sent.empty());
-    ASSERT_EQ(Code(sent.back()), 1060);
+    ASSERT_FALSE(requests.posted.empty());
+    ASSERT_EQ(Code(requests.posted.back().bytes), 1060);
     EXPECT_FALSE(window->IsShowingTrades());
 
     const auto reply = Answer(service);
@@ -176,7 +181,7 @@ TEST_F(PreviousTradesWindowTest, EmptyHostPageShowsEndOfListAndErrorsGoBackToThe
     gApp.m_MarketSession[1].m_nManagerType = 1;
     testhost::InquiryService service;
     Ask();
-    ASSERT_FALSE(sent.empty());
+    ASSERT_FALSE(requests.posted.empty());
     const auto reply = Answer(service);
     window->OnReplyBytes(1, reply.data(), reply.size());
     ASSERT_TRUE(window->IsShowingTrades());

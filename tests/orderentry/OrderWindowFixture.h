@@ -13,6 +13,7 @@
 #include "session/CAppSession.h"
 #include "shell/CUtilSession.h"
 #include "shell/UtilityUi.h"
+#include "support/FakeServices.h"
 #include "support/RecordingWindow.h"
 
 #include <QApplication>
@@ -91,8 +92,8 @@ protected:
         SET_TEXT(client.broker_id, "BRK01");
         ASSERT_EQ(db.AddClient(&client), 0);
         ShellUtility().SetMarketSessionValue(1, 1);
-        COrderWindow::SetOrderFactory([this] { return new COrderZORA(values, &helper); });
         window = std::make_unique<COrderWindow>();
+        window->SetOrderFactory([this] { return new COrderZORA(values, &helper); });
         window->CreateEndpoint(QStringLiteral("order window"));
         window->resize(900, 70);
         window->show();
@@ -100,7 +101,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        COrderWindow::SetOrderFactory(nullptr);
         SetLdbClientSession(LdbClientSession{});
         ShellUtility().SetMarketSessionValue(1, 0);
         g_ClientDetail[1] = CLIENT_DETAIL{};

@@ -13,6 +13,8 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -626,19 +628,20 @@ TEST_F(OrderWindowTest, UpAndDownOnPriceStepByTheTickOnlyWhileModifying)
 // cursor into Account.
 TEST_F(OrderWindowTest, DownOnAccountOpensTheClientListAndTheChoiceFillsTheAccount)
 {
-    std::vector<int> opened;
-    COrderWindow::SetClientListOpener([&](COrderWindow* caller, int market) {
-        EXPECT_EQ(caller, window.get());
-        opened.push_back(market);
-    });
-    Open(Entry());
-    Edit(COrderWindow::fAccount)->setFocus();
-    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
-    EXPECT_EQ(opened, std::vector<int>{1}) << "a lending instrument: the lending market's clients";
-    window->SetText(COrderWindow::fInstrument, "FUTSTK");
-    Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
-    EXPECT_EQ(opened, (std::vector<int>{1, 0}));
-    COrderWindow::SetClientListOpener(nullptr);
+    {
+        kztest::RecordedClientDialogs dialogs;
+        Open(Entry());
+        Edit(COrderWindow::fAccount)->setFocus();
+        Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+        ASSERT_EQ(dialogs.lists.size(), 1u);
+        EXPECT_EQ(dialogs.lists[0].market, 1) << "a lending instrument: the lending market's clients";
+        EXPECT_EQ(dialogs.lists[0].caller, window->GetSafeHwnd());
+        EXPECT_EQ(dialogs.lists[0].callerWindowType, COrderWindow::kWindowType);
+        window->SetText(COrderWindow::fInstrument, "FUTSTK");
+        Key(Edit(COrderWindow::fAccount), Qt::Key_Down);
+        ASSERT_EQ(dialogs.lists.size(), 2u);
+        EXPECT_EQ(dialogs.lists[1].market, 0);
+    }
     Key(Edit(COrderWindow::fAccount), Qt::Key_Down); // no list: nothing happens
 
     ldb_client_info block{};
@@ -671,10 +674,7 @@ TEST_F(OrderWindowTest, DownOnAccountOpensTheClientListAndTheChoiceFillsTheAccou
 // Yes to the missing account's question runs the client master for that account and market.
 TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
 {
-    std::vector<std::pair<int, QString>> opened;
-    COrderWindow::SetClientMasterOpener([&](COrderWindow*, int market, const QString& account) {
-        opened.emplace_back(market, account);
-    });
+    kztest::RecordedClientDialogs dialogs;
     Open(Entry());
     kz::MessageBoxRecorder boxes;
     boxes.pushAnswer(IDYES);
@@ -682,10 +682,9 @@ TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
     Edit(COrderWindow::fQuantity)->setFocus();
     EXPECT_EQ(window->CheckClientMaster(1), 1);
     Pump();
-    COrderWindow::SetClientMasterOpener(nullptr);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, 1);
-    EXPECT_EQ(opened[0].second, "NEWAC");
+    ASSERT_EQ(dialogs.masters.size(), 1u);
+    EXPECT_EQ(dialogs.masters[0].market, 1);
+    EXPECT_EQ(dialogs.masters[0].account, "NEWAC");
     EXPECT_TRUE(Edit(COrderWindow::fAccount)->hasFocus());
 }
 
@@ -896,3 +895,62 @@ TEST_F(OrderWindowTest, AppliedColoursFollowTheSideOfTheOrder)
 }
 
 } // namespace order_colours_test
+
+namespace {
+
+// Keys that the outstanding orders window hands to the order window steer its Order number: a
+// navigation key brings the number of the row that became current, a typed key starts the number
+// afresh (or empties it, for the other sender); a key without what it needs changes nothing.
+TEST_F(OrderWindowTest, KeysHandedOnByTheOrderListsSteerTheOrderNumber)
+{
+    ORDER_INIT_DATA modification = Entry();
+    modification.nMode = 3; // the Order number field takes keys in a modification
+    Open(modification);
+    Pump();
+    const QString symbol = window->Text(COrderWindow::fSymbol);
+    const double next = 202612150000017.0, nan = std::nan(""), huge = 1e300;
+    struct Case {
+        UINT message;
+        int key;
+        const double* orderNo;
+        const char* shown;
+        bool focused;
+    };
+    const Case cases[] = {
+        {WM_ORDER_KEY, VK_DOWN, &next, "202612150000017", false},
+        {WM_ORDER_KEY, VK_UP, nullptr, "KEEP", false},    // a navigation key without its number
+        {WM_ORDER_KEY, VK_NEXT, &nan, "KEEP", false},     // no number at all
+        {WM_ORDER_KEY, VK_HOME, &huge, "KEEP", false},    // more digits than any order number
+        {WM_ORDER_KEY, '5', nullptr, "5", true},
+        {WM_ORDER_KEY, '5', &next, "KEEP", false},        // a typed key comes without a number
+        {WM_ORDER_KEY, 0x1234, nullptr, "KEEP", false},   // not a character key
+        {WM_ORDER_KEY_OTHER, '5', nullptr, "", true},
+        {WM_ORDER_KEY_OTHER, VK_LEFT, &next, "202612150000017", false},
+        {WM_ORDER_KEY_MBP, '5', nullptr, "KEEP", false},  // market by price hands on only Esc
+        {WM_ORDER_KEY_MBP, VK_DOWN, &next, "KEEP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " key " + std::to_string(c.key));
+        window->SetText(COrderWindow::fOrderNumber, "KEEP");
+        window->setFocus();
+        EXPECT_EQ(window->SendMessage(c.message, WPARAM(c.key), LPARAM(c.orderNo)), 0);
+        EXPECT_EQ(window->Text(COrderWindow::fOrderNumber), c.shown);
+        EXPECT_EQ(Edit(COrderWindow::fOrderNumber)->hasFocus(), c.focused);
+        EXPECT_EQ(window->Text(COrderWindow::fSymbol), symbol) << "the rest of the form stays";
+    }
+}
+
+// Esc from either sender closes the form: the entry typed so far is gone.
+TEST_F(OrderWindowTest, EscHandedOnByTheOrderListsOrMarketByPriceClosesTheForm)
+{
+    for (UINT message : {WM_ORDER_KEY, WM_ORDER_KEY_OTHER, WM_ORDER_KEY_MBP}) {
+        SCOPED_TRACE(message);
+        Open(Entry());
+        ASSERT_EQ(window->Text(COrderWindow::fQuantity), "600");
+        window->SendMessage(message, VK_ESCAPE, 0);
+        EXPECT_NE(window->Text(COrderWindow::fQuantity), "600");
+        EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "OrderStatusService.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 
 #include <QTableWidget>
 
@@ -19,21 +20,12 @@ protected:
             gApp.m_MarketSession[m].m_bLoggedOn = 1;
             gApp.m_MarketSession[m].m_nUserType = 1;
         }
-        COrderStatusWin::SetRequestPoster([this](int market, const uint8_t* d, std::size_t n) {
-            testhost::ReceivedRequest request;
-            request.market = market;
-            request.code = 1030;
-            request.message.assign(d, d + n);
-            replies = service.OnRequest(request);
-            return true;
-        });
         win = std::make_unique<COrderStatusWin>();
     }
 
     void TearDown() override
     {
         win.reset();
-        COrderStatusWin::SetRequestPoster({});
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
         OrderStatusTest::TearDown();
@@ -56,8 +48,28 @@ protected:
         return item ? item->text() : QString();
     }
 
+    // The window's requests go straight to the test host's service, whose replies wait here.
+    class ServedRequests final : public kz::HostRequests {
+    public:
+        explicit ServedRequests(OrderStatusServiceTest& test) : m_Test(test) {}
+        bool Post(int market, const u8* message, std::size_t length) override
+        {
+            testhost::ReceivedRequest request;
+            request.market = market;
+            request.code = 1030;
+            request.message.assign(message, message + length);
+            m_Test.replies = m_Test.service.OnRequest(request);
+            return true;
+        }
+
+    private:
+        OrderStatusServiceTest& m_Test;
+        kz::Installed<kz::HostRequests> m_Installed{this};
+    };
+
     testhost::OrderStatusService service;
     std::vector<testhost::Bytes> replies;
+    ServedRequests served{*this};
     std::unique_ptr<COrderStatusWin> win;
 };
 

@@ -6,6 +6,7 @@
 #include "session/CAppSession.h"
 #include "controls/CGStatic.h"
 #include "support/ColourBlocks.h"
+#include "support/FakeServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 class OrderStatusWindowTest : public OrderStatusTest
 {
@@ -32,17 +34,12 @@ protected:
             std::memcpy(ms.m_szBrokerId, m == 0 ? "CM001" : "ZM001", 6);
             ms.m_nBranchId = int16_t(10 + m);
         }
-        COrderStatusWin::SetRequestPoster([this](int market, const uint8_t* d, std::size_t n) {
-            posts.push_back({market, std::vector<uint8_t>(d, d + n)});
-            return true;
-        });
         win = std::make_unique<COrderStatusWin>();
     }
 
     void TearDown() override
     {
         win.reset();
-        COrderStatusWin::SetRequestPoster({});
         COrderStatusWin::SetReplyTimeout(30000);
         gApp.ResetForTest();
         gApp.m_pDB = nullptr;
@@ -63,12 +60,8 @@ protected:
         return item ? item->text() : QString();
     }
 
-    struct Post
-    {
-        int market;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Post> posts;
+    kztest::RecordedHostRequests requests;
+    std::vector<kztest::RecordedHostRequests::Request>& posts = requests.posted;
     std::unique_ptr<COrderStatusWin> win;
 };
 
@@ -176,9 +169,12 @@ TEST_F(OrderStatusWindowTest, CopyAndExportAreBuiltFromTheShownGrids)
     EXPECT_EQ(report.grids[3][0][0], "Trd Qty");
     EXPECT_EQ(report.grids[3][1][3], "5");
     const std::string path = ::testing::TempDir() + "os-export.txt";
-    COrderStatusWin::SetExportPathSource([&] { return QString::fromStdString(path); });
-    win->OnContextCommand(COrderStatusWin::Export);
-    COrderStatusWin::SetExportPathSource({});
+    {
+        kztest::AnsweredFileDialogs files(QString::fromStdString(path));
+        win->OnContextCommand(COrderStatusWin::Export);
+        ASSERT_EQ(files.asked.size(), 1u);
+        EXPECT_EQ(files.asked[0].suggested, QStringLiteral("OSDataExport"));
+    }
     std::ifstream f(path, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("202612150000017"), std::string::npos);
@@ -237,16 +233,28 @@ TEST_F(OrderStatusWindowTest, AppliedColoursReachTheCaptionsTheGridsAndTheMessag
 }
 
 COLOR_ORDSTAT g_sessionColours{};
-const COLOR_ORDSTAT* SessionColours() { return &g_sessionColours; }
+
+// The session's colour records as a loaded scheme leaves them: only the order status window's.
+class SessionColours final : public kz::DefaultColours {
+public:
+    const void* DefaultRecord(int windowType, std::size_t size) override
+    {
+        return windowType == COrderStatusWin::kWindowType && size == sizeof g_sessionColours ? &g_sessionColours : nullptr;
+    }
+
+private:
+    kz::Installed<kz::DefaultColours> m_Installed{this};
+};
 
 TEST_F(OrderStatusWindowTest, ANewWindowTakesTheSessionRecordElseTheBuiltInOne)
 {
     const COLOR_ORDSTAT builtIn{KzRgb(244, 164, 211), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
     EXPECT_TRUE(kztest::SameColours(win->Colours(), builtIn));
     g_sessionColours = kztest::DistinctColours<COLOR_ORDSTAT>();
-    COrderStatusWin::SetDefaultColourSource(SessionColours);
+    std::optional<SessionColours> scheme;
+    scheme.emplace();
     COrderStatusWin fresh;
-    COrderStatusWin::SetDefaultColourSource(nullptr);
+    scheme.reset();
     EXPECT_TRUE(kztest::SameColours(fresh.Colours(), g_sessionColours));
     EXPECT_EQ(fresh.GetStatic(3)->GetBkColor(), g_sessionColours.clrErrorBack);
     EXPECT_EQ(fresh.GridAt(COrderStatusWin::OrderGrid)->palette().color(QPalette::Base),

@@ -1,0 +1,226 @@
+// Keys typed in the list windows reach the order window of the real program: the outstanding
+// orders window walks its rows and the open order window follows with each row's order number;
+// market by price hands its Esc to the order window and keeps the book; Shift+F2 and Shift+F1
+// with the outstanding orders window in front take its selected order.
+#include "OrderWindowSteps.h"
+#include "StoryWorld.h"
+
+#include "DepthService.h"
+#include "InquiryService.h"
+#include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
+#include "depth/CMBP.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "marketwatch/CMarketWatch.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_order_keys_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+COSOrdersWindow* OrdersWindow()
+{
+    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+}
+
+bool OrderWindowOpen() { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }
+
+std::string Screen(StoryWorld& world)
+{
+    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+}
+
+// A corporate manager on the lending market, with dealer 2001's orders of the demo's first
+// lending security in the exchange's book (buy 9101, 9102; sell 9201), shown by F3.
+COSOrdersWindow* ShowDealersOrders(StoryWorld& world)
+{
+    if (!world.Start()) {
+        ADD_FAILURE() << world.Error().toStdString();
+        return nullptr;
+    }
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
+    if (!desk.isEmpty()) {
+        ADD_FAILURE() << desk.toStdString();
+        return nullptr;
+    }
+    ldb_security_info security{};
+    if (!StoryWorld::StoredSecurity(150001, &security)) {
+        ADD_FAILURE() << "no lending security";
+        return nullptr;
+    }
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9102, 1, 1, 10050, 20, 2, 2001, 1, "CLIENT1", ""});
+    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
+
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    if (!ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) {
+        ADD_FAILURE() << Screen(world);
+        return nullptr;
+    }
+    COSOrdersWindow* w = OrdersWindow();
+    TypeField(world.User(), w, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), w, COSOrdersWindow::FSymbol, QString::fromLatin1(security.symbol));
+    TypeField(world.User(), w, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
+    TypeField(world.User(), w, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
+    TypeField(world.User(), w, COSOrdersWindow::FDealer, QStringLiteral("2001"));
+    world.User().Press(Qt::Key_Return);
+    if (!ScriptedUser::WaitUntil([&] { return w->IsShowingOrders() && w->Page().BuyCount == 2; }, kStepMs)) {
+        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << Screen(world);
+        return nullptr;
+    }
+    return w;
+}
+
+// The user clicks into the buy grid of the outstanding orders, on `row`.
+void ClickBuyRow(COSOrdersWindow* w, int row)
+{
+    QTableWidget* grid = w->Grid(0);
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+// Back to the outstanding orders' grid of `side`, as a click on its frame would.
+void FocusGrid(COSOrdersWindow* w, int side)
+{
+    QTableWidget* grid = w->Grid(side == 1 ? 0 : 1);
+    grid->setFocus(Qt::MouseFocusReason);
+    ScriptedUser::WaitUntil([&] { return grid->hasFocus(); }, 2000);
+}
+
+} // namespace
+
+TEST(OrderKeysStory, CursorKeysInTheOutstandingOrdersWalkTheOpenOrderWindowThroughTheOrders)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    COSOrdersWindow* w = ShowDealersOrders(world);
+    ASSERT_NE(w, nullptr);
+
+    // A click on the best buy order prepares its cancellation in the order window.
+    ClickBuyRow(w, 0);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+    COrderWindow* order = FirstOrderWindow();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9101"; }, kStepMs))
+        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+
+    // Down walks the list; the order window follows, across to the sell side too.
+    FocusGrid(w, 1);
+    world.User().Press(Qt::Key_Down);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
+        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+    EXPECT_EQ(w->SelectedOrderNo(), 9102);
+    world.User().Press(Qt::Key_Down);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9201"; }, kStepMs))
+        << Screen(world);
+    EXPECT_EQ(w->SelectedOrderNo(), 9201);
+    world.User().Press(Qt::Key_Up);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
+        << Screen(world);
+
+    // Esc in the list closes the order window; the list stays with its orders.
+    FocusGrid(w, 1);
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->IsShowingOrders());
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(OrderKeysStory, ShiftF2AndShiftF1WithTheOutstandingOrdersInFrontTakeItsSelectedOrder)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    COSOrdersWindow* w = ShowDealersOrders(world);
+    ASSERT_NE(w, nullptr);
+    FocusGrid(w, 1);
+    world.User().Press(Qt::Key_Down); // 9102 selected, no order window yet
+    ASSERT_EQ(w->SelectedOrderNo(), 9102);
+    ASSERT_FALSE(OrderWindowOpen());
+
+    struct Step {
+        int key;
+        const char* caption;
+    };
+    for (const Step s : {Step{Qt::Key_F2, "Order Modification"}, Step{Qt::Key_F1, "Order Cancellation"}}) {
+        SCOPED_TRACE(s.caption);
+        FocusGrid(w, 1);
+        world.User().Press(s.key, Qt::ShiftModifier);
+        ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+        COrderWindow* order = FirstOrderWindow();
+        EXPECT_EQ(order->StaticText(COrderWindow::sModeCaption), s.caption);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
+            << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+        FocusGrid(w, 1);
+        world.User().Press(Qt::Key_Escape);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    }
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+
+    // F6 and the contract typed into the inquiry window: the demo book of DEMO00001.
+    StoryWorld::FirstMarketWatch()->setFocus();
+    ScriptedUser::WaitUntil([] { return false; }, 50);
+    world.User().Press(Qt::Key_F6);
+    CComInquiryWnd* inquiry = nullptr;
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            inquiry = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd);
+            return inquiry && inquiry->isVisible();
+        },
+        kStepMs))
+        << Screen(world);
+    TypeField(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
+    TypeField(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("DEMO00001"));
+    TypeField(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+    CMBP* book = nullptr;
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP) && !book; ++i)
+                if (auto* m = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd); m && m->isVisible() && m->Token() == 1)
+                    book = m;
+            return book && book->Grid(CMBP::BuyGrid)->GetCellText(0, 2).trimmed() == "100.00";
+        },
+        kStepMs))
+        << Screen(world);
+
+    // Enter on the best bid starts a sell order at its price in the order window.
+    CGridCtrl* bids = book->Grid(CMBP::BuyGrid);
+    bids->setFocus(Qt::MouseFocusReason);
+    bids->SetCurrentRow(0, 1);
+    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+    EXPECT_EQ(FirstOrderWindow()->Text(COrderWindow::fPrice), "100.00");
+
+    // Esc in the book closes the order window's form; the book stays on the screen.
+    bids->setFocus(Qt::MouseFocusReason);
+    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_EQ(book->Token(), 1u);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_order_keys_story
