@@ -163,11 +163,11 @@ bool CAucGridTools::ExportTo(CGridCtrl* grid, const QString& path)
     return true;
 }
 
-bool CAucGridTools::PrintReport(CGridCtrl* grid, int leading)
+bool CAucGridTools::PrintReport(CGridCtrl* grid, int leading, bool preview)
 {
     if (!reportprint::Available())
         return false;
-    return reportprint::Print(PrintLines(grid, leading), true);
+    return preview ? reportprint::Preview(PrintLines(grid, leading), true) : reportprint::Print(PrintLines(grid, leading), true);
 }
 
 int CAucGridTools::PassKeyToOrderWindow(CGridCtrl* grid, int key, bool keypadEnter)

@@ -48,7 +48,7 @@ public:
     // Writes the report into `path`; false (with a message) when the file cannot be written.
     static bool ExportTo(CGridCtrl* grid, const QString& path);
     // False when no printer is free or no job ran.
-    static bool PrintReport(CGridCtrl* grid, int leading);
+    static bool PrintReport(CGridCtrl* grid, int leading, bool preview = false);
 
     // A key typed in the grid while an order window is the topmost visible one. Returns -1 when
     // no order window takes it (the auction window handles the key itself), else the answer to

@@ -297,7 +297,7 @@ bool CAucList::RunListCommand(QWidget* view, int command, int printLeading)
     case CAucGridTools::Caption: return false;
     case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, view->width()); return true;
     case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); return true;
-    case CAucGridTools::PrintPreview:
+    case CAucGridTools::PrintPreview: CAucGridTools::PrintReport(m_pGrid, printLeading, true); return true;
     case CAucGridTools::Print: CAucGridTools::PrintReport(m_pGrid, printLeading); return true;
     case CAucGridTools::Export:
         m_pGrid->update();

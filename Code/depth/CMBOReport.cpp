@@ -141,9 +141,7 @@ bool CMBO::ExportTo(const QString& path)
 
 bool CMBO::PreparePrint(bool preview)
 {
-    // The print view prints or previews the same lines; its own dialog offers both.
-    (void)preview;
     if (!reportprint::Available())
         return false;
-    return reportprint::Print(PrintLines(), true);
+    return preview ? reportprint::Preview(PrintLines(), true) : reportprint::Print(PrintLines(), true);
 }

@@ -534,7 +534,7 @@ void CMBP::OnContextCommand(int command)
     case Export: ExportReport(); break;
     case Copy: CopyReportToClipboard(); break;
     case Caption: ToggleFrameCaption(0); break;
-    case PrintPreview:
+    case PrintPreview: PrintReport(true); break;
     case Print: PrintReport(); break;
     case Highlight:
         m_bHighlight = m_bHighlight == 1 ? 0 : 1;

@@ -71,7 +71,7 @@ public:
     // --- Report ---------------------------------------------------------------------------
     QStringList PrintLines() const;
     QStringList ReportText(const QString& cellSeparator, const QString& sideSeparator) const;
-    bool PrintReport();
+    bool PrintReport(bool preview = false);
     // Writes the report to `path`: blank-padded for a name ending in "txt", else commas.
     bool ExportTo(const QString& path) const;
     void ExportReport();

@@ -88,11 +88,11 @@ QStringList CMBP::ReportText(const QString& cellSeparator, const QString& sideSe
     return out;
 }
 
-bool CMBP::PrintReport()
+bool CMBP::PrintReport(bool preview)
 {
     if (!reportprint::Available())
         return false;
-    return reportprint::Print(PrintLines(), true);
+    return preview ? reportprint::Preview(PrintLines(), true) : reportprint::Print(PrintLines(), true);
 }
 
 bool CMBP::ExportTo(const QString& path) const

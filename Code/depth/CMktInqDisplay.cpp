@@ -255,8 +255,12 @@ bool CMktInq::PreparePrint()
     return true;
 }
 
-void CMktInq::PrintReport(bool)
+void CMktInq::PrintReport(bool preview)
 {
-    if (PreparePrint())
+    if (!PreparePrint())
+        return;
+    if (preview)
+        reportprint::Preview(m_PrintLines, true);
+    else
         reportprint::Print(m_PrintLines, true);
 }

@@ -116,12 +116,14 @@ void CPreviousTradesInq::CopyToClipboard()
         clip->setText(ClipboardText());
 }
 
-void CPreviousTradesInq::PrintReport(bool)
+void CPreviousTradesInq::PrintReport(bool preview)
 {
-    // Preview and print both go to the print view, which shows its own preview.
     if (!reportprint::Available())
         return;
-    reportprint::Print(PrintLines(), true);
+    if (preview)
+        reportprint::Preview(PrintLines(), true);
+    else
+        reportprint::Print(PrintLines(), true);
 }
 
 void CPreviousTradesInq::ToggleHeader()

@@ -204,12 +204,13 @@ int CMarketWatch::OnMenuCommand(int id)
         const int bound = id == kCmdPrintFull ? -1 : id == kCmdPrintFull + 1 ? -3 : -2;
         QStringList lines;
         m_pGrid->GetRangeText(&lines, bound, bound, bound, bound, 1, 1, QStringLiteral("   "));
-        // The print view's report: title, end line, no column heading, then the rows.
+        // The print view's report: title, end line, no column heading, then the rows; the user
+        // sees it in the preview and prints it from there.
         lines.prepend(QString());
         lines.prepend(QStringLiteral("End of Market Watch"));
         lines.prepend(QStringLiteral("Market Watch"));
         if (kz::Printing* printing = kz::Service<kz::Printing>())
-            printing->PrintLines(lines, true);
+            printing->PreviewLines(lines, true);
         return 1;
     }
     if (id >= kCmdPortfolioFull && id <= kCmdPortfolioFull + 2) {

@@ -610,15 +610,16 @@ TEST_F(MarketWatchCommandsTest, SecurityRowsDroppedOnTheGridLandFromTheRowUnderT
     EXPECT_EQ(w.GetRowToken(4), 12u);
 }
 
-TEST_F(MarketWatchCommandsTest, PrintGivesThePrintViewTitleEndLineAndNoHeading)
+TEST_F(MarketWatchCommandsTest, PrintShowsThePreviewWithTitleEndLineAndNoHeading)
 {
     CMarketWatch& w = Open();
     Add(0, "ALPHA", "EQ");
     RecordedPrinting printing;
     w.GetGrid()->SelectRange(0, 0, 0, kColumns - 1);
     EXPECT_EQ(w.OnMenuCommand(CMarketWatch::kCmdPrintFull), 1);
-    ASSERT_EQ(printing.printed.size(), 1u);
-    const QStringList& lines = printing.printed[0];
+    EXPECT_TRUE(printing.printed.empty()) << "the user prints from the preview";
+    ASSERT_EQ(printing.previewed.size(), 1u);
+    const QStringList& lines = printing.previewed[0];
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Market Watch"));
     EXPECT_EQ(lines[1], QStringLiteral("End of Market Watch"));
