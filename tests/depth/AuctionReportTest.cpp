@@ -87,6 +87,18 @@ TEST_F(AuctionReportTest, PrintLinesCarryTheTitlesAndIndentedGridLines)
     EXPECT_TRUE(details[3].startsWith(QString(12, QLatin1Char(' ')) + QStringLiteral("Auc. No.")));
 }
 
+TEST_F(AuctionReportTest, PrintPreviewShowsThePreviewAndPrintPrints)
+{
+    ShownPage();
+    kztest::RecordedPrinting printer;
+    Window()->SendMessage(WM_COMMAND, CAucGridTools::PrintPreview, 0);
+    ASSERT_EQ(printer.previewed.size(), 1u);
+    EXPECT_TRUE(printer.printed.empty()) << "the user prints from the preview";
+    Window()->SendMessage(WM_COMMAND, CAucGridTools::Print, 0);
+    ASSERT_EQ(printer.printed.size(), 1u);
+    EXPECT_EQ(printer.printed[0], printer.previewed[0]) << "the preview shows the lines that print";
+}
+
 TEST_F(AuctionReportTest, TheClipboardCentresTheTitlesOverTheHeaderLine)
 {
     CGridCtrl* grid = ShownPage();

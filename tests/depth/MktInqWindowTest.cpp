@@ -129,9 +129,13 @@ protected:
 TEST_F(MktInqPrintTest, PrintLinesAreTitleClosingHeadingThenEachRowAfterAnEmptyLine)
 {
     ASSERT_EQ(Give(0, Figures(11), MktRow(11, "ALPHA")), 1);
+    Window()->PrintReport(true);
+    ASSERT_EQ(printer.previewed.size(), 1u);
+    EXPECT_TRUE(printer.printed.empty());
     Window()->PrintReport(false);
     ASSERT_EQ(printer.printed.size(), 1u);
     const QStringList printed = printer.printed.back();
+    EXPECT_EQ(printed, printer.previewed.back());
     ASSERT_GE(printed.size(), 5);
     EXPECT_EQ(printed[0], QStringLiteral("MARKET  INQUIRY"));
     EXPECT_EQ(printed[1], QStringLiteral("End of Market Inquiry"));
