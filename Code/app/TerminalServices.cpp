@@ -10,6 +10,8 @@
 #include "printing/COTPrintHelper.h"
 #include "printing/CPrintView.h"
 #include "platform/KzMessageBoxUi.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "ordertrade/COTHostHelperZORA.h"
 
 #include <QFileDialog>
 #include <QWidget>
@@ -101,17 +103,37 @@ public:
     }
 };
 
+// Order processing marks a cancelled order in the outstanding orders window only while that
+// window shows its orders, and only when the order is of the contract it asks for.
+class OutstandingOrdersWindow final : public OutstandingOrdersCriteria {
+public:
+    bool Shown(std::string& symbol, std::string& series) override
+    {
+        auto* window = dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(COSOrdersWindow::kWindowType, 0).pWnd);
+        if (!window || !window->isVisible() || !window->IsShowingOrders())
+            return false;
+        char s[11] = {};
+        char r[3] = {};
+        window->GetCriteriaSymbolSeries(s, r);
+        symbol = s;
+        series = r;
+        return true;
+    }
+};
+
 class WindowServiceGroup final : public ServiceGroup {
     InitiatorOrders m_Orders;
     LimitsClientDialogs m_Clients;
     SessionColours m_Colours;
     PrintView m_Printing;
     QtFileDialogs m_Files;
+    OutstandingOrdersWindow m_Outstanding;
     Installed<OrderStarter> m_OrdersIn{&m_Orders};
     Installed<ClientDialogs> m_ClientsIn{&m_Clients};
     Installed<DefaultColours> m_ColoursIn{&m_Colours};
     Installed<Printing> m_PrintingIn{&m_Printing};
     Installed<FileDialogs> m_FilesIn{&m_Files};
+    Installed<OutstandingOrdersCriteria> m_OutstandingIn{&m_Outstanding};
 };
 
 } // namespace
