@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -31,5 +33,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("KOVAZORA"));
     QApplication::setOrganizationName(QStringLiteral("ORMIX"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // Each CTest entry names one story: a name that matches none (a story renamed or moved) must
+    // fail, not pass with nothing run.
+    if (rc == 0 && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no story matches the filter\n");
+        return 1;
+    }
+    return rc;
 }

@@ -1,0 +1,98 @@
+// A double click on a market watch row in the real program: with the offline order sheet's
+// entry page open, the row's security fills the new order; without the sheet, the row shows its
+// details (the security descriptor) and no order starts.
+#include "MarketWatchSteps.h"
+#include "StoryWorld.h"
+
+#include "controls/CGridCtrl.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COfflnEdit.h"
+#include "orderentry/COfflnOrd.h"
+#include "orderentry/COfflnOrdList.h"
+#include "securities/CSecurityDescriptorWnd.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_double_click_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+int RowOf(CMarketWatch* watch, uint32_t token)
+{
+    for (int r = 0; r < watch->GetGrid()->GetRowCount(); ++r)
+        if (watch->GetRowToken(r) == token)
+            return r;
+    return -1;
+}
+
+bool DescriptorShown()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (dynamic_cast<CSecurityDescriptorWnd*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+void DoubleClickRow(CMarketWatch* watch, int row)
+{
+    CGridCtrl* grid = watch->GetGrid();
+    const QPoint at = grid->GetVisibleCellRect(row, mw::col::Symbol, 0).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+TEST(DoubleClickStory, ARowDoubleClickedWhileTheOfflineSheetIsOpenFillsItsNewOrder)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
+        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
+    const int row = RowOf(watch, 150001);
+
+    // Without the offline sheet a double click shows the row's details, and no order starts.
+    DoubleClickRow(watch, row);
+    EXPECT_TRUE(ScriptedUser::WaitUntil(DescriptorShown, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    EXPECT_EQ(COfflnOrd::Current(), nullptr);
+    watch->setFocus();
+    world.User().Press(Qt::Key_Escape);
+
+    // Shift+F9: the offline order sheet; Add opens the entry page of a new order.
+    watch->setFocus();
+    world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COfflnOrd::Current() && COfflnOrd::Current()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    COfflnOrd* sheet = COfflnOrd::Current();
+    sheet->ListPage().findChild<QPushButton*>(QStringLiteral("1018"))->click();
+    ASSERT_TRUE(sheet->IsEntryPageActive());
+    QLineEdit* symbol = sheet->EntryPage().findChild<QLineEdit*>(QStringLiteral("1040"));
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_TRUE(symbol->text().isEmpty());
+
+    // The trader double clicks the watch's row: the new order takes its security.
+    DoubleClickRow(watch, row);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return symbol->text() == QStringLiteral("ZDEMO00001"); }, kStepMs))
+        << "symbol '" << symbol->text().toStdString() << "'\n" << StoryWorld::DescribeScreen().toStdString();
+    QLineEdit* series = sheet->EntryPage().findChild<QLineEdit*>(QStringLiteral("1041"));
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->text(), QStringLiteral("SL"));
+    EXPECT_TRUE(sheet->IsEntryPageActive()) << "the order waits for the trader's quantity and price";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_double_click_story
