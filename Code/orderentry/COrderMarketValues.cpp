@@ -1,6 +1,8 @@
 #include "orderentry/COrderMarketValues.h"
 
 #include "session/CMarketSession.h"
+#include "session/CAppSession.h"
+#include "localdb/CKovaPlusDB.h"
 
 #include <cstring>
 
@@ -21,5 +23,16 @@ COrderMarketValues COrderMarketValues::FromSession(const CMarketSession& s)
     v.szBrokerId[sizeof v.szBrokerId - 1] = 0;
     std::memcpy(v.wSystemParams, s.m_wSystemParams, sizeof v.wSystemParams);
     v.dMPPPercent = s.m_dMPPPercent;
+    // The logon says whether the exchange debars any client; only then are accounts checked.
+    v.bDebarredClientsExist = gApp.m_bDebarredClientsPresent != 0;
+    // A market order is judged at the last price the broadcasts left in the local database.
+    v.referencePrice = [](i32 token, i32& hundredths) {
+        CKovaPlusDB* db = GetKovaPlusDB();
+        ldb_market_info info{};
+        if (!db || db->GetMarketInfo(token, &info) != 0 || info.last_traded_price <= 0)
+            return false;
+        hundredths = info.last_traded_price;
+        return true;
+    };
     return v;
 }
