@@ -6,26 +6,29 @@
 #include <vector>
 
 #include "hostcomm/HostCommLog.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 
-class LogCapture
+#include <QString>
+
+class LogCapture : public kz::AppLog, public kz::BoxPresenter
 {
 public:
-    LogCapture()
+    void Write(const QString& text) override
     {
-        hostcomm::SetAppLogHook([this](const std::string& s) {
-            std::lock_guard lock(m_mutex);
-            m_log.push_back(s);
-        });
-        hostcomm::SetNoticeHook([this](const std::string& s) {
-            std::lock_guard lock(m_mutex);
-            m_notices.push_back(s);
-        });
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(text.toStdString());
     }
-    ~LogCapture()
+    // The notices are the boxes that do not wait; nothing is shown.
+    int Present(const QString& text, const QString&, unsigned) override
     {
-        hostcomm::SetAppLogHook({});
-        hostcomm::SetNoticeHook({});
+        std::lock_guard lock(m_mutex);
+        m_notices.push_back(text.toStdString());
+        return IDOK;
     }
+    void Ring() override {}
+
     std::vector<std::string> Log() const
     {
         std::lock_guard lock(m_mutex);
@@ -64,4 +67,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_log;
     std::vector<std::string> m_notices;
+    kz::Installed<kz::AppLog> m_logIn{this};
+    kz::Installed<kz::BoxPresenter> m_noticesIn{this};
 };
