@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "hostcomm/CTCPInteractiveHelper.h"
-#include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 
 namespace {
 
@@ -44,12 +46,23 @@ public:
     void ShowCreditDialog(bool) override {}
 };
 
+// The reader's log lines and notices are expected on bad input: they go nowhere rather than
+// flood standard error.
+class Quiet : public kz::AppLog, public kz::BoxPresenter
+{
+public:
+    void Write(const QString&) override {}
+    int Present(const QString&, const QString&, unsigned) override { return IDOK; }
+    void Ring() override {}
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    hostcomm::SetAppLogHook([](const std::string&) {});
-    hostcomm::SetNoticeHook([](const std::string&) {});
+    static Quiet quiet;
+    static kz::Installed<kz::AppLog> log(&quiet);
+    static kz::Installed<kz::BoxPresenter> notices(&quiet);
     return 0;
 }
 

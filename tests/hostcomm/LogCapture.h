@@ -1,5 +1,7 @@
 #pragma once
 // Records what the host-communication code writes to the application log and shows the user.
+// Notices are message boxes that do not wait; the test program records every box, so the
+// notices are the texts of the boxes recorded since the capture began (or was cleared).
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -12,7 +14,7 @@
 
 #include <QString>
 
-class LogCapture : public kz::AppLog, public kz::BoxPresenter
+class LogCapture : public kz::AppLog
 {
 public:
     void Write(const QString& text) override
@@ -20,14 +22,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_log.push_back(text.toStdString());
     }
-    // The notices are the boxes that do not wait; nothing is shown.
-    int Present(const QString& text, const QString&, unsigned) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_notices.push_back(text.toStdString());
-        return IDOK;
-    }
-    void Ring() override {}
 
     std::vector<std::string> Log() const
     {
@@ -36,8 +30,12 @@ public:
     }
     std::vector<std::string> Notices() const
     {
+        const std::vector<QString> boxes = m_boxes.texts();
         std::lock_guard lock(m_mutex);
-        return m_notices;
+        std::vector<std::string> notices;
+        for (size_t i = std::min(m_noticesFrom, boxes.size()); i < boxes.size(); ++i)
+            notices.push_back(boxes[i].toStdString());
+        return notices;
     }
     bool Logged(const std::string& text) const
     {
@@ -58,15 +56,16 @@ public:
     }
     void Clear()
     {
+        const size_t recorded = m_boxes.texts().size();
         std::lock_guard lock(m_mutex);
         m_log.clear();
-        m_notices.clear();
+        m_noticesFrom = recorded;
     }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_log;
-    std::vector<std::string> m_notices;
+    size_t m_noticesFrom = 0;
+    kz::MessageBoxRecorder m_boxes;
     kz::Installed<kz::AppLog> m_logIn{this};
-    kz::Installed<kz::BoxPresenter> m_noticesIn{this};
 };

@@ -46,9 +46,10 @@ protected:
     std::vector<bool> dialog;
     // The credit dialog records whether it was shown or hidden.
     struct CreditDialogRecord : hostcomm::CreditDialog {
-        std::vector<bool>* shown = nullptr;
+        explicit CreditDialogRecord(std::vector<bool>* record) : shown(record) {}
+        std::vector<bool>* shown;
         void Show(HWND, uintptr_t, bool show) override { shown->push_back(show); }
-    } m_credit{{}, &dialog};
+    } m_credit{&dialog};
     std::unique_ptr<kz::Installed<hostcomm::CreditDialog>> m_creditIn;
     long long blocksBefore = 0;
 
@@ -299,7 +300,6 @@ TEST(InvitationWindows, TheFirstOpenKindInOrderIsTold)
     gApp.RegisterWindow(17, &netpos);
     EXPECT_EQ(hostcomm::FindInvitationWindow(), netpos.GetSafeHwnd());
     gApp.ResetForTest();
-    hostcomm::SetInvitationWindowFinder(nullptr);
 }
 
 } // namespace kzt_tcp_transport_test

@@ -210,10 +210,11 @@ protected:
     bool m_bOffline = false;
     // Order processing's side of the log-off, as the test sets it.
     struct Peers : kz::LogOffPeers {
-        SignOffSession* session = nullptr;
+        explicit Peers(SignOffSession* owner) : session(owner) {}
+        SignOffSession* session;
         bool OfflineEntryActive() override { return session->m_bOffline; }
         void ReloadShortDescriptions() override { ++session->m_shortDescLoads; }
-    } m_peers{{}, this};
+    } m_peers{this};
     kz::Installed<kz::LogOffPeers> m_peersIn{&m_peers};
 };
 
