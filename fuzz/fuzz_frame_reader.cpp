@@ -9,9 +9,6 @@
 
 #include "hostcomm/CTCPInteractiveHelper.h"
 #include "hostcomm/HostMessage.h"
-#include "platform/KzAppLog.h"
-#include "platform/KzMessageBox.h"
-#include "platform/KzServices.h"
 
 namespace {
 
@@ -46,25 +43,7 @@ public:
     void ShowCreditDialog(bool) override {}
 };
 
-// The reader's log lines and notices are expected on bad input: they go nowhere rather than
-// flood standard error.
-class Quiet : public kz::AppLog, public kz::BoxPresenter
-{
-public:
-    void Write(const QString&) override {}
-    int Present(const QString&, const QString&, unsigned) override { return IDOK; }
-    void Ring() override {}
-};
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static Quiet quiet;
-    static kz::Installed<kz::AppLog> log(&quiet);
-    static kz::Installed<kz::BoxPresenter> notices(&quiet);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
