@@ -3,8 +3,10 @@
 # test run without the fuzzer's second build of the program. scripts/fuzz.sh runs the real fuzzer.
 set(kz_replay_dir ${PROJECT_SOURCE_DIR}/fuzz)
 
-add_executable(kz_replay_frame_reader ${kz_replay_dir}/ReplayMain.cpp ${kz_replay_dir}/fuzz_frame_reader.cpp)
-target_link_libraries(kz_replay_frame_reader PRIVATE kz_hostcomm_wire kz_hostcomm_defs kz_core)
+# The frame reader's log lines and notices go nowhere, as in the fuzzer's build.
+add_executable(kz_replay_frame_reader ${kz_replay_dir}/ReplayMain.cpp ${kz_replay_dir}/fuzz_frame_reader.cpp
+               ${kz_replay_dir}/QuietHostServices.cpp)
+target_link_libraries(kz_replay_frame_reader PRIVATE kz_hostcomm_wire kz_hostcomm_defs kz_core kz_platform)
 add_executable(kz_replay_broadcast_unpack ${kz_replay_dir}/ReplayMain.cpp ${kz_replay_dir}/fuzz_broadcast_unpack.cpp)
 target_link_libraries(kz_replay_broadcast_unpack PRIVATE kz_hostcomm_wire kz_hostcomm_defs kz_core)
 add_test(NAME fuzz_replay_frame_reader

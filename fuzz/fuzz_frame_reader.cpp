@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "hostcomm/CTCPInteractiveHelper.h"
-#include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 
 namespace {
@@ -45,13 +44,6 @@ public:
 };
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    hostcomm::SetAppLogHook([](const std::string&) {});
-    hostcomm::SetNoticeHook([](const std::string&) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

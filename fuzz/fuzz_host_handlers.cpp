@@ -10,7 +10,6 @@
 #include "HostHandlerList.h"
 
 #include "depth/CInqDBHandler.h"
-#include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "hostmsg/CCMMessage.h"
 #include "hostmsg/CCMMessageTH.h"
@@ -25,7 +24,9 @@
 #include "marketwatch/CMktWatchThrdHndlr.h"
 #include "printing/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
+#include "platform/KzAppLog.h"
 #include "platform/KzGlobalMem.h"
+#include "platform/KzServices.h"
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/recordstore/Task.h"
@@ -230,6 +231,12 @@ void FeedMarketWatch(const std::vector<Bytes>& messages)
     kz::PumpMessages();
 }
 
+class QuietLog : public kz::AppLog
+{
+public:
+    void Write(const QString&) override {}
+};
+
 using Feed = void (*)(const std::vector<Bytes>&);
 constexpr Feed kFeeds[] = {
 #define KZ_FUZZ_FEED(name, ...) &__VA_ARGS__,
@@ -246,8 +253,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // No box may wait for an answer: each is recorded and answered with its first button.
     setenv("KZ_SCRIPTED_DIALOGS", "1", 1);
     static QApplication app(*argc, *argv);
-    hostcomm::SetAppLogHook([](const std::string&) {});
-    hostcomm::SetNoticeHook([](const std::string&) {});
+    // The handlers' log lines go nowhere (their boxes are recorded, as above).
+    static QuietLog quietLog;
+    static kz::Installed<kz::AppLog> log(&quietLog);
 
     g_world = new World;
     World& w = *g_world;

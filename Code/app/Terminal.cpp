@@ -13,7 +13,6 @@
 #include "settings/KzSettings.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
-#include "hostcomm/HostCommHooks.h"
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
 #include "msgwindows/CFullMessageWindow.h"
@@ -44,7 +43,6 @@
 #include "ordertrade/OrderTradeHooks.h"
 #include "printing/PrintingInstall.h"
 #include "reports/ReportsInstall.h"
-#include "logon/CLogOffDlg.h"
 #include "logon/LogonInstall.h"
 #include "limits/LimitsInstall.h"
 #include "config/ConfigInstall.h"
@@ -127,7 +125,6 @@ void WireSubsystems()
     kz::InstallMessageBoxUi();
     InstallShellHooks();
     InstallThemes();
-    InstallHostCommHooks();
     InstallHostMessageHooks();
     InstallLogonHooks();
     InstallLimitsHooks();
@@ -157,9 +154,6 @@ void WireSubsystems()
     InstallActivityLogInq();
     InstallOrderStatus();
     InstallTradeWindow();
-    // Log-off is refused while order processing's offline (basket) entry runs, and while the
-    // offline order sheet sends its basket.
-    CLogOffDlg::SetOfflineEntryProbe([] { return m_bOfflineEntryActive.load() != 0 || g_bOfflineOrderSending.load() != 0; });
     RegisterTerminalCommands();
 }
 

@@ -1,6 +1,7 @@
 #include "controls/ControlSession.h"
 
 #include "localdb/CKovaPlusDB.h"
+#include "platform/KzServices.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -13,7 +14,6 @@ struct State {
     std::vector<QDate> expiry;
     QPointer<QComboBox> symbols[2];
     std::map<int, QFont*> fonts;
-    ControlSession::InstrumentReader instruments;
 };
 State& S()
 {
@@ -73,13 +73,10 @@ QFont* ControlSession::Font(int index)
     auto it = S().fonts.find(index);
     return it == S().fonts.end() ? nullptr : it->second;
 }
-void ControlSession::SetInstrumentReader(InstrumentReader r) { S().instruments = std::move(r); }
-
 int ControlSession::ReadMultipleInstrument(std::vector<Instrument>& out)
 {
-    if (!S().instruments)
-        return 0;
-    return S().instruments(out);
+    InstrumentSource* source = kz::Service<InstrumentSource>();
+    return source ? source->Read(out) : 0;
 }
 
 } // namespace kz::controls

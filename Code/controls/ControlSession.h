@@ -43,9 +43,16 @@ public:
         QString name;
         int code = 0;
     };
-    using InstrumentReader = std::function<int(std::vector<Instrument>& out)>;
-    static void SetInstrumentReader(InstrumentReader r);
+    // Read through the installed InstrumentSource; 0 with an empty list without one.
     static int ReadMultipleInstrument(std::vector<Instrument>& out);
+};
+
+// Where the instrument list comes from (kz::Service<InstrumentSource>(): the program reads the
+// local database, tests hand their own list).
+class InstrumentSource {
+public:
+    virtual ~InstrumentSource() = default;
+    virtual int Read(std::vector<ControlSession::Instrument>& out) = 0;
 };
 
 } // namespace kz::controls

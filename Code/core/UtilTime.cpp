@@ -4,10 +4,10 @@
 #include "core/CSysTime.h"
 #include "core/UtilText.h"
 #include "core/CoreStrings.h"
+#include "platform/KzClocks.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +16,6 @@
 namespace {
 
 std::atomic<int> g_offsetMinutes{UtilTime::kDefaultExchangeUtcOffsetMinutes};
-
-std::mutex g_clockMutex;
-std::function<int64_t()> g_wallClock;
 
 constexpr int kDaysInMonth[2][13] = {
     {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -122,21 +119,9 @@ int UtilTime::GetExchangeUtcOffsetMinutes()
     return g_offsetMinutes.load();
 }
 
-void UtilTime::SetWallClock(std::function<int64_t()> unixMillis)
-{
-    std::lock_guard<std::mutex> lock(g_clockMutex);
-    g_wallClock = std::move(unixMillis);
-}
-
 int64_t UtilTime::WorkstationNowMillis()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_clockMutex);
-        if (g_wallClock)
-            return g_wallClock();
-    }
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return kz::WallMillis();
 }
 
 int64_t UtilTime::WorkstationNow()

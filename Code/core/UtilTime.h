@@ -5,7 +5,6 @@
 // terminal runs and host times past 2038 keep their year.
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <string>
 
 class UtilTime
@@ -18,8 +17,7 @@ public:
     // --- Exchange offset and the workstation clock -----------------------------------------
     static void SetExchangeUtcOffsetMinutes(int minutes);
     static int GetExchangeUtcOffsetMinutes();
-    // The workstation clock as Unix milliseconds; tests install their own (null restores it).
-    static void SetWallClock(std::function<int64_t()> unixMillis);
+    // The workstation clock as Unix milliseconds (kz::Clocks: tests install their own).
     static int64_t WorkstationNowMillis();
     static int64_t WorkstationNow();
     // Unix time <-> host time, and a Unix time as broken-down exchange wall-clock time

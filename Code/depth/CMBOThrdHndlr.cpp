@@ -178,5 +178,4 @@ void InstallMBOThreadHandler()
 {
     kz::RegisterBlockMessage(WM_MBO_REGISTER);
     kz::RegisterBlockMessage(WM_MBO_DATA);
-    CThreadWnd::SetHandlerCreator(CMBOThrdHndlr::kWindowType, [] { return CreatedWindow{new CMBOThrdHndlr}; });
 }

@@ -190,11 +190,10 @@ LRESULT CX25::OnCallEnded()
     m_bReady = 0;
     GiveBackEventBuffer();
     if (m_pOwner && m_pOwner->GetConnectionSelector() != 0) {
-        if (HWND report = hostcomm::FindReportWindow()) {
-            HGLOBAL block = kz::GlobalAlloc(1);
-            if (block && !kz::PostMessage(report, WM_REPORT_STATUS, 0, LPARAM(block)))
-                kz::GlobalFree(block);
-        }
+        // The report window ends the market's download; it carries nothing else, so no block
+        // goes with it (the window would have nothing to free it with).
+        if (HWND report = hostcomm::FindReportWindow())
+            kz::PostMessage(report, WM_REPORT_STATUS, WPARAM(m_pOwner->GetMarket() & 0xFF), 0);
     }
     return 0;
 }

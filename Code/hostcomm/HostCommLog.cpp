@@ -1,56 +1,30 @@
 #include "hostcomm/HostCommLog.h"
 
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
+
+#include <QString>
+
 #include <cstdio>
-#include <mutex>
 
 namespace hostcomm {
 
-namespace {
-
-std::mutex g_mutex;
-TextSink g_appLog;
-TextSink g_notice;
-
-void Emit(const TextSink& sink, const char* prefix, const std::string& text)
-{
-    if (sink)
-        sink(text);
-    else
-        std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
-}
-
-} // namespace
-
 void WriteAppLog(const std::string& text)
 {
-    TextSink sink;
-    {
-        std::lock_guard lock(g_mutex);
-        sink = g_appLog;
-    }
-    Emit(sink, "appln.log: ", text);
+    if (kz::Service<kz::AppLog>())
+        kz::WriteAppLog(QString::fromStdString(text));
+    else
+        std::fprintf(stderr, "appln.log: %s\n", text.c_str());
 }
 
 void ShowNotice(const std::string& text)
 {
-    TextSink sink;
-    {
-        std::lock_guard lock(g_mutex);
-        sink = g_notice;
-    }
-    Emit(sink, "notice: ", text);
-}
-
-void SetAppLogHook(TextSink sink)
-{
-    std::lock_guard lock(g_mutex);
-    g_appLog = std::move(sink);
-}
-
-void SetNoticeHook(TextSink sink)
-{
-    std::lock_guard lock(g_mutex);
-    g_notice = std::move(sink);
+    // Notices come from the network workers: shown by the GUI thread, never waited for.
+    if (kz::Service<kz::BoxPresenter>() || kz::IsRecordingMessageBoxes())
+        kz::MessageBox(QString::fromStdString(text), QStringLiteral("KOVAZORA"), MB_OK);
+    else
+        std::fprintf(stderr, "notice: %s\n", text.c_str());
 }
 
 } // namespace hostcomm

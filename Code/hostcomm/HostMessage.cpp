@@ -1,9 +1,7 @@
 #include "hostcomm/HostMessage.h"
+#include "platform/KzClocks.h"
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <mutex>
 #include <utility>
 
 namespace hostmsg {
@@ -32,24 +30,6 @@ void PutNative(uint8_t* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-std::mutex g_clockMutex;
-std::function<ClockParts()> g_clockSource;
-
-ClockParts SystemClockParts()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    ClockParts parts;
-    parts.hour = uint8_t(local.tm_hour);
-    parts.minute = uint8_t(local.tm_min);
-    parts.second = uint8_t(local.tm_sec);
-    parts.hundredths = uint8_t(ms / 10);
-    return parts;
-}
-
 } // namespace
 
 int16_t GetTransactionCode(const uint8_t* message) { return GetNative<int16_t>(message + kOffTransactionCode); }
@@ -71,23 +51,13 @@ void SwapHeaderBytes(uint8_t* message)
 
 void SwapBroadcastHeaderBytes(uint8_t* message) { SwapHeaderBytes(message); }
 
-void SetClockPartsSource(std::function<ClockParts()> source)
-{
-    std::lock_guard lock(g_clockMutex);
-    g_clockSource = std::move(source);
-}
-
 void GetLocalClockParts(uint8_t& hour, uint8_t& minute, uint8_t& second, uint8_t& hundredths)
 {
-    ClockParts parts;
-    {
-        std::lock_guard lock(g_clockMutex);
-        parts = g_clockSource ? g_clockSource() : SystemClockParts();
-    }
-    hour = parts.hour;
-    minute = parts.minute;
-    second = parts.second;
-    hundredths = parts.hundredths;
+    const kz::TimeOfDay now = kz::LocalTimeOfDay();
+    hour = uint8_t(now.hour);
+    minute = uint8_t(now.minute);
+    second = uint8_t(now.second);
+    hundredths = uint8_t(now.hundredths);
 }
 
 bool PrepareRequestWire(const uint8_t* message, size_t n, uint8_t* wire)

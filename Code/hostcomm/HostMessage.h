@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace hostmsg {
 
@@ -50,17 +49,8 @@ void SetLogTime(uint8_t* message, uint32_t logTime);
 void SwapHeaderBytes(uint8_t* message);
 void SwapBroadcastHeaderBytes(uint8_t* message);
 
-// Local time of day for the send stamp; hundredths = milliseconds / 10.
-struct ClockParts
-{
-    uint8_t hour = 0;
-    uint8_t minute = 0;
-    uint8_t second = 0;
-    uint8_t hundredths = 0;
-};
+// Local time of day for the send stamp (kz::Clocks); hundredths = milliseconds / 10.
 void GetLocalClockParts(uint8_t& hour, uint8_t& minute, uint8_t& second, uint8_t& hundredths);
-// Tests fix the clock; an empty function restores the system clock.
-void SetClockPartsSource(std::function<ClockParts()> source);
 
 // Builds the wire form of an internal request of n bytes into wire (n + 2 bytes): two zero
 // bytes, the header with length + 2 converted to big-endian and the send time stamped into

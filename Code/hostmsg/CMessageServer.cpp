@@ -21,27 +21,10 @@
 
 namespace {
 
-std::mutex& FactoryMutex()
+CMessage* MakeMessageClass(const CMessageServer::MessageClassFactory& makeClass, int market, COnLineFilter** filters)
 {
-    static std::mutex m;
-    return m;
-}
-
-CMessageServer::MessageClassFactory& Factory()
-{
-    static CMessageServer::MessageClassFactory f;
-    return f;
-}
-
-CMessage* MakeMessageClass(int market, COnLineFilter** filters)
-{
-    CMessageServer::MessageClassFactory f;
-    {
-        std::lock_guard lk(FactoryMutex());
-        f = Factory();
-    }
-    if (f)
-        return f(market, filters);
+    if (makeClass)
+        return makeClass(market, filters);
     if (market == 0)
         return new CCMMessage(filters);
     return new CZORAMessage(filters);
@@ -78,14 +61,14 @@ void DropQueuedMessage(const kz::Msg& msg)
 
 } // namespace
 
-CMessageServer::CMessageServer()
+CMessageServer::CMessageServer(const MessageClassFactory& makeClass)
 {
     SetWindowType(kWindowType);
     SetPostedDrop(&DropQueuedMessage);
     m_pOnLineFilter[0] = new COnLineFilter(0);
     m_pOnLineFilter[1] = new COnLineFilter(1);
-    m_pMessage[0] = MakeMessageClass(0, m_pOnLineFilter);
-    m_pMessage[1] = MakeMessageClass(1, m_pOnLineFilter);
+    m_pMessage[0] = MakeMessageClass(makeClass, 0, m_pOnLineFilter);
+    m_pMessage[1] = MakeMessageClass(makeClass, 1, m_pOnLineFilter);
     const int profile = gApp.m_ConnectionProfile;
     gApp.m_wMessageMarket = static_cast<u16>(profile == 1 ? 1 : 0);
 }
@@ -100,12 +83,6 @@ CMessageServer::~CMessageServer()
             delete filter;
         filter = nullptr;
     }
-}
-
-void CMessageServer::SetMessageClassFactory(MessageClassFactory factory)
-{
-    std::lock_guard lk(FactoryMutex());
-    Factory() = std::move(factory);
 }
 
 CMessageServer* CMessageServer::GetFirst()

@@ -19,7 +19,10 @@ public:
     static constexpr int kRequestLength = 46;
     static constexpr i16 kDownloadRequestCode = 7000;
 
-    CMessageServer();
+    // Makes the market's message class; without one the capital-market and lending-market
+    // classes. Tests hand fakes in.
+    using MessageClassFactory = std::function<CMessage*(int market, COnLineFilter** filters)>;
+    explicit CMessageServer(const MessageClassFactory& makeClass = {});
     ~CMessageServer() override;
 
     // WM_OPEN_TASK: starts the download of the market that last completed its logon.
@@ -52,10 +55,6 @@ public:
     // this run because it was older than the host's message area.
     u32 IsMsgInfoReset() const { return m_bMsgInfoReset; }
 
-    // Makes the message classes; the default makes the capital-market and lending-market
-    // classes. Tests put fakes in their place.
-    using MessageClassFactory = std::function<CMessage*(int market, COnLineFilter** filters)>;
-    static void SetMessageClassFactory(MessageClassFactory factory);
 
     // The first registered message server, or null.
     static CMessageServer* GetFirst();

@@ -152,6 +152,4 @@ void InstallMessageServerCreators()
 {
     RegisterMessageServerView();
     InstallMessageWindowHooks();
-    CThreadWnd::SetHandlerCreator(CMsgServerTH::kWindowType, [] { return CreatedWindow{new CMsgServerTH}; });
-    CThreadWnd::SetHandlerCreator(CUIHelperThdHdlr::kWindowType, [] { return CreatedWindow{new CUIHelperThdHdlr}; });
 }

@@ -1,3 +1,4 @@
+#include "platform/KzServices.h"
 #include "logon/CLogOffDlg.h"
 
 #include "core/WindowTypes.h"
@@ -27,18 +28,6 @@ constexpr const char* kLogOffCaption = "KOVAZORA";
 constexpr const char* kLogOffOfflineRefusal = "Off-line order entry is in progress, can not log out";
 constexpr const char* kLoggedOffCM = "CM Market Logged OFF ";
 constexpr const char* kLoggedOffZORA = "F&O Market Logged OFF ";
-
-std::function<bool()>& offlineProbe()
-{
-    static std::function<bool()> probe;
-    return probe;
-}
-
-std::function<void()>& shortDescReloader()
-{
-    static std::function<void()> reload;
-    return reload;
-}
 
 bool isMarket(int market) { return market == 0 || market == 1; }
 
@@ -193,8 +182,9 @@ int CLogOffDlg::LoggedOnCount()
 bool CLogOffDlg::IsOfflineEntryActive()
 {
     // Order processing sits beside the logon subsystem, not below it: the program installs the
-    // probe of its off-line entry flag; without order processing no entry runs.
-    return offlineProbe() ? offlineProbe()() : false;
+    // peers that know its off-line entry flag; without order processing no entry runs.
+    kz::LogOffPeers* peers = kz::Service<kz::LogOffPeers>();
+    return peers && peers->OfflineEntryActive();
 }
 
 int CLogOffDlg::MarketIndex(const QString& name)
@@ -205,12 +195,8 @@ int CLogOffDlg::MarketIndex(const QString& name)
     return -1;
 }
 
-void CLogOffDlg::SetOfflineEntryProbe(std::function<bool()> probe) { offlineProbe() = std::move(probe); }
-
-void CLogOffDlg::SetShortDescReloader(std::function<void()> reload) { shortDescReloader() = std::move(reload); }
-
 void CLogOffDlg::ReloadShortDescriptions()
 {
-    if (shortDescReloader())
-        shortDescReloader()();
+    if (kz::LogOffPeers* peers = kz::Service<kz::LogOffPeers>())
+        peers->ReloadShortDescriptions();
 }

@@ -53,10 +53,7 @@ public:
     // The market name's index ("CM" 0, "ZORA" 1), -1 for anything else.
     static int MarketIndex(const QString& name);
 
-    // What the log-off asks of services that sit above the logon subsystem. Empty entries fall
-    // back: the off-line entry flag of order processing, and no short-description reload.
-    static void SetOfflineEntryProbe(std::function<bool()> probe);
-    static void SetShortDescReloader(std::function<void()> reload);
+    // Through the LogOffPeers service; without one nothing reloads.
     static void ReloadShortDescriptions();
 
     // Cancel and Esc: IDCANCEL.
@@ -67,3 +64,17 @@ private:
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
 };
+
+namespace kz {
+
+// What the log-off asks of the subsystems beside and above the logon subsystem
+// (kz::Service<kz::LogOffPeers>()): whether order processing's off-line entry (or the off-line
+// order sheet's sending) runs, and the reload of the short descriptions after a log-off.
+class LogOffPeers {
+public:
+    virtual ~LogOffPeers() = default;
+    virtual bool OfflineEntryActive() = 0;
+    virtual void ReloadShortDescriptions() = 0;
+};
+
+} // namespace kz

@@ -12,6 +12,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CMDIChild.h"
 #include "logon/CUploadUI.h"
+#include "logon/LogonConversation.h"
 #include "session/CUtilBlocks.h"
 #include "shell/KeyDescription.h"
 #include "platform/KzMessageBox.h"
@@ -48,12 +49,6 @@ const char* const kLabels[6] = {"Market ID", "User ID", "Member ID", "Password",
 const char* const kButtonCaptions[5] = {"C&onfirm", "Ca&ncel", "E&xit", "&Report", "&Upload"};
 constexpr const char* kGreetingText = "Welcome to the KOVAZORA trading terminal";
 constexpr const char* kVersionText = "Licensed for use by trading members only - Version 1. 3. 3";
-
-CLogon::HelperFactory& Factory()
-{
-    static CLogon::HelperFactory factory;
-    return factory;
-}
 
 LogonWindowServices DefaultServices()
 {
@@ -191,9 +186,10 @@ protected:
 
 // --- Construction ------------------------------------------------------------------------------
 
-void CLogon::SetHelperFactory(HelperFactory factory)
+void CLogon::UseHelper(int market, std::unique_ptr<CLogonHelper> helper)
 {
-    Factory() = std::move(factory);
+    if (market == 0 || market == 1)
+        m_pHelper[market] = std::move(helper);
 }
 
 void CLogon::SetServices(LogonWindowServices services)
@@ -212,8 +208,7 @@ CLogon::CLogon()
     SetSlotCounts(6, 5, kStaticCount);
     m_nMarket = m_nFormMarket = ProfileMarket();
     for (int m = 0; m < 2; ++m)
-        if (Factory())
-            m_pHelper[m] = Factory()(m);
+        m_pHelper[m] = CreateLogonHelper(m);
     m_pUploadDlg = std::make_unique<CUploadUI>();
     gApp.m_MarketSession[m_nMarket].m_bSignOnSent = 0;
     gApp.m_MarketSession[m_nMarket].m_llHostClockOffset = 0;

@@ -99,10 +99,9 @@ public:
     CLogon();
     ~CLogon() override;
 
-    // How the window makes the conversation of each market. Installed at start-up, before the
-    // window is created; without one the window cannot sign on ("Fatal error").
-    using HelperFactory = std::function<std::unique_ptr<CLogonHelper>(int market)>;
-    static void SetHelperFactory(HelperFactory factory);
+    // Puts another conversation in place of the market's own (tests); null leaves the window
+    // unable to sign on in that market ("Fatal error").
+    void UseHelper(int market, std::unique_ptr<CLogonHelper> helper);
     static void SetServices(LogonWindowServices services);
     static const LogonWindowServices& Services();
 

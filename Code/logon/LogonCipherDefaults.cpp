@@ -1,4 +1,5 @@
 #include "logon/LogonCipherDefaults.h"
+#include "platform/KzServices.h"
 
 #include <mutex>
 
@@ -19,28 +20,11 @@ constexpr char kReplyText[] =
 static_assert(sizeof(kSignOnText) == kKeyTextFixedChars + 1);
 static_assert(sizeof(kReplyText) == kKeyTextFixedChars + 1);
 
-std::mutex& ReaderMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-KeyTextReader& Reader()
-{
-    static KeyTextReader r;
-    return r;
-}
-
 std::string Resolve(const char* name, const char* builtIn)
 {
-    KeyTextReader reader;
-    {
-        std::lock_guard<std::mutex> lock(ReaderMutex());
-        reader = Reader();
-    }
     std::string text;
-    if (reader)
-        text = reader(name, builtIn);
+    if (KeyTextSource* source = kz::Service<KeyTextSource>())
+        text = source->Read(name, builtIn);
     if (text.empty())
         text = builtIn;
     if (text.size() > kKeyTextFixedChars)
@@ -52,12 +36,6 @@ std::string Resolve(const char* name, const char* builtIn)
 
 const char* DefaultSignOnKeyText() { return kSignOnText; }
 const char* DefaultReplyKeyText() { return kReplyText; }
-
-void SetKeyTextReader(KeyTextReader reader)
-{
-    std::lock_guard<std::mutex> lock(ReaderMutex());
-    Reader() = std::move(reader);
-}
 
 std::string SignOnKeyText() { return Resolve(kSignOnKeyTextName, kSignOnText); }
 std::string ReplyKeyText() { return Resolve(kReplyKeyTextName, kReplyText); }

@@ -2,13 +2,12 @@
 // The key texts of the lending market's sign-on cipher. Terminal and test host both take them
 // from here, so the two sides always agree.
 //
-// Each text is a setting: the terminal installs a reader at start that looks the value up in
-// its settings store and falls back to the built-in text given to it. Without a reader (the
-// test host, unit tests) the built-in texts apply.
+// Each text is a setting: the terminal installs a KeyTextSource that looks the value up in its
+// settings store and falls back to the built-in text given to it. Without one (the test host,
+// unit tests) the built-in texts apply.
 #include "settings/KzSettingNames.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 namespace kz::logon {
@@ -24,13 +23,15 @@ inline constexpr std::size_t kKeyTextFixedChars = 247;
 const char* DefaultSignOnKeyText();
 const char* DefaultReplyKeyText();
 
-// Reader: (value name, built-in text) -> the text to use. Installing an empty function restores
-// the built-in texts. Safe to call from any thread.
-using KeyTextReader = std::function<std::string(const char* valueName, const std::string& builtIn)>;
-void SetKeyTextReader(KeyTextReader reader);
+// (value name, built-in text) -> the text to use (kz::Service<KeyTextSource>(), any thread).
+class KeyTextSource {
+public:
+    virtual ~KeyTextSource() = default;
+    virtual std::string Read(const char* valueName, const std::string& builtIn) = 0;
+};
 
-// The fixed characters in force: the reader's answer, or the built-in text when there is no
-// reader or it answers with an empty text; never longer than kKeyTextFixedChars.
+// The fixed characters in force: the source's answer, or the built-in text when there is no
+// source or it answers with an empty text; never longer than kKeyTextFixedChars.
 std::string SignOnKeyText();
 std::string ReplyKeyText();
 

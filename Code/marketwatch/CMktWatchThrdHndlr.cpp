@@ -423,8 +423,3 @@ int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& conte
     }
     return posted;
 }
-
-void InstallMktWatchThrdHndlrCreator()
-{
-    CThreadWnd::SetHandlerCreator(CMktWatchThrdHndlr::kWindowType, [] { return CreatedWindow{new CMktWatchThrdHndlr}; });
-}

@@ -79,6 +79,3 @@ private:
     QString m_strLastDrop;
     DropLogger m_logDrop;
 };
-
-// Makes worker 5 create the handler when the factory asks for window type 24.
-void InstallMktWatchThrdHndlrCreator();

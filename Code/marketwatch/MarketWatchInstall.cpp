@@ -8,7 +8,6 @@
 void InstallMarketWatch()
 {
     RegisterMarketWatchView();
-    InstallMktWatchThrdHndlrCreator();
     // A registration or an update whose receiver is gone is freed by the platform.
     kz::RegisterBlockMessage(WM_MW_TOKEN_CHANGE);
     kz::RegisterBlockMessage(WM_MW_UPDATE);

@@ -212,6 +212,5 @@ bool COfflnOrd::PostInitData(const ORDER_INIT_DATA& data)
 
 void COfflnOrd::Install()
 {
-    CThreadWnd::SetHandlerCreator(WindowType::OfflineOrderWindow, [] { return CreatedWindow{new COfflnOrdWnd}; });
     CAppCommands::SetCommandHandler(CommandId::OfflineOrderEntry, [] { OnOfflineOrderEntry(); });
 }

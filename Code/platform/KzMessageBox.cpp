@@ -1,4 +1,5 @@
 #include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 #include "platform/KzWindow.h"
 
 #include <atomic>
@@ -13,9 +14,6 @@ std::mutex g_boxMutex;
 int g_recorders = 0;
 std::deque<int> g_script;
 std::vector<kz::RecordedBox> g_boxes;
-// Shows a box for real; null until the GUI part installs itself (InstallMessageBoxUi).
-std::atomic<kz::MessageBoxPresenter> g_presenter{nullptr};
-std::atomic<kz::BellRinger> g_bellRinger{nullptr};
 
 bool envRecording()
 {
@@ -64,24 +62,14 @@ int MessageBox(const QString& text, const QString& caption, unsigned style)
 {
     if (IsRecordingMessageBoxes())
         return record(text, caption, style, false);
-    const MessageBoxPresenter presenter = g_presenter.load();
-    return presenter ? presenter(text, caption, style) : IDOK;
-}
-
-void SetMessageBoxPresenter(MessageBoxPresenter presenter)
-{
-    g_presenter.store(presenter);
+    BoxPresenter* presenter = Service<BoxPresenter>();
+    return presenter ? presenter->Present(text, caption, style) : IDOK;
 }
 
 void Beep()
 {
-    if (const BellRinger ringer = g_bellRinger.load())
-        ringer();
-}
-
-void SetBellRinger(BellRinger ringer)
-{
-    g_bellRinger.store(ringer);
+    if (BoxPresenter* presenter = Service<BoxPresenter>())
+        presenter->Ring();
 }
 
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog)

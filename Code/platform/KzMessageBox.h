@@ -5,8 +5,9 @@
 // the answer while the worker keeps serving messages sent to it.
 // Tests switch the service to recording: texts are kept and answers come from a script.
 //
-// This part has no widgets: boxes are shown by the presenter that the GUI part installs
-// (kz::InstallMessageBoxUi, KzMessageBoxUi.h). Until then a box that is not recorded answers IDOK.
+// This part has no widgets: boxes are shown by the presenter that the GUI part installs as a
+// service (kz::InstallMessageBoxUi, KzMessageBoxUi.h). Until then a box that is not recorded
+// answers IDOK and the bell is silent.
 #include "platform/KzTypes.h"
 #include <QString>
 #include <vector>
@@ -54,15 +55,19 @@ public:
     void clear();
 };
 
-// Shows a box for real (modal in the GUI thread, handed to the GUI thread from a worker).
-using MessageBoxPresenter = int (*)(const QString& text, const QString& caption, unsigned style);
-void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+// What shows boxes and sounds the bell for real (a service, kz::Service<kz::BoxPresenter>()).
+// Both are called from any thread; the implementation brings them to the GUI thread.
+class BoxPresenter {
+public:
+    virtual ~BoxPresenter() = default;
+    // Modal in the GUI thread; from a worker an OK-only box does not wait, a question does.
+    virtual int Present(const QString& text, const QString& caption, unsigned style) = 0;
+    // A worker's bell is handed over without waiting.
+    virtual void Ring() = 0;
+};
 
-// Sounds the bell, from any thread. The bell belongs to the GUI thread: the GUI part rings it
-// there (a worker's bell is handed over without waiting). Silent until that part is installed.
+// Sounds the bell, from any thread (through the presenter; silent without one).
 void Beep();
-using BellRinger = void (*)();
-void SetBellRinger(BellRinger ringer);
 
 // Records a box (or, `dialog`, a modal dialog) and returns the scripted answer; for the GUI part.
 int RecordMessageBox(const QString& text, const QString& caption, unsigned style, bool dialog);

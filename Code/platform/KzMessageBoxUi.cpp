@@ -2,6 +2,7 @@
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
+#include "platform/KzServices.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,12 +15,11 @@
 
 namespace {
 
-std::atomic<kz::BellSound> g_bellSound{nullptr};
-
+// The bell is sounded by whichever presenter is in place when it reaches the GUI thread.
 void soundBell()
 {
-    if (const kz::BellSound sound = g_bellSound.load())
-        sound();
+    if (auto* ui = dynamic_cast<kz::MessageBoxUi*>(kz::Service<kz::BoxPresenter>()))
+        ui->SoundBell();
     else
         QApplication::beep();
 }
@@ -106,7 +106,11 @@ void createServer()
     g_server->CreateEndpoint(QStringLiteral("Message Box Server"));
 }
 
-int presentBox(const QString& text, const QString& caption, unsigned style)
+} // namespace
+
+namespace kz {
+
+int MessageBoxUi::Present(const QString& text, const QString& caption, unsigned style)
 {
     if (isGuiThread())
         return execBox(text, caption, style, false);
@@ -123,21 +127,17 @@ int presentBox(const QString& text, const QString& caption, unsigned style)
 }
 
 // QApplication::beep is the GUI thread's: a worker's bell is posted there, never waited for.
-void ringBell()
+void MessageBoxUi::Ring()
 {
     if (isGuiThread())
-        soundBell();
+        SoundBell();
     else if (g_server)
         g_server->PostMessage(BoxServer::kBeep, 0, 0);
 }
 
-} // namespace
-
-namespace kz {
-
-void SetBellSound(BellSound sound)
+void MessageBoxUi::SoundBell()
 {
-    g_bellSound.store(sound);
+    QApplication::beep();
 }
 
 void InstallMessageBoxUi()
@@ -150,8 +150,8 @@ void InstallMessageBoxUi()
         else
             qAddPreRoutine(createServer);
     }
-    SetMessageBoxPresenter(&presentBox);
-    SetBellRinger(&ringBell);
+    static MessageBoxUi ui;
+    static Installed<BoxPresenter> installed(&ui);
 }
 
 int ExecDialog(QDialog* dialog, const QString& name)

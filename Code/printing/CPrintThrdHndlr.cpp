@@ -114,17 +114,15 @@ std::size_t CPrintThrdHndlr::QueuedSlipCount()
     return g_Slips.size();
 }
 
-void CPrintThrdHndlr::InstallPrintThreadHandler()
+CreatedWindow CPrintThrdHndlr::MakeInWorker()
 {
-    CThreadWnd::SetHandlerCreator(kWindowType, [] {
-        auto* window = new CPrintThrdHndlr;
-        window->CreateEndpoint(QStringLiteral("Thread Handler"), kWindowType);
-        // Slips that arrived before the window existed are printed now.
-        g_WakePending = true;
-        if (!window->PostMessage(WM_PRINT_SLIP, 0, 0))
-            g_WakePending = false;
-        return CreatedWindow{window};
-    });
+    auto* window = new CPrintThrdHndlr;
+    window->CreateEndpoint(QStringLiteral("Thread Handler"), kWindowType);
+    // Slips that arrived before the window existed are printed now.
+    g_WakePending = true;
+    if (!window->PostMessage(WM_PRINT_SLIP, 0, 0))
+        g_WakePending = false;
+    return CreatedWindow{window};
 }
 
 CPrintThrdHndlr::CPrintThrdHndlr()

@@ -30,6 +30,8 @@ struct QueuedSlip {
     std::vector<u8> bytes;
 };
 
+struct CreatedWindow;
+
 class CPrintThrdHndlr : public KzWindow {
 public:
     static constexpr std::size_t kOrderSlipSize = 212;
@@ -58,8 +60,8 @@ public:
     static std::vector<QueuedSlip> TakeQueuedSlips();
     static std::size_t QueuedSlipCount();
 
-    // The print-thread window made by worker thread 3 (type 1001).
-    static void InstallPrintThreadHandler();
+    // The print-thread window, made by worker thread 3 (type 1001) in that worker.
+    static CreatedWindow MakeInWorker();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

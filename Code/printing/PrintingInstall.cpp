@@ -2,7 +2,6 @@
 
 #include "printing/COTOfflinePrint.h"
 #include "printing/COTOnlinePrint.h"
-#include "printing/CPrintThrdHndlr.h"
 #include "printing/CPrintView.h"
 #include "core/CommandIds.h"
 #include "session/CAppSession.h"
@@ -20,7 +19,6 @@ QWidget* MainWindow()
 
 void InstallPrinting()
 {
-    CPrintThrdHndlr::InstallPrintThreadHandler();
     CKOVAPLUSApp::SetPrintViewFactory([](QWidget* frame) -> QWidget* { return new CPrintView(frame); });
     CAppCommands::SetCommandHandler(ID_FILE_PRINT, [] {
         auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);

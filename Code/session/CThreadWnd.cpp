@@ -9,18 +9,14 @@
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
+#include "platform/KzServices.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 
 namespace {
 
 struct Hooks {
-    CThreadWnd::BroadcastCreator broadcast;
-    CThreadWnd::InteractiveCreator interactive;
-    std::map<int, CThreadWnd::HandlerCreator> handlers;
-    CThreadWnd::ViewCreator view;
     ThreadDatabaseOps db;
 };
 
@@ -36,7 +32,7 @@ Hooks hooks()
 const QString kThreadsFailed =
     QStringLiteral("Couldn't initialize application threads!\n\nApplication may terminate abnormally.");
 
-// Without a creation hook a plain endpoint stands in for the window of another subsystem, so
+// Without a factory for it a plain endpoint stands in for the window of another subsystem, so
 // that the registry and the routing work before (and without) that subsystem.
 // It frees the data blocks the routing posts to it: a posted block belongs to the receiver.
 class CStandInWindow : public KzWindow {
@@ -50,6 +46,18 @@ public:
 CreatedWindow StandIn()
 {
     return CreatedWindow{new CStandInWindow, nullptr, true};
+}
+
+CreatedWindow OrStandIn(const std::optional<CreatedWindow>& made)
+{
+    return made ? *made : StandIn();
+}
+
+kz::ThreadWindowFactory& Factory()
+{
+    static kz::ThreadWindowFactory none;
+    kz::ThreadWindowFactory* installed = kz::Service<kz::ThreadWindowFactory>();
+    return installed ? *installed : none;
 }
 
 int marketOnCircuit(const CAppSession& s, char circuit)
@@ -75,30 +83,6 @@ int streamIdOf(CAppSession& s, int market)
 CThreadWnd::~CThreadWnd() = default;
 
 // --- Hooks ---------------------------------------------------------------------------------
-
-void CThreadWnd::SetBroadcastCreator(BroadcastCreator creator)
-{
-    std::lock_guard lk(g_hooksMutex);
-    g_hooks.broadcast = std::move(creator);
-}
-
-void CThreadWnd::SetInteractiveCreator(InteractiveCreator creator)
-{
-    std::lock_guard lk(g_hooksMutex);
-    g_hooks.interactive = std::move(creator);
-}
-
-void CThreadWnd::SetHandlerCreator(int type, HandlerCreator creator)
-{
-    std::lock_guard lk(g_hooksMutex);
-    g_hooks.handlers[type] = std::move(creator);
-}
-
-void CThreadWnd::SetViewCreator(ViewCreator creator)
-{
-    std::lock_guard lk(g_hooksMutex);
-    g_hooks.view = std::move(creator);
-}
 
 void CThreadWnd::SetDatabaseOps(ThreadDatabaseOps ops)
 {
@@ -336,7 +320,7 @@ int CThreadWnd::ChooseBroadcastCircuits(CAppSession& s, int market, BROADCAST_CI
 
 void CThreadWnd::CreateBroadcastWindows()
 {
-    const auto h = hooks();
+    kz::ThreadWindowFactory& factory = Factory();
     BROADCAST_CIRCUITS circuits;
     const int count = ChooseBroadcastCircuits(0, &circuits);
     {
@@ -344,7 +328,7 @@ void CThreadWnd::CreateBroadcastWindows()
         gApp.m_nBroadcastCircuits = count;
     }
     if (count >= 1) {
-        const CreatedWindow made = h.broadcast ? h.broadcast(0, circuits) : StandIn();
+        const CreatedWindow made = OrStandIn(factory.Broadcast(0, circuits));
         gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastCM,
                               Adopt(made, QStringLiteral("KOVAPLUS CM Broadcast"), 2));
     }
@@ -352,7 +336,7 @@ void CThreadWnd::CreateBroadcastWindows()
     // again would only report the same error twice.
     BROADCAST_CIRCUITS second;
     if (count >= 1 && ChooseBroadcastCircuits(1, &second) >= 2) {
-        const CreatedWindow made = h.broadcast ? h.broadcast(1, second) : StandIn();
+        const CreatedWindow made = OrStandIn(factory.Broadcast(1, second));
         gApp.SetNetworkWindow(NetworkWindowSlot::BroadcastZORA,
                               Adopt(made, QStringLiteral("KOVAPLUS ZORA Broadcast"), 3));
     }
@@ -360,20 +344,18 @@ void CThreadWnd::CreateBroadcastWindows()
 
 void CThreadWnd::CreateInteractiveWindows()
 {
-    const auto h = hooks();
+    kz::ThreadWindowFactory& factory = Factory();
     // Market 1 first, as the connection order of the two markets has always been.
-    const CreatedWindow zora = h.interactive ? h.interactive(1) : StandIn();
+    const CreatedWindow zora = OrStandIn(factory.Interactive(1));
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA,
                           Adopt(zora, QStringLiteral("KOVAPLUS ZORA Interactive"), 1));
-    const CreatedWindow cm = h.interactive ? h.interactive(0) : StandIn();
+    const CreatedWindow cm = OrStandIn(factory.Interactive(0));
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, Adopt(cm, QStringLiteral("KOVAPLUS CM Interactive"), 0));
 }
 
 void CThreadWnd::CreateHandlerWindow(int type)
 {
-    const auto h = hooks();
-    auto it = h.handlers.find(type);
-    const CreatedWindow made = it != h.handlers.end() && it->second ? it->second() : StandIn();
+    const CreatedWindow made = OrStandIn(Factory().Handler(type));
 
     switch (type) {
     case WindowType::OfflineOrderWindow: {
@@ -424,9 +406,8 @@ void CThreadWnd::CreateHandlerWindow(int type)
 
 void CThreadWnd::CreateViewInThread(TASK_CREATE_INFO* info)
 {
-    const auto h = hooks();
     int type = -1;
-    const CreatedWindow made = h.view ? h.view(info, &type) : CreatedWindow{};
+    const CreatedWindow made = Factory().View(info, &type);
     if (type < 0 || type >= kWindowTypeCount) {
         if (made.window && made.ownedByThread && !made.window->GetSafeHwnd())
             delete made.window;

@@ -4,11 +4,13 @@
 // the worker so that its messages are served there.
 //
 // The windows a worker holds belong to other subsystems (network windows, handler windows,
-// database handler views). The application installs creation hooks for them; without a hook
-// a plain message endpoint stands in, so that the registry and the routing work on their own.
+// database handler views). The program makes them through its kz::ThreadWindowFactory service;
+// for a kind the factory does not make (or with no factory) a plain message endpoint stands in,
+// so that the registry and the routing work on their own.
 #include "platform/KzWindow.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct TASK_CREATE_INFO;
@@ -24,10 +26,10 @@ struct BROADCAST_CIRCUITS {
 #pragma pack(pop)
 static_assert(sizeof(BROADCAST_CIRCUITS) == 3);
 
-// What a creation hook hands back. `registerAs` is the object entered in the registry when it
+// What a factory hands back. `registerAs` is the object entered in the registry when it
 // is not the window itself (the offline order sheet registers its first page). Objects owned
 // by the thread are destroyed and deleted by it when it ends or is asked to destroy them.
-// A hook that hands back no window reports that the window could not be created.
+// A factory that hands back no window reports that the window could not be created.
 struct CreatedWindow {
     KzWindow* window = nullptr;
     KzWindow* registerAs = nullptr;
@@ -62,20 +64,8 @@ public:
     static int ChooseBroadcastCircuits(int market, BROADCAST_CIRCUITS* record);
     static int ChooseBroadcastCircuits(CAppSession& session, int market, BROADCAST_CIRCUITS* record);
 
-    // --- Creation hooks (installed by the application, read in the workers) ----------------
-    using BroadcastCreator = std::function<CreatedWindow(int market, const BROADCAST_CIRCUITS& circuits)>;
-    using InteractiveCreator = std::function<CreatedWindow(int market)>;
-    using HandlerCreator = std::function<CreatedWindow()>;
-    // Creates the view of a child frame's creation record; stores the record's window type.
-    using ViewCreator = std::function<CreatedWindow(TASK_CREATE_INFO* info, int* windowType)>;
-
-    static void SetBroadcastCreator(BroadcastCreator creator);
-    static void SetInteractiveCreator(InteractiveCreator creator);
-    // Types 8, 24, 27, 43, 58, 61 and 1001.
-    static void SetHandlerCreator(int type, HandlerCreator creator);
-    static void SetViewCreator(ViewCreator creator);
     static void SetDatabaseOps(ThreadDatabaseOps ops);
-    // Removes every hook (tests).
+    // Removes the database operations (tests).
     static void ClearCreators();
 
     // Objects this thread window created and still owns.
@@ -90,3 +80,22 @@ private:
 
     std::vector<KzWindow*> m_Owned;
 };
+
+namespace kz {
+
+// Makes the windows of other subsystems inside a worker (kz::Service<kz::ThreadWindowFactory>(),
+// called in the worker that asked). A kind it does not make answers std::nullopt and gets a
+// stand-in endpoint.
+class ThreadWindowFactory {
+public:
+    virtual ~ThreadWindowFactory() = default;
+    virtual std::optional<CreatedWindow> Broadcast(int /*market*/, const BROADCAST_CIRCUITS& /*circuits*/) { return std::nullopt; }
+    virtual std::optional<CreatedWindow> Interactive(int /*market*/) { return std::nullopt; }
+    // Types 8, 24, 27, 43, 58, 61 and 1001.
+    virtual std::optional<CreatedWindow> Handler(int /*type*/) { return std::nullopt; }
+    // The view of a child frame's creation record; stores the record's window type (nothing
+    // is made while it stays below 0).
+    virtual CreatedWindow View(TASK_CREATE_INFO* /*info*/, int* /*windowType*/) { return CreatedWindow{}; }
+};
+
+} // namespace kz

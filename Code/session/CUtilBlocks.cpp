@@ -1,4 +1,5 @@
 #include "session/CUtilBlocks.h"
+#include "session/CAppSession.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWipe.h"
@@ -9,7 +10,6 @@
 #include <new>
 
 namespace {
-std::atomic<CUtilBlocks::InteractiveLookup> g_interactiveLookup{nullptr};
 std::once_flag g_registerOnce;
 } // namespace
 
@@ -131,8 +131,6 @@ i16 CUtilBlocks::GetInvitationCredit(int market) const
     return (market == 0 || market == 1) ? m_InvitationCredit[market].load() : 0;
 }
 
-void CUtilBlocks::SetInteractiveWindowLookup(InteractiveLookup lookup) { g_interactiveLookup.store(lookup); }
-
 u32 CUtilBlocks::QueueOrAllowRequest(const void* request, CPendingMsgQ* queue, i32 length, i32 market, i32 store)
 {
     if (market != 0 && market != 1)
@@ -151,13 +149,13 @@ u32 CUtilBlocks::DrainPendingRequests(CPendingMsgQ* queue, i32 market)
 {
     if ((market != 0 && market != 1) || !queue)
         return 1;
-    auto lookup = g_interactiveLookup.load();
+    const int slot = market == 0 ? NetworkWindowSlot::InteractiveCM : NetworkWindowSlot::InteractiveZORA;
     unsigned char buffer[CPendingMsgQ::kMaxRequest];
     while (!queue->IsEmpty() && m_InvitationCredit[market].load() > 0) {
         i32 length = 0;
         if (!queue->Pop(buffer, &length))
             break;
-        HWND target = lookup ? lookup(market) : nullptr;
+        HWND target = gApp.GetNetworkWindow(slot).hWnd;
         const bool posted = PostBlockToWindow(target, WM_HOST_REQUEST, 0, buffer, static_cast<i16>(length)) != 0;
         kz::WipeBytes(buffer, sizeof buffer); // a sign-on request carries the password
         if (!posted)

@@ -66,15 +66,12 @@ public:
 
     // Request credit gate for the TCP interactive channels.
     u32 QueueOrAllowRequest(const void* request, CPendingMsgQ* queue, i32 length, i32 market, i32 store);
+    // Sends to the market's interactive window (the session's network window of the market).
     u32 DrainPendingRequests(CPendingMsgQ* queue, i32 market);
 
     // Set by the TCP transport on each invitation (it replaces the count, it does not add).
     void SetInvitationCredit(int market, i16 credit);
     i16 GetInvitationCredit(int market) const;
-
-    // Where DrainPendingRequests sends: the market's interactive window. The session installs it.
-    using InteractiveLookup = HWND (*)(int market);
-    static void SetInteractiveWindowLookup(InteractiveLookup lookup);
 
 protected:
     // Signed 16-bit counters that may go below zero; atomic because the interactive worker sets

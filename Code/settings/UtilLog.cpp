@@ -1,13 +1,13 @@
 #include "settings/UtilLog.h"
 
 #include "settings/AppSettingsFields.h"
+#include "platform/KzClocks.h"
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -35,7 +35,6 @@ constexpr std::size_t kTrackedTexts = 256;
 std::mutex g_logMutex;
 QString g_logFile;   // guarded by g_logMutex
 long long g_maxLogBytes = UtilLog::kDefaultMaxLogBytes;     // guarded by g_logMutex
-UtilLog::SecondsClock g_clock = nullptr;                    // guarded by g_logMutex
 std::map<std::string, RepeatCount> g_repeats;               // guarded by g_logMutex
 
 // Lines that differ only in their numbers (codes, lengths, addresses) are one kind: a sender
@@ -56,11 +55,10 @@ std::string KindOf(const std::string& text)
     return kind;
 }
 
+// The repeat interval runs on the steady clock (kz::Clocks: tests drive their own).
 long long NowSeconds()
 {
-    if (g_clock)
-        return g_clock();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return kz::SteadySeconds();
 }
 
 QByteArray EntryNow(const char* text)
@@ -102,13 +100,6 @@ void UtilLog::SetAppLogMaxBytes(long long bytes)
 {
     std::lock_guard lock(g_logMutex);
     g_maxLogBytes = bytes > 0 ? bytes : kDefaultMaxLogBytes;
-}
-
-void UtilLog::SetAppLogClock(SecondsClock clock)
-{
-    std::lock_guard lock(g_logMutex);
-    g_clock = clock;
-    g_repeats.clear();
 }
 
 QString UtilLog::FormatAppLogEntry(int hour, int minute, int second, int day, int month, int year, const char* text)

@@ -28,9 +28,6 @@ public:
     static constexpr int kRepeatIntervalSeconds = 60;
     static constexpr long long kDefaultMaxLogBytes = 4LL * 1024 * 1024;
     static void SetAppLogMaxBytes(long long bytes);
-    // Tests: the clock of the repeat interval, in seconds (null: the monotonic clock).
-    using SecondsClock = long long (*)();
-    static void SetAppLogClock(SecondsClock clock);
     // The entry text for one moment, as written to the file (without the final "\n").
     static QString FormatAppLogEntry(int hour, int minute, int second, int day, int month, int year, const char* text);
 

@@ -74,8 +74,3 @@ int CTickerThrdHndlr::WalkBroadcast(int market, const unsigned char* message, st
         db->LDBRecFree(ldb::LDB_SECURITY, kTickerCommonDb);
     return handed;
 }
-
-void InstallTickerFeed()
-{
-    CThreadWnd::SetHandlerCreator(CTickerThrdHndlr::kWindowType, [] { return CreatedWindow{new CTickerThrdHndlr}; });
-}

@@ -30,6 +30,3 @@ public:
     static int WalkBroadcast(int market, const unsigned char* message, std::size_t length, CKovaPlusDB* db,
                              const Sink& sink);
 };
-
-// Lets worker thread 5 create the feed.
-void InstallTickerFeed();

@@ -28,7 +28,6 @@ void InstallTickers()
     RegisterViewClass(CCMTicker::kWindowType, "CCMTicker", [] { return static_cast<CMDIChildView*>(new CCMTicker); });
     RegisterViewClass(CZORATicker::kWindowType, "CZORATicker", [] { return static_cast<CMDIChildView*>(new CZORATicker); });
     RegisterIndexWindowView();
-    InstallTickerFeed();
     InstallTickerSelection();
     InstallMultipleIndex();
     CAppCommands::SetCommandHandler(CommandId::IndexGraph, [] { CIndexGraph::Open(); });

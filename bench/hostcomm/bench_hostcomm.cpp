@@ -4,6 +4,9 @@
 //    against plain TCP send/receive of frames of the same size;
 //  - broadcast packets: datagram receive + LZO1Z expansion + unpacking, against plain UDP
 //    send/receive of datagrams of the same size.
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 #include "TcpPair.h"
 #include "UdpPair.h"
 #include <benchmark/benchmark.h>
@@ -25,6 +28,12 @@
 #include "hostcomm/TransactionCodes.h"
 
 namespace {
+
+// The application log's lines go nowhere while measuring.
+struct DroppedLog : kz::AppLog {
+    void Write(const QString&) override {}
+    kz::Installed<kz::AppLog> installed{this};
+};
 
 using Bytes = std::vector<uint8_t>;
 using testhost::TestHost;
@@ -63,8 +72,8 @@ void ReadExactly(int fd, uint8_t* p, size_t n)
 
 void BM_InteractiveFrames(benchmark::State& state)
 {
-    hostcomm::SetAppLogHook([](const std::string&) {});
-    hostcomm::SetNoticeHook([](const std::string&) {});
+    kz::MessageBoxRecorder quiet; // log lines and notices go nowhere while measuring
+    DroppedLog dropped;
     const int length = int(state.range(0));
     TcpPair pair;
     SocketLink senderLink(pair.a), receiverLink(pair.b);
@@ -131,7 +140,7 @@ Bytes Datagram(bool compress)
 
 void BM_BroadcastPackets(benchmark::State& state)
 {
-    hostcomm::SetAppLogHook([](const std::string&) {});
+    DroppedLog dropped;
     const bool compress = state.range(0) != 0;
     UdpPair pair;
     const Bytes datagram = Datagram(compress);

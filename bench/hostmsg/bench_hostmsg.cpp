@@ -34,6 +34,7 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
 #include "hostcomm/NetworkWindows.h"
+#include "platform/KzServices.h"
 #include "TestHost.h"
 #include "msgwindows/CMessageWindow.h"
 #include "settings/AppSettingsFields.h"
@@ -74,6 +75,9 @@ Bytes HostText(u64 sequence)
 // The terminal's message side around one capital-market session, set up once.
 struct Terminal {
     QTemporaryDir dir;
+    // The workers make the real network windows, as in the terminal.
+    NetworkWindowFactory networkWindows;
+    kz::Installed<kz::ThreadWindowFactory> networkWindowsIn{&networkWindows};
     TestHost host{2};
     CRDMDB db;
     std::unique_ptr<CMessageWindow> windows[2];
@@ -122,7 +126,6 @@ struct Terminal {
         handler = std::make_unique<CMsgServerTH>();
         handler->CreateEndpoint(QStringLiteral("message server handler"));
         gApp.RegisterWindow(27, handler.get());
-        InstallNetworkWindows();
         CKPlusThread::StartWorker(2);
         kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
         // The interactive channel opens with the first request.

@@ -33,6 +33,7 @@
 #include "platform/KzWindow.h"
 #include "LogonService.h"
 #include "hostcomm/NetworkWindows.h"
+#include "platform/KzServices.h"
 #include "TestHost.h"
 #include "TestUsers.h"
 #include "settings/AppSettingsFields.h"
@@ -108,6 +109,9 @@ public:
 struct Terminal
 {
     QTemporaryDir dir;
+    // The workers make the real network windows, as in the terminal.
+    NetworkWindowFactory networkWindows;
+    kz::Installed<kz::ThreadWindowFactory> networkWindowsIn{&networkWindows};
     std::string folder;
     TestHost host{2};
     testhost::TestUsers users;
@@ -151,7 +155,6 @@ struct Terminal
         logon = std::make_unique<LogonStandIn>();
         gApp.RegisterWindow(1, logon.get());
         logonWindow = std::make_unique<LogonWindowStandIn>();
-        InstallNetworkWindows();
         CKPlusThread::StartWorker(2);
         kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
     }

@@ -6,6 +6,9 @@
 //  - BM_MarketWatchApplyOnly: the GUI thread's part alone (reading the block and writing the
 //    cells); its counter gui_busy_at_5000_per_s is the share of one second the GUI thread spends
 //    on 5,000 such updates.
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 #include "UdpPair.h"
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,12 @@
 #include "session/CAppSession.h"
 
 namespace {
+
+// The application log's lines go nowhere while measuring.
+struct DroppedLog : kz::AppLog {
+    void Write(const QString&) override {}
+    kz::Installed<kz::AppLog> installed{this};
+};
 
 using Bytes = std::vector<uint8_t>;
 constexpr int kPanes = 5;
@@ -86,6 +95,7 @@ using kzbench::UdpPair;
 
 // Five market watches of 100 rows each, their securities registered with a handler.
 struct World {
+    DroppedLog dropped;
     BenchDb db;
     CMktWatchThrdHndlr handler;
     std::vector<std::unique_ptr<CMarketWatch>> watches;
@@ -94,7 +104,6 @@ struct World {
 
     World()
     {
-        hostcomm::SetAppLogHook([](const std::string&) {});
         SetKovaPlusDB(&db);
         gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
         gApp.m_PaneNames = QStringList(5, QString());

@@ -1,3 +1,5 @@
+#include "controls/InstrumentList.h"
+#include "platform/TestClocks.h"
 #include "BackupFixture.h"
 
 #include "backup/COnlineBackUp.h"
@@ -39,14 +41,14 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        UtilTime::SetWallClock(nullptr);
+        kztest::FixWallClock(nullptr);
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
     }
     void SetNow(const char* time)
     {
         now = HostTime("15DEC2026", time);
         const i64 unix = UtilTime::HostToUnix(now);
-        UtilTime::SetWallClock([unix] { return unix * 1000; });
+        kztest::FixWallClock([unix] { return unix * 1000; });
     }
 };
 
@@ -209,12 +211,8 @@ TEST_F(OnlineBackupDialogTest, TheClientBoxListsTheClientMaster)
 TEST_F(OnlineBackupDialogTest, TheSecuritySelectionNarrowsTheRun)
 {
     using kz::controls::ControlSession;
-    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
-        out = {{QStringLiteral("EQ"), 5}, {QStringLiteral("LENDX"), 60}, {QStringLiteral("OPTX"), 1001}};
-        return 0;
-    });
+    kztest::InstrumentList instruments1(std::vector<kztest::InstrumentList::Instrument>{{QStringLiteral("EQ"), 5}, {QStringLiteral("LENDX"), 60}, {QStringLiteral("OPTX"), 1001}});
     COnlineBackUp d;
-    ControlSession::SetInstrumentReader({});
     QStringList instruments;
     for (int i = 0; i < d.m_pInstrument->count(); ++i)
         instruments << d.m_pInstrument->itemText(i);

@@ -3,6 +3,7 @@
 // trades were stored by the terminal's own order-and-trade processing: the order goes out as the
 // order window's record, and the test host's confirmation and trade come back through the lending
 // market's message class.
+#include "platform/TestClocks.h"
 #include "OrderReplies.h"
 #include "core/UtilTime.h"
 #include "hostmsg/CZORAMessage.h"
@@ -83,7 +84,7 @@ protected:
 
     void TearDown() override
     {
-        UtilTime::SetWallClock(nullptr);
+        kztest::FixWallClock(nullptr);
         {
             auto lock = gApp.LockRegistry();
             gApp.m_ThreadDBOpen[0] = 0;
@@ -131,7 +132,7 @@ protected:
     static void SetNow(const char* time, const char* date = "15DEC2026")
     {
         const i64 unix = UtilTime::HostToUnix(Host(date, time));
-        UtilTime::SetWallClock([unix] { return unix * 1000; });
+        kztest::FixWallClock([unix] { return unix * 1000; });
     }
 
     // The order window's record of a regular-lot DAY order for client C001 of `quantity`

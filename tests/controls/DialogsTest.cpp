@@ -1,3 +1,4 @@
+#include "controls/InstrumentList.h"
 #include "TestOwner.h"
 #include "controls/CDialogTemplate.h"
 #include "controls/CKPOleDropTarget.h"
@@ -46,16 +47,12 @@ public:
 
 struct DialogFixture : ::testing::Test {
     QComboBox cmSymbols, zoraSymbols;
+    kztest::InstrumentList instruments{{{"EQUITY", 1}, {"BE", 2}, {"FUTSTK", 75}, {"OPTSTK", 1002}}};
     void SetUp() override
     {
-        ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
-            out = {{"EQUITY", 1}, {"BE", 2}, {"FUTSTK", 75}, {"OPTSTK", 1002}};
-            return 0;
-        });
         ControlSession::SetSymbolList(0, &cmSymbols);
         ControlSession::SetSymbolList(1, &zoraSymbols);
     }
-    void TearDown() override { ControlSession::SetInstrumentReader(nullptr); }
 };
 
 QStringList Items(QComboBox* c)
@@ -83,10 +80,7 @@ TEST_F(DialogFixture, ListsComeFromTheInstrumentRecords)
     EXPECT_EQ(d.Combo(1047)->count(), 5);
     d.FillInstrumentTypes(64 | 1 | 32, 0);
     EXPECT_EQ(Items(d.Combo(1047)), (QStringList{"", "EQUITY"}));
-    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
-        out = {{"EQUITY", 1}};
-        return 3;
-    });
+    kztest::InstrumentList instruments2(std::vector<kztest::InstrumentList::Instrument>{{"EQUITY", 1}}, 3);
     d.FillInstrumentTypes(7, 0);
     EXPECT_EQ(Items(d.Combo(1047)), (QStringList{"ALL"})) << "a read reporting 3 lists nothing";
 }

@@ -1,3 +1,4 @@
+#include "platform/TestClocks.h"
 #include "core/CoreSessionView.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
@@ -372,13 +373,13 @@ TEST(Text, InterestRateFromSession)
 
 TEST(Text, FormatCurrentTimeUsesExchangeClock)
 {
-    UtilTime::SetWallClock([] { return int64_t(1700000000) * 1000; }); // 2023-11-14 22:13:20 UTC
+    kztest::FixWallClock([] { return int64_t(1700000000) * 1000; }); // 2023-11-14 22:13:20 UTC
     std::string s;
     EXPECT_EQ(UtilText::FormatCurrentTime(s, "%H:%M:%S %d/%m/%Y"), 19);
     EXPECT_EQ(s, "03:43:20 15/11/2023");
     EXPECT_EQ(UtilText::FormatCurrentTime(s, nullptr), 0);
     EXPECT_EQ(s, "");
-    UtilTime::SetWallClock(nullptr);
+    kztest::FixWallClock(nullptr);
 }
 
 TEST(Text, FurtherServices)

@@ -1,3 +1,4 @@
+#include "platform/TestClocks.h"
 #include "core/CoreSessionView.h"
 #include "core/CSysTime.h"
 #include "core/UtilTime.h"
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        UtilTime::SetWallClock(nullptr);
+        kztest::FixWallClock(nullptr);
         UtilTime::SetExchangeUtcOffsetMinutes(UtilTime::kDefaultExchangeUtcOffsetMinutes);
         CoreSessionView::Install(nullptr);
         if (m_hadTz)
@@ -44,7 +45,7 @@ protected:
     }
     static void FixNow(int64_t unixSeconds, int millis = 0)
     {
-        UtilTime::SetWallClock([=] { return unixSeconds * 1000 + millis; });
+        kztest::FixWallClock([=] { return unixSeconds * 1000 + millis; });
     }
 
 private:
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", "America/
 TEST_P(Clock, FollowsTheHostTimeEverySecond)
 {
     int64_t now = IstUnix(2012, 1, 5, 9, 15, 0);
-    UtilTime::SetWallClock([&now] { return now * 1000; });
+    kztest::FixWallClock([&now] { return now * 1000; });
     CSysTime clock;
     std::vector<std::string> captions;
     clock.SetCaptionSink([&](const std::string& c) { captions.push_back(c); });
@@ -323,7 +324,7 @@ TEST_P(Clock, IsDifferentDay)
     EXPECT_EQ(clock.IsDifferentDay(evening, evening - 3600), 0);
     EXPECT_EQ(clock.IsDifferentDay(evening, evening + 1), 1);
     EXPECT_EQ(clock.IsDifferentDay(evening, IstUnix(2013, 1, 5, 12, 0, 0)), 1);
-    UtilTime::SetWallClock([=] { return evening * 1000; });
+    kztest::FixWallClock([=] { return evening * 1000; });
     EXPECT_EQ(clock.IsDifferentDay(evening - 60, -1), 0);
 }
 

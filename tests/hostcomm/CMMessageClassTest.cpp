@@ -3,6 +3,7 @@
 
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
+#include "platform/KzServices.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -426,7 +427,10 @@ void CountBell()
 TEST_F(CMMessage, MarketStateBellFromTheStoreThreadSoundsInTheGuiThread)
 {
     kz::InstallMessageBoxUi();
-    kz::SetBellSound(&CountBell);
+    struct CountingUi : kz::MessageBoxUi {
+        void SoundBell() override { CountBell(); }
+    } ui;
+    kz::Installed<kz::BoxPresenter> uiIn(&ui);
     g_bellsInGuiThread = 0;
     g_bellsElsewhere = 0;
     std::thread store([this] {
@@ -437,8 +441,6 @@ TEST_F(CMMessage, MarketStateBellFromTheStoreThreadSoundsInTheGuiThread)
     store.join();
     EXPECT_TRUE(kz::PumpUntil([] { return g_bellsInGuiThread.load() == 1; }, 5000));
     EXPECT_EQ(g_bellsElsewhere.load(), 0);
-    kz::SetBellSound(nullptr);
-    kz::SetBellRinger(nullptr);
 }
 
 // The message store sets the limit flags while order entry reads them: a reader never sees one

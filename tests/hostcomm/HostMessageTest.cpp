@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/TestClocks.h"
 #include "hostcomm/HostMessage.h"
 #include "hostcomm/TransactionCodes.h"
 
@@ -25,9 +26,9 @@ class HostMessageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        hostmsg::SetClockPartsSource([] { return hostmsg::ClockParts{12, 0, 0, 45}; });
+        kztest::FixTimeOfDay(12, 0, 0, 45);
     }
-    void TearDown() override { hostmsg::SetClockPartsSource({}); }
+    void TearDown() override { kztest::FixTimeOfDay(); }
 };
 
 TEST_F(HostMessageTest, HeaderOnlyRequestLeavesAsFortyBytesWithStampAndBigEndianFields)

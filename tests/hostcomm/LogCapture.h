@@ -1,31 +1,28 @@
 #pragma once
 // Records what the host-communication code writes to the application log and shows the user.
+// Notices are message boxes that do not wait; the test program records every box, so the
+// notices are the texts of the boxes recorded since the capture began (or was cleared).
 #include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "hostcomm/HostCommLog.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzServices.h"
 
-class LogCapture
+#include <QString>
+
+class LogCapture : public kz::AppLog
 {
 public:
-    LogCapture()
+    void Write(const QString& text) override
     {
-        hostcomm::SetAppLogHook([this](const std::string& s) {
-            std::lock_guard lock(m_mutex);
-            m_log.push_back(s);
-        });
-        hostcomm::SetNoticeHook([this](const std::string& s) {
-            std::lock_guard lock(m_mutex);
-            m_notices.push_back(s);
-        });
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(text.toStdString());
     }
-    ~LogCapture()
-    {
-        hostcomm::SetAppLogHook({});
-        hostcomm::SetNoticeHook({});
-    }
+
     std::vector<std::string> Log() const
     {
         std::lock_guard lock(m_mutex);
@@ -33,8 +30,12 @@ public:
     }
     std::vector<std::string> Notices() const
     {
+        const std::vector<QString> boxes = m_boxes.texts();
         std::lock_guard lock(m_mutex);
-        return m_notices;
+        std::vector<std::string> notices;
+        for (size_t i = std::min(m_noticesFrom, boxes.size()); i < boxes.size(); ++i)
+            notices.push_back(boxes[i].toStdString());
+        return notices;
     }
     bool Logged(const std::string& text) const
     {
@@ -55,13 +56,16 @@ public:
     }
     void Clear()
     {
+        const size_t recorded = m_boxes.texts().size();
         std::lock_guard lock(m_mutex);
         m_log.clear();
-        m_notices.clear();
+        m_noticesFrom = recorded;
     }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_log;
-    std::vector<std::string> m_notices;
+    size_t m_noticesFrom = 0;
+    kz::MessageBoxRecorder m_boxes;
+    kz::Installed<kz::AppLog> m_logIn{this};
 };

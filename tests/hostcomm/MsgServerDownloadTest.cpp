@@ -13,7 +13,7 @@
 #include "localdb/LdbHooks.h"
 #include "MessageAreaDownload.h"
 #include "MsgServerFixture.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "TestHost.h"
 #include "platform/recordstore/Task.h"
 #include "core/WindowTypes.h"
@@ -104,7 +104,7 @@ protected:
         gApp.RegisterWindow(WindowType::MessageWindow, &windows[0]);
         gApp.RegisterWindow(WindowType::MessageWindow, &windows[1]);
         InstallMessageWindowHooks();
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         InstallOrderTradeHooks();
         blocksBefore = kz::LiveBlockCount();
     }

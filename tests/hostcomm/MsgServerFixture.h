@@ -184,8 +184,6 @@ protected:
         m_pOldDb = GetKovaPlusDB();
         SetKovaPlusDB(&db);
         gApp.m_pDB = &db;
-        CMessageServer::SetMessageClassFactory(
-            [](int market, COnLineFilter**) { return static_cast<CMessage*>(new FakeMessageClass(market)); });
         for (int m = 0; m < 2; ++m) {
             gApp.SetNetworkWindow(m, &interactive[m]);
             gApp.m_MarketSession[m].m_bDownloadDone = 1;
@@ -197,10 +195,15 @@ protected:
     }
     void TearDown() override
     {
-        CMessageServer::SetMessageClassFactory(nullptr);
         SetKovaPlusDB(m_pOldDb);
         gApp.m_pDB = m_pOldDb;
         gApp.ResetForTest();
+    }
+
+    // A server whose message classes are FakeMessageClass.
+    static CMessageServer::MessageClassFactory FakeClasses()
+    {
+        return [](int market, COnLineFilter**) { return static_cast<CMessage*>(new FakeMessageClass(market)); };
     }
 
     FakeMessageClass* Class(CMessageServer& server, int market)

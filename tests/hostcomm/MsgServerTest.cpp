@@ -92,7 +92,7 @@ TEST_F(MsgServerTest, InitTaskAsksFromTheLastStoredSequence)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        CMessageServer server;
+        CMessageServer server(FakeClasses());
         server.CreateEndpoint(QStringLiteral("message server"));
         const int m = k.market;
         gApp.m_nCurrentMarket = m;
@@ -123,7 +123,7 @@ TEST_F(MsgServerTest, InitTaskAsksFromTheLastStoredSequence)
 
 TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
 {
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     gApp.m_nCurrentMarket = 1;
     gApp.m_MarketSession[1].m_llMsgAreaStart = kAreaStart;
@@ -158,7 +158,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
 
 TEST_F(MsgServerTest, BothMessageWindowsShowTheDownloadText)
 {
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     gApp.m_bMultiStream[0] = 0;
     for (int m : {1, 0}) {
@@ -179,7 +179,7 @@ TEST_F(MsgServerTest, BothMessageWindowsShowTheDownloadText)
 TEST_F(MsgServerTest, RequestWithoutInteractiveWindowStillMarksTheDownload)
 {
     gApp.SetNetworkWindow(0, nullptr);
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     EXPECT_FALSE(server.RequestMessageDownload(0, 1, 0));
     EXPECT_EQ(gApp.m_MarketSession[0].m_bDownloadDone.load(), 0u);
@@ -251,7 +251,7 @@ TEST_F(MsgServerTest, ADownloadAnsweredAtOnceEnds)
         for (int i = 0; i < 100 && !host.answered; ++i)
             QThread::msleep(10);
     };
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     EXPECT_TRUE(server.RequestMessageDownload(0, 1, 0));
     ASSERT_TRUE(kz::PumpUntil([&] { return host.answered.load(); }, 5000));
@@ -286,7 +286,7 @@ std::vector<uint8_t> HostMessageOf(i16 code, int length)
 
 TEST_F(MsgServerTest, StoredMessagesReachTheirMarketsClass)
 {
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     PostStored(server, 0, HostMessageOf(2073, 120), "cm line");
     PostStored(server, 1, HostMessageOf(2222, 64), "zora line");
@@ -313,7 +313,7 @@ TEST_F(MsgServerTest, StoredMessagesReachTheirMarketsClass)
 
 TEST_F(MsgServerTest, StatusTextWaitsForTheCurrentMarketsDownload)
 {
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     auto send = [&](int market, int flag, const std::string& text) {
         HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(text.size() + 1));
@@ -356,7 +356,7 @@ TEST_F(MsgServerTest, ServerOwnsTwoFiltersAndFollowsTheActiveProfile)
 {
     gApp.m_ConnectionProfile = 1;
     {
-        CMessageServer server;
+        CMessageServer server(FakeClasses());
         server.CreateEndpoint(QStringLiteral("message server"));
         EXPECT_EQ(gApp.m_wMessageMarket.load(), 1);
         ASSERT_NE(server.GetOnLineFilter(0), nullptr);
@@ -366,7 +366,7 @@ TEST_F(MsgServerTest, ServerOwnsTwoFiltersAndFollowsTheActiveProfile)
         EXPECT_EQ(server.GetMessageProcessor(2), nullptr);
     }
     gApp.m_ConnectionProfile = 0;
-    CMessageServer server;
+    CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     EXPECT_EQ(gApp.m_wMessageMarket.load(), 0);
 }

@@ -14,7 +14,7 @@
 #include "hostcomm/CBroadcast.h"
 #include "hostcomm/CInteractive.h"
 #include "hostcomm/CUDP.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 #include "session/CKPlusThread.h"
@@ -65,7 +65,7 @@ protected:
         host.SetBroadcastGroup(kGroup);
 
         CBroadcast::SetDefaultTimerPeriods(150, 200);
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
     }
 
     void TearDown() override

@@ -30,11 +30,13 @@ protected:
     {
         SessionFixture::SetUp();
         g_interactive = &interactive;
-        CUtilBlocks::SetInteractiveWindowLookup([](int) { return g_interactive->GetSafeHwnd(); });
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, &interactive);
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &interactive);
     }
     void TearDown() override
     {
-        CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
+        gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         gApp.m_Utility.SetInvitationCredit(0, 0);
         gApp.m_Utility.SetInvitationCredit(1, 0);
         SessionFixture::TearDown();

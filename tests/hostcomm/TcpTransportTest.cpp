@@ -1,12 +1,14 @@
 // The TCP interactive transport against the test host on loopback.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/KzServices.h"
+#include "platform/TestClocks.h"
 #include "hostcomm/CTCPInteractive.h"
 #include "hostcomm/HostCommServices.h"
-#include "hostcomm/HostCommHooks.h"
 #include "session/CAppSession.h"
 #include "support/RecordingWindow.h"
 #include "LogCapture.h"
@@ -42,13 +44,20 @@ protected:
     TestOwner owner;
     std::unique_ptr<CTCPInteractive> tcp;
     std::vector<bool> dialog;
+    // The credit dialog records whether it was shown or hidden.
+    struct CreditDialogRecord : hostcomm::CreditDialog {
+        explicit CreditDialogRecord(std::vector<bool>* record) : shown(record) {}
+        std::vector<bool>* shown;
+        void Show(HWND, uintptr_t, bool show) override { shown->push_back(show); }
+    } m_credit{&dialog};
+    std::unique_ptr<kz::Installed<hostcomm::CreditDialog>> m_creditIn;
     long long blocksBefore = 0;
 
     void SetUp() override
     {
         blocksBefore = kz::LiveBlockCount();
-        hostmsg::SetClockPartsSource([] { return hostmsg::ClockParts{9, 15, 30, 7}; });
-        hostcomm::SetCreditDialogHook([this](HWND, uintptr_t, bool show) { dialog.push_back(show); });
+        kztest::FixTimeOfDay(9, 15, 30, 7);
+        m_creditIn = std::make_unique<kz::Installed<hostcomm::CreditDialog>>(&m_credit);
         ASSERT_TRUE(host.Start());
         Connect(std::to_string(host.InteractivePort(0)));
     }
@@ -66,8 +75,8 @@ protected:
         owner.protocol = nullptr;
         host.Stop();
         kz::PumpMessages();
-        hostcomm::SetCreditDialogHook({});
-        hostmsg::SetClockPartsSource({});
+        m_creditIn.reset();
+        kztest::FixTimeOfDay();
         EXPECT_EQ(kz::LiveBlockCount(), blocksBefore) << "every data block handed over is freed";
         EXPECT_EQ(kz::AsyncSelectCount(), 0);
     }
@@ -283,7 +292,6 @@ TEST_F(TcpTransportTest, NotConnectedBeforeTheFirstOpen) { EXPECT_EQ(tcp->IsConn
 // credit (17, 44, 51, 23, 64, in that order) of an invitation; with none open, nobody.
 TEST(InvitationWindows, TheFirstOpenKindInOrderIsTold)
 {
-    InstallHostCommHooks();
     gApp.ResetForTest();
     EXPECT_EQ(hostcomm::FindInvitationWindow(), nullptr);
     kztest::RecordingWindow suoql("suoql"), netpos("net position");
@@ -292,7 +300,6 @@ TEST(InvitationWindows, TheFirstOpenKindInOrderIsTold)
     gApp.RegisterWindow(17, &netpos);
     EXPECT_EQ(hostcomm::FindInvitationWindow(), netpos.GetSafeHwnd());
     gApp.ResetForTest();
-    hostcomm::SetInvitationWindowFinder(nullptr);
 }
 
 } // namespace kzt_tcp_transport_test

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/TestClocks.h"
 #include "hostcomm/CX25Broadcast.h"
 #include "hostcomm/CX25Interactive.h"
 #include "LogCapture.h"
@@ -66,7 +67,7 @@ protected:
     {
         buffersBefore = kz::x25::LiveBufferCount();
         blocksBefore = kz::LiveBlockCount();
-        hostmsg::SetClockPartsSource([] { return hostmsg::ClockParts{10, 1, 2, 3}; });
+        kztest::FixTimeOfDay(10, 1, 2, 3);
         ASSERT_TRUE(host.Start());
         kz::x25::SetDefaultGateway("127.0.0.1", host.XotPort(0));
     }
@@ -77,7 +78,7 @@ protected:
         kz::PumpUntil([] { return kz::x25::OpenCallCount() == 0; }, 2000);
         host.Stop();
         kz::PumpUntil([] { return false; }, 20);
-        hostmsg::SetClockPartsSource({});
+        kztest::FixTimeOfDay();
         EXPECT_EQ(kz::x25::LiveBufferCount(), buffersBefore) << "every library buffer is given back";
         EXPECT_EQ(kz::LiveBlockCount(), blocksBefore);
     }

@@ -1,5 +1,6 @@
 // The lending market's message class: its code table, error texts and the lines, database
 // updates and slips of its handlers.
+#include "platform/TestClocks.h"
 #include "ZoraMessageFixture.h"
 
 #include "hostmsg/CZORAMessageSession.h"
@@ -203,7 +204,7 @@ TEST_F(ZoraMessageTest, DeclinedTradeIsNeitherStoredNorShownNorPrintedAgain)
 TEST_F(ZoraMessageTest, SlipsNobodyTakesKeepTheNewestUpToTheBound)
 {
     std::vector<QString> lines;
-    kz::SetAppLogWriter([&](const QString& text) { lines.push_back(text); });
+    kztest::AppLogLines appLog([&](const QString& text) { lines.push_back(text); });
     RecordingHelper helper;
     message->SetHostHelper(&helper);
     constexpr size_t kOver = 25;
@@ -221,7 +222,6 @@ TEST_F(ZoraMessageTest, SlipsNobodyTakesKeepTheNewestUpToTheBound)
     EXPECT_EQ((slips.front().bytes[150] << 8) | slips.front().bytes[151], int(kOver));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], QStringLiteral("25 confirmation slips were dropped before printing"));
-    kz::SetAppLogWriter({});
 }
 
 TEST_F(ZoraMessageTest, TradeModNoticeQueuesATradeModSlipOf130Bytes)

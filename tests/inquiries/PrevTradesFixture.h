@@ -1,6 +1,7 @@
 #pragma once
 // A lending-market individual database with the trades of one or more contracts, and the
 // criteria a previous trades window would hand its helper.
+#include "platform/TestClocks.h"
 #include "core/HostBytes.h"
 #include "hostcomm/HostMessage.h"
 #include "core/UtilTime.h"
@@ -42,7 +43,7 @@ protected:
 
     void TearDown() override
     {
-        UtilTime::SetWallClock(nullptr);
+        kztest::FixWallClock(nullptr);
         dbs.Close();
         std::filesystem::remove_all(folder);
     }

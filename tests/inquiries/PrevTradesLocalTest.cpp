@@ -1,4 +1,5 @@
 // The previous trades helper on the user's own trades in the individual database.
+#include "platform/TestClocks.h"
 #include "PrevTradesFixture.h"
 
 
@@ -130,7 +131,7 @@ TEST_F(PrevTradesTest, AccountAllPassesEveryAccount)
 TEST_F(PrevTradesTest, TradesOutsideTheTimeWindowAreNeitherShownNorCounted)
 {
     StoreTrades(5); // at 00:01 .. 00:05
-    UtilTime::SetWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 3600) * 1000; });
+    kztest::FixWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 3600) * 1000; });
     crit.StartTime = kDay + 60;
     crit.EndTime = kDay + 300;
     auto h = MakeHelper();
@@ -155,7 +156,7 @@ class PrevTradesTimeTest : public PrevTradesTest, public ::testing::WithParamInt
 TEST_P(PrevTradesTimeTest, TimeWindowIsChecked)
 {
     const TimeCase c = GetParam();
-    UtilTime::SetWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 12 * 3600) * 1000; }); // noon, exchange time
+    kztest::FixWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 12 * 3600) * 1000; }); // noon, exchange time
     crit.StartTime = c.start < 0 ? 0 : kDay + c.start;
     crit.EndTime = c.end < 0 ? 0 : kDay + c.end;
     auto h = MakeHelper();

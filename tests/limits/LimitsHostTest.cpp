@@ -7,7 +7,7 @@
 #include "LogonService.h"
 #include "TestUsers.h"
 #include "hostcomm/HostCommServices.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "limits/CBranchLimits.h"
 #include "limits/COrdLim.h"
 #include "limits/CUserLimits.h"
@@ -59,9 +59,7 @@ protected:
         gApp.m_MarketSession[1].m_bDownloadDone = 1;
         gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
         kztest::RouteInteractiveToHost(host, 1);
-        InstallNetworkWindows();
-        // The credit the host grants reaches the send-credit gate as in the terminal.
-        hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA).hWnd));
     }
@@ -69,7 +67,6 @@ protected:
     void TearDown() override
     {
         kztest::StopWorkers();
-        hostcomm::SetInvitationCreditHook(nullptr);
         host.Stop();
         LimitsFixture::TearDown();
     }

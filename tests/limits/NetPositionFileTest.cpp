@@ -1,4 +1,5 @@
 // The net position's text file, its save folder and its printed report.
+#include "platform/TestClocks.h"
 #include "NetPositionFixture.h"
 
 #include "settings/CAppRegistry.h"
@@ -19,13 +20,13 @@ protected:
     {
         NetPositionFixture::SetUp();
         // Tuesday 15 December 2026, 10:05:09 on the exchange's clock.
-        UtilTime::SetWallClock([] {
+        kztest::FixWallClock([] {
             return (UtilTime::CalendarSeconds(2026, 12, 15, 10 * 3600 + 5 * 60 + 9) - 330 * 60) * 1000;
         });
     }
     void TearDown() override
     {
-        UtilTime::SetWallClock(nullptr);
+        kztest::FixWallClock(nullptr);
         NetPositionFixture::TearDown();
     }
 

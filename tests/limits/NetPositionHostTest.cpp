@@ -7,7 +7,7 @@
 #include "MarketInquiryService.h"
 #include "NetPositionService.h"
 #include "hostcomm/HostCommServices.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "core/WindowTypes.h"
 #include "support/HostLink.h"
 
@@ -40,13 +40,7 @@ protected:
         gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
         // One request at a time: the others wait for the credit each answer brings.
         kztest::RouteInteractiveToHost(host, 1, 1, 1);
-        InstallNetworkWindows();
-        hostcomm::SetInvitationCreditHook([](int market, int16_t count) { gApp.m_Utility.SetInvitationCredit(market, count); });
-        // Invitations go to the open net position window first, as in the terminal.
-        hostcomm::SetInvitationWindowFinder([] {
-            const auto open = gApp.GetRegisteredHandles(WindowType::NetPosSheet);
-            return open.empty() ? HWND{} : open.front();
-        });
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         // As after the sign-on: the connection's credit allows one request.
         gApp.m_Utility.SetInvitationCredit(1, 1);
@@ -54,8 +48,6 @@ protected:
     void TearDown() override
     {
         kztest::StopWorkers();
-        hostcomm::SetInvitationWindowFinder(nullptr);
-        hostcomm::SetInvitationCreditHook(nullptr);
         host.Stop();
         NetPositionFixture::TearDown();
     }

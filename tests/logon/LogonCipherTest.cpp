@@ -1,7 +1,9 @@
+#include "platform/KzServices.h"
 #include "hostcomm/HostMessage.h"
 #include "logon/LogonCipher.h"
 #include "logon/LogonCipherDefaults.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,7 +45,14 @@ constexpr const char* kPattern172Cipher =
 class SignOnCipher : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetKeyTextReader({}); }
+    // The key texts the settings hold, as each test says.
+    struct StoredKeyTexts : KeyTextSource {
+        std::function<std::string(const char*, const std::string&)> answer;
+        std::string Read(const char* name, const std::string& builtIn) override { return answer ? answer(name, builtIn) : std::string(); }
+    } m_stored;
+    kz::Installed<KeyTextSource> m_storedIn{&m_stored};
+
+    void StoreKeyTexts(std::function<std::string(const char*, const std::string&)> answer) { m_stored.answer = std::move(answer); }
 };
 
 TEST_F(SignOnCipher, KnownAnswerPads172BytesToElevenBlocks)
@@ -172,7 +181,7 @@ TEST_F(SignOnCipher, SignOnKeyIsTheBuiltInTextUnlessASettingSaysOtherwise)
         ASSERT_EQ(key[i], 0) << i;
 
     std::string asked;
-    SetKeyTextReader([&](const char* name, const std::string& builtIn) {
+    StoreKeyTexts([&](const char* name, const std::string& builtIn) {
         asked = name;
         EXPECT_EQ(builtIn, DefaultSignOnKeyText());
         return std::string("stored key text");
@@ -182,10 +191,10 @@ TEST_F(SignOnCipher, SignOnKeyIsTheBuiltInTextUnlessASettingSaysOtherwise)
     EXPECT_STREQ(key, "stored key text");
 
     // An empty stored value falls back to the built-in text; an overlong one is cut.
-    SetKeyTextReader([](const char*, const std::string&) { return std::string(); });
+    StoreKeyTexts([](const char*, const std::string&) { return std::string(); });
     BuildSignOnCipherKey(key);
     EXPECT_STREQ(key, DefaultSignOnKeyText());
-    SetKeyTextReader([](const char*, const std::string&) { return std::string(400, 'k'); });
+    StoreKeyTexts([](const char*, const std::string&) { return std::string(400, 'k'); });
     BuildSignOnCipherKey(key);
     EXPECT_EQ(std::string(key), std::string(kKeyTextFixedChars, 'k'));
 }
@@ -193,7 +202,7 @@ TEST_F(SignOnCipher, SignOnKeyIsTheBuiltInTextUnlessASettingSaysOtherwise)
 TEST_F(SignOnCipher, ReplyKeyPlacesTheHeaderBytesAtFixedPositions)
 {
     std::string asked;
-    SetKeyTextReader([&](const char* name, const std::string&) {
+    StoreKeyTexts([&](const char* name, const std::string&) {
         asked = name;
         return std::string("abcdefghijklmnopqrstuvwxyz");
     });

@@ -3,7 +3,7 @@
 // market's conversation, as the logon window does.
 #include "LogonConversationFixture.h"
 
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "TestHost.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
@@ -66,7 +66,7 @@ protected:
             kztest::RouteInteractiveToHost(host, m);
         gApp.SetNetworkWindow(0, nullptr);
         gApp.SetNetworkWindow(1, nullptr);
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(GetParam()).hWnd));
     }

@@ -7,7 +7,7 @@
 
 #include "LogonMessages.h"
 #include "LogonService.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "TestHost.h"
 #include "TestUsers.h"
 #include "core/WindowTypes.h"
@@ -75,7 +75,7 @@ protected:
             kztest::RouteInteractiveToHost(host, m);
         gApp.SetNetworkWindow(0, nullptr);
         gApp.SetNetworkWindow(1, nullptr);
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(market).hWnd));
         logon = std::make_unique<LogonStandIn>(cm.get(), zora.get());

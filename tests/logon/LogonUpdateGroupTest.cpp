@@ -8,7 +8,7 @@
 #include "LogonService.h"
 #include "TestHost.h"
 #include "TestUsers.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "core/WindowTypes.h"
 #include "localdb/LdbSchemas.h"
 #include "localdb/LdbWriteGroup.h"
@@ -96,7 +96,7 @@ protected:
         gApp.BuildRoutingTables();
         kztest::RouteInteractiveToHost(host, 0);
         gApp.SetNetworkWindow(0, nullptr);
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         window = std::make_unique<UpdateWindow>(cm.get());
         ASSERT_GE(gApp.RegisterWindow(WindowType::Logon, window.get()), 0);

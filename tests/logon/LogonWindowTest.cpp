@@ -151,11 +151,6 @@ protected:
         services.checkSecurityTable = [] { return 1; };
         services.runConfiguration = [this](QWidget*) { ++m_nConfigurationRuns; return m_nConfigurationAnswer; };
         CLogon::SetServices(services);
-        CLogon::SetHelperFactory([](int market) {
-            auto helper = std::make_unique<FakeHelper>(market);
-            g_helpers[market] = helper.get();
-            return std::unique_ptr<CLogonHelper>(std::move(helper));
-        });
 
         gApp.m_pMainFrame = &m_frame;
         for (int m = 0; m < 2; ++m)
@@ -170,7 +165,6 @@ protected:
                 frame->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Pump();
-        CLogon::SetHelperFactory({});
         CLogon::SetServices(m_savedServices);
         g_helpers[0] = g_helpers[1] = nullptr;
         gApp.m_pMainFrame = nullptr;
@@ -191,6 +185,11 @@ protected:
         EXPECT_NE(factory.CreateLogonWindow(TRUE), nullptr);
         m_view = dynamic_cast<CLogon*>(gApp.GetTaskInfo(CLogon::kWindowType, 0).pWnd);
         EXPECT_NE(m_view, nullptr);
+        for (int market = 0; m_view && market < 2; ++market) {
+            auto helper = std::make_unique<FakeHelper>(market);
+            g_helpers[market] = helper.get();
+            m_view->UseHelper(market, std::move(helper));
+        }
         Pump();
         return m_view;
     }

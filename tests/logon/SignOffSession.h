@@ -2,6 +2,7 @@
 // A test session for the log-off dialog and the sign-off bar: a main frame, stand-ins for the
 // logon window, the first message window and both interactive windows, settings in a temporary
 // folder, scripted message boxes, and the markets' session records to log on.
+#include "platform/KzServices.h"
 #include "core/WindowTypes.h"
 #include "logon/CLogOffDlg.h"
 #include "session/CAppSession.h"
@@ -102,8 +103,6 @@ protected:
         s.saveCurrentTheme = [](int) {};
         s.refreshMessageWindows = [] {};
         CUtilSession::SetSessionServices(s);
-        CLogOffDlg::SetOfflineEntryProbe([this] { return m_bOffline; });
-        CLogOffDlg::SetShortDescReloader([this] { ++m_shortDescLoads; });
 
         m_frame = std::make_unique<CKOVAMain>();
         ASSERT_TRUE(m_frame->CreateEndpoint());
@@ -120,8 +119,6 @@ protected:
     {
         FinishFrame();
         kz::PumpMessages();
-        CLogOffDlg::SetOfflineEntryProbe(nullptr);
-        CLogOffDlg::SetShortDescReloader(nullptr);
         CUtilSession::SetSessionServices({});
         gApp.ResetForTest();
         gApp.m_bTerminalLocked = 0;
@@ -211,6 +208,14 @@ protected:
     std::vector<int> m_closed;
     int m_shortDescLoads = 0;
     bool m_bOffline = false;
+    // Order processing's side of the log-off, as the test sets it.
+    struct Peers : kz::LogOffPeers {
+        explicit Peers(SignOffSession* owner) : session(owner) {}
+        SignOffSession* session;
+        bool OfflineEntryActive() override { return session->m_bOffline; }
+        void ReloadShortDescriptions() override { ++session->m_shortDescLoads; }
+    } m_peers{this};
+    kz::Installed<kz::LogOffPeers> m_peersIn{&m_peers};
 };
 
 } // namespace signoff_test

@@ -8,7 +8,7 @@
 #include "logon/CResetPassword.h"
 #include "logon/CResetUserDlg.h"
 #include "logon/CUnlockUser.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
 #include "platform/KzWindowMessages.h"
@@ -58,7 +58,7 @@ protected:
         gApp.m_MarketSession[1].m_bDownloadDone = 1;
         gApp.m_Config[1].m_ConnectionSettings = CONNECTION_SETTINGS{};
         kztest::RouteInteractiveToHost(host, 1);
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         ASSERT_NE(kztest::StartInteractiveWorker(), nullptr);
         ASSERT_TRUE(kz::IsWindow(gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA).hWnd));
     }

@@ -1,3 +1,4 @@
+#include "controls/InstrumentList.h"
 #include "StoredMessagesFixture.h"
 
 #include "controls/ControlSession.h"
@@ -235,14 +236,10 @@ TEST_F(OffLineFilterDialogTest, TheAccountListHoldsTheMembersClients)
 TEST_F(OffLineFilterDialogTest, TheContractFieldsFollowTheInstrument)
 {
     using kz::controls::ControlSession;
-    ControlSession::SetInstrumentReader([](std::vector<ControlSession::Instrument>& out) {
-        out = {{QStringLiteral("EQUITY"), 1}, {QStringLiteral("BOND"), 7}, {QStringLiteral("SLBS"), 60},
-               {QStringLiteral("OPTSLB"), 1001}};
-        return 0;
-    });
+    kztest::InstrumentList instruments1(std::vector<kztest::InstrumentList::Instrument>{{QStringLiteral("EQUITY"), 1}, {QStringLiteral("BOND"), 7}, {QStringLiteral("SLBS"), 60},
+               {QStringLiteral("OPTSLB"), 1001}});
     COffLineFilter dialog;
     dialog.Reopen();
-    ControlSession::SetInstrumentReader({});
     QStringList instruments;
     for (int i = 0; i < dialog.m_pInstrument->count(); ++i)
         instruments << dialog.m_pInstrument->itemText(i);

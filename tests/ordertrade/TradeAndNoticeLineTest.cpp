@@ -1,6 +1,7 @@
 // Trades and order notices of the lending market: the message lines byte for byte, the trade
 // records, and the faults of the trade store that must not come back (an overfilled order losing
 // its current version, a trade of an unknown order dropped, a trade stored twice).
+#include "platform/TestClocks.h"
 #include "OrderReplies.h"
 #include "OrderReplyFixture.h"
 #include "core/WindowTypes.h"
@@ -47,7 +48,11 @@ TEST_F(TradeLineTest, TheTradeNotificationRingsForNewTradesOnly)
 {
     Confirm();
     g_bells = 0;
-    kz::SetBellRinger([] { ++g_bells; });
+    struct CountingBell : kz::BoxPresenter {
+        int Present(const QString&, const QString&, unsigned) override { return IDOK; }
+        void Ring() override { ++g_bells; }
+    } bell;
+    kz::Installed<kz::BoxPresenter> bellIn(&bell);
     struct Step {
         i32 number;
         i32 remaining;
@@ -65,7 +70,6 @@ TEST_F(TradeLineTest, TheTradeNotificationRingsForNewTradesOnly)
     }
     gApp.m_bTradeNotification = 0;
     gApp.m_bMsgDownloadInProgress = 0;
-    kz::SetBellRinger(nullptr);
 }
 
 TEST_F(TradeLineTest, PartAndFullTradeMoveTheOrderAndAreStoredOnce)
@@ -115,11 +119,10 @@ TEST_F(TradeLineTest, TradeOfTheMembersOwnAccountHasOneRow)
 TEST_F(TradeLineTest, TradeLargerThanTheOrderClosesItAndIsLogged)
 {
     std::vector<QString> log;
-    kz::SetAppLogWriter([&](const QString& text) { log.push_back(text); });
+    kztest::AppLogLines appLog([&](const QString& text) { log.push_back(text); });
     Confirm();
     ASSERT_EQ(Confirmation(Trade(2222, 700, 80, 20)), 1);
     ASSERT_EQ(Confirmation(Trade(2222, 701, 50, 0)), 1);
-    kz::SetAppLogWriter({});
     const ldb_order_info order = Current(1001);
     EXPECT_EQ(order.state, 4);
     EXPECT_EQ(order.qty_remaining, 0);

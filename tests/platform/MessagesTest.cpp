@@ -1,3 +1,4 @@
+#include "platform/TestClocks.h"
 #include "platform/KzWindow.h"
 #include "platform/KzThread.h"
 #include "platform/KzGlobalMem.h"
@@ -150,7 +151,7 @@ TEST(Messages, AFullPostQueueLogsTheFirstRefusalAndTheNumberRefused)
 
     std::mutex mutex;
     std::vector<QString> lines;
-    kz::SetAppLogWriter([&](const QString& text) {
+    kztest::AppLogLines appLog([&](const QString& text) {
         std::lock_guard lock(mutex);
         lines.push_back(text);
     });
@@ -163,7 +164,6 @@ TEST(Messages, AFullPostQueueLogsTheFirstRefusalAndTheNumberRefused)
         ~Restore()
         {
             kz::SetPostQueueLimit(limit);
-            kz::SetAppLogWriter({});
             kz::PumpMessages();
         }
     } restore;

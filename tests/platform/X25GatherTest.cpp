@@ -1,5 +1,6 @@
 // A packet sequence with the more-data bit set is gathered up to a bound: a sender that never
 // ends its sequence costs a broken call and one log line, not the memory of the terminal.
+#include "platform/TestClocks.h"
 #include "platform/KzAppLog.h"
 #include "platform/KzWindow.h"
 #include "platform/KzX25.h"
@@ -59,7 +60,7 @@ TEST(X25Gather, AnEndlessMoreDataSequenceEndsTheCallOnceAndIsLoggedOnce)
 {
     std::mutex mutex;
     std::vector<QString> lines;
-    kz::SetAppLogWriter([&](const QString& text) {
+    kztest::AppLogLines appLog([&](const QString& text) {
         std::lock_guard lock(mutex);
         lines.push_back(text);
     });
@@ -131,5 +132,4 @@ TEST(X25Gather, AnEndlessMoreDataSequenceEndsTheCallOnceAndIsLoggedOnce)
         EXPECT_TRUE(lines[0].contains(QStringLiteral("one packet sequence"))) << lines[0].toStdString();
     }
     EXPECT_EQ(kz::x25::LiveBufferCount(), buffersBefore);
-    kz::SetAppLogWriter({});
 }

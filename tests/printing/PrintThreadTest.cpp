@@ -7,6 +7,7 @@
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "printing/CPrintThrdHndlr.h"
+#include "platform/KzServices.h"
 #include "session/CAppSession.h"
 #include "session/CThreadWnd.h"
 
@@ -180,7 +181,13 @@ TEST_F(PrintThreadTest, SlipsPostedBeforeTheWindowPrintOnceWorkerMakesIt)
 {
     EXPECT_EQ(CPrintThrdHndlr::PostOrderSlip(OrderReply().data(), 1), 1);
     EXPECT_EQ(CPrintThrdHndlr::QueuedSlipCount(), 1u);
-    CPrintThrdHndlr::InstallPrintThreadHandler();
+    struct PrintWindowMaker : kz::ThreadWindowFactory {
+        std::optional<CreatedWindow> Handler(int type) override
+        {
+            return type == CPrintThrdHndlr::kWindowType ? std::optional(CPrintThrdHndlr::MakeInWorker()) : std::nullopt;
+        }
+    } maker;
+    kz::Installed<kz::ThreadWindowFactory> installed(&maker);
     {
         CThreadWnd worker;
         ASSERT_TRUE(worker.CreateEndpoint(QStringLiteral("worker"), 0));

@@ -3,7 +3,7 @@
 #include "ReportFixture.h"
 
 #include "hostcomm/HostCommServices.h"
-#include "hostcomm/NetworkWindows.h"
+#include "hostcomm/ThreadWindowMakers.h"
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "reports/CReportWnd.h"
@@ -117,7 +117,7 @@ protected:
         gApp.m_MarketSession[1].m_bDownloadDone = 1;
         kztest::RouteInteractiveToHost(host, 1);
         SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QStringLiteral("D"));
-        InstallNetworkWindows();
+        kztest::UseNetworkWindows();
         ASSERT_TRUE(wnd.CreateEndpoint(QStringLiteral("report window")));
         gApp.RegisterWindow(CReportWnd::kWindowType, &wnd);
         gApp.BuildRoutingTables();

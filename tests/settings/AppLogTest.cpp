@@ -1,3 +1,4 @@
+#include "platform/TestClocks.h"
 #include "SettingsTestSupport.h"
 
 #include "platform/KzMessageBox.h"
@@ -53,7 +54,7 @@ long long EveryCallANewInterval() { return g_intervals.fetch_add(UtilLog::kRepea
 
 TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
 {
-    UtilLog::SetAppLogClock(&EveryCallANewInterval);
+    kztest::FixSteadySeconds(&EveryCallANewInterval);
     constexpr int kThreads = 8;
     constexpr int kEntries = 200;
     std::vector<std::thread> threads;
@@ -92,7 +93,7 @@ TEST_F(AppLogTest, ThreadsWritingAtOnceKeepEveryEntryWhole)
     for (const auto& s : seen)
         for (bool b : s)
             EXPECT_TRUE(b);
-    UtilLog::SetAppLogClock(nullptr);
+    kztest::FixSteadySeconds(nullptr);
 }
 
 TEST_F(AppLogTest, UnopenableLogIsShown)
@@ -123,7 +124,7 @@ QStringList Bodies(const QByteArray& log)
 TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
 {
     g_fakeSeconds = 1000;
-    UtilLog::SetAppLogClock(&FakeSeconds);
+    kztest::FixSteadySeconds(&FakeSeconds);
     for (int i = 0; i < 1000; ++i)
         UtilLog::WriteAppLog("Malformed datagram from 10.1.1.9");
     UtilLog::WriteAppLog("Route faild: TCode - 2, Pckt Count:7");
@@ -140,7 +141,7 @@ TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
                                                QStringLiteral("Malformed datagram from 10.1.1.9 [1000 more like it]"),
                                                QStringLiteral("Malformed datagram from 10.1.1.9 [1 more like it]"),
                                                QStringLiteral("Route faild: TCode - 2, Pckt Count:7")}));
-    UtilLog::SetAppLogClock(nullptr);
+    kztest::FixSteadySeconds(nullptr);
 }
 
 // Varying the numbers of a line (a code, a length, an address) makes no new kind of line: a few
@@ -148,7 +149,7 @@ TEST_F(AppLogTest, ATextRepeatedWithinTheIntervalIsCountedInOneEntry)
 TEST_F(AppLogTest, LinesThatDifferOnlyInTheirNumbersAreCountedTogether)
 {
     g_fakeSeconds = 5000;
-    UtilLog::SetAppLogClock(&FakeSeconds);
+    kztest::FixSteadySeconds(&FakeSeconds);
     for (int i = 0; i < 500; ++i)
         UtilLog::WriteAppLog(("Message dropped: TCode - " + std::to_string(i) + ", Msg Len - 9, Recv Len - " +
                               std::to_string(1000 + i) + " (CM)")
@@ -163,7 +164,7 @@ TEST_F(AppLogTest, LinesThatDifferOnlyInTheirNumbersAreCountedTogether)
              << QStringLiteral("Message dropped: TCode - 499, Msg Len - 9, Recv Len - 1499 (CM) [490 more like it]")
              << QStringLiteral("Error in TCPsend");
     EXPECT_EQ(Bodies(logBytes()), expected);
-    UtilLog::SetAppLogClock(nullptr);
+    kztest::FixSteadySeconds(nullptr);
 }
 
 TEST_F(AppLogTest, AFullLogMovesAsideAndANewOneStarts)
@@ -172,10 +173,10 @@ TEST_F(AppLogTest, AFullLogMovesAsideAndANewOneStarts)
         ~Restore()
         {
             UtilLog::SetAppLogMaxBytes(UtilLog::kDefaultMaxLogBytes);
-            UtilLog::SetAppLogClock(nullptr);
+            kztest::FixSteadySeconds(nullptr);
         }
     } restore;
-    UtilLog::SetAppLogClock(&EveryCallANewInterval);
+    kztest::FixSteadySeconds(&EveryCallANewInterval);
     UtilLog::SetAppLogMaxBytes(2000);
     for (int i = 0; i < 20; ++i)
         UtilLog::WriteAppLog(("entry " + std::to_string(i) + " " + std::string(200, 'x')).c_str());

@@ -1,4 +1,5 @@
 #include "session/CUtilBlocks.h"
+#include "session/CAppSession.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzThread.h"
 
@@ -172,7 +173,7 @@ TEST_F(Blocks, DrainPostsWhileCreditLastsInOrder)
     FakeInteractive ia;
     ia.CreateEndpoint();
     g_interactive = ia.GetSafeHwnd();
-    CUtilBlocks::SetInteractiveWindowLookup([](int) { return g_interactive; });
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &ia);
     CPendingMsgQ q;
     for (char c = '1'; c <= '5'; ++c) {
         char req[44];
@@ -191,7 +192,7 @@ TEST_F(Blocks, DrainPostsWhileCreditLastsInOrder)
     EXPECT_EQ(ia.got[0].bytes[0], '1');
     EXPECT_EQ(ia.got[1].bytes[0], '2');
     EXPECT_EQ(ia.got[1].size, 44);
-    CUtilBlocks::SetInteractiveWindowLookup(nullptr);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
 }
 
 TEST(PendingQueue, KeepsWholeRequestsAndRefusesOversized)

@@ -1,5 +1,6 @@
 // The session's per-thread database handles over the real database object: each thread opens on
 // a connection of its own, the flags follow the results, and failures are reported per thread.
+#include "hostcomm/ThreadWindowMakers.h"
 #include "shell/SessionUi.h"
 #include "localdb/CRDMDB.h"
 
@@ -159,6 +160,10 @@ public:
 
 class DbHandles : public ::testing::Test {
 protected:
+    // The windows the workers make in this test (stand-ins for every kind not given).
+    kztest::ThreadWindowMakers makers;
+
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
@@ -180,7 +185,7 @@ protected:
         gApp.m_pDB = &m_db;
         SetKovaPlusDB(&m_db);
         InstallThreadDatabaseOps();
-        CThreadWnd::SetHandlerCreator(WindowType::MBOThrdHndlr, [this] {
+        makers.handlers[WindowType::MBOThrdHndlr] = ([this] {
             ThreadView v;
             v.commonTask = m_db.GetDBSlot(-1)->task;
             v.commonOpen = m_db.IsDatabaseOpen(-1);
@@ -379,7 +384,7 @@ TEST_F(DbHandles, CloseAllDatabasesAsksTheFrameTheMessageServerAndEveryWorker)
 {
     StartWorkers({3, 5});
     MessageServer* server = nullptr;
-    CThreadWnd::SetHandlerCreator(WindowType::MsgServerTH, [&server] {
+    makers.handlers[WindowType::MsgServerTH] = ([&server] {
         server = new MessageServer;
         return CreatedWindow{server, nullptr, true};
     });
@@ -511,7 +516,7 @@ TEST_F(DbHandles, AnEndingThreadGivesBackItsHandles)
     ASSERT_EQ(gApp.OpenCommonDBInAllThreads(0), 1);
     ASSERT_EQ(gApp.OpenIndividualDBInAllThreads(0), 1);
     std::atomic<int> closed{-1};
-    CThreadWnd::SetHandlerCreator(WindowType::MktWatchThrdHndlr, [&] {
+    makers.handlers[WindowType::MktWatchThrdHndlr] = ([&] {
         closed = CloseDatabasesOfEndingThread();
         return CreatedWindow{};
     });

@@ -1,5 +1,6 @@
 // Routing tables: their fixed contents, the look-up, and delivery of host messages as private
 // copies to every registered window of each routed type.
+#include "hostcomm/ThreadWindowMakers.h"
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 #include "session/CKPlusThread.h"
@@ -185,6 +186,10 @@ std::vector<char> hostMessage(i16 code, int size)
 
 class RoutingDelivery : public ::testing::Test {
 protected:
+    // The windows the workers make in this test (stand-ins for every kind not given).
+    kztest::ThreadWindowMakers makers;
+
+protected:
     void SetUp() override
     {
         RegisterDataBlockMessages();
@@ -269,12 +274,12 @@ TEST_F(RoutingDelivery, HundredThousandMessagesToWindowsInThreeThreadsLeaveNoBlo
     // (27), the market-watch handler in worker 5 (24). Each frees every block it gets.
     std::atomic<Receiver*> handler27{nullptr};
     std::atomic<Receiver*> handler24{nullptr};
-    CThreadWnd::SetHandlerCreator(WindowType::MsgServerTH, [&] {
+    makers.handlers[WindowType::MsgServerTH] = ([&] {
         auto* r = new Receiver;
         handler27 = r;
         return CreatedWindow{r};
     });
-    CThreadWnd::SetHandlerCreator(WindowType::MktWatchThrdHndlr, [&] {
+    makers.handlers[WindowType::MktWatchThrdHndlr] = ([&] {
         auto* r = new Receiver;
         handler24 = r;
         return CreatedWindow{r};

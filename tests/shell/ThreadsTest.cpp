@@ -1,5 +1,6 @@
 // Worker threads and their thread windows: requests as sent messages, the windows each worker
 // holds, the broadcast circuit choice, and the end of a worker.
+#include "hostcomm/ThreadWindowMakers.h"
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 #include "session/CKPlusThread.h"
@@ -123,6 +124,10 @@ struct Probe : KzWindow {
 
 class Workers : public ::testing::Test {
 protected:
+    // The windows the workers make in this test (stand-ins for every kind not given).
+    kztest::ThreadWindowMakers makers;
+
+protected:
     void SetUp() override
     {
         RegisterDataBlockMessages();
@@ -164,7 +169,7 @@ TEST_F(Workers, BroadcastWindowsComeFromThePostedStartRequest)
     struct Made { int market; BROADCAST_CIRCUITS circuits; DWORD thread; };
     std::mutex m;
     std::vector<Made> made;
-    CThreadWnd::SetBroadcastCreator([&](int market, const BROADCAST_CIRCUITS& c) {
+    makers.broadcast = ([&](int market, const BROADCAST_CIRCUITS& c) {
         std::lock_guard lk(m);
         made.push_back({market, c, kz::GetCurrentThreadId()});
         return CreatedWindow{new KzWindow};
@@ -220,7 +225,7 @@ TEST_F(Workers, NoUsableProtocolMakesNoBroadcastWindowButSaysSo)
 TEST_F(Workers, InteractiveWindowOfMarketOneComesFirst)
 {
     std::vector<int> order;
-    CThreadWnd::SetInteractiveCreator([&](int market) {
+    makers.interactive = ([&](int market) {
         order.push_back(market); // the GUI thread waits in its send meanwhile
         return CreatedWindow{new KzWindow};
     });
@@ -280,9 +285,9 @@ TEST_F(Workers, HandlerWindowsAreMadeAndRegisteredInTheirWorker)
 TEST_F(Workers, TickerOrPrintHandlerThatFailsIsReported)
 {
     kz::MessageBoxRecorder boxes;
-    CThreadWnd::SetHandlerCreator(WindowType::TickerThrdHndlr, [] { return CreatedWindow{}; });
-    CThreadWnd::SetHandlerCreator(WindowType::PrintThrdHndlr, [] { return CreatedWindow{}; });
-    CThreadWnd::SetHandlerCreator(WindowType::MBOThrdHndlr, [] { return CreatedWindow{}; });
+    makers.handlers[WindowType::TickerThrdHndlr] = ([] { return CreatedWindow{}; });
+    makers.handlers[WindowType::PrintThrdHndlr] = ([] { return CreatedWindow{}; });
+    makers.handlers[WindowType::MBOThrdHndlr] = ([] { return CreatedWindow{}; });
     ASSERT_TRUE(CKPlusThread::StartWorker(3));
     ASSERT_TRUE(CKPlusThread::StartWorker(5));
     ask(5, WM_THREAD_CREATE_HANDLER, WindowType::TickerThrdHndlr);
@@ -301,7 +306,7 @@ TEST_F(Workers, DestroyingARegisteredWindowLowersItsCountOnce)
     // is destroyed, as a view does through its frame. The count must drop by one, not two, and
     // the second view must stay registered.
     std::vector<Probe*> views;
-    CThreadWnd::SetViewCreator([&](TASK_CREATE_INFO*, int* type) {
+    makers.view = ([&](TASK_CREATE_INFO*, int* type) {
         *type = 5;
         auto* p = new Probe;
         views.push_back(p);
@@ -409,7 +414,7 @@ TEST_F(Workers, SendFromGuiToWorkerThatSendsBackCompletes)
     std::atomic<LRESULT> answer{0};
     // The handler's creation asks the GUI thread (as a visible window's creation would) while
     // the GUI thread waits in its request to the worker.
-    CThreadWnd::SetHandlerCreator(WindowType::UIHelperThdHdlr, [&] {
+    makers.handlers[WindowType::UIHelperThdHdlr] = ([&] {
         answer = kz::SendMessage(guiWnd, WM_USER + 900, 41);
         return CreatedWindow{new KzWindow};
     });

@@ -35,7 +35,6 @@ void StopWorkers()
         if (gApp.GetThread(i))
             CKPlusThread::StopWorker(i);
     CThreadWnd::ClearCreators();
-    CUtilBlocks::SetInteractiveWindowLookup(nullptr);
 }
 
 } // namespace kztest
