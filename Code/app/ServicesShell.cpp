@@ -1,5 +1,7 @@
 #include "app/TerminalServices.h"
 
+#include "printing/CPrintView.h"
+
 #include "config/CSysConfiguration.h"
 #include "config/colours/CColorScheme.h"
 #include "core/WindowTypes.h"
@@ -43,6 +45,7 @@ public:
             bar->EndWithLogOff();
     }
     int RunConfiguration(QWidget* parent) override { return CSysConfiguration::Run(parent); }
+    QWidget* CreatePrintView(QWidget* frame) override { return new CPrintView(frame); }
     // The second filter object keeps both windows' filters for the user of the market.
     void SaveOnlineFilters(short market) override
     {

@@ -19,7 +19,6 @@ QWidget* MainWindow()
 
 void InstallPrinting()
 {
-    CKOVAPLUSApp::SetPrintViewFactory([](QWidget* frame) -> QWidget* { return new CPrintView(frame); });
     CAppCommands::SetCommandHandler(ID_FILE_PRINT, [] {
         auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
         if (!view || view->IsPrinting())

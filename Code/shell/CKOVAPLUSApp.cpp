@@ -18,19 +18,6 @@
 
 CKOVAPLUSApp* g_pTheApp = nullptr;
 
-namespace {
-std::function<QWidget*(QWidget*)>& PrintViewFactory()
-{
-    static std::function<QWidget*(QWidget*)> factory;
-    return factory;
-}
-} // namespace
-
-void CKOVAPLUSApp::SetPrintViewFactory(std::function<QWidget*(QWidget* frame)> factory)
-{
-    PrintViewFactory() = std::move(factory);
-}
-
 CKOVAPLUSApp::CKOVAPLUSApp() { g_pTheApp = this; }
 
 CKOVAPLUSApp::~CKOVAPLUSApp()
@@ -96,8 +83,7 @@ bool CKOVAPLUSApp::InitInstance()
     if (!m_pMainFrame->Create())
         return false;
     m_pMainFrame->SetAcceleratorTable(143);
-    if (const auto factory = PrintViewFactory())
-        gApp.g_pPrintView = factory(m_pMainFrame.get());
+    gApp.g_pPrintView = kz::Peers().CreatePrintView(m_pMainFrame.get());
     m_pMainFrame->showMaximized();
     return true;
 }

@@ -28,10 +28,6 @@ public:
 
     CKOVAMain* MainFrame() const { return m_pMainFrame.get(); }
 
-    // Makes the hidden print view as a child of the frame at start-up (installed by printing);
-    // the view is kept in the session's g_pPrintView.
-    static void SetPrintViewFactory(std::function<QWidget*(QWidget* frame)> factory);
-
     // The name of the single-instance lock shared with the Installer.
     static QString SingleInstanceName() { return QStringLiteral("AROZAVOKKSD"); }
     // "<LogDrive of the lending market's profile>/KOVAZORADB-DSK/", or "./" when not configured.

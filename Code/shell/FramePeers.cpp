@@ -32,6 +32,8 @@ int FramePeers::RunConfiguration(QWidget* parent)
     return result == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
+QWidget* FramePeers::CreatePrintView(QWidget*) { return nullptr; }
+
 void FramePeers::SaveOnlineFilters(short) {}
 
 FramePeers& Peers()

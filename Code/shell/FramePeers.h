@@ -40,6 +40,10 @@ public:
     // empty sheet with the caption.
     virtual int RunConfiguration(QWidget* parent);
 
+    // Makes the frame's one hidden print view, which every window's report goes to. Alone: none
+    // (nothing prints).
+    virtual QWidget* CreatePrintView(QWidget* frame);
+
     // Stores the message windows' on-line filters for the user of `market` (the log-off's save).
     // Alone: nothing.
     virtual void SaveOnlineFilters(short market);
