@@ -455,6 +455,10 @@ LRESULT CKOVAMain::FinishLogonComplete(int m)
     // order-entry settings are read and the self-trade-prevention question is open.
     for (HWND logon : StepBackLogonWindows())
         kz::PostMessage(logon, WM_LOGON_COMPLETE, 0, 0);
+    // The keys and menu entries that need a logged-on market follow as soon as the logon windows
+    // have recorded it (the posts above), not at the clock's next second: a key pressed at once
+    // after the logon must already work.
+    QMetaObject::invokeMethod(this, [this] { UpdateCommandUI(); }, Qt::QueuedConnection);
     CAppRegistry reg(gApp);
     if (!SettleOrderEntrySettings(m, reg))
         return -1;

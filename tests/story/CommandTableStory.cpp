@@ -373,7 +373,11 @@ TEST_F(CommandTableStory, SUOQLOrderEntryDefaultAndOnlineFilterOpenTheirDialogs)
         const std::size_t before = World().User().Boxes().size();
         World().User().Press(c.key, c.modifiers);
         EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return World().User().CountBoxes(QLatin1String(c.dialog)) > 0; }, kShowMs))
-            << c.dialog << "\n" << World().User().Transcript().toStdString();
+            << c.dialog << "\nSUOQL enabled " << CAppCommands::IsCommandEnabled(CommandId::SUOQL) << ", lending market logged on "
+            << gApp.m_MarketSession[1].m_bLoggedOn << ", keyboard with "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+            << ", modal '" << ModalTitle().toStdString() << "'\n"
+            << World().User().Transcript().toStdString();
         ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs);
         for (std::size_t i = before; i < World().User().Boxes().size(); ++i)
             EXPECT_FALSE(World().User().Boxes()[i].text.contains(QStringLiteral("not available"))) << World().User().Boxes()[i].text.toStdString();
