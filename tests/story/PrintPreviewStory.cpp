@@ -10,6 +10,14 @@
 #include <QDialog>
 #include <QPrintPreviewWidget>
 
+#include "controls/CGridCtrl.h"
+#include "marketwatch/CMarketWatch.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace story::kzt_print_preview_story {
@@ -76,6 +84,59 @@ TEST(PrintPreviewStory, AReportShowsItsPagesInThePreviewWhichTheTraderCloses)
     EXPECT_FALSE(view->IsPreviewing());
     EXPECT_EQ(view->m_PrintLines, report);
     EXPECT_TRUE(reportprint::Available());
+}
+
+// The trader right-clicks the market watch and chooses Print, Full: the rows show in the preview,
+// from which the trader would print; nothing is printed behind the trader's back.
+TEST(PrintPreviewStory, PrintFromTheMarketWatchMenuShowsThePreview)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    ASSERT_TRUE(world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty())
+        << Screen(world);
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
+    ASSERT_NE(view, nullptr);
+
+    int previews = 0;
+    QStringList shown;
+    world.User().AddDialogHandler(QString::fromLatin1(CPrintView::kPreviewTitle), [&](QDialog* dialog) {
+        ++previews;
+        shown = view->m_PrintLines;
+        dialog->reject();
+    });
+
+    // The right click opens the menu; the trader picks Print, then Full.
+    bool picked = false;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* entry : menu->actions())
+            if (entry->menu() && entry->text() == QStringLiteral("&Print"))
+                for (QAction* range : entry->menu()->actions())
+                    if (range->text().startsWith(QStringLiteral("&Full"))) {
+                        menu->close();
+                        picked = true;
+                        range->trigger();
+                        return;
+                    }
+        menu->close();
+    });
+    CGridCtrl* grid = watch->GetGrid();
+    const QPoint at = grid->GetVisibleCellRect(0, mw::col::Symbol, 0).center();
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
+        << "picked " << picked << "\n" << Screen(world);
+    EXPECT_TRUE(picked);
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("Market Watch"));
+    EXPECT_EQ(shown[1], QStringLiteral("End of Market Watch"));
+    EXPECT_FALSE(view->IsPrinting()) << "the preview prints only when the trader asks it to";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
 }
 
 } // namespace story::kzt_print_preview_story
