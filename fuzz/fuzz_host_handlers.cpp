@@ -152,7 +152,7 @@ void ResetSession()
         s.m_bDownloadDone = 1;
         std::memcpy(s.m_szBrokerId, m == 0 ? "CB001" : "ZB001", 6);
         std::memset(s.m_szUserName, ' ', sizeof s.m_szUserName);
-        std::memcpy(s.m_szUserName, "ASHA RAO", 8);
+        std::memcpy(s.m_szUserName, "ZENA DOR", 8);
         s.m_chBrokerStatus = 'A';
         gApp.m_nMessageStreams[m] = 0;
         gApp.m_bMultiStream[m] = 0;

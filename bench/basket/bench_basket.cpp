@@ -49,7 +49,7 @@ namespace {
 constexpr int kOrders = 500;
 namespace th = testhost::orders;
 
-// The one lending security INFY SL.
+// The one lending security ECHO SL.
 class BenchDb : public CRDMDB {
 public:
     int16_t IsValidSecurity(ldb_security_key, ldb_security_info* out) override
@@ -57,7 +57,7 @@ public:
         ldb_security_info s{};
         s.token = 150010;
         std::strcpy(s.instrument_name, "ZORINS");
-        std::strcpy(s.symbol, "INFY");
+        std::strcpy(s.symbol, "ECHO");
         std::strcpy(s.series, "SL");
         std::memcpy(s.option_type, "XX", 3);
         s.expiry_date = -1;
@@ -100,7 +100,7 @@ struct Run {
         dir = mkdtemp(tmpl);
         std::ofstream basket(dir + "/basket.txt", std::ios::binary);
         for (int i = 0; i < kOrders; ++i)
-            basket << (i % 2 ? "2" : "1") << ",INFY,SL,1,12.50," << (10 * (i % 50 + 1)) << ",BRK01,1,\n";
+            basket << (i % 2 ? "2" : "1") << ",ECHO,SL,1,12.50," << (10 * (i % 50 + 1)) << ",BRK01,1,\n";
         requestPoster.emplace([this](int, const u8* m, std::size_t n) {
             request.assign(m, m + n);
             return 1;
@@ -139,7 +139,7 @@ ORDER_RECORD BenchOrder()
 {
     ORDER_RECORD r{};
     r.nMode = 5;
-    std::strcpy(r.szSymbol, "INFY");
+    std::strcpy(r.szSymbol, "ECHO");
     std::strcpy(r.szSeries, "SL");
     std::strcpy(r.szExpiryDate, "-1");
     std::strcpy(r.szQuantity, "100");

@@ -95,7 +95,7 @@ struct World {
         ldb_security_info s{};
         s.token = 150010;
         SET(s.instrument_name, "ZORINS");
-        SET(s.symbol, "INFY");
+        SET(s.symbol, "ECHO");
         SET(s.series, "SL");
         SET(s.option_type, "XX");
         s.expiry_date = 0;
@@ -146,7 +146,7 @@ struct World {
         r.nMarket = 1;
         SET(r.szBook, "RL");
         SET(r.szInstrument, "ZORINS");
-        SET(r.szSymbol, "INFY");
+        SET(r.szSymbol, "ECHO");
         SET(r.szSeries, "SL");
         SET(r.szQuantity, "600");
         SET(r.szPrice, "12.50");
@@ -205,7 +205,7 @@ void BM_RequestBuildAlone(benchmark::State& state)
     ORDER_RECORD rec{};
     rec.nMode = 5;
     SET(rec.szInstrument, "ZORINS");
-    SET(rec.szSymbol, "INFY");
+    SET(rec.szSymbol, "ECHO");
     SET(rec.szSeries, "SL");
     SET(rec.szExpiryDate, "DDMMMYYYY");
     SET(rec.szStrikePrice, "-1");

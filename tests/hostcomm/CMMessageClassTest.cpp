@@ -31,7 +31,7 @@ protected:
     static Msg MarketState(i16 code, u16 marketType, const std::string& text)
     {
         Msg m(code, 56 + text.size());
-        m.Text(38, "RELIANCE  ").Text(48, "EQ").U16(50, marketType).Byte(52, 0x80);
+        m.Text(38, "RELVANTO  ").Text(48, "EQ").U16(50, marketType).Byte(52, 0x80);
         m.U16(54, static_cast<u16>(text.size())).Text(56, text).Byte(28, '4');
         return m;
     }
@@ -187,32 +187,32 @@ TEST_F(CMMessage, LimitTradingSetsTheSessionFlagsOfItsOwnUserOnly)
 TEST_F(CMMessage, QuantityLimitLinesAndTheirRecordUpdate)
 {
     Msg add(5731, 80);
-    add.U32(38, 101).Byte(47, 'A').Text(49, "INFY      ").U32(60, 500).U32(64, 20).U32(68, 0xFFFFFFFF).Byte(76, 'C');
+    add.U32(38, 101).Byte(47, 'A').Text(49, "IDZO      ").U32(60, 500).U32(64, 20).U32(68, 0xFFFFFFFF).Byte(76, 'C');
     MESSAGE_RECORD r;
     ASSERT_EQ(Handle(add, &r), MsgDisposition::All);
-    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for INFY User  101 set to Buy 500 Sell unlimited by CM\t");
-    EXPECT_STREQ(r.symbol, "INFY");
+    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for IDZO User  101 set to Buy 500 Sell unlimited by CM\t");
+    EXPECT_STREQ(r.symbol, "IDZO");
     ASSERT_EQ(db.suoqlUpdates, 1);
-    EXPECT_STREQ(db.lastSuoql.symbol, "INFY");
+    EXPECT_STREQ(db.lastSuoql.symbol, "IDZO");
     EXPECT_EQ(db.lastSuoql.buy_set_limit, 500);
     EXPECT_EQ(db.lastSuoql.buy_used_limit, 20);
     EXPECT_EQ(db.lastSuoql.sell_set_limit, -1);
 
     Msg removed(5731, 80);
-    removed.U32(38, 101).Byte(47, 'D').Text(49, "TCS       ").Byte(76, 'B');
+    removed.U32(38, 101).Byte(47, 'D').Text(49, "TBZ       ").Byte(76, 'B');
     ASSERT_EQ(Handle(removed, &r), MsgDisposition::All);
-    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for TCS removed for User  101 by BM\t");
+    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for TBZ removed for User  101 by BM\t");
     EXPECT_EQ(db.suoqlUpdates, 2);
 
     // During a download, and for another user, the limit records stay as they are.
     cm->SetDownloadMode(1);
     Msg modified(5731, 80);
-    modified.U32(38, 101).Byte(47, 'M').Text(49, "TCS       ").U32(60, 0xFFFFFFFF).U32(68, 9);
+    modified.U32(38, 101).Byte(47, 'M').Text(49, "TBZ       ").U32(60, 0xFFFFFFFF).U32(68, 9);
     ASSERT_EQ(Handle(modified, &r), MsgDisposition::All);
-    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for TCS User  101 reset to Buy Unlimited. Sell 9 by BM\t");
+    EXPECT_EQ(Line(r, 0), std::string(kPrefix) + "Order Qty Lmt for TBZ User  101 reset to Buy Unlimited. Sell 9 by BM\t");
     cm->SetDownloadMode(0);
     Msg otherUser(5731, 80);
-    otherUser.U32(38, 7).Byte(47, 'A').Text(49, "TCS       ");
+    otherUser.U32(38, 7).Byte(47, 'A').Text(49, "TBZ       ");
     ASSERT_EQ(Handle(otherUser, &r), MsgDisposition::All);
     EXPECT_EQ(db.suoqlUpdates, 2);
 }
@@ -237,13 +237,13 @@ TEST_F(CMMessage, MemberNoticesOfTheSignedOnUser)
     for (const Case& c : cases) {
         msgsession::SetBrokerStatus(Cm(), 'A');
         Msg m(c.code, 62);
-        m.Text(38, c.user).U16(48, c.reason).Text(50, "SBIN      ").Text(60, "EQ").Byte(19, 0x2F);
+        m.Text(38, c.user).U16(48, c.reason).Text(50, "SBQZ      ").Text(60, "EQ").Byte(19, 0x2F);
         MESSAGE_RECORD r;
         ASSERT_EQ(Handle(m, &r), c.disposition) << c.code << "/" << c.reason;
         if (c.disposition) {
             EXPECT_EQ(Line(r, 0), "10:20:30  M/C :7  " + c.tail);
             EXPECT_STREQ(r.category, "NCC");
-            EXPECT_STREQ(r.symbol, "SBIN");
+            EXPECT_STREQ(r.symbol, "SBQZ");
             EXPECT_EQ(r.txn_code, c.code);
         }
         if (kFullSession) {
@@ -258,7 +258,7 @@ TEST_F(CMMessage, MarketOpenAfterTheDownloadSetsTheStatusWords)
     MESSAGE_RECORD r;
     ASSERT_EQ(Handle(open, &r), MsgDisposition::All);
     EXPECT_EQ(Line(r, 0), "10:20:30  M/C :4  Normal market has opened.\t");
-    EXPECT_STREQ(r.symbol, "RELIANCE");
+    EXPECT_STREQ(r.symbol, "RELVANTO");
     EXPECT_STREQ(r.series, "EQ");
     EXPECT_EQ(db.allSecStat, (std::vector<int>{20}));
     for (int i = 0; i < 4; ++i)
@@ -310,11 +310,11 @@ TEST_F(CMMessage, AuctionStatusUpdatesMarketInformation)
 TEST_F(CMMessage, SecurityStatusBroadcastsWriteTheDatabaseAndShowNothing)
 {
     Msg one(6013, 58);
-    one.Text(38, "WIPRO     ").Text(48, "BE").U32(54, 2);
+    one.Text(38, "WENZO     ").Text(48, "BE").U32(54, 2);
     MESSAGE_RECORD r;
     EXPECT_EQ(Handle(one, &r), 0);
     ASSERT_EQ(db.securityStatusChanges.size(), 1u);
-    EXPECT_EQ(db.securityStatusChanges[0], "WIPRO BE 2 0 WIPRO 11");
+    EXPECT_EQ(db.securityStatusChanges[0], "WENZO BE 2 0 WENZO 11");
 
     Msg list(7322, 40 + 2 * 12);
     list.U16(38, 2).U32(40, 22).U16(44, 1).U16(46, 2).U16(48, 3).U16(50, 4).U32(52, 23);

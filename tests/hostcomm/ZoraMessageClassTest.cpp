@@ -83,13 +83,13 @@ TEST_F(ZoraMessageTest, StopLossLineNamesTheBookAndUpdatesTheOrder)
     for (const Case& c : cases) {
         spy.stopUpdates.clear();
         ZMsg m(2212, 150);
-        m.F64(38, 1234567.0).Text(48, "ZB001").U16(68, c.book).U32(92, 86400 * 3).Text(131, "INFY      ").Text(141, "SL");
+        m.F64(38, 1234567.0).Text(48, "ZB001").U16(68, c.book).U32(92, 86400 * 3).Text(131, "IDZO      ").Text(141, "SL");
         m.U16(144, 1);
         EXPECT_EQ(Run(m), 7);
-        EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "ORDER 1234567   INFY SL      04JAN1980  " + c.word +
+        EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "ORDER 1234567   IDZO SL      04JAN1980  " + c.word +
                                " STOP LOSS TRIGGERED \t");
         EXPECT_STREQ(record.category, "ORD");
-        EXPECT_STREQ(record.symbol, "INFY");
+        EXPECT_STREQ(record.symbol, "IDZO");
         EXPECT_STREQ(record.series, "SL");
         EXPECT_EQ(record.line_count, 1);
         ASSERT_EQ(spy.stopUpdates.size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(ZoraMessageTest, OrderConfirmationQueuesOneOrderSlipOnlyWhileOnlinePrinti
     for (int online : {1, 0}) {
         g_bOnlinePrint = online;
         ZMsg m(2073, 212);
-        m.Text(52, "INFY      ").Text(62, "SL").F64(72, 42.0);
+        m.Text(52, "IDZO      ").Text(62, "SL").F64(72, 42.0);
         EXPECT_EQ(Run(m), 7);
         EXPECT_EQ(Line(0).rfind(kZoraPrefix, 0), 0u);
         EXPECT_NE(Line(0).find("ORDER 42    "), std::string::npos) << Line(0);
@@ -168,7 +168,7 @@ TEST_F(ZoraMessageTest, OrderCodesWithoutHelperKeepThePrefixAlone)
 TEST_F(ZoraMessageTest, TradeModRejectionExplainsItselfAndPrintsNoSlip)
 {
     ZMsg m(2288, 152);
-    m.Err(16571).U32(96, 77).Text(131, "INFY      ").Text(141, "SL");
+    m.Err(16571).U32(96, 77).Text(131, "IDZO      ").Text(141, "SL");
     EXPECT_EQ(Run(m), 7);
     EXPECT_NE(Line(0).find("Trade mod-rejected due to Broker Closeout. "), std::string::npos) << Line(0);
     EXPECT_EQ(CPrintThrdHndlr::QueuedSlipCount(), 0u);
@@ -299,17 +299,17 @@ TEST_F(ZoraMessageTest, OrderLimitsForAnotherUserLeaveTheSessionAlone)
 TEST_F(ZoraMessageTest, SuoqlRemovalReadsWithoutBuyAndSell)
 {
     ZMsg m(5731, 86);
-    m.U32(38, 999).Byte(47, 'D').Text(49, "INFY      ").Byte(76, 'C');
+    m.U32(38, 999).Byte(47, 'D').Text(49, "IDZO      ").Byte(76, 'C');
     EXPECT_EQ(Run(m), 7);
-    EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "Order Qty Lmt for INFY removed for User  999 by CM\t");
-    EXPECT_STREQ(record.symbol, "INFY");
+    EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "Order Qty Lmt for IDZO removed for User  999 by CM\t");
+    EXPECT_STREQ(record.symbol, "IDZO");
     EXPECT_EQ(spy.suoqlUpdates, 0); // another user's limits
 
     ZMsg set(5731, 86);
-    set.U32(38, 202).Byte(47, 'A').Text(49, "TCS       ").U32(60, 0xFFFFFFFFu).U32(68, 300).Byte(76, 'B');
+    set.U32(38, 202).Byte(47, 'A').Text(49, "TBZ       ").U32(60, 0xFFFFFFFFu).U32(68, 300).Byte(76, 'B');
     EXPECT_EQ(Run(set), 7);
     EXPECT_EQ(Line(0), std::string(kZoraPrefix) +
-                           "Order Qty Lmt for TCS User  202 set to Buy Unlimited. Sell 300 by BM\t");
+                           "Order Qty Lmt for TBZ User  202 set to Buy Unlimited. Sell 300 by BM\t");
     EXPECT_EQ(spy.suoqlUpdates, 1);
 
     message->SetDownloadMode(1);
@@ -343,7 +343,7 @@ TEST_F(ZoraMessageTest, MemberNoticeForTheSignedOnUserDeactivatesTheBroker)
 {
     SetSignOnUser(Zora(), 202);
     ZMsg m(9010, 62);
-    m.Text(38, "202       ").U16(48, 2).Text(50, "INFY      ").Text(60, "SL").Byte(19, 7);
+    m.Text(38, "202       ").U16(48, 2).Text(50, "IDZO      ").Text(60, "SL").Byte(19, 7);
     EXPECT_EQ(Run(m), 7);
     EXPECT_EQ(Line(0), "10:20:30  M/C :7  202   is deactivated - Turnover Limit exceeded");
     EXPECT_EQ(zora::BrokerStatus(Zora()), 'D');
@@ -385,7 +385,7 @@ TEST_F(ZoraMessageTest, SystemMessageReachesOnlyItsMemberAndBranch)
 TEST_F(ZoraMessageTest, MarketOpenChangesStatusOnlyAfterTheDownload)
 {
     ZMsg m(6511, 70);
-    m.Text(38, "INFY      ").U16(50, 5).Byte(52, 0x80).U16(54, 11).Text(56, "MARKET OPEN");
+    m.Text(38, "IDZO      ").U16(50, 5).Byte(52, 0x80).U16(54, 11).Text(56, "MARKET OPEN");
     Zora().m_bDownloadDone = 0;
     EXPECT_EQ(Run(m), 7);
     EXPECT_TRUE(spy.allSecStat.empty());

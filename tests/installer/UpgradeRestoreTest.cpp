@@ -94,7 +94,7 @@ TEST_F(UpgradeRestore, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade
     });
     Seed("User202", [](Task* t) {
         ldb_portf_info exchange{};
-        Put(exchange.name, sizeof exchange.name, "NIFTY");
+        Put(exchange.name, sizeof exchange.name, "ZENDX");
         exchange.type = 'E';
         exchange.token = 1;
         ldb_portf_info own = exchange;

@@ -90,10 +90,10 @@ TEST_F(SUOQLDialogTest, ViewOfAnotherUserListsTheReplyAndRefusesTooManyRecords)
     const auto q = net[1]->Requests(5112);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(Text(q[0], 50, 10), std::string(10, ' '));
-    Deliver(*d, Query({{"INFY", -1, 0, 100, 5}, {"TCS", 10, 2, 20, 0}}, 2));
+    Deliver(*d, Query({{"IDZO", -1, 0, 100, 5}, {"TBZ", 10, 2, 20, 0}}, 2));
     const auto rows = d->Rows();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0], (QStringList{"INFY", "unlimited", "0", "100", "5"}));
+    EXPECT_EQ(rows[0], (QStringList{"IDZO", "unlimited", "0", "100", "5"}));
     EXPECT_EQ(d->Text(CSUOQLDialog::IDC_TOTAL), "   2");
     EXPECT_TRUE(d->IsChecked(CSUOQLDialog::IDC_LIMIT_TRADING));
 
@@ -108,13 +108,13 @@ TEST_F(SUOQLDialogTest, ViewOfAnotherUserListsTheReplyAndRefusesTooManyRecords)
 TEST_F(SUOQLDialogTest, ViewOfTheOwnLimitsReadsTheLocalRecords)
 {
     auto d = Open();
-    helper->own["TCS"] = SUOQL_ROW{"TCS", 5, 1, -1, 0};
-    helper->own["INFY"] = SUOQL_ROW{"INFY", 7, 0, 9, 0};
+    helper->own["TBZ"] = SUOQL_ROW{"TBZ", 5, 1, -1, 0};
+    helper->own["IDZO"] = SUOQL_ROW{"IDZO", 7, 0, 9, 0};
     d->SetText(CSUOQLDialog::IDC_USER, "4000");
     d->Click(CSUOQLDialog::IDC_VIEW);
     const auto rows = d->Rows();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0][0], "INFY");
+    EXPECT_EQ(rows[0][0], "IDZO");
     EXPECT_EQ(rows[1][3], "unlimited");
     EXPECT_TRUE(d->IsEnabled(CSUOQLDialog::IDC_PRINT));
     EXPECT_TRUE(net[1]->Requests(5112).empty());
@@ -124,7 +124,7 @@ TEST_F(SUOQLDialogTest, ViewOfTheOwnLimitsReadsTheLocalRecords)
     EXPECT_EQ(lines[1], CSUOQLHelper::FormatEndOfReportLine());
     EXPECT_TRUE(lines[2].startsWith("User Id  : 4000  "));
     EXPECT_EQ(lines[3], CSUOQLHelper::FormatColumnHeadLine());
-    EXPECT_EQ(lines[5], "  TCS        " + QString(19, ' ') + "5" + QString(19, ' ') + "1" + QString(11, ' ') + "unlimited"
+    EXPECT_EQ(lines[5], "  TBZ        " + QString(19, ' ') + "5" + QString(19, ' ') + "1" + QString(11, ' ') + "unlimited"
                             + QString(19, ' ') + "0");
 }
 
@@ -134,11 +134,11 @@ TEST_F(SUOQLDialogTest, AnAddGoesOutOnlyAfterTheHostAcceptedItsDetailsRequest)
     d->SetText(CSUOQLDialog::IDC_USER, "15");
     d->Click(CSUOQLDialog::IDC_ADD_MODIFY);
     EXPECT_EQ(d->Status(), "Add Modify SUOQL Selected");
-    d->SetText(CSUOQLDialog::IDC_SYMBOL, "INFY");
+    d->SetText(CSUOQLDialog::IDC_SYMBOL, "IDZO");
     d->Click(CSUOQLDialog::IDC_GET_DETAILS);
     PumpAll();
     ASSERT_EQ(net[1]->Requests(1063).size(), 1u);
-    Deliver(*d, Record(1064, 15, 'A', "INFY", 0, 0, 0, 0));
+    Deliver(*d, Record(1064, 15, 'A', "IDZO", 0, 0, 0, 0));
     EXPECT_TRUE(d->IsEnabled(CSUOQLDialog::IDC_ADD));
 
     d->SetText(CSUOQLDialog::IDC_NEW_BUY, "100");
@@ -146,18 +146,18 @@ TEST_F(SUOQLDialogTest, AnAddGoesOutOnlyAfterTheHostAcceptedItsDetailsRequest)
     d->Click(CSUOQLDialog::IDC_ADD);
     PumpAll();
     ASSERT_EQ(net[1]->Requests(1063).size(), 2u);
-    Deliver(*d, Record(1064, 15, 'A', "INFY", 0, 0, 0, 0, 16265));
+    Deliver(*d, Record(1064, 15, 'A', "IDZO", 0, 0, 0, 0, 16265));
     EXPECT_TRUE(net[1]->Requests(5730).empty()) << "a refused details request sends no add";
     EXPECT_EQ(d->Status(), "Order quantity limit already set for the selected Symbol.");
 
     d->Click(CSUOQLDialog::IDC_ADD);
-    Deliver(*d, Record(1064, 15, 'A', "INFY", 0, 0, 0, 0));
+    Deliver(*d, Record(1064, 15, 'A', "IDZO", 0, 0, 0, 0));
     const auto sets = net[1]->Requests(5730);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0][47], 'A');
     EXPECT_EQ(hostmsg::GetU32BE(sets[0].data() + 60), 100u);
     EXPECT_EQ(hostmsg::GetU32BE(sets[0].data() + 68), 200u);
-    Deliver(*d, Record(5731, 15, 'A', "INFY", 100, 0, 200, 0));
+    Deliver(*d, Record(5731, 15, 'A', "IDZO", 100, 0, 200, 0));
     EXPECT_EQ(d->Status(), "Add Successful.");
     ASSERT_EQ(d->Rows().size(), 1);
     EXPECT_EQ(d->Text(CSUOQLDialog::IDC_TOTAL), "1");
@@ -168,12 +168,12 @@ TEST_F(SUOQLDialogTest, ModifyRefusalsAndDelete)
     auto d = Open();
     d->SetText(CSUOQLDialog::IDC_USER, "15");
     d->Click(CSUOQLDialog::IDC_VIEW);
-    Deliver(*d, Query({{"INFY", 50, 40, 100, 5}, {"TCS", 10, 2, 20, 0}}, 2));
+    Deliver(*d, Query({{"IDZO", 50, 40, 100, 5}, {"TBZ", 10, 2, 20, 0}}, 2));
     d->Click(CSUOQLDialog::IDC_ADD_MODIFY);
     d->Check(CSUOQLDialog::IDC_MOD_RADIO, true);
-    d->SetText(CSUOQLDialog::IDC_SYMBOL, "INFY");
+    d->SetText(CSUOQLDialog::IDC_SYMBOL, "IDZO");
     d->Click(CSUOQLDialog::IDC_GET_DETAILS);
-    Deliver(*d, Record(5115, 15, 'M', "INFY", 50, 40, 100, 5));
+    Deliver(*d, Record(5115, 15, 'M', "IDZO", 50, 40, 100, 5));
     EXPECT_EQ(d->Text(CSUOQLDialog::IDC_BUY_SET), "50");
     struct Case { const char* buy; const char* sell; const char* status; };
     const Case cases[] = {
@@ -192,7 +192,7 @@ TEST_F(SUOQLDialogTest, ModifyRefusalsAndDelete)
     EXPECT_TRUE(net[1]->Requests(5730).empty());
     d->SetText(CSUOQLDialog::IDC_NEW_BUY, "60");
     d->Click(CSUOQLDialog::IDC_MODIFY);
-    Deliver(*d, Record(5731, 15, 'M', "INFY", 60, 40, 100, 5));
+    Deliver(*d, Record(5731, 15, 'M', "IDZO", 60, 40, 100, 5));
     EXPECT_EQ(d->Status(), "Modify Successful.");
     EXPECT_EQ(d->Rows()[0][1], "60");
 
@@ -202,16 +202,16 @@ TEST_F(SUOQLDialogTest, ModifyRefusalsAndDelete)
     const auto sets = net[1]->Requests(5730);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[1][47], 'D');
-    EXPECT_EQ(Text(sets[1], 49, 10), "TCS       ");
+    EXPECT_EQ(Text(sets[1], 49, 10), "TBZ       ");
     EXPECT_EQ(hostmsg::GetU32BE(sets[1].data() + 60), 0u);
-    Deliver(*d, Record(5731, 15, 'D', "TCS", 0, 0, 0, 0));
+    Deliver(*d, Record(5731, 15, 'D', "TBZ", 0, 0, 0, 0));
     EXPECT_EQ(d->Status(), "Delete Successful.");
     EXPECT_EQ(d->Rows().size(), 1);
 }
 
 TEST_F(SUOQLDialogTest, BulkUploadSendsOneRecordAtATimeAndStopsOnBulkRefusal)
 {
-    const QString path = WriteFile("bulk.csv", "15,A,INFY,10,20\n15,A,NOSUCH,1,1\n15,M,TCS,5,5\n15,D,INFY\n");
+    const QString path = WriteFile("bulk.csv", "15,A,IDZO,10,20\n15,A,NOSUCH,1,1\n15,M,TBZ,5,5\n15,D,IDZO\n");
     auto d = Open();
     d->Click(CSUOQLDialog::IDC_BULK);
     EXPECT_EQ(d->Status(), "Bulk Upload Selected");
@@ -221,18 +221,18 @@ TEST_F(SUOQLDialogTest, BulkUploadSendsOneRecordAtATimeAndStopsOnBulkRefusal)
     EXPECT_EQ(d->Text(CSUOQLDialog::IDC_RECORDS), "4");
     ASSERT_EQ(net[1]->Requests(5730).size(), 1u);
     EXPECT_EQ(net[1]->Requests(5730)[0][48], 'Y');
-    Deliver(*d, Record(5731, 15, 'A', "INFY", 10, 0, 20, 0));
+    Deliver(*d, Record(5731, 15, 'A', "IDZO", 10, 0, 20, 0));
     ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5730).size() == 2; }, 5000));
-    EXPECT_EQ(Text(net[1]->Requests(5730)[1], 49, 10), "TCS       ") << "the record that failed its checks was skipped";
-    Deliver(*d, Record(5731, 15, 'M', "TCS", 0, 0, 0, 0, 16488));
+    EXPECT_EQ(Text(net[1]->Requests(5730)[1], 49, 10), "TBZ       ") << "the record that failed its checks was skipped";
+    Deliver(*d, Record(5731, 15, 'M', "TBZ", 0, 0, 0, 0, 16488));
     EXPECT_FALSE(d->BulkRunning());
     EXPECT_EQ(d->Status(), "Bulk Update stopped.");
     PumpAll();
     EXPECT_EQ(net[1]->Requests(5730).size(), 2u);
-    EXPECT_EQ(ReadFile(path), "15   ,A,INFY      ,10       ,20       ,Success  \r\n"
+    EXPECT_EQ(ReadFile(path), "15   ,A,IDZO      ,10       ,20       ,Success  \r\n"
                               "15   ,A,NOSUCH    ,1        ,1        ,30007    \r\n"
-                              "15   ,M,TCS       ,5        ,5        ,16488    \r\n"
-                              "15   ,D,INFY      ,         ,         ,548      \r\n");
+                              "15   ,M,TBZ       ,5        ,5        ,16488    \r\n"
+                              "15   ,D,IDZO      ,         ,         ,548      \r\n");
     EXPECT_FALSE(boxes.texts().empty());
 }
 

@@ -16,7 +16,7 @@ class TestSUOQLHelper : public CSUOQLHelper
 public:
     TestSUOQLHelper() : CSUOQLHelper(1) {}
 
-    std::set<std::string> master{"SYMBOL", "INFY", "TCS", "ABCDEFGHIJ"};
+    std::set<std::string> master{"SYMBOL", "IDZO", "TBZ", "ABCDEFGHIJ"};
     std::map<std::string, SUOQL_ROW> own;
 
     bool IsSymbolInMaster(const QString& symbol) override { return master.count(SymbolKey(symbol)) > 0; }

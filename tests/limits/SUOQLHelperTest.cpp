@@ -29,7 +29,7 @@ TEST_F(SUOQLHelper, RequestsAreByteExact)
     ASSERT_EQ(all.size(), 492u);
     EXPECT_EQ(hostmsg::GetU32BE(all.data() + 38), 15u);
     EXPECT_EQ(Text(all, 50, 10), std::string(10, ' '));
-    EXPECT_EQ(Text(CSUOQLHelper::BuildQuery(15, "INFY"), 50, 10), "INFY      ");
+    EXPECT_EQ(Text(CSUOQLHelper::BuildQuery(15, "IDZO"), 50, 10), "IDZO      ");
 
     SUOQL_LIMIT_MSG m;
     m.userId = 15;
@@ -57,10 +57,10 @@ TEST_F(SUOQLHelper, RequestsAreByteExact)
 TEST_F(SUOQLHelper, DetailsRequestsAreRefusedForUnknownOrAlreadySetSymbols)
 {
     TestSUOQLHelper h;
-    h.own["INFY"] = SUOQL_ROW{"INFY", 10, 0, 10, 0};
+    h.own["IDZO"] = SUOQL_ROW{"IDZO", 10, 0, 10, 0};
     EXPECT_EQ(h.SendDetailsRequest("15", "NOSUCH", 1063), CSUOQLHelper::kInvalidSymbol);
-    EXPECT_EQ(h.SendDetailsRequest("4000", "INFY", 1063), CSUOQLHelper::kAlreadySet);
-    EXPECT_EQ(h.SendDetailsRequest("4000", "INFY", 5114), 1);
+    EXPECT_EQ(h.SendDetailsRequest("4000", "IDZO", 1063), CSUOQLHelper::kAlreadySet);
+    EXPECT_EQ(h.SendDetailsRequest("4000", "IDZO", 5114), 1);
     EXPECT_EQ(h.SendDetailsRequest("15", "ABCDEFGHIJKL", 1063), 1) << "cut to ten before the check";
     PumpAll();
     const auto sent = net[1]->All();
@@ -95,9 +95,9 @@ TEST_F(SUOQLHelper, RepliesAreReadOnlyWhenWholeAndTheOwnUserIsNotListed)
     q[44] = 'N';
     hostmsg::ByteWriter w(q);
     w.I16(46, 2).I16(48, 5);
-    std::memcpy(q.data() + 50, "INFY      ", 10);
+    std::memcpy(q.data() + 50, "IDZO      ", 10);
     w.I32(60, -1).I32(64, 7).I32(68, 100).I32(72, 3);
-    std::memcpy(q.data() + 76, "TCS       ", 10);
+    std::memcpy(q.data() + 76, "TBZ       ", 10);
     const auto reply = CSUOQLHelper::ParseQueryReply(q.data(), q.size());
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->state, 'D');
@@ -105,7 +105,7 @@ TEST_F(SUOQLHelper, RepliesAreReadOnlyWhenWholeAndTheOwnUserIsNotListed)
     EXPECT_FALSE(reply->indexTrading);
     EXPECT_EQ(reply->symbolCount, 5);
     ASSERT_EQ(reply->rows.size(), 2u);
-    EXPECT_EQ(reply->rows[0].symbol, "INFY");
+    EXPECT_EQ(reply->rows[0].symbol, "IDZO");
     EXPECT_EQ(reply->rows[0].buySet, -1);
     EXPECT_EQ(reply->rows[0].sellUsed, 3);
     EXPECT_FALSE(CSUOQLHelper::ParseQueryReply(q.data(), q.size() - 1)) << "a record that did not arrive";
@@ -137,9 +137,9 @@ TEST(SUOQLBulkLines, ConvertToFixedRecords)
     struct Case { const char* line; const char* record; };
     const Case cases[] = {
         {"12345,A,SYMBOL,UNLIMITED,500", "12345,A,SYMBOL    ,UNLIMITED,500      ,         "},
-        {"15,D,INFY", "15   ,D,INFY      ,         ,         ,548      "},
-        {"15,M,INFY,1,2,Success", "15   ,M,INFY      ,1        ,2        ,,        "},
-        {"15,M,INFY,1,2,x,y", "15   ,M,INFY      ,1        ,2        ,548      "},
+        {"15,D,IDZO", "15   ,D,IDZO      ,         ,         ,548      "},
+        {"15,M,IDZO,1,2,Success", "15   ,M,IDZO      ,1        ,2        ,,        "},
+        {"15,M,IDZO,1,2,x,y", "15   ,M,IDZO      ,1        ,2        ,548      "},
         {"   ", "     , ,          ,         ,         ,548      "},
         {"1 2 3 4 5 6,AB,LONGSYMBOLNAME,1234567890,1", "12345,A,LONGSYMBOL,123456789,1        ,         "},
     };
@@ -156,16 +156,16 @@ TEST_F(SUOQLHelper, BulkRecordChecks)
     struct Case { const char* line; int code; };
     const Case cases[] = {
         {"12345,A,SYMBOL,UNLIMITED,500", 0},
-        {"60000,M,INFY,1,1", 0},
-        {"60001,M,INFY,1,1", 16273},
-        {"0,M,INFY,1,1", 16273},
-        {"1x,M,INFY,1,1", 16273},
-        {"15,X,INFY,1,1", 30019},
+        {"60000,M,IDZO,1,1", 0},
+        {"60001,M,IDZO,1,1", 16273},
+        {"0,M,IDZO,1,1", 16273},
+        {"1x,M,IDZO,1,1", 16273},
+        {"15,X,IDZO,1,1", 30019},
         {"15,A,NOSUCH,1,1", 30007},
-        {"15,A,INFY,1a,1", 30020},
-        {"15,A,INFY,1,b", 30022},
-        {"15,D,INFY", 0},
-        {"15,A,INFY", 0},
+        {"15,A,IDZO,1a,1", 30020},
+        {"15,A,IDZO,1,b", 30022},
+        {"15,D,IDZO", 0},
+        {"15,A,IDZO", 0},
     };
     for (const Case& c : cases) {
         SUOQL_LIMIT_MSG m;
@@ -185,13 +185,13 @@ TEST_F(SUOQLHelper, BulkRecordChecks)
 
 TEST_F(SUOQLHelper, BulkFileIsConvertedBesideTheInputAndResultsGoIntoTheRecords)
 {
-    const QString path = WriteFile("bulk.csv", "15,A,INFY,10,20\r\n\r\n15,X,TCS,1,1\n15,M,TCS,5,5\n");
+    const QString path = WriteFile("bulk.csv", "15,A,IDZO,10,20\r\n\r\n15,X,TBZ,1,1\n15,M,TBZ,5,5\n");
     const QString link = dir.filePath("keep.csv");
     ASSERT_EQ(::link(path.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
     TestSUOQLHelper h;
     ASSERT_TRUE(h.Bulk().Prepare(path));
     EXPECT_EQ(h.Bulk().RecordCount(), 3);
-    EXPECT_EQ(ReadFile(link), "15,A,INFY,10,20\r\n\r\n15,X,TCS,1,1\n15,M,TCS,5,5\n") << "the input was not written into";
+    EXPECT_EQ(ReadFile(link), "15,A,IDZO,10,20\r\n\r\n15,X,TBZ,1,1\n15,M,TBZ,5,5\n") << "the input was not written into";
     bool sent = false;
     ASSERT_TRUE(h.SendNextBulkRecord(&sent));
     EXPECT_TRUE(sent);
@@ -203,9 +203,9 @@ TEST_F(SUOQLHelper, BulkFileIsConvertedBesideTheInputAndResultsGoIntoTheRecords)
     EXPECT_TRUE(h.Bulk().WriteResult(16488));
     EXPECT_FALSE(h.SendNextBulkRecord(&sent));
     h.Bulk().Close();
-    EXPECT_EQ(ReadFile(path), "15   ,A,INFY      ,10       ,20       ,Success  \r\n"
-                              "15   ,X,TCS       ,1        ,1        ,30019    \r\n"
-                              "15   ,M,TCS       ,5        ,5        ,16488    \r\n");
+    EXPECT_EQ(ReadFile(path), "15   ,A,IDZO      ,10       ,20       ,Success  \r\n"
+                              "15   ,X,TBZ       ,1        ,1        ,30019    \r\n"
+                              "15   ,M,TBZ       ,5        ,5        ,16488    \r\n");
     EXPECT_EQ(h.ErrorCount(), 1);
     PumpAll();
     EXPECT_EQ(net[1]->Requests(5730).size(), 2u);

@@ -48,15 +48,15 @@ TEST_F(LogOffDialogTest, OffersTheLoggedOnMarketsWithTraderAndUserAndSelectsTheF
         std::vector<QString> items;
     };
     const Case cases[] = {
-        {true, true, {QStringLiteral("CM - ASHA RAO-101"), QStringLiteral("ZORA - 1234567890123456789012345-202")}},
+        {true, true, {QStringLiteral("CM - ZENA DOR-101"), QStringLiteral("ZORA - 1234567890123456789012345-202")}},
         {false, true, {QStringLiteral("ZORA - 1234567890123456789012345-202")}},
-        {true, false, {QStringLiteral("CM - ASHA RAO-101")}},
+        {true, false, {QStringLiteral("CM - ZENA DOR-101")}},
     };
     for (const Case& c : cases) {
         gApp.m_MarketSession[0].m_bLoggedOn = 0;
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
         if (c.cm)
-            LogOn(0, "ASHA RAO");
+            LogOn(0, "ZENA DOR");
         if (c.zora)
             LogOn(1, "1234567890123456789012345");   // a full 25-character name
         CLogOffDlg dialog;

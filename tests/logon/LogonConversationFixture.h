@@ -116,7 +116,7 @@ struct SignOnFields
     uint32_t userId = 4711;
     int16_t userType = 0;
     const char* member = "AB123";
-    const char* name = "RAVI KUMAR";
+    const char* name = "ORIN VELDO";
     const char* trader = "DESK TWO";
     int16_t branch = 7;
     uint32_t batchEnd = 86400 * 3;

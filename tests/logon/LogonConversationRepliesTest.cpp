@@ -44,7 +44,7 @@ TEST_P(ConvReplies, SignOnReplyFillsTheSessionAndWipesThePasswordEcho)
     EXPECT_EQ(s.m_lSignOnTime, f.logTime);
     EXPECT_EQ(s.m_lUserId, f.userId);
     EXPECT_EQ(s.m_lSignOnUserId, f.userId);
-    EXPECT_EQ(std::string(s.m_szUserName, 26), "RAVI KUMAR                ");
+    EXPECT_EQ(std::string(s.m_szUserName, 26), "ORIN VELDO                ");
     EXPECT_STREQ(s.m_szBrokerId, "AB123");
     EXPECT_EQ(s.m_nBranchId, 7);
     EXPECT_EQ(s.m_lBatch1EndTime, f.batchEnd);

@@ -425,7 +425,7 @@ namespace {
 // read.
 TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyingsRow)
 {
-    m_db.indexTokens = {{"Nifty 50", 26000}, {"Bank Index", 26009}};
+    m_db.indexTokens = {{"Kesta 50", 26000}, {"Bank Index", 26009}};
     m_db.securities[11].asset_token = 26009;
     CMarketWatch& w = Open();
     Add(0, "ALPHA", "EQ");
@@ -436,7 +436,7 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
     std::vector<std::pair<std::string, int32_t>> records;
     for (int i = 0; i < 14; ++i)
         records.push_back({"Other " + std::to_string(i), 100});
-    records.push_back({"Nifty 50", 1});
+    records.push_back({"Kesta 50", 1});
     testhost::Bytes m = testhost::MarketWatchFeed::IndexValues(records);
     EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 15);
     EXPECT_EQ(hidden, 0);

@@ -18,7 +18,7 @@ protected:
 
 TEST_F(OfflineListPageTest, LoadShowsRowsAndCodesAndDeleteRenumbers)
 {
-    WriteFile("day.txt", std::string(kGoodLine) + "\n" + "2,INFY,SL,1,12.51,100,P1,1,\n" + "1,INFY,SL,1,12.50,200,P1,1,\n");
+    WriteFile("day.txt", std::string(kGoodLine) + "\n" + "2,IDZO,SL,1,12.51,100,P1,1,\n" + "1,IDZO,SL,1,12.50,200,P1,1,\n");
     kz::MessageBoxRecorder boxes;
     i32 count = 0;
     ASSERT_EQ(helper->ConvertOrderFile(Path("day.txt"), &count), 0);

@@ -65,7 +65,7 @@ TEST_F(OfflineOrderFixture, ConvertedRecordHasTheFixedLayout)
 
 TEST_F(OfflineOrderFixture, ConversionWritesBesideTheBasketAndLeavesTheBasketAlone)
 {
-    const std::string basket = "1,INFY,SL,1,12.50,100,P1,1,\n2,INFY,SL,1,12.50,100,P1,2,\n";
+    const std::string basket = "1,IDZO,SL,1,12.50,100,P1,1,\n2,IDZO,SL,1,12.50,100,P1,2,\n";
     WriteFile("basket.txt", basket);
     i32 count = -1;
     kz::MessageBoxRecorder boxes;
@@ -74,7 +74,7 @@ TEST_F(OfflineOrderFixture, ConversionWritesBesideTheBasketAndLeavesTheBasketAlo
     EXPECT_EQ(ReadFile("basket.txt"), basket);
     const std::string converted = ReadFile("basket_conv.txt");
     ASSERT_EQ(converted.size(), 2u * 191);
-    EXPECT_EQ(converted.substr(0, 191), std::string(Record("1,INFY,SL,1,12.50,100,P1,1,").bytes, 191));
+    EXPECT_EQ(converted.substr(0, 191), std::string(Record("1,IDZO,SL,1,12.50,100,P1,1,").bytes, 191));
     EXPECT_EQ(converted.substr(191 + 179, 10), "ERR #30050");
     EXPECT_EQ(boxes.texts(), std::vector<QString>{QStringLiteral("Error in some of Record Fields")});
     // The current file is the converted one: a save never lands on the basket file.
@@ -101,9 +101,9 @@ TEST_F(OfflineOrderFixture, ConvertedNamesAndMissingOrEmptyBaskets)
 TEST_F(OfflineOrderFixture, LoadChecksEveryRecordAndShowsTheCode)
 {
     kz::MessageBoxRecorder boxes;
-    WriteFile("day.txt", std::string("1,INFY,SL,1,12.50,100,P1,1,\n") + "1,INFY,SL,1,12.51,100,P1,1,\n" +
-                             "1,INFY,SL,1,mkt,100,P1,1,\n" + "1,NONE,SL,1,12.50,100,P1,1,\n" +
-                             "1,INFY,SL,1,12.50,0,P1,1,\n");
+    WriteFile("day.txt", std::string("1,IDZO,SL,1,12.50,100,P1,1,\n") + "1,IDZO,SL,1,12.51,100,P1,1,\n" +
+                             "1,IDZO,SL,1,mkt,100,P1,1,\n" + "1,NONE,SL,1,12.50,100,P1,1,\n" +
+                             "1,IDZO,SL,1,12.50,0,P1,1,\n");
     i32 count = 0;
     ASSERT_EQ(helper->ConvertOrderFile(Path("day.txt"), &count), 0);
     std::vector<OFFLN_DISPLAY> rows;
@@ -116,7 +116,7 @@ TEST_F(OfflineOrderFixture, LoadChecksEveryRecordAndShowsTheCode)
         EXPECT_EQ(rows[i].nRecordIndex, i);
     }
     EXPECT_STREQ(rows[0].szInstrument, "ZORINS");
-    EXPECT_STREQ(rows[0].szSymbol, "INFY");
+    EXPECT_STREQ(rows[0].szSymbol, "IDZO");
     EXPECT_STREQ(rows[2].szPrice, "mkt");
     EXPECT_EQ(rows[0].nOrderKind, 1);
     ORDER_RECORD o;
@@ -233,7 +233,7 @@ TEST_F(OfflineOrderFixture, ClientAccountMatchesAccountAndMemberExactly)
     EXPECT_EQ(boxes.texts().size(), 2u);
 
     // An unknown client never refuses the order.
-    R r = Record("1,INFY,SL,1,12.50,100,P1,2,12");
+    R r = Record("1,IDZO,SL,1,12.50,100,P1,2,12");
     EXPECT_EQ(helper->ValidateOfflineRecord(r), 1);
     std::memcpy(session.m_szBrokerId, broker, sizeof broker);
     SetLdbClientSession(LdbClientSession{});

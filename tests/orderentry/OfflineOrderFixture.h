@@ -1,6 +1,6 @@
 #pragma once
 // The lending market's offline order helper over the seeded validation database (the security
-// INFY SL of the lending instrument), with files in a folder of its own and every request it
+// IDZO SL of the lending instrument), with files in a folder of its own and every request it
 // posts kept.
 #include "OrderValidationFixture.h"
 #include "orderentry/COfflnOrdHelperZORA.h"
@@ -66,8 +66,8 @@ protected:
         return r;
     }
 
-    // A valid own order of 100 INFY SL at 12.50 for participant P1.
-    static constexpr const char* kGoodLine = "1,INFY,SL,1,12.50,100,P1,1,";
+    // A valid own order of 100 IDZO SL at 12.50 for participant P1.
+    static constexpr const char* kGoodLine = "1,IDZO,SL,1,12.50,100,P1,1,";
 
     std::string dir;
     std::unique_ptr<COfflnOrdHelperZORA> helper;

@@ -168,8 +168,8 @@ protected:
 
 TEST_F(OfflineSendTest, RunBooksOnlyAcceptedAcknowledgementsAndWritesThemBack)
 {
-    const std::vector<int> all = Load(std::string(kGoodLine) + "\n" + "1,INFY,SL,1,12.51,100,P1,1,\n" +
-                                      "2,INFY,SL,1,12.50,200,P1,1,\n" + "1,INFY,SL,5,12.50,300,P1,1,\n");
+    const std::vector<int> all = Load(std::string(kGoodLine) + "\n" + "1,IDZO,SL,1,12.51,100,P1,1,\n" +
+                                      "2,IDZO,SL,1,12.50,200,P1,1,\n" + "1,IDZO,SL,5,12.50,300,P1,1,\n");
     refusedVolume = 200;
     strayFirst = true;
     run = std::make_unique<COfflnOrdSendRun>(*helper);
@@ -204,7 +204,7 @@ TEST_F(OfflineSendTest, RunBooksOnlyAcceptedAcknowledgementsAndWritesThemBack)
 
 TEST_F(OfflineSendTest, RerunNeverResendsAnOrderWithAnOrderNumber)
 {
-    const std::vector<int> all = Load(std::string(kGoodLine) + "\n" + "2,INFY,SL,1,12.50,200,P1,1,\n");
+    const std::vector<int> all = Load(std::string(kGoodLine) + "\n" + "2,IDZO,SL,1,12.50,200,P1,1,\n");
     refusedVolume = 200;
     run = std::make_unique<COfflnOrdSendRun>(*helper);
     ASSERT_TRUE(run->Start(all, all.size()));

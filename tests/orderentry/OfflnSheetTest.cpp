@@ -60,12 +60,12 @@ protected:
         c->setCurrentIndex(index);
         emit c->activated(index);
     }
-    // A new own order of INFY SL on the entry page.
+    // A new own order of IDZO SL on the entry page.
     void TypeOwnOrder(const char* quantity)
     {
         Item<QPushButton>(List(), 1018)->click();
         ASSERT_TRUE(sheet->IsEntryPageActive());
-        Field(1040)->setText(QStringLiteral("INFY"));
+        Field(1040)->setText(QStringLiteral("IDZO"));
         Field(1041)->setText(QStringLiteral("SL"));
         Field(1119)->setText(QString::fromLatin1(quantity));
         Field(1121)->setText(QStringLiteral("12.50"));
@@ -84,7 +84,7 @@ TEST_F(OfflnSheetTest, AcceptedOrdersComeBackToTheListAndModifyKeepsTheRow)
     EXPECT_EQ(ListStatus(), QStringLiteral("Order added"));
     ASSERT_EQ(Rows()->rowCount(), 1);
     EXPECT_EQ(Rows()->item(0, 0)->text(), QStringLiteral("BORROW"));
-    EXPECT_EQ(Rows()->item(0, 2)->text(), QStringLiteral("INFY"));
+    EXPECT_EQ(Rows()->item(0, 2)->text(), QStringLiteral("IDZO"));
     EXPECT_EQ(Rows()->item(0, 7)->text(), QStringLiteral("100"));
     EXPECT_TRUE(Item<QPushButton>(List(), 1105)->isEnabled());
     const auto& records = sheet->ListPage().Helper().Records();
@@ -294,12 +294,12 @@ TEST_F(OfflnSheetTest, SheetWindowForwardsHostRepliesAndInitialData)
     init.nProCli = 1;
     std::strcpy(init.szBook, "RL");
     std::strcpy(init.szInstrument, "ZORINS");
-    std::strcpy(init.szSymbol, "INFY");
+    std::strcpy(init.szSymbol, "IDZO");
     std::strcpy(init.szSeries, "SL");
     std::strcpy(init.szQuantity, "40");
     std::strcpy(init.szPrice, "12.55");
     ASSERT_NE(gApp.m_Utility.PostBlockToWindow(&window, static_cast<u16>(WM_OPEN_TASK), 0, &init, sizeof init), 0u);
-    QTRY_COMPARE_WITH_TIMEOUT(Field(1040)->text(), QStringLiteral("INFY"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Field(1040)->text(), QStringLiteral("IDZO"), 5000);
     EXPECT_EQ(Combo(1130)->currentText(), QStringLiteral("LEND"));
     EXPECT_EQ(Field(1119)->text(), QStringLiteral("40"));
     EXPECT_EQ(Field(1121)->text(), QStringLiteral("12.55"));

@@ -50,7 +50,7 @@ TEST(OptionsCalc, TheStrikeKeepsItsFractionEverywhere)
     const double premium = UtilText::BlackScholes(100, 102.5, 10, 0.25, 0.5, false).price;
     const double sigma = UtilText::ComputeImpliedVolatility(premium, 10, 100, 10250, 0.5, "CE");
     EXPECT_NEAR(sigma, 0.25, 5e-5);
-    const COptionsCalc::CalDispData row = COptionsCalc::FormatRow({"OPTSTK", "INFY", "", "30JUN2027", "102.50", "CE"},
+    const COptionsCalc::CalDispData row = COptionsCalc::FormatRow({"OPTSTK", "IDZO", "", "30JUN2027", "102.50", "CE"},
                                                                   10250, 100, 10, sigma, premium, 0.5, false);
     EXPECT_EQ(row[4], QStringLiteral("102.50"));
     EXPECT_EQ(row[9], QString::asprintf("%.2f", std::floor((premium + 0.005) * 100) / 100));
@@ -66,7 +66,7 @@ TEST(OptionsCalc, RowsShowStarsWhenNothingCanBePriced)
     for (const Case& c : {Case{0.0, 1.0, "***", false}, Case{0.2, 0.0, "20.00", false}, Case{0.2, -0.1, "20.00", false},
                           Case{0.2, 1.0, "20.00", true}}) {
         const COptionsCalc::CalDispData row =
-            COptionsCalc::FormatRow({"OPTIDX", "NIFTY", "", "31DEC2027", "100.00", "CE"}, 10000, 100, 10, c.sigma, 7.5, c.years, false);
+            COptionsCalc::FormatRow({"OPTIDX", "NIZEX", "", "31DEC2027", "100.00", "CE"}, 10000, 100, 10, c.sigma, 7.5, c.years, false);
         EXPECT_EQ(row[6], QStringLiteral(" 100.00"));
         EXPECT_EQ(row[8], QString::fromLatin1(c.volatility));
         if (c.priced) {
@@ -120,7 +120,7 @@ protected:
         option.token = 45001;
         option.asset_token = 27100;
         std::strcpy(option.instrument_name, "OPTSTK");
-        std::strcpy(option.symbol, "INFY");
+        std::strcpy(option.symbol, "IDZO");
         std::strcpy(option.option_type, "CE");
         option.strike_price = 10000;
         option.expiry_date = static_cast<int32_t>(UtilTime::ParseHostDateText(NextYear().constData()));
@@ -152,7 +152,7 @@ TEST_F(OptionsCalcPage, OneContractIsPricedAndReported)
 {
     COptionsCalc page;
     page.Clear();
-    Control<QLineEdit>(page, "1040")->setText(QStringLiteral("INFY"));
+    Control<QLineEdit>(page, "1040")->setText(QStringLiteral("IDZO"));
     Control<QLineEdit>(page, "1042")->setText(QString::fromLatin1(NextYear()));
     Control<QLineEdit>(page, "1043")->setText(QStringLiteral("100"));
     auto* type = Control<QComboBox>(page, "1044");
@@ -179,7 +179,7 @@ TEST_F(OptionsCalcPage, OneContractIsPricedAndReported)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray report = f.readAll();
     EXPECT_TRUE(report.startsWith("\t\t\tOPTIONS DATA\n-----------------------------------------------------------\n\t Data As Of\t Date: "));
-    EXPECT_TRUE(report.contains("\tSymbol\t\t: INFY\n\tExpiry Date\t: "));
+    EXPECT_TRUE(report.contains("\tSymbol\t\t: IDZO\n\tExpiry Date\t: "));
     EXPECT_TRUE(report.contains("\tOption Price\t:   12.00\n\tDelta\t\t: 0."));
     EXPECT_TRUE(report.endsWith("\n\t\t\t-------------------------------------------\n\t\t\t\tEnd of Report\n\t\t\t-------------------------------------------"));
 }
@@ -191,7 +191,7 @@ TEST_F(OptionsCalcPage, InputProblemsAreShownInTheStatusLine)
     page.Calculate();
     EXPECT_EQ(page.StatusText(), QStringLiteral("Symbol input is required"));
 
-    Control<QLineEdit>(page, "1040")->setText(QStringLiteral("INFY"));
+    Control<QLineEdit>(page, "1040")->setText(QStringLiteral("IDZO"));
     Control<QLineEdit>(page, "1077")->setText(QStringLiteral("12"));
     Control<QLineEdit>(page, "1078")->setText(QStringLiteral("20"));
     page.Calculate();

@@ -55,7 +55,7 @@ protected:
         r.nSource = 1;
         SET_TEXT(r.szBook, "N");
         SET_TEXT(r.szInstrument, "EQUITY");
-        SET_TEXT(r.szSymbol, "INFY");
+        SET_TEXT(r.szSymbol, "IDZO");
         SET_TEXT(r.szSeries, "SL");
         SET_TEXT(r.szExpiryDate, "");
         SET_TEXT(r.szQuantity, "7");
@@ -143,7 +143,7 @@ TEST_F(OrderInitiatorTest, EntryIsPostedToTheFreeOrderWindowAndABusyOneIsTakenOv
     ORDER_INIT_DATA got = Posted(orderWindow);
     EXPECT_EQ(got.nMarket, 1);
     EXPECT_STREQ(got.szBook, "RL");
-    EXPECT_STREQ(got.szSymbol, "INFY");
+    EXPECT_STREQ(got.szSymbol, "IDZO");
     EXPECT_EQ(gApp.GetTaskInfo(WindowType::OrderWindow, 0).bFree, 0);
 
     // The window is busy now: the next order takes it over.

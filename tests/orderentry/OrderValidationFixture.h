@@ -24,7 +24,7 @@ protected:
 
         security.token = 150010;
         SET_TEXT(security.instrument_name, "EQUITY");
-        SET_TEXT(security.symbol, "INFY");
+        SET_TEXT(security.symbol, "IDZO");
         SET_TEXT(security.series, "SL");
         SET_TEXT(security.option_type, "XX");
         security.expiry_date = -1;
@@ -71,7 +71,7 @@ protected:
         ORDER_RECORD r{};
         r.nMode = 5;
         SET_TEXT(r.szInstrument, "EQUITY");
-        SET_TEXT(r.szSymbol, "INFY");
+        SET_TEXT(r.szSymbol, "IDZO");
         SET_TEXT(r.szSeries, "SL");
         SET_TEXT(r.szExpiryDate, "-1");
         SET_TEXT(r.szStrikePrice, "-1");

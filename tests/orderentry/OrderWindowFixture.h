@@ -129,7 +129,7 @@ protected:
         r.nMarket = 1;
         SET_TEXT(r.szBook, "RL");
         SET_TEXT(r.szInstrument, "EQUITY");
-        SET_TEXT(r.szSymbol, "INFY");
+        SET_TEXT(r.szSymbol, "IDZO");
         SET_TEXT(r.szSeries, "SL");
         SET_TEXT(r.szQuantity, "600");
         SET_TEXT(r.szPrice, "ORD PRICE");

@@ -60,7 +60,7 @@ TEST_F(OrderWindowTest, EntryOpensFilledWithTheSidesOwnActionsAndTheEntryStatus)
     EXPECT_EQ(Edit(COrderWindow::fAction)->CompletionList().size(), 2);
     EXPECT_EQ(window->Text(COrderWindow::fBook), "RL");
     EXPECT_EQ(window->Text(COrderWindow::fInstrument), "EQUITY");
-    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "IDZO");
     EXPECT_EQ(window->Text(COrderWindow::fSeries), "SL");
     EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
     EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
@@ -127,7 +127,7 @@ TEST_F(OrderWindowTest, OnlyTheRightCtrlSendsAndTheMainEnterReturnsToEditing)
     EXPECT_EQ(window->PendingOrder(), nullptr);
     ASSERT_EQ(helper.requests.size(), 1u);
     const auto req = Decode(helper.requests[0]);
-    EXPECT_EQ(req.symbol, "INFY");
+    EXPECT_EQ(req.symbol, "IDZO");
     EXPECT_EQ(req.series, "SL");
     EXPECT_EQ(req.buySell, 1);
     EXPECT_EQ(req.volume, 600);
@@ -382,7 +382,7 @@ TEST_F(OrderWindowTest, ModificationFetchesTheOrderFromTheHostAndSendsTheChange)
     ASSERT_EQ(window->OrderLoaded(), 1u) << "state " << window->OrderState() << ": "
                                          << window->StaticText(COrderWindow::sErrorLine).toStdString();
     EXPECT_EQ(window->OpenSubCode(), 1);
-    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "IDZO");
     EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
     EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fSymbol)) << "the contract of a stored order stays";
     EXPECT_EQ(Status(COrderWindow::sStatusLeft), "ORDER MODIFICATION");
@@ -424,7 +424,7 @@ TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAf
 
     testhost::OrderWindowInquiries host;
     testhost::OrderWindowInquiries::Auction auction;
-    auction.symbol = "INFY";
+    auction.symbol = "IDZO";
     auction.series = "SL";
     auction.price = 1250;
     host.AddAuction(12, auction);
@@ -437,7 +437,7 @@ TEST_F(OrderWindowTest, AuctionOrderAsksForTheAuctionFirstAndKeepsTheStateGateAf
     window->HandleReply(1, answers[0].data(), answers[0].size());
     Pump();
     EXPECT_EQ(window->OpenSubCode(), 4);
-    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "INFY");
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "IDZO");
     EXPECT_EQ(window->Text(COrderWindow::fPrice), "12.50");
     EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fAuctionNumber));
 

@@ -35,7 +35,7 @@ protected:
         o.total_qty = 100;
         o.client_type = 1;
         SET_TEXT(o.account, "AC1");
-        SET_TEXT(o.symbol, "INFY");
+        SET_TEXT(o.symbol, "IDZO");
         SET_TEXT(o.series, "SL");
         SET_TEXT(o.instrument_name, "EQUITY");
         SET_TEXT(o.settlor, "P1");
@@ -62,7 +62,7 @@ TEST_F(StoredOrderTest, ModificationLoadsTheStoredOrder)
     r.nMode = 3;
     EXPECT_EQ(order.LoadOrderForModify("4242", &r), 0);
     EXPECT_EQ(r.nSide, 10);
-    EXPECT_STREQ(r.szSymbol, "INFY");
+    EXPECT_STREQ(r.szSymbol, "IDZO");
     EXPECT_STREQ(r.szPrice, "12.50");
     EXPECT_EQ(r.cPriceType, 'L');
     EXPECT_STREQ(r.szQuantity, "60");
@@ -149,7 +149,7 @@ TEST_F(StoredOrderTest, QuickCancellation)
     EXPECT_EQ(order.ErrorId(), 61712);
 
     // One security: the count first, the cancellation on the second submission.
-    SET_TEXT(c.szSymbol, "INFY");
+    SET_TEXT(c.szSymbol, "IDZO");
     SET_TEXT(c.szInstrument, "EQUITY");
     SET_TEXT(c.szExpiryDate, "DDMMMYYYY");
     c.nOrderKind = 1;

@@ -81,9 +81,9 @@ TEST_F(OrderRequestFixture, AuctionInquiry)
     EXPECT_EQ(d.side, 1);
     EXPECT_EQ(q[6], 'I');
     EXPECT_EQ(q[7], 0);
-    COrderRequestBuilder::BuildAuctionInquiry("INFY", 9, 2, q);
+    COrderRequestBuilder::BuildAuctionInquiry("IDZO", 9, 2, q);
     d = Decode(q);
-    EXPECT_EQ(d.alpha, "IN");
+    EXPECT_EQ(d.alpha, "ID");
     EXPECT_EQ(d.side, 2);
 }
 
@@ -128,7 +128,7 @@ TEST_F(OrderRequestFixture, QuickCancelAccountsAndRecallMark)
     ORDER_RECORD c = AllCriteria();
     c.nProCli = 1;
     c.nSide = 9;
-    SetText(c.szSymbol, "INFY");
+    SetText(c.szSymbol, "IDZO");
     u8 q[COrderRequestBuilder::kQuickCancelInquirySize];
     u8 r[kOrderMsgSize];
     COrderRequestBuilder::BuildQuickCancelInquiry(c, session, q);
@@ -138,7 +138,7 @@ TEST_F(OrderRequestFixture, QuickCancelAccountsAndRecallMark)
     EXPECT_EQ(d.side, 1);
     EXPECT_EQ(d.recallMark, "RC");
     EXPECT_EQ(d.proCli, 2);
-    EXPECT_EQ(d.symbol, "INFY");
+    EXPECT_EQ(d.symbol, "IDZO");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 80), 10), "BRK01     ");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r + 210), 2), "RC");
 

@@ -51,7 +51,7 @@ TEST_F(ConversionFixture, OrderMessageBecomesTheLocalRecord)
     const auto m = Message(r, 2073);
     ldb_order_info o{};
     ASSERT_TRUE(COTHostHelperZORA::ConvertToOrderInfo(OTHostMessage{m.data(), m.size()}, &o));
-    EXPECT_STREQ(o.symbol, "INFY");
+    EXPECT_STREQ(o.symbol, "IDZO");
     EXPECT_STREQ(o.series, "SL");
     EXPECT_EQ(o.qty_remaining, 100);
     EXPECT_EQ(o.total_qty, 100);
@@ -111,7 +111,7 @@ TEST_F(ConversionFixture, MessageRecordRowCountByCode)
         ASSERT_TRUE(COTHostHelperZORA::FillMessageRecord(OTHostMessage{m.data(), m.size()}, &rec));
         EXPECT_EQ(rec.line_count, rows) << code;
         EXPECT_STREQ(rec.category, "ORD");
-        EXPECT_STREQ(rec.symbol, "INFY");
+        EXPECT_STREQ(rec.symbol, "IDZO");
         EXPECT_STREQ(rec.spare1, "BRK01");
         EXPECT_STREQ(rec.client, "AC1");
         EXPECT_STREQ(rec.filter_code, "CLI");

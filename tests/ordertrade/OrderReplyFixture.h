@@ -1,7 +1,7 @@
 #pragma once
 // The lending market's order-and-trade helper against a real individual database (a temporary
 // folder), with host order messages built field by field: a regular-lot BORROW order 1001 of
-// 100 INFY SL at 12.50, validity DAY, client account C001, of the logged-on user 202 of member
+// 100 IDZO SL at 12.50, validity DAY, client account C001, of the logged-on user 202 of member
 // ZB001.
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
@@ -33,7 +33,7 @@ struct OrderMsg {
         Code(code);
         std::memcpy(b.data() + 2, &kLogTime, 4);
         b[35] = 3;
-        Text(52, "INFY      ").Text(62, "SL").F64(72, 1001.0).Text(80, "C001      ");
+        Text(52, "IDZO      ").Text(62, "SL").F64(72, 1001.0).Text(80, "C001      ");
         U16(90, 1).U16(92, 1).I32(102, 100).I32(106, 100).I32(114, 1250).U32(122, kExpiry);
         U32(126, 5000).U32(134, 5000).Flags(0x10).U32(142, 202).Text(146, "ZB001");
         Text(151, std::string(21, ' ')).Text(176, "ZB001       ").U16(188, 1).Text(210, "  ");
@@ -195,23 +195,23 @@ protected:
         return out;
     }
 
-    // A quantity-limit record of INFY with the given open quantities.
+    // A quantity-limit record of IDZO with the given open quantities.
     void SetLimits(i32 buyOpen, i32 sellOpen)
     {
         SUOQL_RECORD r{};
-        std::strcpy(r.symbol, "INFY");
+        std::strcpy(r.symbol, "IDZO");
         r.buy_set_limit = 1000;
         r.buy_used_limit = buyOpen;
         r.sell_set_limit = 1000;
         r.sell_used_limit = sellOpen;
         std::vector<u8> reply(86, 0);
         reply[77] = 'N';
-        ASSERT_EQ(db.UpdateSUOQLLDBOnResponse(&r, "INFY", reply.data(), reply.size(), 1), 0);
+        ASSERT_EQ(db.UpdateSUOQLLDBOnResponse(&r, "IDZO", reply.data(), reply.size(), 1), 0);
     }
     std::pair<i32, i32> OpenQuantities()
     {
         SUOQL_RECORD r{};
-        if (db.GetSUOQLInfo("INFY", &r, 1) != 0)
+        if (db.GetSUOQLInfo("IDZO", &r, 1) != 0)
             return {-1, -1};
         return {r.buy_used_limit, r.sell_used_limit};
     }

@@ -9,7 +9,7 @@ using kztest::WithDate;
 
 namespace {
 
-const std::string kRow1 = "ORDER 1001     BORROW  100  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ";
+const std::string kRow1 = "ORDER 1001     BORROW  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ";
 const std::string kRow2 = "\t\t      For CLI C001 ";
 
 struct ReplyCase {
@@ -33,22 +33,22 @@ std::vector<ReplyCase> Cases()
     c.push_back({"CFO acknowledgment", 2041, Keep, kRow1, kRow2 + "CFO REQUESTED\t", "", 2, false, -1, 0});
     c.push_back({"auction cancel acknowledgment", 2044,
                  [](OrderMsg& m) { m.U16(90, 7).U16(64, 12).I32(114, 0).Text(38, "C"); },
-                 "ORDER 1001     BORROW  100  INFY SL  {D}  A   ATA DAY  ZB001 ",
+                 "ORDER 1001     BORROW  100  IDZO SL  {D}  A   ATA DAY  ZB001 ",
                  "\t\t      Auc No. 12 For CLI C001 Auction CancelREQUESTED\t", "", 2, false, -1, 0});
     c.push_back({"cancel acknowledgment shows what remains", 2071, [](OrderMsg& m) { m.I32(102, 40); },
-                 "ORDER 1001     BORROW  40  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + " REQUESTED\t", "",
+                 "ORDER 1001     BORROW  40  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + " REQUESTED\t", "",
                  2, false, -1, 0});
     c.push_back({"confirmation", 2073, Keep, kRow1, kRow2 + "CONFIRMED User Id 202 \t", "", 2, false, 1, 1});
     c.push_back({"modified by the trader", 2074,
                  [](OrderMsg& m) { m.I32(102, 150).I32(106, 150).Text(44, "T"); },
-                 "ORDER 1001     BORROW  150  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
+                 "ORDER 1001     BORROW  150  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
                  kRow2 + "Order Modified by Trader. User Id 202 \t", "", 2, true, 2, 2});
     c.push_back({"modified by the exchange", 2074, [](OrderMsg& m) { m.Text(44, "C"); }, kRow1,
                  kRow2 + "Order Modified by Exchange. User Id 202 \t", "", 2, true, 2, 2});
     c.push_back({"cancelled by the system", 9002, Keep, kRow1, kRow2 + "Order Cancelled By System.\t", "", 2, true, 5,
                  2});
     c.push_back({"auction cancelled", 2077, [](OrderMsg& m) { m.U16(90, 7); },
-                 "ORDER 1001     BORROW  100  INFY SL  {D}  A   at Rs. 12.50 DAY  ZB001 ",
+                 "ORDER 1001     BORROW  100  IDZO SL  {D}  A   at Rs. 12.50 DAY  ZB001 ",
                  "\t\t      Auc No. 0 For CLI C001 Auction Cancelled\t", "", 2, true, 5, 2});
     c.push_back({"cancelled by the trader", 2075, Keep, kRow1, kRow2 + "Order Cancelled By Trader. User Id 202 \t", "",
                  2, true, 5, 2});
@@ -65,13 +65,13 @@ std::vector<ReplyCase> Cases()
     c.push_back({"cancelled after a price freeze keeps one current version", 2075, [](OrderMsg& m) { m.Err(16480); },
                  kRow1, kRow2 + "Order Cancelled By Trader. User Id 202 \t", "", 2, true, 5, 2});
     c.push_back({"rest of an IOC order cancelled", 2075, [](OrderMsg& m) { m.Flags(0x04).I32(102, 40); },
-                 "ORDER 1001     BORROW  40  INFY SL  {D}  N  at Rs. 12.50 IOC  ZB001 ",
+                 "ORDER 1001     BORROW  40  IDZO SL  {D}  N  at Rs. 12.50 IOC  ZB001 ",
                  kRow2 + "Remaining Quantity 40 Cancelled by System.\t User Id 202 \t", "", 2, true, 5, 2});
     c.push_back({"auction cancellation already pending", 2078,
                  [](OrderMsg& m) { m.U16(90, 7).U16(64, 12).Err(16373); },
                  "Cancellation request for auction  12   ,already pending\t", "", "", 1, false, -1, 0});
     c.push_back({"auction cancellation refused", 2078, [](OrderMsg& m) { m.U16(90, 7).U16(64, 12).Err(16418); },
-                 "ORDER 1001     BORROW  100  INFY SL  {D}  A   at Rs. 12.50 DAY  ZB001 ",
+                 "ORDER 1001     BORROW  100  IDZO SL  {D}  A   at Rs. 12.50 DAY  ZB001 ",
                  "\t\t      Auc No. 12 For CLI C001  request rejected - Order entered has invalid data. \t", "", 2,
                  false, -1, 0});
     c.push_back({"entry rejected, long reason on a third row", 2072,
@@ -106,16 +106,16 @@ std::vector<ReplyCase> Cases()
                  kRow2 + "Re:NOTE  request rejected - ", "\t\t     BROKER \t", 3, false, -1, 0});
     // Words of the order line.
     c.push_back({"recall", 2001, [](OrderMsg& m) { m.Text(210, "RC"); },
-                 "ORDER 1001     RECALL  100  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + "REQUESTED\t", "",
+                 "ORDER 1001     RECALL  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + "REQUESTED\t", "",
                  2, false, -1, 0});
     c.push_back({"repay", 2001, [](OrderMsg& m) { m.Text(210, "RP"); },
-                 "ORDER 1001     REPAY  100  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + "REQUESTED\t", "", 2,
+                 "ORDER 1001     REPAY  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ", kRow2 + "REQUESTED\t", "", 2,
                  false, -1, 0});
     c.push_back({"market order without validity", 2001, [](OrderMsg& m) { m.I32(114, 0).Flags(0); },
-                 "ORDER 1001     BORROW  100  INFY SL  {D}  N  Market   ZB001 ", kRow2 + "REQUESTED\t", "", 2, false,
+                 "ORDER 1001     BORROW  100  IDZO SL  {D}  N  Market   ZB001 ", kRow2 + "REQUESTED\t", "", 2, false,
                  -1, 0});
     c.push_back({"at the open", 2001, [](OrderMsg& m) { m.Flags(0x90); },
-                 "ORDER 1001     BORROW  100  INFY SL  {D}  N  ATO DAY  ZB001 ", kRow2 + "REQUESTED\t", "", 2, false, -1,
+                 "ORDER 1001     BORROW  100  IDZO SL  {D}  N  ATO DAY  ZB001 ", kRow2 + "REQUESTED\t", "", 2, false, -1,
                  0});
     c.push_back({"optional texts of row 2", 2001,
                  [](OrderMsg& m) {
@@ -124,10 +124,10 @@ std::vector<ReplyCase> Cases()
                  kRow1, "\t\t      AON MF  20 DQ  10 For CLI C001     PC PART0001 Re:HELLO REQUESTED\t", "", 2, false, -1,
                  0});
     c.push_back({"negotiated book", 2001, [](OrderMsg& m) { m.U16(90, 4).Text(66, "ZB009"); },
-                 "ORDER 1001    NT BORROW  100  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
+                 "ORDER 1001    NT BORROW  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
                  kRow2 + "CP ZB009 REQUESTED\t", "", 2, false, -1, 0});
     c.push_back({"stop loss", 2001, [](OrderMsg& m) { m.U16(90, 3).I32(118, 1200); },
-                 "ORDER 1001    SL BORROW  100  INFY SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
+                 "ORDER 1001    SL BORROW  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  ZB001 ",
                  "\t\t      TP 12.00 For CLI C001 REQUESTED\t", "", 2, false, -1, 0});
     c.push_back({"proprietary order of the member", 2001,
                  [](OrderMsg& m) { m.U16(188, 2).Text(80, "ZB001     "); }, kRow1, "\t\t      REQUESTED\t", "", 2, false,

@@ -10,7 +10,7 @@ TEST_F(OrderRequestFixture, RegularLotBorrowIsByteExact)
     ASSERT_EQ(Build(NewOrder()), COrderRequestBuilder::kBuilt);
     const auto o = Decoded();
     EXPECT_EQ(o.code, 2000);
-    EXPECT_EQ(o.alpha, "IN");
+    EXPECT_EQ(o.alpha, "ID");
     EXPECT_EQ(o.bookType, 1);
     EXPECT_EQ(o.buySell, 1);
     EXPECT_EQ(o.volume, 100);
@@ -19,7 +19,7 @@ TEST_F(OrderRequestFixture, RegularLotBorrowIsByteExact)
     EXPECT_EQ(o.flags, 0x10);
     EXPECT_EQ(o.orderNumber, 0.0);
     EXPECT_EQ(o.suspension, 'N');
-    EXPECT_EQ(o.symbol, "INFY");
+    EXPECT_EQ(o.symbol, "IDZO");
     EXPECT_EQ(o.series, "SL");
     EXPECT_EQ(o.account, "AC1");
     EXPECT_EQ(o.proCli, 1);
@@ -35,7 +35,7 @@ TEST_F(OrderRequestFixture, RegularLotBorrowIsByteExact)
     i16 length = 0;
     std::memcpy(&length, msg + 36, 2);
     EXPECT_EQ(length, 212);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(msg + 52), 10), "INFY      ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(msg + 52), 10), "IDZO      ");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(msg + 66), 5), "     ");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(msg + 176), 12), std::string(12, ' '));
     EXPECT_EQ(msg[114], 0);
@@ -315,7 +315,7 @@ TEST(OrderRequestText, PricesInHundredths)
 TEST_F(OrderRequestFixture, TradeCancellationAndModification)
 {
     ORDER_RECORD t{};
-    SetText(t.szSymbol, "INFY");
+    SetText(t.szSymbol, "IDZO");
     SetText(t.szSeries, "SL");
     t.lTradeRef = 77;
     t.lTradeQty = 50;
@@ -337,7 +337,7 @@ TEST_F(OrderRequestFixture, TradeCancellationAndModification)
     EXPECT_EQ(rd.U16(66), 3);
     EXPECT_EQ(rd.I32(68), 0);
     EXPECT_EQ(rd.U16(110), 3);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(trade + 38), 10), "INFY      ");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(trade + 38), 10), "IDZO      ");
     ORDER_RECORD n = t;
     SetText(n.szQuantity, "40");
     COrderRequestBuilder::BuildTradeRequest(t, &n, trade);

@@ -37,7 +37,7 @@ protected:
     {
         ORDER_RECORD r{};
         r.nMode = 5;
-        SetText(r.szSymbol, "INFY");
+        SetText(r.szSymbol, "IDZO");
         SetText(r.szSeries, "SL");
         SetText(r.szExpiryDate, "-1");
         SetText(r.szQuantity, "100");

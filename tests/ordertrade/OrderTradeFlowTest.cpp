@@ -20,13 +20,13 @@ namespace th = testhost::orders;
 
 namespace {
 
-// A regular-lot BORROW order of 100 INFY SL at 12.50, validity DAY, for client C001, under the
+// A regular-lot BORROW order of 100 IDZO SL at 12.50, validity DAY, for client C001, under the
 // per-security quantity limits.
 ORDER_RECORD FlowOrder()
 {
     ORDER_RECORD r{};
     r.nMode = 5;
-    SetText(r.szSymbol, "INFY");
+    SetText(r.szSymbol, "IDZO");
     SetText(r.szSeries, "SL");
     SetText(r.szExpiryDate, "-1");
     SetText(r.szQuantity, "100");
@@ -116,7 +116,7 @@ TEST_F(OrderTradeFlowTest, ConfirmedPartlyTradedAndFullyTraded)
     SetLimits(0, 0);
     const auto confirmation = SendAndConfirm(1001);
     ASSERT_FALSE(confirmation.empty());
-    EXPECT_EQ(Line(0), WithDate("10:20:30  M/C :3  ORDER 1001     BORROW  100  INFY SL  {D}  N  at Rs. 12.50 DAY  "
+    EXPECT_EQ(Line(0), WithDate("10:20:30  M/C :3  ORDER 1001     BORROW  100  IDZO SL  {D}  N  at Rs. 12.50 DAY  "
                                 "ZB001 "));
     EXPECT_EQ(Line(1), "\t\t      For CLI C001 CONFIRMED User Id 202 \t");
     EXPECT_EQ(Current(1001).state, 1);
@@ -133,7 +133,7 @@ TEST_F(OrderTradeFlowTest, ConfirmedPartlyTradedAndFullyTraded)
     part.tradeTime = 6000;
     const auto partTrade = th::TradeMessage(2222, confirmation.data(), confirmation.size(), part);
     EXPECT_EQ(Receive(partTrade), 7);
-    EXPECT_EQ(Line(0), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW INFY SL {D}  N 40 OF 100       12.50 Amt Rs "
+    EXPECT_EQ(Line(0), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW IDZO SL {D}  N 40 OF 100       12.50 Amt Rs "
                                 "500.00 For\t"));
     EXPECT_EQ(Line(1), "\t\t     ORD 1001  CLI C001  TRD 901   202 \t");
     EXPECT_EQ(Current(1001).state, 3);
@@ -243,7 +243,7 @@ TEST_F(OrderTradeFlowTest, StoredVersionsCarryTheContractOfTheSecurityMaster)
     ldb_security_info security{};
     security.token = 150002;
     std::strcpy(security.instrument_name, "SLBINS");
-    std::strcpy(security.symbol, "INFY");
+    std::strcpy(security.symbol, "IDZO");
     std::strcpy(security.series, "SL");
     security.expiry_date = static_cast<i32>(kztest::kExpiry);
     security.strike_price = -1;
@@ -262,7 +262,7 @@ TEST_F(OrderTradeFlowTest, StoredVersionsCarryTheContractOfTheSecurityMaster)
     ASSERT_EQ(versions.size(), 2u);
     for (const auto& v : versions) {
         EXPECT_STREQ(v.instrument_name, "SLBINS");
-        EXPECT_STREQ(v.symbol, "INFY");
+        EXPECT_STREQ(v.symbol, "IDZO");
         EXPECT_STREQ(v.series, "SL");
         EXPECT_EQ(+v.expiry_date, static_cast<i32>(kztest::kExpiry));
         EXPECT_EQ(+v.strike_price, -1);

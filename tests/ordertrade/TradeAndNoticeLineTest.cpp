@@ -76,7 +76,7 @@ TEST_F(TradeLineTest, PartAndFullTradeMoveTheOrderAndAreStoredOnce)
 {
     Confirm();
     ASSERT_EQ(Confirmation(Trade(2222, 555, 40, 60)), 1);
-    EXPECT_EQ(Row(1), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW INFY SL {D}  N 40 OF 100       12.50 Amt Rs "
+    EXPECT_EQ(Row(1), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW IDZO SL {D}  N 40 OF 100       12.50 Amt Rs "
                                "500.00 For\t"));
     EXPECT_EQ(Row(2), "\t\t     ORD 1001  CLI C001  TRD 555   202 \t");
     EXPECT_EQ(rec.line_count, 2);
@@ -111,7 +111,7 @@ TEST_F(TradeLineTest, TradeOfTheMembersOwnAccountHasOneRow)
     f.tradeTime = 1;
     const auto t = th::TradeMessage(2222, m.b.data(), m.b.size(), f);
     ASSERT_EQ(Confirmation(t), 1);
-    EXPECT_EQ(Row(1), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW INFY SL {D}  N 100 OF 100       12.50 Amt Rs "
+    EXPECT_EQ(Row(1), WithDate("10:20:30  M/C :3  TRD :  FOR BORROW IDZO SL {D}  N 100 OF 100       12.50 Amt Rs "
                                "1250.00 TRD 9   202 Re:HEDGE \t"));
     EXPECT_EQ(rec.line_count, 1);
 }
@@ -158,15 +158,15 @@ struct NoticeCase {
 TEST_F(TradeLineTest, ExchangeNoticesOfTrades)
 {
     const std::vector<NoticeCase> cases = {
-        {"cancelled by the exchange", 2282, 0, 'C', "Trade CXL :  INFY SL {D}  N 40 at Rs.12.50 Trade 555",
+        {"cancelled by the exchange", 2282, 0, 'C', "Trade CXL :  IDZO SL {D}  N 40 at Rs.12.50 Trade 555",
          "\t\t     BORROW  Trade Cancelled by Exchange User Id 202 \t", 2, 0, 13},
-        {"cancelled", 2282, 0, ' ', "Trade CXL :  INFY SL {D}  N 40 at Rs.12.50 Trade 555",
+        {"cancelled", 2282, 0, ' ', "Trade CXL :  IDZO SL {D}  N 40 at Rs.12.50 Trade 555",
          "\t\t     BORROW  Trade Cancelled User Id 202 \t", 2, 0, 13},
-        {"cancellation refused", 2286, 0, ' ', "Trade CXL :  INFY SL {D}  N 40 at Rs.12.50 Trade 555",
+        {"cancellation refused", 2286, 0, ' ', "Trade CXL :  IDZO SL {D}  N 40 at Rs.12.50 Trade 555",
          "\t\t     BORROW    Trade CXL request rejected. User Id 202 \t", 2, 2, 16},
-        {"modified by the exchange", 2287, 0, 'C', "Trade MOD : INFY SL {D}  N 40 at Rs.12.50 Trade 555",
+        {"modified by the exchange", 2287, 0, 'C', "Trade MOD : IDZO SL {D}  N 40 at Rs.12.50 Trade 555",
          "\t\t     BORROW  Trade qty modified to  30  Trade Modified by Exchange User Id 202 \t", 2, 0, 12},
-        {"modification refused", 2288, 0, ' ', "Trade MOD : INFY SL {D}  N 40 at Rs.12.50 Trade 555",
+        {"modification refused", 2288, 0, ' ', "Trade MOD : IDZO SL {D}  N 40 at Rs.12.50 Trade 555",
          "\t\t     BORROW  Request for trade modification rejected   User Id 202 \t", 2, 2, 15},
         {"refused at the end of the day", 2282, 16300, ' ',
          "Trade Cancellation rejected as end of day processing has started User Id 202 \t", "", 1, 2, 0},
@@ -220,7 +220,7 @@ TEST_F(TradeLineTest, ExchangeNoticesOfTrades)
 TEST_F(TradeLineTest, AnswersToTheMembersTradeRequests)
 {
     th::TradeRequestAnswer a;
-    a.symbol = "INFY";
+    a.symbol = "IDZO";
     a.series = "SL";
     a.expiry = kztest::kExpiry;
     a.tradeNumber = 555;
@@ -230,8 +230,8 @@ TEST_F(TradeLineTest, AnswersToTheMembersTradeRequests)
     a.marketType = 5;
     a.firstParticipant = "PARTA";
     a.secondParticipant = "PARTB";
-    const std::string cxl = "Trade CXL :    INFY SL {D}  S 40 at Rs.12.50 Trade 555 ";
-    const std::string mod = "Trade MOD :    INFY SL {D}  S 40 at Rs.12.50 Trade 555 ";
+    const std::string cxl = "Trade CXL :    IDZO SL {D}  S 40 at Rs.12.50 Trade 555 ";
+    const std::string mod = "Trade MOD :    IDZO SL {D}  S 40 at Rs.12.50 Trade 555 ";
     struct Case {
         i16 code;
         u16 by;
@@ -267,7 +267,7 @@ TEST_F(TradeLineTest, AnswersToTheMembersTradeRequests)
     const auto m = th::TradeRequestMessage(5439, a);
     Fresh();
     helper.HandleTradeModNotice(OTHostMessage{m.data(), m.size()}, &rec, rec.lines[0]);
-    EXPECT_EQ(Row(1), "Trade MOD :   INFY SL   S 555 ");
+    EXPECT_EQ(Row(1), "Trade MOD :   IDZO SL   S 555 ");
     EXPECT_EQ(Row(2), "\t\t     BUY Participant modified to   PARTA  &  SELL Participant modified to   PARTB");
 }
 
@@ -284,22 +284,22 @@ TEST_F(OrderNoticeLineTest, NoticesWriteTheirLines)
     };
     const std::vector<Case> cases = {
         {"negotiated order of the counter party", 2009, [](OrderMsg& m) { m.U16(92, 2).I32(102, 500); },
-         "ORDER 1001   in NT book for SELL 500  INFY SL{D}  \t",
+         "ORDER 1001   in NT book for SELL 500  IDZO SL{D}  \t",
          "\t\t     at Rs. 12.50  DAY entered by Counter Party ZB001\t", "ORD"},
         {"price freeze awaited", 2170, [](OrderMsg& m) { m.U16(46, 17).I32(172, -5); },
-         "ORDER 1001    BUY 100 INFY SL {D}  N  at Rs. 12.50 \t",
+         "ORDER 1001    BUY 100 IDZO SL {D}  N  at Rs. 12.50 \t",
          "\t\t     has caused a PRICE_FREEZE awaiting Exchange action \t", "PFZ"},
-        {"quantity freeze approved", 2171, [](OrderMsg&) {}, "ORDER 1001    BUY 100 INFY SL {D}  N  at Rs. 12.50 \t",
+        {"quantity freeze approved", 2171, [](OrderMsg&) {}, "ORDER 1001    BUY 100 IDZO SL {D}  N  at Rs. 12.50 \t",
          "\t\t     Quantity Freeze  approved by Exchange \t", "VFZ"},
         {"freeze of a market order rejected", 2173, [](OrderMsg& m) { m.Flags(0x50).U16(92, 2); },
-         "ORDER 1001    SELL 100 INFY SL {D}  N  Market \t", "\t\t     Quantity Freeze  rejected by Exchange \t", "VFZ"},
+         "ORDER 1001    SELL 100 IDZO SL {D}  N  Market \t", "\t\t     Quantity Freeze  rejected by Exchange \t", "VFZ"},
         {"quick cancellation of everything", 2061,
          [](OrderMsg& m) { m.U32(142, 0).U16(90, 8).Text(52, "          ").U16(188, 0).U16(92, 0); },
          "Quick Order Cancel for ALL Branches  ALL Users ALL Books   ALL Securities ALL Pro/Cli",
          "\t\t     ALL Borrow/Recall/Lend/Repay Orders Requested.", "ORD"},
         {"quick cancellation of repay orders", 2061,
          [](OrderMsg& m) { m.U16(140, 4).U32(142, 7).Text(210, "RP").U16(188, 2); },
-         "Quick Order Cancel for Branch 4 User 7RL INFY SL      {D}  PRO ", "\t\t     REPAY Orders Requested.", "ORD"},
+         "Quick Order Cancel for Branch 4 User 7RL IDZO SL      {D}  PRO ", "\t\t     REPAY Orders Requested.", "ORD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +399,7 @@ TEST_F(OrderNoticeLineTest, CancelledOrdersReachTheOutstandingOrdersWindowWhoseC
 {
     OutstandingOrdersStandIn window;
     ASSERT_GE(gApp.RegisterWindow(WindowType::OutstandingOrdersInq, &window), 0);
-    std::string symbolCriterion = "IN";
+    std::string symbolCriterion = "ID";
     bool showing = true;
     struct Criteria final : kz::OutstandingOrdersCriteria {
         std::string* symbolCriterion;
@@ -421,8 +421,8 @@ TEST_F(OrderNoticeLineTest, CancelledOrdersReachTheOutstandingOrdersWindowWhoseC
         bool posted;
     };
     double order = 6000;
-    for (const Case c : {Case{"INFY      ", "IN", true, true}, Case{"XYZ       ", "IN", true, false},
-                         Case{"XYZ       ", "", true, true}, Case{"INFY      ", "IN", false, false}}) {
+    for (const Case c : {Case{"IDZO      ", "ID", true, true}, Case{"XYZ       ", "ID", true, false},
+                         Case{"XYZ       ", "", true, true}, Case{"IDZO      ", "ID", false, false}}) {
         SCOPED_TRACE(std::string(c.symbol) + "/" + c.criterion);
         order += 1;
         symbolCriterion = c.criterion;

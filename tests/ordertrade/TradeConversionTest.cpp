@@ -23,7 +23,7 @@ std::vector<u8> TradeConfirmation()
     std::memcpy(m.data() + 48, "BRK01", 5);
     std::memcpy(m.data() + 58, "AC1 XX    ", 10);
     std::memcpy(m.data() + 126, "CPB02", 5);
-    std::memcpy(m.data() + 131, "INFY      SL", 12);
+    std::memcpy(m.data() + 131, "IDZO      SL", 12);
     const u16 flags = 0x10;
     std::memcpy(m.data() + 90, &flags, 2);
     return m;
@@ -51,7 +51,7 @@ TEST_F(TradeConversionTest, ConfirmationBecomesATradeRecord)
     EXPECT_EQ(t.side, 2);
     EXPECT_EQ(t.client_type, 1);
     EXPECT_STREQ(t.account, "AC1 XX");
-    EXPECT_STREQ(t.symbol, "INFY");
+    EXPECT_STREQ(t.symbol, "IDZO");
     EXPECT_STREQ(t.series, "SL");
     EXPECT_STREQ(t.counter_party, "CPB02");
     EXPECT_STREQ(t.recall_repay, "RP");
@@ -93,13 +93,13 @@ TEST_F(TradeConversionTest, NegotiatedTradeLine)
     std::vector<u8> m(kOrderMsgSize, 0);
     hostmsg::ByteWriter w(m.data(), m.size());
     w.F64(72, 123.0).U16(92, 1).I32(102, 100).I32(114, 1250).U32(122, 0);
-    std::memcpy(m.data() + 52, "INFY      SL", 12);
+    std::memcpy(m.data() + 52, "IDZO      SL", 12);
     std::memcpy(m.data() + 146, "BRK01", 5);
     std::memcpy(m.data() + 66, "CP9  ", 5);
     OT_MESSAGE_RECORD rec{};
     ASSERT_TRUE(COTHostHelperZORA::AppendNegotiatedTradeLine(OTHostMessage{m.data(), m.size()}, &rec));
     const std::string row1 = rec.lines[0];
-    EXPECT_EQ(row1.rfind("Neg Trd : ORDER 123   BUY 100  INFY SL ", 0), 0u) << row1;
+    EXPECT_EQ(row1.rfind("Neg Trd : ORDER 123   BUY 100  IDZO SL ", 0), 0u) << row1;
     EXPECT_NE(row1.find("  12.50  DAY by BRK01\t"), std::string::npos) << row1;
     EXPECT_STREQ(rec.lines[1], "\t\t     CP CP9 ");
     EXPECT_EQ(rec.line_count, 2);

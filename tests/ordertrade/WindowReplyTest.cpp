@@ -120,9 +120,9 @@ TEST_F(WindowReplyFixture, AuctionReplyCompletesTheOrder)
     auto m = Reply(1741, 64);
     hostmsg::ByteWriter w(m.data(), m.size());
     w.I16(38, 321).U16(40, 1).U16(54, 5).U16(56, 90).U16(58, 45).I32(60, 12345);
-    std::memcpy(m.data() + 42, "INFY      SL", 12);
+    std::memcpy(m.data() + 42, "IDZO      SL", 12);
     EXPECT_EQ(Handle(m), 1);
-    EXPECT_STREQ(rec.szSymbol, "INFY");
+    EXPECT_STREQ(rec.szSymbol, "IDZO");
     EXPECT_STREQ(rec.szSeries, "SL");
     EXPECT_STREQ(rec.szAuctionNumber, "321");
     EXPECT_EQ(rec.nSettlementPeriod, 5);
@@ -156,7 +156,7 @@ TEST_F(WindowReplyFixture, OrderDetailsFillTheStoredOrder)
     rec.nMode = 3;
     auto m = Reply(1711, kOrderMsgSize);
     hostmsg::ByteWriter w(m.data(), m.size());
-    std::memcpy(m.data() + 52, "INFY      SL", 12);
+    std::memcpy(m.data() + 52, "IDZO      SL", 12);
     w.F64(72, 98765.0).U16(90, 2).U16(92, 2).I32(94, 20).I32(98, 20).I32(102, 300).I32(110, 7).I32(114, 0x7FFFFFFF);
     w.I32(118, 0).I32(126, 111).I32(130, 50).I32(134, 222).I16(140, 44).U32(142, 815).U16(188, 1).U16(190, 2);
     const u16 flags = 0x08 | 0x01;
@@ -170,7 +170,7 @@ TEST_F(WindowReplyFixture, OrderDetailsFillTheStoredOrder)
     EXPECT_EQ(Handle(m), 1);
     EXPECT_EQ(text, "ORD MOD");
     EXPECT_EQ(rec.nSide, 10); // the repay mark survives
-    EXPECT_STREQ(rec.szSymbol, "INFY");
+    EXPECT_STREQ(rec.szSymbol, "IDZO");
     EXPECT_STREQ(rec.szQuantity, "300");
     EXPECT_EQ(rec.cPriceType, 'M');
     EXPECT_STREQ(rec.szPrice, "Market");
@@ -205,7 +205,7 @@ TEST_F(WindowReplyFixture, TradeDetails)
     rec.nMode = 1;
     auto m = Reply(1701, kTradeMsgSize);
     hostmsg::ByteWriter w(m.data(), m.size());
-    std::memcpy(m.data() + 38, "INFY      SL", 12);
+    std::memcpy(m.data() + 38, "IDZO      SL", 12);
     w.U32(54, 77).U32(58, 50).U32(62, 1250).U16(66, 1).U32(106, 815).U16(110, 3);
     std::memcpy(m.data() + 72, "P1          P2          B1   B2   ", 34);
     EXPECT_EQ(Handle(m), 1);
@@ -278,7 +278,7 @@ TEST_F(HelperPostingFixture, TheInstalledHelperPostsTheRequests)
 
     EXPECT_EQ(helper->RequestOrderDetails("55", 3), 'E');
     EXPECT_EQ(helper->SendTradeDetailsRequest(9), 0);
-    EXPECT_EQ(helper->SendSecurityInfoRequest("INFY", 3, 1), 1);
+    EXPECT_EQ(helper->SendSecurityInfoRequest("IDZO", 3, 1), 1);
     postResult = 0;
     EXPECT_EQ(helper->RequestOrderDetails("55", 3), 'e');
     EXPECT_EQ(helper->SendTradeDetailsRequest(9), 3);

@@ -84,16 +84,16 @@ TEST_F(Chrome_, CaptionNamesTheUsersOrTheVersion)
 
     struct Row { int second; const char* broker2; int type1; int first; const char* details; };
     const Row rows[] = {
-        {-1, "", 0, 0, " - ASHA RAO [B1] CM-12 [DEALER] "},
-        {-1, "", 9, 0, " - ASHA RAO [B1] CM-12"},          // no text for unknown types
-        {1, "B1", 0, 0, " - ASHA RAO [B1] CM-12 [DEALER] / ZORA-7 [INQUIRY] "},   // same broker: name once
-        {1, "B2", 4, 0, " - ASHA RAO [B1] CM-12 [CORP MGR] /VIK ZORA-7 [INQUIRY] "},
+        {-1, "", 0, 0, " - ZENA DOR [B1] CM-12 [DEALER] "},
+        {-1, "", 9, 0, " - ZENA DOR [B1] CM-12"},          // no text for unknown types
+        {1, "B1", 0, 0, " - ZENA DOR [B1] CM-12 [DEALER] / ZORA-7 [INQUIRY] "},   // same broker: name once
+        {1, "B2", 4, 0, " - ZENA DOR [B1] CM-12 [CORP MGR] /ZEB ZORA-7 [INQUIRY] "},
     };
     for (const Row& row : rows) {
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
-        SetUser(0, "ASHA RAO", "B1", 12, row.type1);
+        SetUser(0, "ZENA DOR", "B1", 12, row.type1);
         if (row.second >= 0)
-            SetUser(1, "VIK", row.broker2, 7, 3);
+            SetUser(1, "ZEB", row.broker2, 7, 3);
         gApp.m_nFirstLogonMarket = row.first;
         gApp.m_nCurrentMarket = 1;
         EXPECT_EQ(Chrome::UserDetails(" - "), QString::fromLatin1(row.details));
@@ -102,7 +102,7 @@ TEST_F(Chrome_, CaptionNamesTheUsersOrTheVersion)
     // ZORA first: its user is named first, the CM user after the slash.
     gApp.m_nFirstLogonMarket = 1;
     gApp.m_nCurrentMarket = 0;
-    EXPECT_EQ(Chrome::UserDetails(" "), " VIK [B2] ZORA-7 [INQUIRY] /ASHA RAO CM-12 [CORP MGR] ");
+    EXPECT_EQ(Chrome::UserDetails(" "), " ZEB [B2] ZORA-7 [INQUIRY] /ZENA DOR CM-12 [CORP MGR] ");
 }
 
 TEST_F(Chrome_, ToolbarButtonsCarryTheirDataAndLogonKeepsUserButtons)
@@ -338,7 +338,7 @@ TEST_F(Chrome_, FrameKeysWorkWithAndWithoutAFocusedChild)
 // The frame as a logged-on user sees it; KZ_FRAME_SHOT names a PNG file to keep the picture.
 TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
 {
-    SetUser(0, "ASHA RAO", "B1", 12, 0);
+    SetUser(0, "ZENA DOR", "B1", 12, 0);
     CKOVAMain frame;
     frame.resize(1024, 600);
     ASSERT_EQ(frame.CreateToolBar(), 1);
@@ -346,7 +346,7 @@ TEST_F(Chrome_, LoggedOnFrameShowsMenuToolbarAndUsers)
     frame.ShowMainMenu(true);
     frame.SetCaptionText();
     frame.show();
-    EXPECT_TRUE(frame.windowTitle().startsWith("KOVAZORA - ASHA RAO [B1] CM-12 [DEALER] "));
+    EXPECT_TRUE(frame.windowTitle().startsWith("KOVAZORA - ZENA DOR [B1] CM-12 [DEALER] "));
     EXPECT_TRUE(frame.ToolBar()->isVisible());
     EXPECT_TRUE(frame.MainMenuBar()->isVisible());
     const QPixmap client = frame.grab();
@@ -469,7 +469,7 @@ TEST_F(Chrome_, ShiftDragMovesAButtonAndOneDraggedOffComesBack)
     EXPECT_TRUE(state.buttons[1].hidden);
     EXPECT_TRUE(state.docked);
     // ... and stores them for the user, to come back at the next logon.
-    SetUser(0, "ASHA RAO", "B1", 12, 0);
+    SetUser(0, "ZENA DOR", "B1", 12, 0);
     const FrameSettingsState settings = frame.FrameSettings();
     EXPECT_TRUE(settings.toolbarExists);
     ASSERT_EQ(CAppRegistry(gApp).SaveUserSettings(0, 1, settings), 1);

@@ -532,8 +532,8 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     // The short-description list is read from the logged-on market's database.
     gApp.m_MarketSession[0].m_bLoggedOn = 1;
     const int& shortDescLoads = m_db.m_shortDescReads;
-    m_db.m_symbols.first = {{"TCS", "x"}, {"ACC", "y"}};
-    m_db.m_symbols.second = {{"ZEEL", "z"}};
+    m_db.m_symbols.first = {{"TZO", "x"}, {"AZO", "y"}};
+    m_db.m_symbols.second = {{"ZEDL", "z"}};
     m_db.m_expiries = {{2026, 12, 31}, {2027, 1, 28}};
     kz::controls::ControlSession::ExpiryDates() = {QDate(2001, 1, 1)};
     kz::MessageBoxRecorder boxes;
@@ -552,8 +552,8 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     ASSERT_NE(gApp.m_pSymbolList, nullptr);
     ASSERT_NE(gApp.m_pSymbolList2, nullptr);
     ASSERT_EQ(gApp.m_pSymbolList->count(), 2);
-    EXPECT_EQ(gApp.m_pSymbolList->itemText(0), "ACC");
-    EXPECT_EQ(gApp.m_pSymbolList->itemText(1), "TCS");
+    EXPECT_EQ(gApp.m_pSymbolList->itemText(0), "AZO");
+    EXPECT_EQ(gApp.m_pSymbolList->itemText(1), "TZO");
     EXPECT_EQ(gApp.m_pSymbolList2->count(), 1);
     EXPECT_EQ(kz::controls::ControlSession::SymbolList(0), gApp.m_pSymbolList);
     EXPECT_EQ(kz::controls::ControlSession::SymbolList(1), gApp.m_pSymbolList2);

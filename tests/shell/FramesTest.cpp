@@ -259,7 +259,7 @@ TEST_F(FrameTabTest, RenamingATab)
     struct Case { const char* typed; const char* message; };
     const Case refused[] = {
         {"   ", "Cannot set a blank title!"},
-        {"Nifty:50", "The title cannot contain any of the following characters:\n\t,  :  ;"},
+        {"Kesta:50", "The title cannot contain any of the following characters:\n\t,  :  ;"},
         {"a,b", "The title cannot contain any of the following characters:\n\t,  :  ;"},
         {"x;y", "The title cannot contain any of the following characters:\n\t,  :  ;"},
         {"Refused", "Couldn't set the title to the pane!"},

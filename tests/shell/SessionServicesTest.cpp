@@ -125,8 +125,8 @@ TEST_F(SessionServices, RestrictedUsersAreRefusedTheirMarketsFunctions)
 
 TEST_F(SessionServices, ShortDescriptionsOfTheLoggedOnMarketsSortedTogether)
 {
-    db.shortDesc[0] = {"RELIANCE", "ACC"};
-    db.shortDesc[1] = {"GOLDBEES", "ABCDEFGHIJKLMNOP"};
+    db.shortDesc[0] = {"ZEDMILLS", "AZO"};
+    db.shortDesc[1] = {"DEMOGOLD", "ABCDEFGHIJKLMNOP"};
     EXPECT_EQ(gApp.GetLoggedOnMarketCount(), 0);
     sessionui::LoadShortDescCombo();
     ASSERT_NE(gApp.m_pShortDescList, nullptr);
@@ -139,16 +139,16 @@ TEST_F(SessionServices, ShortDescriptionsOfTheLoggedOnMarketsSortedTogether)
     QComboBox* list = gApp.m_pShortDescList;
     sessionui::LoadShortDescCombo();
     EXPECT_EQ(gApp.m_pShortDescList, list) << "rebuilt, not made again";
-    EXPECT_EQ(Items(), QStringList({"ABCDEFGHIJKLMNOP", "ACC", "GOLDBEES", "RELIANCE"}));
+    EXPECT_EQ(Items(), QStringList({"ABCDEFGHIJKLMNOP", "AZO", "DEMOGOLD", "ZEDMILLS"}));
 
     // A market whose read fails adds nothing; a market logged off is left out.
     db.shortDesc.erase(1);
     sessionui::LoadShortDescCombo();
-    EXPECT_EQ(Items(), QStringList({"ACC", "RELIANCE"}));
-    db.shortDesc[1] = {"GOLDBEES"};
+    EXPECT_EQ(Items(), QStringList({"AZO", "ZEDMILLS"}));
+    db.shortDesc[1] = {"DEMOGOLD"};
     gApp.m_MarketSession[0].m_bLoggedOn = 0;
     sessionui::LoadShortDescCombo();
-    EXPECT_EQ(Items(), QStringList({"GOLDBEES"}));
+    EXPECT_EQ(Items(), QStringList({"DEMOGOLD"}));
 }
 
 TEST_F(SessionServices, AccountDefaultWithoutCheckMatchesTheGivenAccount)

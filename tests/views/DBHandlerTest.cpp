@@ -192,10 +192,10 @@ TEST_F(DBHandlerTest, IndexMapStopsAtTheFirstFailureAndAtTheEndOfTheMessage)
 {
     CIndexDBHandler view;
     view.CreateEndpoint();
-    Deliver(view, MapMessage({{"Nifty Fifty", "NIFTY"}, {"Bank Index", "BANKIDX"}}, 9));
+    Deliver(view, MapMessage({{"Kesta Fifty", "KESTA"}, {"Bank Index", "BANKIDX"}}, 9));
     ASSERT_EQ(db.maps.size(), 2u);
-    EXPECT_STREQ(db.maps[0].index_name, "Nifty Fifty");
-    EXPECT_STREQ(db.maps[0].bcast_name, "NIFTY");
+    EXPECT_STREQ(db.maps[0].index_name, "Kesta Fifty");
+    EXPECT_STREQ(db.maps[0].bcast_name, "KESTA");
     EXPECT_EQ(db.maps[1].code, 'Y');
     EXPECT_EQ(db.maps[1].value, 101u);
 
