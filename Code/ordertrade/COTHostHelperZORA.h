@@ -13,8 +13,8 @@
 #include <map>
 #include <mutex>
 
-// Process-wide flags of order and trade processing. Plain words in the original design; atomic
-// here because the message-server thread writes what window threads read.
+// Process-wide flags of order and trade processing. Atomic because the message-server thread
+// writes what window threads read.
 // Kept for the message classes' reset hook; the order lines keep their own state per call.
 extern std::atomic<i32> g_bOrderAttrText;
 // The next row the order and trade CSV writers write is followed by two empty lines.

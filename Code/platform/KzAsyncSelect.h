@@ -6,8 +6,8 @@
 // wParam = the socket and lParam = WSAMAKESELECTREPLY(event, error) for the events asked for:
 // FD_READ when data waits, FD_WRITE when a send that would have blocked may go on, FD_CONNECT
 // when a connect completes (with its error), FD_CLOSE when the peer closed or reset the
-// connection. As with the original service an event is posted once and re-enabled by the call
-// that consumes it: FD_READ by WsaRecv / WsaRecvFrom (posted again while data remains), FD_WRITE
+// connection. As with the socket library's own service an event is posted once and re-enabled by
+// the call that consumes it: FD_READ by WsaRecv / WsaRecvFrom (posted again while data remains), FD_WRITE
 // by a WsaSend that would block. Events come from a QSocketNotifier in the calling thread, which
 // must be the thread that owns the window.
 //

@@ -52,7 +52,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     auto* licenseeLayout = new QVBoxLayout(licensee);
     licenseeLayout->addWidget(new QLabel(QStringLiteral("This product is licensed to:"), licensee));
     licenseeLayout->addWidget(new QLabel(QStringLiteral("KOVAZORA Trading Member"), licensee));
-    licenseeLayout->addWidget(new QLabel(QStringLiteral("Exchange Plaza, Bandra Kurla Complex, Mumbai 400051"), licensee));
+    licenseeLayout->addWidget(new QLabel(QStringLiteral("Demo Tower, Kestrel Trade Park, Demoville 400099"), licensee));
     layout->addWidget(licensee, row++, 1);
 
     layout->addWidget(AddLabel(IDC_NOTICE, QString()), row, 0);

@@ -73,8 +73,8 @@ bool CKOVAPLUSApp::InitInstance()
         return false;
     }
 
-    // The database folder of the lending market's profile; the file server of the original
-    // design becomes a check that the folder can be prepared.
+    // The database folder of the lending market's profile: the terminal needs no file server,
+    // only a check that the folder can be prepared.
     if (gApp.m_pDB) {
         const QString folder = GetCrashDumpFolder();
         gApp.m_pDB->InitTFS(folder.toLocal8Bit().constData());
