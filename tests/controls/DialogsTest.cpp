@@ -88,7 +88,7 @@ TEST_F(DialogFixture, ListsComeFromTheInstrumentRecords)
 TEST_F(DialogFixture, InstrumentTypeEnablesTheFields)
 {
     SelectionDialog d;
-    d.Edit(1040)->setText("ABB");
+    d.Edit(1040)->setText("ABZ");
     d.ChooseInstrument("ALL");
     for (int id : {1040, 1041, 1042, 1043, 1044})
         EXPECT_FALSE(d.findChild<QWidget*>(QString::number(id)) ? d.findChild<QWidget*>(QString::number(id))->isEnabled()

@@ -176,16 +176,16 @@ TEST_F(EditFixture, ListOnlyTypingExtendsToAnEntry)
 TEST_F(EditFixture, LookupCompletionAndSilencedKeys)
 {
     QComboBox symbols;
-    for (const char* s : {"ABB", "ACC", "INFY", "ITC"})
+    for (const char* s : {"ABZ", "ACZ", "IDZO", "IZC"})
         symbols.addItem(s);
     CGEdit* e = Make(0);
     e->EnableAutoComplete(1);
     e->SetLookupSource(&symbols);
     QTest::keyClicks(e, "i");
-    EXPECT_EQ(e->text(), "INFY");
-    EXPECT_EQ(e->selectedText(), "NFY");
+    EXPECT_EQ(e->text(), "IDZO");
+    EXPECT_EQ(e->selectedText(), "DZO");
     QTest::keyClick(e, Qt::Key_Down);
-    EXPECT_EQ(e->text(), "ITC");
+    EXPECT_EQ(e->text(), "IZC");
     const QString before = e->text();
     for (int k : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete})
         QTest::keyClick(e, Qt::Key(k));

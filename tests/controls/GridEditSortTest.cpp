@@ -123,7 +123,7 @@ TEST_F(SortFixture, FileExportQuotesFieldsThatNeedIt)
     g->SetColumnHeading(0, "Name");
     g->SetColumnHeading(1, "Remark");
     g->SetColumnHeading(2, "Qty");
-    g->SetCellText(0, 0, "Tata, Sons", 0);
+    g->SetCellText(0, 0, "Demo, Sons", 0);
     g->SetCellText(0, 1, "say \"hi\"", 0);
     g->SetCellText(0, 2, "10", 0);
     g->SelectRange(-1, -1, -1, -1);
@@ -131,7 +131,7 @@ TEST_F(SortFixture, FileExportQuotesFieldsThatNeedIt)
     EXPECT_EQ(g->CopyToFileOrClipboard(&path, 1), nullptr);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), "Name,Remark,Qty\n\"Tata, Sons\",\"say \"\"hi\"\"\",10");
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "Name,Remark,Qty\n\"Demo, Sons\",\"say \"\"hi\"\"\",10");
 }
 
 // Host text that a spreadsheet would run as a formula is written as text; numbers stay numbers.
@@ -152,7 +152,7 @@ TEST_F(SortFixture, FileExportKeepsFormulasFromRunning)
         {"-1,250.00", "\"-1,250.00\""},
         {"-", "'-"},
         {"12-34", "12-34"},
-        {"ACC=1", "ACC=1"},
+        {"ACZ=1", "ACZ=1"},
     };
     for (const auto& c : cases) {
         CGridCtrl* g = Make(1, 1);

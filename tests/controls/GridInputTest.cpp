@@ -95,14 +95,14 @@ TEST_F(InputFixture, SelectAllThenCopyTakesEveryCell)
     CGridCtrl* g = Make(2, 2, GC_SELECTION);
     g->SetColumnHeading(0, "Sym");
     g->SetColumnHeading(1, "Qty");
-    g->SetCellText(0, 0, "ABB", 0);
+    g->SetCellText(0, 0, "ABZ", 0);
     g->SetCellText(0, 1, "10", 0);
-    g->SetCellText(1, 0, "ITC", 0);
+    g->SetCellText(1, 0, "IZC", 0);
     g->SetCellText(1, 1, "25", 0);
     g->setFocus();
     QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Sym\tQty\nABB\t10\nITC\t25");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Sym\tQty\nABZ\t10\nIZC\t25");
 }
 
 TEST_F(InputFixture, TypeAheadPrefixRepeatAndPause)

@@ -26,7 +26,7 @@ TEST(CsvText, FormulasBecomeTextAndNumbersStayNumbers)
         {"ACME", "ACME"},
         {"A=B", "A=B"},
         {"", ""},
-        {"Tata, Sons", "\"Tata, Sons\""},
+        {"Demo, Sons", "\"Demo, Sons\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"=\"a\",1", "\"'=\"\"a\"\",1\""},
         {"two\nlines", "\"two\nlines\""},

@@ -94,15 +94,15 @@ TEST(Text, SmallFieldOperations)
     EXPECT_EQ(target, "A&&B&&&&C");
 
     char key[20];
-    UtilText::FormatSecurityKey("RELIANCE  EQ", key);
-    EXPECT_STREQ(key, "RELIANCE EQ  ");
+    UtilText::FormatSecurityKey("RELVANTO  EQ", key);
+    EXPECT_STREQ(key, "RELVANTO EQ  ");
     UtilText::FormatSecurityKey("ABCDEFGHIJBE", key);
     EXPECT_STREQ(key, "ABCDEFGHIJ BE");
     EXPECT_EQ(std::strlen(key), 13u);
 
     char contract[24];
-    UtilText::FormatContractKey("FUTIDXNIFTY     ", contract);
-    EXPECT_STREQ(contract, "FUTIDX NIFTY     ");
+    UtilText::FormatContractKey("FUTIDXNIZEX     ", contract);
+    EXPECT_STREQ(contract, "FUTIDX NIZEX     ");
 }
 
 TEST(Text, CharacterClasses)

@@ -18,7 +18,13 @@ int64_t IstUnix(int y, int mo, int d, int h, int mi, int s)
     return UtilTime::CalendarSeconds(y, mo, d, h * 3600 + mi * 60 + s) - 330 * 60;
 }
 
-// Every test runs under two machine time zones; the results must not move.
+// Every test runs under several machine time zones; the results must not move. The zones are
+// written as POSIX rules so that no zone database is needed: one with summer time (five hours
+// behind UTC, the change on the second Sunday of March and the first Sunday of November) and one
+// half an hour off the full hour, as the exchange's own clock is.
+constexpr const char* kSummerZone = "DMT5DDT,M3.2.0,M11.1.0";
+constexpr const char* kHalfHourZone = "DHT-5:30";
+
 class HostTime : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -53,7 +59,7 @@ private:
     std::string m_oldTz;
 };
 
-INSTANTIATE_TEST_SUITE_P(MachineZones, HostTime, ::testing::Values("UTC", "America/New_York", "Asia/Kolkata"));
+INSTANTIATE_TEST_SUITE_P(MachineZones, HostTime, ::testing::Values("UTC", kSummerZone, kHalfHourZone));
 
 TEST_P(HostTime, FormatsDatesAndTimes)
 {
@@ -266,7 +272,7 @@ TEST_P(HostTime, ExchangeOffsetSetting)
 // The clock
 
 class Clock : public HostTime {};
-INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", "America/New_York"));
+INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", kSummerZone));
 
 TEST_P(Clock, FollowsTheHostTimeEverySecond)
 {

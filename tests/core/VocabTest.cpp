@@ -169,11 +169,11 @@ TEST_F(UnderlyingPrice, StockOptionTakesTheSecuritysMarketPrice)
 
 TEST_F(UnderlyingPrice, IndexOptionTakesTheIndexValue)
 {
-    db.securities = {Security(170000, "OPTIDX", "NIFTY", expiry, 550000, "PE")};
+    db.securities = {Security(170000, "OPTIDX", "NIZEX", expiry, 550000, "PE")};
     db.assetTokens[170000] = 26009;
     db.indexValues[26009] = 561234;
     double price = -1;
-    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTIDX", "NIFTY", "27JAN2011", "5500", "PE"}, price), 0);
+    EXPECT_EQ(UtilVocab::GetUnderlyingPrice({"OPTIDX", "NIZEX", "27JAN2011", "5500", "PE"}, price), 0);
     EXPECT_DOUBLE_EQ(price, 5612.34);
 }
 
@@ -212,11 +212,11 @@ TEST_F(UnderlyingPrice, FutureExpiryDatesOfTheFirstThreeStockFutures)
     EXPECT_FALSE(c.IsValid());
 
     db.securities = {Security(1200, "FUTSTK", "AAA", at("27JAN2011"), -1, "XX"), // not a contract token
-                     Security(180000, "FUTSTK", "ACC", at("27JAN2011"), -1, "XX"),
-                     Security(180001, "FUTSTK", "ACC", at("24FEB2011"), -1, "XX"),
-                     Security(190000, "OPTSTK", "ACC", at("24FEB2011"), 10000, "CE"),
-                     Security(180002, "FUTSTK", "ACC", at("31MAR2011"), -1, "XX"),
-                     Security(180003, "FUTSTK", "BEL", at("28APR2011"), -1, "XX")};
+                     Security(180000, "FUTSTK", "ACZ", at("27JAN2011"), -1, "XX"),
+                     Security(180001, "FUTSTK", "ACZ", at("24FEB2011"), -1, "XX"),
+                     Security(190000, "OPTSTK", "ACZ", at("24FEB2011"), 10000, "CE"),
+                     Security(180002, "FUTSTK", "ACZ", at("31MAR2011"), -1, "XX"),
+                     Security(180003, "FUTSTK", "BZL", at("28APR2011"), -1, "XX")};
     EXPECT_EQ(vocab.GetFutureExpiryDates(a, b, c), 3) << "an empty first answer is not kept";
     EXPECT_EQ(a, (CalendarDate{2011, 1, 27}));
     EXPECT_EQ(b, (CalendarDate{2011, 2, 24}));
@@ -234,7 +234,7 @@ TEST_F(UnderlyingPrice, FutureExpiryDatesOfTheFirstThreeStockFutures)
 
 TEST_F(UnderlyingPrice, FutureExpiryDatesWithFewerContracts)
 {
-    db.securities = {Security(180000, "FUTSTK", "ACC", static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011")), -1, "XX")};
+    db.securities = {Security(180000, "FUTSTK", "ACZ", static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011")), -1, "XX")};
     UtilVocab vocab;
     CalendarDate a, b{2000, 1, 1}, c{2000, 1, 1};
     EXPECT_EQ(vocab.GetFutureExpiryDates(a, b, c), 1);
@@ -247,13 +247,13 @@ TEST(Vocab, FormatInstrumentLine)
 {
     ldb_spread_contract_info r{};
     std::strcpy(r.leg1_instrument, "FUTIDX");
-    std::strcpy(r.leg1_symbol, "NIFTY");
+    std::strcpy(r.leg1_symbol, "NIZEX");
     std::strcpy(r.leg1_series, "XX");
     r.leg1_expiry = static_cast<int32_t>(UtilTime::ParseHostDateText("27JAN2011"));
     r.leg1_strike = -1;
     std::strcpy(r.leg1_option, "XX");
     std::strcpy(r.leg2_instrument, "OPTIDX");
-    std::strcpy(r.leg2_symbol, "NIFTY");
+    std::strcpy(r.leg2_symbol, "NIZEX");
     std::strcpy(r.leg2_series, "EQ");
     r.leg2_expiry = static_cast<int32_t>(UtilTime::ParseHostDateText("24FEB2011"));
     r.leg2_strike = 550000;

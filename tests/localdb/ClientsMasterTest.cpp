@@ -206,12 +206,12 @@ TEST_F(ClientsTest, PickListHoldsTheCurrentMarketsMember)
 TEST_F(ClientsTest, SearchMatchesCaseSensitivePrefixesOfTheMarketsMemberOnly)
 {
     const ldb_client_info seed[] = {
-        Client<ldb_client_info>("A1", "M1", "RAVI", "P100", "AAAPL1234C"),
-        Client<ldb_client_info>("A10", "M1", "RAVINDRA", "P200", "PAN_EXEMPT"),
-        Client<ldb_client_info>("A2", "M1", "ravi", "P100", "BBBPL1234C"),
-        Client<ldb_client_info>("A_3", "M1", "SITA", "", "AAAPL9999C"),
-        Client<ldb_client_info>("A1", "M2", "RAVI", "P100", "AAAPL1234C"),
-        Client<ldb_client_info>("B1", "M1", "R%VI", "P1", "AAAPL1234C"),
+        Client<ldb_client_info>("A1", "M1", "ZUVI", "P100", "AAAPL1234C"),
+        Client<ldb_client_info>("A10", "M1", "ZUVINDRA", "P200", "PAN_EXEMPT"),
+        Client<ldb_client_info>("A2", "M1", "zuvi", "P100", "BBBPL1234C"),
+        Client<ldb_client_info>("A_3", "M1", "ZIPA", "", "AAAPL9999C"),
+        Client<ldb_client_info>("A1", "M2", "ZUVI", "P100", "AAAPL1234C"),
+        Client<ldb_client_info>("B1", "M1", "Z%VI", "P1", "AAAPL1234C"),
     };
     for (const auto& r : seed)
         ASSERT_EQ(db.AddClient(&r), 0);
@@ -227,14 +227,14 @@ TEST_F(ClientsTest, SearchMatchesCaseSensitivePrefixesOfTheMarketsMemberOnly)
     } cases[] = {
         {"", "", "", "", 0, {"A1", "A10", "A2", "A_3", "B1"}, 0},
         {"A1", "", "", "", 0, {"A1", "A10"}, 0},
-        {"", "RAVI", "", "", 0, {"A1", "A10"}, 0},
-        {"", "ravi", "", "", 0, {"A2"}, 0},
+        {"", "ZUVI", "", "", 0, {"A1", "A10"}, 0},
+        {"", "zuvi", "", "", 0, {"A2"}, 0},
         {"", "", "P1", "", 0, {"A1", "A2", "B1"}, 0},
         {"", "", "P10", "", 0, {"A1", "A2"}, 0},
         {"", "", "", "AAAPL", 0, {"A1", "A_3", "B1"}, 0},
         {"", "", "", "aaapl", 0, {}, 0},
         {"A_", "", "", "", 0, {"A_3"}, 0},
-        {"", "R%", "", "", 0, {"B1"}, 0},
+        {"", "Z%", "", "", 0, {"B1"}, 0},
         {"A%", "", "", "", 0, {}, 0},
         {"", "", "", "", 1, {"A1"}, 0},
         {"Z", "", "", "", 0, {}, -2},

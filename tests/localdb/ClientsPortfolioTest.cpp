@@ -71,18 +71,18 @@ protected:
 TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesOnlyTheNamedSecurity)
 {
     std::vector<unsigned char> buf;
-    Entry(buf, "NIFTY", 5, 100);
-    Entry(buf, "NIFTY", 6, 200);
+    Entry(buf, "NIZEX", 5, 100);
+    Entry(buf, "NIZEX", 6, 200);
     Entry(buf, "ABCDEFGHIJ", 7, 150);
     ASSERT_EQ(Reply(buf), 0);
     // A resent reply must not add rows; it carries the newer time.
     buf.clear();
-    Entry(buf, "NIFTY", 5, 300);
+    Entry(buf, "NIZEX", 5, 300);
     ASSERT_EQ(Reply(buf), 0);
-    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:5:300", "NIFTY:6:200"}));
+    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIZEX:5:300", "NIZEX:6:200"}));
 
     std::vector<const ldb_portf_info*> list;
-    EXPECT_EQ(db.GetTotalPortfSecurities("NIFTY", list, 1), 0);
+    EXPECT_EQ(db.GetTotalPortfSecurities("NIZEX", list, 1), 0);
     EXPECT_EQ(list.size(), 2u);
     Free(list);
     ldb_portf_info found{};
@@ -95,19 +95,19 @@ TEST_F(ClientsPortfolioTest, DownloadAddsOnceAndDeletesOnlyTheNamedSecurity)
 
     // Deleting a security that is not stored changes nothing.
     buf.clear();
-    Entry(buf, "NIFTY", 99, 400, 'Y');
+    Entry(buf, "NIZEX", 99, 400, 'Y');
     ASSERT_EQ(Reply(buf), 0);
-    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:5:300", "NIFTY:6:200"}));
+    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIZEX:5:300", "NIZEX:6:200"}));
 
     // A deletion takes its own security away and stamps its time on nothing else: neither the
     // entry after it...
     buf.clear();
-    Entry(buf, "NIFTY", 5, 500, 'Y');
+    Entry(buf, "NIZEX", 5, 500, 'Y');
     ASSERT_EQ(Reply(buf), 0);
-    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIFTY:6:200"}));
+    EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150", "NIZEX:6:200"}));
     // ...nor, at the key's end, the first record of the file.
     buf.clear();
-    Entry(buf, "NIFTY", 6, 600, 'Y');
+    Entry(buf, "NIZEX", 6, 600, 'Y');
     ASSERT_EQ(Reply(buf), 0);
     EXPECT_EQ(All(), (std::vector<std::string>{"ABCDEFGHIJ:7:150"}));
     EXPECT_EQ(db.GetPortfUpdateTime(&newest, 1), 0);

@@ -139,8 +139,8 @@ TEST_F(ClientsShortDescTest, RewriteAndDeleteKeepTheSessionListInStep)
 
 TEST_F(ClientsShortDescTest, SecuritiesThatAreGoneAreSkippedAndCleanedUp)
 {
-    Security(5, "RELIANCE");
-    Security(7, "TCS");
+    Security(5, "RELVANTO");
+    Security(7, "TBZ");
     Describe(1, 5, "REL");
     Describe(1, 6, "GONE");
     Describe(1, 7, "T", 3);
@@ -151,7 +151,7 @@ TEST_F(ClientsShortDescTest, SecuritiesThatAreGoneAreSkippedAndCleanedUp)
     ASSERT_EQ(secs.size(), 2u);
     ASSERT_EQ(descs.size(), 2u);
     EXPECT_EQ(secs[0]->token, 5);
-    EXPECT_STREQ(secs[0]->symbol, "RELIANCE");
+    EXPECT_STREQ(secs[0]->symbol, "RELVANTO");
     EXPECT_STREQ(secs[1]->option_type, "XX");
     EXPECT_EQ(secs[1]->regular_lot, 0); // not handed out
     EXPECT_STREQ(descs[1]->description, "T");

@@ -251,7 +251,7 @@ TEST_F(KeyOrderTest, CommonDatabaseWrittenBeforeTheKeyPartsWalksInKeyOrder)
         common.Add(ldb::LDB_SECTOR, Sector("INDUSTRY A", "SECTOR TWO"));
         common.Add(ldb::LDB_SECTOR, Sector("INDUSTRY A", "SECTOR NAME NUMBER ONEZ"));
         common.Add(ldb::LDB_SECTOR, Sector("INDUSTRY A", "SECTOR NAME NUMBER ONEA"));
-        common.Add(ldb::LDB_SPREAD_CONTRACT, SpreadContract(10, "FUTSTK", "ZINC", 100));
+        common.Add(ldb::LDB_SPREAD_CONTRACT, SpreadContract(10, "FUTSTK", "ZONC", 100));
         common.Add(ldb::LDB_SPREAD_CONTRACT, SpreadContract(20, "FUTIDX", "KESTA", 100));
         common.Add(ldb::LDB_SPREAD_CONTRACT, SpreadContract(30, "FUTSTK", "ACME", 200));
         common.Add(ldb::LDB_SPREAD_CONTRACT, SpreadContract(40, "FUTSTK", "ACME", 100));

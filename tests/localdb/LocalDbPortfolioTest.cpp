@@ -195,24 +195,24 @@ TEST_F(LocalDbPortfolioTest, DownloadDeletionLeavesEveryOtherRecordAsItWas)
 TEST_F(LocalDbPortfolioTest, RepeatedReplyAfterADeletionChangesNothing)
 {
     std::vector<unsigned char> first;
-    PfReplyEntry(first, "NIFTY", 1, 100, 'N');
-    PfReplyEntry(first, "NIFTY", 2, 200, 'N');
-    PfReplyEntry(first, "NIFTY", 2, 300, 'Y');
+    PfReplyEntry(first, "NIZEX", 1, 100, 'N');
+    PfReplyEntry(first, "NIZEX", 2, 200, 'N');
+    PfReplyEntry(first, "NIZEX", 2, 300, 'Y');
     ASSERT_EQ(Reply(first), 0);
     const PfTable once = Stored();
-    EXPECT_EQ(once, (PfTable{{{"NIFTY", 1}, {'E', 1, 100}}}));
+    EXPECT_EQ(once, (PfTable{{{"NIZEX", 1}, {'E', 1, 100}}}));
     uint32_t newest = 0;
     EXPECT_EQ(db.GetPortfUpdateTime(&newest, 1), 0);
     EXPECT_EQ(newest, 100u);
 
     // What the host sends for "after 100".
     std::vector<unsigned char> again;
-    PfReplyEntry(again, "NIFTY", 2, 200, 'N');
-    PfReplyEntry(again, "NIFTY", 2, 300, 'Y');
+    PfReplyEntry(again, "NIZEX", 2, 200, 'N');
+    PfReplyEntry(again, "NIZEX", 2, 300, 'Y');
     ASSERT_EQ(Reply(again), 0);
     EXPECT_EQ(Stored(), once);
     std::vector<const ldb_portf_info*> list;
-    EXPECT_EQ(db.GetTotalPortfSecurities("NIFTY", list, 1), 0);
+    EXPECT_EQ(db.GetTotalPortfSecurities("NIZEX", list, 1), 0);
     EXPECT_EQ(list.size(), 1u);
     for (const ldb_portf_info* p : list)
         delete p;

@@ -192,7 +192,7 @@ TEST_F(LdbTest, MarketDataSpreadContractIsFoundByItsLegsAndDescription)
 
 TEST_F(LdbTest, MarketDataSpreadSelectionsWalkFromTheKey)
 {
-    Store(db, Spread(5, 6, "FUTSTK", "ZINC", 100, 200));
+    Store(db, Spread(5, 6, "FUTSTK", "ZONC", 100, 200));
     Store(db, Spread(1, 2, "FUTSTK", "ACME", 100, 200));
     Store(db, Spread(3, 4, "FUTSTK", "ACMEX", 200, 300));
     Store(db, Spread(7, 8, "FUTIDX", "ACME", 100, 200));
@@ -228,7 +228,7 @@ TEST_F(LdbTest, MarketDataSpreadsFollowASecurityChange)
     Store(db, Spread(1, 2, "FUTSTK", "ACME", 100, 200));
     Store(db, Spread(1, 3, "FUTSTK", "ACME", 100, 300));
     Store(db, Spread(4, 1, "FUTSTK", "ACME", 50, 100));
-    Store(db, Spread(5, 6, "FUTSTK", "ZINC", 100, 200));
+    Store(db, Spread(5, 6, "FUTSTK", "ZONC", 100, 200));
     ldb_security_info sec{};
     sec.token = 1;
     sec.regular_lot = 50;

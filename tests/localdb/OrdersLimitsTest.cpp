@@ -55,7 +55,7 @@ void FreeAll(std::vector<const T*>& v)
     v.clear();
 }
 
-ldb_spd_order_info Spread(double orderNo, int16_t kind, const char* leg1Symbol = "NIFTY", int16_t activity = 1)
+ldb_spd_order_info Spread(double orderNo, int16_t kind, const char* leg1Symbol = "NIZEX", int16_t activity = 1)
 {
     ldb_spd_order_info r{};
     r.order_no = orderNo;
@@ -211,8 +211,8 @@ TEST_F(OrdersLimitsTest, SpreadActivityLogListsTheSpreadsKindsOneToFive)
         const ldb_spd_order_info r = Spread(100 + double(i), kinds[i]);
         ASSERT_EQ(db.AddSpdOrdTrdLDB(&r, 1), 0);
     }
-    const ldb_spd_order_info quiet = Spread(110, 2, "NIFTY", 0);
-    const ldb_spd_order_info other = Spread(120, 1, "BANKNIFTY");
+    const ldb_spd_order_info quiet = Spread(110, 2, "NIZEX", 0);
+    const ldb_spd_order_info other = Spread(120, 1, "BANKNIZEX");
     ASSERT_EQ(db.AddSpdOrdTrdLDB(&quiet, 1), 0);
     ASSERT_EQ(db.AddSpdOrdTrdLDB(&other, 1), 0);
 
@@ -606,7 +606,7 @@ TEST_F(OrdersLimitsPriceTest, ASetLimitBecomesCurrentAndBoundsEachContract)
     Instrument(201, "OPTSTK");
     Contract(db, 1, "OPTSTK", "ACME", "100.00-200.00", 5);
     Contract(db, 2, "OPTSTK", "BETA", "150.00-160.00", 10);
-    Contract(db, 3, "FUTIDX", "NIFTY", "1.00-9.00", 1); // another instrument: untouched
+    Contract(db, 3, "FUTIDX", "NIZEX", "1.00-9.00", 1); // another instrument: untouched
     ldb_ord_prc_lim out{};
     ASSERT_EQ(db.InitOrderPriceLimits(&out), 0);
 
@@ -754,7 +754,7 @@ TEST_F(OrdersLimitsTest, NetPositionReadsFollowTheSecurityKey)
     ASSERT_EQ(db.GetOpNpInfo(20, symbol, &one, 1), 0);
     EXPECT_STREQ(one.symbol, "BBB");
     one.price = -1;
-    EXPECT_EQ(db.GetOpNpInfo(20, "BBC", &one, 1), -2);
+    EXPECT_EQ(db.GetOpNpInfo(20, "BBD", &one, 1), -2);
     EXPECT_EQ(one.price, -1);
 
     auto symbols = [](const std::vector<const ldb_netpos_info*>& v) {

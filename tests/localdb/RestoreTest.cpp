@@ -276,7 +276,7 @@ TEST_F(Restore, UserDataComesBackWithoutExchangePortfolios)
         Insert(t, ldb::LDB_ORD_ENT_DEF, &first);
         Insert(t, ldb::LDB_ORD_ENT_DEF, &second);
         ldb_portf_info exchange{};
-        Put(exchange.name, sizeof exchange.name, "NIFTY");
+        Put(exchange.name, sizeof exchange.name, "NIZEX");
         exchange.type = 'E';
         exchange.token = 1;
         ldb_portf_info own = exchange;
@@ -486,7 +486,7 @@ TEST_F(Restore, MissingRecordsComeBackFromTheBackupAndTheInitialDatabase)
     // The initial individual database holds the exchange's portfolio.
     const QString initialDb = SaveDatabase("IdvKovaZoraDB", [](Task* t) {
         ldb_portf_info p{};
-        Put(p.name, sizeof p.name, "NIFTY");
+        Put(p.name, sizeof p.name, "NIZEX");
         p.type = 'E';
         p.token = 9;
         Insert(t, ldb::LDB_PORTFOLIO, &p);
@@ -514,7 +514,7 @@ TEST_F(Restore, MissingRecordsComeBackFromTheBackupAndTheInitialDatabase)
     EXPECT_EQ(m_db.PortfExists(0), 0);
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"No Bcast Map record in Database"});
     ASSERT_EQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO).size(), 1u);
-    EXPECT_STREQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO)[0].name, "NIFTY");
+    EXPECT_STREQ(Rows<ldb_portf_info>(Live(0), ldb::LDB_PORTFOLIO)[0].name, "NIZEX");
 }
 
 } // namespace kzt_restore_test

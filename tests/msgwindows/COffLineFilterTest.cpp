@@ -121,7 +121,7 @@ TEST(OffLineFilterMatch, EntriesLetThroughTheirKindOfMessage)
              return f;
          },
          Record(1, "OTH", "x"), true},
-        {"an unknown market text", [] { return Entry("NSE", "ALL"); }, Record(0, "ORD", "x"), false},
+        {"an unknown market text", [] { return Entry("QXE", "ALL"); }, Record(0, "ORD", "x"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -50,7 +50,7 @@ protected:
         Security(12, "EQUITY", "BETA", "EQ", "BETA CORP", "0", "1", "1", "INE000B01001");
         Security(150001, "SLBINS", "ZALPHA", "SL", "ALPHA LENDING", "1", "1", "1", "INE000A01001").expiry_date = 1000000000;
         Security(150002, "SLBINS", "ZBETA", "SL", "BETA LENDING", "0", "1", "1", "INE000Z01001").expiry_date = 900000000;
-        Security(26500, "INDEX", "NIFTY", "XX", "NIFTY INDEX", "1", "1", "1", "");
+        Security(26500, "INDEX", "NIZEX", "XX", "NIZEX INDEX", "1", "1", "1", "");
         m_net.CreateEndpoint();
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_net);
         m_blocks = kz::LiveBlockCount();
@@ -362,7 +362,7 @@ TEST_F(SecurityListTest, SavingNewAndExistingPortfolios)
 
 TEST_F(SecurityListTest, RefusedSaves)
 {
-    m_db.portfolios.push_back(Record("NIFTY", 'E', 11, 1, 500));
+    m_db.portfolios.push_back(Record("NIZEX", 'E', 11, 1, 500));
     Search("ALL", "NORMAL");
     SelectRows(CSecurityList::IDC_SECURITIES, {0});
     m_list->OnMove();
@@ -370,7 +370,7 @@ TEST_F(SecurityListTest, RefusedSaves)
     const Case cases[] = {
         {"", "No Record has been selected", false},
         {"Q", "Invalid Portfolio Name. Should be more than One Character", false},
-        {"NIFTY", "Portfolio already exists", false},
+        {"NIZEX", "Portfolio already exists", false},
         {"KESTA", "", true},
     };
     for (const Case& c : cases) {
@@ -383,7 +383,7 @@ TEST_F(SecurityListTest, RefusedSaves)
             EXPECT_EQ(m_list->StatusText(), QString::fromLatin1(c.status)) << c.name;
     }
     EXPECT_EQ(m_db.portfolios.size(), 1u);
-    EXPECT_EQ(Stored("NIFTY"), (std::vector<std::string>{"E:11:1"}));
+    EXPECT_EQ(Stored("NIZEX"), (std::vector<std::string>{"E:11:1"}));
 }
 
 TEST_F(SecurityListTest, AFailedSaveKeepsThePreviousPortfolio)
@@ -430,9 +430,9 @@ TEST_F(SecurityListTest, FreeFloatTableGuardsTheIndexPortfolios)
 
 TEST_F(SecurityListTest, DeletingAsksAndExchangePortfoliosStay)
 {
-    m_db.portfolios = {Record("MINE", 'U', 11, 1), Record("NIFTY", 'E', 12, 1, 5)};
+    m_db.portfolios = {Record("MINE", 'U', 11, 1), Record("NIZEX", 'E', 12, 1, 5)};
     m_list->FillPortfolioCombo();
-    m_list->PortfolioCombo()->setCurrentText(QStringLiteral("NIFTY"));
+    m_list->PortfolioCombo()->setCurrentText(QStringLiteral("NIZEX"));
     m_list->OnDeletePortfolio();
     EXPECT_EQ(m_list->StatusText(), QStringLiteral("Cannot delete exchange defined portfolio"));
     m_list->PortfolioCombo()->setCurrentText(QStringLiteral("GONE"));
@@ -454,7 +454,7 @@ TEST_F(SecurityListTest, DeletingAsksAndExchangePortfoliosStay)
 
 TEST_F(SecurityListTest, ExchangePortfoliosShowLockedAndFollowTheHostsReplies)
 {
-    m_db.portfolios = {Record("NIFTY", 'E', 11, 1, 500)};
+    m_db.portfolios = {Record("NIZEX", 'E', 11, 1, 500)};
     m_list->FillPortfolioCombo();
     EXPECT_EQ(Rows(CSecurityList::IDC_PORTFOLIO), (QStringList{"ALPHA:N"}));
     EXPECT_FALSE(m_list->Button(CSecurityList::IDC_PF_SAVE)->isEnabled());
@@ -471,11 +471,11 @@ TEST_F(SecurityListTest, ExchangePortfoliosShowLockedAndFollowTheHostsReplies)
     EXPECT_EQ(SecuritiesService::DecodePortfolioRequest(requests[0]), std::optional<uint32_t>(500));
 
     SecuritiesService host;
-    host.SetPortfolios({{"NIFTY", 11, 600, 'Y'}, {"NIFTY", 12, 600, 'N'}, {"NIFTY", 150001, 600, 'A'}, {"OLD", 12, 400, 'N'}});
+    host.SetPortfolios({{"NIZEX", 11, 600, 'Y'}, {"NIZEX", 12, 600, 'N'}, {"NIZEX", 150001, 600, 'A'}, {"OLD", 12, 400, 'N'}});
     for (const Bytes& reply : host.Answer(requests[0]))
         Deliver(reply);
     EXPECT_FALSE(m_list->IsDownloading()) << "a finished download ends the wait";
-    EXPECT_EQ(Stored("NIFTY"), (std::vector<std::string>{"E:12:1", "E:150001:1"}));
+    EXPECT_EQ(Stored("NIZEX"), (std::vector<std::string>{"E:12:1", "E:150001:1"}));
     EXPECT_EQ(Rows(CSecurityList::IDC_PORTFOLIO), (QStringList{"BETA:N", "ZALPHA:N"}));
     EXPECT_TRUE(m_list->RequestExchangePortfolios());
 }
@@ -483,7 +483,7 @@ TEST_F(SecurityListTest, ExchangePortfoliosShowLockedAndFollowTheHostsReplies)
 TEST_F(SecurityListTest, PortfolioErrorRepliesAndLyingCounts)
 {
     ASSERT_TRUE(m_list->RequestExchangePortfolios());
-    Bytes lying = SecuritiesService::PortfolioReply({{"NIFTY", 11, 600, 'N'}});
+    Bytes lying = SecuritiesService::PortfolioReply({{"NIZEX", 11, 600, 'N'}});
     lying[39] = 2; // two entries claimed, one carried
     Deliver(lying);
     EXPECT_TRUE(m_db.portfolios.empty());

@@ -165,7 +165,7 @@ TEST(SecurityMessagesTest, PortfolioReplyEntriesAndLyingCounts)
     Bytes m = Reply(1776, 42 + 40);
     hostmsg::ByteWriter w(m.data(), m.size());
     w.I16(38, 2);
-    const char names[2][11] = {"NIFTY     ", "BANK      "};
+    const char names[2][11] = {"NIZEX     ", "BANK      "};
     for (int i = 0; i < 2; ++i) {
         std::copy(names[i], names[i] + 10, m.begin() + 42 + 20 * i);
         w.I32(52 + 20 * i, 150001 + i).U32(56 + 20 * i, 500 + uint32_t(i));
@@ -175,7 +175,7 @@ TEST(SecurityMessagesTest, PortfolioReplyEntriesAndLyingCounts)
     PortfolioReply r;
     ASSERT_TRUE(SecurityMessages::ReadPortfolio(m.data(), m.size(), r));
     ASSERT_EQ(r.entries.size(), 2u);
-    EXPECT_EQ(r.entries[0].name, QStringLiteral("NIFTY"));
+    EXPECT_EQ(r.entries[0].name, QStringLiteral("NIZEX"));
     EXPECT_EQ(r.entries[1].token, 150002);
     EXPECT_EQ(r.entries[1].updateTime, 501u);
     EXPECT_EQ(r.entries[1].flag, 'Y');

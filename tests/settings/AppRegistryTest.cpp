@@ -139,7 +139,7 @@ TEST_F(AppRegistryTest, StartUpCheckCases)
     };
     const Case cases[] = {
         {"ZORA", "Main", "", true, 0, 1},       // the market's profile name is empty
-        {"NSE", "Main", "Main", true, 0, -1},   // not a market name
+        {"QXE", "Main", "Main", true, 0, -1},   // not a market name
         {"", "Main", "Main", true, 0, -1},      // no default market
         {"CM", "Main", "", false, 0, 0},        // the profile's key is missing
         {"ZORA", "", "Lend", true, 1, 1},

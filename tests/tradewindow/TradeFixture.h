@@ -95,7 +95,7 @@ protected:
         t.trade_price = 1250;
         t.side = 1;
         t.state = 2;
-        Put(t.symbol, "INFY");
+        Put(t.symbol, "IDZO");
         Put(t.series, "SL");
         t.expiry_date = 0;
         Put(t.tm_id, "BRK01");

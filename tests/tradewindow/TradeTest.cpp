@@ -55,7 +55,7 @@ TEST_F(TradeFixture, AStoredTradeFillsTheRecord)
     const ORDER_RECORD r = Loaded(1);
     EXPECT_EQ(+r.nSide, 1);
     EXPECT_STREQ(r.szInstrument, "EQUITY");
-    EXPECT_STREQ(r.szSymbol, "INFY");
+    EXPECT_STREQ(r.szSymbol, "IDZO");
     EXPECT_STREQ(r.szSeries, "SL");
     EXPECT_STREQ(r.szQuantity, "100");
     EXPECT_STREQ(r.szPrice, "12.50");

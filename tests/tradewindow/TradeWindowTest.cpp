@@ -95,7 +95,7 @@ TEST_F(TradeWindowFixture, ModificationFromTheDatabaseToTheAcknowledgment)
     EXPECT_EQ(Left(), "TRADE MODIFICATION");
     EXPECT_EQ(Right(), "Press Enter to Validate.");
     EXPECT_EQ(window->FieldText(CTradeWindow::FQuantity), "100");
-    EXPECT_EQ(window->FieldText(CTradeWindow::FSymbol), "INFY");
+    EXPECT_EQ(window->FieldText(CTradeWindow::FSymbol), "IDZO");
     EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FQuantity));
     EXPECT_TRUE(window->IsFieldEnabled(CTradeWindow::FBorrowParticipant));
     EXPECT_FALSE(window->IsFieldEnabled(CTradeWindow::FLendParticipant));
