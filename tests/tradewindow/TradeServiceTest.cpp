@@ -56,7 +56,7 @@ TEST_F(TradeServiceFixture, DetailsFromTheHostThenAModificationAcknowledged)
     ORDER_RECORD r{};
     std::string text;
     ASSERT_EQ(LoadFromHost(900, r, text), 1);
-    EXPECT_STREQ(r.szSymbol, "INFY");
+    EXPECT_STREQ(r.szSymbol, "IDZO");
     EXPECT_STREQ(r.szQuantity, "100");
     EXPECT_STREQ(r.szFirstBrokerId, "BRK01");
     EXPECT_STREQ(r.szSecondParticipant, "");

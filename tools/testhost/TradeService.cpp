@@ -38,7 +38,7 @@ TradeService::Trade TradeService::DemoTrade()
 {
     Trade t;
     t.number = 1;
-    t.symbol = "INFY";
+    t.symbol = "IDZO";
     t.series = "SL";
     t.qty = 100;
     t.price = 1250;

@@ -40,7 +40,7 @@ public:
 
     void Install(TestHost& host);
     void AddTrade(const Trade& trade);
-    // A trade the demo exchange knows: number 1, 100 INFY at 12.50 between BRK01 and BRK02.
+    // A trade the demo exchange knows: number 1, 100 IDZO at 12.50 between BRK01 and BRK02.
     static Trade DemoTrade();
 
     std::vector<Bytes> OnDetails(const ReceivedRequest& request);
