@@ -14,6 +14,10 @@ add_test(NAME fuzz_replay_frame_reader
 add_test(NAME fuzz_replay_broadcast_unpack
          COMMAND kz_replay_broadcast_unpack 400000 ${kz_replay_dir}/seeds/broadcast_unpack)
 
+foreach(t kz_replay_frame_reader kz_replay_broadcast_unpack)
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endforeach()
+
 if(TARGET kz_testhost_lib)
   add_executable(kz_replay_host_seeds ${kz_replay_dir}/make_host_seeds.cpp ${kz_replay_dir}/HostHandlerList.h)
   target_link_libraries(kz_replay_host_seeds PRIVATE kz_testhost_lib kz_hostmsg)
@@ -21,6 +25,7 @@ if(TARGET kz_testhost_lib)
                  ${kz_replay_dir}/HostHandlerList.h)
   target_link_libraries(kz_replay_host_handlers PRIVATE kz_hostmsg kz_ordertrade kz_logon_conversation kz_logon kz_depth
                         kz_tickers kz_marketwatch kz_localdb kz_settings kz_session kz_shell kz_platform Qt6::Widgets)
+  target_include_directories(kz_replay_host_handlers PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(kz_host_seeds ${CMAKE_BINARY_DIR}/replay-seeds/host_handlers)
   add_test(NAME fuzz_replay_host_seeds COMMAND ${CMAKE_COMMAND} -E rm -rf ${kz_host_seeds})
   add_test(NAME fuzz_replay_host_seeds_write COMMAND kz_replay_host_seeds ${kz_host_seeds})

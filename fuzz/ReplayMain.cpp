@@ -7,6 +7,8 @@
 //
 // The mutations come from a fixed seed: a run that fails fails again the same way, and when a
 // sanitizer stops it, the input that failed is written to replay-crash-<target>.
+#include "support/PrivateHome.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +152,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const long mutations = std::strtol(argv[1], nullptr, 10);
+    // The inputs are named relative to where the run started, and a failing input is kept there;
+    // everything the target itself writes goes to a home of its own.
+    const std::filesystem::path startDir = std::filesystem::current_path();
+    for (int i = 2; i < argc; ++i)
+        if (std::filesystem::path(argv[i]).is_relative())
+            argv[i] = strdup((startDir / argv[i]).c_str());
+    kztest::PrivateHome home;
     std::vector<Input> corpus;
     for (int i = 2; i < argc; ++i) {
         const std::filesystem::path p(argv[i]);
@@ -177,7 +186,7 @@ int main(int argc, char** argv)
         char** fakeArgv = argv;
         LLVMFuzzerInitialize(&fakeArgc, &fakeArgv);
     }
-    g_crashFile = "replay-crash-" + std::filesystem::path(argv[0]).filename().string();
+    g_crashFile = (startDir / ("replay-crash-" + std::filesystem::path(argv[0]).filename().string())).string();
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(&KeepCurrent);
     for (const Input& in : corpus) {

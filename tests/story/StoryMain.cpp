@@ -1,6 +1,8 @@
 // The story tests' main: the real program's QApplication with real modal boxes (nothing is
 // recorded or answered by script but by the scripted user at the screen). One story a process:
 // the program's session object lives for the whole run, as in the real program.
+#include "support/PrivateHome.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything reads HOME or the working folder; gone after the application.
+    kztest::PrivateHome home;
     // A workstation's screen, not the offscreen platform's small default: the frame lays its
     // standard windows out for one (the message window sits near the bottom of 768 lines).
     QTemporaryDir screenDir;
