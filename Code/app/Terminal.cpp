@@ -164,11 +164,9 @@ namespace kz::app {
 Terminal::Terminal()
 {
     m_Services.push_back(MakeWindowServices());
-    m_Services.push_back(MakeKeysServices());
     m_Services.push_back(MakeOrdersServices());
     m_Services.push_back(MakeBaseServices());
     m_Services.push_back(MakeShellServices());
-    m_Services.push_back(MakePrintServices());
     WireSubsystems();
     // The database object lives for the whole run; the frame joins every worker before it goes.
     m_pDatabase = std::make_unique<CRDMDB>();

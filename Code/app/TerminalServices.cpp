@@ -13,7 +13,6 @@
 #include "inquiries/COSOrdersWindow.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
-#include <QFileDialog>
 #include <QWidget>
 
 namespace kz::app {
@@ -91,18 +90,6 @@ public:
     }
 };
 
-class QtFileDialogs final : public FileDialogs {
-public:
-    QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
-    {
-        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
-    }
-    QString ChooseOpenFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    }
-};
-
 // Order processing marks a cancelled order in the outstanding orders window only while that
 // window shows its orders, and only when the order is of the contract it asks for.
 class OutstandingOrdersWindow final : public OutstandingOrdersCriteria {
@@ -126,13 +113,11 @@ class WindowServiceGroup final : public ServiceGroup {
     LimitsClientDialogs m_Clients;
     SessionColours m_Colours;
     PrintView m_Printing;
-    QtFileDialogs m_Files;
     OutstandingOrdersWindow m_Outstanding;
     Installed<OrderStarter> m_OrdersIn{&m_Orders};
     Installed<ClientDialogs> m_ClientsIn{&m_Clients};
     Installed<DefaultColours> m_ColoursIn{&m_Colours};
     Installed<Printing> m_PrintingIn{&m_Printing};
-    Installed<FileDialogs> m_FilesIn{&m_Files};
     Installed<OutstandingOrdersCriteria> m_OutstandingIn{&m_Outstanding};
 };
 

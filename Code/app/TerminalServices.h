@@ -11,18 +11,14 @@ public:
     virtual ~ServiceGroup() = default;
 };
 
-// Orders, client dialogs, default colours, printing, file dialogs.
+// Orders, client dialogs, default colours, printing, the outstanding orders window's criteria.
 std::unique_ptr<ServiceGroup> MakeWindowServices();
 
-// The order window and the windows that hand it keys: inquiries, order status, trade window, depth.
-std::unique_ptr<ServiceGroup> MakeKeysServices();
 // Order entry, market watch, securities, tickers, message windows.
 std::unique_ptr<ServiceGroup> MakeOrdersServices();
 // Platform, core, settings, session, controls, host communication, host messages, local database, logon.
 std::unique_ptr<ServiceGroup> MakeBaseServices();
 // The frame, configuration, limits, online backup.
 std::unique_ptr<ServiceGroup> MakeShellServices();
-// Printing and the reports.
-std::unique_ptr<ServiceGroup> MakePrintServices();
 
 } // namespace kz::app

@@ -1,7 +1,7 @@
 // How a security and an order pass between the trader's windows in the real program: a security
-// dragged from the security list lands on the market watch row it is dropped on; a double click
-// on a market watch row, while the offline order sheet is open, fills the sheet's new order; F1
-// with a market by price window in front starts the order from that window, not from the watch.
+// dragged from the security list lands on the market watch row it is dropped on; F1 with a market
+// by price window in front starts the order from that window, not from the watch. (A double click
+// on a row is DoubleClickStory's.)
 #include "StoryWorld.h"
 
 #include "controls/CGridCtrl.h"
