@@ -7,11 +7,14 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cstring>
@@ -404,9 +407,65 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+QMenu* COrderWindow::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("System Config&uration"))->setData(51);
+    CMDIChild* frame = GetParentFrame();
+    const int captionState = frame ? frame->Placement().byCaptionState : 0;
+    if (captionState != 2 && captionState != 3) {
+        menu->addSeparator();
+        menu->addAction(HasCaption() ? QStringLiteral("&Hide Caption") : QStringLiteral("&Show Caption"))->setData(52);
+    }
+    return menu;
+}
+
+void COrderWindow::OnContextCommand(int command)
+{
+    switch (command) {
+    case 51:
+        // The configuration sheet opens on the colour page of this window.
+        gApp.SelectColourPage(kWindowType, this);
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case 52: ToggleFrameCaption(0); break;
+    default: break;
+    }
+}
+
+void COrderWindow::OnRButtonDblClk()
+{
+    if (m_nOrderState != AwaitingConfirm && m_nOrderState != Complete)
+        SubmitOrder();
+}
+
+void COrderWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::RightButton) {
+        CMDIChildView::mousePressEvent(e);
+        return;
+    }
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+        OnContextCommand(chosen->data().toInt());
+    delete menu;
+}
+
+void COrderWindow::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton) {
+        OnRButtonDblClk();
+        return;
+    }
+    CMDIChildView::mouseDoubleClickEvent(e);
+}
+
 BOOL COrderWindow::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (int(wParam & 0xFFFF)) {
+    case 51:
+    case 52: OnContextCommand(int(wParam & 0xFFFF)); return TRUE;
     case 32810: OnToggleMarketPrice(); return TRUE;
     case 32811: OnResetEntry(); return TRUE;
     default: return CMDIChildView::OnCommand(wParam, lParam);
