@@ -71,10 +71,11 @@ bool IsOneOf(const QString& text, std::initializer_list<const char*> words)
     return false;
 }
 
-// Books that only the capital market trades.
+// Books that only the capital market trades. Auctions run in both markets here: the lending
+// market's auction requests carry book 7 and its auction numbers are checked by its order object.
 bool CapitalOnlyBook(const QString& book)
 {
-    return IsOneOf(book, {"OL", "RD", "AU", "ST", "NT"});
+    return IsOneOf(book, {"OL", "RD", "ST", "NT"});
 }
 
 const char* SideWord(int side)
@@ -627,7 +628,7 @@ void COrderWindow::FillBookTypeList()
             continue;
         if (state == CapitalOnly && word == QLatin1String("MT"))
             continue;
-        if (state == LendingOnly && IsOneOf(word, {"ST", "OL", "RD", "AU", "NT", "MT"}))
+        if (state == LendingOnly && (CapitalOnlyBook(word) || word == QLatin1String("MT")))
             continue;
         if (state == Both && lendingInstrument && IsOneOf(word, {"OL", "RD", "AU"})) {
             heldBack.emplace_back(word, 0);
@@ -836,9 +837,13 @@ void COrderWindow::FillSettlementPeriodList()
     if (state != LendingOnly)
         for (UINT i = 0; i < 3; ++i)
             e->AddListItem(QString::number(m_nSettlementPeriods[i]), i);
-    // The list's own selection: the first entry whose word or number holds "1".
-    if (!e->CompletionList().isEmpty())
-        e->CompleteFromList(QStringLiteral("1"), 0, 0);
+    // The first entry whose word or entry number holds "1": the period numbered 1 when no period
+    // is itself 1.
+    for (const QString& entry : e->CompletionList())
+        if (entry.contains(QLatin1Char('1'))) {
+            SelectWord(fSettlement, entry.section(QLatin1Char('\n'), 0, 0));
+            break;
+        }
     e->SetListOption(1);
 }
 
@@ -1417,6 +1422,28 @@ void COrderWindow::Validate(UINT controlId)
     }
     default: break;
     }
+}
+
+void COrderWindow::FillQuickCancelBookList(int market)
+{
+    CGEdit* e = Edit(fBook);
+    if (!e)
+        return;
+    if (market == 0 || market == 1) {
+        e->ClearList();
+        static const char* const kCapital[] = {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"};
+        static const char* const kLending[] = {"RL", "SL", "ALL"};
+        UINT id = 0;
+        if (market == 0)
+            for (const char* w : kCapital)
+                e->AddListItem(QLatin1String(w), id++);
+        else
+            for (const char* w : kLending)
+                e->AddListItem(QLatin1String(w), id++);
+        // The criteria start with every book of the market.
+        SelectWord(fBook, QStringLiteral("ALL"));
+    }
+    e->SetListOption(1);
 }
 
 void COrderWindow::FillMarketList(int market)
