@@ -379,6 +379,26 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The fields' key notifications arrive later and without the key's modifiers: note which
     // Enter (main or keypad) and which Tab direction the user pressed.
+    // A line edit claims every key that types a character, so the frame's keypad "/" and "*"
+    // would never reach their commands from a field: the window runs them itself.
+    const bool keypadCommand = [event] {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        return key->modifiers().testFlag(Qt::KeypadModifier) &&
+               (key->key() == Qt::Key_Slash || key->key() == Qt::Key_Asterisk);
+    }();
+    if (keypadCommand && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (keypadCommand) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Slash)
+            OnToggleMarketPrice();
+        else
+            OnResetEntry();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         m_bLastKeyKeypad = key->modifiers().testFlag(Qt::KeypadModifier);
