@@ -393,10 +393,11 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (keypadCommand) {
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Slash)
-            OnToggleMarketPrice();
-        else
+        // The key came to the field itself, which therefore has the keyboard.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Slash)
             OnResetEntry();
+        else if (watched == Edit(fPrice))
+            ToggleMarketPrice();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -155,6 +155,8 @@ public:
     QString LookupClientParticipant(const QString& account, int market) const;
     int OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info);
     void OnToggleMarketPrice();
+    // "MARKET" in Price, or its prompt again.
+    void ToggleMarketPrice();
     void OnResetEntry();
     // Page Up on Price: the price the market's protection allows from the last traded price of
     // the contract typed in, or "MARKET" when none is known; Validity becomes "IOC".

@@ -416,7 +416,14 @@ void COrderWindow::OnKeyDown(const KzKeyDescription& key)
 void COrderWindow::OnToggleMarketPrice()
 {
     CGEdit* e = Edit(fPrice);
-    if (!e || !e->hasFocus())
+    if (e && e->hasFocus())
+        ToggleMarketPrice();
+}
+
+void COrderWindow::ToggleMarketPrice()
+{
+    CGEdit* e = Edit(fPrice);
+    if (!e)
         return;
     e->setText(e->text() == QLatin1String("MARKET") ? QStringLiteral("ORD PRICE") : QStringLiteral("MARKET"));
     e->selectAll();

@@ -1161,4 +1161,23 @@ TEST_F(OrderWindowTest, TheRightButtonOffersConfigurationAndCaptionAndItsDoubleC
     EXPECT_TRUE(helper.calls.empty());
 }
 
+
+// Keypad "/" typed in Price toggles the market price; in another field it changes nothing; keypad
+// "*" puts the entry's words back.
+TEST_F(OrderWindowTest, KeypadSlashAndStarWorkFromInsideTheFields)
+{
+    Open(Entry());
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "MARKET");
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    Edit(COrderWindow::fQuantity)->setFocus();
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "ORD QTY");
+}
+
 } // namespace
