@@ -395,6 +395,8 @@ void COrderWindow::OnKeyDown(const KzKeyDescription& key)
             if (CGEdit* e = Edit(fBook))
                 e->setFocus();
             SetState(Editing);
+            // A counted quick cancellation is not sent once its criteria are edited again.
+            m_pOrder->ClearQuickCancelPending();
             return;
         } else {
             return;

@@ -374,6 +374,8 @@ void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
         ShowField(fSpecialTerms, true);
         EnableField(fSpecialTerms, true);
         SelectWord(fSpecialTerms, QLatin1String(order->nSpecialTerms == 1 ? "AON" : "MF"));
+        // The terms shape their fields as when the trader chose them.
+        Validate(fSpecialTerms);
     }
     if (order->nProCli == 1) {
         SelectWord(fProCli, QStringLiteral("PRO"));
