@@ -110,9 +110,6 @@ std::vector<CInstallerDlg::SavedFile> CInstallerDlg::CommonBackupFiles() const
 std::vector<CInstallerDlg::SavedFile> CInstallerDlg::UserBackupFiles(const QString& market) const
 {
     const QString dbFolder = m_strRoot + QLatin1String(kz::Paths::kDbFolder);
-    const QString users = m_bOldDatabaseLayout ? Join(dbFolder, market) : dbFolder;
-    if (!QFileInfo(users).isDir())
-        return {};
     // A user's database that is still the empty one a new user starts from holds nothing.
     const QString initial = UtilFolders::DatabaseFile(Join(QDir::currentPath(), QLatin1String(kz::Paths::kDbFolder)),
                                                       QLatin1String(UtilFolders::kInitialDbName));
@@ -120,20 +117,30 @@ std::vector<CInstallerDlg::SavedFile> CInstallerDlg::UserBackupFiles(const QStri
     const QString second = m_strRoot + QLatin1String(kSecondCopyFolder);
 
     std::vector<SavedFile> files;
-    const QFileInfoList entries = QDir(users).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString user = entry.fileName();
-        if (entry.isSymLink() || !user.startsWith(QLatin1String("User")))
-            continue;
-        const QString source = m_bOldDatabaseLayout
-                                   ? Join(entry.absoluteFilePath(), DbFile(QLatin1String(UtilFolders::kInitialDbName)))
-                                   : Join(entry.absoluteFilePath(), DbFile(user));
-        if (!QFileInfo(source).isFile())
-            continue; // a user without a database has nothing to lose
-        files.push_back({source, Join(Join(Join(backupRoot, market), user), DbFile(user)), initial});
-        if (m_bOldDatabaseLayout)
-            files.push_back({source, Join(Join(Join(second, market), user), QFileInfo(source).fileName()), initial});
-    }
+    // The user folders of a layout, each with the name its database has there.
+    auto scan = [&](const QString& users, bool oldLayout) {
+        if (!QFileInfo(users).isDir())
+            return;
+        const QFileInfoList entries = QDir(users).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString user = entry.fileName();
+            if (entry.isSymLink() || !user.startsWith(QLatin1String("User")))
+                continue;
+            const QString source = oldLayout
+                                       ? Join(entry.absoluteFilePath(), DbFile(QLatin1String(UtilFolders::kInitialDbName)))
+                                       : Join(entry.absoluteFilePath(), DbFile(user));
+            if (!QFileInfo(source).isFile())
+                continue; // a user without a database has nothing to lose
+            files.push_back({source, Join(Join(Join(backupRoot, market), user), DbFile(user)), initial});
+            if (oldLayout)
+                files.push_back({source, Join(Join(Join(second, market), user), QFileInfo(source).fileName()), initial});
+        }
+    };
+    if (m_bOldDatabaseLayout)
+        scan(Join(dbFolder, market), true);
+    // User folders of the current layout are saved whatever the common database's place says:
+    // a tree that lost its common database still holds its users' data.
+    scan(dbFolder, false);
     return files;
 }
 
@@ -153,7 +160,12 @@ QString CInstallerDlg::CheckBackup(const std::vector<SavedFile>& files) const
     const QString root = QDir::cleanPath(m_strRoot);
     std::map<QString, qint64> needed; // bytes per file system, by its root
     std::map<QString, QString> where; // a folder of each file system, for the message
+    std::map<QString, QString> sourceOf; // destination -> source
     for (const SavedFile& file : files) {
+        const auto [it, added] = sourceOf.emplace(file.destination, file.source);
+        if (!added && it->second != file.source)
+            return QStringLiteral("%1 and %2 would both be saved as %3: move one of them elsewhere, then install again.")
+                .arg(it->second, file.source, file.destination);
         // Every folder from the root down to the file's own must be a folder, or be creatable.
         const QString folder = QFileInfo(file.destination).absolutePath();
         QStringList chain;

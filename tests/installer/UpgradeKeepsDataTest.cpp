@@ -242,4 +242,27 @@ TEST_F(UpgradeKeepsData, ABackupRunAgainReplacesWhatItSavedItself)
     EXPECT_TRUE(HasTable(D("KZORABackUpDB-DSK/ZORA/User8/User8.db"), "eight"));
 }
 
+TEST_F(UpgradeKeepsData, UsersOfATreeThatLostItsCommonDatabaseAreSavedToo)
+{
+    // Without ComKovaZoraDB/ the tree reads as the old layout, yet its users are of the current one.
+    WriteDatabase(D("KOVAZORADB-DSK/User7/User7.db"), "seven");
+    WriteDatabase(D("KOVAZORADB-DSK/ZORA/User8/IdvKovaZoraDB.db"), "eight");
+    RunInstall();
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Installation Done!")});
+    EXPECT_TRUE(HasTable(D("KZORABackUpDB-DSK/ZORA/User7/User7.db"), "seven"));
+    EXPECT_TRUE(HasTable(D("KZORABackUpDB-DSK/ZORA/User8/User8.db"), "eight"));
+    EXPECT_FALSE(QFileInfo::exists(D("KOVAZORADB-DSK/User7")));
+}
+
+TEST_F(UpgradeKeepsData, TwoDatabasesOfOneUserStopTheInstallation)
+{
+    WriteDatabase(D("KOVAZORADB-DSK/User7/User7.db"), "seven");
+    WriteDatabase(D("KOVAZORADB-DSK/ZORA/User7/IdvKovaZoraDB.db"), "olderseven");
+    RunInstall();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_TRUE(Texts()[0].contains(QStringLiteral("would both be saved as"))) << Texts()[0].toStdString();
+    EXPECT_TRUE(HasTable(D("KOVAZORADB-DSK/User7/User7.db"), "seven"));
+    EXPECT_TRUE(HasTable(D("KOVAZORADB-DSK/ZORA/User7/IdvKovaZoraDB.db"), "olderseven"));
+}
+
 } // namespace
