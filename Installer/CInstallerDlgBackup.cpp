@@ -38,9 +38,14 @@ QString DbFile(const QString& name)
     return name + QLatin1String(UtilFolders::kDbFileSuffix);
 }
 
-QString Megabytes(qint64 bytes)
+// A size for the user: in kB below 10 MB, else in MB; what is needed rounds up and what is free
+// rounds down, so that the two never read alike while one is short.
+QString Size(qint64 bytes, bool roundUp)
 {
-    return QString::number((bytes + (1 << 20) - 1) >> 20) + QStringLiteral(" MB");
+    const int shift = bytes < (qint64(10) << 20) ? 10 : 20;
+    const qint64 unit = qint64(1) << shift;
+    const qint64 n = roundUp ? (bytes + unit - 1) >> shift : bytes >> shift;
+    return QString::number(n) + (shift == 10 ? QStringLiteral(" kB") : QStringLiteral(" MB"));
 }
 
 // Two files with the same bytes.
@@ -206,7 +211,7 @@ QString CInstallerDlg::CheckBackup(const std::vector<SavedFile>& files) const
         // The copy is written beside its target before it replaces it.
         if (storage.isValid() && storage.bytesAvailable() < bytes)
             return QStringLiteral("Not enough free space for the backup in %1: %2 needed, %3 free.")
-                .arg(where[fsRoot], Megabytes(bytes), Megabytes(storage.bytesAvailable()));
+                .arg(where[fsRoot], Size(bytes, true), Size(storage.bytesAvailable(), false));
     }
     return QString();
 }
