@@ -865,7 +865,7 @@ LRESULT CTradeWindow::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         return CMDIChildView::OnControlNotify(wParam, pHdr);
     const UINT code = pHdr->code;
     NotedKey noted{int(code), false, false, false};
-    if (code < 256) {
+    if (code < 256 && code != UINT(CtrlNotify::FocusGained)) {
         // The notifications come in the order of the presses: drop presses that sent none.
         while (!m_NotedKeys.empty()) {
             const NotedKey k = m_NotedKeys.front();
