@@ -432,9 +432,6 @@ void CTradeWindow::PlaceStrip()
         }
     const int caption = frame->HasCaption() ? ScreenMetrics::Get().cyCaption : 0;
     QRect strip = StripRect(ScreenMetrics::Get().cxScreen, under, caption);
-    if (!under)
-        if (CMdiHost* host = CMdiHost::Get())
-            strip.moveTopLeft(host->ClientToScreen(strip.topLeft()));
     frame->MoveWindowScreen(strip);
     frame->update();
 }
@@ -1138,9 +1135,13 @@ void CTradeWindow::GetDefaultPlacement()
     p.top = 500;
     p.right = ScreenMetrics::Get().cxScreen;
     p.bottom = 500 + kStripHeight;
-    // The strip cannot be resized by dragging.
-    p.nMinWidth = p.nMaxWidth = 700;
-    p.nMinHeight = p.nMaxHeight = 95;
+    // The borders do not size the strip (resize mode 0). The frame here clamps every placement,
+    // not only a drag, to its limits: a fixed 700 wide would cut the strip short of the screen,
+    // so the width is only held from below and the height leaves room for a caption.
+    p.nMinWidth = 700;
+    p.nMaxWidth = 0;
+    p.nMinHeight = kStripHeight;
+    p.nMaxHeight = 95;
     p.byMoveMode = 2;
     p.byResizeMode = 0;
     p.byOrderLevel = 40;
