@@ -309,7 +309,9 @@ LRESULT CMBP::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     const int id = int(wParam);
     if (Grid(id)) {
         const auto* n = reinterpret_cast<const GCNOTIFY*>(pHdr);
-        return OnGridNotify(id, int(pHdr->code), n->row, n->value2);
+        // A column toggle names its column; every other notification its key.
+        return OnGridNotify(id, int(pHdr->code), n->row,
+                            int(pHdr->code) == GridNotify::ColumnToggle ? n->column : n->value2);
     }
     return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
@@ -671,7 +673,14 @@ QString CMBP::SettingsText(const QRect& r, bool caption, const QString& title) c
 BOOL CMBP::SaveSettings(int index)
 {
     CMDIChild* frame = GetParentFrame();
-    const QRect r = frame ? frame->geometry() : geometry();
+    // The frame's screen rectangle, as it would stand with the toolbar and the menu bar shown.
+    QRect r = frame ? frame->GetWindowRect() : geometry();
+    if (const CMdiHost* host = CMdiHost::Get()) {
+        if (!host->IsToolbarVisible())
+            r.translate(0, host->GetToolbarHeight());
+        if (!host->HasMenu())
+            r.translate(0, ScreenMetrics::Get().cyMenu);
+    }
     const QString title = frame ? frame->windowTitle() : GetCaption();
     char name[32];
     std::snprintf(name, sizeof name, kz::reg::kMBPFmt, index);
