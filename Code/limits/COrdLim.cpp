@@ -318,7 +318,7 @@ bool COrdLim::SaveMPPPercent(double percent)
     return true;
 }
 
-int COrdLim::SendOrderLimitsRequest()
+int COrdLim::CheckOrderLimits() const
 {
     const ORDER_LIMITS_INFO l = GetLimitsFromDialog();
     if (l.kind == 2 && !l.valueMissing && l.value != m_dShownValue) {
@@ -337,6 +337,15 @@ int COrdLim::SendOrderLimitsRequest()
     } else if (m_current.kind == 1) {
         return 0;
     }
+    return 3;
+}
+
+int COrdLim::SendOrderLimitsRequest()
+{
+    const int result = CheckOrderLimits();
+    if (result != 3)
+        return result;
+    const ORDER_LIMITS_INFO l = GetLimitsFromDialog();
     LimitsWire::Post(kMarket, COrdLimMessages::BuildSet(l.userId, l.kind == 1 ? LimitsWire::kUnlimited : l.quantity,
                                                         l.kind == 1 ? LimitsWire::kUnlimited : l.value));
     return 3;
@@ -357,6 +366,23 @@ void COrdLim::OnSet()
         Item(IDC_MPP)->setFocus();
         return;
     }
+    // The limits are checked before anything is kept: a refused Set leaves the percentage as it
+    // was, in the file and in the session alike.
+    switch (CheckOrderLimits()) {
+    case 1:
+        SetStatus(QStringLiteral("Value limit not entered"));
+        Item(IDC_VALUE)->setFocus();
+        return;
+    case 2:
+        SetStatus(QStringLiteral("Quantity limit not entered"));
+        Item(IDC_QUANTITY)->setFocus();
+        return;
+    case 5:
+        SetStatus(QStringLiteral("Invalid Order value"));
+        Item(IDC_VALUE)->setFocus();
+        return;
+    default: break;
+    }
     bool mppChanged = false;
     if (mpp != gApp.m_MarketSession[kMarket].m_dMPPPercent) {
         if (!SaveMPPPercent(mpp)) {
@@ -368,22 +394,10 @@ void COrdLim::OnSet()
     }
     switch (SendOrderLimitsRequest()) {
     case 0: SetStatus(mppChanged ? QStringLiteral("Update sucessful") : QStringLiteral("Values not changed")); break;
-    case 1:
-        SetStatus(QStringLiteral("Value limit not entered"));
-        Item(IDC_VALUE)->setFocus();
-        break;
-    case 2:
-        SetStatus(QStringLiteral("Quantity limit not entered"));
-        Item(IDC_QUANTITY)->setFocus();
-        break;
     case 3:
         SetStatus(QStringLiteral("Sending request.."));
         for (int id : {IDC_MARKET, IDC_VALUE, IDC_QUANTITY, IDC_UNLIMITED, IDC_MPP, IDC_SET})
             Enable(id, false);
-        break;
-    case 5:
-        SetStatus(QStringLiteral("Invalid Order value"));
-        Item(IDC_VALUE)->setFocus();
         break;
     default: break;
     }

@@ -61,6 +61,8 @@ private:
     void OnCheckLimits();
     void ProcessReply(const uint8_t* message, std::size_t length);
     void OnSet();
+    // 0 unchanged, 1 value missing, 2 quantity missing, 5 a value too long, 3 a change to send.
+    int CheckOrderLimits() const;
     int SendOrderLimitsRequest();
     bool SaveMPPPercent(double percent);
     void EnableLimitControls(bool enable);

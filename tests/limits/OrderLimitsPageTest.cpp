@@ -130,6 +130,44 @@ TEST_F(OrderLimitsPage, TheProtectionPercentIsSavedToTheUsersFileAndTheSession)
     EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 7.5);
 }
 
+TEST_F(OrderLimitsPage, ARefusedSetKeepsTheProtectionPercentAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("c")));
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'C', dir.filePath("c")));
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QStringLiteral("C"));
+    gApp.m_MarketUser[1].m_lUserId = 4000;
+    gApp.m_MarketSession[1].m_dMPPPercent = 5.0;
+    COrdLim page;
+    Deliver(page, UserList({15}));
+    Deliver(page, LimitsReply(5134, 15, 500, 1.25e8));
+    const QString path = COrdLim::MPPFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    struct Case { const char* value; const char* quantity; const char* status; };
+    const Case refused[] = {
+        {"", "500", "Value limit not entered"},
+        {"12.5", "", "Quantity limit not entered"},
+        {"12345678", "500", "Invalid Order value"},
+    };
+    for (const Case& c : refused) {
+        page.SetText(COrdLim::IDC_MPP, "7.5");
+        page.SetText(COrdLim::IDC_VALUE, c.value);
+        page.SetText(COrdLim::IDC_QUANTITY, c.quantity);
+        page.Click(COrdLim::IDC_SET);
+        EXPECT_EQ(page.Status(), c.status) << c.value << "/" << c.quantity;
+        EXPECT_FALSE(QFileInfo::exists(path)) << c.status;
+        EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 5.0) << c.status;
+    }
+    // Accepted limits with a new percentage: the percentage is kept and the change sent.
+    page.SetText(COrdLim::IDC_VALUE, "20");
+    page.SetText(COrdLim::IDC_QUANTITY, "800");
+    page.Click(COrdLim::IDC_SET);
+    PumpAll();
+    EXPECT_EQ(page.Status(), "Sending request..");
+    EXPECT_EQ(ReadFile(path), "7.500000");
+    EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 7.5);
+    EXPECT_EQ(net[1]->Requests(5721).size(), 1u);
+}
+
 TEST_F(OrderLimitsPage, UploadMovesOnOnlyWithTheAwaitedUsersReply)
 {
     const QString path = WriteFile("o.csv", "1,AB12,15,Unlimited,Unlimited\n"
