@@ -338,20 +338,10 @@ void CFullMessageWindow::OnKeyDown(int key)
     if (gApp.m_bMsgDownloadInProgress)
         return;
     switch (key) {
-    case Qt::Key_P: {
-        QMenu menu(this);
-        QMenu* print = menu.addMenu(QStringLiteral("&Print"));
-        print->addAction(QStringLiteral("&Full"), this, [this] { OnMenuCommand(PrintFull); });
-        print->addAction(QStringLiteral("&Selection"), this, [this] { OnMenuCommand(PrintSelection); })
-            ->setEnabled(!m_pGrid->selectedRanges().isEmpty());
-        print->addAction(QStringLiteral("&Page"), this, [this] { OnMenuCommand(PrintPage); });
-        print->setEnabled(CMessageOutput::CanPrint());
-        menu.exec(mapToGlobal(rect().center()));
-        return;
-    }
+    case Qt::Key_P: ShowContextMenu(PrintMenu, mapToGlobal(rect().center())); return;
     case Qt::Key_F: RunFilter(); return;
-    case Qt::Key_E: OnMenuCommand(ExportFull); return;
-    case Qt::Key_C: OnMenuCommand(CopyFull); return;
+    case Qt::Key_E: ShowContextMenu(ExportMenu, mapToGlobal(rect().center())); return;
+    case Qt::Key_C: ShowContextMenu(CopyMenu, mapToGlobal(rect().center())); return;
     case Qt::Key_G: OnMenuCommand(GridLines); return;
     case Qt::Key_U: OnMenuCommand(SystemConfiguration); return;
     case Qt::Key_Escape: CloseTask(); return;
@@ -478,7 +468,7 @@ void CFullMessageWindow::OnMenuCommand(int command)
     }
 }
 
-void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+void CFullMessageWindow::ShowContextMenu(int mode, const QPoint& globalPos)
 {
     QMenu menu(this);
     const bool selection = !m_pGrid->selectedRanges().isEmpty();
@@ -489,17 +479,27 @@ void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
         popup->addAction(QStringLiteral("&Page"), this, [this, first] { OnMenuCommand(first + 2); });
         return popup;
     };
-    sub(QStringLiteral("&Copy"), CopyFull);
-    sub(QStringLiteral("&Export"), ExportFull);
-    sub(QStringLiteral("&Print"), PrintFull)->setEnabled(CMessageOutput::CanPrint());
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("System Config&uration"), this, [this] { OnMenuCommand(SystemConfiguration); });
-    menu.addSeparator();
-    menu.addAction(m_bShowGrid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"), this,
-                   [this] { OnMenuCommand(GridLines); });
-    menu.exec(e->globalPos());
+    if (mode == FullMenu || mode == CopyMenu)
+        sub(QStringLiteral("&Copy"), CopyFull);
+    if (mode == FullMenu || mode == ExportMenu)
+        sub(QStringLiteral("&Export"), ExportFull);
+    if (mode == FullMenu || mode == PrintMenu)
+        sub(QStringLiteral("&Print"), PrintFull)->setEnabled(CMessageOutput::CanPrint());
+    if (mode == FullMenu) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("System Config&uration"), this, [this] { OnMenuCommand(SystemConfiguration); });
+        menu.addSeparator();
+        menu.addAction(m_bShowGrid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"), this,
+                       [this] { OnMenuCommand(GridLines); });
+    }
+    menu.exec(globalPos);
+}
+
+void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+{
+    ShowContextMenu(FullMenu, e->globalPos());
 }
 
 BOOL CFullMessageWindow::LoadSettings()

@@ -11,6 +11,7 @@
 #include "platform/KzTypes.h"
 #include "shell/CMDIChildView.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include <vector>
@@ -36,6 +37,9 @@ public:
     int GetWindowId() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The menus: the whole one at the cursor, or the print, export or copy one of its key.
+    enum MenuMode { FullMenu = 0, PrintMenu = 1, ExportMenu = 2, CopyMenu = 3 };
+    void ShowContextMenu(int mode, const QPoint& globalPos);
     void OnKeyDown(int key);
     void OnMenuCommand(int command);
     void LastPage();
