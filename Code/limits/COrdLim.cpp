@@ -4,13 +4,13 @@
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 #include "session/CUtility.h"
 #include "settings/UtilFolders.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -448,7 +448,7 @@ void COrdLim::OnCommand(int id)
         m_nDefaultButton = IDC_CHECK_LIMITS;
         break;
     case IDC_BROWSE: {
-        const QString path = QFileDialog::getOpenFileName(
+        const QString path = kz::ChooseOpenFile(
             this, QString(), QString(), QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty())
             SetText(IDC_UPLOAD_FILE, path);
