@@ -385,6 +385,31 @@ void CFullMessageWindow::keyPressEvent(QKeyEvent* e)
     OnKeyDown(e->key());
 }
 
+bool CFullMessageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const int key = e->key();
+        // The grid keeps its arrows for moving and widening the selection; the window's letters,
+        // paging keys, Escape and the menu key are the window's, as if typed on it.
+        if (key == Qt::Key_Menu) {
+            CMDIChildView::eventFilter(watched, event);
+            ShowContextMenu(FullMenu, m_pGrid->viewport()->mapToGlobal(m_pGrid->viewport()->rect().center()));
+            return true;
+        }
+        static const int kWindowKeys[] = {Qt::Key_N, Qt::Key_P, Qt::Key_F, Qt::Key_E, Qt::Key_C, Qt::Key_G, Qt::Key_U,
+                                          Qt::Key_Escape, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && std::find(std::begin(kWindowKeys), std::end(kWindowKeys), key) != std::end(kWindowKeys)) {
+            CMDIChildView::eventFilter(watched, event);
+            OnKeyDown(key);
+            if (key != Qt::Key_Escape && m_pGrid->isVisible())
+                m_pGrid->setFocus();
+            return true;
+        }
+    }
+    return CMDIChildView::eventFilter(watched, event);
+}
+
 void CFullMessageWindow::SelectRows(int first, int last)
 {
     m_pGrid->clearSelection();

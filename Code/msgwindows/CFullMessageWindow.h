@@ -76,6 +76,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Keys typed on the lines: the window's own letters and paging keys reach OnKeyDown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int Read(const MessageData& from, int direction, std::vector<MessageData>& page, int* reachedStart) const;

@@ -156,8 +156,11 @@ TEST_F(FullMessageWindowTest, ExportAndCopyKeysOfferTheirMenusAndTakeTheSelectio
     wnd->InitTask(0, 0);
     wnd->SelectRows(2, 3);
     {
+        // Typed on the lines, as the window gives them the focus.
         MenuTyping typing({Qt::Key_E, Qt::Key_S});
-        wnd->OnKeyDown(Qt::Key_E);
+        auto* lines = wnd->findChild<QTableWidget*>();
+        ASSERT_NE(lines, nullptr);
+        QTest::keyClick(lines, Qt::Key_E);
         ASSERT_EQ(typing.Menus().size(), 2);
         EXPECT_EQ(typing.Menus()[0], QStringList{QStringLiteral("&Export")});
         EXPECT_EQ(typing.Menus()[1], (QStringList{"&Full", "&Selection", "&Page"}));

@@ -1,0 +1,5 @@
+# Limits, online backup and the full message window through the real program.
+target_sources(kz_story_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/LimStory.cpp)
+kz_story(LimCorporateManagerUploadsSUOQLLimitsFromAFile LimStory ACorporateManagerUploadsSUOQLLimitsFromAFile)
+kz_story(LimManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades LimStory AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
+kz_story(LimFullMessageWindowExportsASelectionByKey LimStory TheFullMessageWindowExportsASelectionByKey)
