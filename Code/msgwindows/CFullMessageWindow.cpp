@@ -8,6 +8,8 @@
 #include "platform/KzMessageBoxUi.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/MdiHost.h"
+#include "shell/PlacementRecord.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
@@ -77,6 +79,27 @@ CFullMessageWindow::~CFullMessageWindow()
         g_pShown = nullptr;
 }
 
+void CFullMessageWindow::GetDefaultPlacement()
+{
+    // Shown and hidden by its command (the frame's layout code puts it over the desk): never
+    // locked out of sight, as the base placement of hidden helper windows is.
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const ScreenMetrics& screen = ScreenMetrics::Get();
+    const auto* main = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
+    const int height = screen.cyScreen - screen.cyCaption - 36;
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.left = 0;
+    p.top = 0;
+    p.right = main ? main->width() : screen.cxScreen;
+    p.bottom = height;
+    p.nMinWidth = p.nMaxWidth = screen.cxScreen;
+    p.nMinHeight = p.nMaxHeight = height;
+    p.byVisibleState = kStateOff;
+    SetCaption(QString());
+}
+
 int CFullMessageWindow::GetWindowId()
 {
     return gApp.GetTaskCount(kWindowType) + 10000;
@@ -140,8 +163,11 @@ void CFullMessageWindow::BlankPage()
 
 BOOL CFullMessageWindow::InitTask(int, LPARAM)
 {
+    // The market of the last message handled, unless it is not logged on (its database is then
+    // not open here): then the market in front.
     const int wanted = g_nMessageMarket.load();
-    m_nMarket = wanted == 0 || wanted == 1 ? wanted : (gApp.m_nCurrentMarket == 1 ? 1 : 0);
+    const bool usable = (wanted == 0 || wanted == 1) && gApp.m_MarketSession[wanted].m_bLoggedOn;
+    m_nMarket = usable ? wanted : (gApp.m_nCurrentMarket == 1 ? 1 : 0);
     m_pGrid->clearSelection();
     ApplyGridLines();
     if (gApp.m_bMsgDownloadInProgress) {

@@ -35,6 +35,7 @@ public:
     BOOL LoadSettings() override;
     BOOL SaveSettings(int mode) override;
     int GetWindowId() override;
+    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The menus: the whole one at the cursor, or the print, export or copy one of its key.

@@ -191,6 +191,20 @@ TEST_F(FullMessageWindowTest, ExportAndCopyKeysOfferTheirMenusAndTakeTheSelectio
     EXPECT_EQ(files.asked.size(), 1u);
 }
 
+// The market of the last message handled is shown only while it is logged on; otherwise the
+// market in front.
+TEST_F(FullMessageWindowTest, AMarketNotLoggedOnGivesWayToTheMarketInFront)
+{
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    g_nMessageMarket = 0;
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(wnd->GetMarket(), 1);
+    EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 9 line 1"));
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(wnd->GetMarket(), 0);
+}
+
 TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
 {
     wnd->InitTask(0, 0);

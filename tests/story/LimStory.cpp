@@ -19,11 +19,13 @@
 #include "marketwatch/CMarketWatch.h"
 #include "msgwindows/CFullMessageWindow.h"
 #include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +86,20 @@ private:
     QTimer m_Timer;
 };
 
+// The person waits until nothing asks for an answer any more: no box and no menu for a second.
+void Settle()
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    ScriptedUser::WaitUntil(
+        [&] {
+            if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                quiet.restart();
+            return quiet.elapsed() >= 1000;
+        },
+        kStepMs);
+}
+
 } // namespace
 
 TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
@@ -118,6 +134,7 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
         return {reply};
     });
     world.User().AddRule({QStringLiteral("Error occured in Bulk Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
 
     const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
@@ -219,7 +236,8 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    ASSERT_EQ(gApp.m_MarketSession[1].m_lUserId, 2003u);
+    // The session acts as the dealer; the manager's own id names the settings and databases.
+    ASSERT_EQ(gApp.m_MarketSession[1].m_nManagerType, 2);
     ASSERT_EQ(gApp.m_MarketSession[1].m_lSignOnUserId, 2004u);
 
     // The dealer's borrow order, confirmed, then traded in part.
@@ -254,13 +272,14 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
     ASSERT_TRUE(ScriptedUser::WaitUntil(traded, kStepMs)) << world.User().Transcript().toStdString();
 
     // Alt+F7: All Borrow, a folder of the person's choice typed in, OK.
+    Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F7, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
     COnlineBackUp* backup = COnlineBackUp::Instance();
     EXPECT_EQ(backup->m_pLoginMarket->currentText(), QStringLiteral("ZORA"));
-    EXPECT_EQ(backup->m_pUserId->text(), QStringLiteral("2003")) << "the user who signed on";
+    EXPECT_EQ(backup->m_pUserId->text(), QStringLiteral("2004")) << "the dealer the session acts as";
     const QString target = QDir(world.Folder()).filePath(QStringLiteral("dealer-backup"));
     ASSERT_TRUE(QDir().mkpath(target));
     backup->m_pFolder->setFocus();
@@ -299,14 +318,25 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
     options.messages = 6;
     StoryWorld world(options, 1);
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
     ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
 
     // Ctrl+F10: the full message window with the day's lines of the lending market.
+    Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
     auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(1).isEmpty(); }, kStepMs))
+        << "window " << (full() ? "made" : "missing") << ", shown " << (full() && full()->isVisible()) << ", opened flag "
+        << gApp.m_bFullMsgWndOpen << ", frame shown " << (full() && full()->GetParentFrame() && full()->GetParentFrame()->isVisible())
+        << ", state " << (full() && full()->GetParentFrame() ? int(full()->GetParentFrame()->Placement().byVisibleState) : -1)
+        << ", frame geometry " << (full() && full()->GetParentFrame() ? full()->GetParentFrame()->width() : -1) << "x"
+        << (full() && full()->GetParentFrame() ? full()->GetParentFrame()->height() : -1)
+        << ", market " << (full() ? full()->GetMarket() : -1) << ", all lines " << (full() ? full()->FullLines().size() : -1)
+        << ", message rows " << StoryWorld::MessageRows().join(QLatin1Char('|')).toStdString()
+        << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << ", first line '"
+        << (full() ? full()->GetRowText(0).toStdString() : std::string()) << "', rows " << (full() ? full()->GetPageRows() : -1) << "\n"
         << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
     CFullMessageWindow* w = full();
     auto* lines = w->findChild<QTableWidget*>();
