@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -166,8 +167,21 @@ void COrdLim::SendLimitsInfoRequest(uint32_t userId)
     const std::vector<uint8_t> request = COrdLimMessages::BuildInfo(userId);
     // Over TCP the query waits for send credit behind any query already waiting.
     if (IsTcpChannel(kMarket)
-        && !gApp.m_Utility.QueueOrAllowRequest(request.data(), &m_queue, static_cast<i32>(request.size()), kMarket, 1))
+        && !gApp.m_Utility.QueueOrAllowRequest(request.data(), &m_queue, static_cast<i32>(request.size()), kMarket, 1)) {
+        if (!m_queue.IsEmpty()) {
+            if (!m_pDrainTimer) {
+                m_pDrainTimer = new QTimer(this);
+                m_pDrainTimer->setInterval(500);
+                connect(m_pDrainTimer, &QTimer::timeout, this, [this] {
+                    gApp.m_Utility.DrainPendingRequests(&m_queue, kMarket);
+                    if (m_queue.IsEmpty())
+                        m_pDrainTimer->stop();
+                });
+            }
+            m_pDrainTimer->start();
+        }
         return;
+    }
     LimitsWire::Post(kMarket, request);
 }
 

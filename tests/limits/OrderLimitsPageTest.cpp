@@ -6,11 +6,13 @@
 #include "limits/COrdLim.h"
 #include "limits/LimitsWire.h"
 
+#include "session/CUtilBlocks.h"
 #include "settings/KzPaths.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -166,6 +168,34 @@ TEST_F(OrderLimitsPage, ARefusedSetKeepsTheProtectionPercentAsItWas)
     EXPECT_EQ(ReadFile(path), "7.500000");
     EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 7.5);
     EXPECT_EQ(net[1]->Requests(5721).size(), 1u);
+}
+
+// The lending market's TCP interactive window, whose send credit holds queries back.
+class TcpRequestSink : public RequestSink, public ICreditedWindow
+{
+public:
+    int GetMarket() const override { return 1; }
+    bool UsesTcpTransport() const override { return true; }
+};
+
+// A query held for want of credit goes once credit is there, even when no reply and no
+// invitation reaches the page.
+TEST_F(OrderLimitsPage, AHeldQueryGoesWhenCreditReturnsWithoutAReply)
+{
+    TcpRequestSink tcp;
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &tcp);
+    gApp.m_Utility.SetInvitationCredit(1, 0);
+    LogOn(1, 4000, 0);
+    COrdLim page;
+    PumpAll();
+    EXPECT_TRUE(tcp.Requests(5133).empty());
+    EXPECT_EQ(page.HeldRequests(), 1);
+    gApp.m_Utility.SetInvitationCredit(1, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.HeldRequests() == 0; }, 5000));
+    PumpAll();
+    ASSERT_EQ(tcp.Requests(5133).size(), 1u);
+    EXPECT_EQ(hostmsg::GetU32BE(tcp.Requests(5133)[0].data() + 44), 4000u);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, net[1].get());
 }
 
 TEST_F(OrderLimitsPage, UploadMovesOnOnlyWithTheAwaitedUsersReply)
