@@ -183,6 +183,7 @@ public:
 TEST_F(OrderLimitsPage, AHeldQueryGoesWhenCreditReturnsWithoutAReply)
 {
     TcpRequestSink tcp;
+    const i16 creditBefore = gApp.m_Utility.GetInvitationCredit(1);
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &tcp);
     gApp.m_Utility.SetInvitationCredit(1, 0);
     LogOn(1, 4000, 0);
@@ -196,6 +197,7 @@ TEST_F(OrderLimitsPage, AHeldQueryGoesWhenCreditReturnsWithoutAReply)
     ASSERT_EQ(tcp.Requests(5133).size(), 1u);
     EXPECT_EQ(hostmsg::GetU32BE(tcp.Requests(5133)[0].data() + 44), 4000u);
     gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, net[1].get());
+    gApp.m_Utility.SetInvitationCredit(1, creditBefore);
 }
 
 TEST_F(OrderLimitsPage, UploadMovesOnOnlyWithTheAwaitedUsersReply)
