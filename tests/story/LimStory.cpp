@@ -18,6 +18,7 @@
 #include "logon/CLogon.h"
 #include "marketwatch/CMarketWatch.h"
 #include "msgwindows/CFullMessageWindow.h"
+#include "msgwindows/COffLineFilter.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 
@@ -369,6 +370,75 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
     EXPECT_TRUE(files.asked[0].suggested.endsWith(QStringLiteral("FullMessageWindow DataExport.txt")))
         << files.asked[0].suggested.toStdString();
     EXPECT_EQ(ReadAll(file), (first + QLatin1Char('\n') + second + QLatin1Char('\n')).toLatin1());
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_lim_story
+
+namespace story::kzt_lim_story {
+
+// F on the lines opens the offline filter; a blank typed into the machine number is refused with
+// "Improper Entry"; View closes the filter and the window shows its last page again.
+TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Improper Entry"), QStringLiteral("OK")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    Settle();
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F10, Qt::ControlModifier);
+    auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(0).isEmpty(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString lastLine = full()->PageLines().value(full()->PageLines().size() - 1);
+
+    QString machineAfter;
+    bool viewed = false;
+    world.User().AddDialogHandler(QStringLiteral("Message Offline Filter"), [&](QDialog* d) {
+        auto* filter = dynamic_cast<COffLineFilter*>(d);
+        if (!filter) {
+            d->reject();
+            return;
+        }
+        // The machine number is open for market "ALL", as the dialog starts.
+        if (!filter->m_pMachineNo->isEnabled()) {
+            d->reject();
+            return;
+        }
+        filter->m_pMachineNo->setFocus();
+        world.User().Type(QStringLiteral("12"));
+        world.User().Press(Qt::Key_Space);
+        ScriptedUser::WaitUntil([&] { return world.User().CountBoxes(QStringLiteral("Improper Entry")) == 1; }, kStepMs);
+        ScriptedUser::WaitUntil([&] { return QApplication::activeModalWidget() == d; }, kStepMs);
+        // Back in the filter once the box is gone, the person types on.
+        d->activateWindow();
+        (void)QTest::qWaitForWindowActive(d, 2000);
+        filter->m_pMachineNo->setFocus();
+        world.User().Type(QStringLiteral("3"));
+        machineAfter = filter->m_pMachineNo->text();
+        filter->m_pMachineNo->clear();
+        viewed = true;
+        for (QPushButton* b : filter->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&View")) {
+                ClickOn(b);
+                break;
+            }
+    });
+    auto* lines = full()->findChild<QTableWidget*>();
+    ASSERT_NE(lines, nullptr);
+    lines->setFocus();
+    world.User().Press(Qt::Key_F);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return viewed && !QApplication::activeModalWidget(); }, kStepMs))
+        << world.User().Transcript().toStdString();
+    EXPECT_EQ(world.User().CountBoxes(QStringLiteral("Improper Entry")), 1) << world.User().Transcript().toStdString();
+    EXPECT_EQ(machineAfter, QStringLiteral("123"));
+    // OK reloads the last page; the window stays open.
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full()->isVisible() && !full()->PageLines().isEmpty(); }, kStepMs));
+    EXPECT_EQ(full()->PageLines().last(), lastLine);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
