@@ -88,6 +88,8 @@ public:
     static constexpr const char* kTextInteractiveClosed = "Interactive connection is not available";
     static constexpr const char* kTextDealerId = "Please enter the Dealer Id";
     static constexpr const char* kTextAdminRefused = "Admin user not supported.";
+    static constexpr const char* kTextReportRequest = "Requesting the reports from Host - Please wait";
+    static constexpr const char* kTextReportRefused = "Reports cannot be requested now";
     // Message boxes.
     static constexpr const char* kBoxNoConfiguration =
         "No Configuration Available for this Market. Please Enter Configuration Details ";
@@ -123,6 +125,9 @@ public:
     void OnExit();
     void OnUpload();
     void RunMasterFileUpload();
+    // "&Report" (Alt+R): the day's reports of the user the form names.
+    void OnReport();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // --- Notices -----------------------------------------------------------------------------
     virtual void OnLogonTimer();
