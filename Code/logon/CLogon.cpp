@@ -1,6 +1,5 @@
 #include "shell/SessionUi.h"
 #include "logon/CLogon.h"
-#include "logon/RepReportRequests.h"
 #include "platform/KzServices.h"
 #include "shell/CKOVAPLUSApp.h"
 

@@ -23,6 +23,17 @@ class CGEdit;
 
 // What the logon window needs of the services around it. Each entry has a default that reaches
 // the real service; tests replace single entries.
+namespace kz {
+// The day's reports of a user asked for from the logon window ("&Report", Alt+R): the report
+// window sends the request on the market's report channel and receives the reports.
+class ReportRequests {
+public:
+    virtual ~ReportRequests() = default;
+    // False when the request could not be handed to the report window.
+    virtual bool RequestReports(int market, const QString& userId, const QString& memberId, const QString& password) = 0;
+};
+} // namespace kz
+
 struct LogonWindowServices {
     // Runs the "System Configuration" sheet modally; IDOK when a configuration was saved.
     std::function<int(QWidget* parent)> runConfiguration;

@@ -5,7 +5,6 @@
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
-#include "printing/COTPrintHelper.h"
 #include "reports/CRRQData.h"
 #include "reports/ReportMessage.h"
 #include "session/CAppSession.h"
@@ -67,7 +66,7 @@ std::string ReportDate(uint32_t hostTime)
 
 } // namespace
 
-CReport::CReport(int market) : m_nMarket(market == 1 ? 1 : 0), m_pPrintHelper(std::make_unique<COTPrintHelper>()) {}
+CReport::CReport(int market) : m_nMarket(market == 1 ? 1 : 0) {}
 
 CReport::~CReport() { CloseFiles(); }
 
@@ -587,8 +586,6 @@ void CReport::PrintReport(const QString& path, int kind)
     const std::string text(bytes.constData(), std::size_t(bytes.size()));
     if (kz::Printing* printing = kz::Service<kz::Printing>())
         printing->PrintRaw(kTitles[kind], text, 1);
-    else
-        m_pPrintHelper->PrintRaw({kTitles[kind], text}, 1, unsigned(text.size()), text);
 }
 
 bool CReport::ReadReportLines(const QString& path, QStringList& lines)
@@ -2072,11 +2069,14 @@ std::vector<std::string> SplitFields(const std::string& line)
 bool CReport::SetupPrintGeometry(int adjust)
 {
     // The default printer itself: a queue or file name here would send the pages elsewhere.
-    if (!m_pPrintHelper->CreatePrinterDC())
+    kz::ReportPrinter::Geometry g;
+    if (!m_pPrinter || !m_pPrinter->OpenDevice(&g))
         return false;
-    m_nPrintX = m_pPrintHelper->m_nCharWidth;
-    m_nPrintLineHeight = m_pPrintHelper->m_nLineHeight;
-    m_nPrintLinesPerPage = m_pPrintHelper->m_nLinesPerPage + adjust;
+    m_nPrintX = g.leftMargin;
+    m_nPrintLineHeight = g.lineHeight;
+    m_nPrintLinesPerPage = g.linesPerPage + adjust;
+    // The print font: fixed pitch, an eighth of an inch high on the device.
+    m_nPrintFontHeight = std::max(0, g.dotsPerInch / 8);
     if (m_nPrintLinesPerPage > 0)
         m_nLinesPerPage = m_nPrintLinesPerPage;
     return true;
@@ -2084,16 +2084,17 @@ bool CReport::SetupPrintGeometry(int adjust)
 
 void CReport::PrintTextLine(const std::string& text)
 {
-    m_pPrintHelper->TextOutWithFont(m_nPrintX, m_nPrintLine * m_nPrintLineHeight,
-                                    QString::fromLatin1(text.data(), qsizetype(std::min<std::size_t>(text.size(), kWideWidth))),
-                                    m_PrintFont);
+    if (m_pPrinter)
+        m_pPrinter->DrawText(m_nPrintX, m_nPrintLine * m_nPrintLineHeight,
+                             QString::fromLatin1(text.data(), qsizetype(std::min<std::size_t>(text.size(), kWideWidth))),
+                             m_nPrintFontHeight);
     ++m_nPrintLine;
 }
 
 void CReport::NewPrintPage()
 {
-    m_pPrintHelper->EndPage();
-    m_pPrintHelper->StartPage();
+    m_pPrinter->EndPage();
+    m_pPrinter->StartPage();
     m_nPrintLine = 1;
 }
 
@@ -2276,9 +2277,8 @@ void CReport::PrintIndexEndLine()
 int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
 {
     m_nPrintedRecords = 0;
-    SetupPrintGeometry(-7);
-    // The print font: fixed pitch, an eighth of an inch high on the device.
-    m_PrintFont = PrintFontSpec{400, std::max(0, m_pPrintHelper->GetDeviceCaps().logPixelsX / 8), 0};
+    m_pPrinter = kz::Service<kz::ReportPrinter>();
+    const bool device = SetupPrintGeometry(-7);
     m_nPrintLine = 1;
     m_nPrintPage = 0;
 
@@ -2286,17 +2286,19 @@ int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
     if (dataPath.isEmpty() || !data.open(QIODevice::ReadOnly)) {
         kz::MessageBox(QStringLiteral("File for MS Report cannot be opened for Printing"),
                        QStringLiteral("Report Printing Error"), MB_OK);
+        m_pPrinter = nullptr;
         return 0;
     }
-    if (!m_pPrintHelper->StartDoc(QString())) {
+    if (!device || !m_pPrinter->StartDoc(QString())) {
         data.close();
         kz::MessageBox(QStringLiteral("Problem in starting the doc for MS Report"), QStringLiteral("Report Printing Error"),
                        MB_OK);
+        m_pPrinter = nullptr;
         return 0;
     }
     m_bPrintFirstRecord = true;
     m_bPrintPartBreak = false;
-    m_pPrintHelper->StartPage();
+    m_pPrinter->StartPage();
     PrintExchangeHeading();
     const auto heading = [this, code, mode] {
         if (mode == 0)
@@ -2342,7 +2344,8 @@ int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
     } else {
         PrintIndexEndLine();
     }
-    m_pPrintHelper->EndPage();
-    m_pPrintHelper->EndDoc();
+    m_pPrinter->EndPage();
+    m_pPrinter->EndDoc();
+    m_pPrinter = nullptr;
     return 1;
 }

@@ -7,8 +7,8 @@
 // Received bytes are untrusted: every field is read through bounds-checked readers, record
 // counts are cut to what the message holds, and the message itself is never changed, so a
 // message may be handed in more than once.
-#include "printing/PrintCanvas.h"
 #include "reports/ReportLine.h"
+#include "reports/ReportPrinter.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class COTPrintHelper;
 
 class CReport
 {
@@ -273,9 +271,9 @@ protected:
     };
     BookTotals m_BookTotals[15];
 
-    // The page print: the engine's printer and its geometry.
-    std::unique_ptr<COTPrintHelper> m_pPrintHelper;
-    PrintFontSpec m_PrintFont;
+    // The page print: the printer (kz::ReportPrinter) while a print runs, and its geometry.
+    kz::ReportPrinter* m_pPrinter = nullptr;
+    int m_nPrintFontHeight = 0;
     int m_nPrintLinesPerPage = 0;
     int m_nPrintX = 0;
     int m_nPrintLineHeight = 0;

@@ -5,7 +5,9 @@
 #include "ReportFixture.h"
 
 #include "platform/KzMessageBox.h"
+#include "printing/COTPrintHelper.h"
 #include "printing/CPrinterAccess.h"
+#include "reports/ReportPrinter.h"
 #include "session/CAppSession.h"
 #include "shell/CConfig.h"
 #include "shell/WindowServices.h"
@@ -48,6 +50,29 @@ struct Doc {
                 all += d.text + QLatin1Char('\n');
         return all;
     }
+};
+
+// The printing subsystem's drawing road, as the terminal hands it to the report engines.
+class HelperPrinter final : public kz::ReportPrinter {
+public:
+    bool OpenDevice(Geometry* g) override
+    {
+        if (!m_Helper.CreatePrinterDC())
+            return false;
+        *g = {m_Helper.m_nCharWidth, m_Helper.m_nLineHeight, m_Helper.m_nLinesPerPage, m_Helper.GetDeviceCaps().logPixelsX};
+        return true;
+    }
+    bool StartDoc(const QString& title) override { return m_Helper.StartDoc(title) != 0; }
+    bool StartPage() override { return m_Helper.StartPage() != 0; }
+    bool EndPage() override { return m_Helper.EndPage() != 0; }
+    bool EndDoc() override { return m_Helper.EndDoc() != 0; }
+    void DrawText(int x, int y, const QString& text, int fontHeight) override
+    {
+        m_Helper.TextOutWithFont(x, y, text, PrintFontSpec{400, fontHeight, 0});
+    }
+
+private:
+    COTPrintHelper m_Helper;
 };
 
 } // namespace
@@ -131,9 +156,11 @@ protected:
         gApp.ResetForTest();
         m_printing.emplace(this);
         m_device.emplace(this);
+        m_printer.emplace(&m_helperPrinter);
     }
     void TearDown() override
     {
+        m_printer.reset();
         m_device.reset();
         m_printing.reset();
         gApp.ResetForTest();
@@ -176,6 +203,8 @@ protected:
     std::vector<Question> m_answers;
     std::optional<kz::Installed<kz::Printing>> m_printing;
     std::optional<kz::Installed<kz::PrinterDevice>> m_device;
+    HelperPrinter m_helperPrinter;
+    std::optional<kz::Installed<kz::ReportPrinter>> m_printer;
 };
 
 TEST_F(ReportPrint, SavedBroadcastChoiceDecidesWithoutAsking)
