@@ -53,9 +53,11 @@
 #include "core/CommandIds.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -163,6 +165,12 @@ namespace kz::app {
 
 Terminal::Terminal()
 {
+    // A terminal starts from the session the program starts with, whatever an earlier terminal
+    // of this process (a test's, or one that ended) left in it: flags of a download in
+    // progress, registered windows, market sessions, rights.
+    std::destroy_at(&gApp);
+    std::construct_at(&gApp);
+    CAppCommands::ClearCommandHandlers();
     m_Services.push_back(MakeWindowServices());
     m_Services.push_back(MakeOrdersServices());
     m_Services.push_back(MakeBaseServices());
@@ -201,6 +209,16 @@ int Terminal::Finish()
     const int rc = m_pApp->ExitInstance();
     SetKovaPlusDB(nullptr);
     gApp.m_pDB = nullptr;
+    // What the session kept for the run goes with this terminal: the windows without a parent
+    // that its tables hold (the logon status box, the index dialogs, ...) and its fonts. The
+    // next terminal of the process starts from none of them.
+    QList<QPointer<QWidget>> roots;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            roots.append(w);
+    for (const QPointer<QWidget>& w : roots)
+        delete w.data();
+    gApp.DeleteFonts();
     return rc;
 }
 
