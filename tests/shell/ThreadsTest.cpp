@@ -427,16 +427,17 @@ TEST_F(Workers, ClosingATypeLeavesAWorkersDialogsToTheirOwner)
     DialogProbe sheet;
     ASSERT_TRUE(sheet.CreateEndpoint());
     gApp.RegisterWindow(WindowType::OfflnOrd, &sheet, true);
+    const DWORD worker = gApp.GetThreadIdOfSlot(4);
     {
         auto lock = gApp.LockRegistry();
-        gApp.m_WindowRegistry[WindowType::OfflnOrd][0].dwThreadId = gApp.GetThreadIdOfSlot(4);
+        gApp.m_WindowRegistry[WindowType::OfflnOrd][0].dwThreadId = worker;
     }
     CUtilWindows().CloseWindowsOfType(WindowType::OfflnOrd);
     EXPECT_TRUE(kz::IsWindow(sheet.GetSafeHwnd())) << "the dialog is its owner's to end";
     EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 0);
     EXPECT_EQ(gApp.GetTaskInfo(WindowType::OfflnOrd, 0).pWnd, nullptr);
+    // The worker deleted its view with the window, as the registry entry still held it.
     EXPECT_TRUE(CKPlusThread::StopWorker(4));
-    delete views[0];
 }
 
 TEST_F(Workers, SendFromGuiToWorkerThatSendsBackCompletes)
