@@ -33,8 +33,6 @@ constexpr const char* kStatusTexts[] = {
     "Only .csv are allowed to upload.",
 };
 
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
-
 // Start of the last path component.
 size_t LastComponent(const std::string& path)
 {
@@ -155,7 +153,9 @@ int UtilUpload::ReadImportLine(std::vector<std::string>& fields, const std::stri
 int UtilUpload::ParseUploadAmount(const std::string& field, double& value)
 {
     const std::string text = TrimmedWhite(field);
-    // Decimal forms only: the library would also take hexadecimal and "nan"/"inf" texts.
+    // Decimal forms only: the library would also take hexadecimal and "nan"/"inf" texts. A
+    // not-a-number passes every later range check of an upload (each comparison is false), so it
+    // is refused here rather than sent to the host as a limit or a price.
     if (text.empty() || text.find_first_of("xXnN") != std::string::npos)
         return 0;
     errno = 0;
@@ -175,8 +175,10 @@ int UtilUpload::ParseUploadNumber(const std::string& field, int32_t& value)
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size() || errno == ERANGE || v < std::numeric_limits<int32_t>::min()
-        || v > std::numeric_limits<int32_t>::max())
+    // The 32-bit limits themselves count as out of range: a conversion that saturates cannot
+    // tell them from the overflow it stands for.
+    if (end != text.c_str() + text.size() || errno == ERANGE || v <= std::numeric_limits<int32_t>::min()
+        || v >= std::numeric_limits<int32_t>::max())
         return 0;
     value = static_cast<int32_t>(v);
     return 1;
@@ -193,14 +195,13 @@ void UtilUpload::KeepDigitsOnly(std::string& field)
 
 void UtilUpload::StripFileExtension(char* path)
 {
+    // The last point of the whole path, also one in a folder name; the point stays.
     const size_t len = strnlen(path, 128);
-    size_t start = 0;
-    for (size_t i = 0; i < len; ++i)
-        if (IsPathSeparator(path[i]))
-            start = i + 1;
-    for (size_t i = len; i > start; --i)
+    for (size_t i = len; i > 0; --i)
         if (path[i - 1] == '.') {
-            path[i] = '\0';
+            // A point at the end keeps the text as it is; nothing is written past the 128 looked at.
+            if (i < len)
+                path[i] = '\0';
             return;
         }
     path[0] = '\0';

@@ -93,7 +93,7 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     Task* t = TaskOf(slot);
     if (!t || !dbName || !*dbName)
         return 1;
-    std::string folder = (path && *path) ? path : DatabaseFolder();
+    std::string folder = FolderFor(path);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     const std::string name(dbName);
@@ -108,6 +108,125 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     // what a power loss took back.
     if (!common)
         t->SetDurableTypes({ldb::LDB_UNCONF_ORDER});
+    return 0;
+}
+
+std::string CRDMAppDatabase::FolderFor(const char* path) const
+{
+    if (path && *path)
+        return path;
+    std::lock_guard lock(m_folderMutex);
+    return m_fileFolder.empty() ? DatabaseFolder() : m_fileFolder;
+}
+
+int16_t CRDMAppDatabase::IOpen(const char* path, const char* dbName, const char* mode, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return NoTask();
+    if (t->IsOpen())
+        return 1;
+    return Open(path, dbName, mode, slot);
+}
+
+int16_t CRDMAppDatabase::Close(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(t->Close()) : NoTask();
+}
+
+int16_t CRDMAppDatabase::CloseAll(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return NoTask();
+    const int16_t closed = Fold(t->Close());
+    return CloseTask(slot) == 0 ? closed : 1;
+}
+
+int16_t CRDMAppDatabase::DbdPath(const char* path, DBSLOT* slot)
+{
+    return TaskOf(slot) && path ? 0 : 1;
+}
+
+int16_t CRDMAppDatabase::DbfPath(const char* path, DBSLOT* slot)
+{
+    if (!TaskOf(slot) || !path)
+        return 1;
+    std::lock_guard lock(m_folderMutex);
+    m_fileFolder = path;
+    return 0;
+}
+
+int16_t CRDMAppDatabase::DbNum(const char* dbName, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t || !t->IsOpen() || !dbName || !*dbName)
+        return -1;
+    // The file is <folder>/<name>/<name>.db.
+    const std::string& path = t->Path();
+    const size_t slash = path.find_last_of('/');
+    const std::string file = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    return file == std::string(dbName) + ".db" ? 0 : -1;
+}
+
+int16_t CRDMAppDatabase::DbTaf(const char* taf, DBSLOT* slot)
+{
+    return TaskOf(slot) && taf ? 0 : 1;
+}
+
+int16_t CRDMAppDatabase::DbUserId(const char* userId, DBSLOT* slot)
+{
+    if (!TaskOf(slot) || !userId)
+        return 1;
+    const size_t n = std::strlen(userId);
+    return n >= 1 && n <= 15 ? 0 : 1;
+}
+
+int16_t CRDMAppDatabase::SetDb(int16_t dbNumber, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return NoTask();
+    return dbNumber == 0 && t->IsOpen() ? 0 : 1;
+}
+
+int16_t CRDMAppDatabase::SetFiles(int16_t files, DBSLOT* slot)
+{
+    return TaskOf(slot) && files > 0 ? 0 : 1;
+}
+
+int16_t CRDMAppDatabase::SetPages(int16_t dataPages, int16_t keyPages, DBSLOT* slot)
+{
+    return TaskOf(slot) && dataPages > 0 && keyPages > 0 ? 0 : 1;
+}
+
+namespace
+{
+// The record type whose table holds a key field's entries, or 0.
+int TypeOfKey(Task* t, int field)
+{
+    const kz::recordstore::Schema* schema = t ? t->GetSchema() : nullptr;
+    const kz::recordstore::KeyDef* key = nullptr;
+    const kz::recordstore::RecordDef* record = schema ? schema->recordOfKey(field, &key) : nullptr;
+    return record ? record->type : 0;
+}
+} // namespace
+
+int16_t CRDMAppDatabase::KeyLock(int16_t dbNumber, int field, const char* mode, DBSLOT* slot)
+{
+    const int type = TypeOfKey(TaskOf(slot), field);
+    return type ? RecLock(type, dbNumber, mode, slot) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFree(int16_t dbNumber, int field, DBSLOT* slot)
+{
+    const int type = TypeOfKey(TaskOf(slot), field);
+    return type ? RecFree(type, dbNumber, slot) : 1;
+}
+
+int16_t CRDMAppDatabase::KeyFreeAll(DBSLOT*)
+{
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class CRDMAppDatabase
@@ -83,6 +84,36 @@ public:
     static int16_t TfsTerm();
     static std::string DatabaseFolder();
 
+    // Offered for completeness; the database classes call none of them. Each is a thin step on
+    // the slot's task and answers 0 or 1 like the others (DbNum: the database number, -1 when
+    // the name is not the task's database; KeyFreeAll: always 0).
+    // A task holds one database: IOpen opens it as Open does, but refuses a task that already
+    // has one open.
+    int16_t IOpen(const char* path, const char* dbName, const char* mode, DBSLOT* slot);
+    // Closes the task's database; the task stays.
+    int16_t Close(DBSLOT* slot);
+    // Closes the database and ends the task.
+    int16_t CloseAll(DBSLOT* slot);
+    // The schemas are built into the program: a dictionary folder is accepted and not used.
+    int16_t DbdPath(const char* path, DBSLOT* slot);
+    // The folder Open and IOpen use when they are given none (empty: the server's folder again).
+    int16_t DbfPath(const char* path, DBSLOT* slot);
+    int16_t DbNum(const char* dbName, DBSLOT* slot);
+    // The store keeps its own journal and knows its lock owners by task: a transaction-activity
+    // file and a user id (1 to 15 characters) are accepted and not used.
+    int16_t DbTaf(const char* taf, DBSLOT* slot);
+    int16_t DbUserId(const char* userId, DBSLOT* slot);
+    // Only database 0 (the task's own) can be made current.
+    int16_t SetDb(int16_t dbNumber, DBSLOT* slot);
+    // Cache sizes: the store sizes its own; positive counts are accepted.
+    int16_t SetFiles(int16_t files, DBSLOT* slot);
+    int16_t SetPages(int16_t dataPages, int16_t keyPages, DBSLOT* slot);
+    // A key's entries live with its record type: locking or freeing a key is locking or freeing
+    // that type (an unknown key field answers 1).
+    int16_t KeyLock(int16_t dbNumber, int field, const char* mode, DBSLOT* slot);
+    int16_t KeyFree(int16_t dbNumber, int field, DBSLOT* slot);
+    int16_t KeyFreeAll(DBSLOT* slot);
+
     void Trace(const char*) {}
     static void RDMErrHandler(int32_t errorNumber, const char* text);
 
@@ -90,5 +121,9 @@ public:
     static const int kIdvSet[23];
 
 private:
+    std::string FolderFor(const char* path) const;
+
     std::atomic<long> m_txnCounter{0};
+    mutable std::mutex m_folderMutex;
+    std::string m_fileFolder; // set by DbfPath; empty: the server's folder
 };

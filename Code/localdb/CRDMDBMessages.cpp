@@ -372,9 +372,11 @@ int CRDMDB::ReadLDBMessages(uint32_t logTime, int wanted, std::vector<MessageDat
     }
     if (mode == 1 && topReached)
     {
+        // A page that ended inside a message (more than N lines) says nothing about the top:
+        // the next page up finds out.
         if (delivered < wanted)
             *topReached = 1;
-        else if (m_db.KeyPrevRead(0, key, &rec, s) != 0)
+        else if (delivered == wanted && m_db.KeyPrevRead(0, key, &rec, s) != 0)
             *topReached = 1;
     }
     return delivered;

@@ -40,15 +40,6 @@ void TrimRightInPlace(std::string& s)
         s.pop_back();
 }
 
-void Trim(std::string& s)
-{
-    TrimRightInPlace(s);
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    s.erase(0, i);
-}
-
 // The field text at [start, bar) cut to its width; a one-character field takes the character
 // at the field's place even when the field is empty (it is then the separator itself).
 std::string FieldText(const std::string& line, size_t start, size_t bar, int width)
@@ -181,9 +172,9 @@ int CUploadLDB::ParseParticipantLine(std::string line, ParticipantEntry& entry)
         start = bar + 1;
     }
     entry.last_update_time = line.substr(start, 10);
-    // The key and the stored record take the id without its padding, so a padded id in the
-    // file finds the participant it names instead of colliding with it as a new one.
-    Trim(entry.participant_id);
+    // The key and the stored record take the id without its trailing padding, so a padded id in
+    // the file finds the participant it names instead of colliding with it as a new one.
+    TrimRightInPlace(entry.participant_id);
     return 1;
 }
 

@@ -24,6 +24,8 @@
 #include "shell/MdiHost.h"
 #include "core/WindowTypes.h"
 #include "settings/CAppRegistry.h"
+#include "hostcomm/CNetworkWindow.h"
+#include "platform/KzWindow.h"
 
 #include <QDialog>
 #include <QPainter>
@@ -51,10 +53,41 @@ const char* const kButtonCaptions[5] = {"C&onfirm", "Ca&ncel", "E&xit", "&Report
 constexpr const char* kGreetingText = "Welcome to the KOVAZORA trading terminal";
 constexpr const char* kVersionText = "Licensed for use by trading members only - Version 1. 3. 3";
 
+std::string FieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+// The interactive window lives in its worker: the addresses are changed there, never under a
+// call the worker may be making.
+void ApplyProfileAddresses(int market)
+{
+    const TASK_INFO window = gApp.GetNetworkWindow(market);
+    if (!window.hWnd)
+        return;
+    CAppRegistry registry(gApp);
+    QString profile;
+    registry.ReadDefaultProfile(profile, static_cast<short>(market));
+    if (profile.isEmpty())
+        return;
+    // The interactive X.25 address and call data have no registry value: they are the session's
+    // record's. The values the sheet saved are read over the rest of it.
+    CONNECTION_SETTINGS settings = gApp.m_Config[market == 1 ? 1 : 0].m_ConnectionSettings;
+    registry.ReadConnectionSettings(settings, profile);
+    const std::string remote = FieldText(settings.InteractiveX25Address, sizeof settings.InteractiveX25Address);
+    const std::string local = FieldText(settings.LocalAddress, sizeof settings.LocalAddress);
+    const std::string callData = FieldText(settings.InteractiveX25CallData, sizeof settings.InteractiveX25CallData);
+    kz::SendCall(window.hWnd, [&](KzWindow& target) {
+        if (auto* network = dynamic_cast<CNetworkWindow*>(&target))
+            network->SetAddresses(remote.c_str(), local.c_str(), callData.c_str());
+    });
+}
+
 LogonWindowServices DefaultServices()
 {
     LogonWindowServices s;
     s.runConfiguration = [](QWidget* parent) { return CKOVAPLUSApp::RunConfiguration(parent); };
+    s.applyAddresses = ApplyProfileAddresses;
     s.openCommonDB = [](int market) { return gApp.OpenCommonDB(market); };
     s.checkSecurityTable = [] { return sessionui::CheckSecurityTable(); };
     return s;
@@ -556,13 +589,19 @@ void CLogon::Submit()
     password.Set(EditText(kPassword));
     m_strDealerId = EditText(kDealerId);
 
-    if (!ConfigurationPresent(market)) {
+    // Checked again after the sheet closes in any other way than OK or Cancel.
+    while (!ConfigurationPresent(market)) {
         gApp.m_bConfigFromLogon = 1;
         kz::MessageBox(QString::fromLatin1(kBoxNoConfiguration));
         const LogonWindowServices& services = Services();
         QWidget* parent = dynamic_cast<QWidget*>(gApp.m_pMainFrame);
         const int result = services.runConfiguration ? services.runConfiguration(parent) : IDCANCEL;
-        if (result != IDOK) {
+        if (result == IDOK) {
+            if (services.applyAddresses)
+                services.applyAddresses(market);
+            break;
+        }
+        if (result == IDCANCEL) {
             ResetForm();
             SetStatusText(QString());
             return;

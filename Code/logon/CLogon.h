@@ -37,6 +37,10 @@ public:
 struct LogonWindowServices {
     // Runs the "System Configuration" sheet modally; IDOK when a configuration was saved.
     std::function<int(QWidget* parent)> runConfiguration;
+    // After the sheet's OK: hands the market's interactive window the remote address, local
+    // address and call data of the market's profile as just saved, so that a changed profile
+    // applies to the next call without a restart.
+    std::function<void(int market)> applyAddresses;
     // Opens the common database in the calling thread for `market`; non-zero on success.
     std::function<int(int market)> openCommonDB;
     // Rebuilds the symbol lists; 0 when the local database holds no security (the user has

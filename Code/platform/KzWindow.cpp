@@ -34,6 +34,8 @@ struct SendReq {
     LRESULT result = 0;
     bool done = false;               // guarded by sender->m
     std::shared_ptr<ThreadCtx> sender;
+    // A call to run on the window object instead of a message (kz::SendCall).
+    const std::function<void(KzWindow&)>* call = nullptr;
 };
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -233,7 +235,16 @@ void processSends(const std::shared_ptr<ThreadCtx>& ctx)
             req = ctx->sends.front();
             ctx->sends.pop_front();
         }
-        LRESULT r = deliver(ctx, kz::Msg{req->hwnd, req->message, req->wParam, req->lParam});
+        LRESULT r = 0;
+        if (req->call) {
+            WinEntry e;
+            if (lookup(req->hwnd, &e) && e.ctx == ctx) {
+                (*req->call)(*e.wnd);
+                r = 1;
+            }
+        } else {
+            r = deliver(ctx, kz::Msg{req->hwnd, req->message, req->wParam, req->lParam});
+        }
         completeSend(req, r);
     }
 }
@@ -484,16 +495,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}) ? TRUE : FALSE;
 }
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    WinEntry e;
-    if (!hwnd || !lookup(hwnd, &e))
-        return 0;
-    auto self = currentCtx();
-    if (e.ctx == self)
-        return e.wnd->WindowProc(message, wParam, lParam);
+namespace {
 
-    SendReq req{hwnd, message, wParam, lParam, 0, false, self};
+// Hands a request to the window's thread and waits for it, serving sends to this thread.
+LRESULT sendToOwner(const WinEntry& e, SendReq& req)
+{
+    const std::shared_ptr<ThreadCtx>& self = req.sender;
     {
         std::lock_guard lk(e.ctx->m);
         if (!e.ctx->alive)
@@ -517,6 +524,34 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         self->cv.wait(lk);
     }
     return req.result;
+}
+
+} // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return 0;
+    auto self = currentCtx();
+    if (e.ctx == self)
+        return e.wnd->WindowProc(message, wParam, lParam);
+    SendReq req{hwnd, message, wParam, lParam, 0, false, self};
+    return sendToOwner(e, req);
+}
+
+bool SendCall(HWND hwnd, const std::function<void(KzWindow&)>& call)
+{
+    WinEntry e;
+    if (!hwnd || !call || !lookup(hwnd, &e))
+        return false;
+    auto self = currentCtx();
+    if (e.ctx == self) {
+        call(*e.wnd);
+        return true;
+    }
+    SendReq req{hwnd, 0, 0, 0, 0, false, self, &call};
+    return sendToOwner(e, req) == 1;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)

@@ -76,6 +76,10 @@ namespace kz {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Runs `call` on the window object in the window's own thread, as a send: the caller waits until
+// it has run (and serves sends to its own thread meanwhile). For a change to an object that
+// only its thread may touch, where no message says it. False when the window is gone.
+bool SendCall(HWND hwnd, const std::function<void(KzWindow&)>& call);
 // Posts to a thread (no window): the thread's handler of KzThread::OnThreadMessage receives it.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool IsWindow(HWND hwnd);

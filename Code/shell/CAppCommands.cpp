@@ -203,15 +203,15 @@ bool IsFunctionRefused(const unsigned (&row)[3], int function)
 
 int CheckUserRights(int function)
 {
-    // Every market with a restricted user counts: a function refused to either of them stays
-    // refused, whichever market logged on first.
-    bool refused = false;
-    for (int market = 0; market < 2; ++market) {
+    // One row decides: the capital market's when its user is restricted, else the lending
+    // market's. With restricted users in both markets the capital market's row is the one read.
+    const unsigned (*row)[3] = nullptr;
+    for (int market = 0; market < 2 && !row; ++market) {
         const CMarketSession& session = gApp.m_MarketSession[market];
-        if (session.m_bLoggedOn && session.m_nUserType == 3 && IsFunctionRefused(gApp.m_Rights[market], function))
-            refused = true;
+        if (session.m_bLoggedOn && session.m_nUserType == 3)
+            row = &gApp.m_Rights[market];
     }
-    if (!refused)
+    if (!row || !IsFunctionRefused(*row, function))
         return 1;
     kz::MessageBox(kRestrictedText);
     return 0;

@@ -4,7 +4,9 @@
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/FramePeers.h"
+#include "shell/CSplashWnd.h"
 #include "platform/KzCrashHandler.h"
+#include "platform/KzPrinterDefaults.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
 #include "platform/KzSingleInstance.h"
@@ -41,6 +43,31 @@ QString CKOVAPLUSApp::GetCrashDumpFolder()
     return kz::Paths::join(kz::Paths::driveRoot(drive), QString::fromLatin1(kz::Paths::kDbFolder)) + QLatin1Char('/');
 }
 
+CommandLineInfo CKOVAPLUSApp::ParseCommandLine(const QStringList& arguments)
+{
+    CommandLineInfo info;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg.size() < 2 || (arg[0] != QLatin1Char('/') && arg[0] != QLatin1Char('-')))
+            continue;
+        const QString flag = arg.mid(1);
+        if (flag.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0
+            || flag.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0)
+            info.m_bShowSplash = false;
+    }
+    return info;
+}
+
+void CKOVAPLUSApp::SetPrinterLandscape()
+{
+    kz::PrinterDefaults::Set(kz::PrinterDefaults::kLandscape, kz::PrinterDefaults::kPaperA4);
+}
+
+void CKOVAPLUSApp::SetPrinterPortrait()
+{
+    kz::PrinterDefaults::Set(kz::PrinterDefaults::kPortrait, kz::PrinterDefaults::Current().paper);
+}
+
 int CKOVAPLUSApp::RunConfiguration(QWidget* parent)
 {
     return kz::Peers().RunConfiguration(parent);
@@ -54,6 +81,8 @@ void CKOVAPLUSApp::ShowSystemConfiguration()
 bool CKOVAPLUSApp::InitInstance()
 {
     kz::InstallCrashHandler(GetCrashDumpFolder().toStdString(), "KOVAZORACrash");
+    // The flag is recorded; start-up never opens the splash itself, so nothing is swallowed.
+    CSplashWnd::EnableSplashScreen(ParseCommandLine(QCoreApplication::arguments()).m_bShowSplash);
 
     m_pLock = std::make_unique<kz::SingleInstanceLock>(SingleInstanceName());
     if (!m_pLock->acquired()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: start-up from the entry to the first visible window, and the exit.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,13 @@ class CKOVAMain;
 class QWidget;
 namespace kz { class SingleInstanceLock; }
 
+// What start-up takes from the command line: only the show-splash flag. A flag argument starts
+// with '/' or '-'; "Embedding" and "Automation" (any case) start the program for another one and
+// turn the splash off, as the standard command-line reading does. Everything else is ignored.
+struct CommandLineInfo {
+    bool m_bShowSplash = true;
+};
+
 class CKOVAPLUSApp {
 public:
     CKOVAPLUSApp();
@@ -18,6 +26,15 @@ public:
     // True when the main frame is up; false ends the program.
     bool InitInstance();
     int ExitInstance();
+
+    // Reads the program's arguments (the first one, the program itself, is skipped).
+    static CommandLineInfo ParseCommandLine(const QStringList& arguments);
+
+    // The application's default page set-up for what the report, inquiry and list windows print:
+    // landscape on A4, or portrait with the paper left as it is. Printing reads it through
+    // kz::PrinterDefaults (platform/KzPrinterDefaults.h) when it opens a printer.
+    static void SetPrinterLandscape();
+    static void SetPrinterPortrait();
 
     // The "System Configuration" sheet over the main frame.
     void ShowSystemConfiguration();

@@ -15,6 +15,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QLabel>
 #include <QToolBar>
@@ -118,20 +121,74 @@ QString ToolbarTooltip(int id)
     return {};
 }
 
+QString ToolbarGlyph(int id, const QString& label)
+{
+    switch (id) {
+    case CommandId::BuyOrder: return QStringLiteral("B");
+    case CommandId::SellOrder: return QStringLiteral("S");
+    case CommandId::OrderModification: return QStringLiteral("M");
+    case CommandId::OrderCancellation: return QStringLiteral("X");
+    case CommandId::Help: return QStringLiteral("?");
+    default: break;
+    }
+    // The initials of the command's first two words ("Market By Price" gives "MB"), else the
+    // last characters of its key.
+    QString glyph;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (word[0].isLetterOrNumber() && glyph.size() < 2)
+            glyph += word[0].toUpper();
+    return glyph.isEmpty() ? QString::number(id).right(2) : glyph;
+}
+
+QIcon ToolbarImage(int id, const QString& label)
+{
+    // One colour per group of the bar: market pictures, orders (buy green, sell red), the
+    // order and trade books, the dialogs, the rest.
+    QColor fill(0x2f, 0x5d, 0x8a);
+    if (id == CommandId::BuyOrder)
+        fill = QColor(0x1e, 0x7b, 0x34);
+    else if (id == CommandId::SellOrder)
+        fill = QColor(0xb0, 0x24, 0x24);
+    else if (id == CommandId::OrderModification || id == CommandId::OrderCancellation)
+        fill = QColor(0x8a, 0x5a, 0x12);
+    else if (id >= CommandId::OutstandingOrders && id <= CommandId::PreviousTrades)
+        fill = QColor(0x5e, 0x3c, 0x8c);
+    else if (id >= CommandId::NetPosition && id <= 7022)
+        fill = QColor(0x1f, 0x6f, 0x6f);
+    else if (id > 7022)
+        fill = QColor(0x55, 0x55, 0x55);
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    const QString glyph = ToolbarGlyph(id, label);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(glyph.size() > 1 ? 8 : 11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph);
+    p.end();
+    return QIcon(image);
+}
+
 QToolBar* CreateToolBar(QWidget* parent, std::function<void(int)> onCommand)
 {
     auto* bar = new QToolBar(parent);
     bar->setObjectName(QStringLiteral("toolbar128"));
     bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
     for (int id : kToolbarItems) {
         if (id == 0) {
             bar->addSeparator();
             continue;
         }
-        // No images yet: a button shows its command's name, or its key when the menu has no
-        // entry for it.
+        // A button shows its 16 x 16 image; its name (the command's, or its key when the menu has
+        // no entry for it) is the action's text, shown by the customisation dialog.
         const QString tip = ToolbarTooltip(id);
         QString label = tip.section(QStringLiteral(" ("), 0, 0);
         if (label.isEmpty()) {
@@ -139,7 +196,8 @@ QToolBar* CreateToolBar(QWidget* parent, std::function<void(int)> onCommand)
                 if (key.id == id)
                     label = QKeySequence(key.key).toString(QKeySequence::NativeText);
         }
-        QAction* action = bar->addAction(label.isEmpty() ? QString::number(id) : label);
+        const QString name = label.isEmpty() ? QString::number(id) : label;
+        QAction* action = bar->addAction(ToolbarImage(id, name), name);
         action->setToolTip(tip);
         action->setData(id);
         action->setProperty("kzData", static_cast<uint>(ToolbarButtonData(id)));

@@ -8,6 +8,7 @@
 #include <span>
 
 class QDialog;
+class QIcon;
 class QToolBar;
 class QWidget;
 struct ToolbarLayout;
@@ -27,6 +28,10 @@ QString CaptionText();
 std::span<const int> ToolbarItems();
 u32 ToolbarButtonData(int id);
 QString ToolbarTooltip(int id);
+// The button's 16 x 16 image: a rounded square in its group's colour with a one- or two-letter
+// mark taken from its command's name (`label`).
+QString ToolbarGlyph(int id, const QString& label);
+QIcon ToolbarImage(int id, const QString& label);
 // Builds the toolbar; each action carries its id (data) and data word (property "kzData").
 QToolBar* CreateToolBar(QWidget* parent, std::function<void(int)> onCommand);
 // After a logon: hides the buttons that are not user buttons, then applies the saved layout

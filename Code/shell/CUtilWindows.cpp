@@ -29,6 +29,16 @@ bool IsOwnLiveWindow(const TASK_INFO& info)
     return info.pWnd && info.hWnd && kz::IsWindow(info.hWnd) && info.dwThreadId == kz::GetCurrentThreadId();
 }
 
+// A dialog or a property sheet (or a page inside one) in a registry entry. Such windows of a
+// worker are not its to destroy by registry index: their owner ends them itself.
+bool IsDialogEntry(const TASK_INFO& info)
+{
+    if (!info.pWnd || !info.hWnd || !kz::IsWindow(info.hWnd))
+        return false;
+    auto* widget = dynamic_cast<QWidget*>(info.pWnd);
+    return widget && (qobject_cast<QDialog*>(widget) || qobject_cast<QDialog*>(widget->window()));
+}
+
 CMDIChild* FrameOfHandle(HWND h)
 {
     return CMDIChild::FromHandle(h);
@@ -173,12 +183,14 @@ void CUtilWindows::CloseWindowsOfType(int type)
     const int n = i16(gApp.GetTaskCount(type));
     const DWORD guiThread = gApp.GetThreadIdOfSlot(0) ? gApp.GetThreadIdOfSlot(0) : kz::GuiThreadId();
     std::vector<CMDIChild*> destroyed;
+    // Whether the type's first entry is a dialog decides for every worker-owned entry of it.
+    const bool dialogs = n > 0 && IsDialogEntry(gApp.GetTaskInfo(type, 0));
     for (int i = 0; i < n; ++i) {
         TASK_INFO info = gApp.GetTaskInfo(type, i);
         if (info.dwThreadId != 0 && info.dwThreadId != guiThread) {
             // A worker's window is destroyed by its own thread.
             const int slot = gApp.GetThreadIndex(info.dwThreadId);
-            if (info.hWnd && kz::IsWindow(info.hWnd) && slot > 0 && gApp.GetThreadWindow(slot))
+            if (!dialogs && info.hWnd && kz::IsWindow(info.hWnd) && slot > 0 && gApp.GetThreadWindow(slot))
                 kz::SendMessage(gApp.GetThreadWindow(slot), WM_THREAD_DESTROY_WINDOW, WPARAM(type), LPARAM(i));
         } else if (CMDIChildView* view = IsOwnLiveWindow(info) ? ViewOf(info.pWnd) : nullptr) {
             CMDIChild* frame = view->GetParentFrame();

@@ -1,5 +1,6 @@
 #include "shell/ReportPrinting.h"
 
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/WindowServices.h"
 
 namespace reportprint {
@@ -13,13 +14,20 @@ bool Available()
 bool Print(const QStringList& lines, bool headerLines)
 {
     kz::Printing* printing = kz::Service<kz::Printing>();
-    return printing && printing->Available() && printing->PrintLines(lines, headerLines);
+    if (!printing || !printing->Available())
+        return false;
+    // Reports are wider than a portrait page: every window's report prints on landscape A4.
+    CKOVAPLUSApp::SetPrinterLandscape();
+    return printing->PrintLines(lines, headerLines);
 }
 
 bool Preview(const QStringList& lines, bool headerLines)
 {
     kz::Printing* printing = kz::Service<kz::Printing>();
-    return printing && printing->Available() && printing->PreviewLines(lines, headerLines);
+    if (!printing || !printing->Available())
+        return false;
+    CKOVAPLUSApp::SetPrinterLandscape();
+    return printing->PreviewLines(lines, headerLines);
 }
 
 } // namespace reportprint

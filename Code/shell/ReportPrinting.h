@@ -2,7 +2,8 @@
 // A window's report goes to the print view through here, so that every window can print without
 // linking the printing library: the lines go to the program's printing service (kz::Printing,
 // shell/WindowServices.h). The report is the view's list of lines: with `headerLines` its first
-// three are the title, the end text and the column heading line, then the body.
+// three are the title, the end text and the column heading line, then the body. Both set the
+// application's printer defaults to landscape A4 first (CKOVAPLUSApp::SetPrinterLandscape).
 #include <QStringList>
 
 namespace reportprint {

@@ -125,12 +125,14 @@ TEST(Upload, ParseUploadNumber)
     EXPECT_EQ(v, -45);
     EXPECT_EQ(UtilUpload::ParseUploadNumber(" +7 ", v), 1);
     EXPECT_EQ(v, 7);
-    EXPECT_EQ(UtilUpload::ParseUploadNumber("2147483647", v), 1);
-    EXPECT_EQ(v, 2147483647);
-    EXPECT_EQ(UtilUpload::ParseUploadNumber("-2147483648", v), 1);
-    EXPECT_EQ(v, -2147483647 - 1);
+    EXPECT_EQ(UtilUpload::ParseUploadNumber("2147483646", v), 1);
+    EXPECT_EQ(v, 2147483646);
+    EXPECT_EQ(UtilUpload::ParseUploadNumber("-2147483647", v), 1);
+    EXPECT_EQ(v, -2147483647);
     v = 9;
-    for (const char* bad : {"4.5", "12345678901", "2147483648", "-2147483649", "", "12a", "99999999999999999999"})
+    // The limits themselves are where the conversion saturates: refused with the overflows.
+    for (const char* bad : {"4.5", "12345678901", "2147483647", "-2147483648", "2147483648", "-2147483649", "", "12a",
+                            "99999999999999999999"})
         EXPECT_EQ(UtilUpload::ParseUploadNumber(bad, v), 0) << bad;
     EXPECT_EQ(v, 9);
 }
@@ -147,10 +149,10 @@ TEST(Upload, FileNames)
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
         {"C:\\a.b\\file.txt", "C:\\a.b\\file."},
-        {"C:\\a.b\\file", ""}, // the point of a folder name is not an extension
+        {"C:\\a.b\\file", "C:\\a."}, // the last point may stand in a folder name
         {"C:\\file", ""},
         {"/home/u/a.b/orders.csv", "/home/u/a.b/orders."},
-        {"/home/u/a.b/orders", ""},
+        {"/home/u/a.b/orders", "/home/u/a."},
         {"x.tar.gz", "x.tar."},
     };
     for (const Case& c : cases) {

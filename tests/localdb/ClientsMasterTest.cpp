@@ -1,6 +1,7 @@
 // Client master and debarred clients: adds, changes, deletes, look-ups, lists and searches over
 // a seeded common database, with the member of each market taken from the session.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -300,13 +301,11 @@ TEST_F(ClientsTest, UnreadableDebarredListIsAnErrorNeverNotDebarred)
             db.BeginTransaction(-1);
             EXPECT_EQ(db.LDBRecLock(ldb::LDB_DEBARRED_CLIENT, "w", -1), 0);
             held = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            LdbWaitUntil([&] { return bool(release); }, "the test to let the lock holder go");
             db.AbortTransaction(-1);
             db.CloseThreadDatabases();
         });
-        while (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
         ldb_debarredcli_info out{};
         EXPECT_EQ(db.IsDebCliDBEmpty(0), -3);
         EXPECT_EQ(db.IsClientAccNoInDebCliDB(Key17("A1", "M1").data()), -3);

@@ -1,5 +1,6 @@
 // Portfolios: the exchange's incremental download, the user's own portfolios, look-ups and lists.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <atomic>
 #include <thread>
@@ -250,13 +251,11 @@ TEST_F(ClientsPortfolioTest, RefusedLockIsReportedAndNothingChanges)
         db.BeginTransaction(1);
         EXPECT_EQ(db.LDBRecLock(ldb::LDB_PORTFOLIO, "w", 1), 0);
         held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        LdbWaitUntil([&] { return bool(release); }, "the test to let the lock holder go");
         db.AbortTransaction(1);
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     ldb_portf_info out{};
     out.type = 'E';
     EXPECT_EQ(db.PortfolioExists("A", &out, 1), -3);

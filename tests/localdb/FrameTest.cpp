@@ -1,5 +1,6 @@
 // The database object: per-thread slots, transactions and record locks.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <atomic>
 #include <set>
@@ -89,15 +90,13 @@ TEST_F(LdbTest, WriteWhoseLockIsRefusedIsAbortedAndLogged)
     std::atomic<bool> held{false}, done{false};
     std::thread holder([&] {
         OpenIdv(0);
-        ASSERT_EQ(db.LDBRecLock(ldb::LDB_ORDER_TRADE, "x", 0), 0);
+        EXPECT_EQ(db.LDBRecLock(ldb::LDB_ORDER_TRADE, "x", 0), 0);
         held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         db.LDBRecFree(ldb::LDB_ORDER_TRADE, 0);
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     ldb_order_info row = Order(5, 1, 1);
     EXPECT_EQ(db.AddOrdConOutLDB(&row, 0), -4);
     EXPECT_TRUE(Logged("refused"));

@@ -1,5 +1,6 @@
 // Day change, recovery after an unclean end, and the one-time clearing of market pictures.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <csignal>
 #include <poll.h>
@@ -81,12 +82,10 @@ TEST_F(LdbTest, DayChangeWhoseLockIsRefusedDoesNotReportANewDay)
         OpenIdv(0);
         db.LDBRecLock(ldb::LDB_WATCH_INFO, "r", 0);
         held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     ldb_order_info o = Order(1);
     ASSERT_EQ(db.AddOrdConOutLDB(&o, 0), 0);
     EXPECT_EQ(db.InitialiseFilesAndIdvDB(1, 2, 0), -3);

@@ -1,6 +1,7 @@
 #pragma once
 // Holds a record-type lock from another thread, so the test's own requests are refused.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <atomic>
 #include <functional>
@@ -15,13 +16,11 @@ public:
             open();
             m_locked = db.LDBRecLock(recordType, "x", dbIndex) == 0;
             m_ready = true;
-            while (!m_done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            LdbWaitUntil([&] { return bool(m_done); }, "the test to let the lock holder go");
             db.LDBRecFree(recordType, dbIndex);
             db.CloseThreadDatabases();
         });
-        while (!m_ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LdbWaitUntil([&] { return bool(m_ready); }, "the lock holder to take its lock");
     }
     ~MarketDataLockHolder()
     {

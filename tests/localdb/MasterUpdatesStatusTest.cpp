@@ -1,6 +1,7 @@
 // Security statuses and ticker selections from the host, the host's security records, and the
 // instrument records by name.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <atomic>
 #include <thread>
@@ -62,13 +63,11 @@ protected:
                 test_.OpenCommon();
                 test_.db.BeginTransaction(-1);
                 held_ = test_.db.LDBRecLock(recordType, "w", -1) == 0 ? 1 : 2;
-                while (!release_)
-                    std::this_thread::yield();
+                LdbWaitUntil([&] { return bool(release_); }, "the test to let the lock holder go");
                 test_.db.AbortTransaction(-1);
                 test_.db.CloseThreadDatabases();
             });
-            while (held_ == 0)
-                std::this_thread::yield();
+            LdbWaitUntil([&] { return held_ != 0; }, "the lock holder to take its lock");
             EXPECT_EQ(held_, 1);
         }
         ~LockHolder()

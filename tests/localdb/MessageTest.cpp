@@ -97,6 +97,22 @@ TEST_F(LdbTest, PagesOfLinesAreReadBackBySequence)
     EXPECT_EQ(db.ReadLDBMessages(0, 10, page, &top, 1, 0, 1, 1), 2); // page before, from the first
     EXPECT_EQ(top, 1);
 
+    // Mode 1 looks above the page only when it holds exactly N lines.
+    struct PageCase { uint32_t from; int wanted; int lines; int top; };
+    const PageCase cases[] = {
+        {3, 4, 4, 0}, // messages 3 and 2 fill the page; message 1 is still above
+        {2, 4, 4, 1}, // messages 2 and 1 fill it and nothing is above
+        {2, 3, 4, 0}, // the page ends inside message 1: the top is not claimed
+        {2, 5, 4, 1}, // fewer lines than asked for: the top
+    };
+    for (const PageCase& c : cases)
+    {
+        page.clear();
+        top = 0;
+        EXPECT_EQ(db.ReadLDBMessages(0, c.wanted, page, &top, c.from, 0, 1, 1), c.lines) << c.from << " " << c.wanted;
+        EXPECT_EQ(top, c.top) << c.from << " " << c.wanted;
+    }
+
     EXPECT_EQ(db.AnyNewMessage(2u, 0u, int16_t(1)), 1);
     EXPECT_EQ(db.AnyNewMessage(3u, 0u, int16_t(1)), 0);
     uint32_t t = 0;

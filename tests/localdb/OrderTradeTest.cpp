@@ -1,5 +1,6 @@
 // Order and trade rows: versions with their current row, look-ups, lists and totals.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,12 +176,10 @@ TEST_F(LdbTest, RefusedLockLeavesNoStaleOutput)
         OpenIdv(0);
         db.LDBRecLock(ldb::LDB_ORDER_TRADE, "x", 0);
         held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     ldb_order_info out = Row(1, 1, 1); // stale content from an earlier call
     const ldb_trade_key z{1, 2, {}, 0};
     EXPECT_EQ(db.ReadOrderTradeIndexZ(&z, &out, 0), -3);

@@ -1,6 +1,7 @@
 // Spread orders, order-entry defaults and limits, price limits, quantity limits, net
 // positions, exercise and give-up rows, interest and dividend figures.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include "core/UtilTime.h"
 
@@ -25,13 +26,11 @@ public:
             open();
             m_ok = m_db.LDBRecLock(recordType, "x", dbIndex) == 0;
             m_held = true;
-            while (!m_done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            LdbWaitUntil([&] { return bool(m_done); }, "the test to let the lock holder go");
             m_db.LDBRecFree(recordType, dbIndex);
             m_db.CloseThreadDatabases();
         });
-        while (!m_held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        LdbWaitUntil([&] { return bool(m_held); }, "the lock holder to take its lock");
         (void)test;
     }
     ~LockHolder()

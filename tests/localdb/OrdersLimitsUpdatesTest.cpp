@@ -1,6 +1,7 @@
 // Order and trade rows changed by the host's answers, unconfirmed requests removed by their
 // confirmations, and the quantity limits written from the host's messages.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include <atomic>
 #include <thread>
@@ -247,13 +248,11 @@ TEST_F(OrdersLimitsUpdateTest, TradePairingWithARefusedReadLock)
     std::thread holder([&] {
         OpenIdv(1);
         held = db.LDBRecLock(ldb::LDB_ORDER_TRADE, "x", 1) == 0;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         db.LDBRecFree(ldb::LDB_ORDER_TRADE, 1);
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     int16_t status = -1;
     ldb_order_info row{};
     EXPECT_EQ(db.UpdateTrdIdxFillNoLastTrdStatus(900, &status, &row, 1), -3);
@@ -439,13 +438,11 @@ TEST_F(OrdersLimitsUpdateTest, DownloadWithARefusedLockKeepsTheOldMark)
     std::thread holder([&] {
         OpenIdv(1);
         held = db.LDBRecLock(ldb::LDB_SUOQL, "x", 1) == 0;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         db.LDBRecFree(ldb::LDB_SUOQL, 1);
         db.CloseThreadDatabases();
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     Download second("22222222", 1);
     second.Entry("ABC", 1, 0, 1, 0, 'N');
     EXPECT_EQ(db.UpdateSUOQLDB(second.bytes.data(), second.bytes.size(), 1), -3);

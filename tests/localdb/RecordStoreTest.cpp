@@ -1,5 +1,6 @@
 // The record store under the database classes: key order, positions, locks, transactions.
 #include "platform/recordstore/LockManager.h"
+#include "BoundedWait.h"
 #include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
@@ -276,15 +277,13 @@ TEST_F(RecordStoreTest, LockHeldByAnotherThreadIsRefusedWithinTheBoundAndLogged)
     std::atomic<bool> held{false}, done{false};
     std::thread holder([&] {
         Task t;
-        ASSERT_EQ(t.Open(path, &TestSchema()), S_OKAY);
-        ASSERT_EQ(t.RecLock(10001, 'x'), S_OKAY);
+        EXPECT_EQ(t.Open(path, &TestSchema()), S_OKAY);
+        EXPECT_EQ(t.RecLock(10001, 'x'), S_OKAY);
         held = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LdbWaitUntil([&] { return bool(done); }, "the test to let the lock holder go");
         t.RecFree(10001);
     });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LdbWaitUntil([&] { return bool(held); }, "the lock holder to take its lock");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(task.RecLock(10001, 'r'), S_UNAVAIL);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -1,5 +1,6 @@
 // Security status changes, contract validation, indicators, look-ups and lists.
 #include "core/UtilTime.h"
+#include "BoundedWait.h"
 #include "LdbFixture.h"
 
 #include <thread>
@@ -378,17 +379,17 @@ TEST_F(SecTest, PortfolioListSkipsMissingTokensAndFreesItsLocks)
     // security lock it had taken, so a writer of securities is not held up.
     std::atomic<int> stage{0};
     std::thread holder([&] {
-        ASSERT_EQ(OpenIdv(0), 0);
+        // Signalled whatever happens: an assertion leaving the thread early would leave the test
+        // waiting for a lock that is never taken.
+        EXPECT_EQ(OpenIdv(0), 0);
         db.BeginTransaction(0);
-        ASSERT_EQ(db.LDBRecLock(ldb::LDB_PORTFOLIO, "w", 0), 0);
+        EXPECT_EQ(db.LDBRecLock(ldb::LDB_PORTFOLIO, "w", 0), 0);
         stage = 1;
-        while (stage != 2)
-            std::this_thread::yield();
+        LdbWaitUntil([&] { return stage == 2; }, "the test to let the lock holder go");
         db.AbortTransaction(0);
         db.CloseThreadDatabases();
     });
-    while (stage != 1)
-        std::this_thread::yield();
+    LdbWaitUntil([&] { return stage == 1; }, "the lock holder to take its lock");
     secs.clear();
     entries.clear();
     EXPECT_EQ(db.GetMultipleSecByPorf(name, secs, name, entries, 0), -3);

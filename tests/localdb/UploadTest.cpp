@@ -175,6 +175,15 @@ TEST_F(UploadTest, ParticipantsAddedThenUpdatedThroughPaddedIds)
     log = LogText();
     EXPECT_NE(log.find("P100 Updated in LDB.\n"), std::string::npos);
     EXPECT_EQ(log.find("Added"), std::string::npos); // the log holds this run's lines only
+
+    // Leading blanks are part of the id: only the padding after it goes.
+    Write("participant_zor.txt", {"KOVAZOR", "  P100      |Beta|A|N|300"});
+    {
+        CUploadLDB up(drive, &db);
+        EXPECT_EQ(up.UploadParticipant(), 1);
+    }
+    EXPECT_EQ(Participant("  P100", &p), 0);
+    EXPECT_EQ(p.status, 'A');
 }
 
 TEST_F(UploadTest, InvalidDeleteFlagStopsTheFileOnly)

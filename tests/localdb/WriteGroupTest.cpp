@@ -2,6 +2,7 @@
 // connections see, what an abort inside a group takes back, a lock wait that must not hold the
 // storage, and what a killed writer leaves behind.
 #include "LdbFixture.h"
+#include "BoundedWait.h"
 
 #include "localdb/LdbWriteGroup.h"
 #include "platform/recordstore/Task.h"
@@ -186,8 +187,7 @@ TEST_F(WriteGroupStore, GroupCommitsBeforeWaitingForALockAnotherWriterHolds)
         t.Close();
         gone = true;
     });
-    while (!locked && !gone)
-        std::this_thread::yield();
+    LdbWaitUntil([&] { return locked || gone; }, "the other writer to take its lock or give up");
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it reach the storage
 
     const int mine = Insert(writer, 3);

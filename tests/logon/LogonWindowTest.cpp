@@ -8,6 +8,7 @@
 #include "controls/CGEdit.h"
 #include "shell/CKOVAMain.h"
 #include "logon/CLogon.h"
+#include "hostcomm/CNetworkWindow.h"
 #include "shell/CMDIChild.h"
 #include "session/CUtilBlocks.h"
 #include "platform/KzMessageBox.h"
@@ -149,7 +150,13 @@ protected:
         LogonWindowServices services = m_savedServices;
         services.openCommonDB = [this](int) { ++m_nCommonDBOpens; return m_bCommonDBOpens ? 1 : 0; };
         services.checkSecurityTable = [] { return 1; };
-        services.runConfiguration = [this](QWidget*) { ++m_nConfigurationRuns; return m_nConfigurationAnswer; };
+        services.runConfiguration = [this](QWidget*) {
+            ++m_nConfigurationRuns;
+            if (m_onConfiguration)
+                m_onConfiguration();
+            return m_nConfigurationAnswer;
+        };
+        services.applyAddresses = [this](int market) { m_appliedAddresses.push_back(market); };
         CLogon::SetServices(services);
 
         gApp.m_pMainFrame = &m_frame;
@@ -253,6 +260,8 @@ protected:
     bool m_bCommonDBOpens = true;
     int m_nConfigurationRuns = 0;
     int m_nConfigurationAnswer = IDCANCEL;
+    std::function<void()> m_onConfiguration;
+    std::vector<int> m_appliedAddresses;
 };
 
 // --- The form and its checks ----------------------------------------------------------------------
@@ -475,11 +484,69 @@ TEST_F(LogonWindowTest, MissingConfigurationRunsTheSheetAndCancelResetsTheForm)
     EXPECT_TRUE(Helper(0).signOns.empty());
     EXPECT_TRUE(Text(CLogon::kUserId).isEmpty());
 
-    // OK goes on with the logon without checking again.
+    EXPECT_TRUE(m_appliedAddresses.empty());
+
+    // OK hands the interactive window the new addresses and goes on without checking again.
     m_nConfigurationAnswer = IDOK;
     Fill(QStringLiteral("4711"), QStringLiteral("AB123"), QStringLiteral("secret1"));
     Click(CLogon::kConfirm);
     EXPECT_EQ(m_nConfigurationRuns, 2);
+    EXPECT_EQ(m_appliedAddresses, std::vector<int>{0});
+    EXPECT_EQ(Helper(0).signOns.size(), 1u);
+}
+
+// The program's own hand-over: the saved profile's interactive X.25 address, local address and
+// call data reach the market's interactive window.
+struct AddressedWindow : CNetworkWindow {
+    AddressedWindow() : CNetworkWindow(1) {}
+    void SetAddresses(const char* remote, const char* local, const char* callData) override
+    {
+        got.push_back({remote, local, callData});
+    }
+    std::vector<std::vector<std::string>> got;
+};
+
+TEST_F(LogonWindowTest, TheSavedProfilesAddressesReachTheInteractiveWindow)
+{
+    const QString profile = kz::Settings::joinKey(CAppRegistry::AppSettingsKey(), QStringLiteral("ZORAProfile"));
+    ASSERT_TRUE(kz::Settings::createKey(profile));
+    ASSERT_TRUE(kz::Settings::writeValue(profile, QStringLiteral("LocalAddress"), QStringLiteral("77")));
+    // The interactive X.25 values live in the session's record only.
+    CONNECTION_SETTINGS& record = gApp.m_Config[1].m_ConnectionSettings;
+    SetRecordField(record.InteractiveX25Address, QStringLiteral("40012345"));
+    SetRecordField(record.InteractiveX25CallData, QStringLiteral("C1"));
+    SetRecordField(record.LocalAddress, QStringLiteral("11"));
+    AddressedWindow window;
+    ASSERT_TRUE(window.CreateEndpoint());
+    gApp.SetNetworkWindow(1, &window);
+    ASSERT_TRUE(m_savedServices.applyAddresses);
+    m_savedServices.applyAddresses(1);
+    ASSERT_EQ(window.got.size(), 1u);
+    EXPECT_EQ(window.got[0], (std::vector<std::string>{"40012345", "77", "C1"}));
+
+    // A market without a profile passes nothing.
+    CAppRegistry(gApp).WriteDefaultProfile(1, QString());
+    m_savedServices.applyAddresses(1);
+    EXPECT_EQ(window.got.size(), 1u);
+    gApp.SetNetworkWindow(1, &m_interactive[1]);
+    window.DestroyWindow();
+}
+
+TEST_F(LogonWindowTest, ASheetEndedOtherwiseIsFollowedByAnotherCheck)
+{
+    CAppRegistry(gApp).WriteDefaultProfile(0, QString());
+    // Neither OK nor Cancel: the first time nothing was saved, the second time a profile was.
+    m_nConfigurationAnswer = IDRETRY;
+    m_onConfiguration = [this] {
+        if (m_nConfigurationRuns == 2)
+            CAppRegistry(gApp).WriteDefaultProfile(0, QStringLiteral("CMProfile"));
+    };
+    Open();
+    Fill(QStringLiteral("4711"), QStringLiteral("AB123"), QStringLiteral("secret1"));
+    Click(CLogon::kConfirm);
+    EXPECT_EQ(m_nConfigurationRuns, 2);
+    EXPECT_EQ(m_boxes.texts().size(), 2u);
+    EXPECT_TRUE(m_appliedAddresses.empty()) << "only OK passes addresses";
     EXPECT_EQ(Helper(0).signOns.size(), 1u);
 }
 

@@ -250,6 +250,35 @@ TEST(Messages, SendToEndedThreadReturnsZero)
     EXPECT_FALSE(kz::PostMessage(h, WM_TEST));
 }
 
+TEST(Messages, SendCallRunsOnTheWindowInItsOwnThread)
+{
+    Worker w;
+    ASSERT_TRUE(w.CreateThread());
+    const HWND h = w.wnd->GetSafeHwnd();
+    DWORD ranIn = 0;
+    KzWindow* target = nullptr;
+    EXPECT_TRUE(kz::SendCall(h, [&](KzWindow& wnd) {
+        ranIn = kz::GetCurrentThreadId();
+        target = &wnd;
+    }));
+    EXPECT_EQ(ranIn, w.ThreadId());
+    EXPECT_EQ(target, w.wnd.get());
+    EXPECT_TRUE(w.wnd->got.empty()) << "no message reaches the window";
+
+    // In the caller's own thread it runs at once.
+    Recorder own;
+    own.CreateEndpoint();
+    ranIn = 0;
+    EXPECT_TRUE(kz::SendCall(own.GetSafeHwnd(), [&](KzWindow&) { ranIn = kz::GetCurrentThreadId(); }));
+    EXPECT_EQ(ranIn, kz::GetCurrentThreadId());
+
+    kz::PostThreadMessage(w.ThreadId(), WM_USER + 99);
+    ASSERT_TRUE(w.wait(5000));
+    bool ran = false;
+    EXPECT_FALSE(kz::SendCall(h, [&](KzWindow&) { ran = true; })) << "the window is gone";
+    EXPECT_FALSE(ran);
+}
+
 TEST(Messages, TimerFiresInOwnerThreadUntilKilled)
 {
     Recorder r;

@@ -1,6 +1,7 @@
 #include "session/CAppSession.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CKOVAPLUSApp.h"
+#include "shell/CSplashWnd.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzSingleInstance.h"
 #include "platform/KzWindow.h"
@@ -63,6 +64,36 @@ TEST_F(AppStartup, SecondInstanceIsRefusedBeforeAnyWindowExists)
     EXPECT_EQ(app.MainFrame(), nullptr);
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], "APPLICATION ALREADY RUNNING");
+}
+
+TEST(CommandLine, OnlyEmbeddingOrAutomationTurnTheSplashOff)
+{
+    struct Case { QStringList args; bool splash; };
+    const Case cases[] = {
+        {{"kovazora"}, true},
+        {{}, true},
+        {{"kovazora", "/Embedding"}, false},
+        {{"kovazora", "-automation"}, false},
+        {{"kovazora", "/p", "orders.txt"}, true},
+        {{"kovazora", "Embedding"}, true}, // a file name, not a flag
+        {{"/Embedding"}, true},            // the program's own name is never read
+        {{"kovazora", "/Embeddingx"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CKOVAPLUSApp::ParseCommandLine(c.args).m_bShowSplash, c.splash) << c.args.join(' ').toStdString();
+}
+
+TEST_F(AppStartup, StartUpRecordsTheSplashFlagAndShowsNoSplash)
+{
+    CSplashWnd::EnableSplashScreen(false);
+    configure("X25", "X25");
+    CKOVAPLUSApp app;
+    ASSERT_TRUE(app.InitInstance());
+    // The test program has no flag that turns it off.
+    EXPECT_TRUE(CSplashWnd::IsEnabled());
+    EXPECT_EQ(CSplashWnd::Current(), nullptr);
+    app.ExitInstance();
+    CSplashWnd::EnableSplashScreen(false);
 }
 
 TEST_F(AppStartup, FirstStartWritesDefaultsShowsConfigurationAndEnds)

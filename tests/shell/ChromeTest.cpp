@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <map>
 
 #include <cstring>
 
@@ -76,6 +77,41 @@ protected:
     QTemporaryDir dir;
     kz::MessageBoxRecorder boxes;
 };
+
+TEST_F(Chrome_, ToolbarButtonsShowSixteenPixelImagesAndKeepTheirNames)
+{
+    QWidget parent;
+    QToolBar* bar = Chrome::CreateToolBar(&parent, {});
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(bar->iconSize(), QSize(16, 16));
+    std::map<int, QImage> images;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        const int id = a->data().toInt();
+        ASSERT_FALSE(a->icon().isNull()) << id;
+        EXPECT_FALSE(a->text().isEmpty()) << id;
+        if (!Chrome::ToolbarTooltip(id).isEmpty())
+            EXPECT_EQ(a->toolTip(), Chrome::ToolbarTooltip(id)) << id;
+        images[id] = a->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(images[id].size(), QSize(16, 16)) << id;
+    }
+    // Buy and sell are told apart at a glance.
+    EXPECT_NE(images[CommandId::BuyOrder], images[CommandId::SellOrder]);
+    EXPECT_NE(images[CommandId::MarketByPrice], images[CommandId::MarketWatch]);
+
+    struct Glyph { int id; const char* label; const char* glyph; };
+    const Glyph glyphs[] = {
+        {CommandId::BuyOrder, "Buy Order Entry", "B"},
+        {CommandId::SellOrder, "Sell Order Entry", "S"},
+        {CommandId::MarketByPrice, "Market By Price", "MB"},
+        {CommandId::ActivityLog, "Activity Log", "AL"},
+        {7001, "", "01"},
+        {7018, "F12", "F"},
+    };
+    for (const Glyph& g : glyphs)
+        EXPECT_EQ(Chrome::ToolbarGlyph(g.id, QString::fromLatin1(g.label)), QString::fromLatin1(g.glyph)) << g.id;
+}
 
 TEST_F(Chrome_, CaptionNamesTheUsersOrTheVersion)
 {

@@ -190,7 +190,7 @@ protected:
     }
 };
 
-TEST_F(Commands, RightsFollowEveryRestrictedMarket)
+TEST_F(Commands, RightsFollowTheFirstRestrictedMarketsRow)
 {
     struct Row { int cmType; int zoraType; int function; int allowed; };
     const Row rows[] = {
@@ -199,8 +199,9 @@ TEST_F(Commands, RightsFollowEveryRestrictedMarket)
         {3, -1, 46, 1},   // ZORA's row is not read for a CM user
         {-1, 3, 46, 0},   // ZORA restricted alone
         {-1, 3, 45, 1},
-        {3, 3, 46, 0},    // both: ZORA's refusal counts too
+        {3, 3, 46, 1},    // both: the CM row decides, ZORA's refusal is not read
         {3, 3, 45, 0},    // both: CM's refusal counts
+        {0, 3, 46, 0},    // CM user not restricted: ZORA's row decides
         {3, 3, 30, 1},
         {3, -1, 200, 1},  // numbers beyond the rows name no bit
         {3, -1, -1, 1},

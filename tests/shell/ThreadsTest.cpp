@@ -6,6 +6,7 @@
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
 #include "session/CUtilBlocks.h"
+#include "shell/CUtilWindows.h"
 #include "platform/KzWindowMessages.h"
 #include "settings/UtilLog.h"
 
@@ -13,6 +14,7 @@
 #include "platform/KzWindow.h"
 
 #include <gtest/gtest.h>
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -399,6 +401,43 @@ TEST_F(Workers, QuitEndsTheWorkerAndItsWindowsAndWorkerFourStartsAgain)
     ASSERT_TRUE(again);
     EXPECT_EQ(gApp.GetThreadIndex(again->ThreadId()), 4);
     EXPECT_NE(again->ThreadId(), oldId);
+}
+
+// A dialog of the registry (the offline order sheet's page) whose entry names a worker as its
+// owner: closing its type clears the entries but sends the worker nothing, while a worker's plain
+// window of another type is destroyed by that worker.
+struct DialogProbe : QDialog, KzWindow {};
+
+TEST_F(Workers, ClosingATypeLeavesAWorkersDialogsToTheirOwner)
+{
+    std::vector<Probe*> views;
+    makers.view = ([&](TASK_CREATE_INFO*, int* type) {
+        *type = WindowType::MBP;
+        views.push_back(new Probe);
+        return CreatedWindow{views.back(), nullptr, false};
+    });
+    ASSERT_TRUE(CKPlusThread::StartWorker(4));
+    ask(4, WM_THREAD_CREATE_VIEW);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MBP), 1);
+    const HWND view = views[0]->GetSafeHwnd();
+    CUtilWindows().CloseWindowsOfType(WindowType::MBP);
+    EXPECT_FALSE(kz::IsWindow(view)) << "a worker's view goes through its worker";
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::MBP), 0);
+
+    DialogProbe sheet;
+    ASSERT_TRUE(sheet.CreateEndpoint());
+    gApp.RegisterWindow(WindowType::OfflnOrd, &sheet, true);
+    const DWORD worker = gApp.GetThreadIdOfSlot(4);
+    {
+        auto lock = gApp.LockRegistry();
+        gApp.m_WindowRegistry[WindowType::OfflnOrd][0].dwThreadId = worker;
+    }
+    CUtilWindows().CloseWindowsOfType(WindowType::OfflnOrd);
+    EXPECT_TRUE(kz::IsWindow(sheet.GetSafeHwnd())) << "the dialog is its owner's to end";
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 0);
+    EXPECT_EQ(gApp.GetTaskInfo(WindowType::OfflnOrd, 0).pWnd, nullptr);
+    // The worker deleted its view with the window, as the registry entry still held it.
+    EXPECT_TRUE(CKPlusThread::StopWorker(4));
 }
 
 TEST_F(Workers, SendFromGuiToWorkerThatSendsBackCompletes)
