@@ -327,3 +327,42 @@ TEST(PreviousTradesTexts, TimesAndErrorTexts)
 }
 
 } // namespace
+
+namespace {
+
+// What the user reads in the status line when the trades object refuses the criteria: the texts
+// themselves, not only their ids.
+TEST_F(PreviousTradesWindowTest, RefusedCriteriaShowTheirTextInTheStatusLine)
+{
+    StoreTrades(2);
+    kztest::FixWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 12 * 3600) * 1000; });
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* symbol;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"10:00", "HH:MM", "BOND1", "Enter Valid End Time"},
+        {"HH:MM", "10:00", "BOND1", "Enter Valid Start Time"},
+        {"13:00", "14:00", "BOND1", "Start time must be less than the current time"},
+        {"10:00", "09:00", "BOND1", "Start Time must be less than the End Time"},
+        {"HH:MM", "HH:MM", "NOSUCH", "Invalid Security."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->InitTask(CComInquiryWnd::PreviousTrades, 0);
+        window->SetFieldText(CComInquiryWnd::FMarketType, QStringLiteral("N"));
+        window->SetFieldText(CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+        window->SetFieldText(CComInquiryWnd::FSymbol, QString::fromLatin1(c.symbol));
+        window->SetFieldText(CComInquiryWnd::FSeries, QStringLiteral("GS"));
+        window->SetFieldText(CComInquiryWnd::FSettlement, QString::fromLatin1(kExpiry));
+        window->SetFieldText(CPreviousTradesInq::FStartTime, QString::fromLatin1(c.start));
+        window->SetFieldText(CPreviousTradesInq::FEndTime, QString::fromLatin1(c.end));
+        window->Submit();
+        EXPECT_FALSE(window->IsShowingTrades());
+        EXPECT_EQ(window->StatusText(), QString::fromLatin1(c.text));
+    }
+}
+
+} // namespace
