@@ -157,6 +157,20 @@ void CComInquiryWnd::ShowTask(bool show)
         setVisible(show);
 }
 
+void CComInquiryWnd::SetResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->Placement().byResizeMode = value;
+}
+
+void CComInquiryWnd::SetAndSaveResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame()) {
+        frame->Placement().byMoveMode = value;
+        frame->Placement().byResizeMode = value;
+    }
+}
+
 // --- Colours --------------------------------------------------------------------------------------
 
 void CComInquiryWnd::TakeDefaultColours(const COLOR_INQUIRY* defaults)

@@ -1,6 +1,7 @@
 #include "inquiries/COSOrdersWindow.h"
 
 #include "controls/CGEdit.h"
+#include "controls/ControlSession.h"
 #include "controls/ControlNotify.h"
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
@@ -218,19 +219,6 @@ QString COSOrdersWindow::HeaderText() const
     return item ? item->text() : QString();
 }
 
-void COSOrdersWindow::SetResizeLock(u8 value)
-{
-    if (CMDIChild* frame = GetParentFrame())
-        frame->Placement().byResizeMode = value;
-}
-
-void COSOrdersWindow::SetAndSaveResizeLock(u8 value)
-{
-    if (CMDIChild* frame = GetParentFrame()) {
-        frame->Placement().byMoveMode = value;
-        frame->Placement().byResizeMode = value;
-    }
-}
 
 void COSOrdersWindow::ShowStatusId(int id) { SetStatusLine(InquiryString(id)); }
 
@@ -382,6 +370,11 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
 
 void COSOrdersWindow::LayoutOwnCriteria()
 {
+    // The own fields in the font table's entry 4.
+    for (int f = FTradingMember; f <= FPosition; ++f)
+        if (QWidget* w = GetControl(f))
+            if (QFont* font = kz::controls::ControlSession::Font(4))
+                w->setFont(*font);
     const double s = gApp.m_fXFactor;
     if (CGStatic* status = GetStatic(kStatusStatic))
         status->setGeometry(0, 108, std::max(width(), 700), 14);

@@ -105,9 +105,6 @@ public:
     double SelectedOrderNo() const;
 
 protected:
-    // Resize locks of the hosting frame: the lock alone, or the lock with its saved copy.
-    void SetResizeLock(u8 value);
-    void SetAndSaveResizeLock(u8 value);
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
