@@ -16,6 +16,7 @@
 #include "shell/ReportPrinting.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
 #include <QPrintPreviewWidget>
@@ -217,8 +218,11 @@ TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
             }
         menu->close();
     });
+    // The right click as the platform delivers it: a context menu event on the grid.
     QTableWidget* buy = w->Grid(0);
-    QTest::mouseClick(buy->viewport(), Qt::RightButton, Qt::NoModifier, buy->visualRect(buy->model()->index(1, 1)).center());
+    const QPoint at = buy->visualRect(buy->model()->index(1, 1)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, buy->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(buy->viewport(), &click);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
         << "picked " << picked << " from " << offered.join(QStringLiteral(" | ")).toStdString() << "\n" << Screen(world);
     EXPECT_EQ(offered, (QStringList{"System Config&uration", "Show &Grid Lines", "Hide &Header",
@@ -260,11 +264,12 @@ TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
         const char* text;
     };
     const QString symbol = QString::fromLatin1(security.symbol);
+    // The time fields take digits ("0001" shows "00:01"); an emptied field gives no time.
     const Ask asks[] = {
-        {security.symbol, "00:01", "HH:MM", "Enter Valid End Time"},
-        {security.symbol, "HH:MM", "00:01", "Enter Valid Start Time"},
-        {security.symbol, "00:02", "00:01", "Start Time must be less than the End Time"},
-        {"ZNOSUCH01", "HH:MM", "HH:MM", "Invalid Security."},
+        {security.symbol, "0001", "", "Enter Valid End Time"},
+        {security.symbol, "", "0001", "Enter Valid Start Time"},
+        {security.symbol, "0002", "0001", "Start Time must be less than the End Time"},
+        {"ZNOSUCH01", "", "", "Invalid Security."},
     };
     for (const Ask& a : asks) {
         SCOPED_TRACE(a.text);
