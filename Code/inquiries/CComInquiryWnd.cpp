@@ -160,15 +160,13 @@ void CComInquiryWnd::ShowTask(bool show)
 void CComInquiryWnd::SetResizeLock(u8 value)
 {
     if (CMDIChild* frame = GetParentFrame())
-        frame->Placement().byResizeMode = value;
+        frame->SetResizeLock(value);
 }
 
 void CComInquiryWnd::SetAndSaveResizeLock(u8 value)
 {
-    if (CMDIChild* frame = GetParentFrame()) {
-        frame->Placement().byMoveMode = value;
-        frame->Placement().byResizeMode = value;
-    }
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetAndSaveResizeLock(value);
 }
 
 // --- Colours --------------------------------------------------------------------------------------

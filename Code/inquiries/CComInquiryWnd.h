@@ -135,8 +135,8 @@ protected:
     // The criteria fields back to their defaults, the window staying where it is.
     void ResetCriteria();
     void ShowTask(bool show);
-    // Resize locks of the hosting frame (its placement's bytes, stored with the frame): the lock
-    // alone, or the lock with its saved copy.
+    // Resize lock of the hosting frame (`CMDIChild::SetResizeLock`): the lock alone, or the lock
+    // with its saved copy.
     void SetResizeLock(u8 value);
     void SetAndSaveResizeLock(u8 value);
     // Takes the colour block into the window and its statics; a derived window with controls

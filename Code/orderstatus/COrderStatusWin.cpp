@@ -198,15 +198,13 @@ void COrderStatusWin::SetCell(int grid, int row, int col, const QString& text)
 void COrderStatusWin::SetResizeLock(u8 value)
 {
     if (CMDIChild* frame = GetParentFrame())
-        frame->Placement().byResizeMode = value;
+        frame->SetResizeLock(value);
 }
 
 void COrderStatusWin::SetAndSaveResizeLock(u8 value)
 {
-    if (CMDIChild* frame = GetParentFrame()) {
-        frame->Placement().byMoveMode = value;
-        frame->Placement().byResizeMode = value;
-    }
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetAndSaveResizeLock(value);
 }
 
 void COrderStatusWin::HideTask(int) { SetAndSaveResizeLock(1); }
