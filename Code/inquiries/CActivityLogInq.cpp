@@ -101,12 +101,8 @@ constexpr LogHeaderColumn kLogHeader[CActivityLogInq::kHeaderColumns] = {
     {80, true, "Time"},         {80, true, "Date"},
 };
 
-// Both resize-lock bytes of the frame's placement, kept with it.
-void LogSetResizeLock(CMDIChild& frame, u8 value)
-{
-    frame.Placement().byMoveMode = value;
-    frame.Placement().byResizeMode = value;
-}
+// The frame's resize lock and its saved copy.
+void LogSetResizeLock(CMDIChild& frame, u8 value) { frame.SetAndSaveResizeLock(value); }
 
 int LogScaled(int column, int pixels) { return column == 1 ? pixels : int(pixels * gApp.m_fXFactor); }
 

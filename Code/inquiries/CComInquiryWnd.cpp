@@ -157,6 +157,18 @@ void CComInquiryWnd::ShowTask(bool show)
         setVisible(show);
 }
 
+void CComInquiryWnd::SetResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetResizeLock(value);
+}
+
+void CComInquiryWnd::SetAndSaveResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetAndSaveResizeLock(value);
+}
+
 // --- Colours --------------------------------------------------------------------------------------
 
 void CComInquiryWnd::TakeDefaultColours(const COLOR_INQUIRY* defaults)

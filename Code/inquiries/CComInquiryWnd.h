@@ -35,6 +35,7 @@ public:
     // Statics besides the captions 0-10.
     static constexpr int kStatusStatic = 20;
     static constexpr int kTitleStatic = 21;
+    static constexpr int kSecondLegSymbol = 12;
     // Context menu commands.
     enum Command { SysConfigCommand = 51, CaptionCommand = 52 };
     // The inquiry kinds of the family (the sub-code of the opening).
@@ -77,6 +78,9 @@ public:
     static void GetReplyErrorText(const uint8_t* reply, std::size_t length, QString& text, int market);
     void ApplyEquityType(int flag);
     void ApplyInstrumentType(int flag);
+    // The symbol fields complete from the capital market's (0) or the lending market's (1) symbols.
+    void SetSymbolCompletion(int market);
+    int SymbolListMarket() const { return m_nSymbolListMarket; }
     void FillUserFieldsCM(int memberField, int branchField, int userField);
     void FillUserFieldsZORA(int memberField, int branchField, int userField);
     void FillUserFieldsZORAInquiry(int memberField, int branchField, int userField);
@@ -131,6 +135,10 @@ protected:
     // The criteria fields back to their defaults, the window staying where it is.
     void ResetCriteria();
     void ShowTask(bool show);
+    // Resize lock of the hosting frame (`CMDIChild::SetResizeLock`): the lock alone, or the lock
+    // with its saved copy.
+    void SetResizeLock(u8 value);
+    void SetAndSaveResizeLock(u8 value);
     // Takes the colour block into the window and its statics; a derived window with controls
     // of its own colours them too.
     virtual void ApplyColours();
@@ -158,6 +166,7 @@ protected:
     float m_fScale = 1.0f;
     int m_nInquiryKind = -1;
     int m_nInstrumentCode = -1;
+    int m_nSymbolListMarket = 1;
     i16 m_bCaptionShown = 1;
     char m_szStatus[129] = {};
     int m_bInquiryFailed = 0;

@@ -228,6 +228,7 @@ BOOL CComInquiryWnd::InitTask(int kind, LPARAM)
     if (!FillCriteriaLists())
         return FALSE;
     FocusField(FMarketType);
+    SetSymbolCompletion(kind == MarketByOrder ? 0 : 1);
     SetStatusText(0);
     PrefillFromSelection();
     m_bCaptionShown = (!GetParentFrame() || GetParentFrame()->HasCaption()) ? 1 : 0;
@@ -505,6 +506,17 @@ void CComInquiryWnd::ApplyEquityType(int flag)
         SetFieldText(FAuctionNo, auction ? QStringLiteral("0") : QString());
         EnableField(FAuctionNo, auction);
     }
+    SetSymbolCompletion(0);
+}
+
+void CComInquiryWnd::SetSymbolCompletion(int market)
+{
+    // Typing a symbol completes it from the symbols of the instrument's market.
+    m_nSymbolListMarket = market == 0 ? 0 : 1;
+    QComboBox* list = kz::controls::ControlSession::SymbolList(m_nSymbolListMarket);
+    for (int f : {int(FSymbol), kSecondLegSymbol})
+        if (auto* edit = qobject_cast<CGEdit*>(GetControl(f)))
+            edit->SetLookupSource(list);
 }
 
 void CComInquiryWnd::ApplyInstrumentType(int flag)
@@ -529,6 +541,7 @@ void CComInquiryWnd::ApplyInstrumentType(int flag)
         SetFieldText(FAuctionNo, auction ? QStringLiteral("0") : QString());
         EnableField(FAuctionNo, auction);
     }
+    SetSymbolCompletion(1);
 }
 
 // --- The user's ids -------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "inquiries/COSOrdersWindow.h"
 
 #include "controls/CGEdit.h"
+#include "controls/ControlSession.h"
+#include "controls/ControlNotify.h"
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
 #include "inquiries/CComInquiryWnd.h"
@@ -25,6 +27,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -53,6 +56,46 @@ int IsLendingInstrument(const char* name)
     std::memcpy(key, name, strnlen(name, 6));
     ldb_instrument_info info{};
     return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
+}
+
+// Widths of the buy and sell grids' columns when shown (times the horizontal scale factor but
+// for the order number's).
+int ShownWidth(int column)
+{
+    static constexpr int kWidth[COSOrdersReport::kColumns] = {20, 40, 50, 50, 120, 50, 60, 25};
+    return column == 4 ? kWidth[column] : int(kWidth[column] * gApp.m_fXFactor);
+}
+
+// Items of the "&Columns Visible" submenu: the column, and its text for the buy and sell grid
+// (the Cxl Ind columns have none).
+struct ColumnItem {
+    int column;
+    const char* buy;
+    const char* sell;
+};
+constexpr ColumnItem kColumnItems[] = {
+    {0, "&Buy Book Type", "&Sell Book Type"},           {1, "&Buy User Id", "&Sell User Id"},
+    {2, "&Order Type", "&Order Type"},                   {3, "&Buy Account Number", "&Sell Account Number"},
+    {4, "&Buy Order Number", "&Sell Order Number"},     {5, "&Buy Order Quantity", "&Sell Order Quantity"},
+    {6, "&Buy Order Price", "&Sell Order Price"},
+};
+
+QTableWidget* MakeGrid(QWidget* parent, int rows, int columns)
+{
+    auto* grid = new QTableWidget(rows, columns, parent);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return grid;
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text, Qt::Alignment align)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    item->setToolTip(text);
+    grid->setItem(row, column, item);
 }
 
 QStringList ToQt(const std::vector<std::string>& lines)
@@ -106,24 +149,52 @@ COSOrdersWindow::COSOrdersWindow()
     CompleteEditFromList(FAccount, QStringLiteral("ALL"));
     FillOwnIds();
 
+    // The orders view: a header line over the buy (left) and sell (right) grids, each with a
+    // totals line under it.
     m_pOrdersView = new QWidget(this);
     auto* layout = new QGridLayout(m_pOrdersView);
     layout->setContentsMargins(int(5 * f), 0, int(5 * f), 0);
-    m_pHeader = new QLabel(m_pOrdersView);
+    layout->setSpacing(2);
+    m_pHeader = MakeGrid(m_pOrdersView, 1, 1);
+    m_pHeader->setObjectName(QStringLiteral("OutstandingHeaderGrid"));
+    m_pHeader->horizontalHeader()->hide();
+    m_pHeader->setColumnWidth(0, 1000);
+    m_pHeader->setFixedHeight(16);
     layout->addWidget(m_pHeader, 0, 0, 1, 2);
+    const COSOrdersReport names(m_Page);
     for (int s = 0; s < 2; ++s) {
-        m_pGrid[s] = new QTableWidget(4, COSOrdersReport::kColumns, m_pOrdersView);
-        m_pGrid[s]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_pGrid[s] = MakeGrid(m_pOrdersView, 4, COSOrdersReport::kColumns);
+        m_pGrid[s]->setObjectName(s == 0 ? QStringLiteral("OutstandingBuyGrid") : QStringLiteral("OutstandingSellGrid"));
         m_pGrid[s]->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_pGrid[s]->setSelectionMode(QAbstractItemView::SingleSelection);
         m_pGrid[s]->installEventFilter(this);
-        m_pTotal[s] = new QLabel(m_pOrdersView);
+        QStringList headings;
+        const COSOrdersReport::Cells cells = names.SideCells(s + 1, true);
+        for (const auto& h : cells[0])
+            headings << QString::fromLatin1(h.c_str());
+        m_pGrid[s]->setHorizontalHeaderLabels(headings);
+        for (int c = 0; c < COSOrdersReport::kColumns; ++c)
+            m_pGrid[s]->setColumnWidth(c, ShownWidth(c));
+        // The grid's own column menu switches its columns through the window's commands.
+        QHeaderView* header = m_pGrid[s]->horizontalHeader();
+        header->setSectionsClickable(false); // never sorted by a header click
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, s, header](const QPoint& at) { ShowColumnMenu(s + 1, header->mapToGlobal(at)); });
+        m_pTotal[s] = MakeGrid(m_pOrdersView, 1, 3);
+        m_pTotal[s]->setObjectName(s == 0 ? QStringLiteral("OutstandingBuyTotalGrid") : QStringLiteral("OutstandingSellTotalGrid"));
+        m_pTotal[s]->horizontalHeader()->hide();
+        m_pTotal[s]->setColumnWidth(0, int((20 + 40 + 50 + 25) * f) + 120);
+        m_pTotal[s]->setColumnWidth(1, 150);
+        m_pTotal[s]->setFixedHeight(16);
+        m_pTotal[s]->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(m_pGrid[s], 1, s);
         layout->addWidget(m_pTotal[s], 2, s);
         connect(m_pGrid[s], &QTableWidget::cellClicked, this, [this, s](int row, int) { StartOrderFromRow(s + 1, row, false); });
         connect(m_pGrid[s], &QTableWidget::cellDoubleClicked, this,
                 [this, s](int row, int) { StartOrderFromRow(s + 1, row, true); });
     }
+    m_pHeader->setFocusPolicy(Qt::NoFocus);
     ClearGrids();
     ShowOrders(false);
 }
@@ -132,7 +203,22 @@ COSOrdersWindow::~COSOrdersWindow() = default;
 
 void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
 
-QString COSOrdersWindow::TotalText(int side) const { return m_pTotal[side == 1 ? 0 : 1]->text(); }
+QString COSOrdersWindow::TotalText(int side) const
+{
+    const QTableWidget* grid = m_pTotal[side == 1 ? 0 : 1];
+    const QTableWidgetItem* label = grid->item(0, 0);
+    const QTableWidgetItem* qty = grid->item(0, 1);
+    if (!label || label->text().trimmed().isEmpty())
+        return {};
+    return label->text() + QLatin1Char(' ') + (qty ? qty->text() : QString());
+}
+
+QString COSOrdersWindow::HeaderText() const
+{
+    const QTableWidgetItem* item = m_pHeader->item(0, 0);
+    return item ? item->text() : QString();
+}
+
 
 void COSOrdersWindow::ShowStatusId(int id) { SetStatusLine(InquiryString(id)); }
 
@@ -156,9 +242,9 @@ void COSOrdersWindow::ClearGrids()
         m_pGrid[s]->clearContents();
         m_pGrid[s]->setCurrentCell(-1, -1);
         m_pGrid[s]->clearSelection();
-        m_pTotal[s]->clear();
+        m_pTotal[s]->clearContents();
     }
-    m_pHeader->clear();
+    m_pHeader->clearContents();
 }
 
 // --- Views ----------------------------------------------------------------------------------------
@@ -180,18 +266,41 @@ void COSOrdersWindow::ShowCriteria(bool show)
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->setVisible(show);
     m_bShowingOrders = !show;
+    if (show)
+        SetAndSaveResizeLock(2);
 }
 
 void COSOrdersWindow::ShowOrders(bool show)
 {
+    ApplyGridColours();
     m_pOrdersView->setVisible(show);
     m_bShowingOrders = show;
     if (!show) {
         ClearGrids();
         return;
     }
+    SetAndSaveResizeLock(1);
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->show();
+}
+
+void COSOrdersWindow::ApplyGridColours()
+{
+    // The caption colours of the window; the current row of the order grids white with black text.
+    const QColor text = kz::controls::ToQColor(m_crCaptionText), back = kz::controls::ToQColor(m_crCaptionBk);
+    auto colour = [&](QTableWidget* grid, bool current) {
+        QPalette pal = grid->palette();
+        pal.setColor(QPalette::Base, back);
+        pal.setColor(QPalette::Text, text);
+        pal.setColor(QPalette::Highlight, current ? QColor(255, 255, 255) : back);
+        pal.setColor(QPalette::HighlightedText, current ? QColor(0, 0, 0) : text);
+        grid->setPalette(pal);
+    };
+    colour(m_pHeader, false);
+    for (int s = 0; s < 2; ++s) {
+        colour(m_pGrid[s], true);
+        colour(m_pTotal[s], false);
+    }
 }
 
 // --- Opening --------------------------------------------------------------------------------------
@@ -261,6 +370,11 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
 
 void COSOrdersWindow::LayoutOwnCriteria()
 {
+    // The own fields in the font table's entry 4.
+    for (int f = FTradingMember; f <= FPosition; ++f)
+        if (QWidget* w = GetControl(f))
+            if (QFont* font = kz::controls::ControlSession::Font(4))
+                w->setFont(*font);
     const double s = gApp.m_fXFactor;
     if (CGStatic* status = GetStatic(kStatusStatic))
         status->setGeometry(0, 108, std::max(width(), 700), 14);
@@ -485,13 +599,19 @@ void COSOrdersWindow::ShowPage(const OO_DISPLAY_PAGE& page)
         if (count == 0)
             continue; // a side without rows keeps its cells
         m_pGrid[s]->clearContents();
+        // Book and quantity right-aligned, the others centred.
         for (int r = 0; r < 4 && r + 1 < int(cells.size()); ++r)
             for (int c = 0; c < int(cells[r + 1].size()) && c < COSOrdersReport::kColumns; ++c)
-                m_pGrid[s]->setItem(r, c, new QTableWidgetItem(QString::fromLatin1(cells[r + 1][c].c_str())));
+                SetCell(m_pGrid[s], r, c, QString::fromLatin1(cells[r + 1][c].c_str()),
+                        c == 0 || c == 5 ? Qt::AlignRight : Qt::AlignHCenter);
     }
-    m_pTotal[0]->setText(QStringLiteral("Total Buy %1").arg(QString::asprintf("%.0f", m_Page.TotalBuyQty)));
-    m_pTotal[1]->setText(QStringLiteral("Total Sell %1").arg(QString::asprintf("%.0f", m_Page.TotalSellQty)));
-    m_pHeader->setText(QString::fromLatin1(m_Page.HeaderText));
+    SetCell(m_pTotal[0], 0, 0, QStringLiteral("Total Buy"), Qt::AlignRight);
+    SetCell(m_pTotal[0], 0, 1, QString::asprintf("%.0f", m_Page.TotalBuyQty), Qt::AlignLeft);
+    SetCell(m_pTotal[1], 0, 0, QStringLiteral("Total Sell"), Qt::AlignRight);
+    SetCell(m_pTotal[1], 0, 1, QString::asprintf("%.0f", m_Page.TotalSellQty), Qt::AlignLeft);
+    // Tabs of the header text open out to the grid's tab stops.
+    SetCell(m_pHeader, 0, 0, QString::fromLatin1(m_Page.HeaderText).replace(QLatin1Char('\t'), QStringLiteral("    ")),
+            Qt::AlignLeft);
     if (m_Page.BuyCount > 0)
         SelectRow(1, 0);
     else if (m_Page.SellCount > 0)
@@ -584,7 +704,7 @@ void COSOrdersWindow::OnOrdersReply(const uint8_t* reply, std::size_t size)
     if (status != 0) {
         // An empty page after a paging key: the rows on screen stay.
         m_nPageStatus = status;
-        SetStatusLine(QString::fromLatin1(errorText));
+        SendMessage(WM_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(errorText));
         return;
     }
     SetStatusLine(QString());
@@ -734,9 +854,14 @@ bool COSOrdersWindow::HandleKey(int qtKey, bool keypad)
     switch (qtKey) {
     case Qt::Key_Delete: CancelSelectedOrder(); return true;
     case Qt::Key_Escape:
-        // An open order window is closed first; the list stays for the next order.
-        if (!SendOrderKey(VK_ESCAPE, nullptr))
+        // An open order window is closed first; the list stays for the next order. Without one
+        // the window is put away, back at its criteria for the next opening.
+        if (SendOrderKey(VK_ESCAPE, nullptr)) {
+            SetResizeLock(1);
+        } else {
+            CMDIChildView::CloseTask();
             CloseTask();
+        }
         return true;
     case Qt::Key_Left: MoveSelection(VK_LEFT); return true;
     case Qt::Key_Up: MoveSelection(VK_UP); return true;
@@ -755,10 +880,12 @@ bool COSOrdersWindow::HandleKey(int qtKey, bool keypad)
         // Only the keypad's Enter submits the order window's form from here.
         if (!keypad)
             return false;
+        SetResizeLock(1);
         SendOrderKey(VK_RETURN, nullptr);
         return true;
     default:
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+            SetResizeLock(1);
             SendOrderKey(qtKey, nullptr);
             return true;
         }
@@ -890,6 +1017,7 @@ void COSOrdersWindow::focusInEvent(QFocusEvent* e)
     QWidget::focusInEvent(e);
     const bool sellOnly = m_Page.BuyCount == 0 && m_Page.SellCount > 0;
     m_pGrid[sellOnly ? 1 : 0]->setFocus();
+    SetResizeLock(2);
 }
 
 bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
@@ -920,26 +1048,138 @@ bool COSOrdersWindow::ExportTo(const QString& path) const
     return out.status() == QTextStream::Ok;
 }
 
+int COSOrdersWindow::MapColumnToCommand(int gridId, int column)
+{
+    if ((gridId != BuyGridId && gridId != SellGridId) || column < 0 || column >= COSOrdersReport::kColumns)
+        return -1;
+    return (gridId == BuyGridId ? 59 : 68) + column + (column >= 3 ? 1 : 0);
+}
+
+QString COSOrdersWindow::GetColumnName(int column)
+{
+    static const char* const kNames[] = {"Book Type", "User Id", "Order Type", "Account No.", "Order No.",
+                                         "Order Qty.", "Order Price"};
+    return column >= 0 && column < int(std::size(kNames)) ? QString::fromLatin1(kNames[column]) : QString();
+}
+
+bool COSOrdersWindow::IsColumnShown(int side, int column) const
+{
+    const QTableWidget* grid = m_pGrid[side == 1 ? 0 : 1];
+    return !grid->isColumnHidden(column) && grid->columnWidth(column) > 0;
+}
+
+bool COSOrdersWindow::HasGridHeaders() const
+{
+    return !m_pGrid[0]->horizontalHeader()->isHidden() && !m_pGrid[1]->horizontalHeader()->isHidden();
+}
+
+void COSOrdersWindow::ToggleColumn(int command)
+{
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < COSOrdersReport::kColumns; ++c) {
+            if (MapColumnToCommand(s == 0 ? BuyGridId : SellGridId, c) != command)
+                continue;
+            QTableWidget* grid = m_pGrid[s];
+            if (IsColumnShown(s + 1, c)) {
+                grid->setColumnHidden(c, true);
+            } else {
+                grid->setColumnHidden(c, false);
+                grid->setColumnWidth(c, ShownWidth(c));
+            }
+            return;
+        }
+}
+
+void COSOrdersWindow::ToggleHeaders()
+{
+    // Both grids lose their headers together, even when only one had one.
+    const bool hide = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
+    for (QTableWidget* grid : m_pGrid)
+        grid->horizontalHeader()->setVisible(!hide);
+}
+
+void COSOrdersWindow::ToggleGridLines()
+{
+    m_bGridLines = m_bGridLines != 1 ? 1 : 0;
+    for (QTableWidget* grid : m_pGrid)
+        grid->setShowGrid(m_bGridLines == 1);
+}
+
+COSOrdersReport COSOrdersWindow::Report() const
+{
+    COSOrdersReport report(m_Page);
+    for (int s = 0; s < 2; ++s) {
+        const RECORD_DATA* rows = s == 0 ? m_Page.BuyRows : m_Page.SellRows;
+        for (int c = 0; c < COSOrdersReport::kColumns; ++c)
+            report.SetColumnVisible(s + 1, c, IsColumnShown(s + 1, c));
+        for (int r = 0; r < 4; ++r)
+            if (const QTableWidgetItem* cxl = m_pGrid[s]->item(r, COSOrdersReport::kColumns - 1);
+                cxl && cxl->text() == QLatin1String("CXL"))
+                report.MarkCancelled(rows[r].OrderNo);
+    }
+    return report;
+}
+
+QStringList COSOrdersWindow::PrintLines() const { return ToQt(Report().PrintLines()); }
+
 void COSOrdersWindow::OnContextCommand(int id)
 {
+    if (id == SysConfig || id == Caption) {
+        CComInquiryWnd::OnContextCommand(id);
+        return;
+    }
     if (!m_bShowingOrders)
         return;
-    const COSOrdersReport report(m_Page);
+    if (id >= FirstColumnCommand && id <= LastColumnCommand) {
+        ToggleColumn(id);
+        return;
+    }
     switch (id) {
-    case Print: reportprint::Print(ToQt(report.PrintLines())); break;
+    case Header: ToggleHeaders(); break;
+    case GridLines: ToggleGridLines(); break;
+    case Preview:
+        // A preview the printer cannot show is not printed instead: the user asked to look.
+        reportprint::Preview(PrintLines());
+        break;
+    case Print: reportprint::Print(PrintLines()); break;
     case Export: {
-        const QString path = kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
-                                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+        for (QTableWidget* grid : {m_pHeader, m_pGrid[0], m_pTotal[0], m_pGrid[1], m_pTotal[1]})
+            grid->viewport()->update();
+        QString path = kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("OutStandingOrdersDataExport"),
+                                          QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
+        // A name typed without an extension takes the default one.
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".csv.txt");
         if (!path.isEmpty() && !ExportTo(path))
             kz::MessageBox(QStringLiteral("Unable to write ") + path);
         break;
     }
     case Copy:
         if (QClipboard* clip = QApplication::clipboard())
-            clip->setText(QString::fromLatin1(report.ClipboardText().c_str()));
+            clip->setText(QString::fromLatin1(Report().ClipboardText().c_str()));
         break;
     default: break;
     }
+}
+
+QStringList COSOrdersWindow::OrdersMenuTexts() const
+{
+    const bool busy = !reportprint::Available();
+    QStringList texts;
+    texts << QStringLiteral("System Config&uration");
+    texts << (m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"));
+    const bool anyHeader = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
+    texts << (anyHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"));
+    texts << (IsCaptionShown() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
+    texts << QStringLiteral("&Columns Visible");
+    for (int s = 1; s <= 2; ++s)
+        for (const ColumnItem& item : kColumnItems)
+            texts << QString::fromLatin1(s == 1 ? item.buy : item.sell) +
+                         (IsColumnShown(s, item.column) ? QStringLiteral(" [x]") : QString());
+    const QString grey = busy ? QStringLiteral(" (disabled)") : QString();
+    texts << QStringLiteral("Print P&review") + grey << QStringLiteral("&Print") + grey << QStringLiteral("&Export")
+          << QStringLiteral("&Copy");
+    return texts;
 }
 
 void COSOrdersWindow::contextMenuEvent(QContextMenuEvent* e)
@@ -949,10 +1189,50 @@ void COSOrdersWindow::contextMenuEvent(QContextMenuEvent* e)
         return;
     }
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Print"), this, [this] { OnContextCommand(Print); });
-    menu.addAction(QStringLiteral("Export"), this, [this] { OnContextCommand(Export); });
-    menu.addAction(QStringLiteral("Copy"), this, [this] { OnContextCommand(Copy); });
+    auto add = [&](QMenu* m, const QString& text, int id) {
+        QAction* a = m->addAction(text);
+        connect(a, &QAction::triggered, this, [this, id] { OnContextCommand(id); });
+        return a;
+    };
+    add(&menu, QStringLiteral("System Config&uration"), SysConfig);
+    menu.addSeparator();
+    add(&menu, m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"), GridLines);
+    const bool anyHeader = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
+    add(&menu, anyHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"), Header);
+    add(&menu, IsCaptionShown() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"), Caption);
+    QMenu* columns = menu.addMenu(QStringLiteral("&Columns Visible"));
+    for (int s = 1; s <= 2; ++s)
+        for (const ColumnItem& item : kColumnItems) {
+            QAction* a = add(columns, QString::fromLatin1(s == 1 ? item.buy : item.sell),
+                             MapColumnToCommand(s == 1 ? BuyGridId : SellGridId, item.column));
+            a->setCheckable(true);
+            a->setChecked(IsColumnShown(s, item.column));
+        }
+    menu.addSeparator();
+    const bool busy = !reportprint::Available();
+    add(&menu, QStringLiteral("Print P&review"), Preview)->setEnabled(!busy);
+    add(&menu, QStringLiteral("&Print"), Print)->setEnabled(!busy);
+    menu.addSeparator();
+    add(&menu, QStringLiteral("&Export"), Export);
+    add(&menu, QStringLiteral("&Copy"), Copy);
     menu.exec(e->globalPos());
+}
+
+void COSOrdersWindow::ShowColumnMenu(int side, const QPoint& globalPos)
+{
+    QMenu menu(this);
+    const int gridId = side == 1 ? BuyGridId : SellGridId;
+    for (int c = 0; c < COSOrdersReport::kColumns; ++c) {
+        const QString name = GetColumnName(c);
+        if (name.isEmpty())
+            continue;
+        QAction* a = menu.addAction(name);
+        a->setCheckable(true);
+        a->setChecked(IsColumnShown(side, c));
+        const int command = MapColumnToCommand(gridId, c);
+        connect(a, &QAction::triggered, this, [this, command] { OnContextCommand(command); });
+    }
+    menu.exec(globalPos);
 }
 
 LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -975,9 +1255,13 @@ LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
     case WM_ORDER_ACTION: OnOrderAction(int(wParam)); return 0;
     case WM_RESET_TASK: ResetTask(); return 1;
+    case WM_SET_STATUS_TEXT:
+        if (lParam)
+            SetStatusLine(QString::fromLatin1(reinterpret_cast<const char*>(lParam)));
+        return 0;
     case WM_COMMAND: {
         const int id = int(wParam & 0xFFFF);
-        if (m_bShowingOrders && id >= Print && id <= Copy) {
+        if (id >= SysConfig && id <= GridLines) {
             OnContextCommand(id);
             return 1;
         }

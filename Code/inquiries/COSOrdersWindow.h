@@ -4,11 +4,13 @@
 // the criteria view; the orders view then shows pages of four buy and four sell orders with
 // their totals, paged with Page Up, Page Down, Home and End. The selected order is modified or
 // cancelled through the order window; Delete cancels it at once after the user confirmed. The
-// context menu prints, exports or copies the shown page.
+// context menu switches the grids' columns, header, grid lines and the frame's caption, opens the
+// system configuration, and previews, prints, exports or copies the shown page.
 #include "core/WindowTypes.h"
 #include "inquiries/CComInquiryWnd.h"
 #include "inquiries/COSOrdersZORA.h"
 #include "core/ORDER_INIT_DATA.h"
+#include "inquiries/COSOrdersReport.h"
 
 #include <QString>
 #include <functional>
@@ -24,8 +26,15 @@ public:
     static constexpr int kWindowType = WindowType::OutstandingOrdersInq;
     // Criteria fields of this window after the common ones.
     enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
-    // Context menu command ids.
-    enum Command { Print = 51, Export = 52, Copy = 53 };
+    // Context menu command ids; 59-67 switch the buy grid's columns, 68-76 the sell grid's.
+    enum Command { SysConfig = 51, Caption = 52, Export = 53, Copy = 54, Preview = 56, Print = 57,
+                   FirstColumnCommand = 59, LastColumnCommand = 76, Header = 79, GridLines = 80 };
+    // Control ids of the five grids.
+    enum GridId { HeaderGridId = 1, BuyGridId = 2, BuyTotalGridId = 3, SellGridId = 4, SellTotalGridId = 5 };
+    // The column command of a column of the buy (2) or sell (4) grid; -1 for any other grid.
+    static int MapColumnToCommand(int gridId, int column);
+    // The name a grid's own column menu shows for a column; empty past the named ones.
+    static QString GetColumnName(int column);
     // Where an opening takes its contract when the session has no selected security; false
     // without one. The first market watch's current row unless this window was given another.
     using ContractSource = std::function<bool(ORDER_INIT_DATA&)>;
@@ -74,6 +83,16 @@ public:
     bool MoveSelection(int key);
     // WM_RESET_TASK: the criteria go back to their defaults and the task is put away.
     void ResetTask();
+    // Texts of the orders view's context menu as it would be offered now ("[x]" marks a checked
+    // column item; a greyed item ends in " (disabled)").
+    QStringList OrdersMenuTexts() const;
+    bool IsColumnShown(int side, int column) const;
+    bool HasGridLines() const { return m_bGridLines == 1; }
+    bool HasGridHeaders() const;
+    // The header line of the page and a totals grid's cells as shown.
+    QString HeaderText() const;
+    // The print lines of the page as the print view is handed them.
+    QStringList PrintLines() const;
 
     const OO_DISPLAY_PAGE& Page() const { return m_Page; }
     bool IsShowingOrders() const { return m_bShowingOrders; }
@@ -114,6 +133,13 @@ private:
     // Hands a key to the topmost visible order window, with the address of an order number or
     // null; false when no order window is open.
     bool SendOrderKey(int key, const double* orderNo);
+    // The page as the report forms take it: the grids' hidden columns and "CXL" marks included.
+    COSOrdersReport Report() const;
+    void ToggleColumn(int command);
+    void ToggleHeaders();
+    void ToggleGridLines();
+    void ShowColumnMenu(int side, const QPoint& globalPos);
+    void ApplyGridColours();
 
     ContractSource m_ContractSource;
     OO_CRITERIA_REF m_CriteriaRef{};
@@ -124,9 +150,10 @@ private:
     int m_nPageStatus = 0;
     int m_nMarket = 1;
     QWidget* m_pOrdersView = nullptr;
-    QLabel* m_pHeader = nullptr;
+    QTableWidget* m_pHeader = nullptr;
     QTableWidget* m_pGrid[2] = {};
-    QLabel* m_pTotal[2] = {};
+    QTableWidget* m_pTotal[2] = {};
+    int m_bGridLines = 0;
 };
 
 // Registers the window classes and the commands of the inquiries: outstanding orders (F3) and

@@ -1,6 +1,7 @@
 #include "inquiries/CPreviousTradesInq.h"
 
 #include "controls/CGEdit.h"
+#include "controls/ControlSession.h"
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
@@ -293,6 +294,16 @@ void CPreviousTradesInq::LayoutOwnCriteria()
 
 void CPreviousTradesInq::PresetUserFields()
 {
+    // The own fields in the font table's entry 8, the times in its entry 6.
+    auto setFont = [this](int field, int entry) {
+        if (QWidget* w = GetControl(field))
+            if (QFont* font = kz::controls::ControlSession::Font(entry))
+                w->setFont(*font);
+    };
+    for (int f = FTradingMember; f <= FAccount; ++f)
+        setFont(f, 8);
+    setFont(FStartTime, 6);
+    setFont(FEndTime, 6);
     SetFieldText(FStartTime, QStringLiteral("HH:MM"));
     SetFieldText(FEndTime, QStringLiteral("HH:MM"));
     int m = PtIsLendingInstrument(FieldText(FInstrument));
@@ -545,6 +556,7 @@ void CPreviousTradesInq::ShowCriteria(bool show)
         m_bShowingTrades = 0;
         if (title)
             title->setText(QStringLiteral("Previous Trades"));
+        SetAndSaveResizeLock(2);
     } else {
         m_bShowingTrades = 1;
         if (title)
@@ -558,6 +570,7 @@ void CPreviousTradesInq::ShowTrades(bool show)
         g->setVisible(show);
     if (show) {
         m_bShowingTrades = 1;
+        SetAndSaveResizeLock(1);
         PlaceGrids();
         m_pTradesGrid->setFocus();
         return;
@@ -593,6 +606,7 @@ void CPreviousTradesInq::focusInEvent(QFocusEvent* e)
     }
     QWidget::focusInEvent(e);
     m_pTradesGrid->setFocus();
+    SetResizeLock(2);
 }
 
 // --- The grids ------------------------------------------------------------------------------------

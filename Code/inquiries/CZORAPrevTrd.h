@@ -115,6 +115,11 @@ private:
     // Keys of the first and last trade of the page shown: the next page read starts there.
     ldb_trade_list_key m_TopKey = {};
     ldb_trade_list_key m_BottomKey = {};
+    // Side of the first and last row shown, and the side a page read takes (0: both, for the
+    // totals): borrow trades come before lend trades.
+    int16_t m_nTopSide = 1;
+    int16_t m_nBottomSide = 1;
+    int16_t m_nReadSide = 0;
     // The read in progress.
     PREV_TRADE_ROW m_Scan[kRowsPerPage] = {};
     ldb_trade_list_key m_ScanKeys[kRowsPerPage] = {};

@@ -1,8 +1,10 @@
 // Local reads of the previous trades helper: the page reads, their scan callbacks, the totals,
 // the paging keys and the search for another contract. The database's trade key orders the
 // trades of a contract by market type, entry class, trade time and trade number, both sides
-// together, so a page is four consecutive trades of that order and the next read starts at the
-// key of the first or last trade shown.
+// together. A page read takes the trades of one side in that order, borrow trades before lend
+// trades: a forward read that runs out of borrow trades goes on with the lend trades from the
+// contract's start, a backward read that runs out of lend trades goes on with the borrow trades
+// from its end; the next read starts at the key and side of the first or last trade shown.
 #include "inquiries/CZORAPrevTrd.h"
 
 #include "core/UtilTime.h"
@@ -113,6 +115,8 @@ int CZORAPrevTrd::OnTradeRecord(const ldb_order_info& record, int /*kind*/, int 
         }
         return 2;
     }
+    if (m_nReadSide != 0 && record.side != m_nReadSide)
+        return 2;
     if (m_nScanRows >= kRowsPerPage || m_nRowIndex < 0 || m_nRowIndex >= kRowsPerPage)
         return 1;
     PREV_TRADE_ROW& row = m_Scan[m_nRowIndex];
@@ -139,8 +143,7 @@ int CZORAPrevTrd::OnTradeRecord(const ldb_order_info& record, int /*kind*/, int 
     return 2;
 }
 
-// A failed read ends every kind of page read: the key holds both sides, so no read turns over
-// to the other side.
+// A failed read ends every kind of page read; ReadPage turns over to the other side itself.
 int CZORAPrevTrd::OnLoadScanEnd(const ldb_order_info&) { return 1; }
 int CZORAPrevTrd::OnUpReadScanEnd(const ldb_order_info&) { return 1; }
 int CZORAPrevTrd::OnDownScanEnd(const ldb_order_info&) { return 1; }
@@ -169,24 +172,40 @@ int CZORAPrevTrd::ReadPage(int kind)
     {
     case kDown:
         m_Key = m_BottomKey;
+        m_nReadSide = m_nBottomSide;
         m_bReadForward = 1;
         break;
     case kUpRead:
         m_Key = m_TopKey;
+        m_nReadSide = m_nTopSide;
         m_bReadForward = 0;
         break;
     case kEnd:
         ContractEndKey();
+        m_nReadSide = 2;
         m_bReadForward = 0;
         break;
     default:
         ContractStartKey();
+        m_nReadSide = 1;
         m_bReadForward = 1;
         break;
     }
     m_nRowIndex = static_cast<int16_t>(m_bReadForward ? 0 : kRowsPerPage - 1);
     ldb_order_info buffer{};
     m_db.GetDisplayRecordsFromDB(kind, &buffer, this, 1);
+    // One side used up before the page is full: the other side's trades follow from its edge.
+    const int16_t turnTo = m_bReadForward ? 2 : 1;
+    if (m_nScanRows < kRowsPerPage && m_nReadSide != turnTo)
+    {
+        m_nReadSide = turnTo;
+        if (m_bReadForward)
+            ContractStartKey();
+        else
+            ContractEndKey();
+        m_db.GetDisplayRecordsFromDB(kind, &buffer, this, 1);
+    }
+    m_nReadSide = 0;
     return m_nScanRows;
 }
 
@@ -209,6 +228,8 @@ void CZORAPrevTrd::CommitScan(int /*kind*/)
     {
         m_TopKey = m_ScanKeys[first];
         m_BottomKey = m_ScanKeys[first + m_nScanRows - 1];
+        m_nTopSide = m_Page[0].Side == 2 ? 2 : 1;
+        m_nBottomSide = m_Page[m_nScanRows - 1].Side == 2 ? 2 : 1;
     }
     // Trade time and number of the first and last borrow and lend rows.
     for (int slot = 0; slot < 4; ++slot)

@@ -2,7 +2,11 @@
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
+#include "core/CommandIds.h"
 #include "core/UtilText.h"
+#include "core/UtilVocab.h"
+#include "platform/KzKeys.h"
+#include "shell/CAppCommands.h"
 #include "core/UtilTime.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -37,6 +41,32 @@ constexpr UINT kUpper = 0x50000008;
 constexpr UINT kPlain = 0x50000000;
 
 const char* const kTradeHeadings[4] = {"Trd Qty", "Trd Price", "Trd Time", "Trd No"};
+
+// Grids 1 to 3 have no header: a cell's tool tip names its column.
+const char* const kSecurityTips[8] = {"Book Type", "Status", "Instrument", "Symbol", "Series", "Settlement Date",
+                                      "Strike price", "Option type"};
+const char* const kOrderTips[9] = {"Order no", "Order Type ind", "O/C ind", "V/U ind", "Ord qty", "Ord prc",
+                                   "PRO/CLI", "Acc no", "Part id"};
+const char* const kTermsTips[10] = {"Discl qty", "Ord terms", "Min fill qty", "Trg prc", "Order type", "GTD",
+                                    "MOD ind", "CXL ind", "TRD ind", "REJ ind"};
+const char* const* const kTips[3] = {kSecurityTips, kOrderTips, kTermsTips};
+
+// Column widths: a negative width is that many pixels times the horizontal scale factor.
+const int kSecurityWidths[8] = {19, 18, 55, 190, 26, 100, 85, 25};
+const int kOrderWidths[9] = {-150, -42, -50, -19, -90, -120, 30, -100, -120};
+const int kTermsWidths[10] = {-90, -30, -90, -120, 30, -90, -30, -30, -30, -30};
+const int kTradeWidths[4] = {-180, -240, -120, -250};
+const int kQuantityWidths[4] = {-140, -90, -140, -120};
+const int* const kWidths[5] = {kSecurityWidths, kOrderWidths, kTermsWidths, kTradeWidths, kQuantityWidths};
+
+// Sample texts that size and fill the grids until the first order is shown.
+const char* const kOrderSamples[9] = {"", "Sell", "O", "U", "123456789", "1234567.8912", "WHS", "1234567890",
+                                      "WWWWWWWWWWWW"};
+const char* const kTermsSamples[10] = {"123456789", "AON", "123456789", "1234567.8912", "DAY", "04JUL2003", "MOD",
+                                       "CXL", "TRD", "REJ"};
+const char* const kTradeSamples[4] = {"123456789", "1234567.8912", "12:45", "200306240000194"};
+
+int Scaled(int width) { return width < 0 ? int(float(-width) * gApp.m_fXFactor) : width; }
 const int kColumns[5] = {8, 9, 10, 4, 4};
 const int kRows[5] = {1, 1, 1, 3, 1};
 
@@ -74,14 +104,35 @@ COrderStatusWin::COrderStatusWin()
         grid->setGeometry(2, tops[g], 696, heights[g]);
         grid->verticalHeader()->hide();
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        if (g == TradesGrid)
+        if (g == TradesGrid) {
             grid->setHorizontalHeaderLabels({kTradeHeadings[0], kTradeHeadings[1], kTradeHeadings[2], kTradeHeadings[3]});
-        else
+            // A column is hidden or shown again from the header's own menu.
+            QHeaderView* header = grid->horizontalHeader();
+            header->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(header, &QWidget::customContextMenuRequested, this,
+                    [this, header](const QPoint& at) { ShowTradeColumnMenu(header->mapToGlobal(at)); });
+        } else {
             grid->horizontalHeader()->hide();
+        }
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (int c = 0; c < kColumns[g]; ++c)
+            grid->setColumnWidth(c, Scaled(kWidths[g][c]));
         m_pGrids[g] = grid;
     }
+    for (int c = 0; c < 4; ++c)
+        m_nTradeColWidth[c] = Scaled(kTradeWidths[c]);
+    for (int c = 0; c < 9; ++c)
+        SetCell(OrderGrid, 0, c, QString::fromLatin1(kOrderSamples[c]));
+    for (int c = 0; c < 10; ++c)
+        SetCell(TermsGrid, 0, c, QString::fromLatin1(kTermsSamples[c]));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            SetCell(TradesGrid, r, c, QString::fromLatin1(kTradeSamples[c]));
     SetCell(QuantityGrid, 0, 0, QStringLiteral("Qty. trd. today: "));
+    SetCell(QuantityGrid, 0, 1, QStringLiteral("123456789"));
     SetCell(QuantityGrid, 0, 2, QStringLiteral("O/S Bal: "));
+    SetCell(QuantityGrid, 0, 3, QStringLiteral("123456789"));
     m_pReplyTimer = new QTimer(this);
     m_pReplyTimer->setSingleShot(true);
     connect(m_pReplyTimer, &QTimer::timeout, this, [this] { OnReplyTimeout(); });
@@ -124,7 +175,7 @@ QString COrderStatusWin::MessageText(int id)
     case 61261: return QStringLiteral("Request Failed.     Please Log Into CM Market For this Enquiry.");
     case 61235: return QStringLiteral("End of list.");
     case 65088: return QStringLiteral("First page is being viewed.");
-    case 65109: return QStringLiteral("Request could not be sent.");
+    case 65109: return QStringLiteral("Host Request Could Not Be Sent ");
     case 65116: return QStringLiteral("No reply from the host.");
     case 65117: return QStringLiteral("Select a market.");
     default: return QString();
@@ -138,7 +189,50 @@ void COrderStatusWin::SetCell(int grid, int row, int col, const QString& text)
         return;
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
+    // The headerless grids name a column by the tool tip of a cell that holds something.
+    if (grid <= TermsGrid && !text.isEmpty())
+        item->setToolTip(QString::fromLatin1(kTips[grid][col]));
     g->setItem(row, col, item);
+}
+
+void COrderStatusWin::SetResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetResizeLock(value);
+}
+
+void COrderStatusWin::SetAndSaveResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetAndSaveResizeLock(value);
+}
+
+void COrderStatusWin::HideTask(int) { SetAndSaveResizeLock(1); }
+
+void COrderStatusWin::ToggleTradeColumn(int column)
+{
+    QTableWidget* grid = m_pGrids[TradesGrid];
+    if (column < 0 || column >= 4)
+        return;
+    if (grid->isColumnHidden(column) || grid->columnWidth(column) == 0) {
+        grid->setColumnHidden(column, false);
+        grid->setColumnWidth(column, m_nTradeColWidth[column]);
+    } else {
+        grid->setColumnHidden(column, true);
+    }
+}
+
+void COrderStatusWin::ShowTradeColumnMenu(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    const QTableWidget* grid = m_pGrids[TradesGrid];
+    for (int c = 0; c < 4; ++c) {
+        QAction* a = menu.addAction(QString::fromLatin1(kTradeHeadings[c]));
+        a->setCheckable(true);
+        a->setChecked(!grid->isColumnHidden(c) && grid->columnWidth(c) > 0);
+        connect(a, &QAction::triggered, this, [this, c] { ToggleTradeColumn(c); });
+    }
+    menu.exec(globalPos);
 }
 
 QString COrderStatusWin::MessageLine() const
@@ -210,6 +304,8 @@ BOOL COrderStatusWin::InitTask(int mode, LPARAM param)
             market = m;
         }
     });
+    SetAndSaveResizeLock(2);
+    m_bMenuShown = false;
     SetCaption(QStringLiteral("Order Status"));
     ShowState(0);
     if (market == 0 || market == 1) {
@@ -293,7 +389,10 @@ void COrderStatusWin::Submit()
     m_Activities.clear();
     const int result = RequestOrderStatus(market, number);
     switch (result) {
-    case 0: break;
+    case 0:
+        SetAndSaveResizeLock(1);
+        m_bMenuShown = false;
+        break;
     case 65115:
         marketEdit->setEnabled(false);
         numberEdit->setEnabled(false);
@@ -361,7 +460,11 @@ void COrderStatusWin::ShowRecord()
     char date[64] = {};
     if (uint32_t(o.expiry_date) != 0xFFFFFFFFu)
         UtilTime::FormatHostDate(uint32_t(o.expiry_date), date);
-    SetCell(SecurityGrid, 0, 0, QString::number(o.book_type));
+    int16_t mit = 0;
+    std::memcpy(&mit, o.reserved94, sizeof mit);
+    char book[16] = {};
+    UtilVocab::GetBookNameForMarket(o.book_type, mit, book);
+    SetCell(SecurityGrid, 0, 0, QString::fromLatin1(book));
     SetCell(SecurityGrid, 0, 1, QString());
     SetCell(SecurityGrid, 0, 2, Latin(o.instrument_name, sizeof o.instrument_name));
     SetCell(SecurityGrid, 0, 3, Latin(o.symbol, sizeof o.symbol));
@@ -574,6 +677,9 @@ OrderStatusReport COrderStatusWin::Report() const
 
 void COrderStatusWin::OnContextCommand(int id)
 {
+    // The report commands need an order shown.
+    if (m_nState != 1 && id != SysConfig && id != Caption)
+        return;
     const OrderStatusReport report = Report();
     switch (id) {
     case Print:
@@ -584,10 +690,10 @@ void COrderStatusWin::OnContextCommand(int id)
         QStringList lines;
         for (const std::string& l : report.PrintLines())
             lines << QString::fromLatin1(l.c_str());
-        // Without a preview the lines go to the printer, as Print would send them.
-        if (id == Preview && printing->PreviewLines(lines, true))
-            break;
-        printing->PrintLines(lines, true);
+        if (id == Preview)
+            printing->PreviewLines(lines, true);
+        else
+            printing->PrintLines(lines, true);
         break;
     }
     case Export: {
@@ -603,29 +709,69 @@ void COrderStatusWin::OnContextCommand(int id)
         break;
     case Header: {
         QHeaderView* h = m_pGrids[TradesGrid]->horizontalHeader();
-        h->setVisible(!h->isVisible());
+        h->setVisible(h->isHidden());
         break;
     }
+    case SysConfig:
+        // The system configuration opens on the colours of this window.
+        gApp.SelectColourPage(kWindowType, this);
+        CAppCommands::OnCommand(CommandId::SysConfig);
+        break;
+    case Caption: ToggleFrameCaption(0); break;
     default: break;
     }
 }
 
+QStringList COrderStatusWin::MenuTexts() const
+{
+    const CMDIChild* frame = GetParentFrame();
+    const QString caption = frame && frame->HasCaption() ? QStringLiteral("Hide caption") : QStringLiteral("Show caption");
+    if (m_nState != 1)
+        return {QStringLiteral("System Configuration"), caption};
+    return {QStringLiteral("System Configuration"), QStringLiteral("Preview"), QStringLiteral("Print"),
+            QStringLiteral("Export"), QStringLiteral("Copy"), caption,
+            m_pGrids[TradesGrid]->horizontalHeader()->isHidden() ? QStringLiteral("Show Header") : QStringLiteral("Hide Header")};
+}
+
 void COrderStatusWin::contextMenuEvent(QContextMenuEvent* e)
 {
-    if (m_nState != 1) {
-        CMDIChildView::contextMenuEvent(e);
-        return;
-    }
+    const QStringList texts = MenuTexts();
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Preview"), this, [this] { OnContextCommand(Preview); });
-    menu.addAction(QStringLiteral("Print"), this, [this] { OnContextCommand(Print); });
-    menu.addAction(QStringLiteral("Export"), this, [this] { OnContextCommand(Export); });
-    menu.addAction(QStringLiteral("Copy"), this, [this] { OnContextCommand(Copy); });
-    menu.addSeparator();
-    menu.addAction(m_pGrids[TradesGrid]->horizontalHeader()->isVisible() ? QStringLiteral("Hide Header")
-                                                                         : QStringLiteral("Show Header"),
-                   this, [this] { OnContextCommand(Header); });
+    auto add = [&](const QString& text, int id) { menu.addAction(text, this, [this, id] { OnContextCommand(id); }); };
+    add(texts[0], SysConfig);
+    if (m_nState == 1) {
+        add(texts[1], Preview);
+        add(texts[2], Print);
+        add(texts[3], Export);
+        add(texts[4], Copy);
+        menu.addSeparator();
+        add(texts[5], Caption);
+        add(texts[6], Header);
+    } else {
+        add(texts[1], Caption);
+    }
     menu.exec(e->globalPos());
+    if (m_nState == 1) {
+        m_bMenuShown = true;
+        SetResizeLock(2);
+    }
+}
+
+LRESULT COrderStatusWin::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
+{
+    if (!pHdr)
+        return 0;
+    ShowMessageText(QString());
+    // While the host is asked, the window waits.
+    if (m_bPending)
+        return 1;
+    if (UINT(wParam) == MarketEdit && pHdr->code == VK_ESCAPE && m_bMenuShown) {
+        // The Esc that closed the full menu only clears its mark.
+        m_bMenuShown = false;
+        SetResizeLock(1);
+        return 0;
+    }
+    return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
 
 void COrderStatusWin::keyPressEvent(QKeyEvent* e)

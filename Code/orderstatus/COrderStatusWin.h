@@ -3,7 +3,9 @@
 // window reads it from that market's own database (dealers and managers) or asks that market's
 // host (control and inquiry users), and shows its security, entry details, terms, trades (three
 // at a time) and quantities in five grids. A host inquiry that gets no reply ends after a
-// time-out. The context menu prints, exports or copies what the grids show.
+// time-out. The context menu (full once an order is shown, short at the criteria) opens the
+// system configuration, switches the caption and the trades header, and previews, prints,
+// exports or copies what the grids show.
 #include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
 #include "orderstatus/COrderStatusCM.h"
@@ -36,6 +38,8 @@ public:
     static QString MessageText(int id);
 
     BOOL InitTask(int mode, LPARAM param) override;
+    void HideTask(int ignored) override;
+    LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
     void Submit() override;
     void CloseTask() override;
     // The frame's first placement: across the screen below the market watch, shown when opened.
@@ -52,6 +56,14 @@ public:
     void OnPageKey(int key);
     void OnContextCommand(int id);
     OrderStatusReport Report() const;
+    // Texts of the context menu offered now: the full one in state 1, the short one in state 0.
+    QStringList MenuTexts() const;
+    // The full menu was shown; the next Esc from the market only clears this mark.
+    bool MenuShown() const { return m_bMenuShown; }
+    // A trades column hidden or shown again from the grid's header (width 0, or its default).
+    void ToggleTradeColumn(int column);
+    // The default widths of the trades grid's columns.
+    int TradeColumnWidth(int column) const { return column >= 0 && column < 4 ? m_nTradeColWidth[column] : 0; }
 
     int State() const { return m_nState; }
     bool IsPending() const { return m_bPending; }
@@ -78,6 +90,9 @@ private:
     // The window, its captions and grids in the background and text colours, the message line
     // in the error line colours.
     void ApplyColours();
+    void SetResizeLock(u8 value);
+    void SetAndSaveResizeLock(u8 value);
+    void ShowTradeColumnMenu(const QPoint& globalPos);
 
     COLOR_ORDSTAT m_Colours{KzRgb(244, 164, 211), KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0)};
     std::vector<ORDER_STATUS_ACTIVITY_REC> m_Activities;
@@ -89,6 +104,8 @@ private:
     QTableWidget* m_pGrids[5] = {};
     QTimer* m_pReplyTimer = nullptr;
     char m_szTradeText[100] = {};
+    bool m_bMenuShown = false;
+    int m_nTradeColWidth[4] = {};
 };
 
 // Registers the window class and the order status command (Shift+F12).

@@ -32,6 +32,8 @@ inline constexpr UINT WM_ORDER_KEY_MBP = WM_USER + 264;         // 0x508
 inline constexpr UINT WM_ORDER_KEY_OTHER = WM_USER + 266;       // 0x50A
 // Puts a task window back to its empty state (the order window's form, an inquiry's criteria).
 inline constexpr UINT WM_RESET_TASK = WM_USER + 206;            // 0x4CE
+// An inquiry window's status line: lParam the text (null leaves the line as it is).
+inline constexpr UINT WM_SET_STATUS_TEXT = WM_USER + 231;       // 0x4E7
 // To the market watch: hand the current row to the offline order sheet (both parameters 0).
 inline constexpr UINT WM_MW_OFFLINE_ORDER = WM_USER + 232;      // 0x4E8
 inline constexpr UINT WM_OUTSTANDING_CANCELLED = WM_USER + 276; // 0x514

@@ -1,5 +1,6 @@
 #include "printing/COTOnlinePrint.h"
 
+#include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 
@@ -30,8 +31,17 @@ void COTOnlinePrint::ParseOnlinePrintSetting(const QString& value, int& online, 
     tabular = second == QLatin1String("0") ? 0 : 1;
 }
 
+int COTOnlinePrint::SettingMarket(int market)
+{
+    // The user of the market last logged on keeps the value.
+    if (market == 0 || market == 1)
+        return market;
+    return gApp.m_nCurrentMarket == 0 ? 0 : 1;
+}
+
 void COTOnlinePrint::LoadOnlinePrintSetting(int market)
 {
+    market = SettingMarket(market);
     QString value;
     CAppRegistry registry;
     if (!registry.ReadSettingValue(QString::fromLatin1(kz::reg::kOnlinePrint), value, static_cast<short>(market)))
@@ -118,7 +128,7 @@ void COTOnlinePrint::SaveOnlinePrintSetting()
     const QString value = QLatin1String(m_pEnabled->isChecked() ? "0" : "1") +
                           QLatin1String(m_pOneLine->isChecked() ? "|0" : "|1");
     CAppRegistry registry;
-    registry.WriteSettingValue(QString::fromLatin1(kz::reg::kOnlinePrint), value, 1);
+    registry.WriteSettingValue(QString::fromLatin1(kz::reg::kOnlinePrint), value, static_cast<short>(SettingMarket(-1)));
 }
 
 void COTOnlinePrint::OnOK()

@@ -18,8 +18,11 @@ public:
     ~COTOnlinePrint() override;
 
     // Reads "Online Print" of the market's user into the switches: empty or unreadable turns
-    // online printing off in one-line format.
-    static void LoadOnlinePrintSetting(int market = 1);
+    // online printing off in one-line format. Without a market (-1), the user of the market
+    // last logged on: logging on to a second market loads that market's user's value.
+    static void LoadOnlinePrintSetting(int market = -1);
+    // The market whose user keeps the value: `market` when it names one, else the current one.
+    static int SettingMarket(int market);
     // The switches a stored value gives (exposed for the tests).
     static void ParseOnlinePrintSetting(const QString& value, int& online, int& tabular);
     void SaveOnlinePrintSetting();

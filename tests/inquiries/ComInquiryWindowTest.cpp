@@ -2,11 +2,14 @@
 // handed to the glue of the inquiry and market, and the host's replies.
 #include "ComInquiryFixture.h"
 
+#include "controls/ControlSession.h"
 #include "core/CommandIds.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppCommands.h"
 #include "support/FakeServices.h"
+
+#include <QComboBox>
 
 namespace {
 
@@ -389,3 +392,29 @@ TEST(ComInquiryShared, PagingKeysAndTheClientListOfTheAskingWindow)
 }
 
 } // namespace
+
+// The symbol field completes from the symbols of the market of the kind's instrument: the
+// capital market's for market by order, the lending market's for the others, and the list
+// follows the instrument the user chooses.
+TEST_F(ComInquiryTest, SymbolsCompleteFromTheInstrumentsMarket)
+{
+    QComboBox capital, lending;
+    capital.addItems({QStringLiteral("ALPHA"), QStringLiteral("BETA")});
+    lending.addItems({QStringLiteral("BOND1"), QStringLiteral("BOND2")});
+    kz::controls::ControlSession::SetSymbolList(0, &capital);
+    kz::controls::ControlSession::SetSymbolList(1, &lending);
+
+    Open(W::MarketByOrder);
+    EXPECT_EQ(Field(W::FSymbol)->LookupSource(), &capital);
+    Open(W::MarketByPrice);
+    EXPECT_EQ(Field(W::FSymbol)->LookupSource(), &lending);
+    Type(W::FSymbol, QStringLiteral("BON"));
+    EXPECT_EQ(window->FieldText(W::FSymbol), QStringLiteral("BOND1"));
+    window->ApplyEquityType(1);
+    EXPECT_EQ(Field(W::FSymbol)->LookupSource(), &capital);
+    window->ApplyInstrumentType(1);
+    EXPECT_EQ(Field(W::FSymbol)->LookupSource(), &lending);
+
+    kz::controls::ControlSession::SetSymbolList(0, nullptr);
+    kz::controls::ControlSession::SetSymbolList(1, nullptr);
+}

@@ -19,6 +19,7 @@
 #include "support/RecordingWindow.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -338,6 +339,116 @@ TEST_F(OutstandingOrdersWindowTest, AResetPutsTheCriteriaBackAndTheOpeningResets
     EXPECT_EQ(primary.FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL"));
     gApp.RemoveRegisteredWindow(WindowType::ComInquiryWnd, &primary);
     primary.DestroyWindow();
+    window.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// The orders view's menu offers the dozen commands in their order, with a check mark on every
+// column shown; hiding the buy quantity takes it out of the print and the export of the buy side
+// only, and the menu and the grid's own column menu agree on it.
+TEST_F(OutstandingOrdersWindowTest, MenuSwitchesColumnsHeadersAndGridLinesAndTheReportsFollow)
+{
+    kztest::RecordedPrinting printing;
+    ASSERT_TRUE(window.CreateEndpoint());
+    window.OpenFor(criteria);
+    ASSERT_TRUE(window.IsShowingOrders());
+    QStringList want{"System Config&uration", "Show &Grid Lines", "Hide &Header",
+                     window.IsCaptionShown() ? "Hide &Caption" : "Show &Caption", "&Columns Visible"};
+    for (const char* side : {"Buy", "Sell"})
+        for (const char* item : {"Book Type", "User Id", "", "Account Number", "Order Number", "Order Quantity",
+                                 "Order Price"})
+            want << (*item ? QStringLiteral("&%1 %2 [x]").arg(QLatin1String(side), QLatin1String(item))
+                           : QStringLiteral("&Order Type [x]"));
+    want << "Print P&review" << "&Print" << "&Export" << "&Copy";
+    EXPECT_EQ(window.OrdersMenuTexts(), want);
+
+    const QStringList before = window.PrintLines();
+    window.SendMessage(WM_COMMAND, 65); // "&Buy Order Quantity"
+    EXPECT_FALSE(window.IsColumnShown(1, 5));
+    EXPECT_TRUE(window.IsColumnShown(2, 5));
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("&Buy Order Quantity")));
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("&Sell Order Quantity [x]")));
+    const QStringList after = window.PrintLines();
+    const auto headingOf = [](const QStringList& lines, const char* side) {
+        const int at = int(lines.indexOf(QString::fromLatin1(side)));
+        return at < 0 ? QString() : lines.value(at + 3); // the side's title, a blank, then the heading
+    };
+    EXPECT_TRUE(headingOf(before, "BUY DATA:- ").contains(QStringLiteral("Qty")));
+    EXPECT_FALSE(headingOf(after, "BUY DATA:- ").contains(QStringLiteral("Qty"))) << headingOf(after, "BUY DATA:- ").toStdString();
+    EXPECT_TRUE(headingOf(after, "SELL DATA:- ").contains(QStringLiteral("Qty")));
+    window.OnContextCommand(65);
+    EXPECT_TRUE(window.IsColumnShown(1, 5));
+    EXPECT_EQ(window.Grid(0)->columnWidth(5), int(50 * gApp.m_fXFactor));
+
+    // The sell grid's Account column through the grid's own menu's command.
+    EXPECT_EQ(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::SellGridId, 3), 72);
+    EXPECT_EQ(COSOrdersWindow::GetColumnName(3), QStringLiteral("Account No."));
+    window.OnContextCommand(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::SellGridId, 3));
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("&Sell Account Number")));
+
+    // Both headers go together, even when only one was shown, and come back together; the grid
+    // lines switch on and off.
+    window.Grid(1)->horizontalHeader()->hide();
+    window.OnContextCommand(COSOrdersWindow::Header);
+    EXPECT_TRUE(window.Grid(0)->horizontalHeader()->isHidden());
+    EXPECT_TRUE(window.Grid(1)->horizontalHeader()->isHidden());
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("Show &Header")));
+    window.OnContextCommand(COSOrdersWindow::Header);
+    EXPECT_FALSE(window.Grid(0)->horizontalHeader()->isHidden());
+    EXPECT_FALSE(window.Grid(1)->horizontalHeader()->isHidden());
+    window.OnContextCommand(COSOrdersWindow::GridLines);
+    EXPECT_TRUE(window.Grid(0)->showGrid() && window.Grid(1)->showGrid());
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("Hide &Grid Lines")));
+    window.OnContextCommand(COSOrdersWindow::GridLines);
+    EXPECT_FALSE(window.Grid(0)->showGrid() || window.Grid(1)->showGrid());
+
+    // Print and preview are greyed while a print runs.
+    printing.available = false;
+    EXPECT_TRUE(window.OrdersMenuTexts().contains(QStringLiteral("Print P&review (disabled)")));
+    printing.available = true;
+    window.OnContextCommand(COSOrdersWindow::Preview);
+    ASSERT_EQ(printing.previewed.size(), 1u);
+    EXPECT_EQ(printing.previewed[0].value(0), QStringLiteral("OUTSTANDING ORDERS  REPORT"));
+    EXPECT_TRUE(printing.printed.empty()) << "a preview prints nothing";
+    window.DestroyWindow();
+}
+
+TEST(OutstandingOrdersColumns, CommandsSkipSixtyTwoAndSeventyOne)
+{
+    const int buy[] = {59, 60, 61, 63, 64, 65, 66, 67}, sell[] = {68, 69, 70, 72, 73, 74, 75, 76};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::BuyGridId, c), buy[c]);
+        EXPECT_EQ(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::SellGridId, c), sell[c]);
+    }
+    EXPECT_EQ(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::HeaderGridId, 0), -1);
+    EXPECT_EQ(COSOrdersWindow::GetColumnName(7), QString());
+}
+
+// The totals and the header are grids of their own: "Total Buy" and its quantity in two cells.
+TEST_F(OutstandingOrdersWindowTest, TotalsStandInCellsOfTheirOwnGrids)
+{
+    window.OpenFor(criteria);
+    auto* buyTotals = window.findChild<QTableWidget*>(QStringLiteral("OutstandingBuyTotalGrid"));
+    ASSERT_NE(buyTotals, nullptr);
+    ASSERT_EQ(buyTotals->columnCount(), 3);
+    EXPECT_EQ(buyTotals->item(0, 0)->text(), QStringLiteral("Total Buy"));
+    EXPECT_EQ(buyTotals->item(0, 1)->text(), QStringLiteral("600"));
+    EXPECT_FALSE(window.HeaderText().isEmpty());
+}
+
+// A host page without rows sends its (empty) text to the status line through the window's own
+// status message, which clears the line and keeps the rows.
+TEST_F(OutstandingOrdersWindowTest, TheStatusMessageSetsTheLine)
+{
+    ASSERT_TRUE(window.CreateEndpoint());
+    const char text[] = "Host Request Could Not Be Sent ";
+    window.SendMessage(WM_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(window.StatusText(), QString::fromLatin1(text));
+    window.SendMessage(WM_SET_STATUS_TEXT, 0, 0);
+    EXPECT_EQ(window.StatusText(), QString::fromLatin1(text)) << "no text leaves the line";
     window.DestroyWindow();
 }
 

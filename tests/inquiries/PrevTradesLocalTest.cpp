@@ -3,6 +3,8 @@
 #include "PrevTradesFixture.h"
 
 
+// Odd trade numbers are borrowed, even ones lent; a page shows the borrow trades in time order
+// before the lend trades.
 TEST_F(PrevTradesTest, FirstPageShowsTheFirstFourTradesOfTheContractWithTotalsOfAll)
 {
     StoreTrades(6);
@@ -10,9 +12,9 @@ TEST_F(PrevTradesTest, FirstPageShowsTheFirstFourTradesOfTheContractWithTotalsOf
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
     EXPECT_EQ(h.m_nStatus, 0);
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u, 4u}));
-    EXPECT_EQ(h.m_nBorrowRows, 2);
-    EXPECT_EQ(h.m_nLendRows, 2);
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 5u, 2u}));
+    EXPECT_EQ(h.m_nBorrowRows, 3);
+    EXPECT_EQ(h.m_nLendRows, 1);
     // Totals count every trade of the contract, not only the page: sides 1,3,5 and 2,4,6.
     EXPECT_EQ(h.m_Totals.BorrowTrades, 3u);
     EXPECT_EQ(h.m_Totals.BorrowQty, 90u);
@@ -35,17 +37,18 @@ TEST_F(PrevTradesTest, PagingWalksTheTradesAndStopsAtBothEnds)
     StoreTrades(2, "BOND2", 30);
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 5u, 7u}));
     h.ShowNextTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{5u, 6u, 7u, 8u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{9u, 2u, 4u, 6u})) << "the last borrow trade, then the lend trades";
     h.ShowNextTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{9u, 10u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{8u, 10u}));
     h.ShowNextTrades();
     EXPECT_EQ(h.m_nStatus, 61235);
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{9u, 10u})) << "the page shown stays";
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{8u, 10u})) << "the page shown stays";
     h.ShowPreviousTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{5u, 6u, 7u, 8u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{9u, 2u, 4u, 6u}));
     h.ShowPreviousTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u, 4u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 5u, 7u}));
     h.ShowPreviousTrades();
     EXPECT_EQ(h.m_nStatus, 65088);
     EXPECT_EQ(h.m_bAtFirst, 1);
@@ -57,14 +60,14 @@ TEST_F(PrevTradesTest, EndShowsTheLastPageAndHomeTheFirst)
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
     h.ShowLastTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{7u, 8u, 9u, 10u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{4u, 6u, 8u, 10u}));
     h.ShowPreviousTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{3u, 4u, 5u, 6u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{5u, 7u, 9u, 2u})) << "back across to the borrow trades";
     h.ShowPreviousTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u, 4u})) << "fewer than a page before: the first page";
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 5u, 7u})) << "fewer than a page before: the first page";
     h.ShowLastTrades();
     h.ShowFirstTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u, 4u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 5u, 7u}));
 }
 
 TEST_F(PrevTradesTest, ShortContractKeepsItsPageOnEndAndReportsEndOfList)
@@ -73,11 +76,11 @@ TEST_F(PrevTradesTest, ShortContractKeepsItsPageOnEndAndReportsEndOfList)
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
     h.ShowLastTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 2u}));
     h.ShowNextTrades();
     EXPECT_EQ(h.m_nStatus, 61235);
     h.ShowLastTrades();
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 2u}));
     EXPECT_EQ(h.m_Totals.BorrowTrades + h.m_Totals.LendTrades, 3u);
 }
 
@@ -106,7 +109,7 @@ TEST_P(PrevTradesFilterTest, RecordsOutsideTheFilterAreNeitherShownNorCounted)
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
     if (c.shown)
-        EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u, 3u}));
+        EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u, 2u}));
     else
         EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 3u}));
     EXPECT_EQ(h.m_Totals.LendTrades, c.shown ? 1u : 0u);
@@ -137,7 +140,7 @@ TEST_F(PrevTradesTest, TradesOutsideTheTimeWindowAreNeitherShownNorCounted)
     auto h = MakeHelper();
     h.LoadTrades(crit, 0);
     EXPECT_EQ(h.m_nStatus, 0);
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{2u, 3u, 4u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{3u, 2u, 4u}));
     EXPECT_EQ(h.m_Totals.BorrowTrades + h.m_Totals.LendTrades, 3u);
 }
 
@@ -194,7 +197,7 @@ TEST_F(PrevTradesTest, AllSecuritiesWalksFromContractToContract)
     EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{1u, 2u}));
     h.ShowNextTrades();
     EXPECT_STREQ(criteria.symbol, "BOND2");
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{10u, 11u, 12u, 13u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{11u, 13u, 10u, 12u}));
     EXPECT_EQ(h.m_Totals.BorrowTrades + h.m_Totals.LendTrades, 5u);
     h.ShowNextTrades();
     EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{14u}));
@@ -204,7 +207,7 @@ TEST_F(PrevTradesTest, AllSecuritiesWalksFromContractToContract)
     EXPECT_EQ(h.m_nStatus, 61235);
     h.ShowPreviousTrades();
     EXPECT_STREQ(criteria.symbol, "BOND2");
-    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{10u, 11u, 12u, 13u}));
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{11u, 13u, 10u, 12u}));
 }
 
 TEST_F(PrevTradesTest, AllSecuritiesForAnotherUserIsRefused)

@@ -94,8 +94,9 @@ TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotals
     EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 2), "BOND1");
     EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 3), "GS");
     EXPECT_EQ(Cell(CPreviousTradesInq::SecurityGrid, 0, 4), "25DEC2027");
+    // The borrow trades before the lend trades.
     for (int r = 0; r < 4; ++r)
-        EXPECT_EQ(TradeCell(r, CPreviousTradesInq::CTradeNo), QString::number(r + 1));
+        EXPECT_EQ(TradeCell(r, CPreviousTradesInq::CTradeNo), QString::number(r < 3 ? 2 * r + 1 : 2));
     EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CAccount), "AC1") << "a page from the database shows the account";
     EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderType), "RECALL");
     EXPECT_EQ(TradeCell(0, CPreviousTradesInq::COrderNo), "            1001");
@@ -109,7 +110,7 @@ TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotals
     EXPECT_EQ(window->RequestCriteria().StartTime, 0u) << "HH:MM sends no start time";
 
     EXPECT_TRUE(window->OnTradesKey(34));
-    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "5");
+    EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "4");
     EXPECT_EQ(TradeCell(1, CPreviousTradesInq::CTradeNo), "6");
     EXPECT_EQ(TradeCell(2, CPreviousTradesInq::CTradeNo), "");
     EXPECT_TRUE(window->OnTradesKey(36));
@@ -219,7 +220,7 @@ TEST_F(PreviousTradesWindowTest, RowClicksAndTheCancellationCommandHandTheTradeT
     struct Want {
         i16 mode, source;
         u32 trade, atOnce;
-    } const want[] = {{2, 16, 3, 0}, {2, 16, 2, 1}, {2, 0, 1, 0}};
+    } const want[] = {{2, 16, 2, 0}, {2, 16, 3, 1}, {2, 0, 1, 0}}; // rows: borrow 1, 3, then lend 2
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(+handed[i].nMode, want[i].mode) << i;
         EXPECT_EQ(+handed[i].nSource, want[i].source) << i;
@@ -248,7 +249,8 @@ TEST_F(PreviousTradesWindowTest, KeysGoToAnOpenTradeWindow)
     std::vector<std::pair<WPARAM, LPARAM>> actions;
     for (const auto& g : got)
         actions.emplace_back(g.wParam, g.lParam);
-    const std::vector<std::pair<WPARAM, LPARAM>> want = {{40, 2}, {13, 0}, {34, 5}, {36, 1}, {40, 4}, {27, 0}};
+    // The first page is 1, 3, 5 (borrowed) and 2 (lent); the next one 4 and 6.
+    const std::vector<std::pair<WPARAM, LPARAM>> want = {{40, 3}, {13, 0}, {34, 4}, {36, 1}, {40, 2}, {27, 0}};
     EXPECT_EQ(actions, want);
     EXPECT_TRUE(window->IsShowingTrades()) << "Esc went to the trade window";
 }
@@ -324,6 +326,45 @@ TEST(PreviousTradesTexts, TimesAndErrorTexts)
         EXPECT_EQ(CPreviousTradesInq::FormatTradeTime(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
     EXPECT_EQ(CPreviousTradesInq::CutAfterFirstDot("One. Two."), "One.");
     EXPECT_EQ(CPreviousTradesInq::CutAfterFirstDot("No dot"), "No dot");
+}
+
+} // namespace
+
+namespace {
+
+// What the user reads in the status line when the trades object refuses the criteria: the texts
+// themselves, not only their ids.
+TEST_F(PreviousTradesWindowTest, RefusedCriteriaShowTheirTextInTheStatusLine)
+{
+    StoreTrades(2);
+    kztest::FixWallClock([] { return UtilTime::HostToUnix(int64_t(kDay) + 12 * 3600) * 1000; });
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* symbol;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"10:00", "HH:MM", "BOND1", "Enter Valid End Time"},
+        {"HH:MM", "10:00", "BOND1", "Enter Valid Start Time"},
+        {"13:00", "14:00", "BOND1", "Start time must be less than the current time"},
+        {"10:00", "09:00", "BOND1", "Start Time must be less than the End Time"},
+        {"HH:MM", "HH:MM", "NOSUCH", "Invalid Security."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->InitTask(CComInquiryWnd::PreviousTrades, 0);
+        window->SetFieldText(CComInquiryWnd::FMarketType, QStringLiteral("N"));
+        window->SetFieldText(CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+        window->SetFieldText(CComInquiryWnd::FSymbol, QString::fromLatin1(c.symbol));
+        window->SetFieldText(CComInquiryWnd::FSeries, QStringLiteral("GS"));
+        window->SetFieldText(CComInquiryWnd::FSettlement, QString::fromLatin1(kExpiry));
+        window->SetFieldText(CPreviousTradesInq::FStartTime, QString::fromLatin1(c.start));
+        window->SetFieldText(CPreviousTradesInq::FEndTime, QString::fromLatin1(c.end));
+        window->Submit();
+        EXPECT_FALSE(window->IsShowingTrades());
+        EXPECT_EQ(window->StatusText(), QString::fromLatin1(c.text));
+    }
 }
 
 } // namespace

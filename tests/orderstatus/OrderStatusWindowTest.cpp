@@ -262,3 +262,65 @@ TEST_F(OrderStatusWindowTest, ANewWindowTakesTheSessionRecordElseTheBuiltInOne)
 }
 
 } // namespace order_status_colours_test
+
+// Before the first order the grids hold their sample texts; a shown order names its book ("RL",
+// and "MT" for a stop-loss order with the MIT flag) and each headerless cell names its column in
+// its tool tip.
+TEST_F(OrderStatusWindowTest, GridsShowSamplesThenTheBookNameAndNameTheirColumnsInToolTips)
+{
+    EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 5), "1234567.8912");
+    EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 2, 3), "200306240000194");
+    EXPECT_EQ(win->GridAt(COrderStatusWin::TradesGrid)->columnWidth(1), int(240 * gApp.m_fXFactor));
+    EXPECT_EQ(win->GridAt(COrderStatusWin::SecurityGrid)->columnWidth(3), 190);
+
+    gApp.m_MarketSession[0].m_nUserType = 0;
+    struct Case {
+        int16_t book, mit;
+        const char* name;
+    };
+    double number = 4004001.0;
+    for (const Case c : {Case{1, 0, "RL"}, Case{3, 0, "SL"}, Case{3, 1, "MT"}}) {
+        win->CloseTask();
+        ldb_order_info order = Order(number);
+        order.book_type = c.book;
+        std::memcpy(order.reserved94, &c.mit, sizeof c.mit);
+        ASSERT_EQ(db.AddOrderInfoLDB(0, 0, 0, &order), 0);
+        Ask(0, QString::number(number, 'f', 0));
+        number += 1;
+        ASSERT_EQ(win->State(), 1) << win->MessageLine().toStdString();
+        EXPECT_EQ(Cell(COrderStatusWin::SecurityGrid, 0, 0), QString::fromLatin1(c.name));
+    }
+    const QTableWidgetItem* symbol = win->GridAt(COrderStatusWin::SecurityGrid)->item(0, 3);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->toolTip(), "Symbol");
+    EXPECT_EQ(win->GridAt(COrderStatusWin::OrderGrid)->item(0, 8)->toolTip().isEmpty(),
+              Cell(COrderStatusWin::OrderGrid, 0, 8).isEmpty());
+    EXPECT_EQ(win->GridAt(COrderStatusWin::TermsGrid)->item(0, 4)->toolTip(), "Order type");
+}
+
+// The short menu at the criteria, the full one with an order shown; Esc from the market right
+// after the full menu only clears its mark. A trades column hidden from the header comes back at
+// its default width.
+TEST_F(OrderStatusWindowTest, MenusByStateAndTradesColumnsFromTheHeader)
+{
+    EXPECT_EQ(win->MenuTexts(), (QStringList{"System Configuration", "Show caption"}));
+    Ask(1, "202612150000017");
+    const auto reply = Reply(202612150000017.0, {{5, 10, 10001, 50}}, 1);
+    win->OnReply(reply.data(), reply.size());
+    ASSERT_EQ(win->State(), 1);
+    EXPECT_EQ(win->MenuTexts(), (QStringList{"System Configuration", "Preview", "Print", "Export", "Copy",
+                                             "Show caption", "Hide Header"}));
+    win->OnContextCommand(COrderStatusWin::Header);
+    EXPECT_EQ(win->MenuTexts().back(), "Show Header");
+
+    kztest::RecordedPrinting printing;
+    win->OnContextCommand(COrderStatusWin::Preview);
+    EXPECT_EQ(printing.previewed.size(), 1u);
+    EXPECT_TRUE(printing.printed.empty()) << "a preview prints nothing";
+
+    win->ToggleTradeColumn(1);
+    EXPECT_TRUE(win->GridAt(COrderStatusWin::TradesGrid)->isColumnHidden(1));
+    win->ToggleTradeColumn(1);
+    EXPECT_FALSE(win->GridAt(COrderStatusWin::TradesGrid)->isColumnHidden(1));
+    EXPECT_EQ(win->GridAt(COrderStatusWin::TradesGrid)->columnWidth(1), win->TradeColumnWidth(1));
+}

@@ -35,6 +35,7 @@ protected:
         savedUser = gApp.m_MarketSession[1].m_lUserId;
         gApp.m_MarketSession[1].m_lUserId = 202;
         gApp.m_MarketSession[1].m_bLoggedOn = 1;
+        gApp.m_nCurrentMarket = 1;
         savedDb = GetKovaPlusDB();
         SetKovaPlusDB(&db);
         CPrintThrdHndlr::TakeQueuedSlips();
@@ -45,19 +46,22 @@ protected:
         SetKovaPlusDB(savedDb);
         gApp.m_MarketSession[1].m_lUserId = savedUser;
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
+        gApp.m_MarketSession[0].m_lUserId = 0;
+        gApp.m_MarketSession[0].m_bLoggedOn = 0;
+        gApp.m_nCurrentMarket = 0;
         kz::Settings::setStorageFolder(QString());
         PrinterFixture::TearDown();
     }
-    static void Store(const char* name, const QString& value)
+    static void Store(const char* name, const QString& value, short market = 1)
     {
         CAppRegistry registry;
-        ASSERT_TRUE(registry.WriteSettingValue(QString::fromLatin1(name), value, 1));
+        ASSERT_TRUE(registry.WriteSettingValue(QString::fromLatin1(name), value, market));
     }
-    static QString Stored(const char* name)
+    static QString Stored(const char* name, short market = 1)
     {
         QString value;
         CAppRegistry registry;
-        registry.ReadSettingValue(QString::fromLatin1(name), value, 1);
+        registry.ReadSettingValue(QString::fromLatin1(name), value, market);
         return value;
     }
     static bool Checked(QDialog& d, QWidget* w) { return static_cast<QAbstractButton*>(w)->isChecked(); }
@@ -120,6 +124,35 @@ TEST_F(PrintDialogsTest, OnlineDialogShowsTheSwitchesAndOkStoresThem)
     EXPECT_EQ(g_bOnlinePrint.load(), 1);
     EXPECT_EQ(Stored(kz::reg::kOnlinePrint), QStringLiteral("0|0"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Each market's user keeps a value of his own: logging on to the second market loads that
+// market's user's value in place of the first's, and the dialog stores for the market last
+// logged on.
+TEST_F(PrintDialogsTest, OnlinePrintFollowsTheUserOfTheMarketLastLoggedOn)
+{
+    gApp.m_MarketSession[0].m_lUserId = 101;
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    Store(kz::reg::kOnlinePrint, QStringLiteral("0|1"), 0);
+    Store(kz::reg::kOnlinePrint, QStringLiteral("1|0"), 1);
+
+    gApp.m_nCurrentMarket = 0;
+    COTOnlinePrint::LoadOnlinePrintSetting();
+    EXPECT_EQ(g_bOnlinePrint.load(), 1);
+    EXPECT_EQ(g_bOnlinePrintTabular.load(), 1);
+    gApp.m_nCurrentMarket = 1;
+    COTOnlinePrint::LoadOnlinePrintSetting();
+    EXPECT_EQ(g_bOnlinePrint.load(), 0);
+    EXPECT_EQ(g_bOnlinePrintTabular.load(), 0);
+
+    gApp.m_nCurrentMarket = 0;
+    COTOnlinePrint* dlg = COTOnlinePrint::ShowOnlinePrintDialog();
+    ASSERT_NE(dlg, nullptr);
+    Click(dlg->GetDlgItem(COTOnlinePrint::IDC_ENABLED));
+    Click(dlg->GetDlgItem(COTOnlinePrint::IDC_ONE_LINE));
+    Click(dlg->GetDlgItem(COTOnlinePrint::IDOK_));
+    EXPECT_EQ(Stored(kz::reg::kOnlinePrint, 0), QStringLiteral("0|0"));
+    EXPECT_EQ(Stored(kz::reg::kOnlinePrint, 1), QStringLiteral("1|0")) << "the other market's user keeps his";
 }
 
 TEST_F(PrintDialogsTest, OfflineDialogWithoutAStoredValueOffersEveryOrder)

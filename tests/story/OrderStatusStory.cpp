@@ -85,8 +85,9 @@ TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)
     for (const auto& r : world.Exchange().Host().Received(1))
         EXPECT_NE(r.code, 1030);
 
-    // The security as the security master names it, with no strike or option type shown.
-    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 0), QStringLiteral("1"));
+    // The book by its short name, the security as the security master names it, with no strike
+    // or option type shown.
+    EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 0), QStringLiteral("RL"));
     EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 2), QStringLiteral("ZORINS"));
     EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 3), QStringLiteral("ZDEMO00001"));
     EXPECT_EQ(Cell(w, COrderStatusWin::SecurityGrid, 0, 4), QStringLiteral("SL"));

@@ -1,0 +1,328 @@
+// The inquiry windows through the real program: the outstanding orders' keys cross its buy and
+// sell grids while an open order window follows, its menu's Print Preview shows the page, and the
+// previous trades, outstanding orders and order status windows tell the user in words why they
+// show nothing.
+#include "OrderWindowSteps.h"
+#include "StoryWorld.h"
+
+#include "InquiryService.h"
+#include "controls/CGEdit.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "inquiries/CPreviousTradesInq.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "printing/CPrintView.h"
+#include "session/CAppSession.h"
+#include "shell/ReportPrinting.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QPrintPreviewWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_inq_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+COSOrdersWindow* OrdersWindow()
+{
+    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+}
+
+CPreviousTradesInq* TradesWindow()
+{
+    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
+}
+
+COrderStatusWin* StatusWindow()
+{
+    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+}
+
+bool OrderWindowOpen() { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }
+
+std::string Screen(StoryWorld& world)
+{
+    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+}
+
+// A corporate manager on the lending market sees dealer 2001's orders of the demo's first lending
+// security (buy 9101, 9102; sell 9201, 9202) through F3 and the criteria typed with keys.
+COSOrdersWindow* ShowDealersOrders(StoryWorld& world)
+{
+    if (!world.Start()) {
+        ADD_FAILURE() << world.Error().toStdString();
+        return nullptr;
+    }
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
+    if (!desk.isEmpty()) {
+        ADD_FAILURE() << desk.toStdString();
+        return nullptr;
+    }
+    ldb_security_info security{};
+    if (!StoryWorld::StoredSecurity(150001, &security)) {
+        ADD_FAILURE() << "no lending security";
+        return nullptr;
+    }
+    auto& book = world.Exchange().Inquiries();
+    book.AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
+    book.AddOrder(uint32_t(security.token), {9102, 1, 1, 10050, 20, 2, 2001, 1, "CLIENT1", ""});
+    book.AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
+    book.AddOrder(uint32_t(security.token), {9202, 2, 1, 10400, 10, 4, 2001, 1, "CLIENT2", ""});
+
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    if (!ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) {
+        ADD_FAILURE() << Screen(world);
+        return nullptr;
+    }
+    COSOrdersWindow* w = OrdersWindow();
+    TypeField(world.User(), w, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), w, COSOrdersWindow::FSymbol, QString::fromLatin1(security.symbol));
+    TypeField(world.User(), w, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
+    TypeField(world.User(), w, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
+    TypeField(world.User(), w, COSOrdersWindow::FDealer, QStringLiteral("2001"));
+    world.User().Press(Qt::Key_Return);
+    if (!ScriptedUser::WaitUntil([&] { return w->IsShowingOrders() && w->Page().BuyCount == 2 && w->Page().SellCount == 2; },
+                                 kStepMs)) {
+        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << Screen(world);
+        return nullptr;
+    }
+    return w;
+}
+
+// Back to a grid of the outstanding orders (0 buy, 1 sell), as a click on its frame would.
+void FocusGrid(COSOrdersWindow* w, int grid)
+{
+    QTableWidget* g = w->Grid(grid);
+    g->setFocus(Qt::MouseFocusReason);
+    ScriptedUser::WaitUntil([&] { return g->hasFocus(); }, 2000);
+}
+
+// The order number the open order window shows.
+QString OrderWindowNumber() { return OrderWindowOpen() ? FirstOrderWindow()->Text(COrderWindow::fOrderNumber) : QString(); }
+
+} // namespace
+
+// Right and Left cross between the buy and the sell grid, Tab takes the other grid's first row,
+// Down at the last sell row comes back to the best buy: the open order window always holds the
+// selected order's number. Esc closes the order window first, then puts the list away; F3 opens
+// it again at its criteria.
+TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    COSOrdersWindow* w = ShowDealersOrders(world);
+    ASSERT_NE(w, nullptr);
+
+    // A click on the best buy order prepares its cancellation in the order window.
+    QTableWidget* buy = w->Grid(0);
+    QTest::mouseClick(buy->viewport(), Qt::LeftButton, Qt::NoModifier, buy->visualRect(buy->model()->index(0, 1)).center());
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindowNumber() == QLatin1String("9101"); }, kStepMs)) << Screen(world);
+
+    struct Step {
+        int key;
+        double selected;    // the order selected in the list afterwards
+        const char* window; // the order number the order window shows then
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 9201, "9201"}, // across to the sell side's first row
+        {Qt::Key_Down, 9202, "9202"},  // down the sell side
+        {Qt::Key_Left, 9101, "9101"},  // back to the buy side's first row
+        {Qt::Key_Down, 9102, "9102"},
+        {Qt::Key_Down, 9201, "9201"},  // the last buy row goes on to the first sell row
+        {Qt::Key_Up, 9102, "9102"},    // and back up to the last buy row
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.window);
+        FocusGrid(w, w->Grid(0)->currentRow() >= 0 ? 0 : 1);
+        world.User().Press(s.key);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderWindowNumber() == QLatin1String(s.window); }, kStepMs))
+            << "order window '" << OrderWindowNumber().toStdString() << "'\n" << Screen(world);
+        EXPECT_EQ(w->SelectedOrderNo(), s.selected);
+        EXPECT_FALSE(w->Grid(0)->currentRow() >= 0 && w->Grid(1)->currentRow() >= 0) << "one selection only";
+    }
+
+    // Tab takes the sell grid's first row.
+    FocusGrid(w, 0);
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->SelectedOrderNo() == 9201; }, kStepMs)) << Screen(world);
+    EXPECT_EQ(w->Grid(0)->currentRow(), -1);
+    EXPECT_TRUE(w->Grid(1)->hasFocus());
+
+    // Esc closes the order window and keeps the list; a second Esc puts the list away.
+    FocusGrid(w, 1);
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->IsShowingOrders());
+    FocusGrid(w, 1);
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << Screen(world);
+    EXPECT_FALSE(w->IsShowingOrders());
+
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    EXPECT_FALSE(OrdersWindow()->IsShowingOrders());
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+// "Print P&review" of the outstanding orders' menu shows the page in the preview: the report's
+// title, both sides and their orders; closing it prints nothing.
+TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    COSOrdersWindow* w = ShowDealersOrders(world);
+    ASSERT_NE(w, nullptr);
+    auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
+    ASSERT_NE(view, nullptr) << "the program has its print view";
+
+    int previews = 0;
+    int pages = 0;
+    QStringList shown;
+    world.User().AddDialogHandler(QString::fromLatin1(CPrintView::kPreviewTitle), [&](QDialog* dialog) {
+        ++previews;
+        shown = view->m_PrintLines;
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            pages = preview->pageCount();
+        dialog->reject();
+    });
+
+    // The right click on the buy grid opens the menu; the user picks Print Preview.
+    QStringList offered;
+    bool picked = false;
+    QTimer::singleShot(300, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* entry : menu->actions())
+            if (!entry->isSeparator())
+                offered << entry->text();
+        for (QAction* entry : menu->actions())
+            if (entry->text() == QStringLiteral("Print P&review") && entry->isEnabled()) {
+                menu->close();
+                picked = true;
+                entry->trigger();
+                return;
+            }
+        menu->close();
+    });
+    // The right click as the platform delivers it: a context menu event on the grid.
+    QTableWidget* buy = w->Grid(0);
+    const QPoint at = buy->visualRect(buy->model()->index(1, 1)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, buy->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(buy->viewport(), &click);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
+        << "picked " << picked << " from " << offered.join(QStringLiteral(" | ")).toStdString() << "\n" << Screen(world);
+    EXPECT_EQ(offered, (QStringList{"System Config&uration", "Show &Grid Lines", "Hide &Header",
+                                    offered.value(3), "&Columns Visible", "Print P&review", "&Print", "&Export", "&Copy"}));
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("OUTSTANDING ORDERS  REPORT"));
+    EXPECT_EQ(shown[1], QStringLiteral("End of OUTSTANDING ORDERS  REPORT"));
+    const QString body = shown.join(QLatin1Char('\n'));
+    EXPECT_TRUE(body.contains(QStringLiteral("BUY DATA:- ")));
+    EXPECT_TRUE(body.contains(QStringLiteral("SELL DATA:- ")));
+    for (const char* order : {"9101", "9102", "9201", "9202"})
+        EXPECT_TRUE(body.contains(QLatin1String(order))) << order;
+    EXPECT_GE(pages, 1);
+    EXPECT_FALSE(view->IsPrinting()) << "the preview prints only when the user asks it to";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
+}
+
+// A dealer asks each inquiry window for what it cannot show, and reads why in its status line.
+TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    ldb_security_info security{};
+    ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
+
+    // Previous trades: the time window and the contract are checked before anything is read.
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F8);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    CPreviousTradesInq* trades = TradesWindow();
+    struct Ask {
+        const char* symbol;
+        const char* start;
+        const char* end;
+        const char* text;
+    };
+    const QString symbol = QString::fromLatin1(security.symbol);
+    // The time fields take digits ("0001" shows "00:01"); an emptied field gives no time.
+    const Ask asks[] = {
+        {security.symbol, "0001", "", "Enter Valid End Time"},
+        {security.symbol, "", "0001", "Enter Valid Start Time"},
+        {security.symbol, "0002", "0001", "Start Time must be less than the End Time"},
+        {"ZNOSUCH01", "", "", "Invalid Security."},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.text);
+        ASSERT_FALSE(trades->IsShowingTrades());
+        TypeField(world.User(), trades, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
+        TypeField(world.User(), trades, CComInquiryWnd::FSymbol, QString::fromLatin1(a.symbol));
+        TypeField(world.User(), trades, CComInquiryWnd::FSeries, QString::fromLatin1(security.series));
+        TypeField(world.User(), trades, CComInquiryWnd::FSettlement, QStringLiteral("25DEC2027"));
+        TypeField(world.User(), trades, CPreviousTradesInq::FStartTime, QString::fromLatin1(a.start));
+        TypeField(world.User(), trades, CPreviousTradesInq::FEndTime, QString::fromLatin1(a.end));
+        world.User().Press(Qt::Key_Return);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return trades->StatusText() == QLatin1String(a.text); }, kStepMs))
+            << "status '" << trades->StatusText().toStdString() << "'\n" << Screen(world);
+        EXPECT_FALSE(trades->IsShowingTrades());
+    }
+    trades->setFocus();
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !trades->isVisible(); }, kStepMs)) << Screen(world);
+
+    // Outstanding orders: the dealer has no open order of the contract.
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    COSOrdersWindow* orders = OrdersWindow();
+    TypeField(world.User(), orders, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
+    TypeField(world.User(), orders, COSOrdersWindow::FSymbol, symbol);
+    TypeField(world.User(), orders, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
+    TypeField(world.User(), orders, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->StatusText() == QLatin1String("No Outstanding Orders"); }, kStepMs))
+        << "status '" << orders->StatusText().toStdString() << "'\n" << Screen(world);
+    EXPECT_FALSE(orders->IsShowingOrders());
+    orders->setFocus();
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !orders->isVisible(); }, kStepMs)) << Screen(world);
+
+    // Order status: too short a number, then a number the dealer's orders do not hold.
+    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    COrderStatusWin* status = StatusWindow();
+    for (const auto& [number, text] : {std::pair{"123", "Order Number is required."},
+                                       std::pair{"7777777", "Order Status not available."}}) {
+        auto* edit = qobject_cast<CGEdit*>(status->GetControl(COrderStatusWin::OrderNoEdit));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        world.User().Type(QString::fromLatin1(number));
+        world.User().Press(Qt::Key_Return);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status->MessageLine() == QLatin1String(text); }, kStepMs))
+            << "message line '" << status->MessageLine().toStdString() << "'\n" << Screen(world);
+        EXPECT_EQ(status->State(), 0);
+    }
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_inq_story
