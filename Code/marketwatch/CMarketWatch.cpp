@@ -143,10 +143,10 @@ CMarketWatch::CMarketWatch()
     m_Colours[FallBk] = Rgb(255, 0, 0);
     m_Colours[RiseText] = Rgb(255, 255, 255);
     m_Colours[FallText] = Rgb(255, 255, 255);
-    m_Colours[CurrentRowBk] = Rgb(240, 0, 240);
+    m_Colours[CurrentRowBk] = Rgb(100, 150, 0);
     m_Colours[SelectionBk] = kz::controls::FromQColor(palette().color(QPalette::Highlight));
-    m_Colours[SelectionText] = kz::controls::FromQColor(palette().color(QPalette::HighlightedText));
-    m_Colours[GridLine] = m_Colours[SelectionBk];
+    m_Colours[SelectionText] = Rgb(255, 255, 255);
+    m_Colours[GridLine] = Rgb(81, 81, 81);
     m_Colours[KeyBk] = Rgb(100, 150, 0);
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
@@ -191,7 +191,7 @@ CMarketWatch::~CMarketWatch()
     // marking the pane closed, or removing it.
     if (m_pGrid)
         SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, s_bClosingPane ? 1 : 0, s_bDeletingPane ? 1 : 0,
-                 s_bClosingPane || s_bDeletingPane ? 0 : 1, 0, gApp.m_nCurrentMarket);
+                 s_bClosingPane || s_bDeletingPane ? 0 : 1, m_bResetOnClose, gApp.m_nCurrentMarket);
     s_bClosingPane = false;
     s_bDeletingPane = false;
     --s_nCount;
@@ -590,6 +590,7 @@ int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int q
     } else if (!((elsewhere || here) && same)) {
         FillRowFromSecurity(row, sec, type);
     }
+    PublishRowKey(row);
     AnnounceRow(row);
     NotePaneRow(row);
     const long long state = m_pGrid->GetRowData(row, slot::State);

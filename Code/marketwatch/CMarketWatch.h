@@ -58,7 +58,7 @@ public:
     // Context-menu commands.
     enum MenuCommand {
         kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdSysConfig = 9008,
-        kCmdDefaultColumns = 9009,
+        kCmdTabs = 9005, kCmdCaption = 9006, kCmdDefaultColumns = 9009,
         kCmdExportFull = 9011, kCmdPrintFull = 9017, kCmdPortfolioFull = 9035, kCmdNewWatch = 9041, kCmdRename = 9042,
         kCmdErase = 9043, kCmdViewDetails = 9200, kCmdEraseRow = 9201, kCmdBuy = 9300
     };
@@ -213,6 +213,23 @@ public:
     // Makes the current row's security the session's selected security, the one the inquiry
     // windows start from; false (the selection untouched) for an empty or spread row.
     bool SelectRowSecurity();
+    // Makes the row's key texts (columns 0 to 4, empty for an empty row) the session's current
+    // security, the one the other windows and the "MB&O" offer read.
+    void PublishRowKey(int row);
+    // The session's current-security market type letter (its first character), or a null QChar.
+    static QChar PublishedMarketLetter();
+    // Esc in a row editor: the row is edited again with the Symbol editor alone, laid over the
+    // instrument, which takes a short descriptor (completed from the session's list).
+    void BeginShortDescriptorEdit(int row);
+    bool IsShortDescriptorEdit() const;
+    // Enter in the short-descriptor editor: the descriptor's security goes into the row. 0 when
+    // it was added, -1 when no logged-on market knows the descriptor (told to the user), else
+    // AddSecurity's refusal.
+    int AddShortDescriptor(int row, const QString& text);
+    // Hides the descriptor band when one is shown.
+    void HideDescriptor();
+    // Esc on the grid: handed to the top frame of the session's frame order (not this watch's).
+    void EscapeToLastFrame();
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
     // is opened first when there is none. 1 when a security list took them.
@@ -297,6 +314,7 @@ private:
     LRESULT OnGridNotify(GCNOTIFY* n);
     LRESULT OnEditorKey(int row, int column, int key);
     void OnKeyUp(int row, int key);
+    LRESULT OnTabStripNotify(NMHDR* pHdr);
     void AddTypedRow(int row);
 
     int m_nPane = 0;
@@ -308,6 +326,10 @@ private:
     int m_bAddIdle = 1;
     int m_nDragFromPos = -1;
     int m_nSortColumnPending = -1;
+    // Set by the log-off save with reason 5: the last save asks the file handler to rebuild the
+    // pane's composition from the watch file.
+    int m_bResetOnClose = 0;
+    int m_nMarkedRow = -1;
     QString m_strLayoutKey;
     QTimer m_HighlightTimer;
     QTimer m_RefreshTimer;

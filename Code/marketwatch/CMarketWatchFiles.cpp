@@ -230,6 +230,12 @@ int CMarketWatch::OnSaveSettingsRequest(int market, int reason)
         break;
     case 4:
     case 6: StoreColumnLayout(market); break;
+    case 5:
+        // The pane's composition is rebuilt from the watch file when the window goes, unless the
+        // log-off comes from a lost connection.
+        if (!gApp.m_bLinkLost)
+            m_bResetOnClose = 1;
+        break;
     default: break;
     }
     g_bSavingSettings = 0;
