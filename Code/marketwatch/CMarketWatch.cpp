@@ -23,6 +23,7 @@
 #include "shell/UtilityUi.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -130,6 +131,7 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetSortConfirm(1);
     m_pGrid->EnableFreezeMenu(1);
     setFocusProxy(m_pGrid);
+    m_pGrid->installEventFilter(this);
     // Rows dragged from the security list (kind 39) drop on the grid (mask 7).
     m_pDropTarget = new WatchDropTarget(this);
     m_pDropTarget->setParent(this);
@@ -238,6 +240,12 @@ void CMarketWatch::WatchFrameTop()
 
 bool CMarketWatch::eventFilter(QObject* watched, QEvent* e)
 {
+    // The context key (Apps) on the grid: the menu of the current row.
+    if (m_pGrid && watched == m_pGrid && e->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+        OnKeyUp(m_pGrid->GetCurrentRow(), 93);
+        return true;
+    }
     if (watched == m_pWatchedFrame && !m_bFrameTopPending &&
         (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
         // After the frame's own handling: a placement moves and resizes in more than one step.
