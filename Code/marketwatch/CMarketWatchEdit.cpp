@@ -139,11 +139,16 @@ void CMarketWatch::OnMarketWatchKey()
 {
     m_bDuplicateShown = 0;
     setFocus(Qt::OtherFocusReason);
-    // With the security list open, F4 is its "Set To MW": its selected securities come here.
-    if (KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd; list && list->IsWindow()) {
+    // With the security list open and securities selected in it, F4 is its "Set To MW": they
+    // come here. Without a selection F4 edits the row as ever.
+    if (KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
+        list && list->IsWindow() && !SecurityListItems(false).empty()) {
         list->SendMessage(WM_COMMAND, WPARAM(kSecurityListSetToWatch), 0);
         return;
     }
+    // From the short-descriptor field F4 goes back to the row's own editors.
+    if (IsShortDescriptorEdit())
+        m_pGrid->EndRowEdit(0);
     if (!m_pGrid->IsEditingRow()) {
         HideDescriptor();
         int row = m_pGrid->GetCurrentRow();

@@ -209,8 +209,11 @@ TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
     EXPECT_FALSE(g.IsEditingRow());
     EXPECT_EQ(w.GetRowToken(3), 12u);
 
-    // The next typed row edit has its usual editors again.
+    // F4, from the short-descriptor field too, gives the row edit its usual editors again.
+    w.BeginShortDescriptorEdit(3);
+    ASSERT_TRUE(w.IsShortDescriptorEdit());
     w.OnMarketWatchKey();
+    EXPECT_TRUE(g.IsEditingRow());
     EXPECT_FALSE(w.Editor(col::Mkt)->isHidden());
     EXPECT_EQ(field->maxLength(), 10);
     EXPECT_EQ(m_boxes.texts().size(), 1u);
