@@ -176,6 +176,13 @@ public:
     static QString FormatContainerLayout(const ContainerLayout& layout);
     BOOL LoadSettings() override;
     BOOL SaveSettings(int ignored) override;
+    // The frame's placement before its first show: place, size limits, move and resize rules,
+    // window order, title; and the window's default settings (grid lines, the default column
+    // layout, the layout key).
+    void GetDefaultPlacement() override;
+    static constexpr const char* kDefaultColumnLayout =
+        "0:20,1:56,2:83,3:35,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23,17:34,18:52,"
+        "19:52,20:0,21:39,22:66,23:59,24:65,25:58,26:41,27:33,28:0,29:0,30:46";
     // The theme state block (malloc'd, the caller frees it): grid lines shown (32-bit), the
     // column layout and the layout key, each with its NUL. Returns its length.
     u16 GetSettingsBlock(void** block) override;
