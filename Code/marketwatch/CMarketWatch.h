@@ -138,7 +138,8 @@ public:
     static QByteArray BuildSnapshotRequest(u32 token, int marketType);
     void OnTimer(int id);
     // The index broadcast: hides the descriptor band of a row whose underlying is one of the
-    // message's indexes. Returns the number of records read (every whole record, from the first).
+    // message's indexes. Returns the number of records read: every whole record, from the
+    // sixteenth on when the message counts more than fifteen.
     int OnIndexData(const unsigned char* message, std::size_t length);
     void LoadIndexTokens();
     int DescriptorRow() const { return m_nDescriptorShownRow; }

@@ -656,10 +656,11 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
     if (!message || length < kRecordsAt || hostmsg::GetErrorCode(message) != 0 || !in.Has(kCountAt, 2))
         return 0;
     const int declared = in.I16(kCountAt);
-    // Every whole record the message holds, from the first: the count is never trusted beyond
-    // the bytes.
+    // A message of more than fifteen indexes is handled from its sixteenth record on; the count
+    // is never trusted beyond the whole records the bytes hold.
     const int count = std::min<int>(std::max(declared, 0), int((length - kRecordsAt) / kRecordSize));
-    for (int i = 0; i < count; ++i) {
+    const int first = declared > 15 ? 15 : 0;
+    for (int i = first; i < count; ++i) {
         const char* name = reinterpret_cast<const char*>(message + kRecordsAt + std::size_t(i) * kRecordSize);
         std::string text(name, strnlen(name, kNameWidth));
         while (!text.empty() && text.back() == ' ')
@@ -675,7 +676,7 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
             }
         }
     }
-    return count;
+    return std::max(count - first, 0);
 }
 
 // --- Securities from the security list ---------------------------------------------------------

@@ -442,11 +442,17 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(w.DescriptorRow(), 0);
 
+    // More than fifteen records: only those from the sixteenth on count, so the underlying's
+    // index among the first fifteen changes nothing.
     records.insert(records.begin(), {"Bank Index", 2});
+    m = testhost::MarketWatchFeed::IndexValues(records);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 1);
+    EXPECT_EQ(hidden, 0);
+    records.push_back({"Bank Index", 3});
     m = testhost::MarketWatchFeed::IndexValues(records);
     // A count that claims more records than arrived reads only the whole ones.
     hostmsg::ByteWriter(m).I16(38, 40);
-    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 16);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 2);
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(w.DescriptorRow(), -1);
     EXPECT_EQ(w.OnIndexData(m.data(), 39), 0);
