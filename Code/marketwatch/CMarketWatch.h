@@ -211,6 +211,10 @@ public:
     // quantity and price, and the row's security (market type letter in the book). A spread
     // row leaves the security empty. FALSE without a current row; side, mode and source stay.
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
+    // The quantity and price of the row holding `token` (the current row first, then from the
+    // top), by the record's side: a buy takes "Sell Vol" and "Sell Price", a sell "Buy Vol" and
+    // "Buy Price". False, and the record unchanged, when no row holds the token.
+    bool FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const;
     // WM_MW_OFFLINE_ORDER, and the first step of a double click: the current row goes to a
     // visible primary inquiry window (WM_INQUIRY_READY), else to the open offline order sheet
     // through the order initiator (source 2, mode 10). 1 when a window took it, else 0.

@@ -489,6 +489,25 @@ BOOL CMarketWatch::GetOrderRecord(ORDER_INIT_DATA* record)
     return TRUE;
 }
 
+bool CMarketWatch::FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const
+{
+    if (token == 0)
+        return false;
+    int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || row >= m_pGrid->GetRowCount() || GetRowToken(row) != token) {
+        row = -1;
+        for (int r = 0; r < m_pGrid->GetRowCount() && row < 0; ++r)
+            if (GetRowToken(r) == token)
+                row = r;
+    }
+    if (row < 0)
+        return false;
+    const bool buy = record.nSide != 2;
+    PutField(record.szQuantity, m_pGrid->GetCellText(row, buy ? col::SellVol : col::BuyVol));
+    PutField(record.szPrice, m_pGrid->GetCellText(row, buy ? col::SellPrice : col::BuyPrice));
+    return true;
+}
+
 int CMarketWatch::PassRowToOrderEntry()
 {
     ORDER_INIT_DATA record{};

@@ -397,6 +397,8 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
 {
     switch (int(n->hdr.code)) {
     case GridNotify::LButtonDown:
+        // The order keys now start from the watch, not from a depth window in front.
+        gApp.m_bRestoreFocus = 1;
         if (!m_pGrid->IsEditingRow()) {
             if (n->row >= 0)
                 m_pGrid->SetCurrentRow(n->row, 1);

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace kztest;
 using namespace mw;
@@ -284,6 +285,24 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
         EXPECT_EQ(record.nMode, 5);
         EXPECT_EQ(record.nSource, 0);
     }
+    // The row of a token, wherever it stands: the current row first, then from the top.
+    Add(3, "BETA", "EQ");
+    g.SetCellText(3, col::BuyVol, QStringLiteral("9"), 0);
+    g.SetCellText(3, col::BuyPrice, QStringLiteral("5.10"), 0);
+    for (const auto& [token, side, quantity, price] :
+         {std::tuple{11u, i16(1), "75", "2.03"}, std::tuple{12u, i16(2), "9", "5.10"}}) {
+        ORDER_INIT_DATA record{};
+        record.nSide = side;
+        ASSERT_TRUE(w.FillRecordFromRow(record, token));
+        EXPECT_STREQ(record.szQuantity, quantity);
+        EXPECT_STREQ(record.szPrice, price);
+    }
+    ORDER_INIT_DATA untouched{};
+    std::strcpy(untouched.szPrice, "ORD PRICE");
+    EXPECT_FALSE(w.FillRecordFromRow(untouched, 99));
+    EXPECT_STREQ(untouched.szPrice, "ORD PRICE");
+    g.SetCurrentRow(0, 1);
+
     // A spread row names no security.
     g.SetCellText(0, col::Mkt, QString(CMwPriceRules::MarketTypeLetter(5)), 0);
     ORDER_INIT_DATA spread{};
