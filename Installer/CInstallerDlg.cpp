@@ -66,6 +66,10 @@ void CInstallerDlg::BuildControls()
     m_pDataPath->setEnabled(false);
     auto* dataLabel = new QLabel(QStringLiteral("The application &user data and images path."), this);
     dataLabel->setEnabled(false);
+    // A label shows its mnemonic as an underline only with a partner to hand the focus to;
+    // without one the '&' would show as it stands.
+    dbLabel->setBuddy(m_pDbPath);
+    dataLabel->setBuddy(m_pDataPath);
     m_pDesktop = new QCheckBox(QStringLiteral("Place Shortcut on Des&ktop"), this);
     m_pStartMenu = new QCheckBox(QStringLiteral("Place Shortcut in &Start Menu Programs"), this);
     m_pInstall = new QPushButton(QStringLiteral("&Install"), this);

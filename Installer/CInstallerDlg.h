@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -80,9 +81,11 @@ public:
     void SetStatusText(const QString& text);
     void OnAbout();
 
-    // Client-data backup; false when a file that exists could not be saved.
+    // Client-data backup; false when a file that exists could not be saved, and BackupError()
+    // then says why. Neither removes anything.
     bool BackupCommonClientData();
     bool BackupUserClientData(const QString& market);
+    const QString& BackupError() const { return m_strBackupError; }
 
     // Shortcuts: 0 done, -1 not written.
     int CreateShortcut(const QString& target, const QString& arguments, const QString& linkName, int location);
@@ -91,6 +94,10 @@ public:
     void RemoveShortcut(const QString& folder, const QString& name, bool isLink);
     // The folder that stands for a profile folder of the shortcuts.
     static QString ProfileFolder(const QString& relative);
+    // Whether the user has a desktop folder to place a shortcut in: the one the desktop
+    // conventions name exists and is not the home folder itself (which is how a desktop
+    // folder is switched off).
+    static bool HasDesktopFolder();
 
     // Folder operations; every one of them removes a symbolic link itself, never what it
     // points to. True when the folder (or link) is gone afterwards.
@@ -108,22 +115,35 @@ private:
     QString DataFolderText() const;
 
     // Installation steps; each returns whether it did all it had to.
-    bool WriteInstallSettings(bool& backupFailed);
+    bool WriteInstallSettings(bool& backupFailed, QString& backupError);
     bool ResetToolButtons(const QString& userKey, const QString& valueName);
     bool IsMedium(const QString& medium) const;
     bool CopyFolderTree(const QString& source);
     bool PrepareTargetFolder(const QString& target);
     bool CopySetupProgram();
-    bool CreateShortcuts();
 
     // Uninstallation steps.
     bool RemoveInstallationFromDrive(const QString& root, QStringList& notRemoved);
     bool ScheduleSelfDelete(const QString& path);
     bool CurrentFolderIsSetupFolder() const;
 
-    // Client-data backup.
-    bool BackupUserDatabase(const QString& market, const QString& userFolder, const QString& userName);
-    bool SaveDatabaseFile(const QString& source, const QString& destination);
+    // Client-data backup: each file to save and where to, checked whole before the first one
+    // is written.
+    struct SavedFile {
+        QString source;
+        QString destination;
+        QString mediumCopy; // the medium's file the source started from, when there is one
+    };
+    bool DetectDatabaseLayout();
+    std::vector<SavedFile> CommonBackupFiles() const;
+    std::vector<SavedFile> UserBackupFiles(const QString& market) const;
+    // Why the files cannot be saved, or empty when they can.
+    QString CheckBackup(const std::vector<SavedFile>& files) const;
+    bool SaveFiles(const std::vector<SavedFile>& files);
+    bool KeepsSavedFile(const SavedFile& file) const;
+    void RemoveRetiredBackup();
+    // Shortcut step; `note` tells what the user should know of a step done differently.
+    bool CreateShortcuts(QString& note);
 
     QString m_strRoot;               // chosen root folder, ending in '/'; empty with no drive
     QString m_strDrive;              // its drive letter
@@ -133,6 +153,7 @@ private:
     QString m_strCommandLine;
     bool m_bOldDatabaseLayout = false;
     bool m_bCopyFailed = false;      // a file or folder of the copy could not be written
+    QString m_strBackupError;        // why the last client-data backup could not be made
 
     std::map<int, QWidget*> m_controls;
     QComboBox* m_pDriveList = nullptr;

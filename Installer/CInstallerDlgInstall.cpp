@@ -84,11 +84,12 @@ void CInstallerDlg::OnInstall()
     RemoveShortcut(QStringLiteral("Start Menu/Programs"), u'/' + QLatin1String(kShortcutName), true);
 
     bool backupFailed = false;
-    if (!WriteInstallSettings(backupFailed)) {
+    QString backupError;
+    if (!WriteInstallSettings(backupFailed, backupError)) {
         if (backupFailed) {
             // The databases are about to be replaced: without their backup nothing is touched.
-            kz::MessageBox(QStringLiteral("Installation Failed: Backing up the client data.\n"
-                                          "The application folders were left as they were."),
+            kz::MessageBox(QStringLiteral("Installation Failed: Backing up the client data.\n") + backupError +
+                               QStringLiteral("\nThe application folders were left as they were."),
                            AppCaption(), MB_OK);
             return;
         }
@@ -111,20 +112,22 @@ void CInstallerDlg::OnInstall()
     if (!CopySetupProgram())
         failed << QStringLiteral("Copying the setup program");
 
-    if (!CreateShortcuts())
+    QString shortcutNote;
+    if (!CreateShortcuts(shortcutNote))
         failed << QStringLiteral("Creating Shortcuts");
 
     SetStatusText(QString());
-    if (failed.isEmpty())
-        kz::MessageBox(QStringLiteral("Installation Done!"), AppCaption(), MB_OK);
-    else
-        kz::MessageBox(QStringLiteral("Installation Failed: ") + failed.join(QStringLiteral(", ")) + u'.', AppCaption(),
-                       MB_OK);
+    QString result = failed.isEmpty() ? QStringLiteral("Installation Done!")
+                                      : QStringLiteral("Installation Failed: ") + failed.join(QStringLiteral(", ")) + u'.';
+    if (!shortcutNote.isEmpty())
+        result += u'\n' + shortcutNote;
+    kz::MessageBox(result, AppCaption(), MB_OK);
 }
 
-bool CInstallerDlg::WriteInstallSettings(bool& backupFailed)
+bool CInstallerDlg::WriteInstallSettings(bool& backupFailed, QString& backupError)
 {
     backupFailed = false;
+    backupError.clear();
     bool ok = true;
     CRegistry reg;
     QString retention;
@@ -133,28 +136,53 @@ bool CInstallerDlg::WriteInstallSettings(bool& backupFailed)
                    QStringLiteral("A"));
     reg.ReadString(retentionZora, HKEY_CURRENT_USER, kRoot, kAppSettings,
                    QString::fromLatin1(kz::reg::kDBRetentionDriveZORA), QStringLiteral("A"));
-    // Without "Application Settings" nothing is written: the terminal writes its own defaults at
-    // its first start. That is no failure.
-    const bool keyOpen = reg.IsOpen();
+    const bool unrecorded = retention == QLatin1String("A") || retentionZora == QLatin1String("A");
+
+    // The installation clears the database folder, so whatever it holds is saved first, whatever
+    // the retention values say: a recorded retention drive or a lost settings key does not make
+    // the users' data any less theirs. All of it is checked before the first file is written,
+    // and nothing is written into the settings until it is saved.
+    bool saved = false;
+    if (DetectDatabaseLayout()) {
+        std::vector<SavedFile> files = CommonBackupFiles();
+        const std::vector<SavedFile> users = UserBackupFiles(QString::fromLatin1(kz::reg::kMarketNameZORA));
+        files.insert(files.end(), users.begin(), users.end());
+        saved = !files.empty();
+        backupError = CheckBackup(files);
+        const bool done = backupError.isEmpty() && BackupCommonClientData() &&
+                          BackupUserClientData(QString::fromLatin1(kz::reg::kMarketNameZORA));
+        if (!done) {
+            if (backupError.isEmpty())
+                backupError = m_strBackupError;
+            // The retention drive stays unrecorded so that the next installation backs up again.
+            backupFailed = true;
+            return false;
+        }
+        RemoveRetiredBackup();
+    }
+
+    // Without "Application Settings" nothing is written, as the terminal writes its own defaults
+    // at its first start; but saved data is found by the terminal only through the backup drive,
+    // so a backup gets the key and the values that lead to it.
+    bool keyOpen = reg.IsOpen();
+    bool createdKey = false;
+    if (!keyOpen && saved) {
+        keyOpen = reg.CreateKeyPath(HKEY_CURRENT_USER, kRoot, kAppSettings, 1) != 0;
+        createdKey = keyOpen;
+        if (!keyOpen)
+            ok = false;
+    }
     auto write = [&](const char* name, const QString& value) {
         if (keyOpen && !reg.WriteString(QString::fromLatin1(name), value))
             ok = false;
     };
     write(kz::reg::kVersion, QString::fromLatin1(kProductVersion));
     write(kz::reg::kBackUPDrive, m_strDrive);
-
-    if (retention == QLatin1String("A") || retentionZora == QLatin1String("A")) {
-        const bool common = BackupCommonClientData();
-        const bool users = BackupUserClientData(QString::fromLatin1(kz::reg::kMarketNameZORA));
-        if (!common || !users) {
-            // The retention drive stays unrecorded so that the next installation backs up again.
-            backupFailed = true;
-            return false;
-        }
-        write(kz::reg::kDBRetentionDrive, m_strDrive);
-    } else {
-        write(kz::reg::kDBRetentionDrive, retention.left(1));
-    }
+    write(kz::reg::kDBRetentionDrive, unrecorded || saved ? m_strDrive : retention.left(1));
+    // Saved from the current layout, the client master is in the current record layout; a new
+    // key would otherwise make the terminal read it as the previous one.
+    if (createdKey && !m_bOldDatabaseLayout)
+        write(kz::reg::kClientBackupFlag, QStringLiteral("N"));
 
     CRegistry users;
     if (users.CreateKeyPath(HKEY_CURRENT_USER, kRoot, kUserSettings, 0)) {
@@ -249,18 +277,31 @@ bool CInstallerDlg::CopySetupProgram()
     return ReplaceFile(source, destination);
 }
 
-bool CInstallerDlg::CreateShortcuts()
+bool CInstallerDlg::CreateShortcuts(QString& note)
 {
+    note.clear();
     bool ok = true;
     const QString program = m_strRoot + QLatin1String(kz::Paths::kDbFolder) + u'/' + QLatin1String(kTerminalProgram);
     const QString name = QLatin1String(kShortcutName);
+    bool menuEntry = m_pStartMenu->isChecked();
     if (m_pDesktop->isChecked()) {
         SetStatusText(QStringLiteral("Creating Shortcuts..."));
-        ok = CreateShortcut(program, QString(), name, kDesktop) == 0 && ok;
+        if (HasDesktopFolder()) {
+            ok = CreateShortcut(program, QString(), name, kDesktop) == 0 && ok;
+        } else {
+            // A desktop that has no folder shows no files: the user finds the terminal in the
+            // applications menu instead, as desktops without icons expect.
+            const QString desktop = ProfileFolder(QStringLiteral("Desktop"));
+            note = QStringLiteral("There is no desktop folder%1: the shortcut is in the applications menu only.")
+                       .arg(desktop.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(desktop));
+            menuEntry = true;
+        }
     }
-    if (m_pStartMenu->isChecked()) {
+    if (menuEntry) {
         SetStatusText(QStringLiteral("Creating Shortcuts..."));
         ok = CreateShortcut(program, QString(), name + u'/' + name, kStartMenuPrograms) == 0 && ok;
+    }
+    if (m_pStartMenu->isChecked()) {
         ok = CreateShortcut(m_strRoot + QLatin1String(kz::Paths::kDbFolder) + u'/' + QLatin1String(kHelpFile), QString(),
                             name + QStringLiteral("/Help"), kStartMenuPrograms) == 0 && ok;
         ok = CreateShortcut(m_strRoot + QLatin1String(kSetupFolder) + u'/' + QLatin1String(kSetupProgram), QString(),

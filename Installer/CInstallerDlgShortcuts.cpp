@@ -19,12 +19,14 @@ namespace {
 
 const QString kExtension = QStringLiteral(".desktop");
 
+// The desktop folder as the desktop conventions name it: XDG_DESKTOP_DIR when the session sets
+// it, else the user's folder list (user-dirs.dirs), else ~/Desktop. It need not exist.
 QString DesktopFolder()
 {
     const QString fromEnv = qEnvironmentVariable("XDG_DESKTOP_DIR");
     if (!fromEnv.isEmpty())
         return QDir::cleanPath(fromEnv);
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
 QString ApplicationsFolder()
@@ -82,6 +84,14 @@ QString CInstallerDlg::ProfileFolder(const QString& relative)
     return QString();
 }
 
+bool CInstallerDlg::HasDesktopFolder()
+{
+    const QString folder = DesktopFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    return QFileInfo(folder).canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath();
+}
+
 int CInstallerDlg::CreateShortcut(const QString& target, const QString& arguments, const QString& linkName, int location)
 {
     QString link;
@@ -93,7 +103,8 @@ int CInstallerDlg::CreateShortcut(const QString& target, const QString& argument
     case kStartMenu:
     case kStartMenuPrograms: {
         const QString folder = location == kDesktop ? DesktopFolder() : ApplicationsFolder();
-        if (folder.isEmpty())
+        // The desktop folder is the user's to make: it is never created here.
+        if (folder.isEmpty() || (location == kDesktop && !HasDesktopFolder()))
             return -1;
         // The applications folder belongs to the menu and may not exist yet for a new user.
         if (location != kDesktop)

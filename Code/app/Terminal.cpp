@@ -56,6 +56,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -163,6 +164,12 @@ namespace kz::app {
 
 Terminal::Terminal()
 {
+    // A terminal starts from the session the program starts with, whatever an earlier terminal
+    // of this process (a test's, or one that ended) left in it: flags of a download in
+    // progress, registered windows, market sessions, rights.
+    std::destroy_at(&gApp);
+    std::construct_at(&gApp);
+    CAppCommands::ClearCommandHandlers();
     m_Services.push_back(MakeWindowServices());
     m_Services.push_back(MakeOrdersServices());
     m_Services.push_back(MakeBaseServices());

@@ -561,6 +561,12 @@ bool SetCommandHandler(int id, std::function<void()> handler)
 
 const std::vector<int>& RefusedRegistrations() { return Refused(); }
 
+void ClearCommandHandlers()
+{
+    RegisteredHandlers().clear();
+    Refused().clear();
+}
+
 bool HasCommandHandler(int id)
 {
     const Command* command = FindCommand(id);

@@ -58,6 +58,9 @@ void ShowNotAvailable(const QString& name);
 bool SetCommandHandler(int id, std::function<void()> handler);
 // The ids whose registration was refused, in the order they came.
 const std::vector<int>& RefusedRegistrations();
+// Forgets every registered handler and refusal: a terminal that starts registers its own, over
+// no handler of one that ended before it in this process.
+void ClearCommandHandlers();
 
 // Whether the command has a handler (its own or a registered one).
 bool HasCommandHandler(int id);

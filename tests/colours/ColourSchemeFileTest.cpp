@@ -305,7 +305,7 @@ TEST_F(FileTest, OneWindowLoadWithoutFilesGivesTheSingleWindowColours)
     EXPECT_EQ(Pump(), (Posted{{7, 0}}));
 }
 
-TEST_F(FileTest, FolderIsCreatedOnceThenAFailureIsReported)
+TEST_F(FileTest, AMissingFolderIsCreatedAndOneThatCannotBeIsReported)
 {
     View(4);
     kz::MessageBoxRecorder boxes;
@@ -315,7 +315,7 @@ TEST_F(FileTest, FolderIsCreatedOnceThenAFailureIsReported)
     EXPECT_TRUE(QFile::exists(File("Mine")));
     EXPECT_TRUE(boxes.texts().empty());
 
-    // Once created in this run, a folder that cannot be written is reported, not retried.
+    // A file in the folder's place: the folder cannot be made, and the failure is reported.
     ASSERT_TRUE(QDir(Folder()).removeRecursively());
     QFile blocker(Folder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -324,6 +324,13 @@ TEST_F(FileTest, FolderIsCreatedOnceThenAFailureIsReported)
     scheme.WriteScheme();
     EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral(" FileOpen for writing not successful!!")}));
     EXPECT_TRUE(scheme.Modified());
+
+    // Gone again (another logon's drive, a folder removed by hand): made again at the next write.
+    ASSERT_TRUE(QFile::remove(Folder()));
+    boxes.clear();
+    scheme.WriteScheme();
+    EXPECT_TRUE(QFile::exists(File("Mine")));
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 } // namespace

@@ -167,7 +167,6 @@ protected:
         gApp.m_MarketSession[0].m_lUserId = 42;
         InstallSessionCoreView();
         gApp.m_strColorScheme = QStringLiteral("Mine");
-        CColorScheme::ResetFolderCreatedForTest();
         PostLog().clear();
     }
     void TearDown() override

@@ -108,7 +108,6 @@ protected:
         InstallSessionCoreView();
         gApp.m_strColorScheme = QStringLiteral("Mine");
         gApp.m_strCurrentTheme.clear();
-        CColorScheme::ResetFolderCreatedForTest();
         m_dialogs.colour = [this](COLORREF initial, COLORREF& chosen) {
             ++m_nDialogs;
             chosen = m_bCancelColour ? initial : m_crAnswer;

@@ -43,7 +43,8 @@ TEST_F(Backup, CurrentLayoutSavesTheCommonDatabaseAndEveryUserFolder)
     for (const char* other : {"user1", "ComKovaZoraDB", "BACKUP", "INITIAL"})
         EXPECT_FALSE(QFileInfo::exists(D(QStringLiteral("KZORABackUpDB-DSK/ZORA/%1").arg(QLatin1String(other))))) << other;
     EXPECT_FALSE(QFileInfo::exists(D("KZORA_CLIENT_BACKUP")));
-    EXPECT_FALSE(QFileInfo::exists(D("KP_CLI_BACKUP")));
+    // The backup removes nothing; the retired folder goes once the whole backup is made.
+    EXPECT_TRUE(QFileInfo::exists(D("KP_CLI_BACKUP/old/file")));
 }
 
 TEST_F(Backup, OldLayoutSavesUnderTheUsersNamesAndKeepsASecondCopy)
@@ -76,11 +77,13 @@ TEST_F(Backup, AUserWithoutADatabaseLeavesTheOthersSaved)
     EXPECT_TRUE(HasTable(D("KZORABackUpDB-DSK/ZORA/User2/User2.db"), "two"));
 }
 
-TEST_F(Backup, AFileThatCannotBeSavedFailsTheBackup)
+TEST_F(Backup, AFileThatCannotBeSavedFailsTheBackupAndSaysWhich)
 {
     WriteDatabase(D("KOVAZORADB-DSK/ComKovaZoraDB/ComKovaZoraDB.db"), "common");
     WriteFile(D("KOVAZORADB-DSK/User1/User1.db"), QByteArrayLiteral("damaged beyond reading"));
     EXPECT_FALSE(Run());
+    EXPECT_TRUE(m_dialog->BackupError().startsWith(D("KOVAZORADB-DSK/User1/User1.db") + QStringLiteral(" could not be saved")))
+        << m_dialog->BackupError().toStdString();
 }
 
 } // namespace

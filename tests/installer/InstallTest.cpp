@@ -104,28 +104,33 @@ TEST_F(Install, UpgradeRecordsTheDrivesKeepsUserDataAndClearsTheRest)
 struct RetentionCase {
     const char* retention;
     const char* retentionZora;
-    bool backup;
+    bool installed; // a database folder with a common database
     const char* after;
 };
 
 class InstallRetention : public Install, public ::testing::WithParamInterface<RetentionCase> {};
 
-TEST_P(InstallRetention, BackupRunsOnlyWhileARetentionDriveIsUnrecorded)
+// Whatever the retention values, an installed common database is saved before it is replaced;
+// the retention drive records the drive of a backup that ran.
+TEST_P(InstallRetention, AnInstalledDatabaseIsAlwaysSavedAndTheRetentionDriveRecordsIt)
 {
     const RetentionCase c = GetParam();
     WriteApp(kz::reg::kDBRetentionDrive, QString::fromLatin1(c.retention));
     WriteApp(kz::reg::kDBRetentionDriveZORA, QString::fromLatin1(c.retentionZora));
-    WriteDatabase(Db() + QStringLiteral("/ComKovaZoraDB/ComKovaZoraDB.db"));
+    if (c.installed)
+        WriteDatabase(Db() + QStringLiteral("/ComKovaZoraDB/ComKovaZoraDB.db"), "clients");
     RunInstall();
     EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("Installation Done!")});
-    EXPECT_EQ(QFileInfo::exists(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ldbclientinfo.db")), c.backup);
+    EXPECT_EQ(HasTable(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ldbclientinfo.db"), "clients"), c.installed);
     EXPECT_EQ(ReadApp(kz::reg::kDBRetentionDrive), QString::fromLatin1(c.after));
+    EXPECT_EQ(ReadApp(kz::reg::kBackUPDrive), QStringLiteral("D"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRetention,
-                         ::testing::Values(RetentionCase{"D", "D", false, "D"}, RetentionCase{"D", "A", true, "D"},
-                                           RetentionCase{"E", "A", true, "D"}, RetentionCase{"A", "E", true, "D"},
-                                           RetentionCase{"EF", "E", false, "E"}, RetentionCase{"a", "E", false, "a"}));
+                         ::testing::Values(RetentionCase{"D", "D", true, "D"}, RetentionCase{"EF", "E", true, "D"},
+                                           RetentionCase{"a", "E", true, "D"}, RetentionCase{"D", "A", true, "D"},
+                                           RetentionCase{"E", "A", false, "D"}, RetentionCase{"EF", "E", false, "E"},
+                                           RetentionCase{"a", "E", false, "a"}));
 
 TEST_F(Install, AFailedBackupLeavesTheInstalledDatabasesAlone)
 {

@@ -2,6 +2,7 @@
 // the About entry, and the refusal to run beside a terminal.
 #include "InstallerFixture.h"
 
+#include "Installer/CAboutDlg.h"
 #include "Installer/CInstallerApp.h"
 
 #include "platform/KzSingleInstance.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -75,6 +77,37 @@ TEST_F(InstallerDialog, AboutEntryShowsTheAboutBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].dialog);
     EXPECT_EQ(boxes[0].text, QStringLiteral("About Installer"));
+}
+
+// A label shows its '&' as it stands unless it has a partner for its mnemonic.
+bool ShowsAmpersand(const QLabel& label)
+{
+    const QString text = label.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == u'&') {
+            ++i; // "&&" is one '&' meant to be shown
+            continue;
+        }
+        if (!label.buddy())
+            return true;
+    }
+    return false;
+}
+
+TEST_F(InstallerDialog, NoLabelShowsAMnemonicAmpersand)
+{
+    CInstallerDlg& dlg = Dialog();
+    kzsetup::CAboutDlg about(&dlg);
+    for (const QWidget* window : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(&about)})
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_FALSE(ShowsAmpersand(*label)) << label->text().toStdString();
+    // The disabled path labels name their path boxes.
+    EXPECT_EQ(qobject_cast<QLabel*>(dlg.GetDlgItem(CInstallerDlg::IDC_DB_PATH_LABEL))->buddy(),
+              dlg.GetDlgItem(CInstallerDlg::IDC_DB_PATH));
+    EXPECT_EQ(qobject_cast<QLabel*>(dlg.GetDlgItem(CInstallerDlg::IDC_DATA_PATH_LABEL))->buddy(),
+              dlg.GetDlgItem(CInstallerDlg::IDC_DATA_PATH));
 }
 
 TEST_F(InstallerDialog, RefusesWhileATerminalHoldsTheLock)

@@ -80,10 +80,21 @@ protected:
     CRDMDB m_db;
 };
 
-TEST_F(UpgradeRestore, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade)
+// What the settings store holds of the installed terminal when the upgrade comes.
+enum class Store { Unrecorded, Recorded, NoKey };
+
+class UpgradeRestoreOver : public UpgradeRestore, public ::testing::WithParamInterface<Store> {};
+
+TEST_P(UpgradeRestoreOver, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade)
 {
-    // An installed terminal that has run once: its retention drive is not yet recorded.
-    WriteApp(kz::reg::kClientBackupFlag, QStringLiteral("N"));
+    // An installed terminal that has run once: with its retention drive not yet recorded, with
+    // both recorded already, or with its settings lost.
+    if (GetParam() != Store::NoKey)
+        WriteApp(kz::reg::kClientBackupFlag, QStringLiteral("N"));
+    if (GetParam() == Store::Recorded) {
+        WriteApp(kz::reg::kDBRetentionDrive, QStringLiteral("D"));
+        WriteApp(kz::reg::kDBRetentionDriveZORA, QStringLiteral("D"));
+    }
     Seed("ComKovaZoraDB", [](Task* t) {
         ldb_client_info c{};
         Put(c.account_number, sizeof c.account_number, "ACC1");
@@ -159,5 +170,7 @@ TEST_F(UpgradeRestore, TheTerminalGetsItsClientsAndPortfoliosBackAfterTheUpgrade
     EXPECT_FALSE(QFileInfo::exists(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ZORA/User202")));
     EXPECT_FALSE(QFileInfo::exists(Drive('d') + QStringLiteral("/KZORABackUpDB-DSK/ldbclientinfo.db")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, UpgradeRestoreOver, ::testing::Values(Store::Unrecorded, Store::Recorded, Store::NoKey));
 
 } // namespace

@@ -25,6 +25,47 @@ inline ldb_order_info StoredLendingOrder(double orderNo)
     return found;
 }
 
+// F1 on the watch's current row: the order window opens with the row's security; the dealer
+// types the quantity and price, CLIENT1 and PART0001, presses keypad Enter and confirms with the
+// right Ctrl key when the window asks. Ends once the exchange has received the order; `window`
+// is the order window it was typed in.
+inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const QString& quantity, const QString& price,
+                                   int stepMs, COrderWindow** window)
+{
+    const std::size_t before = OrderRequestsBetween(world.Exchange(), 2000, 2000).size();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, stepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderWindow* w = FirstOrderWindow();
+    *window = w;
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fQuantity)->selectAll();
+    world.User().Type(quantity);
+    world.User().Press(Qt::Key_Tab);
+    w->Edit(COrderWindow::fPrice)->selectAll();
+    world.User().Type(price);
+    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
+    w->Edit(COrderWindow::fAccount)->selectAll();
+    world.User().Type(QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, stepMs))
+        << "focus in field " << FocusedField(w) << "\n" << world.User().Transcript().toStdString();
+    w->Edit(COrderWindow::fParticipant)->selectAll();
+    world.User().Type(QStringLiteral("PART0001"));
+    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
+    auto sentOrAsked = [&] {
+        return w->OrderState() == COrderWindow::AwaitingConfirm || OrderRequestsBetween(world.Exchange(), 2000, 2000).size() > before;
+    };
+    ASSERT_TRUE(ScriptedUser::WaitUntil(sentOrAsked, stepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
+        << world.User().Transcript().toStdString();
+    if (w->OrderState() == COrderWindow::AwaitingConfirm)
+        PressRightCtrl();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == before + 1; }, stepMs))
+        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+}
+
 // The dealer types the demo exchange's first lending security into the first market watch row,
 // orders 50 of it at 100.25 for CLIENT1 with F1, confirms with the right Ctrl key, and the
 // exchange confirms the order.
@@ -37,31 +78,10 @@ inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int s
         << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
         << world.User().Transcript().toStdString();
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, stepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = FirstOrderWindow();
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
-    world.User().Press(Qt::Key_Tab);
-    w->Edit(COrderWindow::fPrice)->selectAll();
-    world.User().Type(QStringLiteral("100.25"));
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fAccount)->selectAll();
-    world.User().Type(QStringLiteral("CLIENT1"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, stepMs));
-    w->Edit(COrderWindow::fParticipant)->selectAll();
-    world.User().Type(QStringLiteral("PART0001"));
-    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::AwaitingConfirm; }, stepMs))
-        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
-        << world.User().Transcript().toStdString();
-    PressRightCtrl();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, stepMs))
-        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+    COrderWindow* w = nullptr;
+    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.25"), stepMs, &w);
+    if (::testing::Test::HasFatalFailure())
+        return;
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return w->OrderState() == COrderWindow::Complete; }, stepMs));
 
     testhost::Bytes request;

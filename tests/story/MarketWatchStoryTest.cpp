@@ -1,13 +1,13 @@
 // The trader's main screen through the real program: after the logon the market watch shows its
 // first pane, a security typed in by symbol and series fills a row, and the exchange's broadcast
 // prices change its cells with their colours.
+#include "SignOffSteps.h"
 #include "StoryWorld.h"
 
 #include "marketwatch/CMarketWatch.h"
 #include "controls/CGridCtrl.h"
 #include "session/CAppSession.h"
 #include "logon/CLogon.h"
-#include "logon/CSignOff.h"
 #include "shell/CKOVAMain.h"
 #include "core/ByteWriter.h"
 
@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace story::kzt_market_watch_story_test {
@@ -73,39 +72,6 @@ void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
     world.User().Press(Qt::Key_Tab);
     world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
-}
-
-// The person closes the frame, chooses "Permanent" on the sign-off bar and confirms. The bar
-// runs its own modal loop, so the person's clicks come from a timer that runs inside it.
-bool LogOffThroughTheSignOffBar()
-{
-    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
-    if (!frame)
-        return false;
-    const auto button = [](int id) -> QPushButton* {
-        CSignOff* bar = CSignOff::Current();
-        auto* b = bar ? bar->findChild<QPushButton*>(QStringLiteral("SignOff%1").arg(id)) : nullptr;
-        return b && b->isVisible() ? b : nullptr;
-    };
-    QTimer person;
-    int step = 0;
-    person.setInterval(100);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        const int id = step == 0 ? CSignOff::kPermanent : CSignOff::kEnter;
-        if (step < 2 && button(id)) {
-            ++step;
-            button(id)->click();
-        }
-    });
-    person.start();
-    QTimer::singleShot(0, frame, [frame] { frame->close(); });
-    return ScriptedUser::WaitUntil(
-        [&] {
-            CLogon* logon = StoryWorld::LogonWindow();
-            return step == 2 && !StoryWorld::LoggedOn(0) && !FirstMarketWatch() && logon && logon->isVisible() &&
-                   !QApplication::activeModalWidget();
-        },
-        kStepMs);
 }
 
 } // namespace
@@ -229,7 +195,7 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
 
     // The person takes the time the sign-off bar needs.
     world.User().SetReadingMs(60000);
-    const bool loggedOff = LogOffThroughTheSignOffBar();
+    const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
     ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << ", market watches " << gApp.GetTaskCount(WindowType::MarketWatch)
                            << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"

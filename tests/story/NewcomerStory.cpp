@@ -199,38 +199,13 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
         ScriptedUser::WaitUntil([] { return false; }, 30);
     }
     ASSERT_EQ(watch->GetGrid()->GetCurrentRow(), lendingRow);
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = nullptr;
+    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(w->Edit(COrderWindow::fSymbol)->text(), QStringLiteral("ZDEMO00001"));
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fQuantity)->selectAll();
-    world.User().Type(QStringLiteral("50"));
-    world.User().Press(Qt::Key_Tab);
-    w->Edit(COrderWindow::fPrice)->selectAll();
-    world.User().Type(QStringLiteral("100.50"));
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fAccount)) << "focus in field " << FocusedField(w);
-    w->Edit(COrderWindow::fAccount)->selectAll();
-    world.User().Type(QStringLiteral("CLIENT1"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fParticipant; }, kStepMs))
-        << "focus in field " << FocusedField(w) << "\n" << world.User().Transcript().toStdString();
-    w->Edit(COrderWindow::fParticipant)->selectAll();
-    world.User().Type(QStringLiteral("PART0001"));
-    world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
-    auto sentOrAsked = [&] {
-        return w->OrderState() == COrderWindow::AwaitingConfirm || !OrderRequestsBetween(world.Exchange(), 2000, 2000).empty();
-    };
-    ASSERT_TRUE(ScriptedUser::WaitUntil(sentOrAsked, kStepMs))
-        << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString() << "\n"
-        << world.User().Transcript().toStdString();
-    if (w->OrderState() == COrderWindow::AwaitingConfirm)
-        PressRightCtrl();
 
     // The exchange received the order byte-exact, confirmed it and traded 30 of it; 20 rest.
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == 1; }, kStepMs))
-        << "error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
     const auto sent = OrderRequestsBetween(world.Exchange(), 2000, 2000).front();
     EXPECT_EQ(sent.symbol, "ZDEMO00001");
     EXPECT_EQ(sent.series, "SL");

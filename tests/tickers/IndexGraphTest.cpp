@@ -322,7 +322,6 @@ TEST_F(IndexGraphTest, TheOpenedGraphIsRegisteredAndTakesTheSchemesColours)
     gApp.m_MarketSession[0].m_lUserId = 42;
     InstallSessionCoreView();
     gApp.m_strColorScheme = QStringLiteral("Mine");
-    CColorScheme::ResetFolderCreatedForTest();
 
     const auto c = DistinctColours<COLOR_INDEX_GRAPH>();
     QByteArray bytes(8 + int(sizeof c), '\0');

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Set once the colour folder was created by a write during this run.
-std::atomic<bool> g_bFolderCreated{false};
-
 void AppendU32(QByteArray& out, u32 value)
 {
     char b[4];
@@ -70,11 +67,6 @@ void CColorScheme::Init()
     for (PENDING& p : m_Pending)
         p = PENDING{};
     m_pFile = std::make_unique<QFile>();
-}
-
-void CColorScheme::ResetFolderCreatedForTest()
-{
-    g_bFolderCreated = false;
 }
 
 QString CColorScheme::ColourFolder()
@@ -387,8 +379,10 @@ BOOL CColorScheme::WriteSchemeFile(bool retry)
     // previous scheme as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (retry && !g_bFolderCreated.exchange(true)) {
-            QDir().mkdir(m_strFolder);
+        // The folder is made when missing, whichever drive this logon's profile names (a
+        // flag kept for the whole run missed the folder of a later logon on another drive).
+        if (retry && !QDir(m_strFolder).exists()) {
+            QDir().mkpath(m_strFolder);
             return WriteSchemeFile(false);
         }
         kz::MessageBox(QString::fromLatin1(colours::kWriteFailed));

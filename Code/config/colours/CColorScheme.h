@@ -103,8 +103,6 @@ public:
     static QString SchemeFile(const QString& folder, const QString& name);
     // The user's own scheme: "Color_<user id>_<market>".
     static QString UserSchemeName();
-    // Forgets that the colour folder was created during this run.
-    static void ResetFolderCreatedForTest();
     // Largest scheme file read; a longer one is refused whole.
     static constexpr qint64 kMaxFileBytes = 64 * 1024;
     // Shown when the file was opened but its bytes could not all be written.
