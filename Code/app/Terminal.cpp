@@ -53,6 +53,7 @@
 #include "core/CommandIds.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstring>
@@ -207,6 +208,16 @@ int Terminal::Finish()
     const int rc = m_pApp->ExitInstance();
     SetKovaPlusDB(nullptr);
     gApp.m_pDB = nullptr;
+    // What the session kept for the run goes with this terminal: the windows without a parent
+    // that its tables hold (the logon status box, the index dialogs, ...) and its fonts. The
+    // next terminal of the process starts from none of them.
+    QList<QPointer<QWidget>> roots;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            roots.append(w);
+    for (const QPointer<QWidget>& w : roots)
+        delete w.data();
+    gApp.DeleteFonts();
     return rc;
 }
 

@@ -1,6 +1,7 @@
 #include "depth/CAucGridTools.h"
 
 #include "controls/CGridCtrl.h"
+#include "depth/DepthFrameLock.h"
 #include "core/WindowTypes.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
@@ -175,7 +176,10 @@ int CAucGridTools::PassKeyToOrderWindow(CGridCtrl* grid, int key, bool keypadEnt
     CMDIChildView* order = ShellUtility().GetTopWindowOfType(WindowType::OrderWindow);
     if (!order)
         return -1;
+    // The key goes on to the order window, which keeps the focus.
+    auto* view = dynamic_cast<CMDIChildView*>(grid ? grid->parentWidget() : nullptr);
     if (key == VK_ESCAPE) {
+        SetFrameResizeLock(view, 1);
         order->SendMessage(WM_ORDER_KEY_AUCTION, WPARAM(key), 0);
         return 0;
     }
@@ -191,6 +195,7 @@ int CAucGridTools::PassKeyToOrderWindow(CGridCtrl* grid, int key, bool keypadEnt
         return 1;
     }
     if ((key >= '0' && key <= '9') || (key == VK_RETURN && keypadEnter)) {
+        SetFrameResizeLock(view, 1);
         order->SendMessage(WM_ORDER_KEY_AUCTION, WPARAM(key), 0);
         return 0;
     }

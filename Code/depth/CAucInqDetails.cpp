@@ -1,4 +1,5 @@
 #include "depth/CAucInqDetails.h"
+#include "depth/DepthFrameLock.h"
 
 #include "controls/CGStatic.h"
 #include "controls/CGridCtrl.h"
@@ -123,7 +124,8 @@ void CAucInqDetails::CloseTask()
 
 void CAucInqDetails::HideTask(int)
 {
-    // The list stays on screen: hiding the task only fixes the frame's size.
+    // The list stays on screen: hiding the task only locks the frame.
+    SetFrameResizeLock(this, 1, true);
 }
 
 int CAucInqDetails::GetWindowId() { return 48000 + gApp.GetTaskCount(kWindowType); }
@@ -271,14 +273,17 @@ void CAucInqDetails::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::RightButton)
         ShowContextMenu(e->globalPosition().toPoint());
     CMDIChildView::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
+        SetFrameResizeLock(this, 2);
         m_pGrid->setFocus(Qt::MouseFocusReason);
+    }
 }
 
 void CAucInqDetails::focusInEvent(QFocusEvent* e)
 {
     CMDIChildView::focusInEvent(e);
     m_pGrid->setFocus(Qt::OtherFocusReason);
+    SetFrameResizeLock(this, 2);
 }
 
 bool CAucInqDetails::eventFilter(QObject* watched, QEvent* event)

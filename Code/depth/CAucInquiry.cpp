@@ -1,4 +1,5 @@
 #include "depth/CAucInquiry.h"
+#include "depth/DepthFrameLock.h"
 
 #include "controls/CGStatic.h"
 #include "controls/CGridCtrl.h"
@@ -136,6 +137,7 @@ void CAucInquiry::ShowList(bool show)
         }
         if (CGStatic* caption = GetStatic(kTitleStatic))
             caption->hide();
+        SetFrameResizeLock(this, 1, true);
     }
     m_pGrid->setVisible(show);
     if (show)

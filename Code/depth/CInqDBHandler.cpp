@@ -177,8 +177,9 @@ LRESULT CInqDBHandler::OnBestPrices(const unsigned char* message, size_t length,
     }
     ++m_nBatched;
     if ((market == 0 || market == 1) && !StoreBestPrices(message, length, market)) {
-        // A failed write takes back the whole batch: nothing is left half stored.
-        EndBatch(false);
+        // What the batch stored before the failing record stays: each record is a picture of
+        // its own security, complete in itself.
+        EndBatch(true);
         return 0;
     }
     if (m_nBatched >= kBatchLimit || !NextIsBestPrices())
@@ -261,9 +262,9 @@ int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, 
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* record = message + kInqRecordsOffset + i * recordSize;
         const int32_t token = hostmsg::ByteReader(record, recordSize).I32(0);
-        // A security this database does not list is not ours to picture; the others still are.
+        // A security this database does not list ends the message; the records before it stay.
         if (db->IsSecurityValid(token, 1) != 0)
-            continue;
+            return 0;
         ldb_market_info info;
         FillFromBestPriceRecord(&info, record, market);
         info.update_time = now;
@@ -304,8 +305,7 @@ int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t lengt
         series[i] = '\0';
     std::memcpy(sk.series, series, sizeof(series));
     int32_t token = 0;
-    // No security, no picture to change: a token of 0 would address a record of nobody.
-    if (db->GetTokenNo(sk, &token) != 0 || token == 0)
+    if (db->GetTokenNo(sk, &token) != 0)
         return 0;
     ldb_market_key key{};
     key.token = token;

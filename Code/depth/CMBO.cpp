@@ -1,6 +1,8 @@
 #include "depth/CMBO.h"
 
 #include "controls/CGridCtrl.h"
+#include "depth/DepthFrameLock.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "core/NotifyCodes.h"
 #include "core/UtilText.h"
 #include "core/ORDER_INIT_DATA.h"
@@ -334,6 +336,7 @@ void CMBO::ShowContextMenu()
     const int id = chosen ? chosen->data().toInt() : 0;
     delete menu;
     ClearCurrentRows();
+    SetFrameResizeLock(this, 2);
     setFocus(Qt::OtherFocusReason);
     if (id)
         OnMenuCommand(id);
@@ -348,6 +351,12 @@ void CMBO::ClearCurrentRows()
 void CMBO::OnMenuCommand(int command)
 {
     switch (command) {
+    case CmdConfigureColour:
+        // The colour page of the sheet, for this window.
+        gApp.SelectColourPage(GetWindowType(), this);
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
     case CmdGridLines: SetGridLines(!m_bGridLines); break;
     case CmdExport:
         for (int id = HeaderGrid; id <= SellTotalGrid; ++id)
@@ -429,6 +438,7 @@ LRESULT CMBO::OnGridNotify(int id, GCNOTIFY* n)
         CGridCtrl* self = Grid(id);
         CGridCtrl* other = id == BuyGrid ? m_pSellGrid : m_pBuyGrid;
         if (code == GridNotify::LButtonDown || code == GridNotify::LButtonDblClk || code == GridNotify::RButtonDblClk) {
+            SetFrameResizeLock(this, 2);
             other->SetCurrentRow(-1, 0);
             self->setFocus(Qt::MouseFocusReason);
         } else if (code == GridNotify::KeyDown && n->value == VK_TAB) {
@@ -441,6 +451,8 @@ LRESULT CMBO::OnGridNotify(int id, GCNOTIFY* n)
         }
     } else if (code == GridNotify::KeyDown && n->value == VK_ESCAPE) {
         CloseTask();
+    } else if (code == GridNotify::KeyDown) {
+        SetFrameResizeLock(this, 2);
     }
     return 1;
 }
@@ -571,6 +583,7 @@ void CMBO::HideTask(int settingsBlock)
     (void)settingsBlock;
     ApplySettingsBlock(nullptr, 0);
     CMDIChildView::HideTask(settingsBlock);
+    SetFrameResizeLock(this, 1, true);
 }
 
 QString CMBO::SettingsText() const

@@ -1,6 +1,7 @@
 #include "depth/CMBP.h"
 
 #include "controls/CGridCtrl.h"
+#include "controls/CKovaPlusTip.h"
 #include "controls/ControlNotify.h"
 #include "core/NotifyCodes.h"
 #include "localdb/CKovaPlusDB.h"
@@ -25,6 +26,8 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -148,6 +151,7 @@ void CMBP::CreateGrids()
     }
     ApplyHighlightPairs();
     LayoutGrids();
+    SetToolTipTexts(0);
 }
 
 void CMBP::ApplyColours()
@@ -170,18 +174,19 @@ void CMBP::LayoutGrids()
     place(m_pContractGrid, x10, 19, R - x10, 34);
     place(m_pPriceGrid, x10, 36, R - x10, 51);
     place(m_pChangeGrid, x10, 53, R - x10, 68);
-    const int top = m_bHeaders ? 70 : 85;
-    place(m_pBuyGrid, x10, top, H - x10, 167);
+    place(m_pBuyGrid, x10, m_bHeaders ? 70 : 85, H - x10, 167);
     place(m_pBuyTotalGrid, x10, 169, H - x10, 184);
-    place(m_pSellGrid, H + x10, top, R - x10, 167);
+    place(m_pSellGrid, H + x10, m_bSellHeader ? 70 : 85, R - x10, 167);
     place(m_pSellTotalGrid, H + x10, 169, R - x10, 184);
 }
 
 void CMBP::resizeEvent(QResizeEvent* e)
 {
     CMDIChildView::resizeEvent(e);
-    if (m_pBuyGrid)
+    if (m_pBuyGrid) {
         LayoutGrids();
+        RebuildToolTips();
+    }
 }
 
 // Pair 0 and 3 the normal colours, 1 the fall pair, 2 the rise pair; with highlighting off the
@@ -252,6 +257,7 @@ void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
     m_InquiryRow.instrument[sizeof m_InquiryRow.instrument - 1] = '\0';
     m_bSwapReply = swapReply;
     StartHighlightTimer();
+    SetToolTipTexts(InstrumentCode(m_InquiryRow.instrument));
 }
 
 u32 CMBP::GetToken() const { return m_nToken == kNoToken ? 0 : m_nToken; }
@@ -303,7 +309,9 @@ LRESULT CMBP::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     const int id = int(wParam);
     if (Grid(id)) {
         const auto* n = reinterpret_cast<const GCNOTIFY*>(pHdr);
-        return OnGridNotify(id, int(pHdr->code), n->row, n->value2);
+        // A column toggle names its column; every other notification its key.
+        return OnGridNotify(id, int(pHdr->code), n->row,
+                            int(pHdr->code) == GridNotify::ColumnToggle ? n->column : n->value2);
     }
     return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
@@ -311,18 +319,33 @@ LRESULT CMBP::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 int CMBP::OnGridNotify(int gridId, int code, int row, int key)
 {
     if (code == GridNotify::RButtonDown) {
-        setFocus(Qt::OtherFocusReason);
         QMenu* menu = BuildContextMenu();
-        if (QAction* chosen = menu->exec(QCursor::pos()))
-            OnContextCommand(chosen->data().toInt());
+        QAction* chosen = menu->exec(QCursor::pos());
+        const int command = chosen ? chosen->data().toInt() : 0;
         delete menu;
+        SetResizeLock(2);
+        setFocus(Qt::OtherFocusReason);
+        if (command)
+            OnContextCommand(command);
+    }
+    if (code == GridNotify::ColumnToggle && (gridId == BuyGrid || gridId == SellGrid) && key >= 0 && key < 3) {
+        // The grid's own header menu: a hidden column comes back with its saved width.
+        CGridCtrl* g = Grid(gridId);
+        const int side = gridId == BuyGrid ? 0 : 1;
+        g->SetColumnWidth(key, g->GetColumnWidth(key) == 0 ? m_nColumnWidths[side][key] : 0, 1);
+        return 0;
     }
     if (code == GridNotify::LButtonDown)
         SetRestoreFocus(0);
     if (code == GridNotify::HeaderClick)
         return 0;
-    if (gridId != BuyGrid && gridId != SellGrid)
+    if (gridId != BuyGrid && gridId != SellGrid) {
+        if (code == GridNotify::KeyDown && key == 27)
+            CloseTask();
+        else
+            SetResizeLock(2);
         return 1;
+    }
     CGridCtrl* own = gridId == BuyGrid ? m_pBuyGrid : m_pSellGrid;
     CGridCtrl* other = gridId == BuyGrid ? m_pSellGrid : m_pBuyGrid;
     // A level of the buy grid starts a sell, a level of the sell grid a buy.
@@ -333,12 +356,20 @@ int CMBP::OnGridNotify(int gridId, int code, int row, int key)
     case GridNotify::LButtonDblClk:
     case GridNotify::RButtonDblClk:
         other->SetCurrentRow(-1, 0);
-        own->setFocus(Qt::OtherFocusReason);
+        if (gridId == SellGrid && (code == GridNotify::LButtonDown || code == GridNotify::LButtonDblClk)) {
+            // A buy order is about to open: the focus goes to it, not to this book.
+            SetResizeLock(1);
+        } else {
+            SetResizeLock(2);
+            own->setFocus(Qt::OtherFocusReason);
+        }
         own->SetCurrentRow(row, 1);
-        if (code == GridNotify::LButtonDown)
+        if (code == GridNotify::LButtonDown) {
             InitiateOrderFromDepth(side, 1);
-        else if (code == GridNotify::LButtonDblClk)
+        } else if (code == GridNotify::LButtonDblClk) {
+            SetResizeLock(1);
             InitiateOrderFromDepth(side, -1);
+        }
         return 1;
     case GridNotify::KeyDown:
         switch (key) {
@@ -493,7 +524,7 @@ QMenu* CMBP::BuildContextMenu()
     add(menu, Highlight, m_bHighlight == 1 ? QStringLiteral("Disable &HighLight") : QStringLiteral("Enable &HighLight"));
     menu->addSeparator();
     add(menu, GridLines, m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"));
-    add(menu, Header, m_bHeaders ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"));
+    add(menu, Header, m_bHeaders || m_bSellHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"));
     CMDIChild* frame = GetParentFrame();
     const int captionState = frame ? frame->Placement().byCaptionState : 0;
     if (captionState != 2 && captionState != 3)
@@ -541,10 +572,7 @@ void CMBP::OnContextCommand(int command)
         ApplyHighlightPairs();
         break;
     case Header:
-        m_bHeaders = !m_bHeaders;
-        m_pBuyGrid->ShowHeader(m_bHeaders ? 5 : 0);
-        m_pSellGrid->ShowHeader(m_bHeaders ? 5 : 0);
-        LayoutGrids();
+        SetHeaders(!(m_bHeaders && m_bSellHeader), !(m_bHeaders && m_bSellHeader));
         break;
     default:
         if (command >= ColumnFirst && command <= ColumnLast) {
@@ -565,6 +593,7 @@ bool CMBP::HandEscToOrderWindow()
     CMDIChildView* order = ShellUtility().GetTopWindowOfType(WindowType::OrderWindow);
     if (!order || !order->isVisible())
         return false;
+    SetResizeLock(1);
     order->SendMessage(WM_ORDER_KEY_MBP, VK_ESCAPE, 0);
     // The book stays in front for the next level the user picks.
     if (CMDIChild* frame = GetParentFrame())
@@ -635,7 +664,7 @@ QString CMBP::SettingsText(const QRect& r, bool caption, const QString& title) c
         .arg(caption ? 1 : 0)
         .arg(title.isEmpty() ? QStringLiteral(" ") : title)
         .arg(m_bHeaders ? 1 : 0)
-        .arg(m_bHeaders ? 1 : 0)
+        .arg(m_bSellHeader ? 1 : 0)
         .arg(layouts[0], layouts[1])
         .arg(m_bGridLines)
         .arg(m_bHighlight);
@@ -644,7 +673,14 @@ QString CMBP::SettingsText(const QRect& r, bool caption, const QString& title) c
 BOOL CMBP::SaveSettings(int index)
 {
     CMDIChild* frame = GetParentFrame();
-    const QRect r = frame ? frame->geometry() : geometry();
+    // The frame's screen rectangle, as it would stand with the toolbar and the menu bar shown.
+    QRect r = frame ? frame->GetWindowRect() : geometry();
+    if (const CMdiHost* host = CMdiHost::Get()) {
+        if (!host->IsToolbarVisible())
+            r.translate(0, host->GetToolbarHeight());
+        if (!host->HasMenu())
+            r.translate(0, ScreenMetrics::Get().cyMenu);
+    }
     const QString title = frame ? frame->windowTitle() : GetCaption();
     char name[32];
     std::snprintf(name, sizeof name, kz::reg::kMBPFmt, index);
@@ -661,4 +697,183 @@ int CMBP::GetWindowId() { return gApp.GetTaskCount(kWindowType) + 5000; }
 void RegisterMBPView()
 {
     RegisterViewClass(CMBP::kWindowType, "CMBP", [] { return static_cast<CMDIChildView*>(new CMBP); });
+}
+
+// --- Frame lock, theme state and tooltips -------------------------------------------------------
+
+void CMBP::SetResizeLock(u8 value)
+{
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetResizeLock(value);
+}
+
+bool CMBP::ShowsHeader(int gridId) const
+{
+    return gridId == BuyGrid ? m_bHeaders : gridId == SellGrid ? m_bSellHeader : false;
+}
+
+void CMBP::SetHeaders(bool buy, bool sell)
+{
+    m_bHeaders = buy;
+    m_bSellHeader = sell;
+    m_pBuyGrid->ShowHeader(buy ? 5 : 0);
+    m_pSellGrid->ShowHeader(sell ? 5 : 0);
+    LayoutGrids();
+}
+
+u16 CMBP::GetSettingsBlock(void** block)
+{
+    if (!block)
+        return 0;
+    m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
+    m_pSellGrid->GetColumnLayout(m_strSellLayout);
+    m_strCaption = GetCaption();
+    const QByteArray texts = m_strBuyLayout.toLatin1() + '\0' + m_strSellLayout.toLatin1() + '\0' +
+                             m_strCaption.toLatin1() + '\0';
+    const uint32_t flags[4] = {m_bHeaders ? 1u : 0u, m_bSellHeader ? 1u : 0u, uint32_t(m_bGridLines),
+                               uint32_t(m_bHighlight)};
+    const std::size_t size = sizeof flags + std::size_t(texts.size());
+    if (size > 0xFFFF)
+        return 0;
+    // The theme code that takes the block frees it with std::free.
+    auto* out = static_cast<char*>(std::malloc(size));
+    if (!out)
+        return 0;
+    std::memcpy(out, flags, sizeof flags);
+    std::memcpy(out + sizeof flags, texts.constData(), std::size_t(texts.size()));
+    *block = out;
+    return static_cast<u16>(size);
+}
+
+BOOL CMBP::ApplyThemeState(const void* block, std::size_t length)
+{
+    if (block && length < 16)
+        return FALSE;
+    if (!block) {
+        // The window's defaults, as its default placement sets them.
+        m_strBuyLayout.clear();
+        m_strSellLayout.clear();
+        m_strCaption = QStringLiteral("Market By Price");
+        for (int c = 0; c < 3; ++c) {
+            m_pBuyGrid->SetColumnWidth(c, m_nColumnWidths[0][c], 1);
+            m_pSellGrid->SetColumnWidth(c, m_nColumnWidths[1][c], 1);
+        }
+        const uint32_t defaults[4] = {0, 0, 0, 1};
+        ApplySettingsBlock(reinterpret_cast<const char*>(defaults), sizeof defaults);
+        return TRUE;
+    }
+    ApplySettingsBlock(static_cast<const char*>(block), length);
+    return TRUE;
+}
+
+void CMBP::ApplySettingsBlock(const char* block, std::size_t length)
+{
+    uint32_t flags[4] = {m_bHeaders ? 1u : 0u, m_bSellHeader ? 1u : 0u, uint32_t(m_bGridLines), uint32_t(m_bHighlight)};
+    if (block && length >= 16) {
+        std::memcpy(flags, block, sizeof flags);
+        // Three zero-ended texts, none read past the block.
+        QString* texts[3] = {&m_strBuyLayout, &m_strSellLayout, &m_strCaption};
+        std::size_t at = 16;
+        for (QString* t : texts) {
+            if (at >= length)
+                break;
+            const void* end = std::memchr(block + at, '\0', length - at);
+            const std::size_t n = end ? std::size_t(static_cast<const char*>(end) - (block + at)) : length - at;
+            *t = QString::fromLatin1(block + at, qsizetype(n));
+            at += n + 1;
+        }
+    }
+    SetCaption(m_strCaption);
+    bool buy = flags[0] != 0, sell = flags[1] != 0;
+    // A narrow screen shows the headers whatever the theme says.
+    if (gApp.m_fXFactor < 1.0f)
+        buy = sell = true;
+    SetHeaders(buy, sell);
+    if (!m_strBuyLayout.isEmpty())
+        m_pBuyGrid->ApplyColumnLayout(m_strBuyLayout);
+    if (!m_strSellLayout.isEmpty())
+        m_pSellGrid->ApplyColumnLayout(m_strSellLayout);
+    m_bGridLines = flags[2] ? 1 : 0;
+    for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
+        g->SetHorzGridLines(m_bGridLines);
+        g->SetVertGridLines(m_bGridLines);
+    }
+    m_bHighlight = flags[3] == 1 ? 1 : 0;
+    ApplyHighlightPairs();
+}
+
+void CMBP::HideTask(int settingsBlock)
+{
+    // A theme hands its block through ApplyThemeState; here the window re-applies what it holds.
+    ApplySettingsBlock(nullptr, 0);
+    CMDIChildView::HideTask(settingsBlock);
+    if (CMDIChild* frame = GetParentFrame())
+        frame->SetAndSaveResizeLock(1);
+}
+
+void CMBP::SetToolTipTexts(int instrumentCode)
+{
+    struct Tip {
+        int grid;
+        int column;
+        const char* text;
+    };
+    static constexpr Tip kTips[] = {
+        {TitleGrid, 1, "Market Type"}, {TitleGrid, 2, "Instrument"}, {TitleGrid, 3, "Symbol"}, {TitleGrid, 4, "Series"},
+        {ContractGrid, 1, "Expiry Date"}, {ContractGrid, 2, "Strike Price"}, {ContractGrid, 3, "Option Type"},
+        {ContractGrid, 4, "Book Type"},
+        {PriceGrid, 0, "Trading Status"}, {PriceGrid, 1, "Highest Trade Price"}, {PriceGrid, 2, "Lowest Trade Price"},
+        {PriceGrid, 3, "Last Trade Price"}, {PriceGrid, 4, "Underlying Asset LTP"},
+        {ChangeGrid, 0, "Net Change Indicator"}, {ChangeGrid, 1, "Percentage Change"},
+        {ChangeGrid, 2, "Average Trade Price"}, {ChangeGrid, 3, "Total Traded Qty"}, {ChangeGrid, 4, "Total Traded Value"},
+        {BuyTotalGrid, 0, "Carrying Cost for Best Buy"}, {BuyTotalGrid, 1, "Total Buy Order Qty"},
+        {SellTotalGrid, 0, "Total Sell Order Qty"}, {SellTotalGrid, 1, "Carrying Cost for Best Sell"},
+    };
+    if (m_ToolTips.empty())
+        for (const Tip& t : kTips)
+            m_ToolTips[{t.grid, t.column}] = QString::fromLatin1(t.text);
+    if (instrumentCode > 0 && instrumentCode < 51) {
+        m_ToolTips[{TitleGrid, 4}] = QStringLiteral("Series");
+        for (int c : {1, 2, 3})
+            m_ToolTips[{ContractGrid, c}].clear();
+        m_ToolTips[{ChangeGrid, 4}] = QStringLiteral("Total Traded Value");
+        m_ToolTips[{SellTotalGrid, 1}].clear();
+        m_ToolTips[{BuyTotalGrid, 0}].clear();
+        m_ToolTips[{PriceGrid, 4}] = QStringLiteral("No Underlying Asset");
+    } else if (instrumentCode >= 51) {
+        m_ToolTips[{ContractGrid, 1}] = QStringLiteral("Settlement Date");
+        m_ToolTips[{TitleGrid, 4}] = QStringLiteral("Series");
+        for (int c : {2, 3})
+            m_ToolTips[{ContractGrid, c}].clear();
+        m_ToolTips[{PriceGrid, 4}] = QStringLiteral("No Underlying Asset");
+    }
+    RebuildToolTips();
+}
+
+QString CMBP::CellToolTip(int gridId, int column) const
+{
+    const auto it = m_ToolTips.find({gridId, column});
+    return it == m_ToolTips.end() ? QString() : it->second;
+}
+
+void CMBP::RebuildToolTips()
+{
+    m_pTips = std::make_unique<CKovaPlusTip>();
+    m_pTips->Create(this);
+    unsigned id = 1;
+    for (const auto& [key, text] : m_ToolTips) {
+        CGridCtrl* g = Grid(key.first);
+        if (g && !text.isEmpty())
+            m_pTips->AddToolRect(g, text, g->GetVisibleCellRect(0, key.second, 0), id);
+        ++id;
+    }
+}
+
+void CMBP::mousePressEvent(QMouseEvent* e)
+{
+    CMDIChildView::mousePressEvent(e);
+    m_pBuyGrid->SetCurrentRow(-1, 0);
+    m_pSellGrid->SetCurrentRow(-1, 0);
+    m_ToolTips[{ContractGrid, 2}].clear();
+    RebuildToolTips();
 }

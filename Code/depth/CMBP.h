@@ -17,8 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 
 class CGridCtrl;
+class CKovaPlusTip;
 class QMenu;
 struct ORDER_INIT_DATA;
 
@@ -88,6 +92,11 @@ public:
     // Esc goes to a visible order window first (WM_ORDER_KEY_MBP 27); false when none is open.
     bool HandEscToOrderWindow();
     void GetDefaultPlacement() override;
+    // The window's part of a theme: four flags (buy header, sell header, grid lines, highlight)
+    // and the buy layout, sell layout and caption, each ending in a zero.
+    u16 GetSettingsBlock(void** block) override;
+    BOOL ApplyThemeState(const void* block, std::size_t length) override;
+    void HideTask(int settingsBlock) override;
     BOOL SaveSettings(int index) override;
     BOOL LoadSettings() override { return 1; }
     int GetWindowId() override;
@@ -105,6 +114,10 @@ public:
     int32_t CarryRefPrice() const { return m_lCarryRefPrice; }
     bool Highlighting() const { return m_bHighlight != 0; }
     bool ShowsGridLines() const { return m_bGridLines != 0; }
+    bool ShowsHeader(int gridId) const;
+    // The tooltip of a cell of one of the one-row grids, as the contract in view asks.
+    QString CellToolTip(int gridId, int column) const;
+    const CKovaPlusTip* ToolTips() const { return m_pTips.get(); }
 
     void* ColourBlock() override { return &m_Colours; }
     const COLOR_MBP& Colours() const { return m_Colours; }
@@ -118,11 +131,18 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void CreateGrids();
     void LayoutGrids();
     void ApplyHighlightPairs();
+    void ApplySettingsBlock(const char* block, std::size_t length);
+    void SetHeaders(bool buy, bool sell);
+    // The cell tooltips: the texts of the grid table, adapted to the contract's market.
+    void SetToolTipTexts(int instrumentCode);
+    void RebuildToolTips();
+    void SetResizeLock(u8 value);
     // Takes a changed colour block into every grid.
     void ApplyColours();
     void SetBatchRedrawAll(bool on);
@@ -174,6 +194,10 @@ private:
     MBP_ROW m_DisplayRows[5] = {};
     int m_nColumnWidths[2][3] = {};
     bool m_bHeaders = false;
+    bool m_bSellHeader = false;
+    QString m_strBuyLayout, m_strSellLayout, m_strCaption = QStringLiteral("Market By Price");
+    std::map<std::pair<int, int>, QString> m_ToolTips;
+    std::unique_ptr<CKovaPlusTip> m_pTips;
     bool m_bTimerStarted = false;
 };
 

@@ -1,4 +1,5 @@
 #include "depth/CMktInq.h"
+#include "depth/DepthFrameLock.h"
 
 #include "controls/CGridCtrl.h"
 #include "controls/CKovaPlusTip.h"
@@ -180,6 +181,7 @@ LRESULT CMktInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
     if (UINT(wParam) == kGridId) {
         const auto* n = reinterpret_cast<const GCNOTIFY*>(pHdr);
         if (int(pHdr->code) == GridNotify::RButtonDown) {
+            SetFrameResizeLock(this, 2);
             setFocus(Qt::OtherFocusReason);
             QMenu* menu = BuildContextMenu();
             if (QAction* chosen = menu->exec(QCursor::pos()))
@@ -187,9 +189,14 @@ LRESULT CMktInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
             delete menu;
         } else if (int(pHdr->code) == GridNotify::KeyDown && n->value2 == 27) {
             CloseTask();
+        } else if (int(pHdr->code) == GridNotify::KeyDown) {
+            SetFrameResizeLock(this, 2);
         }
         return 1;
     }
+    const int code = int(pHdr->code);
+    if (code != 27 && (code < 33 || code > 36))
+        SetFrameResizeLock(this, 2);
     return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
 
@@ -198,9 +205,13 @@ LRESULT CMktInq::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 void CMktInq::contextMenuEvent(QContextMenuEvent*)
 {
     QMenu* menu = BuildContextMenu();
-    if (QAction* chosen = menu->exec(QCursor::pos()))
-        OnContextCommand(chosen->data().toInt());
+    QAction* chosen = menu->exec(QCursor::pos());
+    const int command = chosen ? chosen->data().toInt() : 0;
     delete menu;
+    SetFrameResizeLock(this, 2);
+    setFocus(Qt::OtherFocusReason);
+    if (command)
+        OnContextCommand(command);
 }
 
 QMenu* CMktInq::BuildContextMenu()
@@ -319,7 +330,11 @@ BOOL CMktInq::SaveSettings(int index)
     return 1;
 }
 
-int CMktInq::GetWindowId() { return 11000 + gApp.GetTaskCount(kWindowType); }
+int CMktInq::GetWindowId()
+{
+    SetFrameResizeLock(this, 1, true);
+    return 11000 + gApp.GetTaskCount(kWindowType);
+}
 
 void RegisterMktInqView()
 {

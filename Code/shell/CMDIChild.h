@@ -109,6 +109,9 @@ public:
     u8 SetAndSaveFocusMode(u8 mode);
     u8 GetSavedFocusMode() const { return m_bySavedFocusMode; }
     u8 RestoreFocusMode();
+    // The task windows' resize lock is this focus mode: they set it around the keys they pass on.
+    u8 SetResizeLock(u8 value) { return SetFocusMode(value); }
+    u8 SetAndSaveResizeLock(u8 value) { return SetAndSaveFocusMode(value); }
 
     // The frame rectangle in screen coordinates, and moving it there.
     QRect GetWindowRect() const;

@@ -41,7 +41,7 @@ public:
     int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override
     {
         *token = std::string(key.symbol) == "ACME" ? 77 : 0;
-        return 0;
+        return std::string(key.symbol) == "ACME" || std::string(key.symbol) == "ZERO" ? 0 : -2;
     }
     int16_t UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char*, size_t) override
     {
@@ -128,13 +128,13 @@ TEST_F(InqDBHandlerTest, ADepthBroadcastEndsTheBatchAndIsStoredOnItsOwn)
     EXPECT_EQ(db.calls, want);
 }
 
-TEST_F(InqDBHandlerTest, UnknownSecuritiesAreSkippedAndAFailedWriteTakesTheBatchBack)
+TEST_F(InqDBHandlerTest, AnUnknownSecurityOrAFailedWriteEndsTheBatchAndKeepsWhatWasStored)
 {
     Post(BestPrices({11, 22, 999, 33}));
     kztest::PumpAll();
-    ASSERT_EQ(db.records.size(), 3u) << "the unknown third record is skipped, the fourth stored";
-    EXPECT_EQ(db.records[2].token, 33);
-    EXPECT_EQ(db.calls.back(), "end");
+    ASSERT_EQ(db.records.size(), 2u) << "the unknown third record ends the message";
+    EXPECT_EQ(db.records[1].token, 22);
+    EXPECT_EQ(db.calls.back(), "end") << "the first two stay stored";
 
     db.calls.clear();
     db.records.clear();
@@ -143,7 +143,7 @@ TEST_F(InqDBHandlerTest, UnknownSecuritiesAreSkippedAndAFailedWriteTakesTheBatch
     Post(BestPrices({11, 22, 33}));
     Post(BestPrices({11}));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "abort",
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "end",
                                            "begin", "lock", "mbp", "free", "end"};
     EXPECT_EQ(db.calls, want);
 }
@@ -280,6 +280,14 @@ TEST_F(InqDBHandlerTest, RefusedAndForeignMessagesStoreNothing)
     ASSERT_EQ(db.calls, std::vector<std::string>{"auction"});
     EXPECT_EQ(db.keys[0].token, 77);
     EXPECT_EQ(db.keys[0].auction_word, 4);
+
+    // A symbol the database knows under token 0 is passed on as it is.
+    auto zero = status;
+    std::memcpy(zero.data() + 38, "ZERO      EQ", 12);
+    Post(zero, 1);
+    kztest::PumpAll();
+    ASSERT_EQ(db.keys.size(), 2u);
+    EXPECT_EQ(db.keys[1].token, 0);
 }
 
 } // namespace

@@ -454,3 +454,13 @@ TEST_F(MBOWindowTest, SettingsBlockComesBackAsItWasSaved)
 }
 
 } // namespace
+
+// "&Configure Color" opens the colour page of the sheet for this window.
+TEST_F(MBOWindowTest, ConfigureColourChoosesThisWindowsColourPage)
+{
+    gApp.m_nSysConfigPage = 0;
+    gApp.m_nColorPageType = 0;
+    window.OnMenuCommand(CMBO::CmdConfigureColour);
+    EXPECT_EQ(gApp.m_nColorPageType, CMBO::kWindowType);
+    EXPECT_EQ(gApp.m_nSysConfigPage, 2);
+}

@@ -109,3 +109,38 @@ TEST_F(MBPFrameTest, TheFactoryMakesTwoWindowsSideBySideThatAnInquiryShowsAndClo
 }
 
 } // namespace
+
+namespace {
+
+void NotifyGrid(CMBP* w, int gridId, int code, int row, int key = 0)
+{
+    GCNOTIFY n{};
+    n.hdr.hwndFrom = w->Grid(gridId);
+    n.hdr.idFrom = UINT(gridId);
+    n.hdr.code = UINT(code);
+    n.row = row;
+    n.value2 = key;
+    w->OnControlNotify(WPARAM(gridId), &n.hdr);
+}
+
+} // namespace
+
+// The frame's resize lock: a click into the book keeps the focus in the window (2), a click on a
+// sell level, which opens a buy order, hands it on (1); a theme's hide locks the frame at 1.
+TEST_F(MBPFrameTest, ClicksAndTheThemeSetTheFramesResizeLock)
+{
+    CMDIChild* frame = CAppFactory().CreateMBPWindow(TRUE);
+    ASSERT_NE(frame, nullptr);
+    auto* w = dynamic_cast<CMBP*>(ViewAt(CMBP::kWindowType, 0));
+    ASSERT_NE(w, nullptr);
+    frame->SetAndSaveResizeLock(0);
+    NotifyGrid(w, CMBP::BuyGrid, 6 /* right double click */, 0);
+    EXPECT_EQ(frame->GetFocusMode(), 2);
+    NotifyGrid(w, CMBP::SellGrid, 1 /* left button down */, 0);
+    EXPECT_EQ(frame->GetFocusMode(), 1);
+    NotifyGrid(w, CMBP::PriceGrid, 7 /* key down */, 0, 'A');
+    EXPECT_EQ(frame->GetFocusMode(), 2);
+    w->HideTask(0);
+    EXPECT_EQ(frame->GetFocusMode(), 1);
+    EXPECT_EQ(frame->GetSavedFocusMode(), 1);
+}

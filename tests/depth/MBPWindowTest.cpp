@@ -10,6 +10,8 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CUtility.h"
 #include "support/FakeServices.h"
+#include "controls/CGridCtrl.h"
+#include "controls/CKovaPlusTip.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -475,6 +477,67 @@ TEST_F(MBPTest, MenuCommandsToggleHighlightingGridLinesAndColumns)
     const QString settings = w->SettingsText(QRect(1, 2, 30, 40), true, QString());
     EXPECT_TRUE(settings.startsWith(QStringLiteral("1,2,31,42|1| |0|0|"))) << settings.toStdString();
     EXPECT_TRUE(settings.endsWith(QStringLiteral("|1|1|"))) << settings.toStdString();
+}
+
+
+// The theme keeps the headers, layouts, grid lines, highlight and caption; a block cut short is
+// refused and nothing is read past its end.
+TEST_F(MBPTest, TheThemeBlockCarriesHeadersLayoutsLinesHighlightAndCaption)
+{
+    CMBP* w = NewWindow();
+    w->OnContextCommand(CMBP::Header);     // both headers shown
+    w->OnContextCommand(CMBP::GridLines);  // grid lines on
+    w->OnContextCommand(CMBP::Highlight);  // highlighting off
+    w->OnContextCommand(CMBP::ColumnFirst); // "No of Buy Orders" hidden
+    w->SetCaption(QStringLiteral("Depth One"));
+    void* block = nullptr;
+    const u16 size = w->GetSettingsBlock(&block);
+    ASSERT_GE(size, 16);
+    ASSERT_NE(block, nullptr);
+    std::vector<char> copy(static_cast<char*>(block), static_cast<char*>(block) + size);
+    std::free(block);
+
+    CMBP* other = NewWindow();
+    EXPECT_FALSE(other->ApplyThemeState(copy.data(), 15));
+    ASSERT_TRUE(other->ApplyThemeState(copy.data(), copy.size()));
+    EXPECT_TRUE(other->ShowsHeader(CMBP::BuyGrid));
+    EXPECT_TRUE(other->ShowsHeader(CMBP::SellGrid));
+    EXPECT_TRUE(other->ShowsGridLines());
+    EXPECT_FALSE(other->Highlighting());
+    EXPECT_EQ(other->Grid(CMBP::BuyGrid)->GetColumnWidth(0), 0);
+    EXPECT_EQ(other->GetCaption(), QStringLiteral("Depth One"));
+
+    // A block whose texts run to its very end without their zeros.
+    std::vector<char> cut(copy.begin(), copy.begin() + 20);
+    EXPECT_TRUE(other->ApplyThemeState(cut.data(), cut.size()));
+
+    ASSERT_TRUE(other->ApplyThemeState(nullptr, 0));
+    EXPECT_FALSE(other->ShowsGridLines());
+    EXPECT_TRUE(other->Highlighting());
+    EXPECT_EQ(other->GetCaption(), QStringLiteral("Market By Price"));
+}
+
+// Cell tooltips follow the contract: the capital market has no expiry, strike or option type,
+// the lending market shows a settlement date.
+TEST_F(MBPTest, CellToolTipsFollowTheContractsMarket)
+{
+    CMBP* w = NewWindow();
+    EXPECT_EQ(w->CellToolTip(CMBP::PriceGrid, 1), QStringLiteral("Highest Trade Price"));
+    EXPECT_EQ(w->CellToolTip(CMBP::SellTotalGrid, 1), QStringLiteral("Carrying Cost for Best Sell"));
+    EXPECT_EQ(w->CellToolTip(CMBP::ContractGrid, 1), QStringLiteral("Expiry Date"));
+    ASSERT_NE(w->ToolTips(), nullptr);
+    EXPECT_GT(w->ToolTips()->ToolCount(), 15);
+
+    Show(w, 150001, 1, "SLBINS");
+    EXPECT_EQ(w->CellToolTip(CMBP::ContractGrid, 1), QStringLiteral("Settlement Date"));
+    EXPECT_EQ(w->CellToolTip(CMBP::ContractGrid, 2), QString());
+    EXPECT_EQ(w->CellToolTip(CMBP::PriceGrid, 4), QStringLiteral("No Underlying Asset"));
+
+    CMBP* cm = NewWindow();
+    Show(cm, 11, 1, "EQ");
+    EXPECT_EQ(cm->CellToolTip(CMBP::ContractGrid, 1), QString());
+    EXPECT_EQ(cm->CellToolTip(CMBP::BuyTotalGrid, 0), QString());
+    EXPECT_EQ(cm->CellToolTip(CMBP::ChangeGrid, 4), QStringLiteral("Total Traded Value"));
 }
 
 } // namespace

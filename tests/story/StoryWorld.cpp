@@ -11,6 +11,7 @@
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -193,12 +194,20 @@ QString StoryWorld::DescribeScreen()
 {
     CLogon* logon = LogonWindow();
     QWidget* focus = QApplication::focusWidget();
-    return QStringLiteral("logon window %1, focus on %2 (%3), modal %4, download in progress %5")
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    QStringList keys;
+    if (frame)
+        for (QAction* key : frame->AcceleratorActions())
+            keys << key->shortcut().toString() + (key->isEnabled() ? QString() : QStringLiteral("(off)"));
+    return QStringLiteral("logon window %1, focus on %2 (%3), modal %4, download in progress %5, status bar \"%6\", key table %7 (%8)")
         .arg(!logon ? QStringLiteral("missing") : logon->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
         .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"))
         .arg(focus ? focus->objectName() : QString())
         .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle() : QStringLiteral("none"))
-        .arg(int(gApp.m_bMsgDownloadInProgress.load()));
+        .arg(int(gApp.m_bMsgDownloadInProgress.load()))
+        .arg(FrameStatusText())
+        .arg(frame ? frame->GetAcceleratorTable() : -1)
+        .arg(keys.join(QLatin1Char(' ')));
 }
 
 bool StoryWorld::TypeLogon(const QString& user, const QString& member, const QString& password, int timeoutMs)

@@ -87,6 +87,7 @@ protected:
         s.m_lUserId = 4711;
         s.m_nUserType = 0;
         Put(s.m_szBrokerId, "BRK01");
+        s.m_bLoggedOn = 1; // the lending market alone: the trade window offers "ZORA"
 
         // Trade 900: the member borrowed 100 at 12.50 from BRK02, participant P1 on its leg.
         ldb_order_info& t = db.trade;

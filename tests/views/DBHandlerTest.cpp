@@ -243,14 +243,15 @@ TEST_F(DBHandlerTest, BestPricesAreStoredInOneTransaction)
     EXPECT_EQ(db.markets[1].first.book_type, 7);
     EXPECT_EQ(db.markets[1].first.auction_word, 9) << "the auction book is keyed by its auction";
 
-    // A failed write ends the batch and takes it back; a count beyond the message reads what arrived.
+    // A failed write ends the batch, keeping what was stored before it; a count beyond the message
+    // reads what arrived.
     db.calls.clear();
     db.markets.clear();
     db.writes = 0;
     db.failAt = 0;
     Deliver(view, m, 0);
     EXPECT_EQ(db.markets.size(), 1u);
-    EXPECT_EQ(db.calls.back(), "abort -1");
+    EXPECT_EQ(db.calls.back(), "end -1");
     db.failAt = -1;
     db.markets.clear();
     hostmsg::PutU16BE(m.data() + 38, 2);

@@ -1,0 +1,62 @@
+#pragma once
+// The person leaves through the sign-off bar: closes the frame, chooses "Permanent" and confirms.
+// Every market logged on is logged off and the logon window comes back.
+#include "ScriptedUser.h"
+#include "StoryWorld.h"
+
+#include "logon/CLogOffDlg.h"
+#include "logon/CLogon.h"
+#include "logon/CSignOff.h"
+#include "session/CAppSession.h"
+#include "shell/CKOVAMain.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace story {
+
+// The bar runs its own modal loop, so the person's clicks come from a timer that runs inside it.
+// With both markets logged on the "LOGOFF" dialog asks which to leave: the person selects every
+// market of its list and presses OK.
+// True once both markets are logged off, no market watch is left and the logon window is back
+// with no modal window in front.
+inline bool LogOffThroughTheSignOffBar(int stepMs)
+{
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    if (!frame)
+        return false;
+    const auto button = [](int id) -> QPushButton* {
+        CSignOff* bar = CSignOff::Current();
+        auto* b = bar ? bar->findChild<QPushButton*>(QStringLiteral("SignOff%1").arg(id)) : nullptr;
+        return b && b->isVisible() ? b : nullptr;
+    };
+    QTimer person;
+    int step = 0;
+    person.setInterval(100);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        const int id = step == 0 ? CSignOff::kPermanent : CSignOff::kEnter;
+        if (step < 2 && button(id)) {
+            ++step;
+            button(id)->click();
+        } else if (auto* dialog = dynamic_cast<CLogOffDlg*>(QApplication::activeModalWidget()); dialog && !dialog->property("kzStoryChosen").toBool()) {
+            dialog->setProperty("kzStoryChosen", true);
+            if (auto* list = dialog->findChild<QListWidget*>())
+                list->selectAll();
+            // The click runs the dialog's own pass, which may ask its questions in boxes.
+            QTimer::singleShot(0, dialog->OkButton(), &QPushButton::click);
+        }
+    });
+    person.start();
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    return ScriptedUser::WaitUntil(
+        [&] {
+            CLogon* logon = StoryWorld::LogonWindow();
+            return step > 0 && !StoryWorld::LoggedOn(0) && !StoryWorld::LoggedOn(1) && !StoryWorld::FirstMarketWatch() &&
+                   logon && logon->isVisible() && !QApplication::activeModalWidget();
+        },
+        stepMs);
+}
+
+} // namespace story
