@@ -598,7 +598,6 @@ int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int q
     } else if (!((elsewhere || here) && same)) {
         FillRowFromSecurity(row, sec, type);
     }
-    PublishRowKey(row);
     AnnounceRow(row);
     NotePaneRow(row);
     const long long state = m_pGrid->GetRowData(row, slot::State);

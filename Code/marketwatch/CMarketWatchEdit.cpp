@@ -476,7 +476,6 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
             m_nSortColumnPending = -1;
         }
-        PublishRowKey(row);
         return 1;
     }
     default: return 1;

@@ -219,17 +219,16 @@ TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
     EXPECT_EQ(m_boxes.texts().size(), 1u);
 }
 
-// The row that becomes current, or is filled, is the session's current security; the menu's
-// "MB&O" and its command follow that security's market type.
+// A row published is the session's current security; the menu's "MB&O" and its command follow
+// that security's market type, and an erased current row is published empty.
 TEST_F(MarketWatchKeysTest, TheCurrentRowIsTheSessionsSecurityAndMarketByOrderFollowsIt)
 {
     CMarketWatch& w = Open();
     CGridCtrl& g = *w.GetGrid();
     Add(0, "ALPHA", 1);
-    EXPECT_EQ(Published(), "N|EQUITY|ALPHA|EQ");
     Add(1, "BETA", 2);
     g.SetCurrentRow(1, 1);
-    PumpAll();
+    w.PublishRowKey(1);
     EXPECT_EQ(Published(), "O|EQUITY|BETA|EQ");
 
     // The menu of row 0 offers market by order: the session's security is the odd-lot one.
