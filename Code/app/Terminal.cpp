@@ -175,6 +175,7 @@ Terminal::Terminal()
     m_Services.push_back(MakeOrdersServices());
     m_Services.push_back(MakeBaseServices());
     m_Services.push_back(MakeShellServices());
+    m_Services.push_back(MakeRepServices());
     WireSubsystems();
     // The database object lives for the whole run; the frame joins every worker before it goes.
     m_pDatabase = std::make_unique<CRDMDB>();

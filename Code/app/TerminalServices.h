@@ -20,5 +20,7 @@ std::unique_ptr<ServiceGroup> MakeOrdersServices();
 std::unique_ptr<ServiceGroup> MakeBaseServices();
 // The frame, configuration, limits, online backup.
 std::unique_ptr<ServiceGroup> MakeShellServices();
+// The logon window's report requests and the reports' page printer.
+std::unique_ptr<ServiceGroup> MakeRepServices();
 
 } // namespace kz::app

@@ -12,6 +12,7 @@ CMktOnlineBackup::CMktOnlineBackup()
     m_Session.lUserId = zora.m_lUserId;
     m_Session.lSignOnUserId = zora.m_lSignOnUserId;
     m_Session.nManagerType = zora.m_nManagerType;
+    m_Session.bDealerSignOn = zora.m_bDealerSignOn != 0;
     m_fnOpen = [] {
         // The thread that already holds the database opens nothing: the full open also lays out
         // the user's folder, which is the logon's work and not the backup's.

@@ -19,8 +19,9 @@
 struct BACKUP_SESSION {
     bool bLoggedOff = true;
     i64 lUserId = 0;
-    i64 lSignOnUserId = 0;
+    i64 lSignOnUserId = 0;     // the dealer a manager signed on for, else the user itself
     int nManagerType = 0;
+    bool bDealerSignOn = false; // a manager signed on for a dealer
 };
 
 class CMktOnlineBackup {

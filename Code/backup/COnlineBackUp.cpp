@@ -96,7 +96,15 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     m_pBranchId = edit(5);
     m_pClient = new QComboBox(this);
     m_pClient->setEditable(true);
-    m_pClient->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9 ]*")), m_pClient));
+    // The lending market is the one market with a backup: listed while it is logged on, or
+    // while no market is (the typed user's data); with only the capital market the list is
+    // empty and the dialog runs nothing.
+    m_pLoginMarket = new QComboBox(this);
+    if (LoggedOff() || gApp.m_MarketSession[1].m_bLoggedOn) {
+        QString name;
+        m_pLoginMarket->addItem(CAppSession::GetMarketName(name, 1));
+        m_pLoginMarket->setCurrentIndex(0);
+    }
     m_pMarketType = new QComboBox(this);
     m_pInstrument = new QComboBox(this);
     m_pInstrument->setObjectName(QStringLiteral("1047"));
@@ -154,7 +162,9 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     m_pTimer = new QTimer(this);
 
     int row = 0;
-    grid->addWidget(label(QStringLiteral(" &Member ID:")), row, 0);
+    grid->addWidget(label(QStringLiteral("Login Market")), row, 0);
+    grid->addWidget(m_pLoginMarket, row, 1);
+    grid->addWidget(label(QStringLiteral(" &Member ID:")), ++row, 0);
     grid->addWidget(m_pMemberId, row, 1);
     grid->addWidget(label(QStringLiteral(" &User ID:")), row, 2);
     grid->addWidget(m_pUserId, row, 3);
@@ -216,6 +226,16 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
                 e->setCursorPosition(caret);
             }
         });
+    connect(m_pClient->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        QLineEdit* e = m_pClient->lineEdit();
+        QString text = typed;
+        int caret = e->cursorPosition();
+        if (TypeClient(text, caret) > 0) {
+            e->setText(text);
+            e->setCursorPosition(caret);
+        }
+    });
+    connect(m_pLoginMarket, &QComboBox::activated, this, [this] { OnLoginMarketChange(); });
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pStartStop, &QPushButton::clicked, this, [this] { OnStartStop(); });
     connect(m_pExit, &QPushButton::clicked, this, [this] { OnExit(); });
@@ -418,11 +438,35 @@ void COnlineBackUp::TypeTime(QString& text, int& caret)
     refuse();
 }
 
+int COnlineBackUp::TypeClient(QString& text, int& caret)
+{
+    int removed = 0;
+    for (int i = int(text.size()) - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        const bool alnum = c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (alnum)
+            continue;
+        text.remove(i, 1);
+        if (i < caret)
+            --caret;
+        ++removed;
+        kz::Beep();
+    }
+    return removed;
+}
+
+void COnlineBackUp::OnLoginMarketChange()
+{
+    SetUpMarket();
+}
+
 void COnlineBackUp::SetUpMarket()
 {
-    // The lending market is the only market with a backup: while only the capital market is
-    // logged on the dialog has no market and runs nothing.
-    m_nMarket = LoggedOff() || gApp.m_MarketSession[1].m_bLoggedOn ? 1 : -1;
+    // The market of the list's choice; with an empty list the dialog has no market and runs
+    // nothing.
+    m_nMarket = m_pLoginMarket->currentIndex() < 0 ? -1 : CAppSession::GetMarketIndex(m_pLoginMarket->currentText());
+    if (m_nMarket != 1)
+        m_nMarket = -1;
     m_pStartNo->clear();
     m_pEndNo->clear();
     m_pAllBorrow->setChecked(false);

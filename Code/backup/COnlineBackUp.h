@@ -56,6 +56,11 @@ public:
     void OnSelectionFieldChange();
     // The client box's choices: "All", "All Clients", "Pro", then the client master's accounts.
     QStringList ClientChoices() const;
+    // Another market chosen in "Login Market": the dialog is set up again for it.
+    void OnLoginMarketChange();
+    // The client typing rule: letters and digits only; each other character typed is removed,
+    // with a beep, and the caret moves back over it. Answers the number removed.
+    static int TypeClient(QString& text, int& caret);
 
     // 0 "Trade", 1 "Order".
     int GetCategoryIndex() const;
@@ -71,6 +76,7 @@ public:
     i64 LastEnd() const { return m_lLastEnd; }
 
     // The controls, for the tests.
+    QComboBox* m_pLoginMarket = nullptr;
     QLineEdit *m_pMemberId = nullptr, *m_pUserId = nullptr, *m_pBranchId = nullptr;
     QComboBox* m_pClient = nullptr;
     QComboBox* m_pInstrument = nullptr;

@@ -257,13 +257,14 @@ int CZORAOnlineBackup::InstrumentColumn(const ldb_order_info& record) const
     return info.instrument_id - 1;
 }
 
-std::string CZORAOnlineBackup::UserColumn(bool orderLine) const
+std::string CZORAOnlineBackup::UserColumn() const
 {
     if (m_Session.bLoggedOff)
         return Pad(Text(m_pCriteria->szUserId), 5);
-    // A manager acts for dealers: the lines name the user who signed on.
+    // A manager signed on for a dealer acts as that dealer: order and trade lines alike name
+    // the dealer, whose orders and trades they are.
     const bool manager = m_Session.nManagerType == 1 || m_Session.nManagerType == 2;
-    const i64 user = !orderLine && manager ? m_Session.lSignOnUserId : m_Session.lUserId;
+    const i64 user = m_Session.bDealerSignOn || manager ? m_Session.lSignOnUserId : m_Session.lUserId;
     return Pad(Format("%lld", static_cast<long long>(user)), 5);
 }
 
@@ -293,7 +294,7 @@ void CZORAOnlineBackup::WriteOrderLine(ldb_order_info r, const std::string& name
     add(Format("%d", InstrumentColumn(r)), " ,");
     add(Format("%d", int(r.book_type)), " ,");
     add(Format("%d", int(r.book_group)), " ,");
-    add(UserColumn(true), ",");
+    add(UserColumn(), ",");
     add(BranchColumn(r), ",");
     add(Format("%d", SideCode(r)), ",");
     add(Pad(Format("%d", int(r.disclosed_qty)), 9), ",");
@@ -343,7 +344,7 @@ void CZORAOnlineBackup::WriteTradeLine(ldb_order_info r, const std::string& name
     add(Format("%d", InstrumentColumn(r)), " ,");
     add(Format("%d", int(r.book_type)), " ,");
     add(Format("%d", int(r.book_group)), " ,");
-    add(UserColumn(false), ",");
+    add(UserColumn(), ",");
     add(BranchColumn(r), ",");
     add(Format("%d", SideCode(r)), ",");
     add(Pad(Format("%d", int(r.trade_qty)), 9), ",");

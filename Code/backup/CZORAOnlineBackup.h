@@ -48,7 +48,7 @@ private:
     // 0, or the kind's file error.
     int WriteTarget(int kind, const std::vector<std::string>& lines);
     int InstrumentColumn(const ldb_order_info& record) const;
-    std::string UserColumn(bool orderLine) const;
+    std::string UserColumn() const;
     std::string BranchColumn(const ldb_order_info& record) const;
 
     BACKUP_CATEGORY m_Category[2];

@@ -7,10 +7,10 @@
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 #include "shell/CUtilControlText.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 
 #include <cstdlib>
@@ -167,7 +167,7 @@ void CBranchLimits::OnCommand(int id)
     case IDC_PRINT: OnPrint(); break;
     case IDC_UPLOAD: OnUpload(); break;
     case IDC_BROWSE: {
-        const QString path = QFileDialog::getOpenFileName(
+        const QString path = kz::ChooseOpenFile(
             this, QString(), QString(), QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty())
             SetText(IDC_UPLOAD_FILE, path);

@@ -6,6 +6,7 @@
 #include "localdb/ldb_records.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "settings/UtilFolders.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -148,7 +148,7 @@ void CClientMasterUpdt::Build()
     connect(button(IDC_SELECT_ALL, QStringLiteral("S&elect All"), 3, 3), &QPushButton::clicked, this,
             &CClientMasterUpdt::OnSelectAll);
     connect(button(IDC_SAVE, QStringLiteral("Sa&ve"), 3, 4), &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
+        const QString path = kz::ChooseSaveFile(
             this, QString(), m_strSaveFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
         if (path.isEmpty()) {
             ShowStatus(QStringLiteral("File not saved "));
@@ -161,7 +161,7 @@ void CClientMasterUpdt::Build()
     m_pGrid->addWidget(new QLabel(QStringLiteral("File Name"), this), 4, 0);
     edit(IDC_FILE, 4, 1, 255);
     connect(button(IDC_BROWSE, QStringLiteral("...."), 4, 2), &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
+        const QString path = kz::ChooseOpenFile(
             this, QString(), m_strUploadFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Comma Separated Value Files(*.csv) (*.csv)"));
         if (path.isEmpty())
             return;

@@ -6,6 +6,7 @@
 #include "limits/CNetPositionPage.h"
 #include "limits/LimitsWire.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/CRDMDB.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
 
@@ -39,6 +40,27 @@ void NetPosCopy(char (&to)[N], const char* from, std::size_t fromSize)
 }
 
 const char* NetPosKind(int16_t kind) { return kind == 1 ? "CLI" : kind == 2 ? "PRO" : ""; }
+
+bool NetPosDatabaseOpen()
+{
+    // Stand-ins of the database in tests have no slots to ask; they count as open.
+    auto* db = dynamic_cast<CRDMDB*>(gApp.m_pDB);
+    return gApp.m_pDB && (!db || db->IsDatabaseOpen(CNetPositionCM::kMarket));
+}
+
+void MergeInto(CLINETPOS& e, const ldb_netpos_row& row)
+{
+    e.buyQty += row.bought_qty;
+    e.sellQty += row.sold_qty;
+    e.buyValue += row.bought_value;
+    e.sellValue += row.sold_value;
+    if (e.buyQty != 0)
+        e.avgBuy = e.buyValue / e.buyQty;
+    if (e.sellQty != 0)
+        e.avgSell = e.sellValue / e.sellQty;
+    e.netQty = e.buyQty - e.sellQty;
+    e.netValue = e.sellValue - e.buyValue;
+}
 
 } // namespace
 
@@ -208,13 +230,26 @@ void CNetPositionCM::Compute()
 
     LdbList<ldb_netpos_row> rows;
     double totals[5] = {};
-    const int16_t result = gApp.m_pDB ? gApp.m_pDB->GetClientWiseNetPosDetails(&key, rows, totals, kMarket) : 8;
+    const int16_t result = gApp.m_pDB ? gApp.m_pDB->GetClientWiseNetPosDetails(&key, rows, totals, kMarket) : -2;
     if (result == 8) {
         SetStatusText(QStringLiteral("Note: No Order/Trade information available, Database is empty."));
         m_pPage->List()->clear();
         return;
     }
+    // The read ends with -2 at the end of the trades as well, so only a refused lock or a
+    // database that is not open tells a failed read; neither may pass for a day without trades.
+    if (result == -3 || (result < 0 && !NetPosDatabaseOpen())) {
+        SetStatusText(QStringLiteral("Error in reading trades from the database."));
+        m_pPage->List()->clear();
+        return;
+    }
     for (const auto& row : rows) {
+        // Trades of one account in one security form one entry, whatever the case of the
+        // account, symbol or series as each trade was booked.
+        if (CLINETPOS* same = FindEntry(row->symbol, row->series, row->account)) {
+            MergeInto(*same, *row);
+            continue;
+        }
         auto e = std::make_unique<CLINETPOS>();
         NetPosCopy(e->symbol, row->symbol, sizeof row->symbol);
         NetPosCopy(e->series, row->series, sizeof row->series);
@@ -246,6 +281,15 @@ void CNetPositionCM::Compute()
     if (m_nPendingReplies == 0)
         ShowAwaitedRows();
     ShowTotals();
+}
+
+CLINETPOS* CNetPositionCM::FindEntry(const char* symbol, const char* series, const char* account) const
+{
+    for (const auto& e : m_Entries)
+        if (strncasecmp(e->symbol, symbol, sizeof e->symbol - 1) == 0 && strncasecmp(e->series, series, sizeof e->series - 1) == 0 &&
+            strncasecmp(e->account, account, sizeof e->account - 1) == 0)
+            return e.get();
+    return nullptr;
 }
 
 int32_t CNetPositionCM::GetSecurityToken(const char* symbol, const char* series)

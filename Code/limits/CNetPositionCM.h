@@ -93,6 +93,8 @@ public:
 
 private:
     void ClearEntries();
+    // The entry of that account and security, compared without regard to case; null when none.
+    CLINETPOS* FindEntry(const char* symbol, const char* series, const char* account) const;
     void ResolveLastPrices();
     void AddPositionRow(CLINETPOS* e);
     int32_t GetSecurityToken(const char* symbol, const char* series);

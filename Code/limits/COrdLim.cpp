@@ -4,17 +4,18 @@
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 #include "session/CUtility.h"
 #include "settings/UtilFolders.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -166,8 +167,21 @@ void COrdLim::SendLimitsInfoRequest(uint32_t userId)
     const std::vector<uint8_t> request = COrdLimMessages::BuildInfo(userId);
     // Over TCP the query waits for send credit behind any query already waiting.
     if (IsTcpChannel(kMarket)
-        && !gApp.m_Utility.QueueOrAllowRequest(request.data(), &m_queue, static_cast<i32>(request.size()), kMarket, 1))
+        && !gApp.m_Utility.QueueOrAllowRequest(request.data(), &m_queue, static_cast<i32>(request.size()), kMarket, 1)) {
+        if (!m_queue.IsEmpty()) {
+            if (!m_pDrainTimer) {
+                m_pDrainTimer = new QTimer(this);
+                m_pDrainTimer->setInterval(500);
+                connect(m_pDrainTimer, &QTimer::timeout, this, [this] {
+                    gApp.m_Utility.DrainPendingRequests(&m_queue, kMarket);
+                    if (m_queue.IsEmpty())
+                        m_pDrainTimer->stop();
+                });
+            }
+            m_pDrainTimer->start();
+        }
         return;
+    }
     LimitsWire::Post(kMarket, request);
 }
 
@@ -318,7 +332,7 @@ bool COrdLim::SaveMPPPercent(double percent)
     return true;
 }
 
-int COrdLim::SendOrderLimitsRequest()
+int COrdLim::CheckOrderLimits() const
 {
     const ORDER_LIMITS_INFO l = GetLimitsFromDialog();
     if (l.kind == 2 && !l.valueMissing && l.value != m_dShownValue) {
@@ -337,6 +351,15 @@ int COrdLim::SendOrderLimitsRequest()
     } else if (m_current.kind == 1) {
         return 0;
     }
+    return 3;
+}
+
+int COrdLim::SendOrderLimitsRequest()
+{
+    const int result = CheckOrderLimits();
+    if (result != 3)
+        return result;
+    const ORDER_LIMITS_INFO l = GetLimitsFromDialog();
     LimitsWire::Post(kMarket, COrdLimMessages::BuildSet(l.userId, l.kind == 1 ? LimitsWire::kUnlimited : l.quantity,
                                                         l.kind == 1 ? LimitsWire::kUnlimited : l.value));
     return 3;
@@ -357,6 +380,23 @@ void COrdLim::OnSet()
         Item(IDC_MPP)->setFocus();
         return;
     }
+    // The limits are checked before anything is kept: a refused Set leaves the percentage as it
+    // was, in the file and in the session alike.
+    switch (CheckOrderLimits()) {
+    case 1:
+        SetStatus(QStringLiteral("Value limit not entered"));
+        Item(IDC_VALUE)->setFocus();
+        return;
+    case 2:
+        SetStatus(QStringLiteral("Quantity limit not entered"));
+        Item(IDC_QUANTITY)->setFocus();
+        return;
+    case 5:
+        SetStatus(QStringLiteral("Invalid Order value"));
+        Item(IDC_VALUE)->setFocus();
+        return;
+    default: break;
+    }
     bool mppChanged = false;
     if (mpp != gApp.m_MarketSession[kMarket].m_dMPPPercent) {
         if (!SaveMPPPercent(mpp)) {
@@ -368,22 +408,10 @@ void COrdLim::OnSet()
     }
     switch (SendOrderLimitsRequest()) {
     case 0: SetStatus(mppChanged ? QStringLiteral("Update sucessful") : QStringLiteral("Values not changed")); break;
-    case 1:
-        SetStatus(QStringLiteral("Value limit not entered"));
-        Item(IDC_VALUE)->setFocus();
-        break;
-    case 2:
-        SetStatus(QStringLiteral("Quantity limit not entered"));
-        Item(IDC_QUANTITY)->setFocus();
-        break;
     case 3:
         SetStatus(QStringLiteral("Sending request.."));
         for (int id : {IDC_MARKET, IDC_VALUE, IDC_QUANTITY, IDC_UNLIMITED, IDC_MPP, IDC_SET})
             Enable(id, false);
-        break;
-    case 5:
-        SetStatus(QStringLiteral("Invalid Order value"));
-        Item(IDC_VALUE)->setFocus();
         break;
     default: break;
     }
@@ -434,7 +462,7 @@ void COrdLim::OnCommand(int id)
         m_nDefaultButton = IDC_CHECK_LIMITS;
         break;
     case IDC_BROWSE: {
-        const QString path = QFileDialog::getOpenFileName(
+        const QString path = kz::ChooseOpenFile(
             this, QString(), QString(), QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty())
             SetText(IDC_UPLOAD_FILE, path);

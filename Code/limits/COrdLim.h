@@ -22,6 +22,8 @@ struct ORDER_LIMITS_INFO
     int16_t quantityMissing = 0;
 };
 
+class QTimer;
+
 class COrdLim : public CLimitsPage
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ private:
     void OnCheckLimits();
     void ProcessReply(const uint8_t* message, std::size_t length);
     void OnSet();
+    // 0 unchanged, 1 value missing, 2 quantity missing, 5 a value too long, 3 a change to send.
+    int CheckOrderLimits() const;
     int SendOrderLimitsRequest();
     bool SaveMPPPercent(double percent);
     void EnableLimitControls(bool enable);
@@ -71,6 +75,9 @@ private:
     void FinishUpload(int status);
 
     CPendingMsgQ m_queue;
+    // Credit may come back while no window that the host's invitations reach is open: a held
+    // query is offered again every half second until it has gone.
+    QTimer* m_pDrainTimer = nullptr;
     bool m_bQueryOwnLimits = false;
     ORDER_LIMITS_INFO m_current;
     double m_dShownValue = 0.0;

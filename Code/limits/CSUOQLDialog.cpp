@@ -10,10 +10,10 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
+#include "shell/WindowServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -348,6 +348,11 @@ void CSUOQLDialog::OnCommandId(int id)
             return;
         }
         OpenLendingMarket();
+        // A lending market that logged off meanwhile serves no request of this dialog.
+        if (!Zora().m_bLoggedOn) {
+            market->setCurrentIndex(market->findData(kSUOQLMarket));
+            ShowStatus(QStringLiteral("Functionality available only after logon."));
+        }
         break;
     }
     case IDC_VIEW: OnView(); break;
@@ -368,7 +373,7 @@ void CSUOQLDialog::OnCommandId(int id)
     }
     case IDC_BULK: OnBulkMode(); break;
     case IDC_BULK_BROWSE: {
-        QString path = QFileDialog::getOpenFileName(this, QString(), QStringLiteral("bulk.csv"), QStringLiteral("All Files (*.*)"));
+        QString path = kz::ChooseOpenFile(this, QString(), QStringLiteral("bulk.csv"), QStringLiteral("All Files (*.*)"));
         SetText(IDC_BULK_FILE, path.isEmpty() ? QStringLiteral("bulk.csv") : path);
         break;
     }

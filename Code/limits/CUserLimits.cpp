@@ -7,9 +7,9 @@
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/WindowServices.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 
 #include <cstdlib>
 
@@ -171,7 +171,7 @@ void CUserLimits::OnCommand(int id)
         break;
     case IDC_UPLOAD: OnUpload(); break;
     case IDC_BROWSE: {
-        const QString path = QFileDialog::getOpenFileName(
+        const QString path = kz::ChooseOpenFile(
             this, QString(), QString(), QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
         if (!path.isEmpty())
             SetText(IDC_UPLOAD_FILE, path);

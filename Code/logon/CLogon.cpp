@@ -1,5 +1,6 @@
 #include "shell/SessionUi.h"
 #include "logon/CLogon.h"
+#include "platform/KzServices.h"
 #include "shell/CKOVAPLUSApp.h"
 
 #include "shell/CAppFactory.h"
@@ -417,7 +418,7 @@ void CLogon::OnEnterKey(UINT controlId, int value)
     case kConfirm: OnConfirm(); break;
     case kCancel: OnCancel(); break;
     case kExit: OnExit(); break;
-    case kReport: break;
+    case kReport: OnReport(); break;
     case kUpload: OnUpload(); break;
     default: CMDIChildView::OnEnterKey(controlId, value); break;
     }
@@ -498,6 +499,36 @@ void CLogon::OnUpload()
 {
     if (LoggedOnMarketCount() == 0 && !gApp.m_MarketSession[m_nMarket].m_bSignOnSent)
         RunMasterFileUpload();
+}
+
+BOOL CLogon::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // The logon keys' "&Report" command (Alt+R) reaches the window as its button's command.
+    if (HIWORD(wParam) == 0 && LOWORD(wParam) == UINT(32767 + kReport)) {
+        OnReport();
+        return TRUE;
+    }
+    return CMDIChildView::OnCommand(wParam, lParam);
+}
+
+void CLogon::OnReport()
+{
+    if (gApp.m_MarketSession[m_nMarket].m_bSignOnSent)
+        return;
+    const QString user = EditText(kUserId).trimmed();
+    const QString member = EditText(kMemberId).trimmed();
+    if (user.isEmpty() || member.isEmpty()) {
+        SetStatusText(QString::fromLatin1(user.isEmpty() ? kTextNoUserId : kTextNoMember));
+        return;
+    }
+    const int market = ValidMarket(CAppRegistry::MarketIndex(EditText(kMarket)), m_nMarket);
+    kz::ReportRequests* reports = kz::Service<kz::ReportRequests>();
+    QString password = EditText(kPassword);
+    const bool sent = reports && reports->RequestReports(market, user, member, password);
+    password.fill(QChar(0));
+    if (CGEdit* e = Edit(kPassword))
+        e->clear();
+    SetStatusText(QString::fromLatin1(sent ? kTextReportRequest : kTextReportRefused));
 }
 
 void CLogon::RunMasterFileUpload()

@@ -23,6 +23,17 @@ class CGEdit;
 
 // What the logon window needs of the services around it. Each entry has a default that reaches
 // the real service; tests replace single entries.
+namespace kz {
+// The day's reports of a user asked for from the logon window ("&Report", Alt+R): the report
+// window sends the request on the market's report channel and receives the reports.
+class ReportRequests {
+public:
+    virtual ~ReportRequests() = default;
+    // False when the request could not be handed to the report window.
+    virtual bool RequestReports(int market, const QString& userId, const QString& memberId, const QString& password) = 0;
+};
+} // namespace kz
+
 struct LogonWindowServices {
     // Runs the "System Configuration" sheet modally; IDOK when a configuration was saved.
     std::function<int(QWidget* parent)> runConfiguration;
@@ -88,6 +99,8 @@ public:
     static constexpr const char* kTextInteractiveClosed = "Interactive connection is not available";
     static constexpr const char* kTextDealerId = "Please enter the Dealer Id";
     static constexpr const char* kTextAdminRefused = "Admin user not supported.";
+    static constexpr const char* kTextReportRequest = "Requesting the reports from Host - Please wait";
+    static constexpr const char* kTextReportRefused = "Reports cannot be requested now";
     // Message boxes.
     static constexpr const char* kBoxNoConfiguration =
         "No Configuration Available for this Market. Please Enter Configuration Details ";
@@ -123,6 +136,9 @@ public:
     void OnExit();
     void OnUpload();
     void RunMasterFileUpload();
+    // "&Report" (Alt+R): the day's reports of the user the form names.
+    void OnReport();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // --- Notices -----------------------------------------------------------------------------
     virtual void OnLogonTimer();

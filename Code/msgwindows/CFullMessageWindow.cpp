@@ -8,6 +8,8 @@
 #include "platform/KzMessageBoxUi.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "shell/MdiHost.h"
+#include "shell/PlacementRecord.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
@@ -77,6 +79,27 @@ CFullMessageWindow::~CFullMessageWindow()
         g_pShown = nullptr;
 }
 
+void CFullMessageWindow::GetDefaultPlacement()
+{
+    // Shown and hidden by its command (the frame's layout code puts it over the desk): never
+    // locked out of sight, as the base placement of hidden helper windows is.
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const ScreenMetrics& screen = ScreenMetrics::Get();
+    const auto* main = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
+    const int height = screen.cyScreen - screen.cyCaption - 36;
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.left = 0;
+    p.top = 0;
+    p.right = main ? main->width() : screen.cxScreen;
+    p.bottom = height;
+    p.nMinWidth = p.nMaxWidth = screen.cxScreen;
+    p.nMinHeight = p.nMaxHeight = height;
+    p.byVisibleState = kStateOff;
+    SetCaption(QString());
+}
+
 int CFullMessageWindow::GetWindowId()
 {
     return gApp.GetTaskCount(kWindowType) + 10000;
@@ -140,8 +163,11 @@ void CFullMessageWindow::BlankPage()
 
 BOOL CFullMessageWindow::InitTask(int, LPARAM)
 {
+    // The market of the last message handled, unless it is not logged on (its database is then
+    // not open here): then the market in front.
     const int wanted = g_nMessageMarket.load();
-    m_nMarket = wanted == 0 || wanted == 1 ? wanted : (gApp.m_nCurrentMarket == 1 ? 1 : 0);
+    const bool usable = (wanted == 0 || wanted == 1) && gApp.m_MarketSession[wanted].m_bLoggedOn;
+    m_nMarket = usable ? wanted : (gApp.m_nCurrentMarket == 1 ? 1 : 0);
     m_pGrid->clearSelection();
     ApplyGridLines();
     if (gApp.m_bMsgDownloadInProgress) {
@@ -338,20 +364,10 @@ void CFullMessageWindow::OnKeyDown(int key)
     if (gApp.m_bMsgDownloadInProgress)
         return;
     switch (key) {
-    case Qt::Key_P: {
-        QMenu menu(this);
-        QMenu* print = menu.addMenu(QStringLiteral("&Print"));
-        print->addAction(QStringLiteral("&Full"), this, [this] { OnMenuCommand(PrintFull); });
-        print->addAction(QStringLiteral("&Selection"), this, [this] { OnMenuCommand(PrintSelection); })
-            ->setEnabled(!m_pGrid->selectedRanges().isEmpty());
-        print->addAction(QStringLiteral("&Page"), this, [this] { OnMenuCommand(PrintPage); });
-        print->setEnabled(CMessageOutput::CanPrint());
-        menu.exec(mapToGlobal(rect().center()));
-        return;
-    }
+    case Qt::Key_P: ShowContextMenu(PrintMenu, mapToGlobal(rect().center())); return;
     case Qt::Key_F: RunFilter(); return;
-    case Qt::Key_E: OnMenuCommand(ExportFull); return;
-    case Qt::Key_C: OnMenuCommand(CopyFull); return;
+    case Qt::Key_E: ShowContextMenu(ExportMenu, mapToGlobal(rect().center())); return;
+    case Qt::Key_C: ShowContextMenu(CopyMenu, mapToGlobal(rect().center())); return;
     case Qt::Key_G: OnMenuCommand(GridLines); return;
     case Qt::Key_U: OnMenuCommand(SystemConfiguration); return;
     case Qt::Key_Escape: CloseTask(); return;
@@ -393,6 +409,31 @@ void CFullMessageWindow::OnKeyDown(int key)
 void CFullMessageWindow::keyPressEvent(QKeyEvent* e)
 {
     OnKeyDown(e->key());
+}
+
+bool CFullMessageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const int key = e->key();
+        // The grid keeps its arrows for moving and widening the selection; the window's letters,
+        // paging keys, Escape and the menu key are the window's, as if typed on it.
+        if (key == Qt::Key_Menu) {
+            CMDIChildView::eventFilter(watched, event);
+            ShowContextMenu(FullMenu, m_pGrid->viewport()->mapToGlobal(m_pGrid->viewport()->rect().center()));
+            return true;
+        }
+        static const int kWindowKeys[] = {Qt::Key_N, Qt::Key_P, Qt::Key_F, Qt::Key_E, Qt::Key_C, Qt::Key_G, Qt::Key_U,
+                                          Qt::Key_Escape, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && std::find(std::begin(kWindowKeys), std::end(kWindowKeys), key) != std::end(kWindowKeys)) {
+            CMDIChildView::eventFilter(watched, event);
+            OnKeyDown(key);
+            if (key != Qt::Key_Escape && m_pGrid->isVisible())
+                m_pGrid->setFocus();
+            return true;
+        }
+    }
+    return CMDIChildView::eventFilter(watched, event);
 }
 
 void CFullMessageWindow::SelectRows(int first, int last)
@@ -478,7 +519,7 @@ void CFullMessageWindow::OnMenuCommand(int command)
     }
 }
 
-void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+void CFullMessageWindow::ShowContextMenu(int mode, const QPoint& globalPos)
 {
     QMenu menu(this);
     const bool selection = !m_pGrid->selectedRanges().isEmpty();
@@ -489,17 +530,27 @@ void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
         popup->addAction(QStringLiteral("&Page"), this, [this, first] { OnMenuCommand(first + 2); });
         return popup;
     };
-    sub(QStringLiteral("&Copy"), CopyFull);
-    sub(QStringLiteral("&Export"), ExportFull);
-    sub(QStringLiteral("&Print"), PrintFull)->setEnabled(CMessageOutput::CanPrint());
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("System Config&uration"), this, [this] { OnMenuCommand(SystemConfiguration); });
-    menu.addSeparator();
-    menu.addAction(m_bShowGrid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"), this,
-                   [this] { OnMenuCommand(GridLines); });
-    menu.exec(e->globalPos());
+    if (mode == FullMenu || mode == CopyMenu)
+        sub(QStringLiteral("&Copy"), CopyFull);
+    if (mode == FullMenu || mode == ExportMenu)
+        sub(QStringLiteral("&Export"), ExportFull);
+    if (mode == FullMenu || mode == PrintMenu)
+        sub(QStringLiteral("&Print"), PrintFull)->setEnabled(CMessageOutput::CanPrint());
+    if (mode == FullMenu) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Filter"), this, [this] { OnMenuCommand(Filter); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("System Config&uration"), this, [this] { OnMenuCommand(SystemConfiguration); });
+        menu.addSeparator();
+        menu.addAction(m_bShowGrid ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"), this,
+                       [this] { OnMenuCommand(GridLines); });
+    }
+    menu.exec(globalPos);
+}
+
+void CFullMessageWindow::contextMenuEvent(QContextMenuEvent* e)
+{
+    ShowContextMenu(FullMenu, e->globalPos());
 }
 
 BOOL CFullMessageWindow::LoadSettings()

@@ -11,6 +11,7 @@
 #include "platform/KzTypes.h"
 #include "shell/CMDIChildView.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include <vector>
@@ -34,8 +35,12 @@ public:
     BOOL LoadSettings() override;
     BOOL SaveSettings(int mode) override;
     int GetWindowId() override;
+    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The menus: the whole one at the cursor, or the print, export or copy one of its key.
+    enum MenuMode { FullMenu = 0, PrintMenu = 1, ExportMenu = 2, CopyMenu = 3 };
+    void ShowContextMenu(int mode, const QPoint& globalPos);
     void OnKeyDown(int key);
     void OnMenuCommand(int command);
     void LastPage();
@@ -72,6 +77,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Keys typed on the lines: the window's own letters and paging keys reach OnKeyDown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int Read(const MessageData& from, int direction, std::vector<MessageData>& page, int* reachedStart) const;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -354,6 +355,8 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
                 e->setCursorPosition(caret);
             }
         });
+    for (QLineEdit* e : {m_pMachineNo, m_pAccount, m_pParticipant})
+        e->installEventFilter(this);
     connect(view, &QPushButton::clicked, this, [this] { OnView(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
@@ -365,6 +368,33 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
 }
 
 COffLineFilter::~COffLineFilter() = default;
+
+bool COffLineFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != m_pMachineNo && watched != m_pAccount && watched != m_pParticipant))
+        return CDialogTemplate::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return false;
+    default: break;
+    }
+    const QString text = key->text();
+    if (text.isEmpty() || (key->modifiers() & Qt::ControlModifier))
+        return false; // moves, deletes and shortcuts type nothing
+    for (const QChar c : text)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) {
+            kz::Beep();
+            kz::MessageBox(QStringLiteral("Improper Entry"));
+            return true;
+        }
+    return false;
+}
 
 void COffLineFilter::FillCategories()
 {

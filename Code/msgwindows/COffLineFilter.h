@@ -90,6 +90,11 @@ public:
     // The market whose first and last stored lines bound the period.
     u16 m_nMarket = 0;
 
+protected:
+    // The key filter of the machine number, account and participant: a refused character is
+    // told, not dropped in silence.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static bool MatchCM(const Filter& f, const MESSAGE_LINE_RECORD& r);
     static bool MatchZORA(const Filter& f, const MESSAGE_LINE_RECORD& r);

@@ -11,6 +11,7 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CUtilSession.h"
+#include "shell/WindowServices.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -470,6 +471,10 @@ int COfflnEdit::ValidateAccount(const QString& accountText, QString& participant
                 QStringLiteral("Account Number not present in the Client Master \n Add the Account Number in Client Master?"),
                 QStringLiteral("KOVAZORA"), MB_YESNO);
             added = answer == IDYES;
+            // Yes: the client master, opened on this account; the order is accepted either way.
+            if (added)
+                if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+                    dialogs->OpenClientMaster(this, kLendingMarket, account);
         }
         if (!added)
             participant = QStringLiteral("Client ID does not exist.");

@@ -1,4 +1,6 @@
 #include "orderentry/COfflnOrdList.h"
+#include "settings/UtilFolders.h"
+#include "session/CAppSession.h"
 #include "shell/WindowServices.h"
 
 #include "orderentry/COfflnOrdHelperZORA.h"
@@ -214,9 +216,24 @@ void COfflnOrdList::SetSendingState(bool sending)
     }
 }
 
+// The basket file the Load and Save dialogs offer: "basket.txt" in the user's folder of the
+// lending market (the working folder when the user has none yet).
+QString COfflnOrdList::DefaultBasketFile()
+{
+    QString folder;
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    folders.GetPath(folder, 1, 3);
+    if (folder.isEmpty())
+        return QStringLiteral("basket.txt");
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("basket.txt");
+}
+
 void COfflnOrdList::OnLoad()
 {
-    const QString path = kz::ChooseOpenFile(this, QString(), QStringLiteral("basket.txt"), kOfflineFilesFilter);
+    const QString path = kz::ChooseOpenFile(this, QString(), DefaultBasketFile(), kOfflineFilesFilter);
     if (path.isEmpty()) {
         SetStatus(QString());
         m_pDetail->clear();
@@ -394,7 +411,7 @@ void COfflnOrdList::OnDelete()
 
 void COfflnOrdList::OnSave()
 {
-    const QString path = kz::ChooseSaveFile(this, QString(), QStringLiteral("basket.txt"), kOfflineFilesFilter);
+    const QString path = kz::ChooseSaveFile(this, QString(), DefaultBasketFile(), kOfflineFilesFilter);
     if (path.isEmpty()) {
         SetStatus(QString());
         return;

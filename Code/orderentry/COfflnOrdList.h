@@ -21,6 +21,7 @@ struct OFFLN_DISPLAY;
 
 class COfflnOrdList : public QWidget {
 public:
+    static QString DefaultBasketFile();
     // The sheet's page switch to the entry page: (order or null, list row or -1, market).
     using EntryOpener = std::function<void(const ORDER_RECORD* order, int item, int market)>;
 

@@ -169,9 +169,11 @@ int COrder::CheckOrderLimits()
     if (m_Values.dMaxQuantity != -1.0 && quantity > m_Values.dMaxQuantity)
         return Refuse(10005, 8);
     if (m_Values.dMaxValue != -1.0) {
+        // A market order whose security has not traded yet has no value to judge; like any order
+        // of price 0 it passes, and the exchange's own limits still apply.
         double price = 0;
         if (!LimitPrice(price))
-            return Refuse(10006, 8);
+            price = 0;
         // Both sides in hundredths: quantity x price against the limit.
         if (quantity * price / 100.0 > m_Values.dMaxValue / 100.0)
             return Refuse(10006, 8);

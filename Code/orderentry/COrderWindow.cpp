@@ -7,11 +7,14 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "shell/CAppFactory.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cstring>
@@ -376,6 +379,27 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The fields' key notifications arrive later and without the key's modifiers: note which
     // Enter (main or keypad) and which Tab direction the user pressed.
+    // A line edit claims every key that types a character, so the frame's keypad "/" and "*"
+    // would never reach their commands from a field: the window runs them itself.
+    const bool keypadCommand = [event] {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        return key->modifiers().testFlag(Qt::KeypadModifier) &&
+               (key->key() == Qt::Key_Slash || key->key() == Qt::Key_Asterisk);
+    }();
+    if (keypadCommand && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (keypadCommand) {
+        // The key came to the field itself, which therefore has the keyboard.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Slash)
+            OnResetEntry();
+        else if (watched == Edit(fPrice))
+            ToggleMarketPrice();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         m_bLastKeyKeypad = key->modifiers().testFlag(Qt::KeypadModifier);
@@ -404,9 +428,65 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+QMenu* COrderWindow::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("System Config&uration"))->setData(51);
+    CMDIChild* frame = GetParentFrame();
+    const int captionState = frame ? frame->Placement().byCaptionState : 0;
+    if (captionState != 2 && captionState != 3) {
+        menu->addSeparator();
+        menu->addAction(HasCaption() ? QStringLiteral("&Hide Caption") : QStringLiteral("&Show Caption"))->setData(52);
+    }
+    return menu;
+}
+
+void COrderWindow::OnContextCommand(int command)
+{
+    switch (command) {
+    case 51:
+        // The configuration sheet opens on the colour page of this window.
+        gApp.SelectColourPage(kWindowType, this);
+        if (g_pTheApp)
+            g_pTheApp->ShowSystemConfiguration();
+        break;
+    case 52: ToggleFrameCaption(0); break;
+    default: break;
+    }
+}
+
+void COrderWindow::OnRButtonDblClk()
+{
+    if (m_nOrderState != AwaitingConfirm && m_nOrderState != Complete)
+        SubmitOrder();
+}
+
+void COrderWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::RightButton) {
+        CMDIChildView::mousePressEvent(e);
+        return;
+    }
+    QMenu* menu = BuildContextMenu();
+    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+        OnContextCommand(chosen->data().toInt());
+    delete menu;
+}
+
+void COrderWindow::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton) {
+        OnRButtonDblClk();
+        return;
+    }
+    CMDIChildView::mouseDoubleClickEvent(e);
+}
+
 BOOL COrderWindow::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (int(wParam & 0xFFFF)) {
+    case 51:
+    case 52: OnContextCommand(int(wParam & 0xFFFF)); return TRUE;
     case 32810: OnToggleMarketPrice(); return TRUE;
     case 32811: OnResetEntry(); return TRUE;
     default: return CMDIChildView::OnCommand(wParam, lParam);

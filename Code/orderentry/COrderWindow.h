@@ -17,6 +17,7 @@
 #include <memory>
 
 class CGEdit;
+class QMenu;
 class COrderZORA;
 struct ldb_instrument_info;
 struct ldb_security_info;
@@ -94,6 +95,12 @@ public:
     int RefillInstrumentList();
     void FillValidityList();
     void FillProCliList();
+    // Option types of the lending market ("OT" for every one in a quick cancellation).
+    void FillOptionTypeList();
+    // The three default settlement periods of the order's market (none in the lending market).
+    void FillSettlementPeriodList();
+    // The trading member id of the order's market, "NCIT" and "INST".
+    void FillParticipantList();
     void FillMarketListForOrder();
     int PrepareOrderNumberForm();
     int PrepareQuickCancelForm();
@@ -101,6 +108,23 @@ public:
     void SetQuickCancelBranchUser(int market);
     // The book types a quick cancellation offers in a market, "ALL" among them and selected.
     void FillQuickCancelBookList(int market);
+    // The Market list of a quick cancellation, the given market selected.
+    void FillMarketList(int market);
+    // The instruments of one market for a quick cancellation.
+    void FillInstrumentList(int market);
+    // "PRO", "CLI" and "ALL" for a quick cancellation; Account disabled.
+    void FillQuickCancelProCliList(int market);
+    // The Market field and the contract fields of a quick cancellation by the logged-on markets.
+    int ApplyQuickCancelMarket();
+    // A client criterion takes an account; a proprietary or "ALL" one none; neither a participant.
+    void SetQuickCancelClientFields();
+    void SetQuickCancelProFields();
+    // The account of the initial data put back after a book-type change.
+    void ApplyOpeningAccount(const QString& book);
+    // The initial data against the logged-on markets; 0 (message shown) when it does not suit.
+    int CheckOpeningMarket();
+    // The market whose rules apply to the form: 0, 1, or -1 when no market is logged on.
+    int FormMarket() const;
     // The rules of a list field whose entry the user changed with a key.
     void Validate(UINT controlId) override;
     void RestoreStandardLayout();
@@ -131,6 +155,8 @@ public:
     QString LookupClientParticipant(const QString& account, int market) const;
     int OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info);
     void OnToggleMarketPrice();
+    // "MARKET" in Price, or its prompt again.
+    void ToggleMarketPrice();
     void OnResetEntry();
     // Page Up on Price: the price the market's protection allows from the last traded price of
     // the contract typed in, or "MARKET" when none is known; Validity becomes "IOC".
@@ -152,6 +178,12 @@ public:
     void OnOrderKeyOther(int key, const double* orderNo);
     // A key of the market by price window (WM_ORDER_KEY_MBP): only Esc, which closes the form.
     void OnMbpKey(int key);
+    // The right button's menu: "System Config&uration" (51) and, unless the frame's caption is
+    // fixed, the caption toggle (52).
+    QMenu* BuildContextMenu();
+    void OnContextCommand(int command);
+    // A right double click submits, except while a confirmation is awaited or the order is done.
+    void OnRButtonDblClk();
     // The instrument named in a field (up to 6 characters); false when the database has none.
     bool GetFieldInstrumentInfo(int field, ldb_instrument_info* out) const;
 
@@ -193,6 +225,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -230,6 +264,7 @@ private:
     QString m_strClientParticipant;
     u32 m_bFieldEnabled[kFieldCount] = {};
     int m_nAwaitedReply = 0;
+    u16 m_nSettlementPeriods[3] = {};
     bool m_bLastKeyKeypad = false;
     bool m_bLastKeyShift = false;
     bool m_bLastKeyRightCtrl = false;

@@ -395,6 +395,8 @@ void COrderWindow::OnKeyDown(const KzKeyDescription& key)
             if (CGEdit* e = Edit(fBook))
                 e->setFocus();
             SetState(Editing);
+            // A counted quick cancellation is not sent once its criteria are edited again.
+            m_pOrder->ClearQuickCancelPending();
             return;
         } else {
             return;
@@ -416,7 +418,14 @@ void COrderWindow::OnKeyDown(const KzKeyDescription& key)
 void COrderWindow::OnToggleMarketPrice()
 {
     CGEdit* e = Edit(fPrice);
-    if (!e || !e->hasFocus())
+    if (e && e->hasFocus())
+        ToggleMarketPrice();
+}
+
+void COrderWindow::ToggleMarketPrice()
+{
+    CGEdit* e = Edit(fPrice);
+    if (!e)
         return;
     e->setText(e->text() == QLatin1String("MARKET") ? QStringLiteral("ORD PRICE") : QStringLiteral("MARKET"));
     e->selectAll();

@@ -10,8 +10,12 @@
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
+#include "controls/ControlSession.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,36 @@ QString BrokerId(int market)
 }
 
 const char* const kBookWords[] = {"RL", "ST", "OL", "RD", "AU", "SL", "NT", "MT", "ALL"};
+
+// Which markets the user is signed on to.
+enum SignedOn { Neither, CapitalOnly, LendingOnly, Both };
+
+SignedOn SignedOnState()
+{
+    const bool capital = LoggedOn(0), lending = LoggedOn(1);
+    if (capital && lending)
+        return Both;
+    if (capital)
+        return CapitalOnly;
+    if (lending)
+        return LendingOnly;
+    return Neither;
+}
+
+bool IsOneOf(const QString& text, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (text == QLatin1String(w))
+            return true;
+    return false;
+}
+
+// Books that only the capital market trades. Auctions run in both markets here: the lending
+// market's auction requests carry book 7 and its auction numbers are checked by its order object.
+bool CapitalOnlyBook(const QString& book)
+{
+    return IsOneOf(book, {"OL", "RD", "ST", "NT"});
+}
 
 const char* SideWord(int side)
 {
@@ -340,6 +374,8 @@ void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
         ShowField(fSpecialTerms, true);
         EnableField(fSpecialTerms, true);
         SelectWord(fSpecialTerms, QLatin1String(order->nSpecialTerms == 1 ? "AON" : "MF"));
+        // The terms shape their fields as when the trader chose them.
+        Validate(fSpecialTerms);
     }
     if (order->nProCli == 1) {
         SelectWord(fProCli, QStringLiteral("PRO"));
@@ -461,6 +497,8 @@ int COrderWindow::ResetForm()
     ShowField(fStrike, !hideOptions);
     if (CGEdit* e = Edit(fOptionType))
         e->ClearList();
+    if (!hideOptions)
+        FillOptionTypeList();
     EnableField(fOptionType, false);
     ShowField(fOptionType, !hideOptions);
     SetText(fQuantity, QStringLiteral("ORD QTY"));
@@ -483,11 +521,14 @@ int COrderWindow::ResetForm()
     SetText(fDisclosed, QStringLiteral("DISCLOSED"));
     EnableField(fDisclosed, true);
     ShowField(fDisclosed, true);
-    for (int f : {fTrigger, fCounterParty, fSettlement}) {
+    for (int f : {fTrigger, fCounterParty}) {
         SetText(f, QString());
         EnableField(f, false);
         ShowField(f, false);
     }
+    FillSettlementPeriodList();
+    EnableField(fSettlement, false);
+    ShowField(fSettlement, false);
     if (CGEdit* e = Edit(fSpecialTerms))
         e->ClearList();
     SetText(fSpecialTerms, QString());
@@ -502,12 +543,10 @@ int COrderWindow::ResetForm()
     EnableField(fProCli, true);
     ShowField(fProCli, true);
     if (mode != 6) {
-        SelectWord(fProCli, QStringLiteral("CLI"));
         SetClientAccountFields();
+        FillParticipantList();
     } else {
-        SelectWord(fProCli, QStringLiteral("ALL"));
-        SetText(fAccount, QStringLiteral("ACCOUNT"));
-        EnableField(fAccount, true);
+        SetQuickCancelProFields();
     }
     SetText(fRemarks, QString());
     ShowField(fRemarks, false);
@@ -555,14 +594,59 @@ void COrderWindow::FillBookTypeList()
         return;
     e->ClearList();
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
-    UINT id = 0;
-    for (const char* w : kBookWords) {
-        const bool all = std::strcmp(w, "ALL") == 0;
-        if (all != quick && all)
-            continue;
-        e->AddListItem(QLatin1String(w), id++);
+    if (m_nOpenSubCode == 1 && m_pInitData) {
+        // A stored order changes within its own book family only, judged by its own instrument.
+        const QString book = OpenText(m_pInitData->szBook);
+        if (InstrumentType(OpenText(m_pInitData->szInstrument)) < 51) {
+            if (IsOneOf(book, {"RL", "ST", "SL"})) {
+                e->AddListItem(QStringLiteral("RL"), 0);
+                e->AddListItem(QStringLiteral("ST"), 1);
+                e->AddListItem(QStringLiteral("SL"), 2);
+            } else if (book == QLatin1String("RD")) {
+                e->AddListItem(book, 3);
+            } else if (book == QLatin1String("OL")) {
+                e->AddListItem(book, 4);
+            } else if (book == QLatin1String("AU")) {
+                e->AddListItem(book, 5);
+            } else if (book == QLatin1String("NT")) {
+                e->AddListItem(book, 6);
+            }
+        } else if (IsOneOf(book, {"RL", "SL"})) {
+            e->AddListItem(QStringLiteral("RL"), 0);
+            e->AddListItem(QStringLiteral("SL"), 2);
+        }
+        SelectWord(fBook, book);
+        e->SetListOption(1);
+        return;
     }
-    SelectWord(fBook, quick ? QStringLiteral("ALL") : QStringLiteral("RL"));
+    const SignedOn state = SignedOnState();
+    const bool lendingInstrument = m_pInitData && InstrumentType(OpenText(m_pInitData->szInstrument)) >= 51;
+    std::vector<std::pair<QString, UINT>> heldBack;
+    UINT position = 0;
+    for (const char* w : kBookWords) {
+        const QString word = QLatin1String(w);
+        const UINT id = position++;
+        if (word == QLatin1String("ALL") && !quick)
+            continue;
+        if (state == CapitalOnly && word == QLatin1String("MT"))
+            continue;
+        if (state == LendingOnly && (CapitalOnlyBook(word) || word == QLatin1String("MT")))
+            continue;
+        if (state == Both && lendingInstrument && IsOneOf(word, {"OL", "RD", "AU"})) {
+            heldBack.emplace_back(word, 0);
+            continue;
+        }
+        e->AddListItem(word, id);
+    }
+    UINT next = 9;
+    for (auto& held : heldBack)
+        e->AddListItem(held.first, next++);
+    if (quick) {
+        SelectWord(fBook, QStringLiteral("ALL"));
+    } else if (SelectWord(fBook, QStringLiteral("RL"))) {
+        ApplyBookRules();
+    }
+    e->SetListOption(1);
 }
 
 int COrderWindow::RefillInstrumentList()
@@ -571,33 +655,101 @@ int COrderWindow::RefillInstrumentList()
     if (!e)
         return 0;
     const QString previous = e->text();
-    e->ClearList();
+    const QString book = Text(fBook);
     CKovaPlusDB* db = GetKovaPlusDB();
     LdbList<ldb_instrument_info> all;
     // The read answers -2 even after a full walk: the list itself tells whether it found any.
     if (db)
         db->GetAllInstruments(all);
+    e->ClearList();
     if (all.empty()) {
         kz::MessageBox(QStringLiteral("Error in Loading Data. Call Support!"));
         return 0;
     }
-    const bool lending = LoggedOn(1), capital = LoggedOn(0);
+    const SignedOn state = SignedOnState();
     UINT n = 0;
     for (const auto& rec : all) {
         if (!rec)
             continue;
         const int type = rec->instrument_id;
-        const bool isLending = type >= 51 && type <= 1000;
-        if ((lending && !capital && !isLending) || (capital && !lending && isLending))
-            continue;
+        bool offered = true;
+        if (state == LendingOnly)
+            offered = type >= 51;
+        else if (state == CapitalOnly)
+            offered = type < 51;
+        else if (state == Both && book == QLatin1String("MT"))
+            offered = type > 51;
+        else if (state == Both && CapitalOnlyBook(book))
+            offered = type < 51;
         const QString name = QString::fromLatin1(rec->instrument_name, int(strnlen(rec->instrument_name, 7))).trimmed();
-        if (!name.isEmpty())
-            e->AddListItem(name, n++);
+        if (offered && !name.isEmpty()) {
+            e->AddListItem(name, UINT(type));
+            ++n;
+        }
     }
     if (m_pInitData && m_pInitData->nMode == 6)
-        e->AddListItem(QStringLiteral("INSTR"), n++);
-    if (!SelectWord(fInstrument, previous))
-        SelectWord(fInstrument, lending ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY"));
+        e->AddListItem(QStringLiteral("INSTR"), n);
+
+    auto limits = [&](int priceLimit) {
+        for (int f : {fPrice, fTrigger})
+            if (CGEdit* p = Edit(f)) {
+                p->ResetLimitCache();
+                p->setMaxLength(priceLimit);
+                p->EnableLimitDecimals(1);
+            }
+        if (CGEdit* r = Edit(fRemarks))
+            r->setMaxLength(21);
+    };
+    auto lookup = [&](int market) {
+        if (CGEdit* sym = Edit(fSymbol))
+            sym->SetLookupSource(kz::controls::ControlSession::SymbolList(market));
+    };
+    auto selectOrFirst = [&](const QString& word) {
+        if (!SelectWord(fInstrument, word) && e->CompletionList().size() > 0)
+            e->CompleteFromList(QString(), 0, 0);
+    };
+    switch (state) {
+    case LendingOnly:
+    case CapitalOnly:
+        selectOrFirst(previous);
+        limits(9);
+        lookup(state == LendingOnly ? 1 : 0);
+        break;
+    case Both:
+        if (previous.isEmpty()) {
+            if (m_pInitData && m_pInitData->nMarket == 0) {
+                SelectWord(fInstrument, QStringLiteral("EQUITY"));
+                SetContractFields(false);
+                limits(9);
+                lookup(0);
+            } else if (m_pInitData && m_pInitData->nMarket == 1) {
+                SelectWord(fInstrument, QStringLiteral("ZORINS"));
+                SetContractFields(true);
+                limits(10);
+                lookup(1);
+            }
+        } else if (CapitalOnlyBook(book)) {
+            // These books trade only in the capital market: a lending contract gives way.
+            if (InstrumentType(previous) >= 51) {
+                SelectWord(fInstrument, QStringLiteral("EQUITY"));
+                SetContractFields(false);
+                SetText(fSymbol, QStringLiteral("SYMBOL"));
+            } else {
+                SelectWord(fInstrument, previous);
+            }
+            limits(9);
+            SetText(fPrice, QStringLiteral("ORD PRICE"));
+            SetText(fTrigger, QStringLiteral("TRG PRICE"));
+            lookup(0);
+        } else {
+            SelectWord(fInstrument, previous);
+            limits(9);
+            lookup(InstrumentType(previous) >= 51 ? 1 : 0);
+        }
+        break;
+    case Neither: break;
+    }
+    e->SetListOption(1);
     return 1;
 }
 
@@ -632,7 +784,101 @@ void COrderWindow::FillProCliList()
     e->AddListItem(QStringLiteral("PRO"), 0);
     e->AddListItem(QStringLiteral("CLI"), 1);
     if (m_pInitData && m_pInitData->nMode == 6)
-        e->AddListItem(QStringLiteral("ALL"), 3);
+        e->AddListItem(QStringLiteral("ALL"), 2);
+    SelectWord(fProCli, QStringLiteral("CLI"));
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillOptionTypeList()
+{
+    CGEdit* e = Edit(fOptionType);
+    if (!e)
+        return;
+    if (SignedOnState() == CapitalOnly) {
+        e->ClearList();
+        EnableField(fOptionType, false);
+        return;
+    }
+    EnableField(fOptionType, true);
+    const bool quick = m_pInitData && m_pInitData->nMode == 6;
+    UINT id = 0;
+    for (const char* w : {"CA", "PA", "CE", "PE"})
+        e->AddListItem(QLatin1String(w), id++);
+    if (quick) {
+        e->AddListItem(QStringLiteral("OT"), 4);
+        SelectWord(fOptionType, QStringLiteral("OT"));
+    }
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillSettlementPeriodList()
+{
+    CGEdit* e = Edit(fSettlement);
+    if (!e)
+        return;
+    ShowField(fSettlement, true);
+    e->ClearList();
+    const SignedOn state = SignedOnState();
+    int market = -1;
+    if (state == LendingOnly) {
+        market = 1;
+    } else if (state == CapitalOnly) {
+        market = 0;
+    } else if (state == Both) {
+        const QString book = Text(fBook);
+        if (book == QLatin1String("MT"))
+            market = 1;
+        else if (IsOneOf(book, {"OL", "RD", "AU"}))
+            market = 0;
+        else
+            market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    }
+    if (market >= 0)
+        for (int i = 0; i < 3; ++i)
+            m_nSettlementPeriods[i] = gApp.m_MarketSession[market].m_wSystemParams[i];
+    if (state != LendingOnly)
+        for (UINT i = 0; i < 3; ++i)
+            e->AddListItem(QString::number(m_nSettlementPeriods[i]), i);
+    // The first entry whose word or entry number holds "1": the period numbered 1 when no period
+    // is itself 1.
+    for (const QString& entry : e->CompletionList())
+        if (entry.contains(QLatin1Char('1'))) {
+            SelectWord(fSettlement, entry.section(QLatin1Char('\n'), 0, 0));
+            break;
+        }
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillParticipantList()
+{
+    CGEdit* e = Edit(fParticipant);
+    if (!e)
+        return;
+    const SignedOn state = SignedOnState();
+    int market = -1;
+    if (state == CapitalOnly) {
+        market = 0;
+    } else if (state == LendingOnly) {
+        market = 1;
+    } else if (state == Both) {
+        if (Text(fParticipant).isEmpty())
+            market = 1;
+        else if (CapitalOnlyBook(Text(fBook)))
+            market = 0;
+        else
+            market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    }
+    if (market >= 0) {
+        e->ClearList();
+        const QString member = BrokerId(market);
+        e->AddListItem(member, 0);
+        e->AddListItem(QStringLiteral("NCIT"), 1);
+        e->AddListItem(QStringLiteral("INST"), 2);
+        SelectWord(fParticipant, member);
+    }
+    e->SetListOption(1);
+    if (m_nOpenSubCode == 1)
+        EnableField(fParticipant, false);
 }
 
 void COrderWindow::FillMarketListForOrder()
@@ -688,25 +934,26 @@ int COrderWindow::PrepareQuickCancelForm()
     EnableField(fAction, true);
     EnableField(fMarket, true);
     ShowField(fMarket, true);
-    FillMarketListForOrder();
     const int m = m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket;
     if (CGEdit* e = Edit(fUser))
         e->setMaxLength(5);
     SetQuickCancelBranchUser(m);
+    FillMarketList(m);
+    FillQuickCancelBookList(m);
+    FillInstrumentList(m);
+    FillQuickCancelProCliList(m);
     if (!FillFormFromInitialData()) {
         CloseTask();
         return 0;
     }
-    FillQuickCancelBookList(m);
-    SelectWord(fAction, QStringLiteral("ALL"));
     if (CGStatic* s = GetStatic(sQuickCaption)) {
         s->setText(QStringLiteral("Quick Order Cancellation"));
+        s->setEnabled(true);
         s->show();
     }
     EnableField(fAction, true);
     SelectWord(fProCli, QStringLiteral("PRO"));
-    SetText(fAccount, BrokerId(m));
-    EnableField(fAccount, false);
+    SetQuickCancelProFields();
     for (int f = fQuantity; f <= fSolicitor; ++f)
         ShowField(f, false);
     for (int f : {fParticipant, fRemarks, fOrderNumber})
@@ -755,12 +1002,9 @@ int COrderWindow::FillFormFromInitialData()
 {
     if (!m_pInitData)
         return 0;
-    const ORDER_INIT_DATA& d = *m_pInitData;
-    const int market = d.nMarket;
-    if ((market == 0 || market == 1) && !LoggedOn(market)) {
-        kz::MessageBox(QStringLiteral("Not logged into this market."));
+    if (!CheckOpeningMarket())
         return 0;
-    }
+    const ORDER_INIT_DATA& d = *m_pInitData;
     if (d.nMode != 6)
         SelectWord(fAction, QLatin1String(SideWord(d.nSide)));
     QString book = OpenText(d.szBook);
@@ -770,19 +1014,28 @@ int COrderWindow::FillFormFromInitialData()
         ApplyBookRules();
     QString instrument = OpenText(d.szInstrument);
     if (instrument.isEmpty())
-        instrument = LoggedOn(1) ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY");
-    if (!SelectWord(fInstrument, instrument) && instrument == QLatin1String("INSTR"))
-        SetText(fInstrument, instrument);
+        instrument = SignedOnState() == CapitalOnly ? QStringLiteral("EQUITY") : QStringLiteral("ZORINS");
+    SelectWord(fInstrument, instrument);
     const int type = InstrumentType(instrument);
+    int detailsMarket = 0;
     if (type >= 51) {
-        EnableField(fExpiry, true);
+        SetContractFields(true);
+        detailsMarket = 1;
         const QString expiry = OpenText(d.szExpiryDate);
         if (!expiry.isEmpty() && expiry != QLatin1String("-1"))
             SetText(fExpiry, expiry);
         if (!OpenText(d.szSeries).isEmpty())
             SetText(fSeries, OpenText(d.szSeries));
-    } else if (!OpenText(d.szSeries).isEmpty()) {
-        SetText(fSeries, OpenText(d.szSeries));
+    } else if (instrument == QLatin1String("INSTR")) {
+        SetText(fInstrument, instrument);
+        const int market = CAppSession::GetMarketIndex(Text(fMarket));
+        if (market == 0 || market == 1)
+            SetContractFields(market == 1);
+        detailsMarket = d.nMarket == 1 ? 1 : 0;
+    } else {
+        SetContractFields(false);
+        if (!OpenText(d.szSeries).isEmpty())
+            SetText(fSeries, OpenText(d.szSeries));
     }
     if (!OpenText(d.szSymbol).isEmpty())
         SetText(fSymbol, OpenText(d.szSymbol));
@@ -791,15 +1044,21 @@ int COrderWindow::FillFormFromInitialData()
     if (!OpenText(d.szPrice).isEmpty())
         SetText(fPrice, OpenText(d.szPrice));
     if (d.nMode != 6) {
+        // The participant the trader asked the defaults to keep for this market, if any.
+        const CLIENT_DETAIL& detail = g_ClientDetail[detailsMarket];
+        const QString saved = detail.nField4 == 1 ? OpenText(detail.szField5) : QString();
         if (d.nProCli == 2) {
             SelectWord(fProCli, QStringLiteral("CLI"));
             SetClientAccountFields();
             if (!OpenText(d.szAccount).isEmpty()) {
                 SetText(fAccount, OpenText(d.szAccount));
-                const QString participant = LookupClientParticipant(OpenText(d.szAccount), type >= 51 ? 1 : 0);
+                const QString participant =
+                    !saved.isEmpty() ? saved : LookupClientParticipant(OpenText(d.szAccount), detailsMarket);
                 if (!participant.isEmpty())
                     SetText(fParticipant, participant);
             }
+        } else if (!saved.isEmpty()) {
+            SetText(fParticipant, saved);
         } else if (d.nProCli == 1) {
             SelectWord(fProCli, QStringLiteral("PRO"));
             SetProAccountFields();
@@ -809,23 +1068,108 @@ int COrderWindow::FillFormFromInitialData()
     return 1;
 }
 
+int COrderWindow::CheckOpeningMarket()
+{
+    if (!m_pInitData)
+        return 0;
+    const SignedOn state = SignedOnState();
+    QString instrument = OpenText(m_pInitData->szInstrument);
+    if (instrument.isEmpty())
+        instrument = state == CapitalOnly ? QStringLiteral("EQUITY") : QStringLiteral("ZORINS");
+    const int type = InstrumentType(instrument);
+    const bool placeholder = instrument == QLatin1String("INSTR");
+    static const QString kLogIntoLending =
+        QStringLiteral("Request Failed.     Please Log Into ZORA Market For this Enquiry.");
+    static const QString kLogIntoCapital =
+        QStringLiteral("Request Failed.     Please Log Into CM Market For this Enquiry.");
+    auto refuse = [](const QString& text) {
+        kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    };
+    if (state == CapitalOnly && !placeholder && type >= 51)
+        return refuse(kLogIntoLending);
+    if (state == LendingOnly && !placeholder && type < 51)
+        return refuse(kLogIntoCapital);
+    QString book = OpenText(m_pInitData->szBook);
+    if (book.isEmpty())
+        book = QStringLiteral("RL");
+    if (state == CapitalOnly && book == QLatin1String("MT"))
+        return refuse(kLogIntoLending);
+    if (state == LendingOnly && CapitalOnlyBook(book))
+        return refuse(kLogIntoCapital);
+    return 1;
+}
+
 void COrderWindow::SetClientAccountFields()
 {
     SetText(fAccount, QStringLiteral("ACCOUNT"));
     EnableField(fAccount, true);
     ShowField(fAccount, true);
-    SetText(fParticipant, QStringLiteral("PARTICIPANT"));
     EnableField(fParticipant, true);
     ShowField(fParticipant, true);
+    if ((m_nOpenSubCode == 1 || m_nOpenSubCode == 2) && m_pStoredOrder) {
+        if (!OpenText(m_pStoredOrder->szParticipant).isEmpty())
+            SetText(fParticipant, OpenText(m_pStoredOrder->szParticipant));
+        if (!OpenText(m_pStoredOrder->szAccount).isEmpty())
+            SetText(fAccount, OpenText(m_pStoredOrder->szAccount));
+    }
+    m_strClientAccount = Text(fAccount);
+    m_strClientParticipant = Text(fParticipant);
+}
+
+int COrderWindow::FormMarket() const
+{
+    switch (SignedOnState()) {
+    case LendingOnly: return 1;
+    case CapitalOnly: return 0;
+    case Both: {
+        if (IsOneOf(Text(fBook), {"OL", "RD", "AU"}))
+            return 0;
+        return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    }
+    case Neither: break;
+    }
+    return -1;
 }
 
 void COrderWindow::SetProAccountFields()
 {
-    const int market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    SetText(fAccount, BrokerId(market));
+    const int market = FormMarket();
+    if (market >= 0) {
+        SetText(fAccount, BrokerId(market));
+        SetText(fParticipant, BrokerId(market));
+        // With both markets a lending order's participant is the member itself.
+        EnableField(fParticipant, !(SignedOnState() == Both && market == 1));
+        ShowField(fParticipant, true);
+        if (SignedOnState() == LendingOnly)
+            SelectWord(fProCli, QStringLiteral("PRO"));
+    }
     EnableField(fAccount, false);
-    SetText(fParticipant, BrokerId(market));
-    EnableField(fParticipant, true);
+    ShowField(fAccount, true);
+    if (m_nOpenSubCode == 1)
+        EnableField(fParticipant, false);
+    m_strClientAccount = Text(fAccount);
+    m_strClientParticipant = Text(fParticipant);
+}
+
+void COrderWindow::ApplyOpeningAccount(const QString&)
+{
+    if (!m_pInitData)
+        return;
+    if (m_pInitData->nProCli == 0 || m_pInitData->nProCli == 2) {
+        SelectWord(fProCli, QStringLiteral("CLI"));
+        SetClientAccountFields();
+        const QString account = OpenText(m_pInitData->szAccount);
+        if (!account.isEmpty()) {
+            SetText(fAccount, account);
+            const QString participant = LookupClientParticipant(account, FormMarket() == 0 ? 0 : 1);
+            if (!participant.isEmpty())
+                SetText(fParticipant, participant);
+        }
+    } else {
+        FillParticipantList();
+        SetProAccountFields();
+    }
 }
 
 void COrderWindow::ApplyBookRules()
@@ -1017,8 +1361,18 @@ void COrderWindow::Validate(UINT controlId)
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
     switch (int(controlId)) {
     case fBook:
-        if (!quick)
-            ApplyBookRules();
+        if (quick)
+            break;
+        ApplyBookRules();
+        // Another book may trade in another market: instruments, validities and accounts follow.
+        RefillInstrumentList();
+        FillValidityList();
+        if (m_nOpenSubCode != 1) {
+            FillProCliList();
+            ApplyOpeningAccount(Text(fBook));
+        }
+        SetText(fRemarks, QString());
+        ShowField(fRemarks, false);
         break;
     case fInstrument: ApplyInstrumentRules(); break;
     case fValidity: ApplyValidityRules(); break;
@@ -1044,21 +1398,26 @@ void COrderWindow::Validate(UINT controlId)
             ShowField(fDisclosed, false);
         }
         break;
-    case fProCli:
-        if (quick)
-            break;
-        if (Text(fProCli) == QLatin1String("PRO"))
-            SetProAccountFields();
-        else if (Text(fProCli) == QLatin1String("CLI") || Text(fProCli) == QLatin1String("WHS"))
-            SetClientAccountFields();
+    case fProCli: {
+        const QString proCli = Text(fProCli);
+        if (proCli == QLatin1String("PRO"))
+            quick ? SetQuickCancelProFields() : SetProAccountFields();
+        else if (proCli == QLatin1String("CLI") || proCli == QLatin1String("WHS"))
+            quick ? SetQuickCancelClientFields() : SetClientAccountFields();
+        else if (proCli == QLatin1String("ALL") && quick)
+            SetQuickCancelProFields();
         break;
+    }
     case fMarket: {
         const int market = CAppSession::GetMarketIndex(Text(fMarket));
         if (m_pInitData)
             m_pInitData->nMarket = static_cast<i16>(market);
         if (quick) {
+            FillInstrumentList(market);
+            ApplyQuickCancelMarket();
             SetQuickCancelBranchUser(market);
             FillQuickCancelBookList(market);
+            FillQuickCancelProCliList(market);
             SetText(fSymbol, QStringLiteral("SYMBOL"));
         }
         break;
@@ -1070,21 +1429,144 @@ void COrderWindow::Validate(UINT controlId)
 void COrderWindow::FillQuickCancelBookList(int market)
 {
     CGEdit* e = Edit(fBook);
-    if (!e || (market != 0 && market != 1))
+    if (!e)
+        return;
+    if (market == 0 || market == 1) {
+        e->ClearList();
+        static const char* const kCapital[] = {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"};
+        static const char* const kLending[] = {"RL", "SL", "ALL"};
+        UINT id = 0;
+        if (market == 0)
+            for (const char* w : kCapital)
+                e->AddListItem(QLatin1String(w), id++);
+        else
+            for (const char* w : kLending)
+                e->AddListItem(QLatin1String(w), id++);
+        // The criteria start with every book of the market.
+        SelectWord(fBook, QStringLiteral("ALL"));
+    }
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillMarketList(int market)
+{
+    CGEdit* e = Edit(fMarket);
+    if (!e)
         return;
     e->ClearList();
-    static const char* const kCapital[] = {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"};
-    static const char* const kLending[] = {"RL", "SL", "ALL"};
-    UINT id = 0;
-    if (market == 0)
-        for (const char* w : kCapital)
-            e->AddListItem(QLatin1String(w), id++);
-    else
-        for (const char* w : kLending)
-            e->AddListItem(QLatin1String(w), id++);
-    // The criteria start with every book of the market.
-    SelectWord(fBook, QStringLiteral("ALL"));
+    if (LoggedOn(0))
+        e->AddListItem(QStringLiteral("CM"), 0);
+    if (LoggedOn(1))
+        e->AddListItem(QStringLiteral("ZORA"), 1);
+    const QString name = market == 0 ? QStringLiteral("CM") : market == 1 ? QStringLiteral("ZORA") : QString();
+    // A market that is not logged on is still named, so the criteria say whose orders they mean.
+    if (!name.isEmpty() && !SelectWord(fMarket, name)) {
+        e->AddListItem(name, 0);
+        SelectWord(fMarket, name);
+    } else if (name.isEmpty()) {
+        e->CompleteFromList(QString(), 0, 0);
+    }
     e->SetListOption(1);
+}
+
+void COrderWindow::FillInstrumentList(int market)
+{
+    CGEdit* e = Edit(fInstrument);
+    if (!e)
+        return;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    LdbList<ldb_instrument_info> all;
+    if (db)
+        db->GetAllInstruments(all);
+    e->ClearList();
+    UINT read = 0;
+    for (const auto& rec : all) {
+        if (!rec)
+            continue;
+        ++read;
+        const int type = rec->instrument_id;
+        if ((market == 0 && type < 51) || (market == 1 && type >= 51)) {
+            const QString name = QString::fromLatin1(rec->instrument_name, int(strnlen(rec->instrument_name, 7))).trimmed();
+            if (!name.isEmpty() && !(market == 1 && name == QLatin1String("ZORINS")))
+                e->AddListItem(name, 0);
+        }
+    }
+    if (market == 0) {
+        SelectWord(fInstrument, QStringLiteral("EQUITY"));
+    } else if (market == 1) {
+        e->AddListItem(QStringLiteral("ZORINS"), read);
+        SelectWord(fInstrument, QStringLiteral("ZORINS"));
+    }
+    e->SetListOption(1);
+}
+
+void COrderWindow::FillQuickCancelProCliList(int market)
+{
+    CGEdit* e = Edit(fProCli);
+    if (e && (market == 0 || market == 1)) {
+        e->ClearList();
+        e->AddListItem(QStringLiteral("PRO"), 0);
+        SelectWord(fProCli, QStringLiteral("PRO"));
+        e->AddListItem(QStringLiteral("CLI"), 1);
+        e->AddListItem(QStringLiteral("ALL"), 2);
+    }
+    if (e)
+        e->SetListOption(1);
+    EnableField(fAccount, false);
+    ShowField(fAccount, true);
+}
+
+int COrderWindow::ApplyQuickCancelMarket()
+{
+    const QString market = Text(fMarket);
+    const QString instrument = Text(fInstrument);
+    const int type = InstrumentType(instrument);
+    auto userLimit = [this] {
+        if (CGEdit* e = Edit(fUser))
+            e->setMaxLength(5);
+    };
+    switch (SignedOnState()) {
+    case LendingOnly:
+        SelectWord(fMarket, QStringLiteral("ZORA"));
+        userLimit();
+        break;
+    case CapitalOnly:
+        SelectWord(fMarket, QStringLiteral("CM"));
+        userLimit();
+        break;
+    case Both:
+        if (market == QLatin1String("CM")) {
+            SetContractFields(false);
+            userLimit();
+        } else if (market == QLatin1String("ZORA")) {
+            if (type >= 51 || instrument == QLatin1String("INSTR")) {
+                SetContractFields(true);
+                SelectWord(fOptionType, QStringLiteral("OT"));
+            }
+            userLimit();
+        }
+        break;
+    case Neither: break;
+    }
+    return 1;
+}
+
+void COrderWindow::SetQuickCancelClientFields()
+{
+    SetText(fAccount, QStringLiteral("ACCOUNT"));
+    EnableField(fAccount, true);
+    ShowField(fAccount, true);
+    EnableField(fParticipant, false);
+    ShowField(fParticipant, false);
+}
+
+void COrderWindow::SetQuickCancelProFields()
+{
+    SetText(fAccount, QStringLiteral("ACCOUNT"));
+    EnableField(fAccount, false);
+    ShowField(fAccount, true);
+    EnableField(fParticipant, false);
+    ShowField(fParticipant, false);
 }
 
 void COrderWindow::SetContractFields(bool lending)
@@ -1116,12 +1598,14 @@ void COrderWindow::ApplyInstrumentRules()
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
     const QString instrument = Text(fInstrument);
     const int type = InstrumentType(instrument);
+    int lookupMarket = -1;
     if (type >= 51 && type <= 1000) {
         if (Text(fRemarks).isEmpty())
             SetText(fRemarks, QStringLiteral("REMARKS"));
         if (!quick)
             ShowField(fRemarks, true);
         SetContractFields(true);
+        lookupMarket = 1;
     } else if (instrument == QLatin1String("INSTR")) {
         // The placeholder follows the market named in the Market field.
         const int market = CAppSession::GetMarketIndex(Text(fMarket));
@@ -1133,14 +1617,29 @@ void COrderWindow::ApplyInstrumentRules()
             ShowField(fRemarks, false);
         }
         SetContractFields(false);
+        lookupMarket = 0;
     }
-    if (CGEdit* e = Edit(fRemarks))
-        e->setMaxLength(21);
+    if (lookupMarket >= 0) {
+        for (int f : {fPrice, fTrigger})
+            if (CGEdit* e = Edit(f)) {
+                e->ResetLimitCache();
+                e->setMaxLength(9);
+                e->EnableLimitDecimals(1);
+                e->SetDecimalDigits(6, 2);
+            }
+        if (CGEdit* e = Edit(fRemarks))
+            e->setMaxLength(21);
+        // The symbol completes from the securities of the instrument's market.
+        if (CGEdit* e = Edit(fSymbol))
+            e->SetLookupSource(kz::controls::ControlSession::SymbolList(lookupMarket));
+    }
     // A new instrument starts a new contract: what was typed for the last one goes.
     SetText(fSymbol, QStringLiteral("SYMBOL"));
     if (!quick) {
         FillValidityList();
         SetText(fQuantity, QStringLiteral("ORD QTY"));
         SetText(fPrice, QStringLiteral("ORD PRICE"));
+    } else {
+        ApplyQuickCancelMarket();
     }
 }

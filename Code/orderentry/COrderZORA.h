@@ -14,6 +14,8 @@ public:
     COrderZORA(const COrderMarketValues& values, COTHostHelper* helper);
 
     int SendQuickCancel(ORDER_RECORD criteria) override;
+    // Forgets a counted quick cancellation: the trader went back to change its criteria.
+    void ClearQuickCancelPending();
     // 0 loaded (or refused with 61706, 61707, 61709 returned), 69 asked from the host, 101 the
     // host could not be asked, 66 not stored (a dealer does not ask the host).
     int LoadOrderForModify(const char* orderNumber, ORDER_RECORD* rec) override;

@@ -278,3 +278,9 @@ int COrderZORA::SendQuickCancel(ORDER_RECORD c)
     m_nErrorField = 2;
     return 1;
 }
+
+void COrderZORA::ClearQuickCancelPending()
+{
+    if (m_pHelper)
+        m_pHelper->ClearQuickCancelPending();
+}

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -182,7 +183,8 @@ QString CReport::ReportFileName(int code, int market, uint32_t reportTime, int u
     UtilTime::SplitHostTime(reportTime, &year, d, t);
     char name[48];
     const char letter = LevelLetter(level);
-    std::snprintf(name, sizeof name, "%02d%02d%04d.%s%s", d[2] % 100, d[1] % 100, std::clamp(userId, 0, 9999),
+    // The user id whole: users from 10000 up get five digits rather than sharing one name.
+    std::snprintf(name, sizeof name, "%02d%02d%04d.%s%s", d[2] % 100, d[1] % 100, int(int16_t(userId)),
                   letter ? std::string(1, letter).c_str() : "", data ? DataLetters(code, market) : ReportLetters(code, market));
     return QString::fromLatin1(name);
 }
@@ -264,7 +266,8 @@ bool CReport::RemoveOldestFile(const QString& ext, bool anyLevel)
 void CReport::RemoveOldReportFiles(int code, int level)
 {
     const int k = KindIndex(code, m_nMarket);
-    if (k < 0)
+    // The lending market's second statistics code keeps all its files.
+    if (k < 0 || code == TC_REPORT_1833)
         return;
     if (k == 3 || k == 4) {
         RemoveOldestFile(QString::fromLatin1(ReportLetters(code, m_nMarket)), true);
@@ -293,6 +296,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
     case 'H':
         m_bDataEnd = false;
         m_bMSDRecord = false;
+        m_bMSQRecord = false;
+        m_nPart1Records = m_nPart2Records = m_nPart3Records = 0;
+        m_nBlockPart = 1;
+        m_bPrintedSeriesBreak = false;
         // The part marks of an earlier report must not end this report's first block.
         m_bPartMarkSeen = false;
         StartReport(code, msg);
@@ -306,8 +313,12 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
         if (m_pReportFile && code == m_State.code) {
             m_bDataEnd = true;
             m_bPartMarkSeen = true;
-            if (IsStatistics(code, m_nMarket) && msg.Letter() == 'D')
-                m_bMSDRecord = true;
+            if (IsStatistics(code, m_nMarket)) {
+                if (msg.Letter() == 'D')
+                    m_bMSDRecord = true;
+                else
+                    m_bMSQRecord = true;
+            }
         }
         break;
     case 'T':
@@ -321,9 +332,10 @@ void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
 void CReport::StartReport(int code, ReportMessage& msg)
 {
     CloseFiles();
-    // A report's pages are as long as the printer's; without a printer they keep their length.
+    // A report's pages are as long as the printer's (its lines per page less ten); without a
+    // printer they keep their length.
     if (kz::Printing* printing = kz::Service<kz::Printing>()) {
-        const int lines = printing->PageLength();
+        const int lines = printing->PageLength() - 10;
         if (lines > 0)
             m_nLinesPerPage = lines;
     }
@@ -344,7 +356,14 @@ void CReport::StartReport(int code, ReportMessage& msg)
     const QDir dir(folder);
     m_State.reportPath = dir.filePath(ReportFileName(code, m_nMarket, m_State.reportTime, m_State.userId, m_State.level, false));
     m_State.dataPath = dir.filePath(ReportFileName(code, m_nMarket, m_State.reportTime, m_State.userId, m_State.level, true));
-    m_szLastReport[KindIndex(code, m_nMarket)] = m_State.reportPath;
+    const int kind = KindIndex(code, m_nMarket);
+    m_szLastReport[kind] = m_State.reportPath;
+    if (kind <= 2)
+        m_bReportData[kind] = m_bReportDone[kind] = false;
+    else if (kind == 3)
+        m_szMSReportPath = m_State.reportPath;
+    else
+        m_szIndexReportPath = m_State.reportPath;
 
     if (!folder.isEmpty())
         RemoveOldReportFiles(code, m_State.level);
@@ -396,21 +415,27 @@ void CReport::WriteRecords(int code, ReportMessage& msg)
         PrepareTradeRecords(code, msg);
         WriteTradeRecords(code, msg);
     }
+    const int kind = KindIndex(code, m_nMarket);
+    if (kind >= 0 && kind <= 2)
+        m_bReportData[kind] = true;
     m_State.recordsSeen = true;
     m_State.firstRecord = false;
 }
 
 void CReport::FinishReport(int code, ReportMessage& /*msg*/)
 {
+    const int kind = KindIndex(code, m_nMarket);
     if (!m_State.recordsSeen) {
         WritePageHeader(code);
         WriteNoRecordsLine(code);
         if (m_ReportStatus)
             m_ReportStatus(1, 1);
     } else {
-        const int kind = KindIndex(code, m_nMarket);
-        if (m_ReportStatus && kind >= 0 && kind <= 2)
-            m_ReportStatus(kind + 1, 0);
+        if (kind >= 0 && kind <= 2 && m_bReportData[kind]) {
+            if (m_ReportStatus)
+                m_ReportStatus(kind + 1, 0);
+            m_bReportDone[kind] = true;
+        }
         if (code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_TRADES_DATA)
             WriteEndTotals(code);
         else if (IsStatistics(code, m_nMarket))
@@ -418,19 +443,32 @@ void CReport::FinishReport(int code, ReportMessage& /*msg*/)
         WriteEndOfReportLine(code);
     }
     CloseFiles();
+
+    // The print choice is settled at the trailer of every report; the broadcast reports are
+    // then laid out on the printer and, when that worked, printed raw.
+    SettlePrintChoice(int(m_nPrintClass));
     const QString folder = GetReportFolder();
-    if (!CopyReportFile(QDir(folder).filePath(m_State.reportKey), m_State.reportPath))
+    QString copyFrom = m_State.reportPath;
+    if (kind == 3 || kind == 4) {
+        m_nPrintClass = 0;
+        if (m_bPrintChoice) {
+            if (PrintMarketReport(code, m_State.dataPath, kind == 3 ? 0 : 1))
+                PrintPendingReports(int(m_nPrintClass));
+            else if (kind == 3)
+                kz::MessageBox(QStringLiteral("MS Report cant be printed"), QStringLiteral("Report Printing Error"),
+                               MB_OK | MB_ICONERROR);
+            else
+                kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"),
+                               MB_OK | MB_ICONERROR);
+        }
+        QString& path = kind == 3 ? m_szMSReportPath : m_szIndexReportPath;
+        copyFrom = path;
+        path.clear();
+    }
+    if (!CopyReportFile(QDir(folder).filePath(m_State.reportKey), copyFrom))
         kz::MessageBox(QStringLiteral("File Creation Error : ") + m_State.reportKey, QStringLiteral("File Error"),
                        MB_OK | MB_ICONERROR);
     CRRQData::UpdateResumeFile(folder, m_State.userId, m_State.kindId, m_State.reportTime);
-
-    // A broadcast report is printed, when the user wants it, as soon as it is written.
-    if (code == TC_REPORT_INDEX_DATA || IsStatistics(code, m_nMarket)) {
-        m_nPrintClass = 0;
-        SettlePrintChoice(int(m_nPrintClass));
-        if (m_bPrintChoice)
-            PrintPendingReports(int(m_nPrintClass));
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,9 +482,8 @@ void CReport::SettlePrintChoice(int printClass)
     if (broadcast) {
         user = QStringLiteral("0");
         if (gApp.GetLoggedOnMarketCount() > 0) {
-            // The user signed on: this engine's market when it is logged on, else the other one.
-            if (!gApp.m_MarketSession[market == 1 ? 1 : 0].m_bLoggedOn)
-                market = market == 1 ? 0 : 1;
+            // The user signed on to the market logged on last decides.
+            market = gApp.m_nCurrentMarket == 1 ? 1 : 0;
             user = QString::number(gApp.m_MarketSession[market].m_lSignOnUserId);
         }
     }
@@ -471,46 +508,84 @@ void CReport::SettlePrintChoice(int printClass)
 
 void CReport::PrintPendingReports(int printClass)
 {
+    SettlePrintChoice(printClass);
     if (printClass == 0) {
-        // The broadcast kinds: market statistics (3) and market indices (4).
-        for (int kind : {3, 4}) {
-            if (m_szLastReport[kind].isEmpty())
-                continue;
-            if (m_bPrintChoice && !PrintReportFile(m_szLastReport[kind])) {
-                if (kind == 4)
-                    kz::MessageBox(QStringLiteral("Index Report cant be printed"), QStringLiteral("Report Error"),
-                                   MB_OK | MB_ICONERROR);
-                else
-                    kz::MessageBox(QStringLiteral("MS Report cant be printed"), QStringLiteral("Report Printing Error"),
-                                   MB_OK | MB_ICONERROR);
-            }
-            m_szLastReport[kind].clear();
+        // The market statistics, and on the capital market the market index; the lending
+        // market's index report is printed by its page print alone.
+        if (!m_szLastReport[3].isEmpty()) {
+            PrintReport(m_szMSReportPath, 3);
+            m_szLastReport[3].clear();
+        }
+        if (m_nMarket == 0 && !m_szLastReport[4].isEmpty()) {
+            PrintReport(m_szIndexReportPath, 4);
+            m_szLastReport[4].clear();
         }
         return;
     }
-    // Interactive reports: only ask about printing when one of them waits to be printed.
     static const char* const kIncomplete[3] = {
         "\n Open Order Report Not Complete\n            -- Contact Support\n\n\n Continue Printing Anyway ?",
         "\n Order Log Report Not Complete\n            -- Contact Support\n\n\n Continue Printing Anyway ?",
         "\n Trades Done Today Report Not Complete\n                   -- Contact Support\n\n\n Continue Printing Anyway ?",
     };
-    bool pending = false;
-    for (int kind = 0; kind < 3; ++kind)
-        pending = pending || !m_szLastReport[kind].isEmpty();
-    if (!pending)
-        return;
-    SettlePrintChoice(printClass);
     for (int kind = 2; kind >= 0; --kind) {
-        if (m_szLastReport[kind].isEmpty())
+        // A report without records, or whose trailer has not come, waits for a later call.
+        if (m_szLastReport[kind].isEmpty() || !m_bReportData[kind] || !m_bReportDone[kind])
             continue;
-        bool print = m_bPrintChoice != 0;
-        if (print && !m_bReportComplete[kind])
-            print = kz::MessageBox(QString::fromLatin1(kIncomplete[kind]), QStringLiteral("Report Status"),
-                                   MB_YESNO | MB_ICONQUESTION) == IDYES;
-        if (print)
-            PrintReportFile(m_szLastReport[kind]);
+        if (m_bReportComplete[kind] ||
+            kz::MessageBox(QString::fromLatin1(kIncomplete[kind]), QStringLiteral("Report Status"),
+                           MB_YESNO | MB_ICONQUESTION) == IDYES)
+            PrintReport(m_szLastReport[kind], kind);
         m_szLastReport[kind].clear();
+        m_bReportData[kind] = false;
     }
+}
+
+QString CReport::SpoolPath(const QString& reportPath, int kind)
+{
+    const QFileInfo info(reportPath);
+    const QString name = info.fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    return info.dir().filePath(base + QStringLiteral(".pr") + QString::number(kind + 1));
+}
+
+void CReport::PrintReport(const QString& path, int kind)
+{
+    static const char* const kTitles[5] = {"OPEN ORDERS REPORT", "ORDER LOG REPORT", "TRADES DONE TODAY REPORT",
+                                           "MARKET STATISTICS REPORT", "MARKET INDEX REPORT"};
+    if (path.isEmpty() || kind < 0 || kind > 4)
+        return;
+    const QFileInfo info(path);
+    if (m_nMarket == 1 && kind <= 2) {
+        // The lending market keeps a copy under "Trpt" and the report's user id part.
+        const QString name = info.fileName();
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        const QString user = (dot < 0 ? name : name.left(dot)).mid(4);
+        CopyReportFile(info.dir().filePath(QStringLiteral("Trpt") + user + QLatin1Char('.') +
+                                           QString::fromLatin1(KeyExtension(kind == 0   ? TC_REPORT_OPEN_ORDERS_DATA
+                                                                            : kind == 1 ? TC_REPORT_ORDER_LOG_DATA
+                                                                                        : TC_REPORT_TRADES_DATA,
+                                                                            m_nMarket))),
+                       path);
+    }
+    const QString spool = SpoolPath(path, kind);
+    CopyReportFile(spool, path);
+    if (!m_bPrintChoice)
+        return;
+    QFile file(spool);
+    if (!file.open(QIODevice::ReadOnly)) {
+        kz::MessageBox(QStringLiteral("File Open Error for Reading: ") + QString::number(int(file.error())),
+                       QStringLiteral("File Error"), MB_OK);
+        return;
+    }
+    constexpr qint64 kMaxReportBytes = 64 * 1024 * 1024;
+    if (file.size() > kMaxReportBytes)
+        return;
+    // The report file already ends its lines with CR LF: its bytes go to the printer unchanged.
+    const QByteArray bytes = file.readAll();
+    const std::string text(bytes.constData(), std::size_t(bytes.size()));
+    if (kz::Printing* printing = kz::Service<kz::Printing>())
+        printing->PrintRaw(kTitles[kind], text, 1);
 }
 
 bool CReport::ReadReportLines(const QString& path, QStringList& lines)
@@ -585,6 +660,12 @@ bool CReport::OpenReportFile(std::FILE*& file, const QString& path)
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) {
+        const int cause = errno;
+        kz::MessageBox(cause == EBUSY || cause == ETXTBSY ? QStringLiteral("File Creation Error : File in use!")
+                                                          : QStringLiteral("File Creation Error : ") + QString::number(cause),
+                       QStringLiteral("File Error"), MB_OK);
+    }
     return file != nullptr;
 }
 
@@ -1620,14 +1701,14 @@ void CReport::WriteTradeRecords(int code, ReportMessage& msg)
         }
         RoomCheck(code, 4);
 
-        // Totals. The whole-report pair is kept at every level, so that a dealer's gross total
-        // shows the dealer's trades rather than nothing.
+        // Totals: a manager's reports count their trades; a dealer's report totals nothing, so
+        // its gross total reads 0.00.
         const double value = double(quantity) * double(price) / 100.0;
         const int side = buySell == 1 ? 0 : 1;
         if (status == 2) {
             std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10}
                                    : level == 5 ? std::vector<int>{0, 2, 4, 6, 10}
-                                                : std::vector<int>{10};
+                                                : std::vector<int>{};
             for (int kind : kinds) {
                 st.totals[kind + side][0] += quantity;
                 st.totals[kind + side][1] += value;
@@ -1750,6 +1831,7 @@ void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
         if (st.bookType != 0 && (book != st.bookType || m_bPartMarkSeen)) {
             WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
             m_bPartMarkSeen = false;
+            m_nBlockPart = m_bMSQRecord ? 3 : m_bMSDRecord ? 2 : 1;
             st.msTotal[0] = st.msTotal[1] = 0;
             st.bookType = book;
             PageBreak(code);
@@ -1843,6 +1925,13 @@ void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
 
         WriteReportLine(line.Text() + "\n");
         ++st.lineNo;
+        // Each part's records, so that the page print starts each part on a page of its own.
+        if (!m_bMSDRecord)
+            ++m_nPart1Records;
+        if (m_bMSQRecord)
+            ++m_nPart3Records;
+        else if (m_bMSDRecord)
+            ++m_nPart2Records;
         if (zora) {
             // The lifetime high and low stand on a line of their own.
             ReportLine second(kWideWidth);
@@ -1897,6 +1986,10 @@ void CReport::WriteMarketStatsTotals(int kind, double quantity, double value)
     WriteReportLine(v.Text() + "\n");
     WriteReportLine(blank.Text() + "\n");
     m_State.lineNo += 4;
+    // Kept for the page print: a book's lines under its book and part, the grand totals as 5.
+    const int entry = kind == 1 ? 5 : (book >= 1 && book <= 4 ? book + 5 * (m_nBlockPart - 1) : -1);
+    if (entry >= 0 && entry < int(std::size(m_BookTotals)))
+        m_BookTotals[entry] = {kind == 1 ? 5 : book, q.Text(), v.Text()};
 }
 
 void CReport::WriteMarketStatsTrailer()
@@ -1924,4 +2017,335 @@ void CReport::WriteMarketStatsTrailer()
         WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
         st.lineNo += 2;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page print of the broadcast reports
+
+namespace {
+
+// A field's run of trailing blanks cut back to one, looking at its first nine characters only.
+std::string TrimField9(std::string text)
+{
+    for (int i = 9; i >= 3; --i) {
+        if (int(text.size()) < i || text[std::size_t(i - 1)] != ' ' || text[std::size_t(i - 2)] != ' ')
+            break;
+        text.resize(std::size_t(i - 1));
+    }
+    return text;
+}
+
+std::string TrimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A data line's fields: a run of commas counts as one separator.
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool inField = false;
+    for (char c : line) {
+        if (c == ',') {
+            if (inField)
+                fields.push_back(field);
+            field.clear();
+            inField = false;
+        } else {
+            field.push_back(c);
+            inField = true;
+        }
+    }
+    if (inField)
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+bool CReport::SetupPrintGeometry(int adjust)
+{
+    // The default printer itself: a queue or file name here would send the pages elsewhere.
+    kz::ReportPrinter::Geometry g;
+    if (!m_pPrinter || !m_pPrinter->OpenDevice(&g))
+        return false;
+    m_nPrintX = g.leftMargin;
+    m_nPrintLineHeight = g.lineHeight;
+    m_nPrintLinesPerPage = g.linesPerPage + adjust;
+    // The print font: fixed pitch, an eighth of an inch high on the device.
+    m_nPrintFontHeight = std::max(0, g.dotsPerInch / 8);
+    if (m_nPrintLinesPerPage > 0)
+        m_nLinesPerPage = m_nPrintLinesPerPage;
+    return true;
+}
+
+void CReport::PrintTextLine(const std::string& text)
+{
+    if (m_pPrinter)
+        m_pPrinter->DrawText(m_nPrintX, m_nPrintLine * m_nPrintLineHeight,
+                             QString::fromLatin1(text.data(), qsizetype(std::min<std::size_t>(text.size(), kWideWidth))),
+                             m_nPrintFontHeight);
+    ++m_nPrintLine;
+}
+
+void CReport::NewPrintPage()
+{
+    m_pPrinter->EndPage();
+    m_pPrinter->StartPage();
+    m_nPrintLine = 1;
+}
+
+void CReport::PrintExchangeHeading()
+{
+    ReportLine line(kWideWidth);
+    line.Place(25, kExchangeHeading);
+    PrintTextLine(line.Text());
+}
+
+void CReport::PrintDateLines(int code)
+{
+    ++m_nPrintPage;
+    PrintBlankLine();
+    ReportLine title(kWideWidth);
+    title.Place(35, GetReportTitle(code, m_nMarket));
+    PrintTextLine(title.Text());
+    // The page number line ends right after the number.
+    const std::string page = std::to_string(m_nPrintPage);
+    ReportLine pageLine(kWideWidth);
+    pageLine.Place(78, kPageCaption);
+    pageLine.Place(94, page);
+    PrintTextLine(pageLine.Text().substr(0, 94 + page.size()));
+    ReportLine date(kWideWidth);
+    date.Place(78, kDateCaption);
+    date.Place(94, ReportDate(m_State.reportTime));
+    PrintTextLine(date.Text());
+}
+
+void CReport::PrintStatisticsPageHeader(int code)
+{
+    PrintDateLines(code);
+    if (m_bPrintPartBreak) {
+        // The caption line of a new part: string 61803 is a blank.
+        PrintBlankLine();
+        ReportLine caption(kWideWidth);
+        if (m_nPrintedRecords == m_nPart1Records)
+            caption.Place(1, " ");
+        PrintTextLine(caption.Text());
+        PrintBlankLine();
+    }
+    if (m_nPrintPage <= 1)
+        PrintBlankLine();
+    ReportLine market(kWideWidth);
+    market.Place(1, "MARKET :" + m_szBookName);
+    PrintTextLine(market.Text());
+    PrintBlankLine();
+    ReportLine h1(kWideWidth);
+    h1.Place(1, "SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE         PREV 52 WEEK ");
+    PrintTextLine(h1.Text());
+    ReportLine h2(kWideWidth);
+    h2.Place(1, "                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)      HIGH       LOW");
+    PrintTextLine(h2.Text());
+    PrintBlankLine();
+}
+
+void CReport::PrintIndexPageHeader(int code)
+{
+    PrintDateLines(code);
+    if (m_nPrintPage <= 1)
+        PrintBlankLine();
+    ReportLine h1(kWideWidth);
+    h1.Place(1, "INDEX NAME                  PREV       OPEN      HIGH      LOW      CLOSE      %CHG       PREV 52 WEEK ");
+    PrintTextLine(h1.Text());
+    ReportLine h2(kWideWidth);
+    h2.Place(1, "                            CLOSE      INDEX     INDEX     INDEX    INDEX                HIGH       LOW");
+    PrintTextLine(h2.Text());
+    PrintBlankLine();
+}
+
+void CReport::PrintStatisticsLine(const std::string& text, int code)
+{
+    std::vector<std::string> f = SplitFields(text);
+    // The lending market's line carries the settlement date after the series; the printed
+    // columns are the capital market's, so the date is left out.
+    if (m_nMarket == 1 && f.size() >= 4)
+        f.erase(f.begin() + 3);
+    if (f.empty())
+        return;
+    f.resize(std::max<std::size_t>(f.size(), 13));
+    f[12] = TrimRight(f[12]);
+    const std::string book = f[0].substr(0, 7);
+    if ((book != m_szBookName && !m_bPrintFirstRecord) || m_bPrintPartBreak) {
+        PrintBookTotals(m_szBookName);
+        NewPrintPage();
+        m_szBookName = book;
+        PrintStatisticsPageHeader(code);
+    }
+    ReportLine line(kWideWidth);
+    const std::string series = f[2];
+    const bool securities = series.size() >= 2 && series.compare(0, 2, "  ") != 0;
+    if (securities && !m_bPrintedSeriesBreak) {
+        PrintTextLine(line.Text());
+        m_bPrintedSeriesBreak = true;
+    }
+    const auto placeTrimmed = [&line](int at, const std::string& field) {
+        const std::string t = TrimField9(field);
+        line.RightAlign(at, 9, t);
+        return t;
+    };
+    line.Place(1, f[1]);
+    line.Place(12, series);
+    placeTrimmed(27, f[3]);
+    placeTrimmed(37, f[4]);
+    const std::string high = placeTrimmed(47, f[5]);
+    const std::string low = placeTrimmed(57, f[6]);
+    placeTrimmed(67, f[7]);
+    line.Place(78, f[8]);
+    line.RightAlign(82, 19, f[9]);
+    line.RightAlign(104, 6, f[10]);
+    placeTrimmed(113, f[11]);
+    placeTrimmed(123, f[12]);
+    std::string quantity = f[9];
+    quantity.erase(0, quantity.find_first_not_of(' ') == std::string::npos ? quantity.size() : quantity.find_first_not_of(' '));
+    quantity = TrimRight(quantity);
+    if (securities && high == "0.00 " && low == "0.00 " && !quantity.empty() && quantity != "0")
+        line.Place(0, "*");
+    PrintTextLine(line.Text());
+    m_bPrintFirstRecord = false;
+    ++m_nPrintedRecords;
+    m_bPrintPartBreak = m_nPrintedRecords == m_nPart1Records || m_nPrintedRecords == m_nPart1Records + m_nPart2Records;
+}
+
+void CReport::PrintIndexLine(const std::string& text)
+{
+    std::vector<std::string> f = SplitFields(text);
+    if (!f.empty())
+        f.back() = TrimRight(f.back());
+    ReportLine line(kWideWidth);
+    static const int kAt[] = {1, 28, 38, 48, 58, 68, 78, 88, 98};
+    for (std::size_t i = 0; i < f.size() && i < std::size(kAt); ++i) {
+        if (i == 0)
+            line.Place(kAt[i], f[i]);
+        else if (i == 6)
+            line.RightAlign(kAt[i], 9, f[i]);
+        else
+            line.RightAlign(kAt[i], 9, TrimField9(f[i]));
+    }
+    PrintTextLine(line.Text());
+}
+
+void CReport::PrintBookTotals(const std::string& bookName)
+{
+    PrintBlankLine();
+    const int book = bookName == "NORMAL " ? 1 : bookName == "ODDLOT " ? 2 : bookName == "AUCTION" ? 4 : 3;
+    const int part = m_nPrintedRecords <= m_nPart1Records                   ? 0
+                     : m_nPrintedRecords <= m_nPart1Records + m_nPart2Records ? 1
+                                                                              : 2;
+    const BookTotals& entry = m_BookTotals[book + 5 * part];
+    PrintTextLine(entry.quantity);
+    PrintTextLine(entry.value);
+}
+
+void CReport::PrintFootnote(int code)
+{
+    ++m_nPrintLine;
+    if (m_nPrintLine >= m_nPrintLinesPerPage) {
+        NewPrintPage();
+        PrintStatisticsPageHeader(code);
+    }
+    PrintTextLine(kFootnote);
+}
+
+void CReport::PrintStatisticsEndLine()
+{
+    PrintBlankLine();
+    ReportLine line(kWideWidth);
+    line.Place(20, "******   END OF MARKET STATISTICS REPORT ******");
+    PrintTextLine(line.Text());
+}
+
+void CReport::PrintIndexEndLine()
+{
+    PrintBlankLine();
+    ReportLine line(kWideWidth);
+    line.Place(20, "******   END OF MARKET INDICES  REPORT ******");
+    PrintTextLine(line.Text());
+}
+
+int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
+{
+    m_nPrintedRecords = 0;
+    m_pPrinter = kz::Service<kz::ReportPrinter>();
+    const bool device = SetupPrintGeometry(-7);
+    m_nPrintLine = 1;
+    m_nPrintPage = 0;
+
+    QFile data(dataPath);
+    if (dataPath.isEmpty() || !data.open(QIODevice::ReadOnly)) {
+        kz::MessageBox(QStringLiteral("File for MS Report cannot be opened for Printing"),
+                       QStringLiteral("Report Printing Error"), MB_OK);
+        m_pPrinter = nullptr;
+        return 0;
+    }
+    if (!device || !m_pPrinter->StartDoc(QString())) {
+        data.close();
+        kz::MessageBox(QStringLiteral("Problem in starting the doc for MS Report"), QStringLiteral("Report Printing Error"),
+                       MB_OK);
+        m_pPrinter = nullptr;
+        return 0;
+    }
+    m_bPrintFirstRecord = true;
+    m_bPrintPartBreak = false;
+    m_pPrinter->StartPage();
+    PrintExchangeHeading();
+    const auto heading = [this, code, mode] {
+        if (mode == 0)
+            PrintStatisticsPageHeader(code);
+        else
+            PrintIndexPageHeader(code);
+    };
+    heading();
+    bool first = true;
+    constexpr qint64 kMaxLine = 400;
+    while (!data.atEnd()) {
+        QByteArray bytes = data.readLine(kMaxLine);
+        // A line longer than any data line is cut; the rest of it is passed over.
+        if (!bytes.endsWith('\n'))
+            while (!data.atEnd() && !data.readLine(kMaxLine).endsWith('\n')) {
+            }
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        const std::string line = TrimRight(bytes.toStdString());
+        // Empty lines between records are skipped, as white space after a line end.
+        if (line.empty())
+            continue;
+        if (!first && m_nPrintLine >= m_nPrintLinesPerPage) {
+            NewPrintPage();
+            heading();
+        }
+        first = false;
+        if (mode == 0)
+            PrintStatisticsLine(line, code);
+        else
+            PrintIndexLine(line);
+    }
+    data.close();
+    if (mode == 0) {
+        m_nPrintLine += 3;
+        PrintBookTotals(m_szBookName);
+        m_nPrintLine += 3;
+        PrintTextLine(m_BookTotals[5].quantity);
+        PrintTextLine(m_BookTotals[5].value);
+        if (m_State.footnote)
+            PrintFootnote(code);
+        PrintStatisticsEndLine();
+    } else {
+        PrintIndexEndLine();
+    }
+    m_pPrinter->EndPage();
+    m_pPrinter->EndDoc();
+    m_pPrinter = nullptr;
+    return 1;
 }

@@ -8,6 +8,7 @@
 // counts are cut to what the message holds, and the message itself is never changed, so a
 // message may be handed in more than once.
 #include "reports/ReportLine.h"
+#include "reports/ReportPrinter.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,11 +89,18 @@ public:
     bool RemoveOldestFile(const QString& ext, bool anyLevel);
     void RemoveOldReportFiles(int code, int level);
 
-    // Page length of the report file (60 without a printer).
+    // Page length of the report file (60 without a printer). Each report takes it from the
+    // default printer (kz::Printing) when it begins: the printer's lines per page less ten.
     int m_nLinesPerPage = 60;
-    // Each report takes its page length from the default printer (kz::Printing) when it begins.
-    // The report files of each kind written last.
+    // The report file of each kind begun last, until it has been offered for printing.
     QString m_szLastReport[kLastReportCount];
+    // The last market statistics and market index report files, until copied to their keys.
+    QString m_szMSReportPath;
+    QString m_szIndexReportPath;
+    // Per interactive kind (0 open orders, 1 order log, 2 trades): records arrived since the
+    // header, and the trailer was handled. Only a report with both is printed.
+    bool m_bReportData[3] = {};
+    bool m_bReportDone[3] = {};
 
     // The engine's report time, user and state after the last message (for the window).
     uint32_t ReportTime() const { return m_State.reportTime; }
@@ -109,9 +118,21 @@ public:
     void SettlePrintChoice(int printClass);
     // Settles the class's choice and prints its finished reports not printed yet.
     virtual void PrintPendingReports(int printClass);
+    // The raw print of a report file (kind 0 to 4): a spool copy beside it (base name, ".pr",
+    // kind + 1), on the lending market also the "Trpt" copy of an interactive report, and, when
+    // printing is chosen, the spool's bytes to the printer as they stand.
+    void PrintReport(const QString& path, int kind);
+    static QString SpoolPath(const QString& reportPath, int kind);
     // Prints a written report file through the print view, one text line per line and a new
     // page at each form feed. False when it cannot be read or nothing was printed.
     static bool PrintReportFile(const QString& path);
+
+    // The laid-out page print of a market statistics (mode 0) or market index (mode 1) report
+    // from its data file, on the default printer's drawing surface. 1 printed, 0 not.
+    int PrintMarketReport(int code, const QString& dataPath, int mode);
+    // Makes the printer device and takes its geometry: x, line height and lines per page plus
+    // the adjustment; the report files' page length follows. False without a printer.
+    bool SetupPrintGeometry(int adjust);
     // Prints the stored copy of a report kind again (TRPT<user>.A0x in the report folder).
     bool ReprintStoredCopy(int code, int userId, int copies);
     // Lines of a report file as the print view takes them.
@@ -206,6 +227,21 @@ protected:
     // market none that a report reaches.
     std::string FormatTotalQuantity(double quantity) const;
 
+    // The page print's steps.
+    void PrintTextLine(const std::string& text);
+    void PrintBlankLine() { PrintTextLine(std::string()); }
+    void PrintExchangeHeading();
+    void PrintDateLines(int code);
+    void PrintStatisticsPageHeader(int code);
+    void PrintIndexPageHeader(int code);
+    void PrintStatisticsLine(const std::string& line, int code);
+    void PrintIndexLine(const std::string& line);
+    void PrintStatisticsEndLine();
+    void PrintIndexEndLine();
+    void PrintFootnote(int code);
+    void PrintBookTotals(const std::string& bookName);
+    void NewPrintPage();
+
     bool OpenReportFile(std::FILE*& file, const QString& path);
     void CloseFiles();
     bool CopyReportFile(const QString& destination, const QString& source);
@@ -220,6 +256,34 @@ protected:
     std::FILE* m_pAltDataFile = nullptr;
     bool m_bDataEnd = false;
     bool m_bMSDRecord = false;
+    bool m_bMSQRecord = false;
+    // Records of the three parts of the market statistics report (before 'D', after 'D', after 'Q').
+    int m_nPart1Records = 0, m_nPart2Records = 0, m_nPart3Records = 0;
+    // The part of the market statistics block being written (1 to 3).
+    int m_nBlockPart = 1;
+    // The totals lines of each book and part of the last market statistics report, as written
+    // into the report file: entry book (part 1), book + 5 (part 2), book + 10 (part 3); entry 5
+    // the grand totals. The page print prints them again.
+    struct BookTotals
+    {
+        int book = 0;
+        std::string quantity, value;
+    };
+    BookTotals m_BookTotals[15];
+
+    // The page print: the printer (kz::ReportPrinter) while a print runs, and its geometry.
+    kz::ReportPrinter* m_pPrinter = nullptr;
+    int m_nPrintFontHeight = 0;
+    int m_nPrintLinesPerPage = 0;
+    int m_nPrintX = 0;
+    int m_nPrintLineHeight = 0;
+    int m_nPrintLine = 0;
+    int m_nPrintPage = 0;
+    int m_nPrintedRecords = 0;
+    bool m_bPrintFirstRecord = false;
+    bool m_bPrintPartBreak = false;
+    bool m_bPrintedSeriesBreak = false;
+    std::string m_szBookName = "NORMAL ";
     // A 'D' or 'Q' part mark arrived since the last block heading.
     bool m_bPartMarkSeen = false;
 };

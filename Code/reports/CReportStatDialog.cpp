@@ -27,6 +27,9 @@ CReportStatDialog::CReportStatDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Reports Download Status"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Modal to the whole program while a download runs: the user answers it before working on.
+    // It is shown without a nested event loop, so the messages of the download keep arriving.
+    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_pMarket = ReadOnlyEdit(this, IDC_MARKET);
     layout->addWidget(m_pMarket);

@@ -258,6 +258,52 @@ TEST_F(OnlineBackupDialogTest, TheSecuritySelectionNarrowsTheRun)
     EXPECT_FALSE(d.m_pSymbol->isEnabled());
 }
 
+// "Login Market" offers the lending market while it, or no market, is logged on; with only the
+// capital market logged on it is empty and the dialog runs nothing.
+TEST_F(OnlineBackupDialogTest, TheLoginMarketListOffersTheLendingMarketAlone)
+{
+    ASSERT_EQ(dialog->m_pLoginMarket->count(), 1);
+    EXPECT_EQ(dialog->m_pLoginMarket->currentText(), QStringLiteral("ZORA"));
+    EXPECT_TRUE(dialog->m_pOK->isEnabled());
+    // Choosing it again sets the dialog up anew for it.
+    dialog->m_pAllBorrow->click();
+    dialog->OnLoginMarketChange();
+    EXPECT_FALSE(dialog->m_pAllBorrow->isChecked());
+    EXPECT_EQ(dialog->m_pFileName->text(), QStringLiteral("TRADEZORA.TXT"));
+
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    COnlineBackUp capitalOnly;
+    EXPECT_EQ(capitalOnly.m_pLoginMarket->count(), 0);
+    EXPECT_FALSE(capitalOnly.m_pOK->isEnabled());
+    EXPECT_FALSE(capitalOnly.m_pPeriodic->isEnabled());
+    gApp.m_MarketSession[0].m_bLoggedOn = 0;
+}
+
+TEST(OnlineBackupTyping, TheClientBoxTakesLettersAndDigitsWithABeepForEachOther)
+{
+    struct Case {
+        const char* typed;
+        int caret;
+        const char* kept;
+        int caretAfter;
+        int removed;
+    };
+    const Case cases[] = {
+        {"A-1", 2, "A1", 1, 1},
+        {"A 1", 3, "A1", 2, 1},
+        {"AB12", 4, "AB12", 4, 0},
+        {"A, B.", 5, "AB", 2, 3},
+    };
+    for (const Case& c : cases) {
+        QString text = QString::fromLatin1(c.typed);
+        int caret = c.caret;
+        EXPECT_EQ(COnlineBackUp::TypeClient(text, caret), c.removed) << c.typed;
+        EXPECT_EQ(text, QString::fromLatin1(c.kept)) << c.typed;
+        EXPECT_EQ(caret, c.caretAfter) << c.typed;
+    }
+}
+
 TEST(OnlineBackupBookTypes, NamesGiveTheirCodes)
 {
     EXPECT_EQ(COnlineBackUp::GetBookTypeCode(QStringLiteral("ALL")), 0);

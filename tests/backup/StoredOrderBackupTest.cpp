@@ -98,6 +98,26 @@ TEST_F(StoredOrderBackupTest, TheAllBoxesWriteTheirSidesOrdersAndTrades)
     }
 }
 
+// A manager (2002) signed on for dealer 202: every line names the dealer, whose orders and
+// trades these are, not the manager who typed the logon.
+TEST_F(StoredOrderBackupTest, AManagerSignedOnForADealerWritesTheDealersId)
+{
+    StoreBorrowAndLend();
+    CMarketSession& s = gApp.m_MarketSession[1];
+    s.m_lUserId = 2002;
+    s.m_lSignOnUserId = 202;
+    s.m_nManagerType = 2;
+    s.m_bDealerSignOn = 1;
+    COnlineBackUp d;
+    d.m_pFolder->setText(folder.path());
+    d.m_pAllBorrow->click();
+    d.m_pAllLend->click();
+    d.m_pOK->click();
+    EXPECT_EQ(d.StatusText(), QStringLiteral("Last Backup taken at 10:30"));
+    EXPECT_EQ(File("ORDERZORA.TXT"), kBorrowOrder + kLendOrder);
+    EXPECT_EQ(File("TRADEZORA.TXT"), kBorrowTrade + kLendTrade);
+}
+
 TEST_F(StoredOrderBackupTest, NothingOnTheChosenSideWritesNoFile)
 {
     EnterConfirmAndTrade(1, 1001, "10:15:30", "100", "12.50", 901, 40);

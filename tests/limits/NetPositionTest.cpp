@@ -129,6 +129,38 @@ TEST_F(NetPosition, EmptyDatabaseAndNoCountingTrade)
     EXPECT_TRUE(net[1]->Requests(1000).empty());
 }
 
+TEST_F(NetPosition, ADatabaseThatCannotBeReadIsNotADayWithoutTrades)
+{
+    SeedDay();
+    dbs.Close();
+    CNetPosSheet sheet;
+    EXPECT_EQ(sheet.Page()->Status(), "Error in reading trades from the database.");
+    EXPECT_TRUE(sheet.Page()->Rows().isEmpty());
+    EXPECT_TRUE(sheet.Page()->Engine().Entries().empty());
+}
+
+TEST_F(NetPosition, AnAccountOrSymbolBookedInAnotherCaseIsOnePosition)
+{
+    AddTrade({"A1", 1, "ABC", 1, 10, 1000});
+    AddTrade({"B2", 1, "ABC", 1, 5, 1100});
+    AddTrade({"a1", 1, "ABC", 2, 4, 1500});
+    AddTrade({"a1", 1, "abc", 1, 6, 1200});
+    CNetPosSheet sheet;
+    CNetPositionCM& e = sheet.Page()->Engine();
+    ASSERT_EQ(e.Entries().size(), 2u);
+    const CLINETPOS* a1 = Find(e, "A1", "ABC");
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(a1->buyQty, 16);
+    EXPECT_EQ(a1->sellQty, 4);
+    EXPECT_EQ(a1->netQty, 12);
+    EXPECT_DOUBLE_EQ(a1->buyValue, 172.0);
+    EXPECT_DOUBLE_EQ(a1->avgBuy, 172.0 / 16);
+    EXPECT_DOUBLE_EQ(a1->avgSell, 15.0);
+    EXPECT_DOUBLE_EQ(a1->netValue, 60.0 - 172.0);
+    EXPECT_DOUBLE_EQ(a1->mtom, 12.0 * 12 + 60.0 - 172.0);
+    EXPECT_EQ(sheet.Page()->Rows().size(), 2);
+}
+
 TEST_F(NetPosition, RepliesOfAnotherLayoutAreRefused)
 {
     SeedDay();

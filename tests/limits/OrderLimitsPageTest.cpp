@@ -6,11 +6,13 @@
 #include "limits/COrdLim.h"
 #include "limits/LimitsWire.h"
 
+#include "session/CUtilBlocks.h"
 #include "settings/KzPaths.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -128,6 +130,74 @@ TEST_F(OrderLimitsPage, TheProtectionPercentIsSavedToTheUsersFileAndTheSession)
     page.Click(COrdLim::IDC_SET);
     EXPECT_EQ(ReadFile(path), "7.500000");
     EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 7.5);
+}
+
+TEST_F(OrderLimitsPage, ARefusedSetKeepsTheProtectionPercentAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("c")));
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'C', dir.filePath("c")));
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QStringLiteral("C"));
+    gApp.m_MarketUser[1].m_lUserId = 4000;
+    gApp.m_MarketSession[1].m_dMPPPercent = 5.0;
+    COrdLim page;
+    Deliver(page, UserList({15}));
+    Deliver(page, LimitsReply(5134, 15, 500, 1.25e8));
+    const QString path = COrdLim::MPPFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    struct Case { const char* value; const char* quantity; const char* status; };
+    const Case refused[] = {
+        {"", "500", "Value limit not entered"},
+        {"12.5", "", "Quantity limit not entered"},
+        {"12345678", "500", "Invalid Order value"},
+    };
+    for (const Case& c : refused) {
+        page.SetText(COrdLim::IDC_MPP, "7.5");
+        page.SetText(COrdLim::IDC_VALUE, c.value);
+        page.SetText(COrdLim::IDC_QUANTITY, c.quantity);
+        page.Click(COrdLim::IDC_SET);
+        EXPECT_EQ(page.Status(), c.status) << c.value << "/" << c.quantity;
+        EXPECT_FALSE(QFileInfo::exists(path)) << c.status;
+        EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 5.0) << c.status;
+    }
+    // Accepted limits with a new percentage: the percentage is kept and the change sent.
+    page.SetText(COrdLim::IDC_VALUE, "20");
+    page.SetText(COrdLim::IDC_QUANTITY, "800");
+    page.Click(COrdLim::IDC_SET);
+    PumpAll();
+    EXPECT_EQ(page.Status(), "Sending request..");
+    EXPECT_EQ(ReadFile(path), "7.500000");
+    EXPECT_EQ(gApp.m_MarketSession[1].m_dMPPPercent, 7.5);
+    EXPECT_EQ(net[1]->Requests(5721).size(), 1u);
+}
+
+// The lending market's TCP interactive window, whose send credit holds queries back.
+class TcpRequestSink : public RequestSink, public ICreditedWindow
+{
+public:
+    int GetMarket() const override { return 1; }
+    bool UsesTcpTransport() const override { return true; }
+};
+
+// A query held for want of credit goes once credit is there, even when no reply and no
+// invitation reaches the page.
+TEST_F(OrderLimitsPage, AHeldQueryGoesWhenCreditReturnsWithoutAReply)
+{
+    TcpRequestSink tcp;
+    const i16 creditBefore = gApp.m_Utility.GetInvitationCredit(1);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &tcp);
+    gApp.m_Utility.SetInvitationCredit(1, 0);
+    LogOn(1, 4000, 0);
+    COrdLim page;
+    PumpAll();
+    EXPECT_TRUE(tcp.Requests(5133).empty());
+    EXPECT_EQ(page.HeldRequests(), 1);
+    gApp.m_Utility.SetInvitationCredit(1, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.HeldRequests() == 0; }, 5000));
+    PumpAll();
+    ASSERT_EQ(tcp.Requests(5133).size(), 1u);
+    EXPECT_EQ(hostmsg::GetU32BE(tcp.Requests(5133)[0].data() + 44), 4000u);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, net[1].get());
+    gApp.m_Utility.SetInvitationCredit(1, creditBefore);
 }
 
 TEST_F(OrderLimitsPage, UploadMovesOnOnlyWithTheAwaitedUsersReply)

@@ -81,6 +81,26 @@ TEST_F(SUOQLDialogTest, WithoutTheFunctionNothingIsOffered)
     EXPECT_TRUE(net[1]->Requests(5110).empty());
 }
 
+// The capital market chosen offers nothing; the lending market chosen again after it logged off
+// stays chosen and says that it needs a logon.
+TEST_F(SUOQLDialogTest, TheMarketChoiceSaysWhatIsAvailable)
+{
+    auto d = Open();
+    auto* market = qobject_cast<QComboBox*>(d->Item(CSUOQLDialog::IDC_MARKET));
+    ASSERT_EQ(market->count(), 2);
+    market->setCurrentIndex(market->findData(0));
+    d->Click(CSUOQLDialog::IDC_MARKET);
+    EXPECT_EQ(d->Status(), "Function Not Available");
+    EXPECT_FALSE(d->IsEnabled(CSUOQLDialog::IDC_VIEW));
+    EXPECT_TRUE(d->IsEnabled(CSUOQLDialog::IDC_BULK)) << "a corporate manager keeps the bulk box";
+
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    market->setCurrentIndex(market->findData(1));
+    d->Click(CSUOQLDialog::IDC_MARKET);
+    EXPECT_EQ(d->Status(), "Functionality available only after logon.");
+    EXPECT_EQ(market->currentData().toInt(), 1);
+}
+
 TEST_F(SUOQLDialogTest, ViewOfAnotherUserListsTheReplyAndRefusesTooManyRecords)
 {
     auto d = Open();

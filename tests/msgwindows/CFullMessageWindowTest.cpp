@@ -6,8 +6,13 @@
 #include "support/FakeServices.h"
 #include "shell/CUtilSession.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMenu>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include "support/ColourBlocks.h"
 
 namespace kztest {
@@ -110,6 +115,94 @@ TEST_F(FullMessageWindowTest, ExportTakesThePageOrTheWholeJournal)
         EXPECT_TRUE(question.save);
         EXPECT_TRUE(question.suggested.endsWith(QStringLiteral("FullMessageWindow DataExport.txt"))) << question.suggested.toStdString();
     }
+}
+
+// Keys typed into whichever menu is open, one a turn, as a person reads and types; what each
+// menu offered is kept.
+class MenuTyping {
+public:
+    explicit MenuTyping(QList<int> keys) : m_Keys(std::move(keys))
+    {
+        m_Timer.setInterval(20);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || m_Keys.isEmpty())
+                return;
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    items.append(a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (grey)")));
+            if (!m_Menus.isEmpty() && m_Menus.last() == items)
+                return; // the key just typed has not changed the menu yet
+            m_Menus.append(items);
+            QTest::keyClick(menu, static_cast<Qt::Key>(m_Keys.takeFirst()));
+        });
+        m_Timer.start();
+    }
+    const QList<QStringList>& Menus() const { return m_Menus; }
+
+private:
+    QList<int> m_Keys;
+    QList<QStringList> m_Menus;
+    QTimer m_Timer;
+};
+
+TEST_F(FullMessageWindowTest, ExportAndCopyKeysOfferTheirMenusAndTakeTheSelection)
+{
+    const QString chosen = QDir(store.path()).filePath(QStringLiteral("chosen.txt"));
+    AnsweredFileDialogs files(chosen);
+    wnd->resize(600, 300);
+    wnd->show();
+    wnd->InitTask(0, 0);
+    wnd->SelectRows(2, 3);
+    {
+        // Typed on the lines, as the window gives them the focus.
+        MenuTyping typing({Qt::Key_E, Qt::Key_S});
+        auto* lines = wnd->findChild<QTableWidget*>();
+        ASSERT_NE(lines, nullptr);
+        QTest::keyClick(lines, Qt::Key_E);
+        ASSERT_EQ(typing.Menus().size(), 2);
+        EXPECT_EQ(typing.Menus()[0], QStringList{QStringLiteral("&Export")});
+        EXPECT_EQ(typing.Menus()[1], (QStringList{"&Full", "&Selection", "&Page"}));
+    }
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("rec 8 line 0\nrec 8 line 1\n"));
+    ASSERT_EQ(files.asked.size(), 1u);
+
+    QApplication::clipboard()->clear();
+    {
+        MenuTyping typing({Qt::Key_C, Qt::Key_P});
+        wnd->OnKeyDown(Qt::Key_C);
+        ASSERT_EQ(typing.Menus().size(), 2);
+        EXPECT_EQ(typing.Menus()[0], QStringList{QStringLiteral("&Copy")});
+    }
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("rec 7 line 0"))) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("rec 9 line 1")));
+
+    // Without a selection the export menu greys its Selection entry; Esc leaves it untouched.
+    wnd->SelectRows(-1, -1);
+    {
+        MenuTyping typing({Qt::Key_E, Qt::Key_Escape, Qt::Key_Escape});
+        wnd->OnKeyDown(Qt::Key_E);
+        ASSERT_GE(typing.Menus().size(), 2);
+        EXPECT_EQ(typing.Menus()[1], (QStringList{"&Full", "&Selection (grey)", "&Page"}));
+    }
+    EXPECT_EQ(files.asked.size(), 1u);
+}
+
+// The market of the last message handled is shown only while it is logged on; otherwise the
+// market in front.
+TEST_F(FullMessageWindowTest, AMarketNotLoggedOnGivesWayToTheMarketInFront)
+{
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    g_nMessageMarket = 0;
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(wnd->GetMarket(), 1);
+    EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 9 line 1"));
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    wnd->InitTask(0, 0);
+    EXPECT_EQ(wnd->GetMarket(), 0);
 }
 
 TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)

@@ -1,6 +1,11 @@
 #include "controls/InstrumentList.h"
 #include "StoredMessagesFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
 #include "controls/ControlSession.h"
 #include "msgwindows/COffLineFilter.h"
 
@@ -195,6 +200,36 @@ TEST_F(OffLineFilterDialogTest, FieldsThatDoNotMakeAnEntryAreRefused)
     dialog.OnSave();
     ASSERT_EQ(dialog.Entries().size(), 1u);
     EXPECT_EQ(dialog.Entries()[0]->nStart, HostAt("14DEC2026", "09:00:00"));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A blank or another character outside the printable ones, typed into the machine number, the
+// account or the participant, is refused with a word; printable characters go in.
+TEST_F(OffLineFilterDialogTest, ABlankTypedIntoTheMessageDetailsIsAnImproperEntry)
+{
+    COffLineFilter dialog;
+    dialog.Reopen();
+    dialog.show();
+    for (QLineEdit* e : {dialog.m_pMachineNo, dialog.m_pAccount, dialog.m_pParticipant}) {
+        SCOPED_TRACE(e == dialog.m_pMachineNo ? "machine number" : e == dialog.m_pAccount ? "account" : "participant");
+        e->setEnabled(true);
+        e->clear();
+        boxes.clear();
+        QTest::keyClicks(e, QStringLiteral("12"));
+        QTest::keyClick(e, Qt::Key_Space);
+        QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)));
+        QApplication::sendEvent(e, &accented);
+        QTest::keyClicks(e, QStringLiteral("3"));
+        EXPECT_EQ(e->text(), QStringLiteral("123"));
+        EXPECT_EQ(boxes.texts(), (std::vector<QString>{QStringLiteral("Improper Entry"), QStringLiteral("Improper Entry")}));
+        QTest::keyClick(e, Qt::Key_Backspace);
+        EXPECT_EQ(e->text(), QStringLiteral("12"));
+        EXPECT_EQ(boxes.texts().size(), 2u);
+    }
+    // Other fields take a blank without a word.
+    boxes.clear();
+    dialog.m_pSymbol->setEnabled(true);
+    QTest::keyClick(dialog.m_pSymbol, Qt::Key_Space);
     EXPECT_TRUE(boxes.texts().empty());
 }
 

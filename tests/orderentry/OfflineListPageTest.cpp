@@ -4,6 +4,11 @@
 
 #include "orderentry/COfflnOrdList.h"
 #include "support/FakeServices.h"
+#include "session/CAppSession.h"
+#include "settings/UtilFolders.h"
+#include "settings/KzPaths.h"
+
+#include <QTemporaryDir>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,4 +68,29 @@ TEST_F(OfflineListPageTest, GenerateConvertsAndOnlyTextFilesLoad)
     page.findChild<QLineEdit*>(QStringLiteral("1189"))->setText(QString::fromStdString(Path("none.csv")));
     page.OnGenerateFile();
     EXPECT_EQ(Text(page, 1035), QStringLiteral("Error: Order file cannot be opened"));
+}
+
+// Load and Save offer "basket.txt" in the user's folder of the lending market.
+TEST_F(OfflineListPageTest, LoadAndSaveOfferTheBasketInTheUsersFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(kz::Paths::setDriveRoot(u'C', dir.path()));
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QStringLiteral("C"));
+    gApp.m_MarketUser[1].m_lUserId = 4000;
+    QString folder;
+    UtilFolders folders;
+    folders.SetSettingsFields(&gApp);
+    folders.GetPath(folder, 1, 3);
+    ASSERT_FALSE(folder.isEmpty());
+    COfflnOrdList page(nullptr, std::move(helper));
+    kztest::AnsweredFileDialogs files;
+    page.OnLoad();
+    page.OnSave();
+    ASSERT_EQ(files.asked.size(), 2u);
+    for (const auto& q : files.asked) {
+        EXPECT_TRUE(q.suggested.startsWith(folder)) << q.suggested.toStdString();
+        EXPECT_TRUE(q.suggested.endsWith(QStringLiteral("/basket.txt"))) << q.suggested.toStdString();
+    }
+    SetRecordField(gApp.m_Config[1].m_ConnectionSettings.LogDrive, QString());
+    gApp.m_MarketUser[1].m_lUserId = 0;
 }

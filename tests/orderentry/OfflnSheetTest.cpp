@@ -12,6 +12,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "support/FakeServices.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -241,6 +242,25 @@ TEST_F(OfflnSheetTest, ClientAccountUnknownToTheClientMasterIsToldButNeverRefuse
     EXPECT_FALSE(sheet->IsEntryPageActive()) << Item<QLabel>(Edit(), 1035)->text().toStdString();
     ASSERT_FALSE(boxes.texts().empty());
     EXPECT_TRUE(boxes.texts().back().startsWith(QStringLiteral("Account Number not present in the Client Master")));
+    EXPECT_EQ(Rows()->rowCount(), 1);
+}
+
+// Yes to the offer opens the client master on the account, and the order is accepted all the same.
+TEST_F(OfflnSheetTest, YesToTheClientMasterOfferOpensItOnTheAccount)
+{
+    kztest::RecordedClientDialogs dialogs;
+    TypeOwnOrder("100");
+    Choose(1132, "CLI");
+    Combo(1118)->setEditText(QStringLiteral("NOSUCH1"));
+    gApp.m_nOrderDefaultsOption[1] = 1;
+    kz::MessageBoxRecorder boxes;
+    boxes.pushAnswer(IDYES);
+    Field(1048)->setText(QStringLiteral("P1"));
+    Item<QPushButton>(Edit(), 1)->click();
+    gApp.m_nOrderDefaultsOption[1] = 0;
+    ASSERT_EQ(dialogs.masters.size(), 1u);
+    EXPECT_EQ(dialogs.masters[0].market, 1);
+    EXPECT_EQ(dialogs.masters[0].account, QStringLiteral("NOSUCH1"));
     EXPECT_EQ(Rows()->rowCount(), 1);
 }
 

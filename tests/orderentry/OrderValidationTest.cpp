@@ -50,8 +50,8 @@ TEST_F(OrderValidationFixture, EveryChainRefusesWithItsIdAndField)
         {"quantity at limit", [](ORDER_RECORD&, COrderMarketValues& v) { v.dMaxQuantity = 100; }, 1, -1, 0},
         {"value limit", [](ORDER_RECORD&, COrderMarketValues& v) { v.dMaxValue = 124999; }, 0, 10006, 8},
         {"value at limit", [](ORDER_RECORD&, COrderMarketValues& v) { v.dMaxValue = 125000; }, 1, -1, 0},
-        {"market order without reference price",
-         [](ORDER_RECORD& r, COrderMarketValues& v) { SET_TEXT(r.szPrice, "MARKET"); v.dMaxValue = 1e12; }, 0, 10006, 8},
+        {"market order of a security that has not traded, under a value limit",
+         [](ORDER_RECORD& r, COrderMarketValues& v) { SET_TEXT(r.szPrice, "MARKET"); v.dMaxValue = 1; }, 1, -1, 0},
         {"market order over the limit at its reference price",
          [](ORDER_RECORD& r, COrderMarketValues& v) {
              SET_TEXT(r.szPrice, "MARKET");

@@ -8,11 +8,15 @@
 #include "session/CUtility.h"
 #include "support/ColourBlocks.h"
 #include "controls/CGStatic.h"
+#include "ordertrade/COTHostHelperZORA.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QTest>
 #include <QPixmap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <cstring>
@@ -694,6 +698,8 @@ TEST_F(OrderWindowTest, YesToTheMissingAccountOpensTheClientMasterForIt)
 // prompt they show.
 TEST_F(OrderWindowTest, EachBookTypeShapesItsDependentFields)
 {
+    // Signed on to both markets, so the capital market's books are offered too.
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
     Open(Entry());
     struct Shape {
         int field;
@@ -768,6 +774,7 @@ TEST_F(OrderWindowTest, TheAuctionBookShowsTheMarketsPeriods)
 // unless the special terms are all-or-none.
 TEST_F(OrderWindowTest, AnImmediateOrderHidesTheDisclosedQuantity)
 {
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
     Open(Entry());
     window->SetText(COrderWindow::fDisclosed, "100");
     ASSERT_TRUE(window->SelectWord(COrderWindow::fValidity, "IOC"));
@@ -951,6 +958,255 @@ TEST_F(OrderWindowTest, EscHandedOnByTheOrderListsOrMarketByPriceClosesTheForm)
         EXPECT_NE(window->Text(COrderWindow::fQuantity), "600");
         EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
     }
+}
+
+
+// --- Value lists by the signed-on markets, the opening check and the right button -------------------
+
+// The words of a list field, in their order.
+QStringList Words(CGEdit* e)
+{
+    QStringList out;
+    for (const QString& entry : e->CompletionList())
+        out << entry.section(QLatin1Char('\n'), 0, 0);
+    return out;
+}
+
+// What the lists offer depends on the markets the trader is signed on to.
+TEST_F(OrderWindowTest, TheListsFollowTheSignedOnMarkets)
+{
+    gApp.m_MarketSession[1].m_wSystemParams[0] = 2;
+    gApp.m_MarketSession[1].m_wSystemParams[1] = 5;
+    gApp.m_MarketSession[1].m_wSystemParams[2] = 7;
+    gApp.m_MarketSession[0].m_wSystemParams[0] = 1;
+    gApp.m_MarketSession[0].m_wSystemParams[1] = 3;
+    gApp.m_MarketSession[0].m_wSystemParams[2] = 7;
+    std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, 6, "%s", "CAP01");
+    struct Case {
+        bool capital, lending;
+        QStringList books, instruments, optionTypes, settlement;
+        const char* participant;
+    } cases[] = {
+        // Only the lending market: its books (auctions run there too), its instruments, no periods.
+        {false, true, {"RL", "AU", "SL"}, {"EQUITY"}, {"CA", "PA", "CE", "PE"}, {}, "BRK01"},
+        // Only the capital market: no option types, its periods, its member id.
+        {true, false, {"RL", "ST", "OL", "RD", "AU", "SL", "NT"}, {"FUTSTK"}, {}, {"1", "3", "7"}, "CAP01"},
+        // Both, for a lending instrument: the capital books held back to the end.
+        {true, true, {"RL", "ST", "SL", "NT", "MT", "OL", "RD", "AU"}, {"EQUITY", "FUTSTK"}, {"CA", "PA", "CE", "PE"},
+         {"2", "5", "7"}, "BRK01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capital) + std::to_string(c.lending));
+        gApp.m_MarketSession[0].m_bLoggedOn = c.capital;
+        gApp.m_MarketSession[1].m_bLoggedOn = c.lending;
+        ORDER_INIT_DATA r = Entry();
+        SET_TEXT(r.szInstrument, c.lending ? "EQUITY" : "FUTSTK");
+        r.nMarket = c.lending ? 1 : 0;
+        r.nProCli = 0;
+        kz::MessageBoxRecorder boxes;
+        Open(r);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front().toStdString();
+        EXPECT_EQ(Words(Edit(COrderWindow::fBook)), c.books);
+        QStringList instruments = Words(Edit(COrderWindow::fInstrument));
+        instruments.sort();
+        EXPECT_EQ(instruments, c.instruments);
+        EXPECT_EQ(Words(Edit(COrderWindow::fOptionType)), c.optionTypes);
+        // The periods and the participant follow the instrument the form shows now.
+        window->FillSettlementPeriodList();
+        window->FillParticipantList();
+        EXPECT_EQ(Words(Edit(COrderWindow::fSettlement)), c.settlement);
+        EXPECT_EQ(Words(Edit(COrderWindow::fProCli)), (QStringList{"PRO", "CLI"})) << "never WHS";
+        EXPECT_EQ(Words(Edit(COrderWindow::fParticipant)), (QStringList{c.participant, "NCIT", "INST"}));
+        EXPECT_EQ(window->Text(COrderWindow::fParticipant), c.participant);
+        window->CloseTask();
+    }
+}
+
+// The settlement period list shows the period whose word or number holds "1": with periods 2, 5
+// and 7 that is the second entry.
+TEST_F(OrderWindowTest, TheSettlementPeriodShownIsTheOneMatchingOne)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    for (auto [periods, shown] : {std::pair{std::array<u16, 3>{2, 5, 7}, "5"}, std::pair{std::array<u16, 3>{1, 3, 7}, "1"}}) {
+        for (int i = 0; i < 3; ++i)
+            gApp.m_MarketSession[0].m_wSystemParams[i] = periods[i];
+        window->FillSettlementPeriodList();
+        EXPECT_EQ(window->Text(COrderWindow::fSettlement), shown);
+    }
+}
+
+// A book that trades only in the capital market takes the capital market's instruments, gives
+// way with a lending contract, and puts the opening's account back.
+TEST_F(OrderWindowTest, ABookChangeRebuildsTheInstrumentAndAccountLists)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    Open(Entry());
+    ASSERT_EQ(window->Text(COrderWindow::fInstrument), "EQUITY");
+    window->SetText(COrderWindow::fAccount, "TYPED");
+    window->SetText(COrderWindow::fSymbol, "IDZO");
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "NT"));
+    window->Validate(COrderWindow::fBook);
+    EXPECT_EQ(Words(Edit(COrderWindow::fInstrument)), QStringList{"FUTSTK"});
+    EXPECT_EQ(window->Text(COrderWindow::fSymbol), "SYMBOL") << "the lending contract gave way";
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    EXPECT_EQ(Words(Edit(COrderWindow::fProCli)), (QStringList{"PRO", "CLI"}));
+    EXPECT_EQ(window->Text(COrderWindow::fProCli), "CLI");
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "AC1") << "the opening's account";
+    EXPECT_EQ(window->Text(COrderWindow::fParticipant), "P1") << "from the client master";
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fRemarks));
+
+    ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, "RL"));
+    window->Validate(COrderWindow::fBook);
+    QStringList all = Words(Edit(COrderWindow::fInstrument));
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"EQUITY", "FUTSTK"}));
+}
+
+// Initial data that the signed-on markets cannot take is refused with the market to log into, and
+// the task closes.
+TEST_F(OrderWindowTest, AnOpeningForAMarketNotSignedOnIsRefused)
+{
+    struct Case {
+        bool capital, lending;
+        const char* book;
+        const char* instrument;
+        const char* text; // empty: accepted
+    } cases[] = {
+        {false, true, "ST", "EQUITY", "Request Failed.     Please Log Into CM Market For this Enquiry."},
+        {false, true, "", "EQUITY", ""},
+        {false, true, "RL", "FUTSTK", "Request Failed.     Please Log Into CM Market For this Enquiry."},
+        {true, false, "RL", "EQUITY", "Request Failed.     Please Log Into ZORA Market For this Enquiry."},
+        {true, false, "MT", "FUTSTK", "Request Failed.     Please Log Into ZORA Market For this Enquiry."},
+        {true, true, "ST", "EQUITY", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.book) + " " + c.instrument);
+        gApp.m_MarketSession[0].m_bLoggedOn = c.capital;
+        gApp.m_MarketSession[1].m_bLoggedOn = c.lending;
+        ORDER_INIT_DATA r = Entry();
+        SET_TEXT(r.szBook, c.book);
+        SET_TEXT(r.szInstrument, c.instrument);
+        kz::MessageBoxRecorder boxes;
+        Open(r);
+        if (*c.text) {
+            ASSERT_EQ(boxes.texts().size(), 1u);
+            EXPECT_EQ(boxes.texts().front(), c.text);
+            EXPECT_FALSE(window->isVisible() && window->OrderState() != COrderWindow::Entry);
+            EXPECT_NE(window->Text(COrderWindow::fQuantity), "600") << "the form was not filled";
+        } else {
+            EXPECT_TRUE(boxes.texts().empty());
+            EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+        }
+        window->CloseTask();
+    }
+}
+
+// A quick cancellation takes an account only for a client criterion, and never a participant.
+TEST_F(OrderWindowTest, AQuickCancellationTakesAClientAccount)
+{
+    ORDER_INIT_DATA r{};
+    r.nMode = 6;
+    r.nSide = 1;
+    r.nMarket = 1;
+    SET_TEXT(r.szInstrument, "INSTR");
+    SET_TEXT(r.szSymbol, "SYMBOL");
+    Open(r);
+    EXPECT_EQ(Words(Edit(COrderWindow::fProCli)), (QStringList{"PRO", "CLI", "ALL"}));
+    EXPECT_EQ(window->Text(COrderWindow::fProCli), "PRO");
+    EXPECT_EQ(window->Text(COrderWindow::fAccount), "ACCOUNT");
+    EXPECT_FALSE(window->IsFieldEnabled(COrderWindow::fAccount));
+    EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fParticipant));
+    struct Case {
+        const char* proCli;
+        bool accountOpen;
+    } cases[] = {{"CLI", true}, {"ALL", false}, {"PRO", false}, {"CLI", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fProCli, c.proCli));
+        window->Validate(COrderWindow::fProCli);
+        EXPECT_EQ(window->Text(COrderWindow::fAccount), "ACCOUNT") << c.proCli;
+        EXPECT_EQ(window->IsFieldEnabled(COrderWindow::fAccount), c.accountOpen) << c.proCli;
+        EXPECT_FALSE(window->IsFieldVisible(COrderWindow::fParticipant)) << c.proCli;
+    }
+    // The client's account goes into the cancellation's criteria.
+    window->SetText(COrderWindow::fAccount, "AC1");
+    ORDER_RECORD rec;
+    window->FillQuickCancelRecord(rec);
+    EXPECT_EQ(rec.nProCli, 2);
+    EXPECT_STREQ(rec.szCancelAccount, "AC1");
+    EXPECT_EQ(Words(Edit(COrderWindow::fOptionType)), QStringList{}) << "hidden in a lending quick cancellation";
+}
+
+// The right button offers the configuration and the caption; a right double click submits unless
+// a confirmation is awaited or the order is done.
+TEST_F(OrderWindowTest, TheRightButtonOffersConfigurationAndCaptionAndItsDoubleClickSubmits)
+{
+    Open(Entry());
+    std::unique_ptr<QMenu> menu(window->BuildContextMenu());
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0], "System Config&uration");
+    EXPECT_TRUE(items[1] == "&Hide Caption" || items[1] == "&Show Caption") << items[1].toStdString();
+
+    ShellUtility().SetMarketSessionValue(1, 1);
+    window->SetText(COrderWindow::fPrice, "12.50");
+    window->SetText(COrderWindow::fAccount, "AC1");
+    window->SetText(COrderWindow::fParticipant, "P1");
+    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << "waits for the confirmation key";
+    EXPECT_TRUE(helper.calls.empty());
+}
+
+
+// Keypad "/" typed in Price toggles the market price; in another field it changes nothing; keypad
+// "*" puts the entry's words back.
+TEST_F(OrderWindowTest, KeypadSlashAndStarWorkFromInsideTheFields)
+{
+    Open(Entry());
+    Edit(COrderWindow::fPrice)->setFocus();
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "MARKET");
+    Key(Edit(COrderWindow::fPrice), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    Edit(COrderWindow::fQuantity)->setFocus();
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Slash, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
+    EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    Key(Edit(COrderWindow::fQuantity), Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(window->Text(COrderWindow::fQuantity), "ORD QTY");
+}
+
+
+// Tab on a counted quick cancellation gives the criteria back for editing and forgets the count,
+// so the next confirmation cannot cancel by criteria the trader is still changing.
+TEST_F(OrderWindowTest, TabAfterAQuickCancellationCountForgetsIt)
+{
+    ORDER_INIT_DATA q{};
+    q.nSide = 1;
+    q.nMode = 6;
+    q.nMarket = 1;
+    SET_TEXT(q.szInstrument, "EQUITY");
+    SET_TEXT(q.szSymbol, "IDZO");
+    SET_TEXT(q.szSeries, "SL");
+    Open(q);
+    KeypadEnter(COrderWindow::fProCli);
+    ASSERT_EQ(helper.calls, std::vector<std::string>{"count"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+    // The host's count (1731): three orders.
+    std::vector<u8> reply(260, 0);
+    const i16 code = 1731; // the header's code, in processor order
+    std::memcpy(reply.data() + 8, &code, sizeof code);
+    hostmsg::ByteWriter(reply).I16(54, 2).I16(56, 1);
+    window->HandleReply(1, reply.data(), reply.size());
+    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sStatusRight).toStdString();
+    g_bQuickCancelPending = 1; // as the count's request leaves it
+    Key(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Editing);
+    EXPECT_EQ(g_bQuickCancelPending.load(), 0);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Names, folders, price texts and the clean-up of old report files.
 #include "ReportFixture.h"
 
+#include "platform/KzMessageBox.h"
+
+#include <cerrno>
+
 #include "reports/ReportLine.h"
 #include "reports/ReportMessage.h"
 
@@ -24,6 +28,10 @@ TEST(ReportNames, FileNamesKeysAndLetters)
         {1821, 0, 42, 3, "13120042.OO", "13120042.OD", "TRPT00042.A01"},
         {1824, 1, 7, 4, "13120007.COL", "13120007.CLD", "TRPT00007.A02"},
         {1827, 0, 9, 5, "13120009.BTD", "13120009.BTT", "TRPT00009.A03"},
+        // Users from 10000 up keep their whole id, so no two of them share a file.
+        {1821, 0, 12345, 0, "131212345.DOO", "131212345.DOD", "TRPT12345.A01"},
+        {1821, 0, 12346, 0, "131212346.DOO", "131212346.DOD", "TRPT12346.A01"},
+        {1824, 1, 32767, 4, "131232767.COL", "131232767.CLD", "TRPT32767.A02"},
         {18201, 0, 42, 0, "13120042.DMS", "13120042.DMD", "TRPT00000.A04"},
         {1833, 1, 42, 0, "13120042.DMS", "13120042.DMD", "TRPT00000.A04"},
         {1062, 1, 42, 0, "13120042.DMS", "13120042.DMD", "TRPT00000.A04"},
@@ -140,6 +148,36 @@ TEST_F(OldFiles, BroadcastKindsMatchTheirLevelLetteredNames)
     EXPECT_TRUE(m_engine->RemoveOldestFile("IN", true));
     EXPECT_FALSE(Left().contains("10120000.IN"));
     EXPECT_TRUE(Left().contains("01010000.XIN")) << "not a report's name";
+}
+
+TEST_F(OldFiles, TheLendingMarketsSecondStatisticsCodeRemovesNothing)
+{
+    auto zora = Engine(1);
+    const QString folder = zora->GetReportFolder();
+    QDir().mkpath(folder);
+    for (int i = 0; i < 9; ++i) {
+        QFile f(QDir(folder).filePath(QString::number(i + 10) + QStringLiteral("120042.DMS")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    zora->RemoveOldReportFiles(CReport::TC_REPORT_1833, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 9);
+    zora->RemoveOldReportFiles(CReport::TC_MARKET_STATISTICS_REPORT, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 8) << "1062 thins the same files";
+}
+
+TEST_F(OldFiles, AReportFileThatCannotBeCreatedIsToldWithItsCause)
+{
+    // A folder where the report file should go: the file cannot be created.
+    const QString name = CReport::ReportFileName(1836, 0, ReportTime(), 42, 0, false);
+    ASSERT_TRUE(QDir().mkpath(QDir(m_folder).filePath(name)));
+    kz::MessageBoxRecorder boxes;
+    Feed(*m_engine, testhost::ReportService::IndexReport(Header(42, 0), testhost::ReportService::DemoIndexRows()));
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("File Creation Error : %1").arg(EISDIR));
+    EXPECT_EQ(boxes.boxes()[0].caption, "File Error");
+    EXPECT_EQ(boxes.boxes()[1].text, "Report file could not be created !");
+    EXPECT_EQ(boxes.boxes()[1].caption, "File Creation Error");
+    EXPECT_FALSE(QFile::exists(QDir(m_folder).filePath("TRPT00000.A05"))) << "its records and trailer are ignored";
 }
 
 TEST(ReportRequest, LayoutsOfBothMarkets)

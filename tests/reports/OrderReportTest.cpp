@@ -489,8 +489,8 @@ TEST_F(OrderReportFixture, TradeStatusDecidesTheSecondLineAndTheTotals)
         const char* statusText;
         const char* gross;
     } cases[] = {
-        {2, "10001", false, "", "   450.50"},
-        {2, "CUSTODIAN1", true, "    ", "   450.50"},
+        {2, "10001", false, "", "     0.00"},
+        {2, "CUSTODIAN1", true, "    ", "     0.00"},
         {5, "10001", true, "TMOD", "     0.00"},
         {6, "10001", true, "TCXL", "     0.00"},
         {9, "10001", false, "", "     0.00"},
@@ -511,7 +511,7 @@ TEST_F(OrderReportFixture, TradeStatusDecidesTheSecondLineAndTheTotals)
         } else {
             EXPECT_EQ(second, QByteArray(80, ' ')) << "no second line: a blank line follows";
         }
-        // A dealer's report: no totals lines, but the gross total counts the dealer's trades.
+        // A dealer's report: no totals lines, and a gross total of 0.00 whatever its trades.
         EXPECT_EQ(LineAfter(lines, "GROSS TOTAL VALUE").mid(60, 9), c.gross);
         EXPECT_FALSE(QByteArray(lines.join('\n')).contains("BUY  QTY:"));
         const QByteArray data = TextLines(Read(folder.filePath("13120042.DTT"))).value(0);
@@ -551,9 +551,9 @@ TEST_F(OrderReportFixture, PagesAreAsLongAsThePrintersAndSixtyLinesWithoutOne)
             rows.push_back(Order(s));
     struct Case
     {
-        int printerLines; // 0: no printer
+        int printerLines; // the printer's lines per page (ten more than its page holds); 0: no printer
         int pageLength;
-    } cases[] = {{0, 60}, {66, 66}, {30, 30}};
+    } cases[] = {{0, 60}, {76, 66}, {40, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printerLines);
         kztest::RecordedPrinting printer;

@@ -161,7 +161,22 @@ TEST_F(ReportRequestAgainstHost, TheRequestBringsTheUsersReportsIntoTheMarketsFi
     EXPECT_EQ(requests, 1);
     for (int kind = 0; kind < 3; ++kind)
         EXPECT_TRUE(wnd.ReportComplete(1, kind)) << kind;
-    for (const char* name : {"TRPT00042.A01", "TRPT00042.A02", "TRPT00042.A03"})
-        EXPECT_GT(QFileInfo(folder().filePath(name)).size(), 0) << name;
+    // Each stored copy is the user's whole report file, named by the day of the reports.
+    uint16_t year = 0, date[3] = {}, time[4] = {};
+    UtilTime::SplitHostTime(wnd.Engine(1).ReportTime(), &year, date, time);
+    const QString day = QString::asprintf("%02d%02d0042.D", date[2], date[1]);
+    const struct {
+        const char* key;
+        const char* letters;
+        const char* end;
+    } copies[] = {{"TRPT00042.A01", "OO", "END OF OPEN ORDER  REPORT"},
+                  {"TRPT00042.A02", "OL", "END OF ORDER LOG REPORT"},
+                  {"TRPT00042.A03", "TD", "END OF TRADES DONE TODAY REPORT"}};
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.key);
+        const QByteArray copy = Read(folder().filePath(c.key));
+        EXPECT_TRUE(copy.contains(c.end));
+        EXPECT_EQ(copy, Read(folder().filePath(day + c.letters)));
+    }
     EXPECT_TRUE(folder().path().endsWith(QStringLiteral("ZoraReports"))) << folder().path().toStdString();
 }

@@ -144,7 +144,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     Item<QPushButton>(list, 3)->click();
     ASSERT_EQ(files.asked.size(), 1u);
     EXPECT_TRUE(files.asked[0].save);
-    EXPECT_EQ(files.asked[0].suggested, QStringLiteral("basket.txt"));
+    EXPECT_TRUE(files.asked[0].suggested.endsWith(QStringLiteral("/basket.txt"))) << files.asked[0].suggested.toStdString();
     EXPECT_EQ(Item<QLabel>(list, 1035)->text(), QStringLiteral("Order file saved"));
     rows->selectAll();
     Item<QPushButton>(list, 1105)->click();

@@ -9,6 +9,7 @@
 // market index report (1836).
 #include "TestHost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,10 +156,11 @@ public:
     // Answers every report request 1900 with the demo index report, then the requesting user's
     // open orders, order log and trades done today reports.
     void Install(TestHost& host);
-    int RequestsSeen() const { return m_requests; }
+    // Read by the tests while the host's thread answers.
+    int RequestsSeen() const { return m_requests.load(); }
 
 private:
-    int m_requests = 0;
+    std::atomic<int> m_requests{0};
 };
 
 } // namespace testhost
