@@ -23,6 +23,7 @@
 #include "shell/UtilityUi.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -130,6 +131,7 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetSortConfirm(1);
     m_pGrid->EnableFreezeMenu(1);
     setFocusProxy(m_pGrid);
+    m_pGrid->installEventFilter(this);
     // Rows dragged from the security list (kind 39) drop on the grid (mask 7).
     m_pDropTarget = new WatchDropTarget(this);
     m_pDropTarget->setParent(this);
@@ -143,10 +145,10 @@ CMarketWatch::CMarketWatch()
     m_Colours[FallBk] = Rgb(255, 0, 0);
     m_Colours[RiseText] = Rgb(255, 255, 255);
     m_Colours[FallText] = Rgb(255, 255, 255);
-    m_Colours[CurrentRowBk] = Rgb(240, 0, 240);
+    m_Colours[CurrentRowBk] = Rgb(100, 150, 0);
     m_Colours[SelectionBk] = kz::controls::FromQColor(palette().color(QPalette::Highlight));
-    m_Colours[SelectionText] = kz::controls::FromQColor(palette().color(QPalette::HighlightedText));
-    m_Colours[GridLine] = m_Colours[SelectionBk];
+    m_Colours[SelectionText] = Rgb(255, 255, 255);
+    m_Colours[GridLine] = Rgb(81, 81, 81);
     m_Colours[KeyBk] = Rgb(100, 150, 0);
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
@@ -191,7 +193,7 @@ CMarketWatch::~CMarketWatch()
     // marking the pane closed, or removing it.
     if (m_pGrid)
         SaveRows(0, m_pGrid->GetRowCount() - 1, m_nPane, s_bClosingPane ? 1 : 0, s_bDeletingPane ? 1 : 0,
-                 s_bClosingPane || s_bDeletingPane ? 0 : 1, 0, gApp.m_nCurrentMarket);
+                 s_bClosingPane || s_bDeletingPane ? 0 : 1, m_bResetOnClose, gApp.m_nCurrentMarket);
     s_bClosingPane = false;
     s_bDeletingPane = false;
     --s_nCount;
@@ -238,6 +240,12 @@ void CMarketWatch::WatchFrameTop()
 
 bool CMarketWatch::eventFilter(QObject* watched, QEvent* e)
 {
+    // The context key (Apps) on the grid: the menu of the current row.
+    if (m_pGrid && watched == m_pGrid && e->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+        OnKeyUp(m_pGrid->GetCurrentRow(), 93);
+        return true;
+    }
     if (watched == m_pWatchedFrame && !m_bFrameTopPending &&
         (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
         // After the frame's own handling: a placement moves and resizes in more than one step.

@@ -58,7 +58,7 @@ public:
     // Context-menu commands.
     enum MenuCommand {
         kCmdCopy = 9000, kCmdSelectAll = 9001, kCmdImport = 9003, kCmdGridLines = 9007, kCmdSysConfig = 9008,
-        kCmdDefaultColumns = 9009,
+        kCmdTabs = 9005, kCmdCaption = 9006, kCmdDefaultColumns = 9009,
         kCmdExportFull = 9011, kCmdPrintFull = 9017, kCmdPortfolioFull = 9035, kCmdNewWatch = 9041, kCmdRename = 9042,
         kCmdErase = 9043, kCmdViewDetails = 9200, kCmdEraseRow = 9201, kCmdBuy = 9300
     };
@@ -138,7 +138,8 @@ public:
     static QByteArray BuildSnapshotRequest(u32 token, int marketType);
     void OnTimer(int id);
     // The index broadcast: hides the descriptor band of a row whose underlying is one of the
-    // message's indexes. Returns the number of records read (every whole record, from the first).
+    // message's indexes. Returns the number of records read: every whole record, from the
+    // sixteenth on when the message counts more than fifteen.
     int OnIndexData(const unsigned char* message, std::size_t length);
     void LoadIndexTokens();
     int DescriptorRow() const { return m_nDescriptorShownRow; }
@@ -176,6 +177,13 @@ public:
     static QString FormatContainerLayout(const ContainerLayout& layout);
     BOOL LoadSettings() override;
     BOOL SaveSettings(int ignored) override;
+    // The frame's placement before its first show: place, size limits, move and resize rules,
+    // window order, title; and the window's default settings (grid lines, the default column
+    // layout, the layout key).
+    void GetDefaultPlacement() override;
+    static constexpr const char* kDefaultColumnLayout =
+        "0:20,1:56,2:83,3:35,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23,17:34,18:52,"
+        "19:52,20:0,21:39,22:66,23:59,24:65,25:58,26:41,27:33,28:0,29:0,30:46";
     // The theme state block (malloc'd, the caller frees it): grid lines shown (32-bit), the
     // column layout and the layout key, each with its NUL. Returns its length.
     u16 GetSettingsBlock(void** block) override;
@@ -203,6 +211,10 @@ public:
     // quantity and price, and the row's security (market type letter in the book). A spread
     // row leaves the security empty. FALSE without a current row; side, mode and source stay.
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
+    // The quantity and price of the row holding `token` (the current row first, then from the
+    // top), by the record's side: a buy takes "Sell Vol" and "Sell Price", a sell "Buy Vol" and
+    // "Buy Price". False, and the record unchanged, when no row holds the token.
+    bool FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const;
     // WM_MW_OFFLINE_ORDER, and the first step of a double click: the current row goes to a
     // visible primary inquiry window (WM_INQUIRY_READY), else to the open offline order sheet
     // through the order initiator (source 2, mode 10). 1 when a window took it, else 0.
@@ -213,6 +225,23 @@ public:
     // Makes the current row's security the session's selected security, the one the inquiry
     // windows start from; false (the selection untouched) for an empty or spread row.
     bool SelectRowSecurity();
+    // Makes the row's key texts (columns 0 to 4, empty for an empty row) the session's current
+    // security, the one the other windows and the "MB&O" offer read.
+    void PublishRowKey(int row);
+    // The session's current-security market type letter (its first character), or a null QChar.
+    static QChar PublishedMarketLetter();
+    // Esc in a row editor: the row is edited again with the Symbol editor alone, laid over the
+    // instrument, which takes a short descriptor (completed from the session's list).
+    void BeginShortDescriptorEdit(int row);
+    bool IsShortDescriptorEdit() const;
+    // Enter in the short-descriptor editor: the descriptor's security goes into the row. 0 when
+    // it was added, -1 when no logged-on market knows the descriptor (told to the user), else
+    // AddSecurity's refusal.
+    int AddShortDescriptor(int row, const QString& text);
+    // Hides the descriptor band when one is shown.
+    void HideDescriptor();
+    // Esc on the grid: handed to the top frame of the session's frame order (not this watch's).
+    void EscapeToLastFrame();
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
     // is opened first when there is none. 1 when a security list took them.
@@ -297,6 +326,7 @@ private:
     LRESULT OnGridNotify(GCNOTIFY* n);
     LRESULT OnEditorKey(int row, int column, int key);
     void OnKeyUp(int row, int key);
+    LRESULT OnTabStripNotify(NMHDR* pHdr);
     void AddTypedRow(int row);
 
     int m_nPane = 0;
@@ -308,6 +338,10 @@ private:
     int m_bAddIdle = 1;
     int m_nDragFromPos = -1;
     int m_nSortColumnPending = -1;
+    // Set by the log-off save with reason 5: the last save asks the file handler to rebuild the
+    // pane's composition from the watch file.
+    int m_bResetOnClose = 0;
+    int m_nMarkedRow = -1;
     QString m_strLayoutKey;
     QTimer m_HighlightTimer;
     QTimer m_RefreshTimer;

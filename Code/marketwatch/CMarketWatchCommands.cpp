@@ -107,6 +107,10 @@ QMenu* CMarketWatch::BuildContextMenu()
     add(menu, QStringLiteral("&Import"), kCmdImport);
     ranges(QStringLiteral("&Print"), kCmdPrintFull);
     menu->addSeparator();
+    // The caption is offered while the frame is neither maximised nor minimised.
+    if (CMDIChild* frame = GetParentFrame(); frame && !frame->isMaximized() && !frame->isMinimized())
+        add(menu, (HasCaption() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + QStringLiteral("Capt&ion"),
+            kCmdCaption);
     add(menu, (AreGridLinesShown() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + QStringLiteral("&Grid Lines"),
         kCmdGridLines);
     add(menu, QStringLiteral("System Config&uration"), kCmdSysConfig);
@@ -119,8 +123,9 @@ QMenu* CMarketWatch::BuildContextMenu()
         add(menu, QStringLiteral("&View Details for ") + d, kCmdViewDetails);
         add(menu, QStringLiteral("Era&se ") + d, kCmdEraseRow);
         QMenu* sub = menu->addMenu(QStringLiteral("Transa&ct on ") + d);
-        const bool mbo = CMwPriceRules::MarketTypeLetter(GetRowType(m_nDescriptorRow)) == u'O' ||
-                         CMwPriceRules::MarketTypeLetter(GetRowType(m_nDescriptorRow)) == u'A';
+        // Market by order is offered for the current security of the session (odd lot, auction).
+        const QChar letter = PublishedMarketLetter();
+        const bool mbo = letter == u'O' || letter == u'A';
         add(sub, QStringLiteral("&Buy Order"), kCmdBuy);
         add(sub, QStringLiteral("&Sell Order"), kCmdBuy + 1);
         add(sub, QStringLiteral("MB&P"), kCmdBuy + 2);
@@ -265,12 +270,20 @@ int CMarketWatch::OnMenuCommand(int id)
             return 1;
         ClearRow(m_nDescriptorRow);
         SaveRows(PositionOfRow(m_nDescriptorRow), lastRow, m_nPane, 0, 0, 0, 0, market);
+        PublishRowKey(m_pGrid->GetCurrentRow());
         return 1;
+    case kCmdTabs:
+        if (AreTabsVisible())
+            HideTabs(FALSE);
+        else
+            ShowTabs();
+        return 1;
+    case kCmdCaption: ToggleFrameCaption(0); return 1;
     case kCmdBuy: PostToMainFrame(CommandId::BuyOrder); return 1;
     case kCmdBuy + 1: PostToMainFrame(CommandId::SellOrder); return 1;
     case kCmdBuy + 2: PostToMainFrame(CommandId::MarketByPrice); return 1;
     case kCmdBuy + 3: {
-        const QChar letter = CMwPriceRules::MarketTypeLetter(GetRowType(m_pGrid->GetCurrentRow()));
+        const QChar letter = PublishedMarketLetter();
         PostToMainFrame(letter == u'O' || letter == u'A' ? 7001 : CommandId::OutstandingOrders);
         return 1;
     }
@@ -358,6 +371,57 @@ int CMarketWatch::ShowDescriptor(int row)
     return 1;
 }
 
+void CMarketWatch::HideDescriptor()
+{
+    // The flag keeps a hide that the band's own going triggers from coming back here.
+    static bool hiding = false;
+    if (hiding || m_nDescriptorShownRow < 0)
+        return;
+    hiding = true;
+    if (kz::SecurityDescriptors* descriptors = kz::Service<kz::SecurityDescriptors>())
+        descriptors->Hide();
+    m_nDescriptorShownRow = -1;
+    hiding = false;
+}
+
+void CMarketWatch::EscapeToLastFrame()
+{
+    // The locked window in front (a depth window, the order window) takes the Esc the user
+    // pressed on the watch; the watch's own frame never does.
+    UtilityUi& util = ShellUtility();
+    CMDIChildView* top = util.GetTopFrameView();
+    if (!top || top == this || (top->GetParentFrame() && top->GetParentFrame() == GetParentFrame()))
+        return;
+    util.SendEscapeNotify(top, this);
+}
+
+// --- The session's current security --------------------------------------------------------------
+
+void CMarketWatch::PublishRowKey(int row)
+{
+    if (row < 0 || row >= m_pGrid->GetRowCount())
+        return;
+    // Market type letter, instrument, symbol, series and settlement date at their fixed places,
+    // each ended inside its place; an empty row leaves them empty.
+    unsigned char record[sizeof gApp.m_SelectedSecurity] = {};
+    const auto put = [&](std::size_t at, std::size_t width, int column) {
+        const QByteArray bytes = m_pGrid->GetCellText(row, column).trimmed().toLatin1().left(qsizetype(width - 1));
+        std::memcpy(record + at, bytes.constData(), std::size_t(bytes.size()));
+    };
+    put(0, 2, col::Mkt);
+    put(2, 7, col::Instrument);
+    put(9, 11, col::Symbol);
+    put(20, 3, col::Series);
+    put(23, 12, col::SettlementDate);
+    std::memcpy(gApp.m_SelectedSecurity, record, sizeof record);
+}
+
+QChar CMarketWatch::PublishedMarketLetter()
+{
+    const char c = reinterpret_cast<const char*>(gApp.m_SelectedSecurity)[0];
+    return c ? QChar::fromLatin1(c) : QChar();
+}
+
 // --- Order data from the current row -------------------------------------------------------------
 
 bool CMarketWatch::GetOrderFields(int side, MWORDERFIELDS& out) const
@@ -423,6 +487,25 @@ BOOL CMarketWatch::GetOrderRecord(ORDER_INIT_DATA* record)
     PutField(record->szSeries, fields.series);
     PutField(record->szExpiryDate, fields.settlementDate);
     return TRUE;
+}
+
+bool CMarketWatch::FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const
+{
+    if (token == 0)
+        return false;
+    int row = m_pGrid->GetCurrentRow();
+    if (row < 0 || row >= m_pGrid->GetRowCount() || GetRowToken(row) != token) {
+        row = -1;
+        for (int r = 0; r < m_pGrid->GetRowCount() && row < 0; ++r)
+            if (GetRowToken(r) == token)
+                row = r;
+    }
+    if (row < 0)
+        return false;
+    const bool buy = record.nSide != 2;
+    PutField(record.szQuantity, m_pGrid->GetCellText(row, buy ? col::SellVol : col::BuyVol));
+    PutField(record.szPrice, m_pGrid->GetCellText(row, buy ? col::SellPrice : col::BuyPrice));
+    return true;
 }
 
 int CMarketWatch::PassRowToOrderEntry()
@@ -592,10 +675,11 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
     if (!message || length < kRecordsAt || hostmsg::GetErrorCode(message) != 0 || !in.Has(kCountAt, 2))
         return 0;
     const int declared = in.I16(kCountAt);
-    // Every whole record the message holds, from the first: the count is never trusted beyond
-    // the bytes.
+    // A message of more than fifteen indexes is handled from its sixteenth record on; the count
+    // is never trusted beyond the whole records the bytes hold.
     const int count = std::min<int>(std::max(declared, 0), int((length - kRecordsAt) / kRecordSize));
-    for (int i = 0; i < count; ++i) {
+    const int first = declared > 15 ? 15 : 0;
+    for (int i = first; i < count; ++i) {
         const char* name = reinterpret_cast<const char*>(message + kRecordsAt + std::size_t(i) * kRecordSize);
         std::string text(name, strnlen(name, kNameWidth));
         while (!text.empty() && text.back() == ' ')
@@ -611,7 +695,7 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
             }
         }
     }
-    return count;
+    return std::max(count - first, 0);
 }
 
 // --- Securities from the security list ---------------------------------------------------------

@@ -12,14 +12,21 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
+#include "shell/CMDIChild.h"
+#include "shell/UtilityUi.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <algorithm>
 #include <cstring>
 
 using namespace mw;
 
 namespace {
+
+// The security list's "Set To MW" button.
+constexpr int kSecurityListSetToWatch = 1036;
 
 constexpr int kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkEnd = 35, kVkHome = 36, kVkUp = 38, kVkDown = 40,
               kVkInsert = 45, kVkDelete = 46, kVkApps = 93, kVkMultiply = 106;
@@ -132,7 +139,18 @@ void CMarketWatch::OnMarketWatchKey()
 {
     m_bDuplicateShown = 0;
     setFocus(Qt::OtherFocusReason);
+    // With the security list open and securities selected in it, F4 is its "Set To MW": they
+    // come here. Without a selection F4 edits the row as ever.
+    if (KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
+        list && list->IsWindow() && !SecurityListItems(false).empty()) {
+        list->SendMessage(WM_COMMAND, WPARAM(kSecurityListSetToWatch), 0);
+        return;
+    }
+    // From the short-descriptor field F4 goes back to the row's own editors.
+    if (IsShortDescriptorEdit())
+        m_pGrid->EndRowEdit(0);
     if (!m_pGrid->IsEditingRow()) {
+        HideDescriptor();
         int row = m_pGrid->GetCurrentRow();
         if (row < 0 || row >= m_pGrid->GetRowCount())
             row = 0;
@@ -246,6 +264,9 @@ void CMarketWatch::FillCompletionLists(int stage, int reset)
 
 void CMarketWatch::PrepareRowEditors(int row)
 {
+    // The Symbol editor may come from a short-descriptor edit: it takes symbols again.
+    if (CGEdit* symbol = Editor(col::Symbol))
+        symbol->SetLookupSource(nullptr);
     CGEdit* mkt = Editor(col::Mkt);
     CGEdit* instrument = Editor(col::Instrument);
     const bool empty = GetRowToken(row) == 0;
@@ -352,13 +373,32 @@ LRESULT CMarketWatch::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
 {
     if (pHdr && wParam == kGridId && pHdr->hwndFrom == m_pGrid)
         return OnGridNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
+    if (pHdr && wParam == IDC_FRAME_TABS)
+        return OnTabStripNotify(pHdr);
     return CMDIChildView::OnControlNotify(wParam, pHdr);
+}
+
+LRESULT CMarketWatch::OnTabStripNotify(NMHDR*)
+{
+    // A right click on a tab: the watch's menu, with the pane commands meant for that tab.
+    CMDIChild* frame = GetParentFrame();
+    const int tab = frame ? frame->GetContextTab() : -1;
+    m_nMenuPane = m_nPane;
+    if (frame && tab >= 0 && tab < frame->GetTabCount())
+        if (auto* view = dynamic_cast<CMarketWatch*>(frame->GetTabView(tab)))
+            m_nMenuPane = view->GetPaneNumber();
+    m_nDescriptorRow = -1;
+    HideDescriptor();
+    ShowContextMenu();
+    return 1;
 }
 
 LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
 {
     switch (int(n->hdr.code)) {
     case GridNotify::LButtonDown:
+        // The order keys now start from the watch, not from a depth window in front.
+        gApp.m_bRestoreFocus = 1;
         if (!m_pGrid->IsEditingRow()) {
             if (n->row >= 0)
                 m_pGrid->SetCurrentRow(n->row, 1);
@@ -366,8 +406,15 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             e->setFocus(Qt::MouseFocusReason);
         }
         return 1;
-    case GridNotify::LButtonDblClk: OnRowDoubleClick(n->row); return 1;
+    case GridNotify::LButtonDblClk:
+        // While a row is edited the double click belongs to the editors.
+        if (m_pGrid->IsEditingRow())
+            return 0;
+        HideDescriptor();
+        OnRowDoubleClick(n->row);
+        return 1;
     case GridNotify::RButtonUp:
+        HideDescriptor();
         SetMenuRow(n->row);
         ShowContextMenu();
         return 1;
@@ -381,13 +428,22 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             StepTab(n->value2 == 39 ? 1 : -1, TRUE);
             return 0;
         }
-        if (n->value2 == 33)
-            m_pGrid->ClearSelection();
+        // Page Up and Page Down go to a locked window in front first (a depth window steps
+        // through its own pages); only without one do they move the watch.
+        if (n->value2 == 33 || n->value2 == 34) {
+            if (ShellUtility().NotifyTopView(UINT(n->value2), this))
+                return 0;
+            if (n->value2 == 33)
+                m_pGrid->ClearSelection();
+        }
+        if (n->value2 == kVkUp || n->value2 == kVkDown)
+            gApp.m_bRestoreFocus = 1;
         return 1;
     case GridNotify::KeyUp: OnKeyUp(n->row, n->value2); return 1;
     case GridNotify::HeaderTrack: UpdateFrameScrollBar(); return 1;
-    case GridNotify::HeaderClick: m_nSortColumnPending = n->column; return 1;
-    case GridNotify::ColumnDrag: return m_pGrid->IsColumnOrderKeptFrom(5) ? 1 : 0;
+    case GridNotify::HeaderClick: HideDescriptor(); m_nSortColumnPending = n->column; return 1;
+    case GridNotify::ColumnDrag: HideDescriptor(); return m_pGrid->IsColumnOrderKeptFrom(5) ? 1 : 0;
+    case GridNotify::Scroll: HideDescriptor(); return 1;
     case GridNotify::EditorNotify: return OnEditorKey(n->row, n->column, n->value2);
     case GridNotify::RowChange:
     case GridNotify::EndEdit: {
@@ -398,11 +454,28 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
             else
                 ClearRowMessage(n->row);
         }
+        // Only the current row's key cells stay marked.
+        if (m_nMarkedRow != row)
+            MarkKeyCells(m_nMarkedRow, false);
         MarkKeyCells(row, true);
-        if (m_nDragFromPos >= 0)
+        m_nMarkedRow = row;
+        if (n->hdr.code == GridNotify::EndEdit)
+            return 1;
+        if (row != m_nDescriptorShownRow)
+            HideDescriptor();
+        const int last = m_pGrid->GetRowCount() - 1;
+        // A row dragged to a new place, or a sort the user confirmed, moved rows: the pane's
+        // stored composition follows them now, not at the next save.
+        if (m_nDragFromPos >= 0) {
+            const int to = PositionOfRow(row);
+            SaveRows(std::min(m_nDragFromPos, std::max(to, 0)), std::max(m_nDragFromPos, to), m_nPane, 0, 0, 0, 0,
+                     gApp.m_nCurrentMarket);
             m_nDragFromPos = -1;
-        if (m_nSortColumnPending >= 0 && n->value == 2)
+        }
+        if (m_nSortColumnPending >= 0 && n->value == 2) {
+            SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
             m_nSortColumnPending = -1;
+        }
         return 1;
     }
     default: return 1;
@@ -429,12 +502,33 @@ LRESULT CMarketWatch::OnEditorKey(int row, int column, int key)
     switch (key) {
     case kVkTab: return column == col::Symbol && mktHidden ? 0 : 1;
     case kVkReturn: {
+        if (column == col::Symbol && mktHidden) {
+            const CGEdit* symbol = Editor(col::Symbol);
+            AddShortDescriptor(row < 0 ? m_pGrid->GetEditingRow() : row, symbol ? symbol->text() : QString());
+            return 1;
+        }
         if (!ValidateRowEditors())
             return 0;
         AddTypedRow(row);
         return 1;
     }
-    case kVkEscape: m_pGrid->EndRowEdit(0); return 1;
+    case kVkEscape: {
+        HideDescriptor();
+        const int editing = row < 0 ? m_pGrid->GetEditingRow() : row;
+        if (column == col::Symbol && mktHidden) {
+            // Esc in the short descriptor gives the row back as it was.
+            ClearRowMessage(editing);
+            m_pGrid->EndRowEdit(0);
+            m_pGrid->setFocus(Qt::OtherFocusReason);
+            return 1;
+        }
+        // The editors are taken down after the key has been handled: the editor that reported
+        // it is still in its key handler.
+        QPointer<CMarketWatch> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, editing] { if (self) self->BeginShortDescriptorEdit(editing); }, Qt::QueuedConnection);
+        return 1;
+    }
     case kVkUp:
     case kVkDown:
         if (column == col::Mkt)
@@ -482,13 +576,20 @@ void CMarketWatch::OnKeyUp(int row, int key)
                 kz::MessageBox(QString::fromLatin1(kRowLimitText));
         }
         return;
-    case kVkEscape: m_pGrid->ClearSelection(); return;
+    case kVkEscape:
+        HideDescriptor();
+        m_pGrid->ClearSelection();
+        EscapeToLastFrame();
+        return;
     case ' ':
         if (row >= 0)
             RefreshRowPrices(row, GetRowToken(row), CMwPriceRules::IsZoraToken(GetRowToken(row)) ? 1 : 0, 1, 1, 0);
         return;
     case kVkEnd:
     case kVkHome: {
+        // A locked window in front takes Home and End first, as it takes Page Up and Down.
+        if (ShellUtility().NotifyTopView(UINT(key), this))
+            return;
         const int step = key == kVkEnd ? -1 : 1;
         for (int p = key == kVkEnd ? count - 1 : 0; p >= 0 && p < count; p += step) {
             const int r = RowAtPosition(p);
@@ -527,13 +628,116 @@ void CMarketWatch::OnKeyUp(int row, int key)
         }
         return;
     case kVkMultiply:
-        if (row >= 0)
+        // The row is emptied for good: its place in the pane is stored empty at once.
+        if (row >= 0 && row < count) {
             ClearRow(row);
+            const int position = PositionOfRow(row);
+            SaveRows(position, position, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
+            PublishRowKey(m_pGrid->GetCurrentRow());
+        }
         return;
-    case kVkApps: return;
+    case kVkApps:
+        HideDescriptor();
+        SetMenuRow(m_pGrid->GetCurrentRow());
+        ShowContextMenu();
+        return;
     default:
         if (!(QApplication::keyboardModifiers() & Qt::ControlModifier) && key >= 'A' && key <= 'Z')
             m_pGrid->FindRowByTypedChar(key, 2);
         return;
     }
+}
+
+// --- Short descriptors ---------------------------------------------------------------------------
+
+bool CMarketWatch::IsShortDescriptorEdit() const
+{
+    const CGEdit* mkt = Editor(col::Mkt);
+    return m_pGrid->IsEditingRow() && mkt && mkt->isHidden();
+}
+
+void CMarketWatch::BeginShortDescriptorEdit(int row)
+{
+    if (m_pGrid->IsEditingRow())
+        m_pGrid->EndRowEdit(0);
+    if (row < 0 || row >= m_pGrid->GetRowCount() || !m_pGrid->BeginRowEdit(row, -1))
+        return;
+    for (int c : {col::Mkt, col::Instrument, col::Series, col::SettlementDate})
+        if (CGEdit* e = Editor(c))
+            e->hide();
+    CGEdit* symbol = Editor(col::Symbol);
+    if (!symbol)
+        return;
+    // One wide field over the instrument and symbol cells.
+    QRect at = symbol->geometry();
+    if (const CGEdit* instrument = Editor(col::Instrument))
+        at.moveLeft(instrument->geometry().left());
+    at.setWidth(250);
+    symbol->setGeometry(at);
+    symbol->setMaxLength(15);
+    symbol->setPlaceholderText(QString());
+    symbol->SetLookupSource(gApp.m_pShortDescList);
+    // The row's own descriptor, else the first one the user has.
+    QString text;
+    if (const u32 token = GetRowToken(row))
+        if (CKovaPlusDB* db = GetKovaPlusDB()) {
+            ldb_shortdescriptor_info sd{};
+            if (db->GetShortInfoTok(token, &sd, int16_t(gApp.m_nCurrentMarket)) == 0)
+                text = QString::fromLatin1(sd.description, int(strnlen(sd.description, sizeof sd.description))).trimmed();
+        }
+    if (text.isEmpty() && gApp.m_pShortDescList && gApp.m_pShortDescList->count() > 0)
+        text = gApp.m_pShortDescList->itemText(0);
+    symbol->setText(text);
+    symbol->show();
+    symbol->raise();
+    symbol->setFocus(Qt::OtherFocusReason);
+    symbol->selectAll();
+}
+
+int CMarketWatch::AddShortDescriptor(int row, const QString& text)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    const QString wanted = text.trimmed();
+    if (!db || wanted.isEmpty() || row < 0 || row >= m_pGrid->GetRowCount())
+        return -1;
+    char description[16] = {};
+    const QByteArray bytes = wanted.left(15).toLatin1();
+    std::memcpy(description, bytes.constData(), std::size_t(bytes.size()));
+    for (int market = 0; market < 2; ++market) {
+        if (!gApp.m_MarketSession[market].m_bLoggedOn)
+            continue;
+        ldb_shortdescriptor_info sd{};
+        if (db->GetShortInfoShort(description, &sd, int16_t(market)) != 0)
+            continue;
+        ldb_security_info sec{};
+        if (db->GetSecurityInfo(sd.token, &sec) != 0)
+            continue;
+        MWSECURITYKEY key;
+        const QByteArray instrument = InstrumentNameOf(sec).toLatin1();
+        CopyField(key.instrument, sizeof key.instrument, QString::fromLatin1(instrument));
+        std::memset(key.symbol, 0, sizeof key.symbol);
+        std::memcpy(key.symbol, sec.symbol, std::min(sizeof key.symbol - 1, strnlen(sec.symbol, sizeof sec.symbol)));
+        std::memset(key.series, 0, sizeof key.series);
+        std::memcpy(key.series, sec.series, std::min(sizeof key.series - 1, strnlen(sec.series, sizeof sec.series)));
+        key.settlementDate = sec.expiry_date;
+        key.strikePrice = sec.strike_price;
+        std::memset(key.optionType, 0, sizeof key.optionType);
+        std::memcpy(key.optionType, sec.option_type,
+                    std::min(sizeof key.optionType - 1, strnlen(sec.option_type, sizeof sec.option_type)));
+        key.caLevel = sec.contract_qualifier;
+        const int type = sd.qualifier >= 1 && sd.qualifier <= 4 ? sd.qualifier : 1;
+        const int position = PositionOfRow(row);
+        const int result = AddSecurity(key, row, type, 0, 1, 0, 0);
+        if (result != 0)
+            return result;
+        m_bEditCommitted = 0;
+        m_pGrid->EndRowEdit(0);
+        const int current = RowAtPosition(position);
+        if (current >= 0)
+            m_pGrid->SetCurrentRow(current, 1);
+        m_pGrid->setFocus(Qt::OtherFocusReason);
+        return 0;
+    }
+    kz::MessageBox(QString::fromLatin1(kNoShortDescText));
+    return -1;
 }

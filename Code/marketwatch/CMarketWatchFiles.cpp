@@ -230,6 +230,12 @@ int CMarketWatch::OnSaveSettingsRequest(int market, int reason)
         break;
     case 4:
     case 6: StoreColumnLayout(market); break;
+    case 5:
+        // The pane's composition is rebuilt from the watch file when the window goes, unless the
+        // log-off comes from a lost connection.
+        if (!gApp.m_bLinkLost)
+            m_bResetOnClose = 1;
+        break;
     default: break;
     }
     g_bSavingSettings = 0;
@@ -483,4 +489,45 @@ u16 CMarketWatch::GetSettingsBlock(void** block)
     std::memcpy(bytes + 4 + columns.size() + 1, key.constData(), std::size_t(key.size()) + 1);
     *block = bytes;
     return u16(size);
+}
+
+// --- Default placement ---------------------------------------------------------------------------
+
+void CMarketWatch::GetDefaultPlacement()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const ScreenMetrics& sm = ScreenMetrics::Get();
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    const float y = gApp.m_fYFactor > 0 ? gApp.m_fYFactor : 1.0f;
+    // Successive frames cascade by their number among the market watches.
+    const int g = std::max(0, gApp.FindRegisteredWindow(kWindowType, this)) + 2;
+    int bottom = int(float(sm.cyScreen - 31) + 3.0f * y);
+    if (QWidget* client = frame->parentWidget())
+        bottom = client->mapFromGlobal(QPoint(0, bottom)).y();
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.left = 1;
+    p.top = 40 + g;
+    p.right = int(802.0f * x);
+    p.bottom = bottom + g;
+    p.nMinWidth = 150;
+    p.nMinHeight = 150;
+    p.nMaxWidth = sm.cxScreen;
+    p.nMaxHeight = 650;
+    p.byMoveMode = 2;
+    p.byResizeMode = 3;
+    p.byOrderLevel = 15;
+    p.byVisibleState = kStateOnLocked;
+    p.byTabState = kStateOn;
+    p.reserved2[0] = 0;
+    p.reserved2[1] = 0;
+    p.byCaptionState = kStateOff;
+    p.dwDefaultValue = 1;
+    p.byTitleLimit = 8;
+    p.bySelectedTab = 0;
+    frame->setWindowTitle(QStringLiteral("Market Watch"));
+    // The default settings: grid lines shown, the default column layout (its pairs beyond the
+    // grid's seventeen columns are left alone when it is applied) and the layout key.
+    m_strLayoutKey = QStringLiteral("MW%1").arg(gApp.GetTaskCount(kWindowType));
 }

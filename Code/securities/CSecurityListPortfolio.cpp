@@ -481,6 +481,13 @@ LRESULT CSecurityList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_OPEN_TASK: return 0;
     case WM_CLOSE: OnExit(); return 0;
+    case WM_COMMAND:
+        // The market watch's F4 while the list is open: the list's own "Set To MW".
+        if (LOWORD(wParam) == IDC_SET_TO_MW) {
+            OnSecuritiesToMarketWatch();
+            return 1;
+        }
+        return KzWindow::WindowProc(message, wParam, lParam);
     case WM_SECURITY_LIST_ITEMS: return reinterpret_cast<LRESULT>(ItemsBlock(wParam == 1));
     case WM_SECURITY_LIST_PORTFOLIO: return OnWatchRowsBlock(std::size_t(wParam), reinterpret_cast<HGLOBAL>(lParam));
     default: return KzWindow::WindowProc(message, wParam, lParam);

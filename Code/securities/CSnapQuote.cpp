@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -172,9 +173,28 @@ void CSnapQuote::ResetCriteria()
     m_lToken = 0;
 }
 
+namespace {
+
+// The symbol field completes from one of the session's lists: the lending market's symbols on
+// the criteria line, the short descriptors in short-descriptor mode. Without the list, nothing.
+void CompleteFrom(QLineEdit* field, QComboBox* list)
+{
+    QCompleter* completer = field->completer();
+    if (!completer) {
+        completer = new QCompleter(field);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        field->setCompleter(completer);
+    }
+    completer->setModel(list ? list->model() : nullptr);
+}
+
+} // namespace
+
 void CSnapQuote::ShowNormalCriteria()
 {
     m_bShortDescMode = false;
+    CompleteFrom(m_pFields[Symbol], gApp.m_pSymbolList2);
     const QString symbol = SessionText(9, 11);
     m_pFields[Symbol]->setText(symbol.isEmpty() ? QStringLiteral("SYMBOL") : symbol);
     ShowCriteria(true);
@@ -432,6 +452,7 @@ void CSnapQuote::CloseTask()
         m_bShortDescMode = true;
         ShowCriteria(false);
         m_pFields[Symbol]->clear();
+        CompleteFrom(m_pFields[Symbol], gApp.m_pShortDescList);
         m_pFields[Symbol]->show();
         m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
         return;

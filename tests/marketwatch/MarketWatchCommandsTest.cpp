@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace kztest;
 using namespace mw;
@@ -284,6 +285,24 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
         EXPECT_EQ(record.nMode, 5);
         EXPECT_EQ(record.nSource, 0);
     }
+    // The row of a token, wherever it stands: the current row first, then from the top.
+    Add(3, "BETA", "EQ");
+    g.SetCellText(3, col::BuyVol, QStringLiteral("9"), 0);
+    g.SetCellText(3, col::BuyPrice, QStringLiteral("5.10"), 0);
+    for (const auto& [token, side, quantity, price] :
+         {std::tuple{11u, i16(1), "75", "2.03"}, std::tuple{12u, i16(2), "9", "5.10"}}) {
+        ORDER_INIT_DATA record{};
+        record.nSide = side;
+        ASSERT_TRUE(w.FillRecordFromRow(record, token));
+        EXPECT_STREQ(record.szQuantity, quantity);
+        EXPECT_STREQ(record.szPrice, price);
+    }
+    ORDER_INIT_DATA untouched{};
+    std::strcpy(untouched.szPrice, "ORD PRICE");
+    EXPECT_FALSE(w.FillRecordFromRow(untouched, 99));
+    EXPECT_STREQ(untouched.szPrice, "ORD PRICE");
+    g.SetCurrentRow(0, 1);
+
     // A spread row names no security.
     g.SetCellText(0, col::Mkt, QString(CMwPriceRules::MarketTypeLetter(5)), 0);
     ORDER_INIT_DATA spread{};
@@ -442,11 +461,17 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(w.DescriptorRow(), 0);
 
+    // More than fifteen records: only those from the sixteenth on count, so the underlying's
+    // index among the first fifteen changes nothing.
     records.insert(records.begin(), {"Bank Index", 2});
+    m = testhost::MarketWatchFeed::IndexValues(records);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 1);
+    EXPECT_EQ(hidden, 0);
+    records.push_back({"Bank Index", 3});
     m = testhost::MarketWatchFeed::IndexValues(records);
     // A count that claims more records than arrived reads only the whole ones.
     hostmsg::ByteWriter(m).I16(38, 40);
-    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 16);
+    EXPECT_EQ(w.OnIndexData(m.data(), m.size()), 2);
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(w.DescriptorRow(), -1);
     EXPECT_EQ(w.OnIndexData(m.data(), 39), 0);

@@ -129,8 +129,50 @@ TEST_F(MarketWatchLayoutTest, ContainerValuesParseOnlyWhenWhole)
         EXPECT_FALSE(CMarketWatch::ParseContainerLayout(QString::fromLatin1(bad), l)) << bad;
 }
 
+// Before its first show the frame takes the watch's default placement: its size limits, its
+// move, resize and order rules, a locked visible state, the tab strip, no caption, eight
+// characters for a tab's name, and the title "Market Watch".
+TEST_F(MarketWatchLayoutTest, TheFrameStartsFromTheWatchsDefaultPlacement)
+{
+    ScreenMetrics screen;
+    screen.cxScreen = 1024;
+    screen.cyScreen = 768;
+    ScreenMetrics::Set(screen);
+    struct Restore {
+        ~Restore() { ScreenMetrics::Reset(); }
+    } restore;
+    CMarketWatch* w = OpenInFrame();
+    ASSERT_NE(w, nullptr);
+    CMDIChild* frame = w->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    const PLACEMENT_RECORD& p = frame->Placement();
+    EXPECT_EQ(p.left, 1);
+    EXPECT_EQ(p.top, 42) << "40 and the cascade of the first watch";
+    EXPECT_EQ(p.nMinWidth, 150);
+    EXPECT_EQ(p.nMinHeight, 150);
+    EXPECT_EQ(p.nMaxWidth, 1024);
+    EXPECT_EQ(p.nMaxHeight, 650);
+    EXPECT_EQ(p.byMoveMode, 2);
+    EXPECT_EQ(p.byResizeMode, 3);
+    EXPECT_EQ(p.byOrderLevel, 15);
+    EXPECT_EQ(p.byVisibleState, kStateOnLocked);
+    EXPECT_EQ(p.byTabState, kStateOn);
+    EXPECT_EQ(p.byCaptionState, kStateOff);
+    EXPECT_EQ(p.dwDefaultValue, 1u);
+    EXPECT_EQ(p.byTitleLimit, 8);
+    EXPECT_EQ(QString::fromLatin1(CMarketWatch::kDefaultColumnLayout).split(QLatin1Char(',')).size(), 31);
+}
+
 TEST_F(MarketWatchLayoutTest, FrameLayoutAndGridLinesComeBackAsSaved)
 {
+    // A screen wide enough for the default layout: the frame grows no wider than the screen.
+    ScreenMetrics screen;
+    screen.cxScreen = 1024;
+    screen.cyScreen = 768;
+    ScreenMetrics::Set(screen);
+    struct Restore {
+        ~Restore() { ScreenMetrics::Reset(); }
+    } restore;
     CMarketWatch* w = OpenInFrame();
     ASSERT_NE(w, nullptr);
     CMDIChild* frame = w->GetParentFrame();

@@ -509,8 +509,8 @@ TEST_F(MarketWatchWindowTest, StartsWithTheBuiltInColours)
     EXPECT_EQ(c.clrText, KzRgb(255, 255, 255));
     EXPECT_EQ(c.clrRiseBack, KzRgb(0, 0, 255));
     EXPECT_EQ(c.clrFallBack, KzRgb(255, 0, 0));
-    EXPECT_EQ(c.clrRowSelector, KzRgb(240, 0, 240));
+    EXPECT_EQ(c.clrRowSelector, KzRgb(100, 150, 0));
     EXPECT_EQ(c.clrSelectionBack, highlight);
-    EXPECT_EQ(c.clrSelectionText, kz::controls::FromQColor(w.palette().color(QPalette::HighlightedText)));
-    EXPECT_EQ(c.clrGridLines, highlight) << "the grid lines take the highlight colour";
+    EXPECT_EQ(c.clrSelectionText, KzRgb(255, 255, 255));
+    EXPECT_EQ(c.clrGridLines, KzRgb(81, 81, 81));
 }

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
+#include <QCompleter>
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
 #include <QImage>
@@ -212,9 +214,17 @@ TEST_F(SnapQuoteTest, AStoredPictureIsShownWithoutAsking)
 
 TEST_F(SnapQuoteTest, EscGoesToShortDescriptorsAndBack)
 {
+    // The short-descriptor field completes from the session's short descriptors.
+    QComboBox descriptors;
+    descriptors.addItem(QStringLiteral("ZA1"));
+    QComboBox* const before = gApp.m_pShortDescList;
+    gApp.m_pShortDescList = &descriptors;
     m_snap->CloseTask();
+    gApp.m_pShortDescList = before;
     EXPECT_TRUE(m_snap->IsShortDescMode());
     EXPECT_TRUE(m_snap->Field(CSnapQuote::Symbol)->text().isEmpty());
+    ASSERT_NE(m_snap->Field(CSnapQuote::Symbol)->completer(), nullptr);
+    EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->completer()->model(), descriptors.model());
     m_snap->Field(CSnapQuote::Symbol)->setText(QStringLiteral("NOPE"));
     m_snap->Submit();
     EXPECT_EQ(m_snap->StatusText(), QStringLiteral(" Short Descriptor Does Not Exist"));
@@ -235,6 +245,9 @@ TEST_F(SnapQuoteTest, EscGoesToShortDescriptorsAndBack)
     m_snap->CloseTask();
     EXPECT_FALSE(m_snap->IsShortDescMode());
     EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+    const QCompleter* symbols = m_snap->Field(CSnapQuote::Symbol)->completer();
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_NE(symbols->model(), descriptors.model()) << "the criteria line takes symbols again";
 }
 
 TEST_F(SnapQuoteTest, ExportWritesTheStripWithItsHeadings)
