@@ -1073,6 +1073,10 @@ void CLogon::ResetForm()
 void CLogon::ClearFirstField()
 {
     ClearEditList(kMarket);
+    // A window that is already showing gets no show event to fill the field again; left empty,
+    // the next Submit would fall back to the last market and send its user to the other one.
+    if (isVisible())
+        RefreshForm(false);
 }
 
 void CLogon::RefreshForm(bool moveFocus)

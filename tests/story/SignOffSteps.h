@@ -37,17 +37,22 @@ inline bool LogOffThroughTheSignOffBar(int stepMs)
     person.setInterval(100);
     QObject::connect(&person, &QTimer::timeout, [&] {
         const int id = step == 0 ? CSignOff::kPermanent : CSignOff::kEnter;
+        // Each click from an event of its own: a click that opens the next modal loop must not
+        // hold this timer's event, which that loop needs to go on firing.
         if (step < 2 && button(id)) {
             ++step;
-            button(id)->click();
+            QTimer::singleShot(0, button(id), &QPushButton::click);
         } else if (auto* dialog = dynamic_cast<CLogOffDlg*>(QApplication::activeModalWidget()); dialog && !dialog->property("kzStoryChosen").toBool()) {
             dialog->setProperty("kzStoryChosen", true);
             if (auto* list = dialog->findChild<QListWidget*>())
                 list->selectAll();
-            // The click runs the dialog's own pass, which may ask its questions in boxes.
             QTimer::singleShot(0, dialog->OkButton(), &QPushButton::click);
         }
     });
+    // The person closes the frame once the logon window has made way for the session (closed
+    // while it is in front, the frame only goes back to the session).
+    if (!ScriptedUser::WaitUntil([] { return !StoryWorld::LogonWindow() || !StoryWorld::LogonWindow()->isVisible(); }, stepMs))
+        return false;
     person.start();
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
     return ScriptedUser::WaitUntil(

@@ -199,7 +199,7 @@ QString StoryWorld::DescribeScreen()
     if (frame)
         for (QAction* key : frame->AcceleratorActions())
             keys << key->shortcut().toString() + (key->isEnabled() ? QString() : QStringLiteral("(off)"));
-    return QStringLiteral("logon window %1, focus on %2 (%3), modal %4, download in progress %5, status bar \"%6\", key table %7 (%8)")
+    return QStringLiteral("logon window %1, focus on %2 (%3), modal %4, download in progress %5, status bar \"%6\", key table %7 (%8), logon status \"%9\", logged on %10/%11")
         .arg(!logon ? QStringLiteral("missing") : logon->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
         .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"))
         .arg(focus ? focus->objectName() : QString())
@@ -207,7 +207,10 @@ QString StoryWorld::DescribeScreen()
         .arg(int(gApp.m_bMsgDownloadInProgress.load()))
         .arg(FrameStatusText())
         .arg(frame ? frame->GetAcceleratorTable() : -1)
-        .arg(keys.join(QLatin1Char(' ')));
+        .arg(keys.join(QLatin1Char(' ')))
+        .arg(logon ? logon->GetStatusText() : QString())
+        .arg(LoggedOn(0))
+        .arg(LoggedOn(1));
 }
 
 bool StoryWorld::TypeLogon(const QString& user, const QString& member, const QString& password, int timeoutMs)
