@@ -546,4 +546,7 @@ private:
     bool m_bInScrollUpdate = false;
     bool m_bCreated = false;
     int m_nTrackColumn = -1;
+    // Keys whose press reached this grid: a release without its press (Esc closed a window in
+    // front and the focus came here before the key went up) is not the user's key on the grid.
+    QList<int> m_PressedKeys;
 };

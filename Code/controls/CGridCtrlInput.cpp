@@ -512,6 +512,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
     const int vk = VirtualKeyFromQt(e->key(), mods);
+    if (!m_PressedKeys.contains(e->key()))
+        m_PressedKeys.append(e->key());
     LRESULT answer = 1;
     if (Opt(GC_N_KEYDOWN))
         answer = Notify(GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
@@ -594,7 +596,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
 
 void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 {
-    if (Opt(GC_N_KEYUP))
+    const bool pressedHere = e->isAutoRepeat() ? m_PressedKeys.contains(e->key()) : m_PressedKeys.removeAll(e->key()) > 0;
+    if (pressedHere && Opt(GC_N_KEYUP))
         Notify(GridNotify::KeyUp, m_nCurRow, m_nCurCol, int(KeyFlags(false, true)),
                VirtualKeyFromQt(e->key(), e->modifiers()));
     QAbstractScrollArea::keyReleaseEvent(e);
@@ -603,6 +606,7 @@ void CGridCtrl::keyReleaseEvent(QKeyEvent* e)
 void CGridCtrl::focusInEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusInEvent(e);
+    m_PressedKeys.clear();
     if (m_nEditRow == -1)
         return;
     for (CGEdit* ed : m_Editors)

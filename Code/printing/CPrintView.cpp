@@ -4,6 +4,7 @@
 #include "printing/QPainterCanvas.h"
 #include "platform/KzAppLog.h"
 #include "platform/KzMessageBoxUi.h"
+#include "platform/KzPrinterDefaultsUi.h"
 
 #include <QMetaObject>
 #include <QPrintDialog>
@@ -31,6 +32,8 @@ CPrintView::~CPrintView() = default;
 std::unique_ptr<PrintCanvas> CPrintView::RunPrintDialog(QWidget* parent)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The dialog opens on the page set-up the window chose (landscape for the wide reports).
+    kz::ApplyPrinterDefaults(*printer);
     QPrintDialog dialog(printer.get(), parent);
     if (kz::ExecDialog(&dialog, QStringLiteral("PrintDialog")) != QDialog::Accepted)
         return nullptr;
@@ -221,6 +224,7 @@ bool CPrintView::Preview()
     const QStringList lines = m_PrintLines;
     const int headerLines = m_bHeaderLines;
     QPrinter printer(QPrinter::HighResolution);
+    kz::ApplyPrinterDefaults(printer);
     QPrintPreviewDialog dialog(&printer, parentWidget());
     dialog.setWindowTitle(QString::fromLatin1(kPreviewTitle));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &lines, headerLines](QPrinter* target) {

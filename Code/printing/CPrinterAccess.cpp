@@ -2,6 +2,7 @@
 
 #include "printing/QPainterCanvas.h"
 #include "platform/KzAppLog.h"
+#include "platform/KzPrinterDefaultsUi.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
@@ -106,6 +107,8 @@ std::unique_ptr<PrintCanvas> CPrinterAccess::OpenCanvas(const QString& queue)
     }
     if (!printer->isValid())
         return nullptr;
+    // After the device is chosen: a new output format or printer starts from its own set-up.
+    kz::ApplyPrinterDefaults(*printer);
     QPrinter* raw = printer.get();
     return std::make_unique<QPainterCanvas>(std::move(printer), raw);
 }

@@ -209,3 +209,20 @@ TEST_F(InputFixture, EditorTabIsOfferedToOwnerThenMovesFocus)
     EXPECT_EQ(g->SetCurrentRow(2, 1), 1) << "no row change while editing";
     EXPECT_EQ(g->GetCurrentRow(), 1);
 }
+
+// Esc pressed in a window in front can close it and bring the focus here before the key goes up:
+// that release is not a key the user typed on the grid, and passing it on would act on Esc twice.
+TEST_F(InputFixture, AKeyUpIsPassedOnOnlyForAKeyPressedOnTheGrid)
+{
+    CGridCtrl* g = Make(3, 1, GC_N_KEYUP);
+    g->setFocus();
+    QTest::keyRelease(g, Qt::Key_Escape);
+    EXPECT_EQ(owner.Count(GridNotify::KeyUp), 0) << "a release without its press";
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_EQ(owner.Count(GridNotify::KeyUp), 1);
+    QTest::keyPress(g, Qt::Key_Return);
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(g, &in);
+    QTest::keyRelease(g, Qt::Key_Return);
+    EXPECT_EQ(owner.Count(GridNotify::KeyUp), 1) << "pressed before the focus last came in";
+}

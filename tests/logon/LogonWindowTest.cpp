@@ -938,11 +938,21 @@ TEST_F(LogonWindowTest, SecondLogonIsForTheOtherMarketWithTheSameMemberId)
 TEST_F(LogonWindowTest, MarketFieldListIsClearedAndRefilled)
 {
     Open();
-    ASSERT_EQ(m_view->Edit(CLogon::kMarket)->CompletionList().size(), 2);
+    CGEdit* market = m_view->Edit(CLogon::kMarket);
+    ASSERT_EQ(market->CompletionList().size(), 2);
+    // A hidden window is filled again when it is shown.
+    m_view->hide();
     m_view->ClearFirstField();
-    EXPECT_TRUE(m_view->Edit(CLogon::kMarket)->CompletionList().isEmpty());
-    m_view->RefreshForm(false);
-    EXPECT_EQ(m_view->Edit(CLogon::kMarket)->CompletionList().size(), 2);
+    EXPECT_TRUE(market->CompletionList().isEmpty());
+    EXPECT_TRUE(market->text().isEmpty());
+    m_view->show();
+    EXPECT_EQ(market->CompletionList().size(), 2);
+    EXPECT_FALSE(market->text().isEmpty());
+    // One already showing gets no show event: the field is filled at once, so that the next
+    // Submit goes to the market the field shows and not to the last one logged on.
+    m_view->ClearFirstField();
+    EXPECT_EQ(market->CompletionList().size(), 2);
+    EXPECT_EQ(market->text(), CAppRegistry::MarketName(0));
 }
 
 // --- Exit, Cancel and layout ------------------------------------------------------------------------
