@@ -75,7 +75,7 @@ QString CInstallerDlg::ProfileFolder(const QString& relative)
     QString rel = QDir::cleanPath(QString(relative).replace(u'\\', u'/'));
     if (rel == QLatin1String("Desktop"))
         return DesktopFolder();
-    for (const QString prefix : {QStringLiteral("Start Menu/Programs"), QStringLiteral("Start Menu")}) {
+    for (const QString& prefix : {QStringLiteral("Start Menu/Programs"), QStringLiteral("Start Menu")}) {
         if (rel == prefix)
             return ApplicationsFolder();
         if (rel.startsWith(prefix + u'/'))

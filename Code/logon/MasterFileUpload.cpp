@@ -57,9 +57,16 @@ int TakeFreeWorkerSlot()
 int ReadOffGuiThread(const QPointer<CUploadUI>& dialog, CUploadLDB& upload, UploadStep step, int market)
 {
     std::atomic<int> result{-1};
+    // Set as the reader's last step and read after the wait: the hand-over of `upload` (its
+    // progress hook, its handles) back to this thread, in a form the thread checker sees too.
+    std::atomic<bool> readerDone{false};
     // The reader posts to this object of the GUI thread, which alone may look at the dialog.
     QEventLoop loop;
-    std::unique_ptr<QThread> reader(QThread::create([&upload, step, market, &loop, &dialog, &result] {
+    std::unique_ptr<QThread> reader(QThread::create([&upload, step, market, &loop, &dialog, &result, &readerDone] {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag.store(true, std::memory_order_release); }
+        } done{readerDone};
         const int slot = TakeFreeWorkerSlot();
         if (slot < 0)
             return;
@@ -84,6 +91,8 @@ int ReadOffGuiThread(const QPointer<CUploadUI>& dialog, CUploadLDB& upload, Uplo
     reader->start();
     loop.exec();
     reader->wait();
+    while (!readerDone.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     // The counts still queued arrive before the step's end is shown.
     QCoreApplication::sendPostedEvents(&loop, QEvent::MetaCall);
     return result;
