@@ -153,6 +153,10 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
     RestoreColumnLayout();
+    // A new pane starts from the default settings block; so does a view that a tab adds, which
+    // gets no default placement.
+    if (!m_bLayoutStored)
+        ApplyDefaultSettings();
     LoadIndexTokens();
 
     // During a logon the rows come with WM_LOGON_FINISHED.
