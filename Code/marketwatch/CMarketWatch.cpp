@@ -351,6 +351,15 @@ void CMarketWatch::SetDefaultColumnWidths()
         m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
 }
 
+void CMarketWatch::WidenToDefaultColumnWidths()
+{
+    for (int c = 0; c < kColumns; ++c) {
+        const int width = m_pGrid->GetColumnWidth(c);
+        if (width > 0 && width < kDefaultWidths[c])
+            m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+    }
+}
+
 void CMarketWatch::SetColumnAlignments()
 {
     // Figures right-aligned, texts as they come.

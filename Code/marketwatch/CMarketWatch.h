@@ -323,6 +323,9 @@ private:
     void InitGrid();
     void SetColumnAlignments();
     void SetDefaultColumnWidths();
+    // A shown column narrower than its "Set Columns to Default" width gets that width: the default
+    // block's 23-pixel price columns would show no price whole.
+    void WidenToDefaultColumnWidths();
     int RowAtPosition(int position) const;
     mw::MWSAVEROW SaveRowOf(int row) const;
     QString RowDescription(int row) const;

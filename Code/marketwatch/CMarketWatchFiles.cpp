@@ -494,6 +494,7 @@ void CMarketWatch::ApplyDefaultSettings()
         m_pGrid->ApplyColumnLayout(QString());
         SetDefaultColumnWidths();
     }
+    WidenToDefaultColumnWidths();
     m_pGrid->SetGridLineColor(m_nGridLinesSetting ? m_Colours[GridLine] : m_pGrid->GetBkColor(), 0);
     m_pGrid->viewport()->update();
 }

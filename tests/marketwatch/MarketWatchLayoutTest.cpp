@@ -430,8 +430,10 @@ TEST_F(MarketWatchLayoutTest, ColumnHeadingsStayWholeInsideTheClientWhereverTheF
 // layout of its own stored keeps it, whatever the frame's default placement sets.
 TEST_F(MarketWatchLayoutTest, ANewPaneShowsTheDefaultBlocksColumnsAndAStoredLayoutStays)
 {
+    // The block's pairs, each column at least as wide as "Set Columns to Default" makes it (the
+    // block's 23-pixel price columns would show no price whole).
     const std::string blockColumns =
-        "0:20,1:56,2:83,3:35,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23";
+        "0:20,1:60,2:110,3:35,4:85,5:41,6:60,7:70,8:70,9:60,10:70,11:80,12:55,13:60,14:52,15:70,16:65";
     CAppRegistry registry(gApp);
     const auto store = [&registry](const QString& layout, const QString& lines) {
         for (int pane = 1; pane <= 5; ++pane) {
