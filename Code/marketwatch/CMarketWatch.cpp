@@ -153,6 +153,10 @@ CMarketWatch::CMarketWatch()
     m_pGrid->SetGridLineColor(m_Colours[GridLine], 0);
     ApplyColours();
     RestoreColumnLayout();
+    // A new pane starts from the default settings block; so does a view that a tab adds, which
+    // gets no default placement.
+    if (!m_bLayoutStored)
+        ApplyDefaultSettings();
     LoadIndexTokens();
 
     // During a logon the rows come with WM_LOGON_FINISHED.
@@ -345,6 +349,15 @@ void CMarketWatch::SetDefaultColumnWidths()
 {
     for (int c = 0; c < kColumns; ++c)
         m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+}
+
+void CMarketWatch::WidenToDefaultColumnWidths()
+{
+    for (int c = 0; c < kColumns; ++c) {
+        const int width = m_pGrid->GetColumnWidth(c);
+        if (width > 0 && width < kDefaultWidths[c])
+            m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+    }
 }
 
 void CMarketWatch::SetColumnAlignments()

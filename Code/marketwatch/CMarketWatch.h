@@ -178,18 +178,28 @@ public:
     BOOL LoadSettings() override;
     BOOL SaveSettings(int ignored) override;
     // The frame's placement before its first show: place, size limits, move and resize rules,
-    // window order, title; and the window's default settings (grid lines, the default column
-    // layout, the layout key).
+    // window order, title; and the window's default settings (SetDefaultSettings).
     void GetDefaultPlacement() override;
     static constexpr const char* kDefaultColumnLayout =
         "0:20,1:56,2:83,3:35,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23,17:34,18:52,"
         "19:52,20:0,21:39,22:66,23:59,24:65,25:58,26:41,27:33,28:0,29:0,30:46";
+    // The default settings block: grid lines shown, kDefaultColumnLayout and the layout key "MW"
+    // + the number of open market watches. A watch whose pane has no column layout stored (a new
+    // pane) shows it at once; a stored layout stays as the grid set-up restored it.
+    void SetDefaultSettings();
+    // Puts the default block back and applies it to the grid: grid lines shown, and each pair of
+    // the layout that names one of the grid's columns, in its order (pairs of columns the grid
+    // lacks are left out).
+    void ApplyDefaultSettings();
+    // The pairs of a column layout that name columns below `columns`, in their order.
+    static QString ColumnLayoutFor(const QString& layout, int columns);
+    const QString& LayoutKey() const { return m_strLayoutKey; }
     // The theme state block (malloc'd, the caller frees it): grid lines shown (32-bit), the
     // column layout and the layout key, each with its NUL. Returns its length.
     u16 GetSettingsBlock(void** block) override;
     // Takes back grid lines and column layout from such a block (the key names the window and is
-    // not taken); null restores the default columns with grid lines shown. A block whose column
-    // layout does not end inside it changes nothing (FALSE).
+    // not taken); null restores the default settings block (ApplyDefaultSettings). A block whose
+    // column layout does not end inside it changes nothing (FALSE).
     BOOL ApplyThemeState(const void* block, std::size_t length) override;
     // 1 with the heading of columns 0-16, 1 without one for column 17, 0 beyond.
     static int GetExportHeading(int column, QString& text);
@@ -215,6 +225,13 @@ public:
     // top), by the record's side: a buy takes "Sell Vol" and "Sell Price", a sell "Buy Vol" and
     // "Buy Price". False, and the record unchanged, when no row holds the token.
     bool FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const;
+    // The same for the security the record names (instrument, symbol, series, settlement date,
+    // strike price, option type; an empty series or option type is "XX"), looked up in the
+    // local database for its token. False, the record unchanged, when the security is unknown
+    // or no row holds it.
+    bool FillRecordFromRow(ORDER_INIT_DATA& record) const;
+    // The token of the security an order's initial data names; 0 when it names none known.
+    u32 RecordToken(const ORDER_INIT_DATA& record) const;
     // WM_MW_OFFLINE_ORDER, and the first step of a double click: the current row goes to a
     // visible primary inquiry window (WM_INQUIRY_READY), else to the open offline order sheet
     // through the order initiator (source 2, mode 10). 1 when a window took it, else 0.
@@ -306,6 +323,9 @@ private:
     void InitGrid();
     void SetColumnAlignments();
     void SetDefaultColumnWidths();
+    // A shown column narrower than its "Set Columns to Default" width gets that width: the default
+    // block's 23-pixel price columns would show no price whole.
+    void WidenToDefaultColumnWidths();
     int RowAtPosition(int position) const;
     mw::MWSAVEROW SaveRowOf(int row) const;
     QString RowDescription(int row) const;
@@ -342,7 +362,13 @@ private:
     // pane's composition from the watch file.
     int m_bResetOnClose = 0;
     int m_nMarkedRow = -1;
+    // The settings block (the theme's state of the window): grid lines, column layout, layout
+    // key; the default block until GetSettingsBlock takes the grid's state.
+    int m_nGridLinesSetting = 1;
+    QString m_strColumnLayout = QString::fromLatin1(kDefaultColumnLayout);
     QString m_strLayoutKey;
+    // The pane had a column layout or grid lines of its own stored when the grid was set up.
+    bool m_bLayoutStored = false;
     QTimer m_HighlightTimer;
     QTimer m_RefreshTimer;
 

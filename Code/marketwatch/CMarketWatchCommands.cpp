@@ -214,6 +214,8 @@ int CMarketWatch::OnMenuCommand(int id)
         lines.prepend(QString());
         lines.prepend(QStringLiteral("End of Market Watch"));
         lines.prepend(QStringLiteral("Market Watch"));
+        // The watch's rows are wider than a portrait page: landscape A4, as the reports print.
+        CKOVAPLUSApp::SetPrinterLandscape();
         if (kz::Printing* printing = kz::Service<kz::Printing>())
             printing->PreviewLines(lines, true);
         return 1;
@@ -506,6 +508,40 @@ bool CMarketWatch::FillRecordFromRow(ORDER_INIT_DATA& record, u32 token) const
     PutField(record.szQuantity, m_pGrid->GetCellText(row, buy ? col::SellVol : col::BuyVol));
     PutField(record.szPrice, m_pGrid->GetCellText(row, buy ? col::SellPrice : col::BuyPrice));
     return true;
+}
+
+u32 CMarketWatch::RecordToken(const ORDER_INIT_DATA& record) const
+{
+    const auto text = [](const char* field, std::size_t width) {
+        return QString::fromLatin1(field, qsizetype(strnlen(field, width))).trimmed();
+    };
+    const QString symbol = text(record.szSymbol, sizeof record.szSymbol);
+    if (symbol.isEmpty())
+        return 0;
+    MWSECURITYKEY key;
+    Put(key.instrument, sizeof key.instrument, text(record.szInstrument, sizeof record.szInstrument));
+    Put(key.symbol, sizeof key.symbol, symbol);
+    Put(key.series, sizeof key.series, text(record.szSeries, sizeof record.szSeries));
+    // "DDMMMYYYY"; empty, "-1" or a placeholder is no date.
+    const QByteArray date = text(record.szExpiryDate, sizeof record.szExpiryDate).toUpper().toLatin1();
+    const long long seconds = date.isEmpty() || date == "-1" ? 0 : UtilTime::ParseHostDateText(date.constData());
+    key.settlementDate = seconds < 1 ? -1 : i32(seconds);
+    // A decimal text; the key holds hundredths.
+    const QString strike = text(record.szStrikePrice, sizeof record.szStrikePrice);
+    bool ok = false;
+    const double value = strike.toDouble(&ok);
+    key.strikePrice = !ok || strike == QLatin1String("-1") || value <= 0 || value > 2.0e7 ? -1 : i32(value * 100.0 + 0.5);
+    Put(key.optionType, sizeof key.optionType, text(record.szOptionType, sizeof record.szOptionType));
+    ldb_security_info sec{};
+    if (!LookupSecurity(key, &sec) || sec.token <= 0)
+        return 0;
+    return u32(sec.token);
+}
+
+bool CMarketWatch::FillRecordFromRow(ORDER_INIT_DATA& record) const
+{
+    const u32 token = RecordToken(record);
+    return token != 0 && FillRecordFromRow(record, token);
 }
 
 int CMarketWatch::PassRowToOrderEntry()

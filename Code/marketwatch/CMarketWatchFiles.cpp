@@ -188,6 +188,7 @@ void CMarketWatch::StoreColumnLayout(int market)
 
 void CMarketWatch::RestoreColumnLayout()
 {
+    m_bLayoutStored = false;
     const int market = gApp.m_nCurrentMarket;
     if (m_nPane < 1 || m_nPane > kMaxPanes || (market != 0 && market != 1))
         return;
@@ -203,9 +204,11 @@ void CMarketWatch::RestoreColumnLayout()
         SetDefaultColumnWidths();
     else
         m_pGrid->RestoreColumnLayout(user);
-    if (registry.ReadSettingValue(Setting(kz::reg::kMWGridSettingsFmt, m_nPane), lines, short(market)) &&
-        lines == QLatin1String("0"))
+    registry.ReadSettingValue(Setting(kz::reg::kMWGridSettingsFmt, m_nPane), lines, short(market));
+    if (lines == QLatin1String("0"))
         m_pGrid->SetGridLineColor(m_pGrid->GetBkColor(), 0);
+    // A pane closed or saved once has its own layout; a new pane takes the default block.
+    m_bLayoutStored = !user.isEmpty() || !lines.isEmpty();
 }
 
 int CMarketWatch::OnSaveSettingsRequest(int market, int reason)
@@ -445,18 +448,19 @@ BOOL CMarketWatch::SaveSettings(int)
 
 BOOL CMarketWatch::ApplyThemeState(const void* block, std::size_t length)
 {
-    bool lines = true;
-    QString columns;
-    if (block) {
-        const char* bytes = static_cast<const char*>(block);
-        const void* end = length > 4 ? std::memchr(bytes + 4, '\0', length - 4) : nullptr;
-        if (!end)
-            return FALSE;
-        int32_t flag = 0;
-        std::memcpy(&flag, bytes, 4);
-        lines = flag != 0;
-        columns = QString::fromLatin1(bytes + 4, static_cast<const char*>(end) - (bytes + 4));
+    // No block: the theme has nothing for the window, which goes back to its defaults.
+    if (!block) {
+        ApplyDefaultSettings();
+        return TRUE;
     }
+    const char* bytes = static_cast<const char*>(block);
+    const void* end = length > 4 ? std::memchr(bytes + 4, '\0', length - 4) : nullptr;
+    if (!end)
+        return FALSE;
+    int32_t flag = 0;
+    std::memcpy(&flag, bytes, 4);
+    const bool lines = flag != 0;
+    const QString columns = QString::fromLatin1(bytes + 4, static_cast<const char*>(end) - (bytes + 4));
     if (columns.isEmpty()) {
         m_pGrid->ApplyColumnLayout(QString());
         SetDefaultColumnWidths();
@@ -468,14 +472,51 @@ BOOL CMarketWatch::ApplyThemeState(const void* block, std::size_t length)
     return TRUE;
 }
 
+QString CMarketWatch::ColumnLayoutFor(const QString& layout, int columns)
+{
+    QStringList kept;
+    for (const QString& pair : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int column = pair.section(QLatin1Char(':'), 0, 0).toInt(&ok);
+        if (ok && pair.contains(QLatin1Char(':')) && column >= 0 && column < columns)
+            kept << pair.trimmed();
+    }
+    return kept.join(QLatin1Char(','));
+}
+
+void CMarketWatch::ApplyDefaultSettings()
+{
+    m_nGridLinesSetting = 1;
+    m_strColumnLayout = QString::fromLatin1(kDefaultColumnLayout);
+    // The grid takes a layout of exactly its own columns; the block's other pairs are left out.
+    const QString layout = ColumnLayoutFor(m_strColumnLayout, m_pGrid->GetColumnCount());
+    if (!m_pGrid->ApplyColumnLayout(layout)) {
+        m_pGrid->ApplyColumnLayout(QString());
+        SetDefaultColumnWidths();
+    }
+    WidenToDefaultColumnWidths();
+    m_pGrid->SetGridLineColor(m_nGridLinesSetting ? m_Colours[GridLine] : m_pGrid->GetBkColor(), 0);
+    m_pGrid->viewport()->update();
+}
+
+void CMarketWatch::SetDefaultSettings()
+{
+    m_nGridLinesSetting = 1;
+    m_strColumnLayout = QString::fromLatin1(kDefaultColumnLayout);
+    m_strLayoutKey = QStringLiteral("MW%1").arg(gApp.GetTaskCount(kWindowType));
+    if (!m_bLayoutStored)
+        ApplyDefaultSettings();
+}
+
 u16 CMarketWatch::GetSettingsBlock(void** block)
 {
     if (!block)
         return 0;
     *block = nullptr;
-    QString layout;
-    m_pGrid->GetColumnLayout(layout);
-    const QByteArray columns = layout.toLatin1();
+    // The block takes the grid's state as it now stands.
+    m_nGridLinesSetting = AreGridLinesShown() ? 1 : 0;
+    m_pGrid->GetColumnLayout(m_strColumnLayout);
+    const QByteArray columns = m_strColumnLayout.toLatin1();
     const QByteArray key = m_strLayoutKey.toLatin1();
     const std::size_t size = 4 + std::size_t(columns.size()) + 1 + std::size_t(key.size()) + 1;
     if (size > 0xFFFF)
@@ -483,7 +524,7 @@ u16 CMarketWatch::GetSettingsBlock(void** block)
     auto* bytes = static_cast<char*>(std::malloc(size));
     if (!bytes)
         return 0;
-    const int32_t lines = AreGridLinesShown() ? 1 : 0;
+    const int32_t lines = m_nGridLinesSetting;
     std::memcpy(bytes, &lines, 4);
     std::memcpy(bytes + 4, columns.constData(), std::size_t(columns.size()) + 1);
     std::memcpy(bytes + 4 + columns.size() + 1, key.constData(), std::size_t(key.size()) + 1);
@@ -527,7 +568,5 @@ void CMarketWatch::GetDefaultPlacement()
     p.byTitleLimit = 8;
     p.bySelectedTab = 0;
     frame->setWindowTitle(QStringLiteral("Market Watch"));
-    // The default settings: grid lines shown, the default column layout (its pairs beyond the
-    // grid's seventeen columns are left alone when it is applied) and the layout key.
-    m_strLayoutKey = QStringLiteral("MW%1").arg(gApp.GetTaskCount(kWindowType));
+    SetDefaultSettings();
 }

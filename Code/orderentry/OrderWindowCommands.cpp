@@ -35,14 +35,25 @@ void CommandPut(char (&field)[N], const QString& text)
 
 bool FormatMarketRecord(ORDER_INIT_DATA& r)
 {
-    auto* watch = dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
+    // The first market watch: the first one shown, else the first one made.
+    auto* watch = dynamic_cast<CMarketWatch*>(ShellUtility().GetFirstMarketWatch());
+    if (!watch)
+        watch = dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
     if (!watch || !watch->GetGrid())
         return false;
+    // A record that names its security: the watch's row of that security gives the quantity and
+    // price of the record's side.
+    if (r.szSymbol[0])
+        return watch->FillRecordFromRow(r);
+
+    // A record that names none takes the security of the watch's current row (row 0 when none
+    // is current), and that row's quantity and price.
     CGridCtrl* grid = watch->GetGrid();
     int row = grid->GetCurrentRow();
     if (row < 0)
         row = 0;
-    if (watch->GetRowToken(row) == 0)
+    const u32 token = watch->GetRowToken(row);
+    if (token == 0)
         return false;
     const QString symbol = grid->GetCellText(row, mw::col::Symbol).trimmed();
     if (symbol.isEmpty())
@@ -55,7 +66,8 @@ bool FormatMarketRecord(ORDER_INIT_DATA& r)
         CommandPut(r.szExpiryDate, settlement);
     // The market letter of the lending market's rows is its own; every other row is the
     // capital market's.
-    r.nMarket = static_cast<i16>(watch->GetRowToken(row) >= 150001 ? 1 : 0);
+    r.nMarket = static_cast<i16>(token >= 150001 ? 1 : 0);
+    watch->FillRecordFromRow(r, token);
     return true;
 }
 

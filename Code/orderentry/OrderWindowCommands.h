@@ -5,8 +5,12 @@
 // window with it.
 #include "core/ORDER_INIT_DATA.h"
 
-// Fills the initial data from the current row of the first market watch: instrument, symbol,
-// series, settlement date and market. False when there is no market watch or no security row.
+// Lets the first market watch complete an order's initial data. A record that names a security
+// takes the quantity and price of the watch's row holding it (CMarketWatch::FillRecordFromRow: a
+// buy the row's "Sell Vol" and "Sell Price", a sell its "Buy Vol" and "Buy Price"); false, the
+// record unchanged, when the security is unknown or no row holds it. A record that names no
+// security takes the current row's (instrument, symbol, series, settlement date, market) with
+// its quantity and price; false when there is no market watch or no security row.
 bool FormatMarketRecord(ORDER_INIT_DATA& record);
 
 // Runs one order action (side and mode of the initial data) as the menu and the keys do, once

@@ -9,6 +9,7 @@
 #include "controls/CGridCtrl.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzPrinterDefaults.h"
 #include "session/CAppSession.h"
 #include "shell/UtilityUi.h"
 
@@ -311,6 +312,57 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
     EXPECT_STREQ(spread.szSymbol, "");
     EXPECT_STREQ(spread.szBook, "");
     EXPECT_STREQ(spread.szPrice, "2.03");
+}
+
+// An order record that names its security (as the outstanding orders window's new order does)
+// takes the quantity and price of that security's row, wherever the current row is; a security
+// in no row, an unknown one or the placeholders leave the record as it was.
+TEST_F(MarketWatchCommandsTest, ARecordNamingASecurityTakesTheQuantityAndPriceOfItsRow)
+{
+    CMarketWatch& w = Open();
+    Add(0, "ALPHA", "EQ");
+    Add(4, "BETA", "EQ");
+    CGridCtrl& g = *w.GetGrid();
+    g.SetCellText(0, col::SellVol, QStringLiteral("75"), 0);
+    g.SetCellText(0, col::SellPrice, QStringLiteral("2.03"), 0);
+    g.SetCellText(4, col::BuyVol, QStringLiteral("40"), 0);
+    g.SetCellText(4, col::BuyPrice, QStringLiteral("7.05"), 0);
+    g.SetCellText(4, col::SellPrice, QStringLiteral("7.10"), 0);
+    g.SetCellText(4, col::SellVol, QStringLiteral("25"), 0);
+    g.SetCurrentRow(0, 1);
+    struct Case {
+        const char* symbol;
+        const char* series;
+        i16 side;
+        bool filled;
+        const char* quantity;
+        const char* price;
+    } cases[] = {
+        {"BETA", "EQ", 1, true, "25", "7.10"},
+        {"BETA", "EQ", 2, true, "40", "7.05"},
+        {"ALPHA", "EQ", 1, true, "75", "2.03"},
+        {"GAMMA", "BE", 1, false, "ORD QTY", "ORD PRICE"},  // known, in no row
+        {"DELTA", "EQ", 2, false, "ORD QTY", "ORD PRICE"},  // not in the database
+        {"BETA", "BE", 1, false, "ORD QTY", "ORD PRICE"},   // another series
+        {"SYMBOL", "SE", 1, false, "ORD QTY", "ORD PRICE"}, // the placeholders
+        {"", "", 1, false, "ORD QTY", "ORD PRICE"},
+    };
+    for (const Case& c : cases) {
+        ORDER_INIT_DATA record{};
+        record.nSide = c.side;
+        record.nMode = 5;
+        std::strcpy(record.szInstrument, "EQUITY");
+        std::strcpy(record.szSymbol, c.symbol);
+        std::strcpy(record.szSeries, c.series);
+        std::strcpy(record.szQuantity, "ORD QTY");
+        std::strcpy(record.szPrice, "ORD PRICE");
+        EXPECT_EQ(w.FillRecordFromRow(record), c.filled) << c.symbol << " " << c.side;
+        EXPECT_STREQ(record.szQuantity, c.quantity) << c.symbol << " " << c.side;
+        EXPECT_STREQ(record.szPrice, c.price) << c.symbol << " " << c.side;
+        EXPECT_STREQ(record.szSymbol, c.symbol);
+        EXPECT_STREQ(record.szSeries, c.series);
+    }
+    EXPECT_EQ(g.GetCurrentRow(), 0);
 }
 
 TEST_F(MarketWatchCommandsTest, ViewDetailsAsksTheDescriptorForTheRowsTokenOnly)
@@ -650,4 +702,44 @@ TEST_F(MarketWatchCommandsTest, PrintShowsThePreviewWithTitleEndLineAndNoHeading
     EXPECT_EQ(lines[1], QStringLiteral("End of Market Watch"));
     EXPECT_EQ(lines[2], QString());
     EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("ALPHA")));
+}
+
+namespace mwprintpage {
+
+// A printer that notes the page set-up the preview opens with.
+class PageNotingPrinting final : public kz::Printing {
+public:
+    bool Available() override { return true; }
+    bool PrintLines(const QStringList&, bool) override { return true; }
+    bool PreviewLines(const QStringList&, bool) override
+    {
+        pages.push_back(kz::PrinterDefaults::Current());
+        return true;
+    }
+    bool PrintRaw(const std::string&, const std::string&, int) override { return true; }
+    int PageLength() override { return 60; }
+    int AskPrintChoice(const QString&, bool*) override { return 0; }
+    std::vector<kz::PrinterDefaults> pages;
+
+private:
+    kz::Installed<kz::Printing> m_Installed{this};
+};
+
+} // namespace mwprintpage
+
+// Every print range opens its preview on landscape A4, whatever page the printer had before.
+TEST_F(MarketWatchCommandsTest, PrintPreviewsOnLandscapeA4)
+{
+    CMarketWatch& w = Open();
+    Add(0, "ALPHA", "EQ");
+    w.GetGrid()->SelectRange(0, 0, 0, kColumns - 1);
+    mwprintpage::PageNotingPrinting printing;
+    for (int id = CMarketWatch::kCmdPrintFull; id <= CMarketWatch::kCmdPrintFull + 2; ++id) {
+        kz::PrinterDefaults::Set(kz::PrinterDefaults::kPortrait, kz::PrinterDefaults::kPrinterPaper);
+        EXPECT_EQ(w.OnMenuCommand(id), 1);
+        ASSERT_EQ(printing.pages.size(), std::size_t(id - CMarketWatch::kCmdPrintFull + 1));
+        EXPECT_EQ(printing.pages.back().orientation, kz::PrinterDefaults::kLandscape) << id;
+        EXPECT_EQ(printing.pages.back().paper, kz::PrinterDefaults::kPaperA4) << id;
+    }
+    kz::PrinterDefaults::Reset();
 }

@@ -423,3 +423,72 @@ TEST_F(MarketWatchLayoutTest, ColumnHeadingsStayWholeInsideTheClientWhereverTheF
     EXPECT_EQ(frame->geometry(), inside);
     gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &fileHandler);
 }
+
+// A new pane shows the default settings block: grid lines and the columns its layout names (the
+// block carries pairs for columns 17 to 30, which this grid does not have); so does a pane added
+// as a tab, and a theme without a record for the window puts the block back. A pane that has a
+// layout of its own stored keeps it, whatever the frame's default placement sets.
+TEST_F(MarketWatchLayoutTest, ANewPaneShowsTheDefaultBlocksColumnsAndAStoredLayoutStays)
+{
+    // The block's pairs, each column at least as wide as "Set Columns to Default" makes it (the
+    // block's 23-pixel price columns would show no price whole).
+    const std::string blockColumns =
+        "0:20,1:60,2:110,3:35,4:85,5:41,6:60,7:70,8:70,9:60,10:70,11:80,12:55,13:60,14:52,15:70,16:65";
+    CAppRegistry registry(gApp);
+    const auto store = [&registry](const QString& layout, const QString& lines) {
+        for (int pane = 1; pane <= 5; ++pane) {
+            registry.WriteSettingValue(QString::asprintf(kz::reg::kMWColSettingsUserFmt, pane), layout, 0);
+            registry.WriteSettingValue(QString::asprintf(kz::reg::kMWGridSettingsFmt, pane), lines, 0);
+        }
+    };
+    const auto columns = [](CMarketWatch* w) {
+        QString layout;
+        w->GetGrid()->GetColumnLayout(layout);
+        return layout.toStdString();
+    };
+    store(QString(), QString());
+
+    CMarketWatch* w = OpenInFrame();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(columns(w), blockColumns);
+    EXPECT_TRUE(w->AreGridLinesShown());
+    EXPECT_EQ(w->LayoutKey(), QStringLiteral("MW1"));
+
+    // "New Market Watch": the pane in the new tab starts alike.
+    w->GetParentFrame()->ShowTabs();
+    EXPECT_EQ(w->OnMenuCommand(CMarketWatch::kCmdNewWatch), 1);
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 2);
+    auto* added = dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 1).pWnd);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(columns(added), blockColumns);
+    EXPECT_TRUE(m_boxes.texts().empty());
+
+    // Moved and resized columns, lines hidden: a theme with nothing for the window resets them.
+    w->GetGrid()->MoveColumn(2, 0);
+    w->GetGrid()->SetColumnWidth(3, 123, 1);
+    w->GetGrid()->SetGridLineColor(w->GetGrid()->GetBkColor(), 0);
+    ASSERT_NE(columns(w), blockColumns);
+    EXPECT_TRUE(w->ApplyThemeState(nullptr, 0));
+    EXPECT_EQ(columns(w), blockColumns);
+    EXPECT_TRUE(w->AreGridLinesShown());
+    // "Set Columns to Default" keeps its own widths.
+    EXPECT_EQ(w->OnMenuCommand(CMarketWatch::kCmdDefaultColumns), 1);
+    EXPECT_EQ(w->GetGrid()->GetColumnWidth(2), 110);
+
+    for (QMdiSubWindow* sub : m_area.subWindowList())
+        if (auto* frame = dynamic_cast<CMDIChild*>(sub))
+            frame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PumpAll();
+    ASSERT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
+
+    // A layout of the pane's own, stored at its close: the reopened pane shows it.
+    const std::string own =
+        "2:90,0:20,1:56,3:123,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23";
+    store(QString::fromStdString(own), QStringLiteral("0"));
+    CMarketWatch* reopened = OpenInFrame();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(columns(reopened), own);
+    EXPECT_FALSE(reopened->AreGridLinesShown());
+    store(QString(), QString());
+}
