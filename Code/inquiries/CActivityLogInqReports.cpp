@@ -6,6 +6,7 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
+#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/WindowServices.h"
 
@@ -175,6 +176,8 @@ void CActivityLogInq::OnContextCommand(int id)
         if (!printing)
             break;
         const QStringList lines = PrintLines();
+        // The report is wider than a portrait page.
+        CKOVAPLUSApp::SetPrinterLandscape();
         if (id == PrintPreviewItem && printing->PreviewLines(lines, true))
             break;
         if (printing->Available())

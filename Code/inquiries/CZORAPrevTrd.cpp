@@ -235,7 +235,10 @@ void CZORAPrevTrd::LoadTrades(PREV_TRADE_CRITERIA criteria, int /*flags*/)
     const int userType = m_session.userType;
     if (userType < 0 || userType > 5 || userType == 3)
         return;
-    if (!m_bAllSecurities)
+    // A dealer who names a series but no symbol reads the own trades of the instrument's first
+    // contract from "A" on. There is no contract to look up yet: the one found is the inquiry's.
+    const bool fromA = userType == 0 && !m_bAllSecurities && m_Criteria.pCriteria->symbol[0] == '\0' && !NeedsHost();
+    if (!m_bAllSecurities && !fromA)
     {
         ldb_security_info sec{};
         if (!FindSecurity(&sec))
@@ -257,6 +260,11 @@ void CZORAPrevTrd::LoadTrades(PREV_TRADE_CRITERIA criteria, int /*flags*/)
         }
         if (!NeedsHost())
         {
+            if (fromA)
+            {
+                m_bFromRecord = 1;
+                m_bSearchFromA = 1;
+            }
             LoadLocalFirstPage();
             if (m_nStatus == 0 && m_nRows > 0)
                 m_FirstRow = m_Page[0];
@@ -276,6 +284,22 @@ void CZORAPrevTrd::LoadLocalFirstPage()
         if (!FindOtherContract(1))
             return;
     }
+    else if (m_bFromRecord)
+    {
+        // The read starts at the trade the search finds; no such trade: the terms match nothing.
+        if (!SearchFromA())
+        {
+            SetStatus(65097);
+            return;
+        }
+        m_bForward = 1;
+        m_bFromRecord = 0;
+    }
+    LoadContractFirstPage();
+}
+
+void CZORAPrevTrd::LoadContractFirstPage()
+{
     m_nRows = m_nLendRows = m_nBorrowRows = 0;
     std::memset(m_Page, 0, sizeof m_Page);
     ReadPage(kLoad);

@@ -96,6 +96,16 @@ private:
     void ComputeTradeTotals();
     void LoadTradeStatus();
     bool FindOtherContract(int kind);
+    // The search from the first symbol ("A") of the criteria's instrument: the first trade at or
+    // after it that the page filter takes (market type, trade state, account, time window)
+    // gives the contract. False when the instrument has none.
+    bool SearchFromA();
+    // The same search backward from the instrument's last symbol: the last contract with such a
+    // trade.
+    bool SearchFromEnd();
+    bool SearchContract(ldb_trade_list_key key, bool backward);
+    // The first page of the contract now in the criteria, its totals and market data.
+    void LoadContractFirstPage();
     void TakeContract(const ldb_order_info& record);
     void LoadLocalFirstPage();
     void RequestPage(char direction);

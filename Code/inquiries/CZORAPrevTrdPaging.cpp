@@ -15,8 +15,14 @@ void CZORAPrevTrd::ShowFirstTrades()
         return;
     ClearModes();
     m_bHome = 1;
+    // An inquiry that searched from "A" starts again at the instrument's first contract.
+    const bool otherContract = m_bSearchFromA && SearchFromA();
+    if (otherContract)
+        m_bForward = 1;
     ReadPage(kHome);
     CommitScan(kHome);
+    if (otherContract && m_nRows > 0)
+        m_FirstRow = m_Page[0];
     ComputeTradeTotals();
     LoadTradeStatus();
 }
@@ -41,6 +47,15 @@ void CZORAPrevTrd::ShowLastTrades()
         return;
     }
     ClearModes();
+    // An inquiry that searched from "A" goes to the instrument's last contract; its first page
+    // marks where Page Up stops.
+    if (m_bSearchFromA && SearchFromEnd())
+    {
+        ReadPage(kHome);
+        CommitScan(kHome);
+        if (m_nRows > 0)
+            m_FirstRow = m_Page[0];
+    }
     m_bEnd = 1;
     ReadPage(kEnd);
     CommitScan(kEnd);
@@ -64,7 +79,8 @@ void CZORAPrevTrd::ShowNextTrades()
     if (read == 0)
     {
         // The page shown stays.
-        if (m_bAllSecurities && FindOtherContract(3))
+        // Every contract in turn: all securities, or the contracts after the one searched from "A".
+        if ((m_bAllSecurities || m_bSearchFromA) && FindOtherContract(3))
         {
             ReadPage(kLoad);
             CommitScan(kLoad);

@@ -335,3 +335,58 @@ bool CZORAPrevTrd::FindOtherContract(int kind)
         m_bEnd = 1;
     return false;
 }
+
+bool CZORAPrevTrd::SearchFromA()
+{
+    const INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
+    if (!c)
+        return false;
+    ldb_trade_list_key key{};
+    CopyField(key.instrument_name, sizeof key.instrument_name, c->instrument);
+    CopyField(key.symbol, sizeof key.symbol, "A");
+    key.book_group = m_nMarketType;
+    return SearchContract(key, false);
+}
+
+bool CZORAPrevTrd::SearchFromEnd()
+{
+    const INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
+    if (!c)
+        return false;
+    ldb_trade_list_key key{};
+    CopyField(key.instrument_name, sizeof key.instrument_name, c->instrument);
+    // Past every symbol of the instrument, so that symbols after "Z..." are not passed over.
+    std::memset(key.symbol, 0x7F, sizeof key.symbol - 1);
+    return SearchContract(key, true);
+}
+
+bool CZORAPrevTrd::SearchContract(ldb_trade_list_key key, bool backward)
+{
+    const ldb_trade_list_key saved = m_Key;
+    char instrument[sizeof key.instrument_name];
+    std::memcpy(instrument, key.instrument_name, sizeof instrument);
+    ldb_order_info record{};
+    for (;;)
+    {
+        const int16_t st = backward ? m_db.GetTradeLT(&key, &record, 1) : m_db.GetTradeGT(&key, &record, 1);
+        if (st != 0 || std::strncmp(record.instrument_name, instrument, sizeof instrument) != 0)
+            break;
+        // The page filter compares with the key's contract: the found trade's.
+        m_Key = ldb_trade_list_key{};
+        std::memcpy(m_Key.instrument_name, record.instrument_name, sizeof m_Key.instrument_name);
+        std::memcpy(m_Key.symbol, record.symbol, sizeof m_Key.symbol);
+        std::memcpy(m_Key.series, record.series, sizeof m_Key.series);
+        m_Key.expiry_date = record.expiry_date;
+        if (IsPageTrade(record))
+        {
+            TakeContract(record);
+            return true;
+        }
+        const ldb_trade_list_key previous = key;
+        KeyFromRecord(key, record);
+        if (std::memcmp(&previous, &key, sizeof key) == 0)
+            break;
+    }
+    m_Key = saved;
+    return false;
+}

@@ -170,16 +170,18 @@ int COrderStatus::CheckReply(const uint8_t*, std::size_t)
 
 void COrderStatus::AddReplyActivities(const uint8_t*, std::size_t, std::vector<ORDER_STATUS_ACTIVITY_REC>*) {}
 
-void COrderStatus::ReplyErrorText(const uint8_t* reply, std::size_t size, char* text, std::size_t textSize)
+void COrderStatus::ReplyErrorText(const uint8_t* reply, std::size_t size, int market, char* text, std::size_t textSize)
 {
     if (!text || textSize == 0)
         return;
     text[0] = '\0';
-    // The error text stands at the same place whichever market delivered it.
-    if (!reply || size <= kErrorTextAt)
+    if (market != 0 && market != 1)
         return;
-    const std::size_t avail = std::min(kErrorTextSize, size - kErrorTextAt);
-    const char* p = reinterpret_cast<const char*>(reply + kErrorTextAt);
+    const std::size_t at = market == 0 ? kErrorTextAtCM : kErrorTextAtZORA;
+    if (!reply || size <= at)
+        return;
+    const std::size_t avail = std::min(kErrorTextSize, size - at);
+    const char* p = reinterpret_cast<const char*>(reply + at);
     std::size_t n = strnlen(p, avail);
     if (const void* dot = std::memchr(p, '.', n))
         n = static_cast<std::size_t>(static_cast<const char*>(dot) - p);

@@ -19,7 +19,10 @@ public:
     static constexpr std::size_t kRequestSize = 68;
     static constexpr std::size_t kActivitiesAt = 118;
     static constexpr std::size_t kActivitySize = 30;
-    static constexpr std::size_t kErrorTextAt = 50;
+    // Where an error reply carries the host's text: the capital market's side (market 0) puts it
+    // at 50, the lending market's side (market 1) at 52.
+    static constexpr std::size_t kErrorTextAtCM = 50;
+    static constexpr std::size_t kErrorTextAtZORA = 52;
     static constexpr std::size_t kErrorTextSize = 128;
 
     // The session fields of the market the inquiry goes to.
@@ -69,8 +72,9 @@ public:
     virtual void AddReplyActivities(const uint8_t* reply, std::size_t size,
                                     std::vector<ORDER_STATUS_ACTIVITY_REC>* rows);
 
-    // The error text of an error reply up to its first '.', bounded by the received bytes.
-    static void ReplyErrorText(const uint8_t* reply, std::size_t size, char* text, std::size_t textSize);
+    // The error text of an error reply that reached the window from `market`'s side, up to its
+    // first '.', bounded by the received bytes; empty for a market other than 0 and 1.
+    static void ReplyErrorText(const uint8_t* reply, std::size_t size, int market, char* text, std::size_t textSize);
     // The number of activity entries of a reply, or -1 when the reply cannot hold them.
     static int ActivityCount(const uint8_t* reply, std::size_t size);
 

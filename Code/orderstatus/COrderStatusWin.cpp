@@ -599,7 +599,7 @@ void COrderStatusWin::OnPageKey(int key)
     }
 }
 
-void COrderStatusWin::OnReply(const uint8_t* reply, std::size_t size)
+void COrderStatusWin::OnReply(const uint8_t* reply, std::size_t size, int market)
 {
     // A reply nobody waits for is dropped.
     if (!m_bPending || !m_pOrderStatus)
@@ -619,7 +619,7 @@ void COrderStatusWin::OnReply(const uint8_t* reply, std::size_t size)
         return;
     }
     char text[COrderStatus::kErrorTextSize + 1] = {};
-    COrderStatus::ReplyErrorText(reply, size, text, sizeof text);
+    COrderStatus::ReplyErrorText(reply, size, market, text, sizeof text);
     m_nState = 0;
     ShowState(0);
     ShowMessageText(QString::fromLatin1(text));
@@ -640,8 +640,9 @@ void COrderStatusWin::OnReplyTimeout()
 LRESULT COrderStatusWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* data, std::size_t size) {
-            OnReply(data, size);
+        const int market = int(wParam & 0xFF);
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this, market](const unsigned char* data, std::size_t size) {
+            OnReply(data, size, market);
         });
         return 1;
     }

@@ -50,8 +50,9 @@ public:
     // A new window takes its first colours from the session's default record of its kind
     // (kz::DefaultColours); without one it starts with the built-in colours.
 
-    // A reply 1031 as received from `market`'s side.
-    void OnReply(const uint8_t* reply, std::size_t size);
+    // A reply 1031 as received from `market`'s side (the low byte of the data block's wParam):
+    // an error reply's text is read where that market's side puts it.
+    void OnReply(const uint8_t* reply, std::size_t size, int market);
     // Page Up 33, Page Down 34, End 35, Home 36 over the trades.
     void OnPageKey(int key);
     void OnContextCommand(int id);

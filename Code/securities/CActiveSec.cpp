@@ -10,6 +10,7 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
+#include "shell/CKOVAPLUSApp.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -285,5 +286,7 @@ void CActiveSec::PrintList()
     job.title = QStringLiteral("ACTIVE SECURITY  REPORT");
     job.closing = QStringLiteral("End of REPORT");
     job.lines = PrintLines();
+    // The nine columns are wider than a portrait page.
+    CKOVAPLUSApp::SetPrinterLandscape();
     CSecurityPrint::Print(job);
 }

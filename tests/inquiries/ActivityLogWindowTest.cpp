@@ -6,6 +6,7 @@
 #include "core/WindowTypes.h"
 #include "inquiries/CActivityLogInq.h"
 #include "platform/KzGlobalMem.h"
+#include "platform/KzPrinterDefaults.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
@@ -16,6 +17,30 @@
 #include <QTableWidget>
 
 namespace {
+
+// Keeps the page set-up in force at the moment a report reaches the print view.
+class PageSetUpAtPrint final : public kz::Printing
+{
+public:
+    bool Available() override { return true; }
+    bool PrintLines(const QStringList&, bool) override
+    {
+        seen.push_back(kz::PrinterDefaults::Current());
+        return true;
+    }
+    bool PreviewLines(const QStringList&, bool) override
+    {
+        seen.push_back(kz::PrinterDefaults::Current());
+        return true;
+    }
+    bool PrintRaw(const std::string&, const std::string&, int) override { return false; }
+    int PageLength() override { return 0; }
+    int AskPrintChoice(const QString&, bool*) override { return 0; }
+    std::vector<kz::PrinterDefaults> seen;
+
+private:
+    kz::Installed<kz::Printing> m_Installed{this};
+};
 
 class ActivityLogWindowTest : public ActivityLogTest
 {
@@ -365,6 +390,23 @@ TEST_F(ActivityLogWindowTest, ExportCopyAndPrintMakeTheReportLines)
     ASSERT_EQ(printer.previewed.size(), 1u);
     EXPECT_EQ(printer.previewed[0], printed);
     EXPECT_EQ(printer.printed.size(), 1u);
+}
+
+TEST_F(ActivityLogWindowTest, PrintAndPreviewGoOutOnLandscapeA4WhateverWasChosenBefore)
+{
+    StoreMany(2);
+    Ask();
+    ASSERT_TRUE(window->IsShowingResult());
+    for (const int item : {int(CActivityLogInq::PrintPreviewItem), int(CActivityLogInq::PrintItem)}) {
+        SCOPED_TRACE(item);
+        kz::PrinterDefaults::Set(kz::PrinterDefaults::kPortrait, kz::PrinterDefaults::kPrinterPaper);
+        PageSetUpAtPrint printer;
+        window->OnContextCommand(item);
+        ASSERT_EQ(printer.seen.size(), 1u);
+        EXPECT_EQ(printer.seen[0].orientation, kz::PrinterDefaults::kLandscape);
+        EXPECT_EQ(printer.seen[0].paper, kz::PrinterDefaults::kPaperA4);
+    }
+    kz::PrinterDefaults::Reset();
 }
 
 TEST_F(ActivityLogWindowTest, ContextMenuTextsFollowTheHeaderRow)

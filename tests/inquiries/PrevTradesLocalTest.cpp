@@ -228,3 +228,99 @@ TEST_F(PrevTradesTest, AllSecuritiesWithoutTradesIsDataNotAvailable)
     h.LoadTrades(crit, 0);
     EXPECT_EQ(h.m_nStatus, 61231);
 }
+
+// A dealer who gives a series but no symbol is shown the trades of the instrument's first
+// contract from "A" on, the first one with a trade the terms take; paging then crosses to the
+// following contracts, Home goes back to the first and End to the last.
+TEST_F(PrevTradesTest, NoSymbolSearchesFromTheFirstContractAndPagesAcrossTheContracts)
+{
+    // BOND1's only trade is of another market type: no trade of these terms.
+    ldb_order_info other = Trade(5, 1, 300, "BOND1");
+    other.book_group = 2;
+    Store(other);
+    StoreTrades(5, "BOND2", 20);
+    StoreTrades(2, "BOND3", 30);
+    SetCriteria("");
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    EXPECT_EQ(h.m_nStatus, 0);
+    EXPECT_EQ(h.m_bAllSecurities, 0);
+    EXPECT_EQ(h.m_bSearchFromA, 1);
+    EXPECT_EQ(h.m_bFromRecord, 0) << "cleared once the search found its trade";
+    EXPECT_EQ(h.m_bForward, 1);
+    EXPECT_STREQ(criteria.symbol, "BOND2");
+    EXPECT_STREQ(criteria.series, "GS");
+    EXPECT_STREQ(criteria.settlementDate, kExpiry);
+    EXPECT_EQ(std::string(h.m_szSecurity + 9), "BOND2") << "the security line names the contract found";
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{21u, 23u, 20u, 22u}));
+    EXPECT_EQ(h.m_Totals.BorrowTrades + h.m_Totals.LendTrades, 5u);
+    EXPECT_EQ(h.MarketToken(), 78u) << "market data of the contract found";
+    EXPECT_EQ(h.FirstRow().TradeNo, 21u);
+
+    h.ShowLastTrades();
+    EXPECT_STREQ(criteria.symbol, "BOND3");
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{31u, 30u}));
+    h.ShowPreviousTrades();
+    EXPECT_EQ(h.m_nStatus, 65088) << "the last contract's only page is its first";
+
+    h.ShowFirstTrades();
+    EXPECT_STREQ(criteria.symbol, "BOND2");
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{21u, 23u, 20u, 22u}));
+    h.ShowNextTrades();
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{24u}));
+    h.ShowNextTrades();
+    EXPECT_STREQ(criteria.symbol, "BOND3");
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{31u, 30u}));
+    h.ShowNextTrades();
+    EXPECT_EQ(h.m_nStatus, 61235);
+    EXPECT_EQ(Numbers(h), (std::vector<uint32_t>{31u, 30u}));
+    for (const auto& m : sent)
+        EXPECT_EQ(Code(m), 1140) << "the pages were read locally; only market data may be asked";
+}
+
+// The search finds no trade of these terms: "Invalid Combination Of terms", an empty page and
+// nothing asked of the host.
+TEST_F(PrevTradesTest, NoSymbolWithoutATradeOfTheTermsIsAnInvalidCombination)
+{
+    struct Case {
+        const char* name;
+        bool trades;
+        const char* account;
+    };
+    for (const Case c : {Case{"no trades", false, "ALL"}, Case{"another account", true, "AC9"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.trades)
+            StoreTrades(3, "BOND2", 40);
+        SetCriteria("");
+        std::strcpy(crit.Account, c.account);
+        sent.clear();
+        auto h = MakeHelper();
+        h.LoadTrades(crit, 0);
+        EXPECT_EQ(h.m_nStatus, 65097);
+        EXPECT_EQ(h.m_nRows, 0);
+        EXPECT_EQ(h.m_bFromRecord, 0);
+        EXPECT_TRUE(sent.empty());
+    }
+}
+
+// Only a dealer reading the own trades searches from "A": for the others an empty symbol names
+// no security.
+TEST_F(PrevTradesTest, NoSymbolIsAnInvalidSecurityForOtherUsers)
+{
+    StoreTrades(3, "BOND2", 20);
+    struct Case {
+        int32_t userType;
+        int32_t managerType;
+    };
+    for (const Case c : {Case{4, 0}, Case{5, 0}, Case{0, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.userType << "/" << c.managerType);
+        session.userType = c.userType;
+        session.managerType = c.managerType;
+        SetCriteria("");
+        auto h = MakeHelper();
+        h.LoadTrades(crit, 0);
+        EXPECT_EQ(h.m_nStatus, 61713);
+        EXPECT_EQ(h.m_bSearchFromA, 0);
+        EXPECT_EQ(h.m_nRows, 0);
+    }
+}

@@ -58,23 +58,38 @@ TEST_F(OrderStatusTest, ReplyWhoseCountDoesNotFitTheReceivedBytesIsDropped)
     EXPECT_EQ(model.CheckReply(reply.data(), 100), -1);
 }
 
-TEST_F(OrderStatusTest, ErrorReplyTextIsTakenAtFiftyUpToItsFirstDotAndBoundedByTheReply)
+TEST_F(OrderStatusTest, ErrorReplyTextIsTakenWhereItsMarketPutsItUpToItsFirstDotAndBoundedByTheReply)
 {
-    std::vector<uint8_t> m(50 + 128, 0);
-    hostmsg::SetTransactionCode(m.data(), 1031);
-    std::memcpy(m.data() + 50, "Order not found. Try again", 26);
-    COrderStatusCM model(1, &db);
-    // The error code sits in processor order in the header.
-    int16_t code = 16000;
-    std::memcpy(m.data() + 10, &code, 2);
-    EXPECT_EQ(model.CheckReply(m.data(), m.size()), 0);
+    struct Case {
+        int market;
+        std::size_t at;
+    };
+    for (const Case c : {Case{0, 50}, Case{1, 52}}) {
+        SCOPED_TRACE(c.market);
+        std::vector<uint8_t> m(c.at + 128, 0);
+        hostmsg::SetTransactionCode(m.data(), 1031);
+        std::memcpy(m.data() + c.at, "Order not found. Try again", 26);
+        COrderStatusCM model(c.market, &db);
+        // The error code sits in processor order in the header.
+        int16_t code = 16000;
+        std::memcpy(m.data() + 10, &code, 2);
+        EXPECT_EQ(model.CheckReply(m.data(), m.size()), 0);
+        char text[200];
+        COrderStatus::ReplyErrorText(m.data(), m.size(), c.market, text, sizeof text);
+        EXPECT_STREQ(text, "Order not found");
+        // A reply cut inside the text: only the received bytes are read.
+        COrderStatus::ReplyErrorText(m.data(), c.at + 5, c.market, text, sizeof text);
+        EXPECT_STREQ(text, "Order");
+        COrderStatus::ReplyErrorText(m.data(), 40, c.market, text, sizeof text);
+        EXPECT_STREQ(text, "");
+    }
+    // A text a full 128 bytes long with no dot and no NUL is read whole, never past the reply.
+    std::vector<uint8_t> full(52 + 128, 'E');
     char text[200];
-    COrderStatus::ReplyErrorText(m.data(), m.size(), text, sizeof text);
-    EXPECT_STREQ(text, "Order not found");
-    // A reply cut inside the text: only the received bytes are read.
-    COrderStatus::ReplyErrorText(m.data(), 55, text, sizeof text);
-    EXPECT_STREQ(text, "Order");
-    COrderStatus::ReplyErrorText(m.data(), 40, text, sizeof text);
+    COrderStatus::ReplyErrorText(full.data(), full.size(), 1, text, sizeof text);
+    EXPECT_EQ(std::strlen(text), 128u);
+    // A market byte of neither market chooses no text.
+    COrderStatus::ReplyErrorText(full.data(), full.size(), 2, text, sizeof text);
     EXPECT_STREQ(text, "");
 }
 

@@ -39,7 +39,7 @@ protected:
         static_cast<QLineEdit*>(win->GetControl(COrderStatusWin::OrderNoEdit))->setText(QString::fromLatin1(number));
         win->Submit();
         ASSERT_EQ(replies.size(), 1u);
-        win->OnReply(replies[0].data(), replies[0].size());
+        win->OnReply(replies[0].data(), replies[0].size(), market);
     }
 
     QString Cell(int grid, int row, int col) const
@@ -92,9 +92,14 @@ TEST_F(OrderStatusServiceTest, EachMarketAnswersForItsOwnOrders)
     EXPECT_EQ(Cell(COrderStatusWin::TradesGrid, 1, 3), "12");
     EXPECT_EQ(Cell(COrderStatusWin::QuantityGrid, 0, 3), "200");
 
-    // The lending market does not know the capital market's order.
+    // The lending market does not know the capital market's order, nor the capital market an
+    // order it was never given: each side's error text is read where that side puts it.
     Ask(1, "2026121500001");
     EXPECT_EQ(service.LastMarket(), 1);
+    EXPECT_EQ(win->State(), 0);
+    EXPECT_EQ(win->MessageLine(), "Order Status not available");
+    Ask(0, "2026121599999");
+    EXPECT_EQ(service.LastMarket(), 0);
     EXPECT_EQ(win->State(), 0);
     EXPECT_EQ(win->MessageLine(), "Order Status not available");
 }

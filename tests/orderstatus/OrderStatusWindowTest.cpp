@@ -78,7 +78,7 @@ TEST_F(OrderStatusWindowTest, HostInquiryGoesToTheOrdersMarketAndAGoodReplyIsSho
         EXPECT_EQ(win->MessageLine(), "Order Status");
 
         const auto reply = Reply(202612150000017.0, {{1, 10, 10001, 50}, {2, 20, 10002, 60}, {3, 30, 10003, 70}, {4, 40, 10004, 80}}, 4);
-        win->OnReply(reply.data(), reply.size());
+        win->OnReply(reply.data(), reply.size(), market);
         EXPECT_FALSE(win->IsPending());
         EXPECT_EQ(win->State(), 1);
         EXPECT_EQ(Cell(COrderStatusWin::OrderGrid, 0, 0), "202612150000017");
@@ -105,7 +105,7 @@ TEST_F(OrderStatusWindowTest, UnansweredInquiryEndsAfterTheTimeOutAndLateOrLying
     ASSERT_TRUE(win->IsPending());
     // A count larger than the entries sent is not the answer.
     const auto lying = Reply(7.0, {{1, 10, 100, 5}}, 9);
-    win->OnReply(lying.data(), lying.size());
+    win->OnReply(lying.data(), lying.size(), 1);
     EXPECT_TRUE(win->IsPending());
     QElapsedTimer t;
     t.start();
@@ -117,7 +117,7 @@ TEST_F(OrderStatusWindowTest, UnansweredInquiryEndsAfterTheTimeOutAndLateOrLying
     EXPECT_TRUE(win->GetControl(COrderStatusWin::OrderNoEdit)->isEnabled());
     // A late reply after the time-out changes nothing.
     const auto late = Reply(7.0, {}, 0);
-    win->OnReply(late.data(), late.size());
+    win->OnReply(late.data(), late.size(), 1);
     EXPECT_EQ(win->State(), 0);
 }
 
@@ -127,15 +127,29 @@ TEST_F(OrderStatusWindowTest, ErrorReplyShowsItsTextAndLocalUsersReadTheOrdersOw
     EXPECT_EQ(win->MessageLine(), "Order Number is required.");
     EXPECT_TRUE(posts.empty());
 
-    Ask(0, "202612150000017");
-    std::vector<uint8_t> err(178, 0);
-    hostmsg::SetTransactionCode(err.data(), 1031);
-    const int16_t code = 16000;
-    std::memcpy(err.data() + 10, &code, 2);
-    std::memcpy(err.data() + 50, "Order does not exist. ", 22);
-    win->OnReply(err.data(), err.size());
-    EXPECT_EQ(win->State(), 0);
-    EXPECT_EQ(win->MessageLine(), "Order does not exist");
+    // Each market's side puts the error text at its own place: the capital market's at 50, the
+    // lending market's at 52. Read at the other market's place the text would lose or gain two
+    // characters.
+    struct ErrorCase {
+        int market;
+        std::size_t at;
+    };
+    for (const ErrorCase c : {ErrorCase{0, 50}, ErrorCase{1, 52}}) {
+        SCOPED_TRACE(c.market);
+        win->CloseTask();
+        Ask(c.market, "202612150000017");
+        ASSERT_TRUE(win->IsPending());
+        std::vector<uint8_t> err(c.at + 128, 0);
+        hostmsg::SetTransactionCode(err.data(), 1031);
+        const int16_t code = 16000;
+        std::memcpy(err.data() + 10, &code, 2);
+        std::memcpy(err.data() + 50, "XXOrder does not exist. ", 24);
+        std::memcpy(err.data() + c.at, "Order does not exist. ", 22);
+        win->OnReply(err.data(), err.size(), c.market);
+        EXPECT_FALSE(win->IsPending());
+        EXPECT_EQ(win->State(), 0);
+        EXPECT_EQ(win->MessageLine(), "Order does not exist");
+    }
 
     gApp.m_MarketSession[0].m_nUserType = 0;
     ldb_order_info order = Order(3003003.0);
@@ -163,7 +177,7 @@ TEST_F(OrderStatusWindowTest, CopyAndExportAreBuiltFromTheShownGrids)
 {
     Ask(1, "202612150000017");
     const auto reply = Reply(202612150000017.0, {{5, 10, 10001, 50}}, 1);
-    win->OnReply(reply.data(), reply.size());
+    win->OnReply(reply.data(), reply.size(), 1);
     const OrderStatusReport report = win->Report();
     ASSERT_EQ(report.grids[3].size(), 4u);
     EXPECT_EQ(report.grids[3][0][0], "Trd Qty");
@@ -306,7 +320,7 @@ TEST_F(OrderStatusWindowTest, MenusByStateAndTradesColumnsFromTheHeader)
     EXPECT_EQ(win->MenuTexts(), (QStringList{"System Configuration", "Show caption"}));
     Ask(1, "202612150000017");
     const auto reply = Reply(202612150000017.0, {{5, 10, 10001, 50}}, 1);
-    win->OnReply(reply.data(), reply.size());
+    win->OnReply(reply.data(), reply.size(), 1);
     ASSERT_EQ(win->State(), 1);
     EXPECT_EQ(win->MenuTexts(), (QStringList{"System Configuration", "Preview", "Print", "Export", "Copy",
                                              "Show caption", "Hide Header"}));

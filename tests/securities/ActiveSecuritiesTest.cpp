@@ -3,6 +3,7 @@
 #include "securities/CActiveSec.h"
 #include "securities/CSecurityPrint.h"
 #include "platform/KzGlobalMem.h"
+#include "platform/KzPrinterDefaults.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
@@ -185,6 +186,36 @@ TEST_F(ActiveSecuritiesTest, PrintCarriesTitleHeadingsAndOneLinePerRow)
     EXPECT_EQ(l[5], QStringLiteral("  "));
     EXPECT_TRUE(l[7].startsWith(QStringLiteral(" SYM0   SL   "))) << l[7].toStdString();
     EXPECT_TRUE(l[9].endsWith(QStringLiteral("    99.00"))) << l[9].toStdString();
+}
+
+TEST_F(ActiveSecuritiesTest, PrintGoesOutOnLandscapeA4WhateverWasChosenBefore)
+{
+    m_host.SetActiveSecurities(Records(2));
+    CActiveSec* sheet = Open();
+    Exchange(sheet);
+    kz::PrinterDefaults::Set(kz::PrinterDefaults::kPortrait, kz::PrinterDefaults::kPrinterPaper);
+    // The page set-up in force when the report reaches the print view.
+    struct AtPrint final : kz::Printing {
+        bool Available() override { return true; }
+        bool PrintLines(const QStringList&, bool) override
+        {
+            seen.push_back(kz::PrinterDefaults::Current());
+            return true;
+        }
+        bool PreviewLines(const QStringList&, bool) override { return false; }
+        bool PrintRaw(const std::string&, const std::string&, int) override { return false; }
+        int PageLength() override { return 0; }
+        int AskPrintChoice(const QString&, bool*) override { return 0; }
+        std::vector<kz::PrinterDefaults> seen;
+    } printer;
+    {
+        kz::Installed<kz::Printing> installed(&printer);
+        sheet->PrintList();
+    }
+    kz::PrinterDefaults::Reset();
+    ASSERT_EQ(printer.seen.size(), 1u);
+    EXPECT_EQ(printer.seen[0].orientation, kz::PrinterDefaults::kLandscape);
+    EXPECT_EQ(printer.seen[0].paper, kz::PrinterDefaults::kPaperA4);
 }
 
 } // namespace

@@ -79,10 +79,12 @@ std::vector<Bytes> OrderStatusService::OnRequest(const ReceivedRequest& request)
         if (it != m_orders.end())
             return {Reply(it->second)};
     }
-    Bytes e = TestHost::MakeMessage(kReply, 178, kNotAvailable);
-    std::memset(e.data() + 50, ' ', 128);
+    // The error text: 128 bytes at 50 on the capital market's side, at 52 on the lending market's.
+    const std::size_t at = request.market == 1 ? kErrorTextAtZORA : kErrorTextAtCM;
+    Bytes e = TestHost::MakeMessage(kReply, int(at + 128), kNotAvailable);
+    std::memset(e.data() + at, ' ', 128);
     const std::string text = "Order Status not available. Try later";
-    std::memcpy(e.data() + 50, text.data(), text.size());
+    std::memcpy(e.data() + at, text.data(), text.size());
     return {e};
 }
 

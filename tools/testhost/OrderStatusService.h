@@ -1,9 +1,11 @@
 #pragma once
 // The exchange's order status inquiry: a request 1030 for an order number is answered with 1031
 // (the order's terms and its trades, numbers big-endian) in the market it was asked in; an order
-// the market does not know gets the host's "not available" error.
+// the market does not know gets the host's "not available" error, its text at 50 in the capital
+// market and at 52 in the lending market.
 #include "TestHost.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -42,6 +44,7 @@ class OrderStatusService
 public:
     static constexpr int16_t kRequest = 1030, kReply = 1031;
     static constexpr int16_t kNotAvailable = 16012;
+    static constexpr std::size_t kErrorTextAtCM = 50, kErrorTextAtZORA = 52;
 
     static Bytes Reply(const HostOrderStatus& order);
 
