@@ -84,6 +84,13 @@ public:
     int OpenModification();
     int OpenCancellation();
     int OpenQuickCancellation();
+    // Places the frame as a strip of 67 pixels whose bottom edge is the bottom edge of the first
+    // message window (at 500 from the top without one), raised by the caption and 4 pixels when
+    // the frame has a caption.
+    void PlaceStrip();
+    // The rectangle (screen coordinates) of that strip: the screen's width, the message window's
+    // bottom edge (none: top 500), the caption height (0 without a caption).
+    static QRect StripRect(int screenWidth, const QRect* messageWindow, int captionHeight);
     void ShowStoredOrder(ORDER_RECORD* order, bool modification);
     void ShowAuctionDetails();
     void CopyOrderToInitData(ORDER_RECORD* order);
@@ -106,6 +113,14 @@ public:
     int PrepareQuickCancelForm();
     // Branch id and User id of a quick cancellation by the user type of the market.
     void SetQuickCancelBranchUser(int market);
+    // Branch id and User id by the user type of the form's market (BranchUserMarket); the fields
+    // are left alone when no market decides.
+    void SetBranchUserFields();
+    // The market whose user type decides Branch id and User id: with both markets signed on, the
+    // Market field for a quick cancellation of every book and instrument ("ALL", "INSTR"), else
+    // the capital market for "OL", "RD" and "AU" and otherwise the market of the instrument; with
+    // one market signed on that market; -1 with neither (or a Market field naming neither).
+    int BranchUserMarket() const;
     // The book types a quick cancellation offers in a market, "ALL" among them and selected.
     void FillQuickCancelBookList(int market);
     // The Market list of a quick cancellation, the given market selected.
@@ -231,6 +246,10 @@ protected:
 
 private:
     std::function<COrderZORA*()> m_OrderFactory;
+    // The topmost visible window of the type gets the focus on its frame (with `lock`, the frame's
+    // resize lock is set to 2 first); false when there is none.
+    static bool FocusTopWindow(int windowType, bool lock);
+    void FocusOrderNumberStep();
     int InstrumentType(const QString& name) const;
     bool IsBuySide() const;
     void ApplySideColours();

@@ -256,8 +256,14 @@ void COrderWindow::RestoreFieldDefault(int field)
     case fMarket:
         SetText(field, lending ? QStringLiteral("ZORA") : gApp.m_MarketSession[0].m_bLoggedOn ? QStringLiteral("CM") : QString());
         break;
-    case fBranch: SetText(field, QStringLiteral("BRID")); break;
-    case fUser: SetText(field, QStringLiteral("USER")); break;
+    case fBranch:
+    case fUser:
+        // The defaults of the market whose user type decides; without one, the field's prompt.
+        if (BranchUserMarket() >= 0)
+            SetBranchUserFields();
+        else
+            SetText(field, QLatin1String(field == fBranch ? "BRID" : "USER"));
+        break;
     default: break;
     }
 }

@@ -10,7 +10,10 @@
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
+#include "shell/MdiHost.h"
+#include "shell/UtilityUi.h"
 #include "controls/ControlSession.h"
+#include "core/WindowTypes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -114,7 +117,7 @@ void COrderWindow::OpenTask(int subCode, const void* data, std::size_t size)
     m_strClientAccount.clear();
     m_strClientParticipant.clear();
     m_nOpenSubCode = subCode;
-    GetDefaultPlacement();
+    PlaceStrip();
 
     if (subCode == 1 || subCode == 2 || subCode == 4) {
         // A record shorter than the order record is not one: drop it.
@@ -244,13 +247,73 @@ int COrderWindow::OpenEntry()
     } else if (CGEdit* e = Edit(fBook)) {
         e->selectAll();
     }
-    if (CGEdit* e = Edit(fAction))
-        e->setFocus();
     SetState(Entry);
     update();
     if (m_pInitData->nSource == 17)
         SubmitOrder();
+    if (!isVisible())
+        return 1;
+    // The focus steps run in order and the last one wins: an auction inquiry on top keeps its
+    // keys for this window (resize lock 2) and is passed by on the way; the market by price
+    // window the order came from takes the focus back when it asked for it, else the Action
+    // field has it, with the Quantity, Auction number or Book type text already selected.
+    FocusTopWindow(WindowType::AucInquiry, true);
+    if (m_pInitData->nFocusReturn != 1 || !FocusTopWindow(WindowType::MBP, true)) {
+        if (CGEdit* e = Edit(fAction))
+            e->setFocus();
+    }
     return 1;
+}
+
+bool COrderWindow::FocusTopWindow(int windowType, bool lock)
+{
+    CMDIChildView* view = ShellUtility().GetTopWindowOfType(windowType);
+    CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+    if (!frame || !frame->isVisible())
+        return false;
+    if (lock)
+        frame->SetResizeLock(2);
+    frame->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// The order-number step of a modification or a cancellation: the user picks the order in the
+// outstanding orders window on top, whose keys come here; without one the number is typed.
+void COrderWindow::FocusOrderNumberStep()
+{
+    if (FocusTopWindow(WindowType::OutstandingOrdersInq, false))
+        return;
+    if (m_pFrame)
+        m_pFrame->setFocus(Qt::OtherFocusReason);
+    if (CGEdit* e = Edit(fOrderNumber))
+        e->setFocus();
+}
+
+QRect COrderWindow::StripRect(int screenWidth, const QRect* messageWindow, int captionHeight)
+{
+    constexpr int kStripHeight = 67;
+    QRect r(0, 500, screenWidth, kStripHeight);
+    if (messageWindow && messageWindow->isValid())
+        r.moveBottom(messageWindow->bottom());
+    if (captionHeight > 0)
+        r.setTop(r.top() - captionHeight - 4);
+    return r;
+}
+
+void COrderWindow::PlaceStrip()
+{
+    if (!m_pFrame)
+        return;
+    QRect message;
+    const QRect* under = nullptr;
+    if (auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd))
+        if (CMDIChild* frame = view->GetParentFrame()) {
+            message = frame->GetWindowRect();
+            under = &message;
+        }
+    const int caption = m_pFrame->HasCaption() ? ScreenMetrics::Get().cyCaption : 0;
+    m_pFrame->MoveWindowScreen(StripRect(ScreenMetrics::Get().cxScreen, under, caption));
+    m_pFrame->update();
 }
 
 int COrderWindow::OpenModification()
@@ -260,8 +323,7 @@ int COrderWindow::OpenModification()
     if (m_pFrame)
         m_pFrame->SetTaskVisible(5);
     show();
-    if (CGEdit* e = Edit(fOrderNumber))
-        e->setFocus();
+    FocusOrderNumberStep();
     SetState(Entry);
     if (m_pInitData->bSubmitAtOnce)
         GetModificationDetails();
@@ -275,8 +337,7 @@ int COrderWindow::OpenCancellation()
     if (m_pFrame)
         m_pFrame->SetTaskVisible(5);
     show();
-    if (CGEdit* e = Edit(fOrderNumber))
-        e->setFocus();
+    FocusOrderNumberStep();
     SetState(Entry);
     if (m_pInitData->bSubmitAtOnce)
         GetCancellationDetails();
@@ -370,6 +431,16 @@ void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
     SetText(fRemarks, QString());
     ShowField(fRemarks, false);
     SetText(fParticipant, OpenText(order->szParticipant));
+    if (modification) {
+        // Open/Close and Cover/Uncover select the stored order's flag characters from their
+        // lists. Nothing fills those lists in this market (the reset empties them), so nothing
+        // is selected and both fields stay empty and hidden.
+        const struct { int field; char flag; } flags[] = {{fOpenClose, order->szFlagChars[1]},
+                                                          {fCoverUncover, order->szFlagChars[2]}};
+        for (const auto& f : flags)
+            if (f.flag > ' ' && f.flag < 127)
+                SelectWord(f.field, QString(QLatin1Char(f.flag)));
+    }
     if (order->nSpecialTerms == 1 || order->nSpecialTerms == 2) {
         ShowField(fSpecialTerms, true);
         EnableField(fSpecialTerms, true);
@@ -1356,6 +1427,19 @@ void COrderWindow::SetQuickCancelBranchUser(int market)
     }
 }
 
+int COrderWindow::BranchUserMarket() const
+{
+    // A quick cancellation of every book and instrument of both markets names its market.
+    if (SignedOnState() == Both && Text(fBook) == QLatin1String("ALL") && Text(fInstrument) == QLatin1String("INSTR"))
+        return CAppSession::GetMarketIndex(Text(fMarket));
+    return FormMarket();
+}
+
+void COrderWindow::SetBranchUserFields()
+{
+    SetQuickCancelBranchUser(BranchUserMarket());
+}
+
 void COrderWindow::Validate(UINT controlId)
 {
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
@@ -1414,6 +1498,7 @@ void COrderWindow::Validate(UINT controlId)
             m_pInitData->nMarket = static_cast<i16>(market);
         if (quick) {
             FillInstrumentList(market);
+            SetBranchUserFields();
             ApplyQuickCancelMarket();
             SetQuickCancelBranchUser(market);
             FillQuickCancelBookList(market);
