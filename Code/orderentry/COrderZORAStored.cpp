@@ -56,9 +56,23 @@ bool IsMarketSentinel(i32 price)
            price == 0x7FFFFFFB;
 }
 
-bool IsEmptyOr(const char* text, const char* placeholder)
+// A branch or user id is a number. The field's prompt ("BRID", "USER") may also show cut to the
+// field's width ("BRI"), so anything but digits counts as no id rather than only the prompt
+// itself: a cut prompt would otherwise go out as the id.
+bool NoNumber(const char* text)
 {
-    return !text[0] || strcasecmp(text, placeholder) == 0;
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    if (!*p)
+        return true;
+    for (; *p && *p != ' '; ++p)
+        if (*p < '0' || *p > '9')
+            return true;
+    for (; *p; ++p)
+        if (*p != ' ')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -211,9 +225,9 @@ int COrderZORA::LoadOrderForCancel(const char* orderNumber, ORDER_RECORD* rec)
 
 int COrderZORA::SendQuickCancel(ORDER_RECORD c)
 {
-    if (m_Values.nUserType == 4 && IsEmptyOr(c.szBranchId, "BrId"))
+    if (m_Values.nUserType == 4 && NoNumber(c.szBranchId))
         return Refuse(61716, 102);
-    if (m_Values.nUserType == 5 && IsEmptyOr(c.szUserId, "USER"))
+    if (m_Values.nUserType == 5 && NoNumber(c.szUserId))
         return Refuse(61715, 103);
     const bool allSymbols = strcasecmp(c.szSymbol, "SYMBOL") == 0;
     const bool allSeries = strcasecmp(c.szSeries, "SE") == 0;

@@ -200,3 +200,42 @@ TEST(AuctionSide, BorrowingActionsAskForSideOne)
     for (const char* a : {"LEND", "REPAY", "SELL"})
         EXPECT_EQ(COrderZORA::AuctionSideOf(a), 2) << a;
 }
+
+// A corporate manager's branch id and a branch manager's user id are numbers: the prompt, a prompt
+// cut to the field's width, or any other text is refused as no id before anything is sent.
+TEST_F(StoredOrderTest, QuickCancellationRefusesABranchOrUserIdThatIsNoNumber)
+{
+    struct Case {
+        i16 userType;
+        const char* id;
+        int refusal; // 0: goes on
+    };
+    const Case cases[] = {
+        {4, "", 61716}, {4, "BRID", 61716}, {4, "BRI", 61716}, {4, "BrId", 61716}, {4, "1 2", 61716},
+        {4, "12", 0},   {5, "", 61715},     {5, "USER", 61715}, {5, "USE", 61715}, {5, "2004", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.id) + " for user type " + std::to_string(k.userType));
+        kz::MessageBoxRecorder boxes;
+        boxes.pushAnswer(IDNO);
+        values.nUserType = k.userType;
+        COrderZORA order(values, &helper);
+        ORDER_RECORD c{};
+        SET_TEXT(c.szSymbol, "SYMBOL");
+        SET_TEXT(c.szSeries, "SE");
+        c.nSide = 10;
+        c.nOrderKind = 8;
+        c.nProCli = 4;
+        if (k.userType == 4)
+            SET_TEXT(c.szBranchId, k.id);
+        else
+            SET_TEXT(c.szUserId, k.id);
+        order.SendQuickCancel(c);
+        if (k.refusal)
+            EXPECT_EQ(order.ErrorId(), k.refusal);
+        else
+            EXPECT_NE(order.ErrorId(), 61716);
+        if (!k.refusal)
+            EXPECT_NE(order.ErrorId(), 61715);
+    }
+}
