@@ -31,8 +31,9 @@ public:
         list.SetMarket(market);
         list.SetCallerWindowType(callerWindowType);
         list.SetCallerWindow(caller);
-        if (list.FillList())
-            kz::ExecDialog(&list, QStringLiteral("ClientList"));
+        // Without clients the list opens all the same and says "No records found.".
+        list.FillList();
+        kz::ExecDialog(&list, QStringLiteral("ClientList"));
     }
     void OpenClientMaster(QWidget* parent, int market, const QString& account) override
     {

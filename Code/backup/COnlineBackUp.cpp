@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -172,16 +173,20 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     grid->addWidget(m_pBranchId, row, 5);
     grid->addWidget(label(QStringLiteral(" &Cli A/C No: ")), ++row, 0);
     grid->addWidget(m_pClient, row, 1);
-    grid->addWidget(label(QStringLiteral("Market Type")), row, 2);
-    grid->addWidget(m_pMarketType, row, 3);
-    grid->addWidget(label(QStringLiteral("Instrument")), row, 4);
-    grid->addWidget(m_pInstrument, row, 5);
-    grid->addWidget(label(QStringLiteral("Symbol")), ++row, 0);
-    grid->addWidget(m_pSymbol, row, 1);
-    grid->addWidget(label(QStringLiteral("Series")), row, 2);
-    grid->addWidget(m_pSeries, row, 3);
-    grid->addWidget(label(QStringLiteral("Settlement Date")), row, 4);
-    grid->addWidget(m_pExpiry, row, 5);
+    // The security selection sits in its own group.
+    m_pSecurityGroup = new QGroupBox(QStringLiteral("Security / Contract Descriptor"), this);
+    auto* security = new QGridLayout(m_pSecurityGroup);
+    security->addWidget(label(QStringLiteral("Market Type")), 0, 0);
+    security->addWidget(m_pMarketType, 0, 1);
+    security->addWidget(label(QStringLiteral("Instrument")), 0, 2);
+    security->addWidget(m_pInstrument, 0, 3);
+    security->addWidget(label(QStringLiteral("Symbol")), 0, 4);
+    security->addWidget(m_pSymbol, 0, 5);
+    security->addWidget(label(QStringLiteral("Series")), 1, 0);
+    security->addWidget(m_pSeries, 1, 1);
+    security->addWidget(label(QStringLiteral("Settlement Date")), 1, 2);
+    security->addWidget(m_pExpiry, 1, 3);
+    grid->addWidget(m_pSecurityGroup, ++row, 0, 1, 6);
     grid->addWidget(label(QStringLiteral(" &Start Date")), ++row, 0);
     grid->addWidget(m_pStartDate, row, 1);
     grid->addWidget(label(QStringLiteral(" &End Date")), row, 2);
@@ -199,16 +204,20 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     grid->addWidget(m_pFolder, row, 4);
     grid->addWidget(browse, row, 5);
     grid->addWidget(label(QStringLiteral(" Category")), ++row, 0);
-    grid->addWidget(m_pCategories, row, 1, 3, 1);
-    grid->addWidget(m_pCategoryCheck, row, 2);
-    grid->addWidget(m_pBorrow, row, 3);
-    grid->addWidget(m_pLend, row, 4);
-    grid->addWidget(label(QStringLiteral("Start No")), ++row, 2);
-    grid->addWidget(m_pStartNo, row, 3);
-    grid->addWidget(label(QStringLiteral("End No")), row, 4);
-    grid->addWidget(m_pEndNo, row, 5);
-    grid->addWidget(label(QStringLiteral("FileName")), ++row, 2);
-    grid->addWidget(m_pFileName, row, 3);
+    grid->addWidget(m_pCategories, row, 1);
+    // The group of the shown category carries the category's name (set with the controls).
+    m_pCategoryGroup = new QGroupBox(this);
+    auto* category = new QGridLayout(m_pCategoryGroup);
+    category->addWidget(m_pCategoryCheck, 0, 0);
+    category->addWidget(m_pBorrow, 0, 1);
+    category->addWidget(m_pLend, 0, 2);
+    category->addWidget(label(QStringLiteral("Start No")), 1, 0);
+    category->addWidget(m_pStartNo, 1, 1);
+    category->addWidget(label(QStringLiteral("End No")), 1, 2);
+    category->addWidget(m_pEndNo, 1, 3);
+    category->addWidget(label(QStringLiteral("FileName")), 2, 0);
+    category->addWidget(m_pFileName, 2, 1);
+    grid->addWidget(m_pCategoryGroup, row, 2, 1, 4);
     grid->addWidget(m_pAllBorrow, ++row, 0);
     grid->addWidget(m_pAllLend, row, 1);
     grid->addWidget(m_pOK, row, 3);
@@ -544,6 +553,7 @@ void COnlineBackUp::SetDefaultDateTime()
 void COnlineBackUp::SetUpCategoryControls(int category)
 {
     m_pCategoryCheck->setText(kCategoryName[category]);
+    m_pCategoryGroup->setTitle(kCategoryName[category]);
     const bool all = m_pAllBorrow->isChecked() || m_pAllLend->isChecked();
     const bool selected = m_CategoryZORA[category].bSelected != 0;
     m_pCategoryCheck->setChecked(false);

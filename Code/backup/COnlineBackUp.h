@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -91,6 +92,7 @@ public:
     QComboBox* m_pBookType = nullptr;
     QLineEdit* m_pFolder = nullptr;
     QListWidget* m_pCategories = nullptr;
+    QGroupBox *m_pSecurityGroup = nullptr, *m_pCategoryGroup = nullptr;
     QCheckBox *m_pCategoryCheck = nullptr, *m_pBorrow = nullptr, *m_pLend = nullptr;
     QLineEdit *m_pStartNo = nullptr, *m_pEndNo = nullptr, *m_pFileName = nullptr;
     QCheckBox *m_pAllBorrow = nullptr, *m_pAllLend = nullptr;

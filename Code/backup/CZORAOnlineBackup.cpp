@@ -151,11 +151,11 @@ BOOL CZORAOnlineBackup::IsSideChosen() const
 {
     const BACKUP_CATEGORY& orders = m_Category[backup::kOrders];
     const BACKUP_CATEGORY& trades = m_Category[backup::kTrades];
-    if (m_bAllBuy || m_bAllSell)
-        return TRUE;
-    if (orders.bSelected && !orders.bBuy && !orders.bSell)
+    // A chosen kind without a side of its own passes only with the all-choice that goes with it:
+    // orders with "All Borrow", trades with "All Lend".
+    if (orders.bSelected && !orders.bBuy && !orders.bSell && !m_bAllBuy)
         return FALSE;
-    if (trades.bSelected && !trades.bBuy && !trades.bSell)
+    if (trades.bSelected && !trades.bBuy && !trades.bSell && !m_bAllSell)
         return FALSE;
     return TRUE;
 }

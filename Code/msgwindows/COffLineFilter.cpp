@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <string>
 
@@ -324,21 +327,48 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
     m_pNext->setEnabled(false);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
 
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"Market", m_pMarket},         {"Instrument", m_pInstrument},   {"Symbol", m_pSymbol},
-        {"Series", m_pSeries},         {"Settlement Date", m_pExpiry},  {"Strike Price", m_pStrike},
-        {"Option Type", m_pOptionType}, {"Message Code", m_pCategory},
-        {"Machine Number", m_pMachineNo}, {"Pro / Cli ", m_pProCli},    {"Account No", m_pAccountList},
-        {"Participant Id", m_pParticipant}, {"Trade Status", m_pTradeStatus}, {"Start: Date", m_pStartDate},
-        {"Time", m_pStartTime},        {"End: Date", m_pEndDate},       {"Time", m_pEndTime},
+    // Three groups: the contract, the message details and the period.
+    const auto group = [this](const char* title, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        auto* layout = new QGridLayout(box);
+        int row = 0;
+        for (const auto& [text, widget] : rows) {
+            layout->addWidget(new QLabel(QString::fromLatin1(text), box), row / 3, (row % 3) * 2);
+            layout->addWidget(widget, row / 3, (row % 3) * 2 + 1);
+            ++row;
+        }
+        return box;
     };
-    int row = 0;
-    for (const auto& [text, widget] : rows) {
-        grid->addWidget(new QLabel(QString::fromLatin1(text), this), row / 3, (row % 3) * 2);
-        grid->addWidget(widget, row / 3, (row % 3) * 2 + 1);
-        ++row;
-    }
-    const int last = (row + 2) / 3;
+    m_pContractGroup = group("Contract Descriptor", {{"Market", m_pMarket},
+                                                     {"Instrument", m_pInstrument},
+                                                     {"Symbol", m_pSymbol},
+                                                     {"Series", m_pSeries},
+                                                     {"Settlement Date", m_pExpiry},
+                                                     {"Strike Price", m_pStrike},
+                                                     {"Option Type", m_pOptionType}});
+    // The market type stays hidden ("NORMAL"), in the contract group all the same.
+    m_pMarketType->setParent(m_pContractGroup);
+    m_pMarketType->hide();
+    m_pMessageGroup = group("Message Description", {{"Message Code", m_pCategory},
+                                                    {"Machine Number", m_pMachineNo},
+                                                    {"Pro / Cli ", m_pProCli},
+                                                    {"Account No", m_pAccountList},
+                                                    {"Participant Id", m_pParticipant},
+                                                    {"Trade Status", m_pTradeStatus}});
+    m_pPeriodGroup = new QGroupBox(QStringLiteral("Period"), this);
+    auto* period = new QGridLayout(m_pPeriodGroup);
+    period->addWidget(new QLabel(QStringLiteral("Date"), m_pPeriodGroup), 0, 1);
+    period->addWidget(new QLabel(QStringLiteral("Time"), m_pPeriodGroup), 0, 2);
+    period->addWidget(new QLabel(QStringLiteral("Start:"), m_pPeriodGroup), 1, 0);
+    period->addWidget(m_pStartDate, 1, 1);
+    period->addWidget(m_pStartTime, 1, 2);
+    period->addWidget(new QLabel(QStringLiteral("End:"), m_pPeriodGroup), 2, 0);
+    period->addWidget(m_pEndDate, 2, 1);
+    period->addWidget(m_pEndTime, 2, 2);
+    grid->addWidget(m_pContractGroup, 0, 0, 1, 6);
+    grid->addWidget(m_pMessageGroup, 1, 0, 1, 6);
+    grid->addWidget(m_pPeriodGroup, 2, 0, 1, 6);
+    const int last = 3;
     grid->addWidget(m_pStatus, last, 0, 1, 6);
     grid->addWidget(view, last + 1, 2);
     grid->addWidget(m_pSave, last + 1, 3);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -86,6 +87,7 @@ public:
               *m_pAccount = nullptr, *m_pParticipant = nullptr;
     QLineEdit *m_pStartDate = nullptr, *m_pStartTime = nullptr, *m_pEndDate = nullptr, *m_pEndTime = nullptr;
     QComboBox* m_pAccountList = nullptr; // m_pAccount is its edit
+    QGroupBox *m_pContractGroup = nullptr, *m_pMessageGroup = nullptr, *m_pPeriodGroup = nullptr;
     QPushButton *m_pSave = nullptr, *m_pNext = nullptr;
     // The market whose first and last stored lines bound the period.
     u16 m_nMarket = 0;

@@ -19,6 +19,7 @@ std::string IndexFixed2(double v)
 void CIndexRows::Load(const std::vector<std::string>& names)
 {
     m_rows.clear();
+    m_updates.clear();
     m_rowOf.clear();
     m_order.clear();
     for (const std::string& n : names)
@@ -32,6 +33,7 @@ int CIndexRows::AddRow(const std::string& name)
     std::strncpy(row.name, name.c_str(), sizeof row.name - 1);
     const int number = int(m_rows.size());
     m_rows.push_back(row);
+    m_updates.push_back(0);
     m_rowOf[row.name] = number;
     m_order.push_back(number);
     return number;
@@ -61,6 +63,7 @@ int CIndexRows::ApplyBroadcast(const unsigned char* message, std::size_t length,
         }
         INDEX_DATA& d = m_rows[std::size_t(row)];
         d.updated = 1;
+        ++m_updates[std::size_t(row)];
         std::memset(d.name, 0, sizeof d.name);
         std::memcpy(d.name, name.data(), std::min(name.size(), sizeof d.name - 1));
         d.value = r.current / 100.0;
@@ -77,6 +80,20 @@ int CIndexRows::ApplyBroadcast(const unsigned char* message, std::size_t length,
         d.indicator = r.indicator;
     }
     return n;
+}
+
+int CIndexRows::MostUpdates() const
+{
+    return m_updates.empty() ? 0 : *std::max_element(m_updates.begin(), m_updates.end());
+}
+
+std::vector<INDEX_DATA*> CIndexRows::RowPointers()
+{
+    std::vector<INDEX_DATA*> out;
+    out.reserve(m_rows.size());
+    for (INDEX_DATA& row : m_rows)
+        out.push_back(&row);
+    return out;
 }
 
 CIndexRows::Cells CIndexRows::CellsOf(int row) const

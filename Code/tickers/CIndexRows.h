@@ -29,6 +29,11 @@ public:
 
     int Count() const { return int(m_rows.size()); }
     const INDEX_DATA& Row(int row) const { return m_rows[std::size_t(row)]; }
+    // The number of broadcasts that updated a row, and the most any row had.
+    int UpdatesOf(int row) const { return row >= 0 && row < Count() ? m_updates[std::size_t(row)] : 0; }
+    int MostUpdates() const;
+    // Every row, in row order, for the database (which reads each row's name and updated flag).
+    std::vector<INDEX_DATA*> RowPointers();
     int RowOf(const std::string& name) const;
     Cells CellsOf(int row) const;
 
@@ -47,6 +52,7 @@ private:
     int AddRow(const std::string& name);
 
     std::vector<INDEX_DATA> m_rows;
+    std::vector<int> m_updates;
     std::map<std::string, int> m_rowOf;
     std::vector<int> m_order;
 };

@@ -17,13 +17,18 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
+#include "shell/CUtilSession.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzMessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextStream>
@@ -120,7 +125,42 @@ CIndexWindow::CIndexWindow()
     PlaceChildren();
 }
 
-CIndexWindow::~CIndexWindow() = default;
+CIndexWindow::~CIndexWindow()
+{
+    // Indices the host no longer broadcasts leave the common database, but only on the host's
+    // evidence: whole rounds of broadcasts without them.
+    if (!m_bBcastReceived || m_rows.MostUpdates() < kUpdatesBeforeCleanup)
+        return;
+    if (CKovaPlusDB* db = GetKovaPlusDB()) {
+        std::vector<INDEX_DATA*> rows = m_rows.RowPointers();
+        db->DeleteInvalidIndexInfoData(rows);
+    }
+}
+
+void CIndexWindow::ShowProblem(const QString& text)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const auto last = m_problemShownAt.constFind(text);
+    const bool repeated = last != m_problemShownAt.constEnd() && clock.elapsed() - *last < 60 * 1000;
+    if (m_bBoxOpen || repeated) {
+        kz::WriteAppLog(QStringLiteral("Index window: ") + text);
+        return;
+    }
+    // The host's texts are few; a flood of distinct ones starts the memory afresh.
+    if (m_problemShownAt.size() >= 32)
+        m_problemShownAt.clear();
+    m_problemShownAt.insert(text, clock.elapsed());
+    m_bBoxOpen = true;
+    QPointer<CIndexWindow> self(this);
+    kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
+    if (!self)
+        return;
+    m_bBoxOpen = false;
+    // A repeat counts from the moment the user closed the box.
+    m_problemShownAt.insert(text, clock.elapsed());
+}
 
 LRESULT CIndexWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -150,18 +190,29 @@ LRESULT CIndexWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CIndexWindow::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
+    const i16 market = i16(wParam & 0xFF);
+    QString problem;
+    bool errorWithoutText = false;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize))
             return;
         if (const int16_t own = hostmsg::GetMessageLength(message); own >= hostmsg::kHeaderSize)
             length = std::min(length, size_t(own));
-        // Faults of the host go to the log: a box from this strip on every broadcast would stop
-        // the user's work.
-        if (hostmsg::GetErrorCode(message) != 0)
+        if (hostmsg::GetErrorCode(message) != 0) {
+            CUtilSession::GetReplyErrorTextString(reinterpret_cast<const char*>(message), length, problem, market, 1);
+            errorWithoutText = problem.trimmed().isEmpty();
+            if (errorWithoutText)
+                problem.clear();
             return;
-        if (hostmsg::GetTransactionCode(message) == INDEX_BCAST_RECORD::kCode)
-            HandleBroadcast(message, length);
+        }
+        if (hostmsg::GetTransactionCode(message) == INDEX_BCAST_RECORD::kCode && !HandleBroadcast(message, length))
+            problem = QStringLiteral("Error in Index Broadcast");
     });
+    // The box comes after the block is freed; an error reply without a text is only logged.
+    if (!problem.isEmpty())
+        ShowProblem(problem);
+    else if (errorWithoutText)
+        kz::WriteAppLog(QStringLiteral("Index window: the host reported an error without a text"));
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "tickers/INDEX_WINDOW_LAYOUT.h"
 #include "core/WindowTypes.h"
 
+#include <QHash>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -44,10 +46,22 @@ public:
     const COLOR_INDEX& Colours() const { return m_Colours; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // A host message (7207 handled, any other code ignored); the block is freed.
+    // A host message (7207 handled, any other code ignored); the block is freed. An error reply
+    // shows the host's error text and a broadcast without a record "Error in Index Broadcast",
+    // each in a box (ShowProblem).
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
-    // Handles one index broadcast as received (big-endian); true when it was applied.
+    // Handles one index broadcast as received (big-endian); true when it was applied, false
+    // (nothing changed, nothing forwarded) when it holds no record.
     bool HandleBroadcast(const unsigned char* message, size_t length);
+    // A problem of the index data in a box with the exclamation icon. The strip keeps working
+    // while the host repeats a fault: while one box is open, and for a minute after the same
+    // text, the text goes to the log instead.
+    void ShowProblem(const QString& text);
+
+    // At destruction the database drops the index information of every row that no broadcast
+    // updated, once the host has shown its whole set: some row has had this many broadcasts, so
+    // an index the host still broadcasts came in each of the rounds between.
+    static constexpr int kUpdatesBeforeCleanup = 3;
 
     void OnCommandId(int id);
     void SetShortDisplay(bool shortDisplay);
@@ -133,6 +147,8 @@ private:
     int m_nScrollPos = 0;
     int m_nScrollMax = 0;
     int m_nTopRow = 0;
+    bool m_bBoxOpen = false;
+    QHash<QString, qint64> m_problemShownAt; // text -> steady milliseconds of its last box
 };
 
 void RegisterIndexWindowView();

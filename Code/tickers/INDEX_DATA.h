@@ -1,7 +1,11 @@
 #pragma once
-// One row of the index window: the figures of one index in display units.
+// One row of the index window: the figures of one index in display units. The rows go to the
+// database as they are (CRDMDB::DeleteInvalidIndexInfoData), which reads each row as its name at
+// the start and its updated flag at byte 103: the record is packed to that layout.
+#include <cstddef>
 #include <cstdint>
 
+#pragma pack(push, 1)
 struct INDEX_DATA {
     char name[22] = {};
     double value = 0.0;
@@ -18,3 +22,6 @@ struct INDEX_DATA {
     char indicator = ' ';
     int32_t updated = 0;        // 1 once a broadcast has updated the row
 };
+#pragma pack(pop)
+static_assert(offsetof(INDEX_DATA, name) == 0);
+static_assert(offsetof(INDEX_DATA, updated) == 103);

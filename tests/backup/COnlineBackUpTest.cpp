@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -183,6 +184,24 @@ TEST_F(OnlineBackupDialogTest, EachCategoryKeepsItsOwnChoices)
     dialog->m_pAllBorrow->click();
     EXPECT_TRUE(dialog->m_pStartDate->isEnabled());
     EXPECT_FALSE(dialog->m_pBorrow->isChecked());
+}
+
+// The security selection sits in its group; the category group carries the shown category's name.
+TEST_F(OnlineBackupDialogTest, TheGroupsCarryTheirCaptions)
+{
+    EXPECT_EQ(dialog->m_pSecurityGroup->title(), QStringLiteral("Security / Contract Descriptor"));
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->m_pMarketType, dialog->m_pInstrument, dialog->m_pSymbol,
+                                                      dialog->m_pSeries, dialog->m_pExpiry})
+        EXPECT_TRUE(dialog->m_pSecurityGroup->isAncestorOf(w));
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->m_pCategoryCheck, dialog->m_pBorrow, dialog->m_pLend,
+                                                      dialog->m_pStartNo, dialog->m_pEndNo, dialog->m_pFileName})
+        EXPECT_TRUE(dialog->m_pCategoryGroup->isAncestorOf(w));
+    EXPECT_EQ(dialog->m_pCategoryGroup->title(), QStringLiteral("Order"));
+    dialog->m_pCategories->setCurrentRow(0);
+    EXPECT_EQ(dialog->m_pCategoryGroup->title(), QStringLiteral("Trade"));
+    EXPECT_EQ(dialog->m_pCategoryCheck->text(), QStringLiteral("Trade"));
+    dialog->m_pCategories->setCurrentRow(1);
+    EXPECT_EQ(dialog->m_pCategoryGroup->title(), QStringLiteral("Order"));
 }
 
 // The client box offers the three fixed choices and then the client master's accounts in the

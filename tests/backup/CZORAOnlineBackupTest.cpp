@@ -261,6 +261,40 @@ TEST_F(BackupFixture, ResultCodesTellWhatWasWritten)
     EXPECT_EQ(Run(), backup::kNothingChosen);
 }
 
+TEST_F(BackupFixture, AChosenKindWithoutASideNeedsItsAllChoice)
+{
+    // Orders chosen without a side pass only with "All Borrow", trades only with "All Lend".
+    struct Case {
+        const char* what;
+        BACKUP_CATEGORY orders, trades;
+        bool allBuy, allSell;
+        int expected;
+    };
+    const BACKUP_CATEGORY none{0, 0, 0, QString(), 0, 0};
+    const BACKUP_CATEGORY bare{1, 0, 0, QString(), 0, 0};
+    const BACKUP_CATEGORY lend{1, 0, 1, QString(), 0, 0};
+    const Case cases[] = {
+        {"bare orders", bare, none, false, false, backup::kNothingChosen},
+        {"bare orders, all borrow", bare, none, true, false, backup::kTradesOnly},
+        {"bare orders, all lend", bare, none, false, true, backup::kNothingChosen},
+        {"bare trades", none, bare, false, false, backup::kNothingChosen},
+        {"bare trades, all lend", none, bare, false, true, backup::kOrdersOnly},
+        {"bare trades, all borrow", none, bare, true, false, backup::kNothingChosen},
+        {"both bare, both all", bare, bare, true, true, backup::kDone},
+        {"both bare, all borrow", bare, bare, true, false, backup::kNothingChosen},
+        {"orders with a side, bare trades, all lend", lend, bare, false, true, backup::kOrdersOnly},
+        {"orders with a side, bare trades", lend, bare, false, false, backup::kNothingChosen},
+        {"nothing chosen, all lend", none, none, false, true, backup::kOrdersOnly},
+    };
+    db.records = {Order(), Trade()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        categories[backup::kOrders] = c.orders;
+        categories[backup::kTrades] = c.trades;
+        EXPECT_EQ(Run(c.allBuy, c.allSell), c.expected);
+    }
+}
+
 TEST_F(BackupFixture, ARunThatSelectsNothingKeepsTheLastBackup)
 {
     WriteFile("ORDERZORA.TXT", "earlier backup\r\n");

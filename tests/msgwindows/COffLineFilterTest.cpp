@@ -10,6 +10,7 @@
 #include "msgwindows/COffLineFilter.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 
 #include "localdb/ldb_records_clients.h"
@@ -231,6 +232,35 @@ TEST_F(OffLineFilterDialogTest, ABlankTypedIntoTheMessageDetailsIsAnImproperEntr
     dialog.m_pSymbol->setEnabled(true);
     QTest::keyClick(dialog.m_pSymbol, Qt::Key_Space);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// The fields sit in three captioned groups: the contract, the message details and the period.
+TEST_F(OffLineFilterDialogTest, TheFieldsAreGroupedUnderTheirCaptions)
+{
+    COffLineFilter dialog;
+    QStringList titles;
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        titles << box->title();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Contract Descriptor"), QStringLiteral("Message Description"),
+                                   QStringLiteral("Period")}));
+    const struct {
+        QGroupBox* group;
+        std::initializer_list<QWidget*> fields;
+    } groups[] = {
+        {dialog.m_pContractGroup,
+         {dialog.m_pMarket, dialog.m_pInstrument, dialog.m_pSymbol, dialog.m_pSeries, dialog.m_pExpiry, dialog.m_pStrike,
+          dialog.m_pOptionType}},
+        {dialog.m_pMessageGroup,
+         {dialog.m_pCategory, dialog.m_pMachineNo, dialog.m_pProCli, dialog.m_pAccountList, dialog.m_pParticipant,
+          dialog.m_pTradeStatus}},
+        {dialog.m_pPeriodGroup, {dialog.m_pStartDate, dialog.m_pStartTime, dialog.m_pEndDate, dialog.m_pEndTime}},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.group->title().toStdString());
+        for (QWidget* field : g.fields)
+            EXPECT_TRUE(g.group->isAncestorOf(field));
+    }
 }
 
 // The client master's accounts of the logged-on member are offered, "ACCOUNT" among them.

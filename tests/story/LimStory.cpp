@@ -6,6 +6,8 @@
 //   backup (Alt+F7) writes ORDERZORA.TXT and TRADEZORA.TXT whose lines carry the dealer's id.
 // - In the full message window (Ctrl+F10) two lines are selected with the mouse, E opens the
 //   export menu, E and S choose the selection, and the file holds those two lines.
+// - A member without clients asks for the client list from the outstanding orders' account field
+//   (Ctrl+Down): the list opens all the same and says "No records found.".
 #include "LendingOrderSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
@@ -13,6 +15,8 @@
 
 #include "OrderReplies.h"
 #include "backup/COnlineBackUp.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "limits/CClientDetails.h"
 #include "limits/CSUOQLDialog.h"
 #include "localdb/CKovaPlusDB.h"
 #include "logon/CLogon.h"
@@ -35,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +444,45 @@ TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
     // OK reloads the last page; the window stays open.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full()->isVisible() && !full()->PageLines().isEmpty(); }, kStepMs));
     EXPECT_EQ(full()->PageLines().last(), lastLine);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
+{
+    testhost::DemoExchange::Options options;
+    StoryWorld world(options, 1);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    Settle();
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F3);
+    auto orders = [] {
+        return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+    };
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+
+    bool shown = false;
+    QString status;
+    int rows = -1;
+    world.User().AddDialogHandler(QStringLiteral("Client Details"), [&](QDialog* d) {
+        if (auto* list = dynamic_cast<CClientDetails*>(d)) {
+            shown = true;
+            status = list->Status();
+            rows = list->List()->topLevelItemCount();
+        }
+        d->reject();
+    });
+    QWidget* account = orders()->GetControl(COSOrdersWindow::FAccount);
+    ASSERT_NE(account, nullptr);
+    account->setFocus();
+    world.User().Press(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return shown && !QApplication::activeModalWidget(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(status, QStringLiteral("No records found."));
+    EXPECT_EQ(rows, 0);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 

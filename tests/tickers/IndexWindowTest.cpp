@@ -7,6 +7,8 @@
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
+#include "platform/KzMessageBox.h"
+#include "support/HostMessages.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
@@ -89,9 +91,12 @@ TEST_F(IndexWindowTest, RowsShowValueIndicatorAndChangeColouredByTheIndicator)
         EXPECT_EQ(Cell(p, 3), rows[p].change);
         EXPECT_EQ(m_window->HighlightOf(p), rows[p].pair) << rows[p].name;
     }
-    const INDEX_DATA& k = m_window->Rows().Row(0);
-    EXPECT_EQ(k.updated, 1);
-    EXPECT_DOUBLE_EQ(k.marketCap, 2.5e13 / 1e7);
+    // The row is a packed record: its fields are read by value.
+    const INDEX_DATA k = m_window->Rows().Row(0);
+    const int32_t updated = k.updated;
+    const double marketCap = k.marketCap;
+    EXPECT_EQ(updated, 1);
+    EXPECT_DOUBLE_EQ(marketCap, 2.5e13 / 1e7);
 }
 
 TEST_F(IndexWindowTest, TheConvertedBroadcastGoesOnWithTrimmedNames)
@@ -407,6 +412,100 @@ TEST_F(IndexWindowTest, ThemeStateAppliesTheBlockAndNullRestoresTheNewWindowsLay
     EXPECT_TRUE(other.Grid()->showGrid());
     EXPECT_FALSE(other.Grid()->isColumnHidden(2));
     EXPECT_EQ(other.GetRowLayout(), fresh);
+}
+
+// Problems of the index data: each shows its text in a box with the exclamation icon and
+// changes nothing; the host's error text is cut after its last full stop.
+TEST_F(IndexWindowTest, ErrorRepliesAndEmptyBroadcastsAreShownInABox)
+{
+    auto errorReply = [] {
+        auto m = TickerFeed::Indices({Figures("KESTA", 100, 90, '+'), Figures("MIDCAP", 5, 9, '-'),
+                                      Figures("SMALL", 5, 9, '-')}, 1, -1, 16001);
+        std::fill(m.begin() + 50, m.begin() + 178, 0);
+        const char text[] = "Index data refused. Code 7";
+        std::memcpy(m.data() + 50, text, sizeof text - 1);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        testhost::Bytes message;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"error reply", errorReply(), "Index data refused."},
+        {"no record", TickerFeed::Indices({}, 1), "Error in Index Broadcast"},
+        {"a count the records do not back", TickerFeed::Indices({}, 1, 3), "Error in Index Broadcast"},
+        {"a negative count", TickerFeed::Indices({Figures("A", 1, 1, ' ')}, 1, 0xFFFF), "Error in Index Broadcast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::MessageBoxRecorder boxes;
+        CIndexWindow window;
+        window.OnDataBlock(0, reinterpret_cast<LPARAM>(Block(c.message)));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.texts()[0], QString::fromLatin1(c.box));
+        EXPECT_EQ(boxes.boxes()[0].style & 0xF0, MB_ICONEXCLAMATION);
+        EXPECT_EQ(window.Grid()->rowCount(), 0);
+        EXPECT_TRUE(m_forwarded.empty());
+    }
+    // A good broadcast shows no box.
+    kz::MessageBoxRecorder boxes;
+    m_window->OnDataBlock(0, reinterpret_cast<LPARAM>(Block(TickerFeed::Indices({Figures("KESTA", 100, 90, '+')}, 1))));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(m_window->Grid()->rowCount(), 1);
+}
+
+// The host repeating a fault does not stop the user's work with a box each time: a text comes
+// again in a box only after a minute; another text comes at once.
+TEST_F(IndexWindowTest, ARepeatedProblemIsBoxedOnceAMinute)
+{
+    kz::MessageBoxRecorder boxes;
+    for (int i = 0; i < 3; ++i)
+        m_window->OnDataBlock(0, reinterpret_cast<LPARAM>(Block(TickerFeed::Indices({}, 1))));
+    m_window->ShowProblem(QStringLiteral("Index data refused."));
+    m_window->OnDataBlock(0, reinterpret_cast<LPARAM>(Block(TickerFeed::Indices({}, 1))));
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<QString>{QStringLiteral("Error in Index Broadcast"), QStringLiteral("Index data refused.")}));
+}
+
+// At its end the window has the database drop the information of the indices no broadcast
+// updated, once two whole rounds of broadcasts went without them.
+TEST_F(IndexWindowTest, IndicesMissingFromWholeRoundsLeaveTheDatabaseAtTheEnd)
+{
+    struct Case {
+        const char* what;
+        int rounds;             // broadcasts of the rounds' indices
+        bool asked;
+    };
+    const Case cases[] = {
+        {"no broadcast", 0, false},
+        {"one round", 1, false},
+        {"two rounds", 2, false},
+        {"three broadcasts of an index", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TickerDb db;
+        for (const char* name : {"KESTA", "MIDCAP", "OLDIDX1", "OLDIDX2"})
+            db.indexCloses[name] = 100;
+        SetKovaPlusDB(&db);
+        {
+            CIndexWindow window;
+            ASSERT_EQ(window.Rows().Count(), 4);
+            for (int r = 0; r < c.rounds; ++r) {
+                const auto m = TickerFeed::Indices({Figures("KESTA", 100, 90, '+'), Figures("MIDCAP", 5, 9, '-'),
+                                                    Figures("NEWIDX", 7, 7, ' ')}, 1);
+                ASSERT_TRUE(window.HandleBroadcast(m.data(), m.size()));
+            }
+        }
+        SetKovaPlusDB(&m_db);
+        if (!c.asked) {
+            EXPECT_TRUE(db.deletions.empty());
+            continue;
+        }
+        ASSERT_EQ(db.deletions.size(), 1u);
+        EXPECT_EQ(db.deletions[0], (std::vector<std::string>{"OLDIDX1", "OLDIDX2"}));
+    }
 }
 
 } // namespace

@@ -110,6 +110,22 @@ public:
             }
         return -2;
     }
+    // The deletion of stale index information: each call, the names of the rows whose flag is
+    // not 1, read as the database reads a row (name at the start, flag at byte 103).
+    std::vector<std::vector<std::string>> deletions;
+    int16_t DeleteInvalidIndexInfoData(std::vector<INDEX_DATA*>& rows) override
+    {
+        std::vector<std::string> names;
+        for (INDEX_DATA* row : rows) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+            int32_t flag = 0;
+            std::memcpy(&flag, bytes + 103, sizeof flag);
+            if (flag != 1)
+                names.emplace_back(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), 21));
+        }
+        deletions.push_back(names);
+        return 0;
+    }
     int writes = 0;
     std::vector<ldb_index_info> indexInfo;
     std::map<uint32_t, int32_t> openInterest;
