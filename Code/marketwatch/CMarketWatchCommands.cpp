@@ -469,6 +469,9 @@ BOOL CMarketWatch::GetOrderRecord(ORDER_INIT_DATA* record)
     MWORDERFIELDS fields;
     if (!GetOrderFields(record->nSide == 2 ? 2 : 1, fields))
         return FALSE;
+    // The order comes from a market watch row; callers that speak for another window set
+    // their own source afterwards.
+    record->nSource = 1;
     PutField(record->szQuantity, fields.quantity);
     PutField(record->szPrice, fields.price);
     if (!fields.security) {

@@ -269,6 +269,8 @@ void CMarketWatch::ApplySnapshot(const MWSNAPSHOT& s, int local)
         } else {
             g.SetCellText(row, col::PercentChange, QStringLiteral("0.00"), 0);
         }
+        // The row is stored at once with the values it now shows.
+        SaveRows(p, p, m_nPane, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     }
 }
 
@@ -344,8 +346,13 @@ QByteArray CMarketWatch::RequestSnapshot(int row)
         m_bRefreshTimerPending = 0;
         m_RefreshTimer.start(int(gApp.m_MarketSession[1].m_wMWRefreshMs));
     }
-    const TASK_INFO net = gApp.GetNetworkWindow(1);
+    const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveZORA);
     if (!net.hWnd)
+        return {};
+    // Over a credited channel the request goes only while there is send credit; none is held.
+    if (auto* credited = dynamic_cast<ICreditedWindow*>(kz::FromHandle(net.hWnd));
+        credited && credited->UsesTcpTransport() &&
+        gApp.m_Utility.QueueOrAllowRequest(request.constData(), nullptr, i32(request.size()), 1, 0) != 1)
         return {};
     if (!gApp.m_Utility.PostBlockToWindow(net.hWnd, static_cast<u16>(WM_HOST_REQUEST), 0, request.constData(),
                                           static_cast<i16>(request.size())))

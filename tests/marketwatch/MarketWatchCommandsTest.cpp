@@ -269,8 +269,8 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
     EXPECT_TRUE(buy.security);
     EXPECT_EQ(buy.symbol, QStringLiteral("ALPHA"));
     EXPECT_EQ(buy.marketTypeLetter, QStringLiteral("N"));
-    // The record the order commands get: the side's quantity and price and the row's security;
-    // side, mode and source stay as the command set them.
+    // The record the order commands get: the side's quantity and price and the row's security,
+    // marked as coming from a market watch; side and mode stay as the command set them.
     for (const i16 side : {i16(1), i16(2)}) {
         ORDER_INIT_DATA record{};
         record.nSide = side;
@@ -284,7 +284,7 @@ TEST_F(MarketWatchCommandsTest, BuyTakesTheSellSideAndSellTheBuySide)
         EXPECT_STREQ(record.szSeries, "EQ");
         EXPECT_EQ(record.nSide, side);
         EXPECT_EQ(record.nMode, 5);
-        EXPECT_EQ(record.nSource, 0);
+        EXPECT_EQ(record.nSource, 1);
     }
     // The row of a token, wherever it stands: the current row first, then from the top.
     Add(3, "BETA", "EQ");

@@ -7,6 +7,8 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "session/CUtilBlocks.h"
+#include "session/CUtility.h"
 
 #include "MarketWatchFixture.h"
 
@@ -354,6 +356,140 @@ TEST_F(MarketWatchWindowTest, SnapshotRequestsArePacedByTheRefreshInterval)
     EXPECT_EQ(m_net.Count(WM_HOST_REQUEST), 1u);
     w.OnTimer(CMarketWatch::kRefreshTimer);
     EXPECT_TRUE(w.IsRefreshGateOpen());
+}
+
+namespace {
+
+// The market watch file handler as the watch reaches it: each save request with its rows.
+class SaveRowsRecorder : public KzWindow {
+public:
+    struct Save {
+        MWSAVEHEADER header;
+        std::vector<MWSAVEROW> rows;
+    };
+    std::vector<Save> saves;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_OPEN_TASK) {
+            if (lParam)
+                kz::GlobalFree(reinterpret_cast<HGLOBAL>(lParam));
+            return 1;
+        }
+        if (message != WM_MW_SAVE_PORTFOLIO)
+            return KzWindow::WindowProc(message, wParam, lParam);
+        auto block = reinterpret_cast<HGLOBAL>(lParam);
+        const auto size = std::size_t(kz::GlobalSize(block));
+        if (const auto* bytes = static_cast<const unsigned char*>(kz::GlobalLock(block)); bytes && size >= sizeof(MWSAVEHEADER)) {
+            Save s;
+            std::memcpy(&s.header, bytes, sizeof s.header);
+            for (std::size_t at = sizeof s.header; at + sizeof(MWSAVEROW) <= size; at += sizeof(MWSAVEROW)) {
+                MWSAVEROW r;
+                std::memcpy(&r, bytes + at, sizeof r);
+                s.rows.push_back(r);
+            }
+            saves.push_back(s);
+            kz::GlobalUnlock(block);
+        }
+        kz::GlobalFree(block);
+        return 1;
+    }
+};
+
+// The lending market's interactive window; over TCP it sends only on credit.
+class CreditedNetRecorder : public WatchRecorder, public ICreditedWindow {
+public:
+    bool tcp = true;
+    int GetMarket() const override { return 1; }
+    bool UsesTcpTransport() const override { return tcp; }
+};
+
+} // namespace
+
+// A host snapshot stores each row it fills at once, alone and with its new values; a refused
+// snapshot stores nothing.
+TEST_F(MarketWatchWindowTest, SnapshotReplyStoresEachFilledRowAlone)
+{
+    m_db.Add(150002, "ZORINS", "ZBETA", "SL");
+    SaveRowsRecorder files;
+    files.CreateEndpoint();
+    gApp.RegisterWindow(WindowType::MktWatchDBHandler, &files);
+    gApp.m_nCurrentMarket = 1;
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 0, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZBETA", "SL"), 1, 1, 0, 1, 0, 1), 0);
+    ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 2, 1, 0, 1, 0, 1), 0);
+    w.GetGrid()->MoveRow(2, 5); // the second ZALPHA row now stands at display position 5
+    PumpAll();
+    files.saves.clear();
+
+    CMwUpdateBlock::Content c;
+    c.code = kSnapshotReply;
+    c.market = 1;
+    MWSNAPSHOT s;
+    s.token = 150001;
+    s.marketType = 1;
+    s.status = 1;
+    s.buyVolume = 40;
+    s.buyPrice = 402;
+    s.lastTradedPrice = 803;
+    s.error = 9;
+    c.snapshots.push_back(s);
+    Post(w, c);
+    EXPECT_TRUE(files.saves.empty()) << "a refused snapshot changes and stores nothing";
+
+    c.snapshots[0].error = 0;
+    Post(w, c);
+    ASSERT_EQ(files.saves.size(), 2u);
+    const int positions[] = {0, 5};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& save = files.saves[i];
+        EXPECT_EQ(+save.header.range.firstRow, positions[i]) << i;
+        EXPECT_EQ(+save.header.range.lastRow, positions[i]) << i;
+        EXPECT_EQ(+save.header.range.pane, w.GetPaneNumber());
+        EXPECT_EQ(+save.header.range.storeDetails, 1);
+        EXPECT_EQ(+save.header.range.closed, 0);
+        EXPECT_EQ(+save.header.range.deleted, 0);
+        EXPECT_EQ(+save.header.range.reset, 0);
+        EXPECT_EQ(+save.header.range.market, 1);
+        ASSERT_EQ(save.rows.size(), 1u);
+        EXPECT_EQ(+save.rows[0].token, 150001);
+        EXPECT_EQ(+save.rows[0].buyVolume, 40);
+        EXPECT_EQ(+save.rows[0].buyPrice, 402);
+        EXPECT_EQ(+save.rows[0].lastTradedPrice, 803);
+    }
+    gApp.RemoveRegisteredWindow(WindowType::MktWatchDBHandler, &files);
+}
+
+// Over a credited (TCP) channel a snapshot request goes only while the lending market has send
+// credit, and it is dropped, not held, without; other channels send regardless of credit.
+TEST_F(MarketWatchWindowTest, SnapshotRequestNeedsSendCreditOverTcpAndIsDroppedWithout)
+{
+    CreditedNetRecorder net;
+    net.CreateEndpoint();
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &net);
+    const i16 creditBefore = gApp.m_Utility.GetInvitationCredit(1);
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    const struct {
+        bool tcp;
+        i16 credit;
+        std::size_t sent;
+    } cases[] = {{true, 0, 0}, {true, -1, 0}, {true, 1, 1}, {false, 0, 1}};
+    for (const auto& k : cases) {
+        net.Clear();
+        net.tcp = k.tcp;
+        gApp.m_Utility.SetInvitationCredit(1, k.credit);
+        CMarketWatch& w = Open();
+        // A new window's refresh gate is open: only the channel and its credit decide.
+        ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 0, 1, 0, 1, 0, 1), 0);
+        PumpAll();
+        EXPECT_EQ(net.Count(WM_HOST_REQUEST), k.sent) << "tcp " << k.tcp << " credit " << k.credit;
+        if (k.sent && k.tcp)
+            EXPECT_EQ(gApp.m_Utility.GetInvitationCredit(1), k.credit - 1) << "the request is charged";
+        m_watches.clear();
+        PumpAll();
+    }
+    gApp.m_Utility.SetInvitationCredit(1, creditBefore);
+    gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, &m_net);
 }
 
 TEST_F(MarketWatchWindowTest, BlocksNotMeantForTheWindowAreFreedUnread)
