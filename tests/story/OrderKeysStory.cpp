@@ -3,6 +3,7 @@
 // market by price hands its Esc to the order window and keeps the book; Shift+F2 and Shift+F1
 // with the outstanding orders window in front take its selected order.
 #include "OrderWindowSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "StoryWorld.h"
 
 #include "DepthService.h"
@@ -25,61 +26,13 @@ namespace {
 
 constexpr int kStepMs = 120000;
 
-COSOrdersWindow* OrdersWindow()
-{
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
+COSOrdersWindow* OrdersWindow() { return OutstandingOrdersWindow(); }
 
-bool OrderWindowOpen() { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }
+bool OrderWindowOpen() { return OrderWindowShown(); }
 
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
+std::string Screen(StoryWorld& world) { return ScreenAndTranscript(world); }
 
-// A corporate manager on the lending market, with dealer 2001's orders of the demo's first
-// lending security in the exchange's book (buy 9101, 9102; sell 9201), shown by F3.
-COSOrdersWindow* ShowDealersOrders(StoryWorld& world)
-{
-    if (!world.Start()) {
-        ADD_FAILURE() << world.Error().toStdString();
-        return nullptr;
-    }
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    if (!desk.isEmpty()) {
-        ADD_FAILURE() << desk.toStdString();
-        return nullptr;
-    }
-    ldb_security_info security{};
-    if (!StoryWorld::StoredSecurity(150001, &security)) {
-        ADD_FAILURE() << "no lending security";
-        return nullptr;
-    }
-    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
-    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9102, 1, 1, 10050, 20, 2, 2001, 1, "CLIENT1", ""});
-    world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
-
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    if (!ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << Screen(world);
-        return nullptr;
-    }
-    COSOrdersWindow* w = OrdersWindow();
-    TypeField(world.User(), w, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
-    TypeField(world.User(), w, COSOrdersWindow::FSymbol, QString::fromLatin1(security.symbol));
-    TypeField(world.User(), w, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
-    TypeField(world.User(), w, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
-    TypeField(world.User(), w, COSOrdersWindow::FDealer, QStringLiteral("2001"));
-    world.User().Press(Qt::Key_Return);
-    if (!ScriptedUser::WaitUntil([&] { return w->IsShowingOrders() && w->Page().BuyCount == 2; }, kStepMs)) {
-        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << Screen(world);
-        return nullptr;
-    }
-    return w;
-}
+COSOrdersWindow* ShowDealersOrders(StoryWorld& world) { return story::ShowDealersOrders(world, false, kStepMs); }
 
 // The user clicks into the buy grid of the outstanding orders, on `row`.
 void ClickBuyRow(COSOrdersWindow* w, int row)

@@ -2,6 +2,7 @@
 // nor colour schemes: it writes the standard theme and the user's own scheme. The person then
 // gives the market watch a colour of their own in that scheme, moves and resizes the market
 // watch, logs off and on again: the market watch comes back where it was, painted in that colour.
+#include "SignOffSteps.h"
 #include "StoryWorld.h"
 
 #include "controls/CGridCtrl.h"
@@ -46,39 +47,6 @@ bool LogOnAndWaitForTheWatch(StoryWorld& world)
         [] {
             return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && Watch() && gApp.m_bRoutingHold == 0 &&
                    CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
-}
-
-// The person closes the frame, chooses "Permanent" on the sign-off bar and confirms; the bar runs
-// its own modal loop, so the clicks come from a timer that runs inside it.
-bool LogOff()
-{
-    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
-    if (!frame)
-        return false;
-    const auto button = [](int id) -> QPushButton* {
-        CSignOff* bar = CSignOff::Current();
-        auto* b = bar ? bar->findChild<QPushButton*>(QStringLiteral("SignOff%1").arg(id)) : nullptr;
-        return b && b->isVisible() ? b : nullptr;
-    };
-    QTimer person;
-    int step = 0;
-    person.setInterval(100);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        const int id = step == 0 ? CSignOff::kPermanent : CSignOff::kEnter;
-        if (step < 2 && button(id)) {
-            ++step;
-            button(id)->click();
-        }
-    });
-    person.start();
-    QTimer::singleShot(0, frame, [frame] { frame->close(); });
-    return ScriptedUser::WaitUntil(
-        [&] {
-            CLogon* logon = StoryWorld::LogonWindow();
-            return step == 2 && !StoryWorld::LoggedOn(0) && !Watch() && logon && logon->isVisible() &&
-                   !QApplication::activeModalWidget();
         },
         kStepMs);
 }
@@ -164,7 +132,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
     ASSERT_EQ(frame->geometry(), placed);
 
     world.User().SetReadingMs(60000);
-    const bool loggedOff = LogOff();
+    const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
     ASSERT_TRUE(loggedOff) << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
 
