@@ -146,7 +146,7 @@ void COTInitiator::CompleteInitData(ORDER_INIT_DATA& r, int code)
                 if (db && db->IsValidSecurity(key, &security) == 0)
                     lot = security.value2 != 0 ? security.value2 : security.regular_lot;
                 else
-                    lot = 0; // the lending market's own lot is not kept by the session yet
+                    lot = 0; // no market lot: the host's system information gives none
                 char text[16];
                 std::snprintf(text, sizeof text, "%ld", lot);
                 if (lot > 0)
@@ -181,7 +181,7 @@ void COTInitiator::TakeSecurityListRow(ORDER_INIT_DATA& r)
     Put(r.szStrikePrice, "-1");
     Put(r.szOptionType, "XX");
     Put(r.szPrice, "ORD PRICE");
-    // The lot of either market is not kept by the session yet: the quantity stays.
+    // The host's system information gives no market lot: the quantity stays.
 }
 
 void COTInitiator::InitiateOrder(ORDER_INIT_DATA r)

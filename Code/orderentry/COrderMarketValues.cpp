@@ -23,6 +23,8 @@ COrderMarketValues COrderMarketValues::FromSession(const CMarketSession& s)
     v.szBrokerId[sizeof v.szBrokerId - 1] = 0;
     std::memcpy(v.wSystemParams, s.m_wSystemParams, sizeof v.wSystemParams);
     v.dMPPPercent = s.m_dMPPPercent;
+    if (s.m_chInfoCode >= '0' && s.m_chInfoCode <= '3')
+        v.cAonMfAllowed = s.m_chInfoCode;
     // The logon says whether the exchange debars any client; only then are accounts checked.
     v.bDebarredClientsExist = gApp.m_bDebarredClientsPresent != 0;
     // A market order is judged at the last price the broadcasts left in the local database.

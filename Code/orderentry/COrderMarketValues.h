@@ -1,7 +1,8 @@
 #pragma once
 // The values of a market that order validation reads: what the session record holds, and the
-// values that logon does not keep in it yet (defaults below until it does). One copy is taken
-// when an order object is made, so a validation sees one consistent set.
+// values that logon does not keep in it (the host's system information names no place for them;
+// defaults below). One copy is taken when an order object is made, so a validation sees one
+// consistent set.
 #include "platform/KzTypes.h"
 
 #include <functional>
@@ -21,10 +22,12 @@ struct COrderMarketValues {
     i16 nMarketStatus[4] = {};       // the fourth is the auction market's (1 open)
     u16 wSystemParams[9] = {};
     double dMPPPercent = 0.0;
-
-    // Not yet kept by the session record.
-    i16 nMaxGTDDays = 0;
+    // The market's AON/MF switch from the system information's flag byte; stays '3' while the
+    // session holds none (no system information since the last reset).
     char cAonMfAllowed = '3';        // '0' neither, '1' minimum fill, '2' all-or-none, '3' both
+
+    // Not kept by the session record.
+    i16 nMaxGTDDays = 0;
     i32 lRegularLot = 0;             // lot when the security has none
     i32 lDefaultTick = 0;            // hundredths; tick when the security has none
     i16 nDQPercent = 0;

@@ -105,7 +105,8 @@ public:
     u16 m_wInfo76;
     u16 m_wInfoFlag20;
     u32 m_wSpare2;                 // never set; always 0
-    char m_chInfoCode;             // '0'..'3'
+    char m_chInfoCode;             // the market's AON/MF switch: '0' neither, '1' minimum fill,
+                                   // '2' all-or-none, '3' both; 0 before any system information
     u16 m_nStreams;                // message streams of the market
 
     i64 m_llHostClockOffset;       // seconds to add to the local clock to get the host clock

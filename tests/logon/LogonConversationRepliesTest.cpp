@@ -188,6 +188,40 @@ TEST_P(ConvReplies, StreamByteAndFlagsOfTheSystemInformation)
     EXPECT_TRUE(Requests(market).empty());
 }
 
+// The AON/MF switch sits in the flag byte; a reply that ends before its last field (1601: the
+// word at 84, 7206: the word at 80) is refused whole and leaves the switch as it was.
+TEST_P(ConvReplies, TheSystemInformationIsReadOnlyWhenItReachesItsLastField)
+{
+    SeedSecurities();
+    ASSERT_EQ(Handle(HostSignOnReply()), 1);
+    struct Case
+    {
+        int16_t code;
+        std::size_t length;
+        bool read;
+    };
+    const Case cases[] = {
+        {1601, 38, false}, {1601, 79, false}, {1601, 85, false}, {1601, 86, true}, {1601, 210, true},
+        {7206, 83, false}, {7206, 84, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " of " + std::to_string(c.length) + " bytes");
+        s.m_chInfoCode = 0;
+        s.m_wLimitsValue = 0;
+        ClearRequests(market);
+        Bytes m = SystemInfoReply(' ', {1, 1, 1, 1}, 900, 0x40, c.code);
+        m.resize(c.length);
+        hostmsg::SetMessageLength(m.data(), static_cast<int16_t>(c.length));
+        EXPECT_EQ(Handle(m), c.read ? 1 : 0);
+        EXPECT_EQ(s.m_chInfoCode, c.read ? '1' : '\0') << "minimum fill alone";
+        EXPECT_EQ(s.m_wLimitsValue, c.read && c.code == 1601 ? 84 : 0);
+        if (!c.read) {
+            EXPECT_EQ(helper->GetStatusCode(), CLogonHelper::kStatusCommFailed);
+            EXPECT_TRUE(Requests(market).empty());
+        }
+    }
+}
+
 TEST_P(ConvReplies, UpdateRequestNamesTheStoredTimesAndTheDayChange)
 {
     SeedSecurities();

@@ -394,7 +394,7 @@ TEST_F(TestHostLogon, SystemInformationChecksItsChecksumAndVersion)
         EXPECT_EQ(Error(good), 0);
         EXPECT_EQ(good[6], ' ');  // one stream
         EXPECT_EQ(hostmsg::GetU16BE(good.data() + 66), 900);
-        EXPECT_EQ(good[78], 0x18);
+        EXPECT_EQ(good[78], 0xD8) << "limits, bulk upload, minimum fill and all-or-none";
     }
 }
 

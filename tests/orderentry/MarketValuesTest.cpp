@@ -4,6 +4,7 @@
 
 #include "shell/FrameLogonDb.h"
 #include "session/CAppSession.h"
+#include "session/CMarketSession.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,23 @@ TEST_F(MarketValuesTest, TheDebarredFlagFollowsTheLogon)
     EXPECT_FALSE(COrderMarketValues::FromSession(gApp.m_MarketSession[1]).bDebarredClientsExist);
     gApp.m_bDebarredClientsPresent = 1;
     EXPECT_TRUE(COrderMarketValues::FromSession(gApp.m_MarketSession[1]).bDebarredClientsExist);
+}
+
+// The market's AON/MF switch comes from the session as the system information left it; a session
+// that holds none (0 after a reset) leaves the switch open, as before any logon.
+TEST_F(MarketValuesTest, TheAonMfSwitchFollowsTheSystemInformation)
+{
+    CMarketSession& s = gApp.m_MarketSession[1];
+    const char saved = s.m_chInfoCode;
+    const struct {
+        char session;
+        char values;
+    } cases[] = {{'0', '0'}, {'1', '1'}, {'2', '2'}, {'3', '3'}, {0, '3'} /* after a log-off */, {'7', '3'}};
+    for (const auto& c : cases) {
+        s.m_chInfoCode = c.session;
+        EXPECT_EQ(COrderMarketValues::FromSession(s).cAonMfAllowed, c.values) << int(c.session);
+    }
+    s.m_chInfoCode = saved;
 }
 
 TEST_F(MarketValuesTest, AMarketOrderIsJudgedAtTheLastTradedPriceOfItsSecurity)

@@ -152,7 +152,8 @@ struct SystemInfo
     uint32_t info68 = 0;
     uint32_t info72 = 0;
     uint16_t info76 = 0;
-    uint8_t flags = 0x18;                  // 0x10 limits, 0x08 bulk upload, 0x20, 0x40, 0x80
+    // 0x10 limits, 0x08 bulk upload, 0x20, 0x40 minimum fill, 0x80 all-or-none allowed
+    uint8_t flags = 0xD8;
     uint16_t info80 = 0;
     uint16_t marketWatchRefreshSeconds = 1;
     uint16_t limitsValue = 0;
