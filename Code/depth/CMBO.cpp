@@ -1,4 +1,5 @@
 #include "depth/CMBO.h"
+#include "depth/DepthThemeBlock.h"
 
 #include "controls/CGridCtrl.h"
 #include "depth/DepthFrameLock.h"
@@ -516,18 +517,9 @@ u16 CMBO::GetSettingsBlock(void** block)
     QString buy, sell;
     m_pBuyGrid->GetColumnLayout(buy);
     m_pSellGrid->GetColumnLayout(sell);
-    const QByteArray texts = buy.toLatin1() + '\0' + sell.toLatin1() + '\0' + GetCaption().toLatin1() + '\0';
     const uint32_t flags[4] = {IsHeaderShown(BuyGrid) ? 1u : 0u, IsHeaderShown(SellGrid) ? 1u : 0u, m_bGridLines,
                                m_bHighlight};
-    const std::size_t size = sizeof flags + std::size_t(texts.size());
-    // The theme code that takes the block frees it with std::free.
-    auto* out = static_cast<char*>(std::malloc(size));
-    if (!out)
-        return 0;
-    std::memcpy(out, flags, sizeof flags);
-    std::memcpy(out + sizeof flags, texts.constData(), std::size_t(texts.size()));
-    *block = out;
-    return static_cast<u16>(size);
+    return depth::WriteThemeBlock(block, flags, buy, sell, GetCaption());
 }
 
 BOOL CMBO::ApplyThemeState(const void* block, std::size_t length)
@@ -547,20 +539,14 @@ void CMBO::ApplySettingsBlock(const char* block, std::size_t length)
 {
     if (block && length >= 16) {
         uint32_t flags[4];
-        std::memcpy(flags, block, sizeof flags);
+        // Texts the block does not reach are emptied.
+        QString* const texts[3] = {&m_Settings.strBuyLayout, &m_Settings.strSellLayout, &m_Settings.strCaption};
+        for (int i = depth::ReadThemeBlock(block, length, flags, texts); i < 3; ++i)
+            texts[i]->clear();
         m_Settings.bBuyHeader = flags[0] ? 1 : 0;
         m_Settings.bSellHeader = flags[1] ? 1 : 0;
         m_Settings.bGridLines = flags[2] ? 1 : 0;
         m_Settings.bHighlight = flags[3] ? 1 : 0;
-        // Three NUL-terminated texts, none read past the block.
-        QString* texts[3] = {&m_Settings.strBuyLayout, &m_Settings.strSellLayout, &m_Settings.strCaption};
-        std::size_t at = 16;
-        for (QString* t : texts) {
-            const void* end = at < length ? std::memchr(block + at, '\0', length - at) : nullptr;
-            const std::size_t n = end ? std::size_t(static_cast<const char*>(end) - (block + at)) : length - std::min(at, length);
-            *t = QString::fromLatin1(block + std::min(at, length), qsizetype(n));
-            at += n + 1;
-        }
     }
     SetCaption(m_Settings.strCaption);
     if (gApp.m_fXFactor < 1.0f)

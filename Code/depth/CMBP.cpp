@@ -1,4 +1,5 @@
 #include "depth/CMBP.h"
+#include "depth/DepthThemeBlock.h"
 
 #include "controls/CGridCtrl.h"
 #include "controls/CKovaPlusTip.h"
@@ -728,21 +729,9 @@ u16 CMBP::GetSettingsBlock(void** block)
     m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
     m_pSellGrid->GetColumnLayout(m_strSellLayout);
     m_strCaption = GetCaption();
-    const QByteArray texts = m_strBuyLayout.toLatin1() + '\0' + m_strSellLayout.toLatin1() + '\0' +
-                             m_strCaption.toLatin1() + '\0';
     const uint32_t flags[4] = {m_bHeaders ? 1u : 0u, m_bSellHeader ? 1u : 0u, uint32_t(m_bGridLines),
                                uint32_t(m_bHighlight)};
-    const std::size_t size = sizeof flags + std::size_t(texts.size());
-    if (size > 0xFFFF)
-        return 0;
-    // The theme code that takes the block frees it with std::free.
-    auto* out = static_cast<char*>(std::malloc(size));
-    if (!out)
-        return 0;
-    std::memcpy(out, flags, sizeof flags);
-    std::memcpy(out + sizeof flags, texts.constData(), std::size_t(texts.size()));
-    *block = out;
-    return static_cast<u16>(size);
+    return depth::WriteThemeBlock(block, flags, m_strBuyLayout, m_strSellLayout, m_strCaption);
 }
 
 BOOL CMBP::ApplyThemeState(const void* block, std::size_t length)
@@ -769,20 +758,9 @@ BOOL CMBP::ApplyThemeState(const void* block, std::size_t length)
 void CMBP::ApplySettingsBlock(const char* block, std::size_t length)
 {
     uint32_t flags[4] = {m_bHeaders ? 1u : 0u, m_bSellHeader ? 1u : 0u, uint32_t(m_bGridLines), uint32_t(m_bHighlight)};
-    if (block && length >= 16) {
-        std::memcpy(flags, block, sizeof flags);
-        // Three zero-ended texts, none read past the block.
-        QString* texts[3] = {&m_strBuyLayout, &m_strSellLayout, &m_strCaption};
-        std::size_t at = 16;
-        for (QString* t : texts) {
-            if (at >= length)
-                break;
-            const void* end = std::memchr(block + at, '\0', length - at);
-            const std::size_t n = end ? std::size_t(static_cast<const char*>(end) - (block + at)) : length - at;
-            *t = QString::fromLatin1(block + at, qsizetype(n));
-            at += n + 1;
-        }
-    }
+    // Texts the block does not reach keep their values.
+    QString* const texts[3] = {&m_strBuyLayout, &m_strSellLayout, &m_strCaption};
+    depth::ReadThemeBlock(block, length, flags, texts);
     SetCaption(m_strCaption);
     bool buy = flags[0] != 0, sell = flags[1] != 0;
     // A narrow screen shows the headers whatever the theme says.
