@@ -7,6 +7,8 @@
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"
 
+#include <QByteArray>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -61,18 +63,7 @@ bool IsMarketSentinel(i32 price)
 // itself: a cut prompt would otherwise go out as the id.
 bool NoNumber(const char* text)
 {
-    const char* p = text;
-    while (*p == ' ')
-        ++p;
-    if (!*p)
-        return true;
-    for (; *p && *p != ' '; ++p)
-        if (*p < '0' || *p > '9')
-            return true;
-    for (; *p; ++p)
-        if (*p != ' ')
-            return true;
-    return false;
+    return !UtilText::IsNumericText(QByteArray(text).trimmed().constData());
 }
 
 } // namespace
