@@ -4,6 +4,9 @@
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 using kztest::OrderRequestFixture;
@@ -200,4 +203,106 @@ TEST(OrderConversionPieces, MarketLetterAndRequestBook)
     EXPECT_EQ(book, 0);
     COTHostHelperZORA::GetRequestBookType(8, &book);
     EXPECT_EQ(book, 8);
+}
+
+namespace {
+
+// A message of `size` bytes whose every byte tells its offset ('A' + offset % 26), so that a
+// text taken from the wrong offset shows; the log time, code and the numbers a case names are
+// written over it.
+std::vector<u8> LetteredMessage(std::size_t size, i16 code)
+{
+    std::vector<u8> m(size);
+    for (std::size_t i = 0; i < size; ++i)
+        m[i] = static_cast<u8>('A' + i % 26);
+    const u32 logTime = 4321;
+    std::memcpy(m.data() + 2, &logTime, 4);
+    std::memcpy(m.data() + 8, &code, 2);
+    return m;
+}
+
+constexpr u8 kUntouched = 0xEE;
+
+std::string FieldText(const char* field, std::size_t size)
+{
+    if (static_cast<u8>(field[0]) == kUntouched)
+        return "<untouched>";
+    return std::string(field, strnlen(field, size));
+}
+
+} // namespace
+
+// Every message kind's record: which fields it fills from which offsets, and that a message one
+// byte short of its kind's size fills nothing.
+TEST_F(ConversionFixture, MessageRecordOfEveryKind)
+{
+    using Filler = bool (*)(const OTHostMessage&, OT_MESSAGE_RECORD*);
+    struct Case {
+        const char* name;
+        Filler fill;
+        std::size_t size;
+        i16 code;
+        std::function<void(hostmsg::ByteWriter&, std::vector<u8>&)> set;
+        const char* category;
+        const char *symbol, *series, *broker, *client, *mark;
+        i16 lines;   // -1: left as it was
+        u32 expiry;  // kUntouched bytes: left as it was
+    };
+    constexpr u32 kLeft = 0xEEEEEEEEu;
+    const std::vector<Case> cases = {
+        {"order of a two-line code", &COTHostHelperZORA::FillMessageRecord, 212, 2042,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U16(188, 1).U32(122, 1'500'000'000u); }, "ORD", "ABCDEFGHIJ",
+         "KL", "QRSTU", "CDEFGHIJKL", "CLI", 2, 1'500'000'000u},
+        {"order of a one-line code without expiry", &COTHostHelperZORA::FillMessageRecord, 212, 2001,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U16(188, 2).U32(122, 0); }, "ORD", "ABCDEFGHIJ", "KL",
+         "QRSTU", "CDEFGHIJKL", "PRO", -1, kLeft},
+        {"negotiated order", &COTHostHelperZORA::FillNegotiatedMessageRecord, 212, 2009,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U16(188, 3).U32(122, 77); }, "ORD", "ABCDEFGHIJ", "KL",
+         "QRSTU", "CDEFGHIJKL", "", 2, kLeft},
+        {"quick cancellation", &COTHostHelperZORA::FillQuickCancelRecord, 212, 2061,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U32(122, 0); }, "ORD", "ABCDEFGHIJ", "KL", "QRSTU",
+         "<untouched>", "<untouched>", 2, 0},
+        {"trade request echo", &COTHostHelperZORA::FillTradeMessageRecord, 112, 5441,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U32(50, 88); }, "TRD", "MNOPQRSTUV", "WX", "<untouched>",
+         "<untouched>", "<untouched>", 2, 88},
+        {"trade notice", &COTHostHelperZORA::FillTradeNoticeRecord, 152, 2225,
+         [](hostmsg::ByteWriter& w, std::vector<u8>&) { w.U32(92, 99); }, "TRD", "BCDEFGHIJK", "LM", "<untouched>",
+         "<untouched>", "<untouched>", 2, 99},
+        {"trade confirmation", &COTHostHelperZORA::FillTradeConfirmationRecord, 152, 2222,
+         [](hostmsg::ByteWriter& w, std::vector<u8>& m) {
+             w.U16(150, 2).U32(92, 66);
+             m[62] = ' '; // the account ends at its first blank
+         },
+         "TRD", "BCDEFGHIJK", "LM", "WXYZA", "GHIJ", "PRO", 2, 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> m = LetteredMessage(c.size, c.code);
+        hostmsg::ByteWriter w(m.data(), m.size());
+        c.set(w, m);
+        OT_MESSAGE_RECORD untouched;
+        std::memset(&untouched, kUntouched, sizeof untouched);
+        OT_MESSAGE_RECORD rec = untouched;
+        EXPECT_FALSE(c.fill(OTHostMessage{m.data(), c.size - 1}, &rec));
+        EXPECT_EQ(std::memcmp(&rec, &untouched, sizeof rec), 0) << "a short message fills nothing";
+        EXPECT_FALSE(c.fill(OTHostMessage{m.data(), c.size}, nullptr));
+
+        ASSERT_TRUE(c.fill(OTHostMessage{m.data(), c.size}, &rec));
+        EXPECT_EQ(rec.log_time, 4321u);
+        EXPECT_EQ(FieldText(rec.category, sizeof rec.category), c.category);
+        EXPECT_EQ(FieldText(rec.symbol, sizeof rec.symbol), c.symbol);
+        EXPECT_EQ(FieldText(rec.series, sizeof rec.series), c.series);
+        EXPECT_EQ(FieldText(rec.spare1, sizeof rec.spare1), c.broker);
+        EXPECT_EQ(FieldText(rec.client, sizeof rec.client), c.client);
+        EXPECT_EQ(FieldText(rec.filter_code, sizeof rec.filter_code), c.mark);
+        EXPECT_EQ(rec.line_count, c.lines == -1 ? untouched.line_count : c.lines);
+        u32 expiry = 0;
+        std::memcpy(&expiry, reinterpret_cast<u8*>(&rec) + 656, 4);
+        EXPECT_EQ(expiry, c.expiry);
+        // Nothing else of the record is written.
+        EXPECT_EQ(std::memcmp(rec.lines, untouched.lines, sizeof rec.lines), 0);
+        EXPECT_EQ(rec.seq_low, untouched.seq_low);
+        EXPECT_EQ(rec.txn_code, untouched.txn_code);
+        EXPECT_EQ(rec.market, untouched.market);
+    }
 }

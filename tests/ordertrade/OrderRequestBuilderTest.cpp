@@ -2,6 +2,10 @@
 
 #include "core/UtilTime.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using kztest::OrderRequestFixture;
 using kztest::SetText;
 
@@ -344,4 +348,140 @@ TEST_F(OrderRequestFixture, TradeCancellationAndModification)
     std::memcpy(&code, trade + 8, 2);
     EXPECT_EQ(code, 5445);
     EXPECT_EQ(rd.I32(68), 40);
+}
+
+namespace {
+
+std::string Hex(const u8* bytes, std::size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+} // namespace
+
+// Whole messages, byte for byte, of requests that between them set every section of the order
+// message: identity, book and counter party, account, quantities, prices and dates, flags,
+// branch and broker, remarks and participant, settlement and the stored order's references.
+TEST_F(OrderRequestFixture, WholeOrderMessagesAreByteExact)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ORDER_RECORD&, CMarketSession&)> change;
+        bool stored;
+        int stp;
+        const char* hex;
+    };
+    const std::vector<Case> cases = {
+        {"regular-lot borrow", [](ORDER_RECORD&, CMarketSession&) {}, false, 0,
+         "0000000000004944d0070000000000000000000000000000000000000000000000000000d400000000000000000000000000000049"
+         "445a4f202020202020534c000020202020204e00000000000000004143312020202020202000010001000000000000000000000064"
+         "0000006400000000000004e200000000000000000000000000000000000000001000000c0000126742524b30310000000000000000"
+         "0000000000000000000000000000000000202020202020202020202020000100030000000000000000000000000000000020202020"},
+        {"modification of a stop-loss lend by a corporate manager's user",
+         [](ORDER_RECORD& r, CMarketSession& s) {
+             r.nMode = 3;
+             r.nOrderKind = 3;
+             r.nStopLoss = 4;
+             r.nSide = 2;
+             SetText(r.szQuantity, "150");
+             SetText(r.szTriggerPrice, "12.25");
+             SetText(r.szRemarks, "second leg");
+             SetText(r.szParticipant, "PT0042");
+             s.m_nUserType = 4;
+         },
+         true, 0,
+         "0000000000004944f8070000000000000000000000000000000000000000000000000000d4000000000000004d0000000000000049"
+         "445a4f202020202020534c00002020202020004271f71fb04cb0004143312020202020202000030002000000000000000000000096"
+         "000000960000001e000004e2000004c900000000000003e800000000000007d03020002c0000032f42524b30317365636f6e64206c"
+         "65672020202020202020202020d4c3b2a1505430303432202020202020000100030000000000000a40000000000000000020202020"},
+        {"cancellation by a manager of what remains",
+         [](ORDER_RECORD& r, CMarketSession& s) {
+             r.nMode = 4;
+             SetText(r.szRemainingQty, "40");
+             s.m_nManagerType = 1;
+             s.m_nUserType = 5;
+         },
+         true, 0,
+         "000000000000494416080000000000000000000000000000000000000000000000000000d400000000000000420000000000000049"
+         "445a4f202020202020534c00002020202020004271f71fb04cb0004143312020202020202000010001000000000000000000000064"
+         "000000280000001e000004e20000000000000000000003e800000000000007d0100000000000032f20202020200000000000000000"
+         "00000000000000000000000000d4c3b2a1202020202020202020202020000100030000000000000a40000000000000000020202020"},
+        {"auction of a pro order",
+         [](ORDER_RECORD& r, CMarketSession&) {
+             r.nOrderKind = 7;
+             r.nProCli = 1;
+             r.cParticipantType = 'C';
+             SetText(r.szAuctionNumber, "321");
+             SetText(r.szCompetitorPeriod, "01:30");
+             SetText(r.szSolicitorPeriod, "00:45");
+             r.nSettlementPeriod = 5;
+             r.nValidity = 2;
+         },
+         false, 0,
+         "0000000000004944d4070000000000000000000000000000000000000000000000000000d4004300005a002d000000000000000049"
+         "445a4f202020202020534c014120202020204e000000000000000042524b3031202020202000070001000000000000000000000064"
+         "0000006400000000000004e200000000000000000000000000000000000000000400000c0000126742524b30310000000000000000"
+         "0000000000000000000000000000000000202020202020202020202020000200050000000000000000000000000000000020202020"},
+        {"negotiated market order with a counter party and an expiry",
+         [](ORDER_RECORD& r, CMarketSession&) {
+             r.nOrderKind = 4;
+             r.cPriceType = 'M';
+             SetText(r.szPrice, "MARKET");
+             SetText(r.szCounterPartyId, "CP9");
+             SetText(r.szExpiryDate, "27MAR2025");
+             SetText(r.szAccount, "ACCOUNT");
+         },
+         false, 0,
+         "0000000000004944d6070000000000000000000000000000000000000000000000000000d400000000000000000000000000000049"
+         "445a4f202020202020534c000043503920204e0000000000000000434c492020202020202000040001000000000000000000000064"
+         "000000640000000000000000000000005515ef000000000000000000000000005000000c0000126742524b30310000000000000000"
+         "0000000000000000000000000000000000202020202020202020202020000100030000000000000000000000000000000020202020"},
+        {"odd-lot repay with disclosed and minimum fill, STP and SUOQL",
+         [](ORDER_RECORD& r, CMarketSession&) {
+             r.nOrderKind = 2;
+             r.nSpecialTerms = 2;
+             r.nSide = 10;
+             r.nSuoqlApplies = 1;
+             r.nValidity = 3;
+             r.cPriceType = 'A';
+             SetText(r.szDisclosedQty, "20");
+             SetText(r.szMinFillQty, "10");
+         },
+         false, 1,
+         "0000000000004944e4070000000000000000000000000000000000000000000000000000d400000000000000000000000000000049"
+         "445a4f202020202020534c000020202020204e00000000000000004143312020202020202000020002000000140000001400000064"
+         "0000006400000000000000000000000000000000000000000000000a000000008903000c0000126742524b30310000000000000000"
+         "0000000000000000000000000000000000202020202020202020202020000100030000000000000000000000000000000020205250"},
+        {"retail debt at the second settlement",
+         [](ORDER_RECORD& r, CMarketSession&) {
+             r.nOrderKind = 6;
+             SetText(r.szSymbol, "X");
+         },
+         false, 0,
+         "0000000000005820d2070000000000000000000000000000000000000000000000000000d400000000000000000000000000000058"
+         "202020202020202020534c000020202020204e00000000000000004143312020202020202000060001000000000000000000000064"
+         "0000006400000000000004e200000000000000000000000000000000000000001000000c0000126742524b30310000000000000000"
+         "0000000000000000000000000000000000202020202020202020202020000100070000000000000000000000000000000020202020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ORDER_RECORD r = NewOrder();
+        c.change(r, session);
+        const ORDER_RECORD s = Stored();
+        ASSERT_EQ(Build(r, c.stored ? &s : nullptr, c.stp), COrderRequestBuilder::kBuilt);
+        const std::string built = Hex(msg, sizeof msg);
+        const std::string expected = c.hex;
+        std::size_t differs = 0;
+        while (differs < built.size() && differs < expected.size() && built[differs] == expected[differs])
+            ++differs;
+        EXPECT_EQ(built, expected) << "first difference at byte " << differs / 2;
+        session.m_nUserType = 0;
+        session.m_nManagerType = 0;
+    }
 }
