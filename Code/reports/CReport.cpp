@@ -7,12 +7,12 @@
 #include "platform/KzMessageBox.h"
 #include "reports/CRRQData.h"
 #include "reports/ReportMessage.h"
+#include "reports/ReportWriting.h"
 #include "session/CAppSession.h"
 #include "settings/KzPaths.h"
 #include "shell/CConfig.h"
 #include "shell/ReportPrinting.h"
 #include "shell/WindowServices.h"
-#include "settings/KzPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +25,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
+
+using namespace kz::reportwriting;
 
 namespace {
 
@@ -39,6 +42,10 @@ bool IsStatistics(int code, int market)
            code == (market == 1 ? CReport::TC_REPORT_1833 : CReport::TC_REPORT_MARKET_STATISTICS_2);
 }
 
+} // namespace
+
+namespace kz::reportwriting {
+
 std::string Printf(const char* format, double value)
 {
     char buf[64];
@@ -46,8 +53,7 @@ std::string Printf(const char* format, double value)
     return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
 }
 
-// Bounded printf: a text longer than the buffer is cut, never written past it.
-[[gnu::format(printf, 1, 2)]] std::string Fmt(const char* format, ...)
+std::string Fmt(const char* format, ...)
 {
     char buf[400];
     va_list args;
@@ -64,7 +70,7 @@ std::string ReportDate(uint32_t hostTime)
     return date;
 }
 
-} // namespace
+} // namespace kz::reportwriting
 
 CReport::CReport(int market) : m_nMarket(market == 1 ? 1 : 0) {}
 
@@ -928,15 +934,10 @@ void CReport::WriteIndexRecords(ReportMessage& msg)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The open orders and order log reports
+// What the order and trade reports share: the order record and its texts, the grouping lines
+// (branch and dealer, security, book) and the totals.
 
-namespace {
-
-// Quantities are right-aligned in fields as wide as their text, so that each ends under its
-// column heading (QTY, BAL QTY, DISCL QTY, DISPL QTY) and never runs into the price column.
-constexpr int kQtyWidth = 9;
-
-std::string CutAtBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+namespace kz::reportwriting {
 
 std::string Quantity(int32_t quantity)
 {
@@ -945,26 +946,9 @@ std::string Quantity(int32_t quantity)
     return buf;
 }
 
-std::string HostTimeText(uint32_t hostTime)
-{
-    char time[64] = {};
-    UtilTime::FormatHostDateTimeSpaced(hostTime, nullptr, time, 1);
-    return time;
-}
+std::string CutAtBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
-struct OrderRecord
-{
-    std::string symbol, series, account, remarks, participant;
-    int bookType = 0;
-    double orderNo = 0;
-    int32_t quantity = 0, balance = 0, disclosed = 0, displayed = 0, price = 0, trigger = 0, minFill = 0;
-    uint32_t goodTill = 0, entryTime = 0;
-    int32_t dealerId = 0;
-    int buySell = 0, activity = 0, proClient = 0;
-    int32_t modifiedBy = 0;
-    uint8_t secondFlags = 0;
-    uint8_t flags = 0;
-};
+std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
 
 OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
 {
@@ -985,6 +969,7 @@ OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
     r.remarks = msg.Text(at + 64, 21);
     r.participant = msg.Text(at + 85, 12);
     r.entryTime = msg.U32(at + 98);
+    r.userName = msg.Text(at + 102, 26);
     r.dealerId = msg.I32(at + 128);
     r.buySell = msg.I16(at + 132);
     r.activity = msg.I16(at + 134);
@@ -996,13 +981,7 @@ OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
     return r;
 }
 
-// The price column of an order: the price, or the order type in its place.
-struct PriceColumn
-{
-    std::string text;  // what the column and the data lines show
-    bool word = false; // ATA, ATO or MKT
-    bool value = true; // whether the balance value is shown
-};
+namespace {
 
 PriceColumn OrderPrice(const std::string& priceText, const std::string& bookText, uint8_t flags)
 {
@@ -1040,20 +1019,15 @@ int ValidityDays(const OrderRecord& r)
     return static_cast<int32_t>(r.goodTill - r.entryTime) / 86400;
 }
 
-std::string ProClientText(int code) { return code == 1 ? "CLI" : code == 2 ? "PRO" : std::string(); }
-
-std::string ActivityText(int code) { return code == 3 ? "OCXL" : code == 4 ? "OMOD" : code == 8 ? "SYS CXL" : std::string(); }
-
-std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
-
-// The texts of one order that its detail lines and its data lines share.
-struct OrderTexts
+std::string HostTimeText(uint32_t hostTime)
 {
-    std::string orderNo, buySell, quantity, balance, flags, minFill, trigger, time;
-    PriceColumn price;
-};
+    char time[64] = {};
+    UtilTime::FormatHostDateTimeSpaced(hostTime, nullptr, time, 1);
+    return time;
+}
 
-// `priceText`, `triggerText` and `flagsText` come formatted by the report, which knows the market's price form.
+} // namespace
+
 OrderTexts MakeOrderTexts(const OrderRecord& r, const std::string& bookText, const std::string& priceText,
                           const std::string& triggerText, const std::string& flagsText)
 {
@@ -1067,45 +1041,31 @@ OrderTexts MakeOrderTexts(const OrderRecord& r, const std::string& bookText, con
     t.minFill = r.minFill != 0 ? Quantity(r.minFill) : std::string();
     t.trigger = triggerText;
     t.time = HostTimeText(r.entryTime);
+    t.disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
+    t.displayed = r.displayed != 0 ? Quantity(r.displayed) : std::string();
+    t.proClient = r.proClient == 1 ? "CLI" : r.proClient == 2 ? "PRO" : "";
+    t.validityDays = Fmt("%d", ValidityDays(r));
     return t;
 }
 
-// Detail lines 1 and 2 of an order, as the open orders and the order log reports print them:
-// the two place a price word and the trigger price one column apart. `writeLine` writes the line and
-// clears it.
-template <typename Emit>
-void PlaceOrderDetailLines(ReportLine& line, const OrderRecord& r, const OrderTexts& t, const std::string& memberId,
-                           int priceWordColumn, int triggerColumn, Emit&& writeLine)
+void PlaceOrderDetailLines(ReportLine& line, const OrderDetailLayout& layout, const OrderRecord& r,
+                           const OrderTexts& t, const std::string& memberId, const std::function<void()>& writeLine)
 {
-    line.Place(0, t.orderNo);
-    line.Place(18, t.buySell);
-    line.RightAlign(24, kQtyWidth, t.quantity);
-    line.RightAlign(35, kQtyWidth, t.balance);
-    if (t.price.word)
-        line.Place(priceWordColumn, t.price.text);
-    else
-        line.RightAlign(49, 9, t.price.text);
-    if (t.price.value)
-        line.Place(63, Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0));
+    const std::string value = t.price.value ? Fmt("%10.2f", double(r.balance) * double(r.price) / 100.0) : "";
+    PlaceColumns(line, layout.line1,
+                 {t.orderNo, t.buySell, t.quantity, t.balance, t.price.word ? t.price.text : "",
+                  t.price.word ? "" : t.price.text, value});
     writeLine();
 
+    // The member's own participant and account are left out.
     const std::string member = CutAtBlank(memberId);
-    if (CutAtBlank(r.participant) != member)
-        line.Place(0, r.participant);
-    line.Place(14, ProClientText(r.proClient));
-    if (CutAtBlank(r.account) != member)
-        line.Place(19, r.account);
-    line.Place(30, t.time);
-    line.Place(40, t.flags);
-    if (!t.minFill.empty())
-        line.RightAlign(46, kQtyWidth, t.minFill);
-    line.Place(59, Duration(r));
-    if (!t.trigger.empty())
-        line.RightAlign(triggerColumn, 9, t.trigger);
+    PlaceColumns(line, layout.line2,
+                 {CutAtBlank(r.participant) != member ? r.participant : "", t.proClient,
+                  CutAtBlank(r.account) != member ? r.account : "", t.time, t.flags, t.minFill, Duration(r), t.trigger});
     writeLine();
 }
 
-} // namespace
+} // namespace kz::reportwriting
 
 std::string CReport::GetBookTypeText(int bookType) const
 {
@@ -1286,736 +1246,89 @@ void CReport::PrepareOrderRecords(int code, ReportMessage& msg)
         PageBreak(code);
 }
 
-void CReport::WriteOpenOrders(int code, ReportMessage& msg)
+void CReport::EmitLine(ReportLine& line)
 {
-    State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
-    const int branch = msg.I16(40);
-    const std::string branchName = msg.Text(42, 25);
-    const int level = st.level;
-    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
-    auto flush = [&](int kind) {
-        for (int k : {kind, kind + 1}) {
-            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
-            st.totals[k][0] = st.totals[k][1] = 0;
-        }
-    };
-    auto write = [&](ReportLine& line) {
-        WriteReportLine(line.Text() + "\n");
-        ++st.lineNo;
-        line.Reset(80);
-    };
-    auto pageCheck = [&] {
-        if (st.lineNo > m_nLinesPerPage)
-            PageBreak(code);
-    };
-    for (int k = 0; k < count; ++k) {
-        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
-        bool securityTotalsWritten = false;
+    WriteReportLine(line.Text() + "\n");
+    ++m_State.lineNo;
+    line.Reset(80);
+}
 
-        // Groups: branch and dealer (corporate manager), account and dealer (branch manager).
-        if (level == 4 && st.branchId != 0) {
-            if (branch != st.branchId) {
-                if (has(0)) {
-                    flush(0);
-                    securityTotalsWritten = true;
-                }
-                RoomCheck(code, 4);
-                flush(6);
-                st.branchId = branch;
-                st.dealerId = r.dealerId;
-                if (!RoomCheck(code, 8))
-                    WriteBranchDealerHeading();
-            } else if (r.dealerId != st.dealerId) {
-                flush(0);
-                securityTotalsWritten = true;
-                st.dealerId = r.dealerId;
-                if (!RoomCheck(code, 8))
-                    WriteBranchDealerHeading();
-            }
-        }
-        if (level == 5 && !st.account.empty() && st.account != r.account)
-            flush(2);
-        if (level == 5 && st.dealerId != 0 && st.dealerId != r.dealerId) {
-            if (has(2))
-                flush(2);
-            if (has(0)) {
-                flush(0);
-                securityTotalsWritten = true;
-            }
-            flush(4);
-            st.dealerId = r.dealerId;
-            WriteBranchDealerHeading();
-        }
+void CReport::WriteBlankLine()
+{
+    WriteReportLine(ReportLine(80).Text() + "\n");
+    ++m_State.lineNo;
+}
 
-        // Security. A dealer's report accumulates no totals, so it gets no security totals
-        // lines (they could only ever show zeros): a blank line sets the new security apart.
-        if (st.symbol.empty() && st.series.empty()) {
-            st.symbol = r.symbol;
-            st.series = r.series;
-            WriteSecurityHeading(code, r.symbol, r.series);
-        } else if (r.symbol != st.symbol || r.series != st.series) {
-            st.securityChanged = true;
-            if (level == 5 && has(2))
-                flush(2);
-            if (level == 4 || level == 5) {
-                if (!securityTotalsWritten)
-                    flush(0);
-            } else {
-                WriteReportLine(ReportLine(80).Text() + "\n");
-                ++st.lineNo;
-            }
-            RoomCheck(code, 6);
-            WriteSecurityHeading(code, r.symbol, r.series);
-        }
+bool CReport::HasTotals(int kind) const { return m_State.totals[kind][0] != 0 || m_State.totals[kind + 1][0] != 0; }
 
-        // Book.
-        const std::string bookText = GetBookTypeText(r.bookType);
-        ReportLine line(80);
-        auto bookHeading = [&] {
-            line.Place(0, bookText);
-            write(line);
-            write(line);
-        };
-        if (st.bookType == 0) {
-            st.bookType = r.bookType;
-            bookHeading();
-        } else if (r.bookType != st.bookType || st.securityChanged) {
-            if (r.bookType != st.bookType)
-                write(line);
-            RoomCheck(code, 6);
-            st.securityChanged = false;
-            bookHeading();
-        }
-        pageCheck();
-
-        if (level == 4 || level == 5) {
-            const double value = double(r.quantity) * double(r.price) / 100.0;
-            const bool buy = r.buySell == 1;
-            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10} : std::vector<int>{0, 2, 4, 6, 10};
-            for (int kind : kinds) {
-                st.totals[kind + (buy ? 0 : 1)][0] += r.quantity;
-                st.totals[kind + (buy ? 0 : 1)][1] += value;
-            }
-        }
-
-        const OrderTexts t = MakeOrderTexts(r, bookText, FormatPrice(r.price),
-                                             r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string(),
-                                             FormatOrderFlags(r.flags));
-        PlaceOrderDetailLines(line, r, t, st.memberId, 52, 71, [&] {
-            write(line);
-            pageCheck();
-        });
-
-        // Line 3.
-        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
-        if (r.disclosed != 0 || r.displayed != 0 || !CutAtBlank(r.remarks).empty()) {
-            if (r.disclosed != 0)
-                line.RightAlign(0, kQtyWidth, disclosed);
-            if (r.displayed != 0)
-                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
-            line.Place(30, r.remarks);
-            write(line);
-        }
-
-        // Data lines: the second file's order number is two characters shorter, and every
-        // later field moves left with it.
-        for (int alt = 0; alt < 2; ++alt) {
-            const int s = alt ? 2 : 0;
-            ReportLine data(169 - s);
-            data.Field(0, 5, st.memberId);
-            data.Place(5, ",");
-            data.Field(6, 4, Fmt("%4d", branch));
-            data.Place(10, ",");
-            data.Field(11, 5, Fmt("%4d", r.dealerId));
-            data.Place(16, ",");
-            data.Field(17, 7, bookText);
-            data.Place(24, ",");
-            data.Field(25, 15 - s, Last(t.orderNo, std::size_t(15 - s)));
-            const int c[] = {40, 42, 53, 56, 66, 76, 86, 96, 106, 110, 121, 131, 140, 147, 160};
-            for (int col : c)
-                data.Place(col - s, ",");
-            data.Field(41 - s, 1, t.buySell);
-            data.Field(43 - s, 10, r.symbol);
-            data.Field(54 - s, 2, r.series);
-            data.Field(57 - s, 9, t.quantity);
-            data.Field(67 - s, 9, disclosed);
-            data.Field(77 - s, 9, t.minFill);
-            data.Field(87 - s, 9, t.price.text);
-            data.Field(97 - s, 9, t.trigger);
-            data.Field(107 - s, 3, ProClientText(r.proClient));
-            data.Field(111 - s, 10, r.account);
-            data.Field(122 - s, 9, t.balance);
-            data.Field(134 - s, 6, t.flags);
-            data.Field(141 - s, 6, Fmt("%d", ValidityDays(r)));
-            data.Field(148 - s, 12, r.participant);
-            data.Field(161 - s, 8, t.time);
-            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
-        }
-
-        st.symbol = r.symbol;
-        st.series = r.series;
-        st.account = r.account;
-        st.dealerId = r.dealerId;
-        st.branchId = branch;
-        st.userName = msg.Text(kOrderRecordsAt + std::size_t(k) * kOrderRecordSize + 102, 26);
-        st.bookType = r.bookType;
-        st.branchName = branchName;
+void CReport::FlushTotals(int code, int kind)
+{
+    for (int k : {kind, kind + 1}) {
+        WriteTotalsLine(k, code, m_State.totals[k][0], m_State.totals[k][1]);
+        m_State.totals[k][0] = m_State.totals[k][1] = 0;
     }
 }
 
-void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
+void CReport::AddToTotals(bool buy, double quantity, double value)
 {
-    State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
-    const int branch = msg.I16(40);
-    auto write = [&](ReportLine& line) {
-        WriteReportLine(line.Text() + "\n");
-        ++st.lineNo;
-        line.Reset(80);
-    };
-    bool securityLine = false;
-    for (int k = 0; k < count; ++k) {
-        const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
-        ReportLine line(80);
-
-        if (branch != st.branchId || r.dealerId != st.dealerId) {
-            st.branchId = branch;
-            st.dealerId = r.dealerId;
-            write(line);
-            WriteBranchDealerHeading();
-        }
-        if (st.symbol.empty() && st.series.empty()) {
-            st.symbol = r.symbol;
-            st.series = r.series;
-            WriteSecurityHeading(code, r.symbol, r.series);
-        } else if (r.symbol != st.symbol || r.series != st.series) {
-            write(line);
-            RoomCheck(code, 6);
-            securityLine = true;
-            WriteSecurityHeading(code, r.symbol, r.series);
-        }
-        if (st.lineNo > m_nLinesPerPage)
-            PageBreak(code);
-
-        const std::string bookText = GetBookTypeText(r.bookType);
-        if (st.bookType == 0) {
-            st.bookType = r.bookType;
-            line.Place(0, bookText);
-            write(line);
-            write(line);
-        } else if (r.bookType != st.bookType || securityLine) {
-            if (r.bookType != st.bookType)
-                write(line);
-            RoomCheck(code, 6);
-            securityLine = false;
-            line.Place(0, bookText);
-            write(line);
-        }
-        RoomCheck(code, 4);
-
-        const OrderTexts t = MakeOrderTexts(r, bookText, FormatPrice(r.price),
-                                             r.trigger != 0 ? FormatPrice(std::llabs(int64_t(r.trigger))) : std::string(),
-                                             FormatOrderFlags(r.flags));
-        PlaceOrderDetailLines(line, r, t, st.memberId, 53, 70, [&] { write(line); });
-
-        // Detail line 3.
-        const std::string disclosed = r.disclosed != 0 ? Quantity(r.disclosed) : std::string();
-        const std::string activity = ActivityText(r.activity);
-        if (r.disclosed != 0 || r.displayed != 0 || !activity.empty() || (r.remarks[0] != ' ' && r.remarks[0] != '\0')) {
-            if (r.disclosed != 0)
-                line.RightAlign(0, kQtyWidth, disclosed);
-            if (r.displayed != 0)
-                line.RightAlign(11, kQtyWidth, Quantity(r.displayed));
-            line.Place(26, r.remarks);
-            line.Place(53, activity);
-            if (r.activity == 3 || r.activity == 4)
-                line.Place(65, (r.secondFlags & 0x40) ? std::string("BY EXCHANGE") : Fmt("%d", r.modifiedBy));
-            write(line);
-        }
-
-        // Data lines: the whole order number in the first file, its last 14 characters in the
-        // second, every later field two columns further left.
-        for (int alt = 0; alt < 2; ++alt) {
-            const int s = alt ? 2 : 0;
-            ReportLine data(181 - s);
-            data.Field(0, 5, st.memberId);
-            data.Place(5, ",");
-            data.Field(6, 4, Fmt("%4d", branch));
-            data.Place(10, ",");
-            data.Field(11, 5, Fmt("%4d", r.dealerId));
-            data.Place(16, ",");
-            data.Field(17, 7, bookText);
-            data.Place(24, ",");
-            data.Field(25, 16 - s, Last(t.orderNo, std::size_t(16 - s)));
-            const int c[] = {41, 43, 54, 57, 67, 77, 87, 97, 107, 111, 122, 132, 141, 148, 161, 170};
-            for (int col : c)
-                data.Place(col - s, ",");
-            data.Field(42 - s, 1, t.buySell);
-            data.Field(44 - s, 10, r.symbol);
-            data.Field(55 - s, 2, r.series);
-            data.Field(58 - s, 9, t.quantity);
-            data.Field(68 - s, 9, disclosed);
-            data.Field(78 - s, 9, t.minFill);
-            data.Field(88 - s, 9, t.price.text);
-            data.Field(98 - s, 9, t.trigger);
-            data.Field(108 - s, 3, ProClientText(r.proClient));
-            data.Field(112 - s, 10, r.account);
-            data.Field(123 - s, 9, t.balance);
-            data.Field(133 - s, 8, t.flags);
-            data.Field(142 - s, 6, Fmt("%d", ValidityDays(r)));
-            data.Field(149 - s, 12, CutAtBlank(r.participant));
-            data.Field(162 - s, 8, t.time);
-            data.Field(171 - s, 10, activity);
-            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
-        }
-
-        st.symbol = r.symbol;
-        st.series = r.series;
-        st.dealerId = r.dealerId;
-        st.bookType = r.bookType;
+    static constexpr int kCorporate[] = {0, 6, 10};
+    static constexpr int kBranch[] = {0, 2, 4, 6, 10};
+    const std::span<const int> kinds = m_State.level == 4   ? std::span<const int>(kCorporate)
+                                       : m_State.level == 5 ? std::span<const int>(kBranch)
+                                                            : std::span<const int>();
+    for (int kind : kinds) {
+        m_State.totals[kind + (buy ? 0 : 1)][0] += quantity;
+        m_State.totals[kind + (buy ? 0 : 1)][1] += value;
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// The trades done today report
-
-void CReport::PrepareTradeRecords(int code, ReportMessage& msg)
-{
-    if (m_State.branchId == 0)
-        m_State.branchId = msg.I16(40);
-    if (m_State.firstRecord && msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize) > 0)
-        m_State.dealerId = msg.I32(kOrderRecordsAt + 30);
-    if (m_State.lineNo < 2) {
-        WriteReportLine("\n");
-        ++m_State.lineNo;
-        WriteExchangeHeading();
-        WritePageHeader(code);
-    }
-}
-
-void CReport::WriteTradeRecords(int code, ReportMessage& msg)
+void CReport::SecurityBreak(int code, const std::string& symbol, const std::string& series, bool groupTotals,
+                            bool securityTotalsWritten, bool& changed)
 {
     State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize);
-    const int branch = msg.I16(40);
-    const std::string branchName = msg.Text(42, 25);
-    const int level = st.level;
-    const std::string member = CutAtBlank(st.memberId);
-    auto has = [&st](int kind) { return st.totals[kind][0] != 0 || st.totals[kind + 1][0] != 0; };
-    auto flush = [&](int kind) {
-        for (int k : {kind, kind + 1}) {
-            WriteTotalsLine(k, code, st.totals[k][0], st.totals[k][1]);
-            st.totals[k][0] = st.totals[k][1] = 0;
-        }
-    };
-    auto write = [&](ReportLine& line) {
-        WriteReportLine(line.Text() + "\n");
-        ++st.lineNo;
-        line.Reset(80);
-    };
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = kOrderRecordsAt + std::size_t(i) * kTradeRecordSize;
-        const std::string symbol = msg.Text(at, 10);
-        const std::string series = msg.Text(at + 10, 2);
-        const int bookType = msg.I16(at + 12);
-        const int32_t quantity = msg.I32(at + 14);
-        const int32_t price = msg.I32(at + 18);
-        const double orderNo = msg.F64(at + 22);
-        const int32_t dealerId = msg.I32(at + 30);
-        const int buySell = msg.I16(at + 34);
-        const std::string account = msg.Text(at + 36, 10);
-        const std::string participant = msg.Text(at + 46, 12);
-        const int status = msg.I16(at + 70);
-        const int32_t tradeNo = msg.I32(at + 72);
-        const uint32_t tradeTime = msg.U32(at + 76);
-        // A record of status 7 is not part of the report.
-        if (status == 7)
-            continue;
-        bool securityTotalsWritten = false;
-        ReportLine line(80);
-
-        if (level == 4 && st.branchId != 0) {
-            if (branch != st.branchId) {
-                flush(0);
-                securityTotalsWritten = true;
-                flush(6);
-                st.branchId = branch;
-                st.dealerId = dealerId;
-                WriteBranchDealerHeading();
-            } else if (st.dealerId != dealerId) {
-                st.dealerId = dealerId;
-                flush(0);
-                securityTotalsWritten = true;
-                WriteBranchDealerHeading();
-            }
-        }
-        if (level == 5) {
-            if (!st.account.empty() && account != st.account)
-                flush(2);
-            if (st.dealerId != 0 && st.dealerId != dealerId) {
-                if (has(2))
-                    flush(2);
-                if (has(0))
-                    flush(0);
-                flush(4);
-                securityTotalsWritten = true;
-                st.dealerId = dealerId;
-                WriteBranchDealerHeading();
-            }
-        }
-
-        // Security. A dealer's report accumulates no group totals, so it gets no security
-        // totals lines (they could only ever show zeros): a blank line sets the new security apart.
-        if (st.symbol.empty() && st.series.empty()) {
-            st.symbol = symbol;
-            st.series = series;
-            WriteSecurityHeading(code, symbol, series);
-        } else if (symbol != st.symbol || series != st.series) {
-            st.securityChanged = true;
-            if (level == 5 && has(2))
-                flush(2);
-            if (level == 4 || level == 5) {
-                if (!securityTotalsWritten)
-                    flush(0);
-            } else {
-                write(line);
-            }
-            RoomCheck(code, 6);
-            WriteSecurityHeading(code, symbol, series);
-        }
-
-        const std::string bookText = GetBookTypeText(bookType);
-        if (st.bookType == 0) {
-            st.bookType = bookType;
-            line.Place(0, bookText);
-            write(line);
-            write(line);
-        } else if (bookType != st.bookType || st.securityChanged) {
-            if (bookType != st.bookType)
-                write(line);
-            RoomCheck(code, 6);
-            st.securityChanged = false;
-            line.Place(0, bookText);
-            write(line);
-        }
-        RoomCheck(code, 4);
-
-        // Totals: a manager's reports count their trades; a dealer's report totals nothing, so
-        // its gross total reads 0.00.
-        const double value = double(quantity) * double(price) / 100.0;
-        const int side = buySell == 1 ? 0 : 1;
-        if (status == 2) {
-            std::vector<int> kinds = level == 4 ? std::vector<int>{0, 6, 10}
-                                   : level == 5 ? std::vector<int>{0, 2, 4, 6, 10}
-                                                : std::vector<int>{};
-            for (int kind : kinds) {
-                st.totals[kind + side][0] += quantity;
-                st.totals[kind + side][1] += value;
-            }
-        }
-
-        // The trade line.
-        const std::string buySellText = buySell == 1 ? "B" : "S";
-        const std::string orderText = Fmt("%*.*f", 16, 0, orderNo);
-        const std::string tradeText = Fmt("%*.2ld", 16, long(tradeNo));
-        const std::string quantityText = Quantity(quantity);
-        const std::string priceText = FormatPrice(price);
-        const std::string valueText = Fmt("%10.2f", value);
-        char date[64] = {};
-        char time[64] = {};
-        UtilTime::FormatHostDateTimeShort(tradeTime, date, time, 0);
-        line.Place(0, buySellText);
-        line.Place(4, orderText);
-        line.Place(21, tradeText);
-        line.RightAlign(37, kQtyWidth, quantityText);
-        line.RightAlign(47, 9, priceText);
-        line.Place(61, valueText);
-        line.Place(73, time);
-        write(line);
-
-        // The second line: the participant or the status makes it.
-        const std::string statusText = status == 5 ? "TMOD" : status == 6 ? "TCXL" : "";
-        const bool placeParticipant = CutAtBlank(participant) != member;
-        if (CutAtBlank(account) != member)
-            line.Place(0, account);
-        if (placeParticipant)
-            line.Place(11, participant);
-        line.Place(25, statusText);
-        if (placeParticipant || !statusText.empty())
-            write(line);
-
-        // Data lines: the second one has the last 13 characters of the order number and a
-        // two-digit year.
-        const std::string dateText = date;
-        for (int alt = 0; alt < 2; ++alt) {
-            ReportLine data(152);
-            data.Field(0, 5, st.memberId);
-            data.Field(6, 4, Fmt("%4d", branch));
-            data.Field(11, 5, Fmt("%4d", dealerId));
-            data.Field(17, 7, bookText);
-            data.Field(25, 16, tradeText);
-            data.Field(42, 16, alt ? Last(orderText, 13) : orderText);
-            data.Field(59, 1, buySellText);
-            data.Field(61, 10, symbol);
-            data.Field(72, 2, series);
-            data.Field(75, 9, quantityText);
-            data.Field(85, 9, priceText);
-            data.Field(95, 13, valueText);
-            data.Field(109, 10, account);
-            data.Field(120, 12, participant);
-            data.Field(133, 5, time);
-            data.Field(139, 11, alt ? dateText.substr(0, 7) + Last(dateText, 2) : dateText);
-            data.Field(151, 1, statusText.substr(0, 1));
-            for (int col : {5, 10, 16, 24, 41, 58, 60, 71, 74, 84, 94, 108, 119, 132, 138, 150})
-                data.Place(col, ",");
-            WriteLine(alt ? m_pAltDataFile : m_pDataFile, data.Text() + "\n");
-        }
-
-        if (st.lineNo > m_nLinesPerPage)
-            PageBreak(code);
-
+    if (st.symbol.empty() && st.series.empty()) {
         st.symbol = symbol;
         st.series = series;
-        st.account = account;
-        st.branchId = branch;
+        WriteSecurityHeading(code, symbol, series);
+        return;
+    }
+    if (symbol == st.symbol && series == st.series)
+        return;
+    changed = true;
+    // A dealer's report accumulates no group totals, so it gets no security totals lines (they
+    // could only ever show zeros): a blank line sets the new security apart.
+    const bool manager = st.level == 4 || st.level == 5;
+    if (groupTotals && st.level == 5 && HasTotals(2))
+        FlushTotals(code, 2);
+    if (groupTotals && manager) {
+        if (!securityTotalsWritten)
+            FlushTotals(code, 0);
+    } else {
+        WriteBlankLine();
+    }
+    RoomCheck(code, 6);
+    WriteSecurityHeading(code, symbol, series);
+}
+
+void CReport::BookBreak(int code, int bookType, bool& securityChanged, bool blankAfterEveryHeading)
+{
+    State& st = m_State;
+    ReportLine line(80);
+    const std::string bookText = GetBookTypeText(bookType);
+    if (st.bookType == 0) {
         st.bookType = bookType;
-        st.branchName = branchName;
-        st.dealerId = dealerId;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The market statistics report
-
-namespace {
-
-constexpr const char* kFootnote =
-    "* Indicates that the specified price is on account of trades in segment(s) other than regular EQ/BE/AE segment.";
-
-std::string Price8(double hundredths)
-{
-    // Large enough for any double: a received value is never trusted to be small.
-    char buf[400] = {};
-    UtilText::FormatPrice8(hundredths, buf);
-    return buf;
-}
-
-} // namespace
-
-void CReport::WriteMarketStatsRecords(int code, ReportMessage& msg)
-{
-    State& st = m_State;
-    const bool zora = m_nMarket == 1;
-    const int count = msg.BoundedCount(msg.I16(40), 42, kStatisticsRecordSize);
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = 42 + std::size_t(i) * kStatisticsRecordSize;
-        const std::string symbol = msg.Text(at, 10);
-        const std::string series = msg.Text(at + 10, 2);
-        const std::size_t f = zora ? at + 4 : at; // the lending market's record carries a settlement date
-        const int book = msg.I16(f + 12);
-        const int32_t open = msg.I32(f + 14);
-        const int32_t high = msg.I32(f + 18);
-        const int32_t low = msg.I32(f + 22);
-        const int32_t close = msg.I32(f + 26);
-        const int64_t quantity =
-            zora ? int64_t(msg.I32(at + 34)) : int64_t(uint64_t(msg.U32(at + 30)) << 32 | msg.U32(at + 34));
-        const double value = msg.F64(at + 38);
-        const int32_t prevClose = msg.I32(at + 46);
-        const int32_t yearHigh = msg.I32(at + 50);
-        const int32_t yearLow = msg.I32(at + 54);
-        const std::string indicator = msg.Text(at + 58, 4);
-        const bool summary = series == "  ";
-
-        // A new book, or the first row after a part mark, ends the block.
-        if (st.bookType != 0 && (book != st.bookType || m_bPartMarkSeen)) {
-            WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
-            m_bPartMarkSeen = false;
-            m_nBlockPart = m_bMSQRecord ? 3 : m_bMSDRecord ? 2 : 1;
-            st.msTotal[0] = st.msTotal[1] = 0;
-            st.bookType = book;
-            PageBreak(code);
-        }
-        if (!summary && !st.securitiesStarted) {
-            WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
-            ++st.lineNo;
-            st.securitiesStarted = true;
-        }
-
-        char buf[400] = {};
-        std::string quantityText;
-        if (summary) {
-            quantityText = Fmt("%8.2f", double(quantity) / 100.0) + "%";
-        } else if (zora) {
-            UtilText::FormatQuantityInt(int32_t(quantity), buf);
-            quantityText = buf;
-        } else {
-            UtilText::FormatQuantityFromPair(uint32_t(uint64_t(quantity)), uint32_t(uint64_t(quantity) >> 32), buf);
-            quantityText = buf;
-        }
-        const std::string valueText = summary ? std::string(" ") : Price8(value / 100000.0);
-        const std::string prevText = FormatPrice(prevClose);
-        const std::string openText = FormatPrice(open);
-        const std::string highText = FormatPrice(high);
-        const std::string lowText = FormatPrice(low);
-        const std::string closeText = FormatPrice(close);
-        const std::string yearHighText = FormatPrice(yearHigh);
-        const std::string yearLowText = FormatPrice(yearLow);
-        const bool star = !summary && high == 0 && low == 0 && quantity != 0;
-        if (star)
-            st.footnote = true;
-        std::string dateText;
-        if (zora) {
-            char date[64] = {};
-            UtilTime::FormatHostDate(msg.U32(at + 12), date);
-            dateText = date;
-        }
-
-        ReportLine line(kWideWidth);
-        if (star)
-            line.Place(0, "*");
-        line.Place(1, symbol);
-        line.Place(12, series);
-        if (zora)
-            line.RightAlign(15, 11, dateText);
-        line.RightAlign(27, 9, prevText);
-        line.RightAlign(37, 9, openText);
-        line.RightAlign(47, 9, highText);
-        line.RightAlign(57, 9, lowText);
-        line.RightAlign(67, 9, closeText);
-        line.Place(78, indicator);
-        line.RightAlign(82, 19, quantityText);
-        line.RightAlign(104, 6, valueText);
-        if (!zora) {
-            line.RightAlign(113, 9, yearHighText);
-            line.RightAlign(123, 9, yearLowText);
-        }
-
-        if (m_pDataFile) {
-            // Fields left-aligned at fixed positions, each cut by the comma placed after it; the
-            // lending market's line has the settlement date after the series.
-            std::vector<std::pair<int, std::string>> fields = {{0, GetBookTypeText(book)}, {8, symbol}, {19, series}};
-            if (zora)
-                fields.emplace_back(22, dateText);
-            const std::string texts[] = {prevText,  openText,     highText,
-                                         lowText,   closeText,    indicator,
-                                         quantityText, valueText, yearHighText};
-            static const int kCapital[] = {22, 32, 42, 52, 62, 72, 77, 96, 106};
-            static const int kLending[] = {32, 42, 52, 62, 72, 82, 87, 97, 107};
-            for (std::size_t k = 0; k < std::size(texts); ++k)
-                fields.emplace_back(zora ? kLending[k] : kCapital[k], texts[k]);
-            ReportLine data(zora ? 126 : 116);
-            for (std::size_t k = 0; k < fields.size(); ++k) {
-                data.Place(fields[k].first, fields[k].second);
-                if (k + 1 < fields.size())
-                    data.Place(fields[k + 1].first - 1, ",");
-            }
-            std::string text = data.Text();
-            if (zora) {
-                data.Place(116, ",");
-                data.Place(117, yearLowText);
-                text = data.Text();
-            } else {
-                // The 52-week low ends the line: its text is followed directly by the line end.
-                text.replace(115, 1, ",");
-                text += yearLowText;
-            }
-            WriteLine(m_pDataFile, text + "\n");
-        }
-
-        WriteReportLine(line.Text() + "\n");
-        ++st.lineNo;
-        // Each part's records, so that the page print starts each part on a page of its own.
-        if (!m_bMSDRecord)
-            ++m_nPart1Records;
-        if (m_bMSQRecord)
-            ++m_nPart3Records;
-        else if (m_bMSDRecord)
-            ++m_nPart2Records;
-        if (zora) {
-            // The lifetime high and low stand on a line of their own.
-            ReportLine second(kWideWidth);
-            second.RightAlign(78, 9, yearHighText);
-            second.RightAlign(88, 9, yearLowText);
-            WriteReportLine(second.Text() + "\n");
-            ++st.lineNo;
-        }
-
-        if (!summary) {
-            st.bookType = book;
-            st.msTotal[1] += double(quantity);
-            st.msTotal[0] += value / 100000.0;
-            st.msGrandTotal[0] += double(quantity);
-            st.msGrandTotal[1] += value / 100000.0;
-        }
-    }
-}
-
-void CReport::WriteMarketStatsTotals(int kind, double quantity, double value)
-{
-    static const char* const kQuantityLabels[] = {
-        "TOTAL TRADED QTY  (NORMAL MARKET) :", "TOTAL TRADED QTY  (ODDLOT MARKET) :",
-        "TOTAL TRADED QTY  (RETDEBT MARKET)   :", "TOTAL TRADED QTY  (RETDEBT MARKET)   :"};
-    static const char* const kValueLabels[] = {
-        "TOTAL TRADED VALUE IN Lacs (NORMAL MARKET) :", "TOTAL TRADED VALUE IN Lacs (ODDLOT MARKET) :",
-        "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :", "TOTAL TRADED VALUE IN Lacs (RETDEBT MARKET) :"};
-    const int book = m_State.bookType;
-    const char* quantityLabel = "";
-    const char* valueLabel = "";
-    if (kind == 1) {
-        quantityLabel = "GRAND TOTAL QUANTITY  :";
-        valueLabel = "GRAND TOTAL VALUE (in Lacs) :";
-    } else if (book >= 1 && book <= 4) {
-        quantityLabel = kQuantityLabels[book - 1];
-        valueLabel = kValueLabels[book - 1];
-    }
-    char buf[400] = {};
-    if (m_nMarket == 1)
-        UtilText::FormatQuantity(quantity, buf);
-    else
-        UtilText::FormatQuantityAlt(quantity, buf);
-    const ReportLine blank(kWideWidth);
-    WriteReportLine(blank.Text() + "\n");
-    ReportLine q(kWideWidth);
-    q.Place(1, quantityLabel);
-    q.RightAlign(69, 19, buf);
-    WriteReportLine(q.Text() + "\n");
-    ReportLine v(kWideWidth);
-    v.Place(1, valueLabel);
-    v.RightAlign(82, 6, Price8(value));
-    WriteReportLine(v.Text() + "\n");
-    WriteReportLine(blank.Text() + "\n");
-    m_State.lineNo += 4;
-    // Kept for the page print: a book's lines under its book and part, the grand totals as 5.
-    const int entry = kind == 1 ? 5 : (book >= 1 && book <= 4 ? book + 5 * (m_nBlockPart - 1) : -1);
-    if (entry >= 0 && entry < int(std::size(m_BookTotals)))
-        m_BookTotals[entry] = {kind == 1 ? 5 : book, q.Text(), v.Text()};
-}
-
-void CReport::WriteMarketStatsTrailer()
-{
-    State& st = m_State;
-    auto pageTest = [this, &st] {
-        if (st.lineNo > m_nLinesPerPage) {
-            WriteFormFeed();
-            st.lineNo = 1;
-        }
-    };
-    pageTest();
-    WriteMarketStatsTotals(0, st.msTotal[1], st.msTotal[0]);
-    st.msTotal[0] = st.msTotal[1] = 0;
-    m_bPartMarkSeen = false;
-    pageTest();
-    WriteMarketStatsTotals(1, st.msGrandTotal[0], st.msGrandTotal[1]);
-    m_nPrintClass = 0;
-    if (st.footnote) {
-        if (st.lineNo + 4 > m_nLinesPerPage) {
-            WriteFormFeed();
-            st.lineNo = 1;
-        }
-        WriteReportLine(std::string(kFootnote) + "\n");
-        WriteReportLine(ReportLine(kWideWidth).Text() + "\n");
-        st.lineNo += 2;
+        line.Place(0, bookText);
+        EmitLine(line);
+        EmitLine(line);
+    } else if (bookType != st.bookType || securityChanged) {
+        if (bookType != st.bookType)
+            EmitLine(line);
+        RoomCheck(code, 6);
+        securityChanged = false;
+        line.Place(0, bookText);
+        EmitLine(line);
+        if (blankAfterEveryHeading)
+            EmitLine(line);
     }
 }
 

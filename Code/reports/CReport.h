@@ -20,6 +20,13 @@
 #include <string>
 #include <vector>
 
+namespace kz::reportwriting {
+struct OrderRecord;
+struct OrderTexts;
+struct TradeRecord;
+struct TradeTexts;
+} // namespace kz::reportwriting
+
 class CReport
 {
 public:
@@ -200,19 +207,50 @@ protected:
     // The market index report.
     void WriteIndexRecords(ReportMessage& msg);
 
-    // The open orders and order log reports.
+    // The open orders report (CReportOpenOrders.cpp) and the order log report
+    // (CReportOrderLog.cpp).
     void PrepareOrderRecords(int code, ReportMessage& msg);
     void WriteOpenOrders(int code, ReportMessage& msg);
+    // Totals and headings that open a new branch, dealer or account group before an open order;
+    // true when the security totals were written with them.
+    bool OpenOrderGroupBreak(int code, int branch, int32_t dealerId, const std::string& account);
+    void WriteOpenOrderDataLines(int branch, const std::string& bookText, const kz::reportwriting::OrderRecord& r,
+                                 const kz::reportwriting::OrderTexts& t);
     void WriteOrderLogRecords(int code, ReportMessage& msg);
-    // The market statistics report.
+    void WriteOrderLogDataLines(int branch, const std::string& bookText, const kz::reportwriting::OrderRecord& r,
+                                const kz::reportwriting::OrderTexts& t, const std::string& activity);
+    // The market statistics report (CReportMarketStats.cpp).
     static constexpr int kStatisticsRecordSize = 62;
     void WriteMarketStatsRecords(int code, ReportMessage& msg);
     void WriteMarketStatsTotals(int kind, double quantity, double value);
     void WriteMarketStatsTrailer();
-    // The trades done today report.
+    // Ends the block of a book when a new book or a part mark comes.
+    void MarketStatsBlockBreak(int code, int book);
+    void CountMarketStatsRow();
+    // The trades done today report (CReportTrades.cpp).
     static constexpr int kTradeRecordSize = 80;
     void PrepareTradeRecords(int code, ReportMessage& msg);
     void WriteTradeRecords(int code, ReportMessage& msg);
+    bool TradeGroupBreak(int code, int branch, int32_t dealerId, const std::string& account);
+    // The trade line and, when it has one, the second line.
+    void WriteTradeLines(const kz::reportwriting::TradeRecord& r, const kz::reportwriting::TradeTexts& t, ReportLine& line);
+    void WriteTradeDataLines(int branch, const kz::reportwriting::TradeRecord& r, const kz::reportwriting::TradeTexts& t);
+
+    // What the order and trade reports share (CReport.cpp).
+    // Writes the line, counts it and clears it.
+    void EmitLine(ReportLine& line);
+    void WriteBlankLine();
+    bool HasTotals(int kind) const;
+    // Writes and clears the buy and sell totals of a kind.
+    void FlushTotals(int code, int kind);
+    // Adds an order or trade to the totals its report level keeps (none in a dealer's report).
+    void AddToTotals(bool buy, double quantity, double value);
+    // The security heading of a new security, after its group totals when `groupTotals`;
+    // `changed` is set when the security changed.
+    void SecurityBreak(int code, const std::string& symbol, const std::string& series, bool groupTotals,
+                       bool securityTotalsWritten, bool& changed);
+    // The book heading of a new book, or of the book again after a security change.
+    void BookBreak(int code, int bookType, bool& securityChanged, bool blankAfterEveryHeading);
     void WriteBranchDealerHeading();
     void WriteSecurityHeading(int code, const std::string& symbol, const std::string& series);
     void WriteTotalsLine(int kind, int code, double quantity, double value);
