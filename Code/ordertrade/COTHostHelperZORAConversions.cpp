@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kConvertedMarket = 1;
 constexpr std::size_t kExpiryInRecord = 656;
+constexpr std::size_t kTradeConfirmSize = 152;
 constexpr i32 kClosedBuyPrice = static_cast<i32>(0x80000001u);
 
 template <std::size_t N>
@@ -28,25 +29,6 @@ void CopyText(char (&field)[N], const u8* data, std::size_t width, bool trim = t
     field[std::strlen(field)] = 0;
     if (trim)
         UtilText::TrimRight(field);
-}
-
-void SetRecordExpiry(OT_MESSAGE_RECORD* rec, u32 expiry)
-{
-    std::memcpy(reinterpret_cast<u8*>(rec) + kExpiryInRecord, &expiry, 4);
-}
-
-void SetLogTime(const OTHostMessage& m, OT_MESSAGE_RECORD* rec)
-{
-    std::memcpy(&rec->log_time, m.data + 2, 4); // the header arrives in processor order
-}
-
-void SetMark(OT_MESSAGE_RECORD* rec, u16 proCli)
-{
-    std::memset(rec->filter_code, 0, sizeof rec->filter_code);
-    if (proCli == 1)
-        std::memcpy(rec->filter_code, "CLI", 3);
-    else if (proCli == 2)
-        std::memcpy(rec->filter_code, "PRO", 3);
 }
 
 // The closed ordering price of an order with nothing left.
@@ -183,71 +165,134 @@ int COTHostHelperZORA::ApplyTradeToOrder(ldb_order_info& t, ldb_order_info& o, b
     return inTransaction ? db->AddOrdConOutLDB(&o, kConvertedMarket, 0) : db->AddOrdConOutLDB(&o, kConvertedMarket);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Message records: every message kind fills the same fields from its own offsets, so each kind
+// is one row of a layout table and one filler reads them, bounded by the kind's message size.
+
+namespace {
+
+constexpr int kNone = -1;
+
+enum class LineCount : u8 {
+    Two,       // two message lines
+    ByCode,    // two for the codes whose message takes a second line, else left as it is
+};
+enum class ExpiryWhen : u8 { Never, Always, WhenSet };
+
+struct MessageRecordLayout {
+    const char* category;
+    std::size_t size; // the kind's message size: a shorter message fills nothing
+    int symbol;       // 10 characters
+    int series;       // 2
+    int broker;       // 5, into spare1
+    int client;       // 10
+    bool clientToBlank; // the client ends at its first blank
+    int proCli;       // 16 bits: the CLI or PRO mark
+    int expiry;       // 32 bits, into the record's expiry
+    ExpiryWhen expiryWhen;
+    LineCount lines;
+};
+
+constexpr MessageRecordLayout kOrderRecord{"ORD", kOrderMsgSize, 52, 62, 146, 80, false, 188, 122, ExpiryWhen::WhenSet,
+                                           LineCount::ByCode};
+constexpr MessageRecordLayout kNegotiatedRecord{"ORD", kOrderMsgSize, 52, 62, 146, 80, false, 188, kNone,
+                                                ExpiryWhen::Never, LineCount::Two};
+constexpr MessageRecordLayout kQuickCancelRecord{"ORD", kOrderMsgSize, 52, 62, 146, kNone, false, kNone, 122,
+                                                 ExpiryWhen::Always, LineCount::Two};
+constexpr MessageRecordLayout kTradeRequestRecord{"TRD", kTradeMsgSize, 38, 48, kNone, kNone, false, kNone, 50,
+                                                  ExpiryWhen::Always, LineCount::Two};
+constexpr MessageRecordLayout kTradeNoticeRecord{"TRD", kTradeConfirmSize, 131, 141, kNone, kNone, false, kNone, 92,
+                                                 ExpiryWhen::Always, LineCount::Two};
+constexpr MessageRecordLayout kTradeConfirmationRecord{"TRD", kTradeConfirmSize, 131, 141, 48, 58, true, 150, 92,
+                                                       ExpiryWhen::Always, LineCount::Two};
+
+// Every field of a layout lies inside its kind's message.
+constexpr bool Inside(const MessageRecordLayout& l)
+{
+    auto in = [&l](int at, int width) { return at == kNone || (at >= 0 && std::size_t(at + width) <= l.size); };
+    return l.size >= 12 && in(l.symbol, 10) && in(l.series, 2) && in(l.broker, 5) && in(l.client, 10) &&
+           in(l.proCli, 2) && in(l.expiry, 4);
+}
+static_assert(Inside(kOrderRecord) && Inside(kNegotiatedRecord) && Inside(kQuickCancelRecord) &&
+              Inside(kTradeRequestRecord) && Inside(kTradeNoticeRecord) && Inside(kTradeConfirmationRecord));
+
+bool TakesSecondLine(i16 code)
+{
+    return code == 2009 || code == 2041 || code == 2042 || code == 2073 || code == 2074 || code == 9002;
+}
+
+void SetMark(OT_MESSAGE_RECORD* rec, u16 proCli)
+{
+    std::memset(rec->filter_code, 0, sizeof rec->filter_code);
+    if (proCli == 1)
+        std::memcpy(rec->filter_code, "CLI", 3);
+    else if (proCli == 2)
+        std::memcpy(rec->filter_code, "PRO", 3);
+}
+
+bool FillRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const MessageRecordLayout& l)
+{
+    if (!rec || !msg.Has(0, l.size))
+        return false;
+    const u8* d = msg.data;
+    hostmsg::ByteReader r(d, msg.length);
+    std::memcpy(&rec->log_time, d + 2, 4); // the header arrives in processor order
+    std::memcpy(rec->category, l.category, 4);
+    CopyText(rec->symbol, d + l.symbol, 10);
+    CopyText(rec->series, d + l.series, 2);
+    if (l.broker != kNone)
+        CopyText(rec->spare1, d + l.broker, 5);
+    if (l.client != kNone) {
+        std::size_t n = 10;
+        if (l.clientToBlank) {
+            n = 0;
+            while (n < 10 && d[l.client + n] != ' ' && d[l.client + n] != 0)
+                ++n;
+        }
+        CopyText(rec->client, d + l.client, n);
+    }
+    if (l.proCli != kNone)
+        SetMark(rec, r.U16(l.proCli));
+    i16 code = 0;
+    std::memcpy(&code, d + 8, 2);
+    if (l.lines == LineCount::Two || TakesSecondLine(code))
+        rec->line_count = 2;
+    const u32 expiry = l.expiry != kNone ? r.U32(l.expiry) : 0;
+    if (l.expiryWhen == ExpiryWhen::Always || (l.expiryWhen == ExpiryWhen::WhenSet && expiry != 0))
+        std::memcpy(reinterpret_cast<u8*>(rec) + kExpiryInRecord, &expiry, 4);
+    return true;
+}
+
+} // namespace
+
 bool COTHostHelperZORA::FillMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
 {
-    if (!rec || !msg.Has(0, kOrderMsgSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "ORD", 4);
-    CopyText(rec->symbol, msg.data + 52, 10);
-    CopyText(rec->series, msg.data + 62, 2);
-    CopyText(rec->spare1, msg.data + 146, 5);
-    CopyText(rec->client, msg.data + 80, 10);
-    SetMark(rec, r.U16(188));
-    i16 code = 0;
-    std::memcpy(&code, msg.data + 8, 2);
-    if (code == 2009 || code == 2041 || code == 2042 || code == 2073 || code == 2074 || code == 9002)
-        rec->line_count = 2;
-    const u32 expiry = r.U32(122);
-    if (expiry != 0)
-        SetRecordExpiry(rec, expiry);
-    return true;
+    return FillRecord(msg, rec, kOrderRecord);
 }
 
 bool COTHostHelperZORA::FillNegotiatedMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
 {
-    if (!rec || !msg.Has(0, kOrderMsgSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "ORD", 4);
-    CopyText(rec->symbol, msg.data + 52, 10);
-    CopyText(rec->series, msg.data + 62, 2);
-    CopyText(rec->spare1, msg.data + 146, 5);
-    CopyText(rec->client, msg.data + 80, 10);
-    SetMark(rec, r.U16(188));
-    rec->line_count = 2;
-    return true;
+    return FillRecord(msg, rec, kNegotiatedRecord);
 }
 
 bool COTHostHelperZORA::FillQuickCancelRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
 {
-    if (!rec || !msg.Has(0, kOrderMsgSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "ORD", 4);
-    CopyText(rec->symbol, msg.data + 52, 10);
-    CopyText(rec->series, msg.data + 62, 2);
-    CopyText(rec->spare1, msg.data + 146, 5);
-    rec->line_count = 2;
-    SetRecordExpiry(rec, r.U32(122));
-    return true;
+    return FillRecord(msg, rec, kQuickCancelRecord);
 }
 
 bool COTHostHelperZORA::FillTradeMessageRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
 {
-    if (!rec || !msg.Has(0, kTradeMsgSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "TRD", 4);
-    CopyText(rec->symbol, msg.data + 38, 10);
-    CopyText(rec->series, msg.data + 48, 2);
-    rec->line_count = 2;
-    SetRecordExpiry(rec, r.U32(50));
-    return true;
+    return FillRecord(msg, rec, kTradeRequestRecord);
+}
+
+bool COTHostHelperZORA::FillTradeNoticeRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
+{
+    return FillRecord(msg, rec, kTradeNoticeRecord);
+}
+
+bool COTHostHelperZORA::FillTradeConfirmationRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
+{
+    return FillRecord(msg, rec, kTradeConfirmationRecord);
 }
 
 void COTHostHelperZORA::AppendMarketLetter(int book, char* row)
@@ -263,8 +308,6 @@ void COTHostHelperZORA::GetRequestBookType(int book, u16* out)
 }
 
 namespace {
-
-constexpr std::size_t kTradeConfirmSize = 152;
 
 void ConvertTrade(const OTHostMessage& msg, ldb_order_info* out, bool notice)
 {
@@ -374,41 +417,6 @@ int COTHostHelperZORA::IsDuplicateTrade(const ldb_order_info& t)
     key.marker = 2;
     key.side = t.side;
     return db->CheckForDuplicateTrade(key, kConvertedMarket);
-}
-
-bool COTHostHelperZORA::FillTradeNoticeRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
-{
-    if (!rec || !msg.Has(0, kTradeConfirmSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "TRD", 4);
-    CopyText(rec->symbol, msg.data + 131, 10);
-    CopyText(rec->series, msg.data + 141, 2);
-    rec->line_count = 2;
-    SetRecordExpiry(rec, r.U32(92));
-    return true;
-}
-
-bool COTHostHelperZORA::FillTradeConfirmationRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
-{
-    if (!rec || !msg.Has(0, kTradeConfirmSize))
-        return false;
-    hostmsg::ByteReader r(msg.data, msg.length);
-    SetLogTime(msg, rec);
-    std::memcpy(rec->category, "TRD", 4);
-    CopyText(rec->symbol, msg.data + 131, 10);
-    CopyText(rec->series, msg.data + 141, 2);
-    CopyText(rec->spare1, msg.data + 48, 5);
-    // The account ends at its first blank.
-    std::size_t n = 0;
-    while (n < 10 && msg.data[58 + n] != ' ' && msg.data[58 + n] != 0)
-        ++n;
-    CopyText(rec->client, msg.data + 58, n);
-    SetMark(rec, r.U16(150));
-    rec->line_count = 2;
-    SetRecordExpiry(rec, r.U32(92));
-    return true;
 }
 
 bool COTHostHelperZORA::AppendNegotiatedTradeLine(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec)
