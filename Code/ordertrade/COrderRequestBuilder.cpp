@@ -215,42 +215,32 @@ u32 COrderRequestBuilder::DateToHostSeconds(const char* text)
     return seconds > 0 && seconds <= INT64_C(0xFFFFFFFF) ? static_cast<u32>(seconds) : 0;
 }
 
-int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER_RECORD* existing,
-                                            const CMarketSession& session, int stpDefault, u8 (&out)[kOrderMsgSize])
+namespace {
+
+// What the sections of an order message are written from.
+struct OrderRequestParts {
+    const ORDER_RECORD& rec;
+    const ORDER_RECORD* stored; // the stored order of a modification or cancellation, else null
+    const CMarketSession& session;
+    bool modify;
+    bool cancel;
+    u8* m;
+    hostmsg::ByteWriter& w;
+};
+
+// 38 to 89: auction terms, who changes the order, security, counter party, order number, account.
+void PutOrderIdentity(const OrderRequestParts& p)
 {
-    std::memset(out, 0, sizeof out);
-    i16 code = 0;
-    u16 bookType = 0;
-    if (!SelectBook(rec.nOrderKind, code, bookType))
-        return kBookRefused;
-    // The host has no field for a good-till date or a number of days: an order that asks for
-    // either would leave with no validity at all, so it does not leave.
-    if (rec.nValidity == 4 || rec.nValidity == 5)
-        return kValidityRefused;
-
-    const bool modify = rec.nMode == kModeModify;
-    const bool cancel = rec.nMode == kModeCancel;
-    const bool change = (modify || cancel) && existing;
-    if (modify)
-        code = 2040;
-    else if (cancel)
-        code = 2070;
-
-    u8* m = out;
-    hostmsg::ByteWriter w(out, sizeof out);
-    m[6] = rec.szSymbol[0] ? static_cast<u8>(rec.szSymbol[0]) : ' ';
-    m[7] = rec.szSymbol[0] && rec.szSymbol[1] ? static_cast<u8>(rec.szSymbol[1]) : ' ';
-    PutHeader(m, code, static_cast<i16>(kOrderMsgSize));
-
-    const bool auction = rec.nOrderKind == kKindAuction;
-    if (auction) {
+    const ORDER_RECORD& rec = p.rec;
+    u8* m = p.m;
+    if (rec.nOrderKind == kKindAuction) {
         m[38] = static_cast<u8>(rec.cParticipantType);
-        w.U16(40, static_cast<u16>(UtilTime::ParseMinutesText(rec.szCompetitorPeriod)));
-        w.U16(42, static_cast<u16>(UtilTime::ParseMinutesText(rec.szSolicitorPeriod)));
-        w.U16(64, static_cast<u16>(LeadingWhole(rec.szAuctionNumber)));
+        p.w.U16(40, static_cast<u16>(UtilTime::ParseMinutesText(rec.szCompetitorPeriod)));
+        p.w.U16(42, static_cast<u16>(UtilTime::ParseMinutesText(rec.szSolicitorPeriod)));
+        p.w.U16(64, static_cast<u16>(LeadingWhole(rec.szAuctionNumber)));
     }
-    if (modify || cancel) {
-        switch (session.m_nUserType) {
+    if (p.modify || p.cancel) {
+        switch (p.session.m_nUserType) {
         case 4: m[44] = 'M'; break;
         case 5: m[44] = 'B'; break;
         case 0: m[44] = 'T'; break;
@@ -263,53 +253,60 @@ int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER
         PutText(m, 66, 5, rec.szCounterPartyId);
     else
         PutBlanks(m, 66, 5);
-    if (!modify && !cancel)
+    if (!p.modify && !p.cancel)
         m[71] = 'N';
-    w.F64(72, change ? existing->dOrderNumber : 0.0);
-
+    p.w.F64(72, p.stored ? p.stored->dOrderNumber : 0.0);
     if (rec.nProCli == 2) {
-        if (IsWord(rec.szAccount, "ACCOUNT"))
+        if (COrderRequestBuilder::IsWord(rec.szAccount, "ACCOUNT"))
             PutText(m, 80, 10, "CLI", 4);
         else
             PutText(m, 80, 10, rec.szAccount);
     } else if (rec.nProCli == 1) {
-        PutText(m, 80, 10, session.m_szBrokerId);
+        PutText(m, 80, 10, p.session.m_szBrokerId);
     }
+}
 
-    w.U16(90, bookType);
-    w.U16(92, (rec.nSide == 1 || rec.nSide == 9) ? 1 : (rec.nSide == 2 || rec.nSide == 10) ? 2 : 0);
+// 90 to 137: book, side, quantities, prices and dates, the stored order's times.
+void PutQuantitiesAndPrices(const OrderRequestParts& p, u16 bookType, bool pricePlaceholder)
+{
+    const ORDER_RECORD& rec = p.rec;
+    p.w.U16(90, bookType);
+    p.w.U16(92, (rec.nSide == 1 || rec.nSide == 9) ? 1 : (rec.nSide == 2 || rec.nSide == 10) ? 2 : 0);
     const bool disclosed = rec.nOrderKind == 1 || (rec.nOrderKind == 2 && rec.nSpecialTerms != 1);
-    const i32 disclosedQty = disclosed ? TextToVolume(rec.szDisclosedQty) : 0;
-    w.I32(94, disclosedQty);
-    w.I32(98, disclosedQty);
-    const i32 quantity = TextToVolume(rec.szQuantity);
-    w.I32(102, quantity);
-    w.I32(106, cancel && rec.szRemainingQty[0] ? TextToVolume(rec.szRemainingQty) : quantity);
-    w.U32(110, change ? existing->lHostRef3 : 0);
+    const i32 disclosedQty = disclosed ? COrderRequestBuilder::TextToVolume(rec.szDisclosedQty) : 0;
+    p.w.I32(94, disclosedQty);
+    p.w.I32(98, disclosedQty);
+    const i32 quantity = COrderRequestBuilder::TextToVolume(rec.szQuantity);
+    p.w.I32(102, quantity);
+    p.w.I32(106, p.cancel && rec.szRemainingQty[0] ? COrderRequestBuilder::TextToVolume(rec.szRemainingQty) : quantity);
+    p.w.U32(110, p.stored ? p.stored->lHostRef3 : 0);
 
-    const bool pricePlaceholder = IsWord(rec.szPrice, "ORD PRICE");
     i32 price = 0;
     if (!((rec.cPriceType == 'M' || rec.cPriceType == 'A') && !pricePlaceholder)) {
         const char* text = rec.szPrice;
         if (rec.nOrderKind == 3 && pricePlaceholder)
             text = rec.szTriggerPrice;
-        price = PriceToHundredths(text);
+        price = COrderRequestBuilder::PriceToHundredths(text);
     }
-    w.I32(114, price);
-    w.I32(118, PriceToHundredths(rec.szTriggerPrice));
-    w.U32(122, DateToHostSeconds(rec.szExpiryDate));
-    w.U32(126, change ? existing->lHostRef1 : 0);
+    p.w.I32(114, price);
+    p.w.I32(118, COrderRequestBuilder::PriceToHundredths(rec.szTriggerPrice));
+    p.w.U32(122, COrderRequestBuilder::DateToHostSeconds(rec.szExpiryDate));
+    p.w.U32(126, p.stored ? p.stored->lHostRef1 : 0);
     i32 minFill = 0;
     if (rec.nSpecialTerms == 2)
-        minFill = TextToVolume(rec.szMinFillQty);
+        minFill = COrderRequestBuilder::TextToVolume(rec.szMinFillQty);
     else if (rec.nSpecialTerms == 1)
         minFill = quantity;
-    w.I32(130, minFill);
-    w.U32(134, change ? existing->lHostRef2 : 0);
+    p.w.I32(130, minFill);
+    p.w.U32(134, p.stored ? p.stored->lHostRef2 : 0);
+}
 
+// 138: the order flags word (processor order).
+u16 OrderFlags(const ORDER_RECORD& rec, bool modify, int stpDefault, bool pricePlaceholder)
+{
     u16 flags = 0;
     if ((rec.nOrderKind == 2 && rec.nSpecialTerms == 2) ||
-        (rec.nOrderKind == 3 && rec.nSpecialTerms == 2 && TextToVolume(rec.szMinFillQty) != 0))
+        (rec.nOrderKind == 3 && rec.nSpecialTerms == 2 && COrderRequestBuilder::TextToVolume(rec.szMinFillQty) != 0))
         flags |= 0x1;
     if (rec.nSpecialTerms == 1)
         flags |= 0x2;
@@ -331,40 +328,83 @@ int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER
         flags |= 0x200;
     if (modify)
         flags |= 0x2000;
-    std::memcpy(m + 138, &flags, 2);
+    return flags;
+}
 
+// 140 to 211: branch, user and broker, remarks, participant, client kind, settlement, the
+// stored order's host references and the recall mark.
+void PutOwnerAndSettlement(const OrderRequestParts& p)
+{
+    const ORDER_RECORD& rec = p.rec;
+    const CMarketSession& session = p.session;
+    u8* m = p.m;
     const bool manager = session.m_nManagerType != 0;
-    i16 branch = change ? static_cast<i16>(LeadingWhole(existing->szBranchId)) : session.m_nBranchId;
+    i16 branch = p.stored ? static_cast<i16>(LeadingWhole(p.stored->szBranchId)) : session.m_nBranchId;
     if (manager)
         branch = 0;
-    w.I16(140, branch);
-    w.U32(142, change ? static_cast<u32>(LeadingWhole(existing->szUserId)) : session.m_lUserId);
+    p.w.I16(140, branch);
+    p.w.U32(142, p.stored ? static_cast<u32>(LeadingWhole(p.stored->szUserId)) : session.m_lUserId);
     if (manager)
         PutBlanks(m, 146, 5);
     else
         PutText(m, 146, 5, session.m_szBrokerId);
-
     // Remarks travel in the field the host echoes them back in, so a remarks-only change is a
     // real change; the placeholder word is no remark.
-    if (rec.szRemarks[0] && !IsWord(rec.szRemarks, "REMARKS"))
+    if (rec.szRemarks[0] && !COrderRequestBuilder::IsWord(rec.szRemarks, "REMARKS"))
         PutText(m, 151, 21, rec.szRemarks);
-    if (change)
-        std::memcpy(m + 172, &existing->lHostRef5, 4);
-    if (IsWord(rec.szParticipant, "PARTICIPANT"))
+    if (p.stored)
+        std::memcpy(m + 172, &p.stored->lHostRef5, 4);
+    if (COrderRequestBuilder::IsWord(rec.szParticipant, "PARTICIPANT"))
         PutBlanks(m, 176, 12);
     else
         PutText(m, 176, 12, rec.szParticipant);
-    w.U16(188, rec.nProCli == 2 ? 1 : rec.nProCli == 1 ? 2 : 0);
+    p.w.U16(188, rec.nProCli == 2 ? 1 : rec.nProCli == 1 ? 2 : 0);
     u16 settlement = session.m_wSystemParams[0];
-    if (auction)
+    if (rec.nOrderKind == kKindAuction)
         settlement = static_cast<u16>(rec.nSettlementPeriod);
     else if (rec.nOrderKind == 6)
         settlement = session.m_wSystemParams[1];
-    w.U16(190, settlement);
-    if (change)
-        std::memcpy(m + 192, &existing->dHostRef4, 8);
+    p.w.U16(190, settlement);
+    if (p.stored)
+        std::memcpy(m + 192, &p.stored->dHostRef4, 8);
     PutBlanks(m, 208, 2);
     PutRecallMark(m, 210, rec.nSide);
+}
+
+} // namespace
+
+int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER_RECORD* existing,
+                                            const CMarketSession& session, int stpDefault, u8 (&out)[kOrderMsgSize])
+{
+    std::memset(out, 0, sizeof out);
+    i16 code = 0;
+    u16 bookType = 0;
+    if (!SelectBook(rec.nOrderKind, code, bookType))
+        return kBookRefused;
+    // The host has no field for a good-till date or a number of days: an order that asks for
+    // either would leave with no validity at all, so it does not leave.
+    if (rec.nValidity == 4 || rec.nValidity == 5)
+        return kValidityRefused;
+
+    const bool modify = rec.nMode == kModeModify;
+    const bool cancel = rec.nMode == kModeCancel;
+    if (modify)
+        code = 2040;
+    else if (cancel)
+        code = 2070;
+
+    hostmsg::ByteWriter w(out, sizeof out);
+    out[6] = rec.szSymbol[0] ? static_cast<u8>(rec.szSymbol[0]) : ' ';
+    out[7] = rec.szSymbol[0] && rec.szSymbol[1] ? static_cast<u8>(rec.szSymbol[1]) : ' ';
+    PutHeader(out, code, static_cast<i16>(kOrderMsgSize));
+
+    const OrderRequestParts parts{rec, (modify || cancel) ? existing : nullptr, session, modify, cancel, out, w};
+    const bool pricePlaceholder = IsWord(rec.szPrice, "ORD PRICE");
+    PutOrderIdentity(parts);
+    PutQuantitiesAndPrices(parts, bookType, pricePlaceholder);
+    const u16 flags = OrderFlags(rec, modify, stpDefault, pricePlaceholder);
+    std::memcpy(out + 138, &flags, 2);
+    PutOwnerAndSettlement(parts);
     return kBuilt;
 }
 
