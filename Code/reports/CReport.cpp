@@ -25,6 +25,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -857,42 +858,49 @@ void CReport::WriteHeadingLines(int code)
     }
 }
 
+namespace {
+
+// The no-records and end lines of each report kind (KindIndex).
+struct KindLines
+{
+    const char* noRecords;
+    const char* end;
+};
+constexpr KindLines kKindLines[] = {
+    {"**** NO OPEN ORDER RECORDS FOR THIS REPORT ****", "******   END OF OPEN ORDER  REPORT ******"},
+    {"****** NO ORDER LOG RECORDS FOR THIS REPORT ******", "******   END OF ORDER LOG REPORT ******"},
+    {"****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******", "******   END OF TRADES DONE TODAY REPORT ****** "},
+    {"****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******", "******   END OF MARKET STATISTICS REPORT ******"},
+    {"****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******", "******   END OF MARKET INDICES  REPORT ******"},
+};
+
+const KindLines* LinesOfKind(int kind)
+{
+    return kind >= 0 && kind < int(std::size(kKindLines)) ? &kKindLines[kind] : nullptr;
+}
+
+} // namespace
+
 void CReport::WriteNoRecordsLine(int code)
 {
-    const char* text = nullptr;
-    switch (KindIndex(code, m_nMarket)) {
-    case 0: text = "**** NO OPEN ORDER RECORDS FOR THIS REPORT ****"; break;
-    case 1: text = "****** NO ORDER LOG RECORDS FOR THIS REPORT ******"; break;
-    case 2: text = "****** NO TRADES DONE TODAY RECORDS FOR THIS REPORT ******"; break;
-    case 3: text = "****** NO MARKET STATISTICS RECORDS FOR THIS REPORT ******"; break;
-    case 4: text = "****** NO MARKET INDICES  RECORDS FOR THIS REPORT ******"; break;
-    default: break;
-    }
+    const KindLines* lines = LinesOfKind(KindIndex(code, m_nMarket));
     ReportLine line(80);
-    if (text)
-        line.Place(20, text);
+    if (lines)
+        line.Place(20, lines->noRecords);
     WriteReportLine(line.Text() + "\n");
     ++m_State.lineNo;
 }
 
 void CReport::WriteEndOfReportLine(int code)
 {
-    const char* text = nullptr;
-    switch (KindIndex(code, m_nMarket)) {
-    case 0: text = "******   END OF OPEN ORDER  REPORT ******"; break;
-    case 1: text = "******   END OF ORDER LOG REPORT ******"; break;
-    case 2: text = "******   END OF TRADES DONE TODAY REPORT ****** "; break;
-    case 3: text = "******   END OF MARKET STATISTICS REPORT ******"; break;
-    case 4: text = "******   END OF MARKET INDICES  REPORT ******"; break;
-    default: break;
-    }
+    const KindLines* lines = LinesOfKind(KindIndex(code, m_nMarket));
     ReportLine line(80);
     WriteReportLine(line.Text() + "\n");
     ++m_State.lineNo;
-    if (!text)
+    if (!lines)
         return;
     // The end line is followed by an empty line; the pair counts as one.
-    line.Place(20, text);
+    line.Place(20, lines->end);
     WriteReportLine(line.Text() + "\n\n");
     ++m_State.lineNo;
 }
@@ -949,6 +957,11 @@ std::string Quantity(int32_t quantity)
 std::string CutAtBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 std::string Last(const std::string& text, std::size_t n) { return text.size() > n ? text.substr(text.size() - n) : text; }
+
+RecordBlock ReadRecordBlock(const ReportMessage& msg, std::size_t first, int recordSize)
+{
+    return {msg.BoundedCount(msg.I16(68), first, recordSize), msg.I16(40), msg.Text(42, 25)};
+}
 
 OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
 {

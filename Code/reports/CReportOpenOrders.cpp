@@ -91,9 +91,7 @@ void CReport::WriteOpenOrderDataLines(int branch, const std::string& bookText, c
 void CReport::WriteOpenOrders(int code, ReportMessage& msg)
 {
     State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
-    const int branch = msg.I16(40);
-    const std::string branchName = msg.Text(42, 25);
+    const RecordBlock block = ReadRecordBlock(msg, kOrderRecordsAt, kOrderRecordSize);
     const bool manager = st.level == 4 || st.level == 5;
     ReportLine line(80);
     auto writeAndCheckPage = [&] {
@@ -101,9 +99,9 @@ void CReport::WriteOpenOrders(int code, ReportMessage& msg)
         if (st.lineNo > m_nLinesPerPage)
             PageBreak(code);
     };
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < block.count; ++k) {
         const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
-        const bool securityTotalsWritten = OpenOrderGroupBreak(code, branch, r.dealerId, r.account);
+        const bool securityTotalsWritten = OpenOrderGroupBreak(code, block.branch, r.dealerId, r.account);
         SecurityBreak(code, r.symbol, r.series, true, securityTotalsWritten, st.securityChanged);
         BookBreak(code, r.bookType, st.securityChanged, true);
         if (st.lineNo > m_nLinesPerPage)
@@ -120,15 +118,15 @@ void CReport::WriteOpenOrders(int code, ReportMessage& msg)
             PlaceColumns(line, kOpenOrderLine3, {t.disclosed, t.displayed, r.remarks});
             EmitLine(line);
         }
-        WriteOpenOrderDataLines(branch, bookText, r, t);
+        WriteOpenOrderDataLines(block.branch, bookText, r, t);
 
         st.symbol = r.symbol;
         st.series = r.series;
         st.account = r.account;
         st.dealerId = r.dealerId;
-        st.branchId = branch;
+        st.branchId = block.branch;
         st.userName = r.userName;
         st.bookType = r.bookType;
-        st.branchName = branchName;
+        st.branchName = block.branchName;
     }
 }

@@ -56,14 +56,13 @@ void CReport::WriteOrderLogDataLines(int branch, const std::string& bookText, co
 void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
 {
     State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kOrderRecordSize);
-    const int branch = msg.I16(40);
+    const RecordBlock block = ReadRecordBlock(msg, kOrderRecordsAt, kOrderRecordSize);
     ReportLine line(80);
     bool securityChanged = false;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < block.count; ++k) {
         const OrderRecord r = ReadOrderRecord(msg, kOrderRecordsAt + std::size_t(k) * kOrderRecordSize);
-        if (branch != st.branchId || r.dealerId != st.dealerId) {
-            st.branchId = branch;
+        if (block.branch != st.branchId || r.dealerId != st.dealerId) {
+            st.branchId = block.branch;
             st.dealerId = r.dealerId;
             WriteBlankLine();
             WriteBranchDealerHeading();
@@ -86,7 +85,7 @@ void CReport::WriteOrderLogRecords(int code, ReportMessage& msg)
             PlaceColumns(line, kOrderLogLine3, {t.disclosed, t.displayed, r.remarks, activity, by});
             EmitLine(line);
         }
-        WriteOrderLogDataLines(branch, bookText, r, t, activity);
+        WriteOrderLogDataLines(block.branch, bookText, r, t, activity);
 
         st.symbol = r.symbol;
         st.series = r.series;

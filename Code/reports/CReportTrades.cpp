@@ -167,15 +167,13 @@ void CReport::WriteTradeDataLines(int branch, const TradeRecord& r, const TradeT
 void CReport::WriteTradeRecords(int code, ReportMessage& msg)
 {
     State& st = m_State;
-    const int count = msg.BoundedCount(msg.I16(68), kOrderRecordsAt, kTradeRecordSize);
-    const int branch = msg.I16(40);
-    const std::string branchName = msg.Text(42, 25);
+    const RecordBlock block = ReadRecordBlock(msg, kOrderRecordsAt, kTradeRecordSize);
     ReportLine line(80);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < block.count; ++i) {
         const TradeRecord r = ReadTradeRecord(msg, kOrderRecordsAt + std::size_t(i) * kTradeRecordSize);
         if (r.status == 7)
             continue;
-        const bool securityTotalsWritten = TradeGroupBreak(code, branch, r.dealerId, r.account);
+        const bool securityTotalsWritten = TradeGroupBreak(code, block.branch, r.dealerId, r.account);
         SecurityBreak(code, r.symbol, r.series, true, securityTotalsWritten, st.securityChanged);
         BookBreak(code, r.bookType, st.securityChanged, false);
         RoomCheck(code, 4);
@@ -188,16 +186,16 @@ void CReport::WriteTradeRecords(int code, ReportMessage& msg)
 
         const TradeTexts t = MakeTradeTexts(*this, r, value);
         WriteTradeLines(r, t, line);
-        WriteTradeDataLines(branch, r, t);
+        WriteTradeDataLines(block.branch, r, t);
         if (st.lineNo > m_nLinesPerPage)
             PageBreak(code);
 
         st.symbol = r.symbol;
         st.series = r.series;
         st.account = r.account;
-        st.branchId = branch;
+        st.branchId = block.branch;
         st.bookType = r.bookType;
-        st.branchName = branchName;
+        st.branchName = block.branchName;
         st.dealerId = r.dealerId;
     }
 }

@@ -31,6 +31,16 @@ std::string CutAtBlank(const std::string& text);
 // The last n characters of the text (all of it when shorter).
 std::string Last(const std::string& text, std::size_t n);
 
+// The head of a message of order or trade records: how many records it holds (cut to what the
+// message holds), the branch and its name.
+struct RecordBlock
+{
+    int count;
+    int branch;
+    std::string branchName;
+};
+RecordBlock ReadRecordBlock(const ReportMessage& msg, std::size_t first, int recordSize);
+
 // One column of a report line: a Left text is placed from start (running on to the line's end
 // when longer than width), a Right text ends in column start + width - 1 (a longer one extends
 // to the left).
