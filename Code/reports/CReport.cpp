@@ -1295,6 +1295,18 @@ void CReport::AddToTotals(bool buy, double quantity, double value)
     }
 }
 
+void CReport::RememberGroupKeys(const RecordBlock& block, int32_t dealerId, const std::string& account,
+                                const std::string& symbol, const std::string& series, int bookType)
+{
+    m_State.branchId = block.branch;
+    m_State.branchName = block.branchName;
+    m_State.dealerId = dealerId;
+    m_State.account = account;
+    m_State.symbol = symbol;
+    m_State.series = series;
+    m_State.bookType = bookType;
+}
+
 void CReport::SecurityBreak(int code, const std::string& symbol, const std::string& series, bool groupTotals,
                             bool securityTotalsWritten, bool& changed)
 {

@@ -25,6 +25,7 @@ struct OrderRecord;
 struct OrderTexts;
 struct TradeRecord;
 struct TradeTexts;
+struct RecordBlock;
 } // namespace kz::reportwriting
 
 class CReport
@@ -245,6 +246,10 @@ protected:
     void FlushTotals(int code, int kind);
     // Adds an order or trade to the totals its report level keeps (none in a dealer's report).
     void AddToTotals(bool buy, double quantity, double value);
+    // The branch, dealer, account, security and book of the record just written: the keys that
+    // the next record's groups are compared with.
+    void RememberGroupKeys(const kz::reportwriting::RecordBlock& block, int32_t dealerId, const std::string& account,
+                           const std::string& symbol, const std::string& series, int bookType);
     // The security heading of a new security, after its group totals when `groupTotals`;
     // `changed` is set when the security changed.
     void SecurityBreak(int code, const std::string& symbol, const std::string& series, bool groupTotals,

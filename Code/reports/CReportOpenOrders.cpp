@@ -120,13 +120,7 @@ void CReport::WriteOpenOrders(int code, ReportMessage& msg)
         }
         WriteOpenOrderDataLines(block.branch, bookText, r, t);
 
-        st.symbol = r.symbol;
-        st.series = r.series;
-        st.account = r.account;
-        st.dealerId = r.dealerId;
-        st.branchId = block.branch;
+        RememberGroupKeys(block, r.dealerId, r.account, r.symbol, r.series, r.bookType);
         st.userName = r.userName;
-        st.bookType = r.bookType;
-        st.branchName = block.branchName;
     }
 }

@@ -190,12 +190,6 @@ void CReport::WriteTradeRecords(int code, ReportMessage& msg)
         if (st.lineNo > m_nLinesPerPage)
             PageBreak(code);
 
-        st.symbol = r.symbol;
-        st.series = r.series;
-        st.account = r.account;
-        st.branchId = block.branch;
-        st.bookType = r.bookType;
-        st.branchName = block.branchName;
-        st.dealerId = r.dealerId;
+        RememberGroupKeys(block, r.dealerId, r.account, r.symbol, r.series, r.bookType);
     }
 }
