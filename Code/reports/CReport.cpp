@@ -1476,17 +1476,18 @@ void CReport::PrintStatisticsPageHeader(int code)
     }
     if (m_nPrintPage <= 1)
         PrintBlankLine();
-    ReportLine market(kWideWidth);
-    market.Place(1, "MARKET :" + m_szBookName);
-    PrintTextLine(market.Text());
+    PrintHeadingLine("MARKET :" + m_szBookName);
     PrintBlankLine();
-    ReportLine h1(kWideWidth);
-    h1.Place(1, "SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE         PREV 52 WEEK ");
-    PrintTextLine(h1.Text());
-    ReportLine h2(kWideWidth);
-    h2.Place(1, "                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)      HIGH       LOW");
-    PrintTextLine(h2.Text());
+    PrintHeadingLine("SYMBOL    SER   PREV      OPEN      HIGH      LOW       CLOSE   EX       QTY    VALUE         PREV 52 WEEK ");
+    PrintHeadingLine("                CLOSE     PRICE     PRICE     PRICE     PRICE   IND    TRADED (In Lacs)      HIGH       LOW");
     PrintBlankLine();
+}
+
+void CReport::PrintHeadingLine(const std::string& text)
+{
+    ReportLine line(kWideWidth);
+    line.Place(1, text);
+    PrintTextLine(line.Text());
 }
 
 void CReport::PrintIndexPageHeader(int code)
@@ -1494,12 +1495,8 @@ void CReport::PrintIndexPageHeader(int code)
     PrintDateLines(code);
     if (m_nPrintPage <= 1)
         PrintBlankLine();
-    ReportLine h1(kWideWidth);
-    h1.Place(1, "INDEX NAME                  PREV       OPEN      HIGH      LOW      CLOSE      %CHG       PREV 52 WEEK ");
-    PrintTextLine(h1.Text());
-    ReportLine h2(kWideWidth);
-    h2.Place(1, "                            CLOSE      INDEX     INDEX     INDEX    INDEX                HIGH       LOW");
-    PrintTextLine(h2.Text());
+    PrintHeadingLine("INDEX NAME                  PREV       OPEN      HIGH      LOW      CLOSE      %CHG       PREV 52 WEEK ");
+    PrintHeadingLine("                            CLOSE      INDEX     INDEX     INDEX    INDEX                HIGH       LOW");
     PrintBlankLine();
 }
 

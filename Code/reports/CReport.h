@@ -273,6 +273,8 @@ protected:
     // The page print's steps.
     void PrintTextLine(const std::string& text);
     void PrintBlankLine() { PrintTextLine(std::string()); }
+    // A column heading line of the page print, from column 1.
+    void PrintHeadingLine(const std::string& text);
     void PrintExchangeHeading();
     void PrintDateLines(int code);
     void PrintStatisticsPageHeader(int code);
