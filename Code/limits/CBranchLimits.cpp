@@ -24,11 +24,14 @@ const LimitsPageKind kBranchPage{
     .browseId = CBranchLimits::IDC_BROWSE, .uploadId = CBranchLimits::IDC_UPLOAD,
     .lockedIds = kBranchLocked, .clearedIds = kBranchCleared, .hiddenIds = kBranchHiddenOnZORA,
     .hiddenOnLendingMarketOnly = true,
-    .resultField = 4,
     // Uploads run on the lending market only, at its interval.
+    .uploadMarkets = 1 << 1,
+    .uploadNeedsBulkChoice = true,
+    .resultField = 4,
     .pacedMarkets = 1 << 1,
     .listTooLongText = "Branch list not read: more than 99 branches.",
     .printsOnLendingMarketOnly = true,
+    .print = {"BRANCH ORDER VALUE LIMIT", "Branch", {11, 21, 12}, CBranchLimits::IDC_BRANCH_ID, CBranchLimits::IDC_BRANCH_NAME},
 };
 
 } // namespace
@@ -74,11 +77,6 @@ void CBranchLimits::BuildForm()
             });
 }
 
-bool CBranchLimits::IsUploadAllowed() const
-{
-    return m_nMarket == 1 && gApp.m_MarketSession[1].m_bBulkUploadSelected;
-}
-
 std::unique_ptr<CLimitsHelper> CBranchLimits::MakeHelper(int market) const
 {
     if (market == 0)
@@ -109,20 +107,4 @@ void CBranchLimits::ShowLimits()
     SetText(IDC_SELL_USED, LimitsWire::FormatUsedLimit(h.m_dLimits[3]));
     ShowUnlimited(IDC_BUY_UNLIMITED, IDC_BUY_NEW, h.m_dLimits[0]);
     ShowUnlimited(IDC_SELL_UNLIMITED, IDC_SELL_NEW, h.m_dLimits[2]);
-}
-
-int CBranchLimits::SendUploadLine(const std::vector<std::string>& fields)
-{
-    LIMITS_UPLOAD_RECORD record;
-    const int error = LimitsUploadChecks::CheckBranchLine(fields, LimitsWire::OwnMemberId(m_nMarket), record);
-    if (!error)
-        Helper()->SendUploadRecord(record);
-    return error;
-}
-
-QStringList CBranchLimits::PrintLines() const
-{
-    const int widths[3] = {11, 21, 12};
-    return LimitsPrintLines(QStringLiteral("BRANCH ORDER VALUE LIMIT"), QStringLiteral("Branch"), widths, IDC_BRANCH_ID,
-                            IDC_BRANCH_NAME);
 }

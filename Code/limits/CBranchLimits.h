@@ -21,14 +21,11 @@ public:
     explicit CBranchLimits(QWidget* parent = nullptr);
 
     CBranchLimitsHelper* Helper() const { return static_cast<CBranchLimitsHelper*>(LimitsHelper()); }
-    QStringList PrintLines() const override;
-    bool IsUploadAllowed() const override;
 
 protected:
     std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
     void ShowLimits() override;
     void OnModify() override;
-    int SendUploadLine(const std::vector<std::string>& fields) override;
 
 private:
     void BuildForm();

@@ -14,13 +14,6 @@ public:
     static constexpr int kLimitMsgLength = 102;
     static constexpr int kMaxBranches = 99;
 
-    // 1 and the branch numbers of a 5123; 0 when the count exceeds 99 or its numbers did not all
-    // arrive.
-    int ParseBranchList(const uint8_t* message, std::size_t length, std::vector<uint32_t>& branches) const
-    {
-        return ParseList(message, length, branches);
-    }
-
     std::vector<uint8_t> BuildListRequest() const override;
     // The branch number travels in two bytes.
     std::vector<uint8_t> BuildQuery(uint32_t branch) const override;

@@ -1,6 +1,5 @@
 #include "limits/CLimitsHelper.h"
 
-#include "core/ByteReader.h"
 #include "limits/LimitsWire.h"
 
 std::vector<uint8_t> CLimitsHelper::LimitsRequest(int16_t code) const
@@ -45,19 +44,9 @@ int CLimitsHelper::ParseLimitsReply(const uint8_t* message, std::size_t length)
 
 int CLimitsHelper::ParseList(const uint8_t* message, std::size_t length, std::vector<uint32_t>& ids) const
 {
-    ids.clear();
-    if (!LimitsWire::Is(message, length, m_layout.listReply, 40))
-        return 0;
-    hostmsg::ByteReader r(message, length);
-    const uint16_t count = r.U16(38);
-    const std::size_t width = std::size_t(m_layout.listIdWidth);
-    if (count > m_layout.maxListed || !r.Has(46, std::size_t(count) * width))
-        return 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        const std::size_t at = 46 + width * i;
-        ids.push_back(width == 2 ? r.U16(at) : r.U32(at));
-    }
-    return 1;
+    auto list = LimitsWire::IdList(message, length, m_layout.listReply, std::size_t(m_layout.listIdWidth), m_layout.maxListed);
+    ids = list ? std::move(*list) : std::vector<uint32_t>();
+    return list ? 1 : 0;
 }
 
 void CLimitsHelper::LoadErrorText(const uint8_t* message, std::size_t length)

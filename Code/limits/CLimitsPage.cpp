@@ -441,17 +441,20 @@ void CLimitsPage::FillList(const std::vector<uint32_t>& ids)
     Enable(m_kind.queryId, true);
 }
 
-QStringList CLimitsPage::LimitsPrintLines(const QString& title, const QString& what, const int widths[3], int idId,
-                                          int nameId) const
+QStringList CLimitsPage::PrintLines() const
 {
+    const LimitsPageKind::Print& p = m_kind.print;
+    if (!p.title)
+        return {};
+    const QString what = QString::fromLatin1(p.what);
     const QString dashes(90, '-');
-    QStringList lines{title, QStringLiteral("End of Report"), QString(), dashes};
+    QStringList lines{QString::fromLatin1(p.title), QStringLiteral("End of Report"), QString(), dashes};
     lines << what + QStringLiteral(" Id") + QString(2, ' ') + what + QStringLiteral(" Name") + QString(10, ' ')
                  + QStringLiteral("Buy_Set_Lmt  Sell_Set_Lmt  Buy_Used_Lmt  Sell_Used_Lmt  ");
     lines << dashes;
-    lines << LimitsWire::PrintColumn(Text(idId), widths[0]) + LimitsWire::PrintColumn(Text(nameId), widths[1])
+    lines << LimitsWire::PrintColumn(Text(p.idId), p.widths[0]) + LimitsWire::PrintColumn(Text(p.nameId), p.widths[1])
                  + LimitsWire::PrintColumn(Text(kBuySet), 13, true) + LimitsWire::PrintColumn(Text(kSellSet), 14, true)
-                 + LimitsWire::PrintColumn(Text(kBuyUsed), 14) + LimitsWire::PrintColumn(Text(kSellUsed), widths[2]);
+                 + LimitsWire::PrintColumn(Text(kBuyUsed), 14) + LimitsWire::PrintColumn(Text(kSellUsed), p.widths[2]);
     lines << dashes << QStringLiteral("UL  -->   Unlimited");
     return lines;
 }
@@ -465,6 +468,23 @@ void CLimitsPage::OnPrint()
 }
 
 // --- The upload ------------------------------------------------------------------------------
+
+bool CLimitsPage::IsUploadAllowed() const
+{
+    if (!(m_kind.uploadMarkets & (1 << m_nMarket)))
+        return false;
+    return !m_kind.uploadNeedsBulkChoice || gApp.m_MarketSession[1].m_bBulkUploadSelected;
+}
+
+int CLimitsPage::SendUploadLine(const std::vector<std::string>& fields)
+{
+    LIMITS_UPLOAD_RECORD record;
+    const int error =
+        LimitsUploadChecks::CheckValueLine(fields, LimitsWire::OwnMemberId(m_nMarket), m_kind.uploadLinesNameUser, record);
+    if (!error)
+        m_pHelper->SendUploadRecord(record);
+    return error;
+}
 
 void CLimitsPage::EnableUpload(bool enable)
 {

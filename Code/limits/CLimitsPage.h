@@ -41,6 +41,12 @@ struct LimitsPageKind
     // Hidden when a market is chosen (on the lending market only, when so marked).
     std::span<const int> hiddenIds{};
     bool hiddenOnLendingMarketOnly = false;
+    // Bit per market on which the page uploads; whether the session's bulk upload choice must
+    // allow it too.
+    int uploadMarkets = 0b11;
+    bool uploadNeedsBulkChoice = false;
+    // The lines of a helper page's upload name the user after the branch.
+    bool uploadLinesNameUser = false;
     // The field of an upload line that takes its result.
     int resultField = 0;
     // Bit per market whose upload lines go at the market's limits interval; the others at once.
@@ -53,6 +59,15 @@ struct LimitsPageKind
     bool branchManagersToo = false;
     // Print prints on the lending market only.
     bool printsOnLendingMarketOnly = false;
+    // The print: its title, "<what> Id" and "<what> Name" headings, the widths of the id, name
+    // and last columns, and the controls of the printed id and name.
+    struct Print
+    {
+        const char* title = nullptr;
+        const char* what = nullptr;
+        int widths[3] = {};
+        int idId = 0, nameId = 0;
+    } print{};
 };
 
 class QAbstractButton;
@@ -85,9 +100,9 @@ public:
 
     int Market() const { return m_nMarket; }
     const CLimitsUpload& Upload() const { return m_upload; }
-    virtual bool IsUploadAllowed() const { return true; }
+    bool IsUploadAllowed() const;
     // The lines the print would hand to the print view (title, closing line, heading, body).
-    virtual QStringList PrintLines() const { return {}; }
+    QStringList PrintLines() const;
     // The lines of the last print.
     const QStringList& PrintedLines() const { return m_printed; }
 
@@ -160,17 +175,15 @@ protected:
     void ShowUnlimited(int box, int edit, double set);
     // Sends the helper's record as the new limits (Modify).
     void SendModify();
-    // The print of the shown limits under `title`, headed "<what> Id", "<what> Name".
-    QStringList LimitsPrintLines(const QString& title, const QString& what, const int widths[3], int idId,
-                                 int nameId) const;
 
     // --- The upload, all pages ---
     void EnableUpload(bool enable);
     void EnableUploadIfAllowed();
     void OnUpload();
     void OnBrowse();
-    // Checks an upload line and sends it: 0 when sent, else the check's error code.
-    virtual int SendUploadLine(const std::vector<std::string>& fields) { (void)fields; return 0; }
+    // Checks an upload line and sends it: 0 when sent, else the check's error code. The helper
+    // pages send a value limits line through their helper.
+    virtual int SendUploadLine(const std::vector<std::string>& fields);
     // True when a set reply without error is the answer to the line in work.
     virtual bool IsAwaitedUploadReply(const uint8_t* message, std::size_t length) const
     {

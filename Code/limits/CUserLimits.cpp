@@ -25,12 +25,15 @@ const LimitsPageKind kUserPage{
     .printId = CUserLimits::IDC_PRINT, .uploadFileId = CUserLimits::IDC_UPLOAD_FILE,
     .browseId = CUserLimits::IDC_BROWSE, .uploadId = CUserLimits::IDC_UPLOAD,
     .lockedIds = kUserLocked, .clearedIds = kUserCleared, .hiddenIds = kUserHidden,
+    .uploadNeedsBulkChoice = true,
+    .uploadLinesNameUser = true,
     .resultField = 5,
     // The capital market paces its lines by its own interval; the lending market goes on at once.
     .pacedMarkets = 1 << 0,
     .listTooLongText = "User list not read: more than 999 users.",
     .sortedList = true,
     .branchManagersToo = true,
+    .print = {"USER ORDER VALUE LIMIT", "User", {9, 19, 17}, CUserLimits::IDC_USER_ID, CUserLimits::IDC_USER_NAME},
 };
 
 } // namespace
@@ -73,11 +76,6 @@ void CUserLimits::BuildForm()
     AddButton(IDC_PRINT, QStringLiteral("&Print"), 11, 2);
     FilterDecimal(IDC_BUY_NEW, 7, 2);
     FilterDecimal(IDC_SELL_NEW, 7, 2);
-}
-
-bool CUserLimits::IsUploadAllowed() const
-{
-    return (m_nMarket == 0 || m_nMarket == 1) && gApp.m_MarketSession[1].m_bBulkUploadSelected;
 }
 
 std::unique_ptr<CLimitsHelper> CUserLimits::MakeHelper(int market) const
@@ -134,20 +132,4 @@ void CUserLimits::ShowLimits()
         SetText(shown[i], i % 2 == 0 ? LimitsWire::FormatSetLimit(h.m_dLimits[i]) : LimitsWire::FormatUsedLimit(h.m_dLimits[i]));
     ShowUnlimited(IDC_BUY_UNLIMITED, IDC_BUY_NEW, h.m_dLimits[2]);
     ShowUnlimited(IDC_SELL_UNLIMITED, IDC_SELL_NEW, h.m_dLimits[6]);
-}
-
-int CUserLimits::SendUploadLine(const std::vector<std::string>& fields)
-{
-    LIMITS_UPLOAD_RECORD record;
-    const int error = LimitsUploadChecks::CheckUserLine(fields, LimitsWire::OwnMemberId(m_nMarket), record);
-    if (!error)
-        Helper()->SendUploadRecord(record);
-    return error;
-}
-
-QStringList CUserLimits::PrintLines() const
-{
-    const int widths[3] = {9, 19, 17};
-    return LimitsPrintLines(QStringLiteral("USER ORDER VALUE LIMIT"), QStringLiteral("User"), widths, IDC_USER_ID,
-                            IDC_USER_NAME);
 }

@@ -23,14 +23,11 @@ public:
     explicit CUserLimits(QWidget* parent = nullptr);
 
     CUserLimitsHelper* Helper() const { return static_cast<CUserLimitsHelper*>(LimitsHelper()); }
-    QStringList PrintLines() const override;
-    bool IsUploadAllowed() const override;
 
 protected:
     std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
     void ShowLimits() override;
     void OnModify() override;
-    int SendUploadLine(const std::vector<std::string>& fields) override;
 
 private:
     void BuildForm();

@@ -14,12 +14,6 @@ public:
     static constexpr int kLimitMsgLength = 140;
     static constexpr int kMaxUsers = 999;
 
-    // 1 and the user ids of a 5127; 0 when the count exceeds 999 or its ids did not all arrive.
-    int ParseUserList(const uint8_t* message, std::size_t length, std::vector<uint32_t>& users) const
-    {
-        return ParseList(message, length, users);
-    }
-
     std::vector<uint8_t> BuildListRequest() const override;
     std::vector<uint8_t> BuildQuery(uint32_t userId) const override;
     std::vector<uint8_t> BuildSet() const override;
