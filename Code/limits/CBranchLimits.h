@@ -1,14 +1,10 @@
 #pragma once
 // The branch limits page of the user/branch limits sheet: a corporate manager reads and sets the
 // day's buy and sell order value limits of each branch of the member, uploads them from a file
-// and prints the shown ones. Registered as window type 53 while it exists.
+// and prints the shown ones. Registered as window type 53 while it exists. The flow is the
+// limits page's (CLimitsPage); this page gives its controls, its helper and what it shows.
 #include "limits/CBranchLimitsHelper.h"
 #include "limits/CLimitsPage.h"
-#include "limits/CLimitsUpload.h"
-
-#include <QStringList>
-
-#include <memory>
 
 class CBranchLimits : public CLimitsPage
 {
@@ -21,46 +17,16 @@ public:
         IDC_SELL_USED = 1109, IDC_UPLOAD_FILE = 1160, IDC_BROWSE = 1158, IDC_UPLOAD = 1159, IDC_MODIFY = 1,
         IDC_PRINT = 1092, IDC_EXIT = 2
     };
-    static constexpr UINT_PTR kUploadTimer = 9999;
 
     explicit CBranchLimits(QWidget* parent = nullptr);
-    ~CBranchLimits() override;
 
-    int Market() const { return m_nMarket; }
-    CBranchLimitsHelper* Helper() const { return m_pHelper.get(); }
-    const CLimitsUpload& Upload() const { return m_upload; }
-    // The lines the print would hand to the print view (title, closing line, heading, body).
-    QStringList PrintLines() const;
-    // The lines of the last print.
-    const QStringList& PrintedLines() const { return m_printed; }
-    bool IsUploadAllowed() const;
+    CBranchLimitsHelper* Helper() const { return static_cast<CBranchLimitsHelper*>(LimitsHelper()); }
 
 protected:
-    void OnCommand(int id) override;
-    void OnHostReply(const uint8_t* message, std::size_t length) override;
-    void OnLimitsTimer() override;
-    void OnTimer(UINT_PTR id) override;
+    std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
+    void ShowLimits() override;
+    void OnModify() override;
 
 private:
-    void OnMarket(int market);
-    void SelectMarket();
-    void ClearFields(bool emptyList);
-    void ShowBranchLimits();
-    void EnableUploadIfAllowed();
-    void EnableUpload(bool enable);
-    void OnQuery();
-    void OnModify();
-    void OnUpload();
-    void OnUploadReply(const uint8_t* message, std::size_t length);
-    void AdvanceUpload();
-    void FinishUpload(int status);
-    void OnUnlimited(int box, int edit);
-    void OnPrint();
-
-    std::unique_ptr<CBranchLimitsHelper> m_pHelper;
-    int m_nMarket = 0;
-    int m_nPendingRequest = 0; // 1 a set from Modify, 2 an upload line
-    CLimitsUpload m_upload;
-    std::vector<std::pair<int, bool>> m_savedEnable;
-    QStringList m_printed;
+    void BuildForm();
 };

@@ -74,60 +74,85 @@ CClientMasterUpdt::~CClientMasterUpdt() = default;
 void CClientMasterUpdt::Build()
 {
     m_pGrid = new QGridLayout(this);
-    auto edit = [this](int id, int row, int column, int max) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QStringLiteral("item%1").arg(id));
-        e->setMaxLength(max);
-        m_pGrid->addWidget(e, row, column);
-        return e;
-    };
-    auto button = [this](int id, const QString& text, int row, int column) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QStringLiteral("item%1").arg(id));
-        b->setAutoDefault(false);
-        m_pGrid->addWidget(b, row, column);
-        return b;
-    };
+    BuildSearchFields();
+    BuildList();
+    BuildButtons();
+    BuildUploadRow();
+    BuildMarketRow();
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName(QStringLiteral("item%1").arg(IDC_STATUS));
+    m_pGrid->addWidget(m_pStatus, 6, 0, 1, 5);
+    Enable(IDC_MODIFY, false);
+    Enable(IDC_DELETE, false);
+    ReadFolders();
+}
+
+QLineEdit* CClientMasterUpdt::AddEdit(int id, int row, int column, int max)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QStringLiteral("item%1").arg(id));
+    e->setMaxLength(max);
+    m_pGrid->addWidget(e, row, column);
+    return e;
+}
+
+QPushButton* CClientMasterUpdt::AddButton(int id, const QString& text, int row, int column)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QStringLiteral("item%1").arg(id));
+    b->setAutoDefault(false);
+    m_pGrid->addWidget(b, row, column);
+    return b;
+}
+
+void CClientMasterUpdt::BuildSearchFields()
+{
     m_pGrid->addWidget(new QLabel(QStringLiteral("Account No"), this), 0, 0);
-    edit(IDC_ACCOUNT, 0, 1, 10);
+    AddEdit(IDC_ACCOUNT, 0, 1, 10);
     m_pGrid->addWidget(new QLabel(QStringLiteral("Participant Id"), this), 0, 2);
-    edit(IDC_PARTICIPANT, 0, 3, 12);
+    AddEdit(IDC_PARTICIPANT, 0, 3, 12);
     m_pGrid->addWidget(new QLabel(QStringLiteral("Name"), this), 1, 0);
-    edit(IDC_NAME, 1, 1, 20);
+    AddEdit(IDC_NAME, 1, 1, 20);
     m_pGrid->addWidget(new QLabel(QStringLiteral("PAN"), this), 1, 2);
-    edit(IDC_PAN, 1, 3, 10);
-    // Upper case, and only the characters each field may hold: a character that breaks the rule
-    // is taken out again as it is typed.
+    AddEdit(IDC_PAN, 1, 3, 10);
     for (int id : {IDC_ACCOUNT, IDC_PARTICIPANT, IDC_NAME, IDC_PAN}) {
         auto* e = qobject_cast<QLineEdit*>(Item(id));
-        connect(e, &QLineEdit::textEdited, this, [this, e, id](const QString& typed) {
-            const bool debarred = m_bDebarred;
-            const QString upper = typed.toUpper();
-            const bool exemptForm = !debarred && QStringLiteral("PAN_EXEMPT").startsWith(upper);
-            QString kept;
-            for (QChar c : upper) {
-                const bool letter = c >= u'A' && c <= u'Z', digit = c >= u'0' && c <= u'9';
-                bool ok = letter || digit;
-                if (id == IDC_NAME)
-                    ok = ok || (c == u' ' && !kept.isEmpty());
-                if (id == IDC_PAN && !exemptForm) {
-                    const int at = static_cast<int>(kept.size());
-                    ok = (at >= 5 && at <= 8) ? digit : letter;
-                }
-                if (id == IDC_PAN && exemptForm)
-                    ok = true;
-                if (ok)
-                    kept += c;
-            }
-            if (kept != typed) {
-                const int caret = e->cursorPosition() - static_cast<int>(typed.size() - kept.size());
-                e->setText(kept);
-                e->setCursorPosition(std::max(0, caret));
-            }
-        });
+        connect(e, &QLineEdit::textEdited, this, [this, e, id](const QString& typed) { KeepAllowed(e, id, typed); });
     }
-    connect(button(IDC_SEARCH, QStringLiteral("&Search"), 0, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnSearch);
+    connect(AddButton(IDC_SEARCH, QStringLiteral("&Search"), 0, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnSearch);
     qobject_cast<QPushButton*>(Item(IDC_SEARCH))->setDefault(true);
+}
+
+void CClientMasterUpdt::KeepAllowed(QLineEdit* e, int id, const QString& typed)
+{
+    // Upper case, and only the characters each field may hold: a character that breaks the rule
+    // is taken out again as it is typed.
+    const QString upper = typed.toUpper();
+    const bool exemptForm = !m_bDebarred && QStringLiteral("PAN_EXEMPT").startsWith(upper);
+    QString kept;
+    for (QChar c : upper) {
+        const bool letter = c >= u'A' && c <= u'Z', digit = c >= u'0' && c <= u'9';
+        bool ok = letter || digit;
+        if (id == IDC_NAME)
+            ok = ok || (c == u' ' && !kept.isEmpty());
+        if (id == IDC_PAN && !exemptForm) {
+            const int at = static_cast<int>(kept.size());
+            ok = (at >= 5 && at <= 8) ? digit : letter;
+        }
+        if (id == IDC_PAN && exemptForm)
+            ok = true;
+        if (ok)
+            kept += c;
+    }
+    if (kept != typed) {
+        const int caret = e->cursorPosition() - static_cast<int>(typed.size() - kept.size());
+        e->setText(kept);
+        e->setCursorPosition(std::max(0, caret));
+    }
+}
+
+void CClientMasterUpdt::BuildList()
+{
     m_pList = new QTreeWidget(this);
     m_pList->setObjectName(QStringLiteral("item%1").arg(IDC_LIST));
     m_pList->setRootIsDecorated(false);
@@ -142,37 +167,55 @@ void CClientMasterUpdt::Build()
         Enable(IDC_MODIFY, any);
         Enable(IDC_DELETE, any && IsEnabled(IDC_ACCOUNT));
     });
-    connect(button(IDC_ADD, QStringLiteral("&Add"), 3, 0), &QPushButton::clicked, this, &CClientMasterUpdt::OnAdd);
-    connect(button(IDC_MODIFY, QStringLiteral("&Modify"), 3, 1), &QPushButton::clicked, this, &CClientMasterUpdt::OnModify);
-    connect(button(IDC_DELETE, QStringLiteral("&Delete"), 3, 2), &QPushButton::clicked, this, &CClientMasterUpdt::OnDelete);
-    connect(button(IDC_SELECT_ALL, QStringLiteral("S&elect All"), 3, 3), &QPushButton::clicked, this,
+}
+
+void CClientMasterUpdt::BuildButtons()
+{
+    connect(AddButton(IDC_ADD, QStringLiteral("&Add"), 3, 0), &QPushButton::clicked, this, &CClientMasterUpdt::OnAdd);
+    connect(AddButton(IDC_MODIFY, QStringLiteral("&Modify"), 3, 1), &QPushButton::clicked, this, &CClientMasterUpdt::OnModify);
+    connect(AddButton(IDC_DELETE, QStringLiteral("&Delete"), 3, 2), &QPushButton::clicked, this, &CClientMasterUpdt::OnDelete);
+    connect(AddButton(IDC_SELECT_ALL, QStringLiteral("S&elect All"), 3, 3), &QPushButton::clicked, this,
             &CClientMasterUpdt::OnSelectAll);
-    connect(button(IDC_SAVE, QStringLiteral("Sa&ve"), 3, 4), &QPushButton::clicked, this, [this] {
-        const QString path = kz::ChooseSaveFile(
-            this, QString(), m_strSaveFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
-        if (path.isEmpty()) {
-            ShowStatus(QStringLiteral("File not saved "));
-            Item(IDC_SEARCH)->setFocus();
-            return;
-        }
-        if (!SaveTo(path))
-            Item(IDC_SEARCH)->setFocus();
-    });
+    connect(AddButton(IDC_SAVE, QStringLiteral("Sa&ve"), 3, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnSave);
+}
+
+void CClientMasterUpdt::OnSave()
+{
+    const QString path = kz::ChooseSaveFile(
+        this, QString(), m_strSaveFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Word Files(*.DOC) (*.doc);;All files(*.*) (*)"));
+    if (path.isEmpty()) {
+        ShowStatus(QStringLiteral("File not saved "));
+        Item(IDC_SEARCH)->setFocus();
+        return;
+    }
+    if (!SaveTo(path))
+        Item(IDC_SEARCH)->setFocus();
+}
+
+void CClientMasterUpdt::BuildUploadRow()
+{
     m_pGrid->addWidget(new QLabel(QStringLiteral("File Name"), this), 4, 0);
-    edit(IDC_FILE, 4, 1, 255);
-    connect(button(IDC_BROWSE, QStringLiteral("...."), 4, 2), &QPushButton::clicked, this, [this] {
-        const QString path = kz::ChooseOpenFile(
-            this, QString(), m_strUploadFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Comma Separated Value Files(*.csv) (*.csv)"));
-        if (path.isEmpty())
-            return;
-        if (!QFileInfo::exists(path)) {
-            ShowStatus(QStringLiteral("File does not exist "));
-            return;
-        }
-        m_strUploadFolder = QFileInfo(path).path();
-        SetText(IDC_FILE, path);
-    });
-    connect(button(IDC_UPLOAD, QStringLiteral("&Upload"), 4, 3), &QPushButton::clicked, this, &CClientMasterUpdt::OnUpload);
+    AddEdit(IDC_FILE, 4, 1, 255);
+    connect(AddButton(IDC_BROWSE, QStringLiteral("...."), 4, 2), &QPushButton::clicked, this, &CClientMasterUpdt::OnBrowse);
+    connect(AddButton(IDC_UPLOAD, QStringLiteral("&Upload"), 4, 3), &QPushButton::clicked, this, &CClientMasterUpdt::OnUpload);
+}
+
+void CClientMasterUpdt::OnBrowse()
+{
+    const QString path = kz::ChooseOpenFile(
+        this, QString(), m_strUploadFolder, QStringLiteral("Text Files(*.TXT) (*.txt);;Comma Separated Value Files(*.csv) (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo::exists(path)) {
+        ShowStatus(QStringLiteral("File does not exist "));
+        return;
+    }
+    m_strUploadFolder = QFileInfo(path).path();
+    SetText(IDC_FILE, path);
+}
+
+void CClientMasterUpdt::BuildMarketRow()
+{
     auto* market = new QComboBox(this);
     market->setObjectName(QStringLiteral("item%1").arg(IDC_MARKET));
     m_pGrid->addWidget(market, 5, 0);
@@ -190,22 +233,20 @@ void CClientMasterUpdt::Build()
         Enable(IDC_DELETE, false);
         Enable(IDC_MODIFY, false);
     });
-    connect(button(IDC_EXIT, QStringLiteral("E&xit"), 5, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnExit);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setObjectName(QStringLiteral("item%1").arg(IDC_STATUS));
-    m_pGrid->addWidget(m_pStatus, 6, 0, 1, 5);
-    Enable(IDC_MODIFY, false);
-    Enable(IDC_DELETE, false);
+    connect(AddButton(IDC_EXIT, QStringLiteral("E&xit"), 5, 4), &QPushButton::clicked, this, &CClientMasterUpdt::OnExit);
+}
 
+void CClientMasterUpdt::ReadFolders()
+{
     m_strUploadFolder = m_strSaveFolder = UserFolder(m_nMarket);
-    if (!m_bDebarred) {
-        QString path;
-        CAppRegistry registry(gApp);
-        registry.ReadSettingValue(QString::fromLatin1(kz::reg::kClientMasterPath), path, static_cast<short>(m_nMarket));
-        if (!path.isEmpty()) {
-            m_strSaveFolder = path.section('|', 0, 0);
-            m_strUploadFolder = path.section('|', 1);
-        }
+    if (m_bDebarred)
+        return;
+    QString path;
+    CAppRegistry registry(gApp);
+    registry.ReadSettingValue(QString::fromLatin1(kz::reg::kClientMasterPath), path, static_cast<short>(m_nMarket));
+    if (!path.isEmpty()) {
+        m_strSaveFolder = path.section('|', 0, 0);
+        m_strUploadFolder = path.section('|', 1);
     }
 }
 

@@ -13,6 +13,8 @@
 
 class QGridLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 
 class CClientMasterUpdt : public QDialog
@@ -64,6 +66,19 @@ private:
         std::string account, name, participant, pan;
     };
     void Build();
+    QLineEdit* AddEdit(int id, int row, int column, int max);
+    QPushButton* AddButton(int id, const QString& text, int row, int column);
+    void BuildSearchFields();
+    // Keeps of the typed text what the field may hold, in upper case.
+    void KeepAllowed(QLineEdit* edit, int id, const QString& typed);
+    void BuildList();
+    void BuildButtons();
+    void BuildUploadRow();
+    void BuildMarketRow();
+    // The folders the save and upload dialogs open in: the user's, or those remembered.
+    void ReadFolders();
+    void OnSave();
+    void OnBrowse();
     void Enable(int id, bool enable);
     void ShowStatus(const QString& text);
     std::string MemberId() const;

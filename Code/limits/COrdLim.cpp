@@ -23,6 +23,15 @@ namespace {
 
 const int kOrdLimLocked[] = {1096, 1097, 1027, 1178, 1090, 1091, 1092, 1098};
 
+const LimitsPageKind kOrdLimPage{
+    .listReply = COrdLimMessages::kUserListReply, .queryReply = COrdLimMessages::kInfoReply,
+    .setReply = COrdLimMessages::kSetReply,
+    .queryId = COrdLim::IDC_CHECK_LIMITS,
+    .uploadFileId = COrdLim::IDC_UPLOAD_FILE, .browseId = COrdLim::IDC_BROWSE, .uploadId = COrdLim::IDC_UPLOAD,
+    .lockedIds = kOrdLimLocked,
+    .resultField = 5,
+};
+
 bool IsTcpChannel(int market)
 {
     const TASK_INFO net =
@@ -34,9 +43,9 @@ bool IsTcpChannel(int market)
 } // namespace
 
 COrdLim::COrdLim(QWidget* parent)
-    : CLimitsPage(WindowType::OrdLim, QStringLiteral("Order Limits"), parent)
+    : CLimitsPage(WindowType::OrdLim, QStringLiteral("Order Limits"), parent, kOrdLimPage)
 {
-    m_nQueryButton = IDC_CHECK_LIMITS;
+    m_nMarket = kMarket;
     AddRadio(IDC_MARKET, QStringLiteral("ZORA"), 0, 0);
     AddRadio(IDC_MARKET2, QStringLiteral("ZORA"), 0, 1)->hide();
     AddLabel(1176, QStringLiteral("User ID"), 1, 0);
@@ -51,10 +60,7 @@ COrdLim::COrdLim(QWidget* parent)
     AddEdit(IDC_MPP, 5, 1)->setMaxLength(5);
     AddLabel(0, QStringLiteral("%"), 5, 2);
     AddButton(IDC_SET, QStringLiteral("&Set"), 6, 1);
-    AddLabel(0, QStringLiteral("File"), 7, 0);
-    AddEdit(IDC_UPLOAD_FILE, 7, 1);
-    AddButton(IDC_BROWSE, QStringLiteral("..."), 7, 2);
-    AddButton(IDC_UPLOAD, QStringLiteral("Up&load"), 7, 3);
+    AddUploadRow(7);
     FilterDecimal(IDC_VALUE, 8, 2);
     FilterDecimal(IDC_MPP, 2, 2);
     if (auto* quantity = qobject_cast<QLineEdit*>(Item(IDC_QUANTITY)))
@@ -74,9 +80,8 @@ COrdLim::COrdLim(QWidget* parent)
 
 COrdLim::~COrdLim()
 {
-    // Whatever is still held is dropped and the upload's results are written, also when
+    // Whatever is still held is dropped (the page writes the upload's results), also when
     // requests wait for credit.
-    FinishUpload(CLimitsUpload::kStopped);
     m_queue.DeleteList();
 }
 
@@ -202,7 +207,7 @@ void COrdLim::OnMarketSelected()
     SetStatus(QString());
     auto* box = qobject_cast<QComboBox*>(Item(IDC_USER));
     box->clear();
-    if (!m_upload.Running())
+    if (!Upload().Running())
         SetText(IDC_UPLOAD_FILE, QString());
     const CMarketSession& s = gApp.m_MarketSession[kMarket];
     if (s.m_nUserType == 4 || s.m_nUserType == 5) {
@@ -234,18 +239,15 @@ void COrdLim::OnCheckLimits()
 
 void COrdLim::OnHostReply(const uint8_t* message, std::size_t length)
 {
-    // Replies of the capital market's window of the same codes are not this page's.
-    if (ReplyMarket() != kMarket)
-        return;
-    // A held query may go as soon as the host has answered something.
-    if (!m_queue.IsEmpty())
+    // A held query may go as soon as the host has answered something. (Replies of the capital
+    // market's window of the same codes are not this page's.)
+    if (ReplyMarket() == kMarket && !m_queue.IsEmpty())
         gApp.m_Utility.DrainPendingRequests(&m_queue, kMarket);
-    if (m_upload.Running()) {
-        OnUploadReply(message, length);
-        return;
-    }
-    if (LimitsWire::CodeOf(message, length) == COrdLimMessages::kSetReply && m_nState != 1)
-        return;
+    CLimitsPage::OnHostReply(message, length);
+}
+
+void COrdLim::OnLimitsReply(int16_t, const uint8_t* message, std::size_t length)
+{
     ProcessReply(message, length);
     Enable(IDC_MARKET, true);
     SetText(IDC_MPP, QString::asprintf("%.2f", gApp.m_MarketSession[kMarket].m_dMPPPercent));
@@ -367,7 +369,7 @@ int COrdLim::SendOrderLimitsRequest()
 
 void COrdLim::OnSet()
 {
-    m_nState = 1;
+    m_nPendingRequest = 1;
     const QString mppText = Text(IDC_MPP);
     if (mppText.isEmpty()) {
         SetStatus(QStringLiteral("Market Price Protection Limit percent not entered"));
@@ -454,6 +456,7 @@ void COrdLim::OnCommand(int id)
     case IDC_UNLIMITED: OnUnlimited(); break;
     case IDC_SET: OnSet(); break;
     case IDC_UPLOAD: OnUpload(); break;
+    case IDC_BROWSE: OnBrowse(); break;
     case IDC_USER:
         SetText(IDC_VALUE, QString());
         SetText(IDC_QUANTITY, QString());
@@ -461,119 +464,27 @@ void COrdLim::OnCommand(int id)
         EnableLimitControls(false);
         m_nDefaultButton = IDC_CHECK_LIMITS;
         break;
-    case IDC_BROWSE: {
-        const QString path = kz::ChooseOpenFile(
-            this, QString(), QString(), QStringLiteral("Comma Separated Values (*.csv);;Plain Text (*.txt)"));
-        if (!path.isEmpty())
-            SetText(IDC_UPLOAD_FILE, path);
-        break;
-    }
     default: break;
     }
 }
 
 // --- Upload ----------------------------------------------------------------------------------
 
-void COrdLim::OnUpload()
+int COrdLim::SendUploadLine(const std::vector<std::string>& fields)
 {
-    if (m_upload.Running()) {
-        FinishUpload(CLimitsUpload::kStopped);
-        return;
-    }
-    const QString path = Text(IDC_UPLOAD_FILE);
-    if (path.isEmpty()) {
-        SetStatus(CLimitsUpload::StatusText(CLimitsUpload::kNoFileName));
-        return;
-    }
-    SetStatus(CLimitsUpload::StatusText(CLimitsUpload::kLoading) + ' ' + CLimitsUpload::StatusText(CLimitsUpload::kPleaseWait));
-    int failure = 0;
-    if (!m_upload.Load(path, &failure)) {
-        SetStatus(CLimitsUpload::StatusText(failure));
-        if (failure == CLimitsUpload::kWrongExtension)
-            Item(IDC_UPLOAD_FILE)->setFocus();
-        return;
-    }
-    m_savedEnable.clear();
-    for (int id : kOrdLimLocked) {
-        m_savedEnable.emplace_back(id, IsEnabled(id));
-        Enable(id, false);
-    }
-    Enable(IDC_UPLOAD_FILE, false);
-    Enable(IDC_BROWSE, false);
-    SetText(IDC_UPLOAD, QStringLiteral("Stop"));
-    PostMessage(WM_LIMITS_TIMER);
-}
-
-void COrdLim::OnLimitsTimer()
-{
-    if (!m_upload.Running())
-        return;
-    switch (m_upload.Take()) {
-    case CLimitsUpload::Step::Finished:
-        FinishUpload(CLimitsUpload::kFinished);
-        return;
-    case CLimitsUpload::Step::Empty:
-        AdvanceUpload();
-        return;
-    case CLimitsUpload::Step::Line:
-        break;
-    }
     ORDER_LIMITS_LINE line;
-    const int error = LimitsUploadChecks::CheckOrderLine(m_upload.Fields(), LimitsWire::OwnMemberId(kMarket), line);
-    if (error) {
-        m_upload.CountFailed();
-        m_upload.RecordResult(5, error);
-        SetStatus(m_upload.RecordedText());
-        AdvanceUpload();
-        return;
-    }
+    const int error = LimitsUploadChecks::CheckOrderLine(fields, LimitsWire::OwnMemberId(kMarket), line);
+    if (error)
+        return error;
     LimitsWire::Post(kMarket, COrdLimMessages::BuildUpload(line));
     m_lAwaitedUser = line.lUserId;
-    m_nState = 2;
-    SetStatus(m_upload.SentText());
+    return 0;
 }
 
-void COrdLim::OnUploadReply(const uint8_t* message, std::size_t length)
+bool COrdLim::IsAwaitedUploadReply(const uint8_t* message, std::size_t length) const
 {
     // Only the answer for the awaited line's user moves the upload on: a late limits reply or an
     // error reply to another window's request is not it.
-    if (m_nState != 2 || LimitsWire::CodeOf(message, length) != COrdLimMessages::kSetReply)
-        return;
-    const int error = LimitsWire::ErrorOf(message, length);
-    if (!error) {
-        const auto limits = COrdLimMessages::ParseLimits(message, length);
-        if (!limits || limits->userId != m_lAwaitedUser)
-            return;
-    }
-    m_nState = 0;
-    if (error)
-        m_upload.CountFailed();
-    m_upload.RecordResult(5, error);
-    SetStatus(m_upload.RecordedText());
-    if (error == LimitsWire::kBulkUpdateNotAllowed) {
-        FinishUpload(CLimitsUpload::kStopped);
-        return;
-    }
-    AdvanceUpload();
-}
-
-void COrdLim::AdvanceUpload()
-{
-    m_upload.Advance();
-    PostMessage(WM_LIMITS_TIMER);
-}
-
-void COrdLim::FinishUpload(int status)
-{
-    if (!m_upload.Running())
-        return;
-    SetStatus(CLimitsUpload::StatusText(CLimitsUpload::kWriting) + ' ' + CLimitsUpload::StatusText(CLimitsUpload::kPleaseWait));
-    const QString text = m_upload.Finish(status);
-    for (const auto& [id, enabled] : m_savedEnable)
-        Enable(id, enabled);
-    m_savedEnable.clear();
-    Enable(IDC_UPLOAD_FILE, true);
-    Enable(IDC_BROWSE, true);
-    SetText(IDC_UPLOAD, QStringLiteral("Upload"));
-    SetStatus(text);
+    const auto limits = COrdLimMessages::ParseLimits(message, length);
+    return limits && limits->userId == m_lAwaitedUser;
 }

@@ -4,7 +4,6 @@
 // sets the own market price protection percentage, which order entry applies. A dealer sees
 // only the own limits. Registered as window type 52 while it exists.
 #include "limits/CLimitsPage.h"
-#include "limits/CLimitsUpload.h"
 #include "limits/COrdLimMessages.h"
 #include "session/CUtilBlocks.h"
 
@@ -38,7 +37,8 @@ public:
     explicit COrdLim(QWidget* parent = nullptr);
     ~COrdLim() override;
 
-    int State() const { return m_nState; }
+    // 1 Set pressed, 2 an upload line waits.
+    int State() const { return m_nPendingRequest; }
     int HeldRequests() const { return m_queue.GetCount(); }
     // The button Enter presses when no button has the focus.
     int DefaultButton() const { return m_nDefaultButton; }
@@ -48,7 +48,9 @@ public:
 protected:
     void OnCommand(int id) override;
     void OnHostReply(const uint8_t* message, std::size_t length) override;
-    void OnLimitsTimer() override;
+    void OnLimitsReply(int16_t code, const uint8_t* message, std::size_t length) override;
+    int SendUploadLine(const std::vector<std::string>& fields) override;
+    bool IsAwaitedUploadReply(const uint8_t* message, std::size_t length) const override;
     void OnInvitation() override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -69,10 +71,6 @@ private:
     bool SaveMPPPercent(double percent);
     void EnableLimitControls(bool enable);
     void OnUnlimited();
-    void OnUpload();
-    void OnUploadReply(const uint8_t* message, std::size_t length);
-    void AdvanceUpload();
-    void FinishUpload(int status);
 
     CPendingMsgQ m_queue;
     // Credit may come back while no window that the host's invitations reach is open: a held
@@ -82,8 +80,5 @@ private:
     ORDER_LIMITS_INFO m_current;
     double m_dShownValue = 0.0;
     int m_nDefaultButton = IDC_CHECK_LIMITS;
-    int m_nState = 0; // 1 Set pressed, 2 an upload line waits
     uint32_t m_lAwaitedUser = 0;
-    CLimitsUpload m_upload;
-    std::vector<std::pair<int, bool>> m_savedEnable;
 };

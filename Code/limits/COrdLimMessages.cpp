@@ -55,14 +55,5 @@ std::optional<COrdLimMessages::Limits> COrdLimMessages::ParseLimits(const uint8_
 
 std::optional<std::vector<uint32_t>> COrdLimMessages::ParseUserList(const uint8_t* message, std::size_t length)
 {
-    if (!LimitsWire::Is(message, length, kUserListReply, 40))
-        return std::nullopt;
-    hostmsg::ByteReader r(message, length);
-    const uint16_t count = r.U16(38);
-    if (count > kMaxListedUsers || !r.Has(46, std::size_t(count) * 4))
-        return std::nullopt;
-    std::vector<uint32_t> ids;
-    for (uint16_t i = 0; i < count; ++i)
-        ids.push_back(r.U32(46 + 4 * std::size_t(i)));
-    return ids;
+    return LimitsWire::IdList(message, length, kUserListReply, 4, kMaxListedUsers);
 }

@@ -71,6 +71,16 @@ CSUOQLDialog::CSUOQLDialog(QWidget* parent, std::unique_ptr<CSUOQLHelper> helper
     setObjectName(QStringLiteral("dialog188"));
     setWindowTitle(QStringLiteral("Symbol-wise User Order Quantity Limit Setup"));
     m_pGrid = new QGridLayout(this);
+    BuildQueryRow();
+    BuildList();
+    BuildEntryRows();
+    BuildBulkRows();
+    RegisterDialog();
+    OpenOnLoggedOnMarkets();
+}
+
+void CSUOQLDialog::BuildQueryRow()
+{
     auto* market = Place(new QComboBox(this), IDC_MARKET, 0, 0);
     connect(market, &QComboBox::activated, this, [this] { OnCommandId(IDC_MARKET); });
     auto* user = Place(new QComboBox(this), IDC_USER, 0, 1);
@@ -89,12 +99,20 @@ CSUOQLDialog::CSUOQLDialog(QWidget* parent, std::unique_ptr<CSUOQLHelper> helper
     Place(new QPushButton(QStringLiteral("&View"), this), IDC_VIEW, 0, 3);
     Place(new QPushButton(QStringLiteral("&Print"), this), IDC_PRINT, 0, 4);
     Place(new QPushButton(QStringLiteral("D&elete"), this), IDC_DELETE, 0, 5);
+}
+
+void CSUOQLDialog::BuildList()
+{
     m_pList = Place(new QTreeWidget(this), IDC_LIST, 1, 0, 6);
     m_pList->setRootIsDecorated(false);
     m_pList->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Buy Set Limits"), QStringLiteral("Buy Used Limits"),
                               QStringLiteral("Sell Set Limits"), QStringLiteral("Sell Used Limits")});
     connect(m_pList, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { OnRowChosen(item ? m_pList->indexOfTopLevelItem(item) : -1); });
+}
+
+void CSUOQLDialog::BuildEntryRows()
+{
     Place(new QLabel(QStringLiteral("0"), this), IDC_TOTAL, 2, 0);
     Place(new QCheckBox(QStringLiteral("&Limit Trading Enabled"), this), IDC_LIMIT_TRADING, 2, 1);
     Place(new QCheckBox(QStringLiteral("&Index Trading Enabled"), this), IDC_INDEX_TRADING, 2, 2);
@@ -119,6 +137,10 @@ CSUOQLDialog::CSUOQLDialog(QWidget* parent, std::unique_ptr<CSUOQLHelper> helper
     Place(new QPushButton(QStringLiteral("&Add"), this), IDC_ADD, 6, 1);
     Place(new QPushButton(QStringLiteral("&Modify"), this), IDC_MODIFY, 6, 2);
     Place(new QPushButton(QStringLiteral("&Cancel"), this), IDC_CANCEL_ENTRY, 6, 3);
+}
+
+void CSUOQLDialog::BuildBulkRows()
+{
     Place(new QCheckBox(QStringLiteral("&Bulk Upload"), this), IDC_BULK, 7, 0);
     Place(new QLineEdit(this), IDC_BULK_FILE, 7, 1, 2);
     Place(new QPushButton(QStringLiteral("..."), this), IDC_BULK_BROWSE, 7, 3);
@@ -131,7 +153,10 @@ CSUOQLDialog::CSUOQLDialog(QWidget* parent, std::unique_ptr<CSUOQLHelper> helper
     Place(new QLabel(QStringLiteral("0"), this), IDC_RECORDS, 8, 3);
     m_pStatus = Place(new QLabel(this), IDC_STATUS, 9, 0, 5);
     Place(new QPushButton(QStringLiteral("E&xit"), this), IDC_EXIT, 9, 5);
+}
 
+void CSUOQLDialog::RegisterDialog()
+{
     CreateEndpoint(QStringLiteral("SUOQL"));
     m_bRegistered = gApp.RegisterWindow(WindowType::SUOQLDialog, this) >= 0;
     m_pCloser = new CSheetCloser(this);
@@ -139,7 +164,11 @@ CSUOQLDialog::CSUOQLDialog(QWidget* parent, std::unique_ptr<CSUOQLHelper> helper
         delete m_pCloser;
         m_pCloser = nullptr;
     }
+}
 
+void CSUOQLDialog::OpenOnLoggedOnMarkets()
+{
+    auto* market = qobject_cast<QComboBox*>(Item(IDC_MARKET));
     // The markets logged on, the lending market chosen.
     for (int m = 0; m < 2; ++m)
         if (gApp.m_MarketSession[m].m_bLoggedOn) {

@@ -63,6 +63,14 @@ protected:
 private:
     template <class T>
     T* Place(T* widget, int id, int row, int column, int span = 1);
+    void BuildQueryRow();
+    void BuildList();
+    void BuildEntryRows();
+    void BuildBulkRows();
+    // Registers the dialog for its replies and claims its single-instance slot.
+    void RegisterDialog();
+    // The markets logged on, the lending market chosen and opened when it is logged on.
+    void OpenOnLoggedOnMarkets();
     void Enable(int id, bool enable);
     void EnableGroup(int group, bool enable);
     void ShowStatus(const QString& text);

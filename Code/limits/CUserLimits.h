@@ -1,16 +1,11 @@
 #pragma once
 // The user limits page of the user/branch limits sheet: a corporate or branch manager reads and
 // sets the day's buy and sell order value limits of each user beside those of the user's branch,
-// uploads them from a file and prints the shown ones. Registered as window type 54.
+// uploads them from a file and prints the shown ones. Registered as window type 54. The flow is
+// the limits page's (CLimitsPage); this page gives its controls, its helper, what it shows and
+// the refusals of Modify.
 #include "limits/CLimitsPage.h"
-#include "limits/CLimitsUpload.h"
 #include "limits/CUserLimitsHelper.h"
-
-#include <QStringList>
-
-#include <memory>
-#include <utility>
-#include <vector>
 
 class CUserLimits : public CLimitsPage
 {
@@ -24,42 +19,19 @@ public:
         IDC_BRANCH_SELL_USED = 1029, IDC_UPLOAD_FILE = 1160, IDC_BROWSE = 1158, IDC_UPLOAD = 1159, IDC_MODIFY = 1011,
         IDC_PRINT = 1092
     };
-    static constexpr UINT_PTR kUploadTimer = 9999;
 
     explicit CUserLimits(QWidget* parent = nullptr);
-    ~CUserLimits() override;
 
-    int Market() const { return m_nMarket; }
-    CUserLimitsHelper* Helper() const { return m_pHelper.get(); }
-    QStringList PrintLines() const;
-    const QStringList& PrintedLines() const { return m_printed; }
-    bool IsUploadAllowed() const;
+    CUserLimitsHelper* Helper() const { return static_cast<CUserLimitsHelper*>(LimitsHelper()); }
 
 protected:
-    void OnCommand(int id) override;
-    void OnHostReply(const uint8_t* message, std::size_t length) override;
-    void OnLimitsTimer() override;
-    void OnTimer(UINT_PTR id) override;
+    std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
+    void ShowLimits() override;
+    void OnModify() override;
 
 private:
-    void OnMarket(int market);
-    void SelectMarket();
-    void ClearFields(bool emptyList);
-    void ShowUserLimits();
-    void EnableUploadIfAllowed();
-    void EnableUpload(bool enable);
-    void OnQuery();
-    void OnModify();
-    void OnUpload();
-    void OnUploadReply(const uint8_t* message, std::size_t length);
-    void AdvanceUpload();
-    void FinishUpload(int status);
-    void OnUnlimited(int box, int edit);
-
-    std::unique_ptr<CUserLimitsHelper> m_pHelper;
-    int m_nMarket = 0;
-    int m_nPendingRequest = 0; // 1 a set from Modify, 2 an upload line
-    CLimitsUpload m_upload;
-    std::vector<std::pair<int, bool>> m_savedEnable;
-    QStringList m_printed;
+    void BuildForm();
+    // Shows the status and puts the focus on the edit when the new limit is refused.
+    bool Refused(double newLimit, double used, double branchSet, const char* belowUsed, const char* aboveBranch,
+                 int edit);
 };

@@ -2,15 +2,9 @@
 // The user limits page's conversation with one market's host: the user list (of the own branch
 // for a branch manager), one user's limits beside those of the user's branch, setting them, and
 // one upload line. CUserLimitsHelperCM and CUserLimitsHelperZORA differ only in the market.
-#include "limits/LimitsUploadChecks.h"
+#include "limits/CLimitsHelper.h"
 
-#include <QString>
-
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
-class CUserLimitsHelper
+class CUserLimitsHelper : public CLimitsHelper
 {
 public:
     static constexpr int16_t kListRequest = 5126, kListReply = 5127;
@@ -20,38 +14,23 @@ public:
     static constexpr int kLimitMsgLength = 140;
     static constexpr int kMaxUsers = 999;
 
-    virtual ~CUserLimitsHelper() = default;
-    CUserLimitsHelper(const CUserLimitsHelper&) = delete;
-    CUserLimitsHelper& operator=(const CUserLimitsHelper&) = delete;
-
-    // 1 when a 5129 or 5720 of the own member was taken into the record; 0 for any other message.
-    virtual int ParseLimitsReply(const uint8_t* message, std::size_t length);
-    virtual int SendLimitsQuery(uint32_t userId);
-    // 1 and the user ids of a 5127; 0 when the count exceeds 999 or its ids did not all arrive.
-    virtual int ParseUserList(const uint8_t* message, std::size_t length, std::vector<uint32_t>& users);
-    virtual int SendUserListRequest();
-    virtual void LoadErrorText(const uint8_t* message, std::size_t length);
-    virtual int SendLimitsSet();
-    virtual int SendUploadRecord(const LIMITS_UPLOAD_RECORD& record);
-
-    std::vector<uint8_t> BuildListRequest() const;
-    std::vector<uint8_t> BuildQuery(uint32_t userId) const;
-    std::vector<uint8_t> BuildSet() const;
-    std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const;
-
-    int Market() const { return m_nMarket; }
+    std::vector<uint8_t> BuildListRequest() const override;
+    std::vector<uint8_t> BuildQuery(uint32_t userId) const override;
+    std::vector<uint8_t> BuildSet() const override;
+    std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const override;
 
     uint16_t m_nBranchId = 0;
     char m_szUserName[26] = {};
     uint32_t m_lUserId = 0;
-    QString m_strErrorText;
     // branch buy set, branch buy used, user buy set, user buy used,
     // branch sell set, branch sell used, user sell set, user sell used
     double m_dLimits[8] = {};
 
 protected:
-    explicit CUserLimitsHelper(int market) : m_nMarket(market) {}
+    explicit CUserLimitsHelper(int market) : CLimitsHelper(market, kLayout) {}
+    void ReadLimits(const uint8_t* message, std::size_t length) override;
 
 private:
-    const int m_nMarket;
+    static constexpr Layout kLayout{kListRequest, kListReply, kQueryRequest, kQueryReply, kSetRequest, kSetReply,
+                                    kListRequestLength, kLimitMsgLength, kMaxUsers, 4};
 };

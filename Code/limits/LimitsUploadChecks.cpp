@@ -63,22 +63,17 @@ bool LimitsUploadChecks::MemberId(const std::string& trimmed, const std::string&
 int LimitsUploadChecks::CheckBranchLine(const std::vector<std::string>& fields, const std::string& ownMemberId,
                                         LIMITS_UPLOAD_RECORD& record)
 {
-    record = LIMITS_UPLOAD_RECORD{};
-    if (!MemberId(FieldAt(fields, 0), ownMemberId, record.szMemberId))
-        return kWrongMember;
-    int32_t branch = 0;
-    if (!WholeNumber(FieldAt(fields, 1), 3, 1, 999, branch))
-        return kWrongBranch;
-    record.nBranchId = static_cast<uint32_t>(branch);
-    if (!LakhsLimit(FieldAt(fields, 2), record.dBuyLimit))
-        return kWrongBuyOrValue;
-    if (!LakhsLimit(FieldAt(fields, 3), record.dSellLimit))
-        return kWrongSellOrQuantity;
-    return 0;
+    return CheckValueLine(fields, ownMemberId, false, record);
 }
 
 int LimitsUploadChecks::CheckUserLine(const std::vector<std::string>& fields, const std::string& ownMemberId,
                                       LIMITS_UPLOAD_RECORD& record)
+{
+    return CheckValueLine(fields, ownMemberId, true, record);
+}
+
+int LimitsUploadChecks::CheckValueLine(const std::vector<std::string>& fields, const std::string& ownMemberId,
+                                       bool withUser, LIMITS_UPLOAD_RECORD& record)
 {
     record = LIMITS_UPLOAD_RECORD{};
     if (!MemberId(FieldAt(fields, 0), ownMemberId, record.szMemberId))
@@ -87,13 +82,16 @@ int LimitsUploadChecks::CheckUserLine(const std::vector<std::string>& fields, co
     if (!WholeNumber(FieldAt(fields, 1), 3, 1, 999, branch))
         return kWrongBranch;
     record.nBranchId = static_cast<uint32_t>(branch);
-    int32_t user = 0;
-    if (!WholeNumber(FieldAt(fields, 2), 5, 1, 99999, user))
-        return kWrongUser;
-    record.lUserId = static_cast<uint32_t>(user);
-    if (!LakhsLimit(FieldAt(fields, 3), record.dBuyLimit))
+    std::size_t next = 2;
+    if (withUser) {
+        int32_t user = 0;
+        if (!WholeNumber(FieldAt(fields, next++), 5, 1, 99999, user))
+            return kWrongUser;
+        record.lUserId = static_cast<uint32_t>(user);
+    }
+    if (!LakhsLimit(FieldAt(fields, next), record.dBuyLimit))
         return kWrongBuyOrValue;
-    if (!LakhsLimit(FieldAt(fields, 4), record.dSellLimit))
+    if (!LakhsLimit(FieldAt(fields, next + 1), record.dSellLimit))
         return kWrongSellOrQuantity;
     return 0;
 }

@@ -51,6 +51,10 @@ public:
     static std::string Trimmed(const std::string& text);
     static bool IsUnlimited(const std::string& trimmed);
 
+    // A value limits line: member, branch, the user when `withUser`, buy, sell.
+    static int CheckValueLine(const std::vector<std::string>& fields, const std::string& ownMemberId, bool withUser,
+                              LIMITS_UPLOAD_RECORD& record);
+
 private:
     // A limit in lakhs: "Unlimited" or at most 7 integer and 2 decimal digits, 0..9999999.99;
     // the result in hundredths of the currency unit.

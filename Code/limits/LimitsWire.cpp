@@ -1,5 +1,6 @@
 #include "limits/LimitsWire.h"
 
+#include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
@@ -52,6 +53,23 @@ int16_t LimitsWire::ErrorOf(const uint8_t* message, std::size_t length)
 bool LimitsWire::Is(const uint8_t* message, std::size_t length, int16_t code, std::size_t minLength)
 {
     return CodeOf(message, length) == code && length >= minLength;
+}
+
+std::optional<std::vector<uint32_t>> LimitsWire::IdList(const uint8_t* message, std::size_t length, int16_t code,
+                                                        std::size_t width, int maxCount)
+{
+    if (!Is(message, length, code, 40))
+        return std::nullopt;
+    hostmsg::ByteReader r(message, length);
+    const uint16_t count = r.U16(38);
+    if (count > maxCount || !r.Has(46, std::size_t(count) * width))
+        return std::nullopt;
+    std::vector<uint32_t> ids;
+    for (uint16_t i = 0; i < count; ++i) {
+        const std::size_t at = 46 + width * i;
+        ids.push_back(width == 2 ? r.U16(at) : r.U32(at));
+    }
+    return ids;
 }
 
 QString LimitsWire::ErrorText(const uint8_t* message, std::size_t length, bool cut)

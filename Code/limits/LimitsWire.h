@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     static int16_t ErrorOf(const uint8_t* message, std::size_t length);
     // True when the message holds a header, carries `code` and at least `minLength` bytes.
     static bool Is(const uint8_t* message, std::size_t length, int16_t code, std::size_t minLength);
+
+    // The ids of a list reply of `code`: a count at 38, then the ids from 46, each `width` (2 or
+    // 4) bytes; nothing when the count exceeds `maxCount` or its ids did not all arrive.
+    static std::optional<std::vector<uint32_t>> IdList(const uint8_t* message, std::size_t length, int16_t code,
+                                                       std::size_t width, int maxCount);
 
     // The text of an error reply: the 128 characters from offset 50 (as many as arrived, up to a
     // zero byte), cut after the last '.' when `cut` (empty when it holds none).

@@ -179,35 +179,6 @@ TEST_F(BranchLimitsPage, UploadWaitsTheIntervalBetweenLines)
     Deliver(page, SetReply());
 }
 
-TEST_F(BranchLimitsPage, RefusalsOfTheUploadStart)
-{
-    CBranchLimits page;
-    page.Click(CBranchLimits::IDC_UPLOAD);
-    EXPECT_EQ(page.Status(), "Filename not specified.");
-    page.SetText(CBranchLimits::IDC_UPLOAD_FILE, WriteFile("b.dat", "AB12,12,1,1\n"));
-    page.Click(CBranchLimits::IDC_UPLOAD);
-    EXPECT_EQ(page.Status(), "Only .txt or .csv are allowed to upload.");
-    page.SetText(CBranchLimits::IDC_UPLOAD_FILE, dir.filePath("missing.csv"));
-    page.Click(CBranchLimits::IDC_UPLOAD);
-    EXPECT_EQ(page.Status(), "Failed to load file.");
-    gApp.m_MarketSession[1].m_bBulkUploadSelected = 0;
-    page.Click(CBranchLimits::IDC_UPLOAD);
-    EXPECT_EQ(page.Status(), "Bulk uploading not allowed.");
-    EXPECT_TRUE(net[1]->Requests(5716).empty());
-}
-
-TEST_F(BranchLimitsPage, ClosingDuringAnUploadWritesTheResultsSoFar)
-{
-    const QString path = WriteFile("b.csv", "AB12,0,1,1\nAB12,13,1,1\nAB12,14,1,1\n");
-    {
-        CBranchLimits page;
-        page.SetText(CBranchLimits::IDC_UPLOAD_FILE, path);
-        page.Click(CBranchLimits::IDC_UPLOAD);
-        ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 1; }, 5000));
-    }
-    EXPECT_EQ(ReadFile(path), "AB12,0,1,1,16054\nAB12,13,1,1\nAB12,14,1,1\n");
-}
-
 TEST_F(BranchLimitsPage, PrintLines)
 {
     CBranchLimits page;

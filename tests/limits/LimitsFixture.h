@@ -108,6 +108,16 @@ protected:
     // A reply as the interactive window posts it (header in processor order).
     static Bytes Reply(int16_t code, int length, int16_t error = 0) { return kztest::HostMessage(code, length, error); }
 
+    // A user list reply (5127) of the given ids, as the user and order limits pages receive it.
+    static Bytes UserList(std::vector<uint32_t> ids)
+    {
+        Bytes m = Reply(5127, int(46 + 4 * ids.size()));
+        hostmsg::PutU16BE(m.data() + 38, uint16_t(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i)
+            hostmsg::PutU32BE(m.data() + 46 + 4 * i, ids[i]);
+        return m;
+    }
+
     // An error reply with its text at 50.
     static Bytes ErrorReply(int16_t code, int16_t error, const std::string& text)
     {

@@ -181,13 +181,13 @@ TEST_F(LimitsMessages, ListsAreBoundedByTheirLimitAndByTheBytesReceived)
         hostmsg::PutU16BE(m.data() + 38, c.count);
         for (size_t i = 0; i < c.ids; ++i)
             hostmsg::PutU16BE(m.data() + 46 + 2 * i, uint16_t(i + 1));
-        EXPECT_EQ(branch.ParseBranchList(m.data(), m.size(), out), c.taken) << c.count << "/" << c.ids;
+        EXPECT_EQ(branch.ParseList(m.data(), m.size(), out), c.taken) << c.count << "/" << c.ids;
         EXPECT_EQ(out.size(), c.taken ? size_t(c.count) : 0u);
     }
     CUserLimitsHelperZORA user;
     Bytes m = Reply(5127, 46 + 4 * 2);
     hostmsg::PutU16BE(m.data() + 38, 3);
-    EXPECT_EQ(user.ParseUserList(m.data(), m.size(), out), 0) << "three announced, two arrived";
+    EXPECT_EQ(user.ParseList(m.data(), m.size(), out), 0) << "three announced, two arrived";
     Bytes many = Reply(5127, 46 + 4 * 111);
     hostmsg::PutU16BE(many.data() + 38, 111);
     EXPECT_FALSE(COrdLimMessages::ParseUserList(many.data(), many.size()).has_value());

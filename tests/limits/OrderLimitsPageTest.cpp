@@ -21,14 +21,6 @@ using namespace limitstest;
 class OrderLimitsPage : public LimitsFixture
 {
 protected:
-    static Bytes UserList(std::vector<uint32_t> ids)
-    {
-        Bytes m = Reply(5127, int(46 + 4 * ids.size()));
-        hostmsg::PutU16BE(m.data() + 38, uint16_t(ids.size()));
-        for (size_t i = 0; i < ids.size(); ++i)
-            hostmsg::PutU32BE(m.data() + 46 + 4 * i, ids[i]);
-        return m;
-    }
     static Bytes LimitsReply(int16_t code, uint32_t user, double quantity, double value)
     {
         Bytes m = Reply(code, 66);

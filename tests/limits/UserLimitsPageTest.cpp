@@ -13,14 +13,6 @@ using namespace limitstest;
 class UserLimitsPage : public LimitsFixture
 {
 protected:
-    static Bytes UserList(std::vector<uint32_t> ids)
-    {
-        Bytes m = Reply(5127, int(46 + 4 * ids.size()));
-        hostmsg::PutU16BE(m.data() + 38, uint16_t(ids.size()));
-        for (size_t i = 0; i < ids.size(); ++i)
-            hostmsg::PutU32BE(m.data() + 46 + 4 * i, ids[i]);
-        return m;
-    }
     // branch buy set/used, user buy set/used, branch sell set/used, user sell set/used (lakhs)
     static Bytes Limits(int16_t code, uint32_t user, std::array<double, 8> lakhs)
     {
