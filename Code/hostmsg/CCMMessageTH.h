@@ -24,6 +24,8 @@ public:
     // When the individual database is closed during a download its locks go with it: the
     // inserts that follow must lock for themselves.
     void ReleaseDownloadLocks() { m_Download.ReleaseLocks(); }
+    // The individual database is about to close during a download (its owner frees the locks).
+    void DatabaseClosing() { m_Download.ForgetLocks(); }
     // No further message waits for now: the download's writes so far are committed.
     void EndOfDelivery() { m_Download.EndOfDelivery(); }
 

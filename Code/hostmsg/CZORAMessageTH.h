@@ -28,6 +28,8 @@ public:
     i32 GetSource() const { return m_nSource; }
     // No further message waits for now: the download's writes so far are committed.
     void EndOfDelivery() { m_Download.EndOfDelivery(); }
+    // The individual database is about to close during a download (its owner frees any lock).
+    void DatabaseClosing() { m_Download.ForgetLocks(); }
 
 private:
     CZORAMessage* m_pMessage = nullptr;

@@ -35,6 +35,23 @@ bool NoSequence(const unsigned char* sequence)
     return true;
 }
 
+// The highest number among the lines of each market's individual database, while known: read
+// when a download begins, raised by every line either market's store adds there (both stores
+// work in worker thread 3 alone), forgotten when the download ends or the database closes. A
+// replayed message numbered above it cannot be stored yet, so it is not looked up.
+struct HighestStored {
+    bool known = false;
+    u64 number = 0;
+};
+HighestStored g_highestStored[2];
+
+void RaiseHighestStored(int market, u64 number)
+{
+    HighestStored& h = g_highestStored[market];
+    if (h.known && number != ~u64{0} && number > h.number)
+        h.number = number;
+}
+
 } // namespace
 
 MessageAreaDownloadSteps::MessageAreaDownloadSteps(const MessageAreaMarket& market) : m_market(market) {}
@@ -111,9 +128,15 @@ bool MessageAreaDownloadSteps::AlreadyStored(const unsigned char* message, i16 c
     CKovaPlusDB* db = gApp.m_pDB;
     const int market = m_market.market;
     const unsigned char* sequence = message + hostmsg::kOffSequence;
-    const bool replayed = depth > 0 && !gApp.m_bMultiStream[market];
-    return db != nullptr && (IsControlBroadcast(code) || replayed) && !NoSequence(sequence) &&
-           db->IsMsgRecordPresent(sequence, static_cast<i16>(market), m_bHoldsMsgLock ? 0 : 1) == 0;
+    if (db == nullptr || NoSequence(sequence))
+        return false;
+    if (!IsControlBroadcast(code)) {
+        const bool replayed = depth > 0 && !gApp.m_bMultiStream[market];
+        const HighestStored& highest = g_highestStored[market];
+        if (!replayed || (highest.known && hostmsg::ByteReader(sequence, 8).U64(0) > highest.number))
+            return false;
+    }
+    return db->IsMsgRecordPresent(sequence, static_cast<i16>(market), m_bHoldsMsgLock ? 0 : 1) == 0;
 }
 
 void MessageAreaDownloadSteps::FanOut(const unsigned char* message, size_t length, const MESSAGE_RECORD& record) const
@@ -177,6 +200,7 @@ void MessageAreaDownloadSteps::Store(u32 time, const unsigned char* sequence, ME
             db->AddMessageToLDB(&record, static_cast<i16>(market), m_bHoldsMsgLock ? 0 : 1);
         else
             db->AddMessageToLDB(&record, static_cast<i16>(market));
+        RaiseHighestStored(market, value);
     };
     if (broadcast) {
         for (int market = 0; market < 2; ++market)
@@ -246,6 +270,7 @@ void MessageAreaDownloadSteps::EndGroup()
     if (gApp.m_pDB != &m_group->Database()) {
         m_group->Abandon();
         m_bSequencePending = false;
+        g_highestStored[m_market.market].known = false;
     } else {
         WritePendingSequence();
     }
@@ -279,10 +304,14 @@ void MessageAreaDownloadSteps::OnHeader(CMessage& messageClass)
 {
     messageClass.SetDownloadMode(1);
     m_market.suspendOnlinePrint();
-    if (m_market.lockRefusedText == nullptr)
-        return;
     CKovaPlusDB* db = gApp.m_pDB;
     const i16 dbIndex = static_cast<i16>(m_market.market);
+    ldb_seq_no last{};
+    HighestStored& highest = g_highestStored[m_market.market];
+    highest.known = db != nullptr && db->GetLastSeqNo(&last, dbIndex) == 0;
+    highest.number = (u64(last.high) << 32) | last.low;
+    if (m_market.lockRefusedText == nullptr)
+        return;
     m_bHoldsMsgLock = db != nullptr && db->LDBRecLock(ldb::LDB_MESSAGE_LINE, "x", dbIndex) == 0;
     if (!m_bHoldsMsgLock)
         kz::MessageBox(QString::fromLatin1(m_market.lockRefusedText));
@@ -332,6 +361,13 @@ void MessageAreaDownloadSteps::ReleaseLocks()
         if (m_bHoldsSeqLock)
             db->LDBRecFree(ldb::LDB_INT_SEQ, dbIndex);
     }
+    ForgetLocks();
+}
+
+void MessageAreaDownloadSteps::ForgetLocks()
+{
+    EndGroup();
+    g_highestStored[m_market.market].known = false;
     m_bHoldsMsgLock = false;
     m_bHoldsSeqLock = false;
 }
@@ -362,6 +398,7 @@ void MessageAreaDownloadSteps::OnTrailer(CMessage& messageClass, u16* flags)
         return;
     }
     messageClass.SetDownloadMode(0);
+    g_highestStored[market].known = false;
     session.m_bDownloadDone = 1;
     m_market.reloadOnlinePrint();
     *flags = MsgDisposition::Forward;

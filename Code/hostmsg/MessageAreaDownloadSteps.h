@@ -53,8 +53,10 @@ public:
     void LogDrop(i16 code, size_t length, const char* what) const;
 
     // When the individual database is closed during a download its locks go with it: the inserts
-    // that follow must lock for themselves.
+    // that follow must lock for themselves. ReleaseLocks frees what this thread holds; ForgetLocks
+    // is for a caller that frees them itself.
     void ReleaseLocks();
+    void ForgetLocks();
     // No further message waits for now: the stored messages so far are committed.
     void EndOfDelivery();
     bool HoldsMessageLock() const { return m_bHoldsMsgLock; }

@@ -494,6 +494,22 @@ TEST_P(DownloadSteps, DownloadResumedAfterARestartStoresNoDuplicate)
     EXPECT_EQ(stored[1].seq_low, 1001u);
 }
 
+TEST_P(DownloadSteps, ReplyStoredLiveDuringTheDownloadIsNotStoredAgainWhenReplayed)
+{
+    Deliver(HostText("Before the download.", 2000));
+    StartDownload(1);
+    // Numbered above all that was stored when the download began.
+    Deliver(HostText("Live meanwhile.", 2005));
+    Deliver(Wrap7021(HostText("Replayed first.", 2001)));
+    Deliver(Wrap7021(HostText("Live meanwhile.", 2005)));
+    Deliver(Wrap7021(HostText("Replayed last.", 2006)));
+    Deliver(Msg(7031, 40));
+    std::vector<u32> numbers;
+    for (const auto& r : db.Stored(M()))
+        numbers.push_back(r.seq_low);
+    EXPECT_EQ(numbers, (std::vector<u32>{2000, 2005, 2001, 2006}));
+}
+
 TEST_P(DownloadSteps, DataAfterTheDownloadIsIgnored)
 {
     Deliver(Wrap7021(HostText("Late.", 5)));
