@@ -2,6 +2,7 @@
 
 #include "hostmsg/CMessageSession.h"
 #include "hostcomm/HostCommLog.h"
+#include "hostcomm/HostMessage.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
@@ -25,22 +26,12 @@ constexpr size_t kNccUser = 38, kNccReason = 48, kNccSymbol = 50, kNccSeries = 6
 
 CMarketSession& CMSession() { return gApp.m_MarketSession[kMarket]; }
 
-i16 CMTransactionCode(const unsigned char* message)
-{
-    i16 code = 0;
-    std::memcpy(&code, message + 8, sizeof code);
-    return code;
-}
-
 // A message too short for the fields its code carries, or whose count or length field claims
 // more bytes than arrived: logged and dropped, and the terminal goes on.
 void DropMalformed(const unsigned char* message, size_t length, u16* disposition, const char* what)
 {
     *disposition = 0;
-    char text[160];
-    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(CMTransactionCode(message)),
-                  length, what);
-    hostcomm::WriteAppLog(text);
+    CMessage::LogDropped(hostmsg::GetTransactionCode(message), length, what);
 }
 
 void SetCMGroup(MESSAGE_RECORD* record, const char* group)
@@ -163,7 +154,7 @@ void CCMMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     if (!session.m_bDownloadDone)
         return;
     CKovaPlusDB* db = gApp.m_pDB;
-    const i16 code = CMTransactionCode(m);
+    const i16 code = hostmsg::GetTransactionCode(m);
     switch (code) {
     case 6511:
         if (marketType == 1) {
@@ -265,7 +256,7 @@ void CCMMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
         DropMalformed(m, n, d, "member notice shorter than its fields");
         return;
     }
-    const i16 code = CMTransactionCode(m);
+    const i16 code = hostmsg::GetTransactionCode(m);
     SetCMGroup(r, "NCC");
     r->log_time = HeaderLogTime(m);
     r->txn_code = code;
@@ -337,7 +328,7 @@ void CCMMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
 
 void CCMMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    const i16 code = CMTransactionCode(m);
+    const i16 code = hostmsg::GetTransactionCode(m);
     // The reply echoes what the sign-on carried, passwords included: nothing after this point
     // (message server, database, logs) may see them.
     const size_t wipeEnd = code == 2301 ? 58 : 48;
@@ -532,7 +523,7 @@ void CCMMessage::OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* 
         return;
     }
     CopyTrimmed(r->category, m + 42, 3);
-    r->txn_code = CMTransactionCode(m);
+    r->txn_code = hostmsg::GetTransactionCode(m);
     r->line_count = 1;
     *d = MsgDisposition::All;
     AppendPrefix(r->lines[0], m);

@@ -26,9 +26,6 @@ public:
 
     static CCMMsgAssociator* GetAssociator();
 
-    void SetDownloadMode(u32 flag) { m_bDownloadMode = flag; }
-    u32 IsDownloadMode() const { return m_bDownloadMode; }
-
     void ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block) override;
     void ProcessStatusText(const char* text, u16 source, int length) override;
     void ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char* message) override;
@@ -74,5 +71,4 @@ private:
     void UpdateSecurityStatus(unsigned char* m, size_t n);
     void UpdateSuoqlFromReply(unsigned char* m, size_t n);
 
-    u32 m_bDownloadMode = 0;
 };

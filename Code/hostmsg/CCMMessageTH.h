@@ -2,7 +2,7 @@
 // The thread side of the capital market's message handling (worker thread 3): builds each
 // message's line record through the capital-market message class, stores it in the individual
 // database, posts it to the message server, and carries the message-area download (7011 header,
-// 7021 data, 7031 trailer).
+// 7021 data, 7031 trailer). The work is MessageAreaDownloadSteps's, shared with the lending market.
 #include "hostmsg/CMessage.h"
 #include "hostmsg/MessageAreaDownloadSteps.h"
 
@@ -20,15 +20,12 @@ public:
 
     // One capital-market host message of `length` bytes received (header in processor order).
     void OnHostMessage(unsigned char* message, size_t length);
-    void StoreMessage(u32 time, const unsigned char* sequence, MESSAGE_RECORD* record, i16 code, i16 stream);
-    void FanOutMessage(const unsigned char* message, size_t length, const MESSAGE_RECORD* record);
-
-    // The ten market-control broadcasts (system, market state, auction status, member notices).
-    static bool IsControlBroadcast(i16 code);
 
     // When the individual database is closed during a download its locks go with it: the
     // inserts that follow must lock for themselves.
-    void ReleaseDownloadLocks();
+    void ReleaseDownloadLocks() { m_Download.ReleaseLocks(); }
+    // The individual database is about to close during a download (its owner frees the locks).
+    void DatabaseClosing() { m_Download.ForgetLocks(); }
     // No further message waits for now: the download's writes so far are committed.
     void EndOfDelivery() { m_Download.EndOfDelivery(); }
 
@@ -36,8 +33,6 @@ public:
     i32 GetSource() const { return m_nSource; }
 
 private:
-    void HandleMessage(unsigned char* message, size_t length, int depth);
-
     CCMMessage* m_pMessage = nullptr;
     i32 m_nSource = 0;
     // Also knows whether this thread holds the download's exclusive locks (each insert locks

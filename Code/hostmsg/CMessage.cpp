@@ -1,6 +1,7 @@
 #include "hostmsg/CMessage.h"
 
 #include "platform/KzWindowMessages.h"
+#include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
@@ -184,16 +185,19 @@ void CMessage::AppendTab(char* line) { AppendChars(line, "\t", 1); }
 
 u32 CMessage::HeaderLogTime(const unsigned char* message)
 {
-    u32 value = 0;
-    std::memcpy(&value, message + 2, sizeof value);
-    return value;
+    return hostmsg::GetLogTime(message);
+}
+
+void CMessage::LogDropped(i16 code, size_t length, const char* what)
+{
+    char text[192];
+    std::snprintf(text, sizeof text, "Host message %d of %zu bytes dropped: %s", static_cast<int>(code), length, what);
+    hostcomm::WriteAppLog(text);
 }
 
 i16 CMessage::HeaderErrorCode(const unsigned char* message)
 {
-    i16 value = 0;
-    std::memcpy(&value, message + 10, sizeof value);
-    return value;
+    return hostmsg::GetErrorCode(message);
 }
 
 static void AppendTimeAndMachine(char* line, const unsigned char* message)
@@ -397,9 +401,7 @@ void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MES
 {
     if (message == nullptr || length < static_cast<size_t>(hostmsg::kHeaderSize))
         return;
-    i16 code = 0;
-    std::memcpy(&code, message + hostmsg::kOffTransactionCode, sizeof code);
-    if (code != kDownloadTrailerCode) {
+    if (hostmsg::GetTransactionCode(message) != kDownloadTrailerCode) {
         if (block == nullptr)
             return;
         u16 disposition = MsgDisposition::Forward;

@@ -11,6 +11,7 @@
 #include "localdb/ldb_records.h"
 #include "platform/KzTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -197,6 +198,15 @@ public:
     // Header fields of an internal message (processor order); 0 for a message too short.
     static u32 HeaderLogTime(const unsigned char* message);
     static i16 HeaderErrorCode(const unsigned char* message);
+    // The application-log line for a message that is dropped: its code, the bytes received and why.
+    static void LogDropped(i16 code, size_t length, const char* what);
+
+    // Download mode: set by the message-area download's header, cleared by its last trailer; the
+    // handlers then prefix broadcasts differently, and the store skips what it already holds.
+    // Written and read by the message store (worker thread 3); atomic because the message
+    // server's thread may look at it too.
+    void SetDownloadMode(u32 flag) { m_bDownloadMode = flag; }
+    u32 IsDownloadMode() const { return m_bDownloadMode.load(); }
 
 protected:
     void RegisterHandler(i16 code, MessageHandler handler);
@@ -238,4 +248,5 @@ protected:
     COTHostHelper* m_pHostHelpers[2] = {};
     u32 m_nLinesToSend = 0;
     char* m_pLineBuffer = nullptr;
+    std::atomic<u32> m_bDownloadMode{0};
 };

@@ -143,6 +143,11 @@ LRESULT CMsgServerTH::OnCloseUserDb(WPARAM wParam)
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
         return 0;
+    // The store commits what it wrote and no longer relies on the locks freed here.
+    if (market == 0)
+        m_CMMessageTH.DatabaseClosing();
+    else
+        m_ZORAMessageTH.DatabaseClosing();
     const bool lines = db->LDBRecFree(kMessageLineRecords, static_cast<int16_t>(market)) == 0;
     const bool seq = db->LDBRecFree(kInternalSequenceRecords, static_cast<int16_t>(market)) == 0;
     return lines && seq ? 1 : 0;

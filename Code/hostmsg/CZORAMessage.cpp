@@ -38,20 +38,13 @@ ZoraOutageHooks& OutageHooks()
 
 CMarketSession& Session() { return gApp.m_MarketSession[CZORAMessage::kMarket]; }
 
-i16 CodeOf(const unsigned char* m)
-{
-    i16 code = 0;
-    std::memcpy(&code, m + hostmsg::kOffTransactionCode, sizeof code);
-    return code;
-}
-
 // A message too short for the fields its handler reads is logged and left alone.
 bool Needs(const unsigned char* m, size_t n, size_t needed, u16* d)
 {
     if (n >= needed)
         return true;
     char text[128];
-    std::snprintf(text, sizeof text, "ZORA message too short: TCode - %d, Len - %zu, Needed - %zu", CodeOf(m), n,
+    std::snprintf(text, sizeof text, "ZORA message too short: TCode - %d, Len - %zu, Needed - %zu", hostmsg::GetTransactionCode(m), n,
                   needed);
     hostcomm::WriteAppLog(text);
     if (d)
@@ -252,7 +245,7 @@ void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r
     const auto& keys = m_KeyTypeNames;
     bool slip = true;
     const std::vector<u8> copy = SlipCopy(m, n, kOTOrderSlipSize);
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 2001: helper->HandleOrderRequested2001(msg, r, line); slip = false; break;
     case 2003: helper->HandleOrderRequested2003(msg, r, line); slip = false; break;
     case 2005: helper->HandleOrderRequested2005(msg, r, line); slip = false; break;
@@ -287,7 +280,7 @@ void CZORAMessage::OnTradeResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r
         return;
     const OTHostMessage msg{m, n};
     char* line = r->lines[0];
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 5441: helper->HandleTradeCancelRequested5441(msg, r, line); break;
     case 5442: helper->HandleTradeCancelRequested5442(msg, r, line); break;
     case 5446: helper->HandleTradeModRequested5446(msg, r, line); break;
@@ -308,7 +301,7 @@ void CZORAMessage::OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECOR
     char* line = r->lines[0];
     const std::vector<u8> copy = SlipCopy(m, n, kOTTradeSlipSize);
     bool known = true;
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 2282: helper->HandleTradeCancelledByExchange(msg, r, line, m_ErrorTexts); break;
     case 2286: helper->HandleTradeCancelRejected(msg, r, line, m_ErrorTexts); break;
     case 2287: helper->HandleTradeModifiedByExchange(msg, r, line, m_ErrorTexts); break;
@@ -346,7 +339,7 @@ void CZORAMessage::OnCode2008(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
     if (!helper)
         return;
     const OTHostMessage msg{m, n};
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 2008: helper->HandleOrderSentToRegularLot(msg, r, r->lines[0]); break;
     case 2076: helper->HandleReply2076(msg, r, r->lines[0]); break;
     case 2172: helper->HandleReply2172(msg, r, r->lines[0]); break;
@@ -361,7 +354,7 @@ void CZORAMessage::OnQuantityFreeze(unsigned char* m, size_t n, MESSAGE_RECORD* 
     if (!helper)
         return;
     const OTHostMessage msg{m, n};
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 2170: helper->HandleQtyFreezeAwaiting(msg, m_KeyTypeNames, r, r->lines[0]); break;
     case 2171: helper->HandleQtyFreezeApproved(msg, m_KeyTypeNames, r, r->lines[0]); break;
     case 2173: helper->HandleQtyFreezeRejected(msg, m_KeyTypeNames, r, r->lines[0]); break;
@@ -470,7 +463,7 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
     auto& status = zora::MarketStatus(session);
     CKovaPlusDB* db = gApp.m_pDB;
     const u16 type = U16(m, n, 50);
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 6511:
         if (type >= 1 && type <= 4)
             status[type - 1] = 1;
@@ -556,7 +549,7 @@ void CZORAMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u
         return;
     SetGroup(r, "NCC");
     r->log_time = HeaderLogTime(m);
-    const i16 code = CodeOf(m);
+    const i16 code = hostmsg::GetTransactionCode(m);
     r->txn_code = code;
     r->line_count = 1;
     CopyTrimmed(r->symbol, m + 50, 10);
@@ -622,7 +615,7 @@ void CZORAMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* 
     constexpr size_t kEntry = 12;
     if (40 + size_t(count) * kEntry > n) {
         char text[128];
-        std::snprintf(text, sizeof text, "ZORA status list dropped: TCode - %d, Count - %u, Len - %zu", CodeOf(m),
+        std::snprintf(text, sizeof text, "ZORA status list dropped: TCode - %d, Count - %u, Len - %zu", hostmsg::GetTransactionCode(m),
                       unsigned(count), n);
         hostcomm::WriteAppLog(text);
         return;
@@ -648,7 +641,7 @@ void CZORAMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     char name[27] = {};
     zora::CopyUserName(Session(), name, 26);
     UtilText::TrimRight(name);
-    const i16 code = CodeOf(m);
+    const i16 code = hostmsg::GetTransactionCode(m);
     if (code == 2311) {
         AppendText(line, ZoraText::kControlSignedOnFor);
         AppendText(line, name);
@@ -852,7 +845,7 @@ void CZORAMessage::OnUnlockUserNotice(unsigned char* m, size_t n, MESSAGE_RECORD
     AppendBlanks(line, 2);
     AppendText(line, ZoraText::kUnlockRequest);
     AppendBlanks(line, 1);
-    switch (CodeOf(m)) {
+    switch (hostmsg::GetTransactionCode(m)) {
     case 5428: AppendText(line, ZoraText::kRequested); break;
     case 5483: AppendText(line, ZoraText::kApproved); break;
     default: AppendText(line, ZoraText::kRejected); break;
@@ -865,7 +858,7 @@ void CZORAMessage::OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
     if (!Needs(m, n, 48, d))
         return;
     CopyTrimmed(r->category, m + 42, 3);
-    r->txn_code = CodeOf(m);
+    r->txn_code = hostmsg::GetTransactionCode(m);
     r->line_count = 1;
     *d = MsgDisposition::All;
     AppendPrefix(r->lines[0], m);

@@ -40,12 +40,6 @@ public:
     static CZORAMsgAssociator* GetAssociator();
     static void SetOutageHooks(ZoraOutageHooks hooks);
 
-    // Between the host's 7011 and the last 7031 of a download. Written by the message store
-    // (worker thread 3) and read by the handlers there; atomic because the message server's
-    // thread may look at it too.
-    void SetDownloadMode(u32 flag) { m_bDownloadMode = flag; }
-    u32 IsDownloadMode() const { return m_bDownloadMode.load(); }
-
     // The order-and-trade helper the order and trade handlers call (the process-wide one).
     COTHostHelper* GetHostHelper() const { return m_pHostHelpers[kMarket]; }
     void SetHostHelper(COTHostHelper* helper) { m_pHostHelpers[kMarket] = helper; }
@@ -98,5 +92,4 @@ private:
     // The order-reply shape: prefix, disposition 7, the helper call, the slip.
     void OrderReplyPrefix(unsigned char* m, MESSAGE_RECORD* r, u16* d);
 
-    std::atomic<u32> m_bDownloadMode{0};
 };

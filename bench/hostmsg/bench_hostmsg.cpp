@@ -6,11 +6,11 @@
 //    message class builds the line and sends it to a message window;
 //  - the store step alone: the same messages handed straight to the capital market's store
 //    (database write and post to the message server), in the same run;
-//  - the message-area download of 20,000 stored messages: the message server asks the test host,
-//    the host's 7011, 7021 ... 7031 travel from the socket through the handler and the store to
-//    the message lines, until the download has ended;
-//  - its yardstick: the same 20,000 message-line records inserted by plain SQLite into a table of
-//    the same layout, committed every 500.
+//  - the message-area download of 1,000, 20,000 and 100,000 stored messages: the message server
+//    asks the test host, the host's 7011, 7021 ... 7031 travel from the socket through the handler
+//    and the store to the message lines, until the download has ended;
+//  - its yardstick: as many message-line records inserted by plain SQLite into a table of the
+//    same layout, committed every 500.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -208,7 +208,6 @@ void BM_StoreStepAlone(benchmark::State& state)
 }
 BENCHMARK(BM_StoreStepAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-constexpr int kAreaMessages = 20000;
 constexpr int kPlainGroup = 500;
 
 // The message area as the host keeps it: host texts with their own sequence, as stored messages.
@@ -227,14 +226,15 @@ std::vector<testhost::MessageAreaDownload::Stored> AreaMessages(u64 first, int c
 
 void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
 {
+    const int areaMessages = static_cast<int>(state.range(0));
     Terminal& t = *g_terminal;
     CMarketSession& session = gApp.m_MarketSession[0];
     for (auto _ : state) {
         state.PauseTiming();
         const u64 first = t.nextSequence;
-        t.nextSequence += kAreaMessages;
+        t.nextSequence += areaMessages;
         const u64 last = t.nextSequence - 1;
-        t.area->SetMessages(0, AreaMessages(first, kAreaMessages));
+        t.area->SetMessages(0, AreaMessages(first, areaMessages));
         session.m_bDownloadDone = 0;
         session.m_llMsgAreaStart = first - 1;
         session.m_nStreams = 1;
@@ -261,12 +261,19 @@ void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
         }
     }
     session.m_bDownloadDone = 1;
-    state.SetItemsProcessed(state.iterations() * kAreaMessages);
+    state.SetItemsProcessed(state.iterations() * areaMessages);
 }
-BENCHMARK(BM_MessageAreaDownloadSocketToMessageLines)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageAreaDownloadSocketToMessageLines)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
 {
+    const int areaMessages = static_cast<int>(state.range(0));
     Terminal& t = *g_terminal;
     const std::string path = t.dir.path().toStdString() + "/plain/plain.db";
     {
@@ -286,8 +293,8 @@ void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, ("INSERT INTO " + table + "(" + cols + ") VALUES(" + vals + ")").c_str(), -1, &insert,
                        nullptr);
-    std::vector<MESSAGE_LINE_RECORD> records(kAreaMessages);
-    for (int i = 0; i < kAreaMessages; ++i) {
+    std::vector<MESSAGE_LINE_RECORD> records(areaMessages);
+    for (int i = 0; i < areaMessages; ++i) {
         MESSAGE_LINE_RECORD& r = records[size_t(i)];
         r.log_time = 700000000u + u32(i);
         r.seq_low = u32(i + 1);
@@ -301,7 +308,7 @@ void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        for (int i = 0; i < kAreaMessages; ++i) {
+        for (int i = 0; i < areaMessages; ++i) {
             if (i % kPlainGroup == 0)
                 sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             const MESSAGE_LINE_RECORD& r = records[size_t(i)];
@@ -314,15 +321,21 @@ void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
             }
             sqlite3_step(insert);
             sqlite3_reset(insert);
-            if (i % kPlainGroup == kPlainGroup - 1 || i == kAreaMessages - 1)
+            if (i % kPlainGroup == kPlainGroup - 1 || i == areaMessages - 1)
                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
     }
     sqlite3_finalize(insert);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kAreaMessages);
+    state.SetItemsProcessed(state.iterations() * areaMessages);
 }
-BENCHMARK(BM_PlainSqliteInsertsInGroupsOf500)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqliteInsertsInGroupsOf500)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

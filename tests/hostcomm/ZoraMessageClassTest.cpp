@@ -4,6 +4,8 @@
 #include "ZoraMessageFixture.h"
 
 #include "hostmsg/CZORAMessageSession.h"
+#include "core/WindowTypes.h"
+#include "platform/KzWindow.h"
 #include "platform/KzAppLog.h"
 
 namespace kzt_zora_message_class_test {
@@ -31,6 +33,29 @@ public:
     {
         calls.push_back("all cancelled");
         return COTHostHelperZORA::HandleAllOrdersCancelled(m, r, line);
+    }
+};
+
+// Stands in for a message window: keeps the blocks of lines posted to it.
+class LineReceiver : public KzWindow {
+public:
+    struct Lines {
+        int count;
+        int market;
+        std::string text;
+    };
+    std::vector<Lines> lines;
+
+    LineReceiver() { CreateEndpoint(QStringLiteral("zora test line receiver")); }
+    ~LineReceiver() override { DestroyWindow(); }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MESSAGE_LINE) {
+            lines.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<const char*>(lParam)});
+            return 1;
+        }
+        return KzWindow::WindowProc(message, wParam, lParam);
     }
 };
 
@@ -507,6 +532,31 @@ TEST_F(ZoraMessageTest, FreeTextLongerThanReceivedIsCutAtWhatArrived)
     EXPECT_EQ(Run(m), 7);
     EXPECT_EQ(Line(0), std::string(kZoraPrefix) + "SHORT TEXT..\t");
     EXPECT_STREQ(record.category, "ORD");
+}
+
+TEST_F(ZoraMessageTest, ShownRecordReachesTheFirstMessageWindowAsOneBlockOfLines)
+{
+    LineReceiver window;
+    ASSERT_GE(gApp.RegisterWindow(WindowType::MessageWindow, &window), 0);
+    {
+        CZORAMessage shown(nullptr); // takes the message windows when it is made
+        MESSAGE_RECORD r{};
+        std::strcpy(r.category, "SYS");
+        r.line_count = 2;
+        std::strcpy(r.lines[0], "10:20:30  M/C :3  FIRST\t");
+        std::strcpy(r.lines[1], "\t\tSECOND");
+        u16 d = MsgDisposition::Forward;
+        shown.ProcessMessageList(&d, &r, nullptr);
+        ASSERT_EQ(window.lines.size(), 1u);
+        EXPECT_EQ(window.lines[0].count, 2);
+        EXPECT_EQ(window.lines[0].market, 1);
+        EXPECT_EQ(window.lines[0].text, "10:20:30  M/C :3  FIRST\t\n\t\tSECOND\n");
+
+        d = MsgDisposition::Store; // not to be shown
+        shown.ProcessMessageList(&d, &r, nullptr);
+        EXPECT_EQ(window.lines.size(), 1u);
+    }
+    gApp.RemoveRegisteredWindow(WindowType::MessageWindow, &window);
 }
 
 } // namespace kzt_zora_message_class_test

@@ -1,10 +1,14 @@
-// Both markets' message stores through the message-area download (header 7011, data 7021,
-// trailer 7031) against a real local database, and the stream a stored message is filed under.
+// Both markets' message stores against a real local database: each message stored once in the
+// right individual database and handed to the message server, the message-area download (header
+// 7011, data 7021, trailer 7031), and the stream a stored message is filed under.
 #include "MessageStoreFixture.h"
+
+#include "core/WindowTypes.h"
 
 #include "hostmsg/CZORAMessage.h"
 #include "hostmsg/CZORAMessageTH.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 #include "printing/COTOnlinePrint.h"
 #include "printing/CPrintThrdHndlr.h"
 #include "ordertrade/OrderTradeHooks.h"
@@ -33,15 +37,36 @@ struct MarketCase {
     int refusedLockFlag;
     // The box shown when the header's lock is refused; null: no lock is taken, no box.
     const char* refusedBox;
-    // What the application log says of a 7021 that is refused.
+    // What the application log says of a 7021 that is refused, after "Host message 7021 of".
     const char* refusedDataLogged;
+    // A reply of the market with its sequence, and the first line it is stored and shown with.
+    Msg (*reply)(u64 sequence);
+    const char* replyLine;
+    // Codes the market's class neither stores nor shows (0: none more).
+    i16 dropped[2];
 };
 
 void PrintTo(const MarketCase& c, std::ostream* os) { *os << c.name; }
 
-const MarketCase kCapital{"CapitalMarket", 0, 0, -1,
-                          "Error locking msg info table for CM!Msg Area cant be downloaded.", "Host message 7021 of"};
-const MarketCase kLending{"LendingMarket", 1, 1, 1, nullptr, "ZORA download data dropped"};
+Msg Collateral(u64 sequence) { return HostText("Collateral revalued.", sequence); }
+Msg Unlock(u64 sequence)
+{
+    Msg m(5428, 42);
+    m.U32(38, 55).Seq(sequence);
+    return m;
+}
+
+const MarketCase kCapital{"CapitalMarket",
+                          0,
+                          0,
+                          1,
+                          "Error locking msg info table for CM!Msg Area cant be downloaded.",
+                          "dropped: CM download data",
+                          &Collateral,
+                          "Collateral revalued.\t",
+                          {2073, 1234}};
+const MarketCase kLending{"LendingMarket", 1, 1, 1, nullptr, "dropped: ZORA download data",
+                          &Unlock,         "User 55  Unlock request Requested.\t", {0, 0}};
 
 constexpr u64 kAreaStart = 0x0102030405060708ull;
 
@@ -118,6 +143,13 @@ protected:
         Pump();
     }
     void Deliver(Msg&& m, bool broadcast = false) { Deliver(m, broadcast); }
+    void OnHostMessage(unsigned char* message, size_t length)
+    {
+        if (M() == 0)
+            store->OnHostMessage(message, length);
+        else
+            lendingStore->OnHostMessage(message, length);
+    }
 
     void StartDownload(u16 streams)
     {
@@ -147,6 +179,9 @@ protected:
     const MarketCase& Case() const override { return GetParam(); }
 };
 
+// The same fixture for what happens outside a download.
+class MessageStore : public DownloadSteps {};
+
 class CapitalDownloadSteps : public StoreTest {
 protected:
     const MarketCase& Case() const override { return kCapital; }
@@ -161,6 +196,106 @@ Msg WithDeclaredLength(Msg outer, u16 wireLength)
 }
 
 } // namespace
+
+TEST_P(MessageStore, ReplyIsStoredOnceInItsOwnDatabaseAndHandedToTheServer)
+{
+    // The other market is logged on too: a reply still goes to its own market's database alone.
+    gApp.m_MarketSession[1 - M()].m_bLoggedOn = 1;
+    Msg m = Case().reply(0x0000000100000002ull);
+    Deliver(m);
+
+    const auto stored = db.Stored(M());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(db.Stored(1 - M()).empty());
+    EXPECT_EQ(stored[0].log_time, 10u * 3600 + 20 * 60 + 30);
+    EXPECT_EQ(stored[0].seq_high, 1u);
+    EXPECT_EQ(stored[0].seq_low, 2u);
+    EXPECT_EQ(stored[0].stream, 3);
+    EXPECT_EQ(Line(stored[0], 0), std::string(kPrefix) + Case().replyLine);
+    EXPECT_EQ(db.IsMsgRecordPresent(m.data() + 20, static_cast<i16>(M())), 0);
+    ldb_seq_no last{};
+    ASSERT_EQ(db.GetLastSeqNo(&last, static_cast<i16>(M())), 0);
+    EXPECT_EQ(last.high, 1u);
+    EXPECT_EQ(last.low, 2u);
+
+    ASSERT_EQ(server->Count(kDataBlock), 1);
+    const auto& got = server->received[0];
+    EXPECT_EQ(got.heap.market, u32(M()));
+    EXPECT_EQ(Line(got.heap.record, 0), Line(stored[0], 0));
+    ASSERT_GE(got.block.size(), m.size());
+    EXPECT_EQ(std::memcmp(got.block.data(), m.data(), m.size()), 0);
+
+    // The internal sequence keeps the header's bytes as they came.
+    ASSERT_EQ(db.intSeqLockFlags.size(), 1u);
+    ldb_seq_no seq{};
+    db.GetLastIntSeqNo(&seq, static_cast<i16>(M()));
+    unsigned char bytes[8];
+    std::memcpy(bytes, &seq.low, 4);
+    std::memcpy(bytes + 4, &seq.high, 4);
+    EXPECT_EQ(std::memcmp(bytes, m.data() + 20, 8), 0);
+}
+
+TEST_P(MessageStore, BroadcastIsStoredForEveryLoggedOnMarketAndLeavesTheInternalSequence)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    Deliver(SystemBroadcast("Market wide notice.", 77), true);
+    EXPECT_EQ(db.Stored(0).size(), 1u);
+    EXPECT_EQ(db.Stored(1).size(), 1u);
+    EXPECT_EQ(db.Stored(M())[0].stream, 1);
+    EXPECT_TRUE(db.intSeqLockFlags.empty());
+    EXPECT_EQ(server->Count(kDataBlock), 1);
+    EXPECT_EQ(server->received[0].heap.market, u32(M()));
+
+    // A reply on the interactive channel goes to its own market's database alone.
+    Deliver(HostText("Reply.", 78));
+    EXPECT_EQ(db.Stored(M()).size(), 2u);
+    EXPECT_EQ(db.Stored(1 - M()).size(), 1u);
+}
+
+TEST_P(MessageStore, DroppedMessageIsNeitherStoredNorShown)
+{
+    for (i16 code : Case().dropped)
+        if (code != 0)
+            Deliver(Msg(code, code == 2073 ? 212 : 60));
+    Msg tooShort(5295, 60);
+    logs.Clear();
+    OnHostMessage(tooShort.data(), 20);
+    Pump();
+    EXPECT_TRUE(db.adds.empty());
+    EXPECT_EQ(server->Count(kDataBlock), 0);
+    bool logged = false;
+    for (const std::string& line : logs.Log())
+        logged = logged || line.find("Host message 0 of 20 bytes dropped") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_P(MessageStore, ServerThatIsGoneGetsNothingAndNothingLeaks)
+{
+    const long long before = kz::LiveBlockCount();
+    gApp.RemoveRegisteredWindow(WindowType::MessageServer, server.get());
+    Deliver(HostText("Nobody listens.", 3));
+    EXPECT_EQ(db.Stored(M()).size(), 1u);
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+}
+
+TEST_P(MessageStore, StoreWithoutAClassTakesTheOneTheClassRegistered)
+{
+    Msg m = HostText("Found its class.", 9);
+    if (M() == 0) {
+        CCMMessageTH late(nullptr);
+        late.SetSource(0);
+        late.OnHostMessage(m.data(), m.size());
+        EXPECT_EQ(late.GetMessageClass(), cm.get());
+    } else {
+        CZORAMessageTH late(nullptr);
+        late.SetSource(1);
+        late.OnHostMessage(m.data(), m.size());
+        EXPECT_EQ(late.GetMessageClass(), lending.get());
+    }
+    Pump();
+    EXPECT_EQ(db.Stored(M()).size(), 1u);
+}
 
 TEST_P(DownloadSteps, OneStreamIsStoredAsItArrivesAndEndedByItsTrailer)
 {
@@ -197,6 +332,27 @@ TEST_P(DownloadSteps, OneStreamIsStoredAsItArrivesAndEndedByItsTrailer)
     EXPECT_EQ(db.CRDMDB::AddMessageToLDB(&db.adds.back().record, static_cast<i16>(M()), 1), 0);
 }
 
+// The download commits its messages in groups and writes the internal sequence once per group,
+// yet the sequence a download leaves is that of its last message, across groups.
+TEST_P(DownloadSteps, LongDownloadLeavesTheInternalSequenceAtItsLastMessage)
+{
+    StartDownload(1);
+    const int count = LdbWriteGroup::kMessages + 2;
+    for (int i = 1; i <= count; ++i)
+        Deliver(Wrap7021(HostText("Replayed.", 0x0000000700000000ull + u64(i))));
+    Deliver(Msg(7031, 40));
+    EXPECT_FALSE(Downloading());
+    ASSERT_EQ(db.Stored(M()).size(), size_t(count));
+    ldb_seq_no seq{};
+    ASSERT_EQ(db.GetLastIntSeqNo(&seq, static_cast<i16>(M())), 0);
+    // Kept in wire order: the bytes of the last message's header.
+    Msg last = HostText("Replayed.", 0x0000000700000000ull + u64(count));
+    unsigned char bytes[8];
+    std::memcpy(bytes, &seq.low, 4);
+    std::memcpy(bytes + 4, &seq.high, 4);
+    EXPECT_EQ(std::memcmp(bytes, last.data() + 20, 8), 0);
+}
+
 TEST_P(DownloadSteps, EmbeddedMessageIsTakenAtItsOwnLengthAndLyingLengthsAreDropped)
 {
     StartDownload(1);
@@ -229,7 +385,8 @@ TEST_P(DownloadSteps, EmbeddedMessageIsTakenAtItsOwnLengthAndLyingLengthsAreDrop
         Deliver(lie.message);
         bool logged = false;
         for (const std::string& line : logs.Log())
-            logged = logged || line.find(Case().refusedDataLogged) != std::string::npos;
+            logged = logged || (line.find("Host message 7021 of") != std::string::npos &&
+                                line.find(Case().refusedDataLogged) != std::string::npos);
         EXPECT_TRUE(logged) << lie.name;
     }
     EXPECT_EQ(db.Stored(M()).size(), 1u);
@@ -337,6 +494,22 @@ TEST_P(DownloadSteps, DownloadResumedAfterARestartStoresNoDuplicate)
     EXPECT_EQ(stored[1].seq_low, 1001u);
 }
 
+TEST_P(DownloadSteps, ReplyStoredLiveDuringTheDownloadIsNotStoredAgainWhenReplayed)
+{
+    Deliver(HostText("Before the download.", 2000));
+    StartDownload(1);
+    // Numbered above all that was stored when the download began.
+    Deliver(HostText("Live meanwhile.", 2005));
+    Deliver(Wrap7021(HostText("Replayed first.", 2001)));
+    Deliver(Wrap7021(HostText("Live meanwhile.", 2005)));
+    Deliver(Wrap7021(HostText("Replayed last.", 2006)));
+    Deliver(Msg(7031, 40));
+    std::vector<u32> numbers;
+    for (const auto& r : db.Stored(M()))
+        numbers.push_back(r.seq_low);
+    EXPECT_EQ(numbers, (std::vector<u32>{2000, 2005, 2001, 2006}));
+}
+
 TEST_P(DownloadSteps, DataAfterTheDownloadIsIgnored)
 {
     Deliver(Wrap7021(HostText("Late.", 5)));
@@ -387,6 +560,8 @@ TEST_P(DownloadSteps, BroadcastStreamIsReadFromByte28ToByte35)
 
 INSTANTIATE_TEST_SUITE_P(BothMarkets, DownloadSteps, ::testing::Values(kCapital, kLending),
                          [](const ::testing::TestParamInfo<MarketCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothMarkets, MessageStore, ::testing::Values(kCapital, kLending),
+                         [](const ::testing::TestParamInfo<MarketCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CapitalDownloadSteps, LocksReleasedWithTheDatabaseAreNotReliedOnAfterwards)
 {
@@ -394,7 +569,7 @@ TEST_F(CapitalDownloadSteps, LocksReleasedWithTheDatabaseAreNotReliedOnAfterward
     store->ReleaseDownloadLocks();
     Deliver(Wrap7021(HostText("After the close.", 11)));
     ASSERT_EQ(db.Stored(0).size(), 1u);
-    EXPECT_EQ(db.adds.back().lockFlag, -1);
+    EXPECT_EQ(db.adds.back().lockFlag, 1);
 }
 
 } // namespace kzt_message_store_download_test
