@@ -283,14 +283,47 @@ void COSOrdersZORA::FetchLastRows(std::vector<RECORD_DATA>* rows, int side)
     m_bAtBottom[side - 1] = 1;
 }
 
+// What the totals were summed for: the contract and the filters that AddToTotals applies.
+COSOrdersZORA::TotalsFor COSOrdersZORA::CurrentTotalsFor(const ldb_price_order_key& key) const
+{
+    TotalsFor f;
+    std::memcpy(f.symbol, key.symbol, sizeof f.symbol);
+    std::memcpy(f.series, key.series, sizeof f.series);
+    f.expiry = key.expiry_date;
+    f.book = m_nBook;
+    f.auctionNo = m_nAuctionNo;
+    const char* account = m_pCriteria ? m_pCriteria->Account : nullptr;
+    if (account && account[0] != ' ' && account[0] != '\0')
+        std::strncpy(f.account, account, sizeof f.account);
+    return f;
+}
+
+bool COSOrdersZORA::TotalsFor::operator==(const TotalsFor& o) const
+{
+    return std::memcmp(symbol, o.symbol, sizeof symbol) == 0 && std::memcmp(series, o.series, sizeof series) == 0 &&
+           expiry == o.expiry && book == o.book && auctionNo == o.auctionNo &&
+           std::memcmp(account, o.account, sizeof account) == 0;
+}
+
 void COSOrdersZORA::ComputeTotals()
 {
     ldb_price_order_key key = ContractKey();
     SetKeyTail(key, INT16_MIN, INT16_MIN, INT32_MIN, false);
-    double totals[2] = {0, 0};
-    m_db.GetZORAOOTotals(&key, totals, this);
-    m_dTotalBuyQty = totals[0];
-    m_dTotalSellQty = totals[1];
+    // The contract is read again only when the database may have changed since its last read
+    // for the same contract and filters: a paging key costs its page, whatever the day's size.
+    const TotalsFor wanted = CurrentTotalsFor(key);
+    const uint64_t mark = m_db.ContentMark(1);
+    if (mark == 0 || mark != m_totalsMark || !(wanted == m_totalsFor))
+    {
+        double totals[2] = {0, 0};
+        m_db.GetZORAOOTotals(&key, totals, this);
+        m_summed[0] = totals[0];
+        m_summed[1] = totals[1];
+        m_totalsMark = mark;
+        m_totalsFor = wanted;
+    }
+    m_dTotalBuyQty = m_summed[0];
+    m_dTotalSellQty = m_summed[1];
 }
 
 int COSOrdersZORA::SearchContract(int kind)

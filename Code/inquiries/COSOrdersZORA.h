@@ -73,6 +73,18 @@ private:
     bool LoadFirstPageLocally();
     int RequestFirstPage();
     void SendRequest(int key, int* status);
+    // The contract and filters pending totals were summed for.
+    struct TotalsFor
+    {
+        char symbol[sizeof ldb_price_order_key::symbol] = {};
+        char series[sizeof ldb_price_order_key::series] = {};
+        int32_t expiry = 0;
+        int32_t book = 0;
+        int32_t auctionNo = 0;
+        char account[sizeof ldb_order_info::account] = {};
+        bool operator==(const TotalsFor& other) const;
+    };
+    TotalsFor CurrentTotalsFor(const ldb_price_order_key& key) const;
     void ComputeTotals();
     void FillPage(OO_DISPLAY_PAGE* page) const;
     void PutSide(OO_DISPLAY_PAGE* page, int side, const std::vector<RECORD_DATA>& rows) const;
@@ -96,6 +108,10 @@ private:
     RECORD_DATA m_Rows[2][kRowsPerPage] = {};
     double m_dTotalBuyQty = 0;
     double m_dTotalSellQty = 0;
+    // The last sums read, what they were read for and the database's mark at the time.
+    double m_summed[2] = {};
+    TotalsFor m_totalsFor;
+    uint64_t m_totalsMark = 0;
     uint8_t m_Request[kRequestSize] = {};
     OO_CRITERIA_REF* m_pCriteria = nullptr;
     ldb_order_info m_BottomAnchor[2] = {};

@@ -136,6 +136,21 @@ private:
     int m_nScanRows = 0;
     int m_bReadForward = 1;
     int m_bTotalsPass = 0;
+    // What the last totals were summed for (the contract's start key, market type, account
+    // filter and time window), the sums and the database's mark at the time.
+    struct TotalsFor
+    {
+        ldb_trade_list_key key = {};
+        int16_t marketType = 0;
+        char account[10] = {};
+        uint32_t start = 0;
+        uint32_t end = 0;
+        bool operator==(const TotalsFor& other) const;
+    };
+    TotalsFor CurrentTotalsFor() const;
+    TotalsFor m_totalsFor;
+    PREV_TRADE_TOTALS m_summedTotals = {};
+    uint64_t m_totalsMark = 0;
     // Direction of the page asked of the host (0 for the first page) until its reply.
     char m_cPendingDirection = 0;
     bool m_bPagePending = false;

@@ -255,16 +255,50 @@ void CZORAPrevTrd::CommitScan(int /*kind*/)
     m_nRowIndex = m_nRows;
 }
 
+CZORAPrevTrd::TotalsFor CZORAPrevTrd::CurrentTotalsFor() const
+{
+    TotalsFor f;
+    std::memcpy(f.key.instrument_name, m_Key.instrument_name, sizeof f.key.instrument_name);
+    std::memcpy(f.key.symbol, m_Key.symbol, sizeof f.key.symbol);
+    std::memcpy(f.key.series, m_Key.series, sizeof f.key.series);
+    f.key.expiry_date = m_Key.expiry_date;
+    f.marketType = m_nMarketType;
+    std::memcpy(f.account, m_Request1060 + 56, sizeof f.account);
+    f.start = m_Criteria.StartTime;
+    f.end = m_Criteria.EndTime;
+    return f;
+}
+
+bool CZORAPrevTrd::TotalsFor::operator==(const TotalsFor& o) const
+{
+    return std::memcmp(key.instrument_name, o.key.instrument_name, sizeof key.instrument_name) == 0 &&
+           std::memcmp(key.symbol, o.key.symbol, sizeof key.symbol) == 0 &&
+           std::memcmp(key.series, o.key.series, sizeof key.series) == 0 && key.expiry_date == o.key.expiry_date &&
+           marketType == o.marketType && std::memcmp(account, o.account, sizeof account) == 0 && start == o.start &&
+           end == o.end;
+}
+
 void CZORAPrevTrd::ComputeTradeTotals()
 {
-    m_Totals = PREV_TRADE_TOTALS{};
     const ldb_trade_list_key saved = m_Key;
     ContractStartKey();
     m_bReadForward = 1;
-    m_bTotalsPass = 1;
-    ldb_order_info buffer{};
-    m_db.GetDisplayRecordsFromDB(kHome, &buffer, this, 1);
-    m_bTotalsPass = 0;
+    // The contract is read again only when the database may have changed since its last read
+    // for the same contract and filters: a paging key costs its page, whatever the day's size.
+    const TotalsFor wanted = CurrentTotalsFor();
+    const uint64_t mark = m_db.ContentMark(1);
+    if (mark == 0 || mark != m_totalsMark || !(wanted == m_totalsFor))
+    {
+        m_Totals = PREV_TRADE_TOTALS{};
+        m_bTotalsPass = 1;
+        ldb_order_info buffer{};
+        m_db.GetDisplayRecordsFromDB(kHome, &buffer, this, 1);
+        m_bTotalsPass = 0;
+        m_summedTotals = m_Totals;
+        m_totalsMark = mark;
+        m_totalsFor = wanted;
+    }
+    m_Totals = m_summedTotals;
     m_Key = saved;
 }
 

@@ -15,8 +15,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
 
 namespace {
 
@@ -243,29 +247,7 @@ void CNetPositionCM::Compute()
         m_pPage->List()->clear();
         return;
     }
-    for (const auto& row : rows) {
-        // Trades of one account in one security form one entry, whatever the case of the
-        // account, symbol or series as each trade was booked.
-        if (CLINETPOS* same = FindEntry(row->symbol, row->series, row->account)) {
-            MergeInto(*same, *row);
-            continue;
-        }
-        auto e = std::make_unique<CLINETPOS>();
-        NetPosCopy(e->symbol, row->symbol, sizeof row->symbol);
-        NetPosCopy(e->series, row->series, sizeof row->series);
-        NetPosCopy(e->account, row->account, sizeof row->account);
-        NetPosCopy(e->settlement, row->expiry_text, sizeof row->expiry_text);
-        e->kind = row->client_type;
-        e->buyQty = row->bought_qty;
-        e->sellQty = row->sold_qty;
-        e->netQty = row->net_qty;
-        e->buyValue = row->bought_value;
-        e->sellValue = row->sold_value;
-        e->avgBuy = row->avg_buy;
-        e->avgSell = row->avg_sell;
-        e->netValue = row->net_value;
-        m_Entries.push_back(std::move(e));
-    }
+    TakeRows(rows);
     if (m_Entries.empty()) {
         SetStatusText(QStringLiteral("No original or modified trades."));
         m_pPage->List()->clear();
@@ -283,13 +265,50 @@ void CNetPositionCM::Compute()
     ShowTotals();
 }
 
-CLINETPOS* CNetPositionCM::FindEntry(const char* symbol, const char* series, const char* account) const
+// What names one entry: the symbol, series and account as their fields keep them, in lower case.
+std::string CNetPositionCM::PositionId(const ldb_netpos_row& row)
 {
-    for (const auto& e : m_Entries)
-        if (strncasecmp(e->symbol, symbol, sizeof e->symbol - 1) == 0 && strncasecmp(e->series, series, sizeof e->series - 1) == 0 &&
-            strncasecmp(e->account, account, sizeof e->account - 1) == 0)
-            return e.get();
-    return nullptr;
+    std::string id;
+    const auto add = [&id](const char* text, std::size_t size, std::size_t kept) {
+        const std::size_t n = std::min(kept, strnlen(text, size));
+        for (std::size_t i = 0; i < n; ++i)
+            id += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        id += '\0';
+    };
+    add(row.symbol, sizeof row.symbol, sizeof CLINETPOS::symbol - 1);
+    add(row.series, sizeof row.series, sizeof CLINETPOS::series - 1);
+    add(row.account, sizeof row.account, sizeof CLINETPOS::account - 1);
+    return id;
+}
+
+void CNetPositionCM::TakeRows(const LdbList<ldb_netpos_row>& rows)
+{
+    // Trades of one account in one security form one entry, whatever the case of the account,
+    // symbol or series as each trade was booked: found by name, not by a walk of the entries.
+    std::unordered_map<std::string, CLINETPOS*> entries;
+    for (const auto& row : rows) {
+        const std::string id = PositionId(*row);
+        if (const auto same = entries.find(id); same != entries.end()) {
+            MergeInto(*same->second, *row);
+            continue;
+        }
+        auto e = std::make_unique<CLINETPOS>();
+        NetPosCopy(e->symbol, row->symbol, sizeof row->symbol);
+        NetPosCopy(e->series, row->series, sizeof row->series);
+        NetPosCopy(e->account, row->account, sizeof row->account);
+        NetPosCopy(e->settlement, row->expiry_text, sizeof row->expiry_text);
+        e->kind = row->client_type;
+        e->buyQty = row->bought_qty;
+        e->sellQty = row->sold_qty;
+        e->netQty = row->net_qty;
+        e->buyValue = row->bought_value;
+        e->sellValue = row->sold_value;
+        e->avgBuy = row->avg_buy;
+        e->avgSell = row->avg_sell;
+        e->netValue = row->net_value;
+        entries.emplace(id, e.get());
+        m_Entries.push_back(std::move(e));
+    }
 }
 
 int32_t CNetPositionCM::GetSecurityToken(const char* symbol, const char* series)

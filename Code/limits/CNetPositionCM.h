@@ -6,6 +6,7 @@
 // credit, and their rows follow once every reply is in. Also writes the positions to a text
 // file and hands them to the print view.
 #include "limits/CNetPosition.h"
+#include "localdb/CKovaPlusDB.h"
 #include "session/CUtilBlocks.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CNetPosPageCM;
@@ -94,7 +96,8 @@ public:
 private:
     void ClearEntries();
     // The entry of that account and security, compared without regard to case; null when none.
-    CLINETPOS* FindEntry(const char* symbol, const char* series, const char* account) const;
+    static std::string PositionId(const ldb_netpos_row& row);
+    void TakeRows(const LdbList<ldb_netpos_row>& rows);
     void ResolveLastPrices();
     void AddPositionRow(CLINETPOS* e);
     int32_t GetSecurityToken(const char* symbol, const char* series);

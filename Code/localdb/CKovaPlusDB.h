@@ -269,6 +269,10 @@ public:
                                     IOutstandingOrdersFilter* filter) = 0;
     virtual int16_t GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_security_descriptor* out,
                                        int* messageId, IOutstandingOrdersFilter* filter) = 0;
+    // A number that moves whenever what the calling thread reads from a database may have
+    // changed (another thread's commit, a write of its own): a reader that keeps what it
+    // summed may keep it while the number stays. 0: cannot tell, read again.
+    virtual uint64_t ContentMark(int16_t /*dbIndex*/) { return 0; }
     virtual int16_t GetCMLDBOORecords(int mode, const ldb_price_order_key* key, ldb_order_info* out) = 0;
     virtual int16_t GetFOLDBOORecords(int mode, const unsigned char (&key8061)[56], ldb_order_info* out) = 0;
     virtual int16_t GetFOLDBOORecords(int mode, const unsigned char (&key8067)[72], ldb_order_info* out) = 0;

@@ -517,6 +517,25 @@ int16_t CRDMAppDatabase::KeyWalkBackRead(int16_t, int field, void* buffer, const
     return t ? Fold(t->KeyWalkBack(field, buffer, visit)) : NoTask();
 }
 
+int16_t CRDMAppDatabase::KeyWalkRead(int16_t, int field, LdbWalkFrom from, const void* key, void* buffer,
+                                     const std::function<bool()>& visit, DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return NoTask();
+    const Task::WalkFrom start = from == LdbWalkFrom::Equal       ? Task::WalkFrom::Equal
+                                 : from == LdbWalkFrom::AtOrAfter ? Task::WalkFrom::AtOrAfter
+                                 : from == LdbWalkFrom::After     ? Task::WalkFrom::After
+                                                                  : Task::WalkFrom::Before;
+    return Fold(t->KeyWalk(field, key, start, buffer, visit));
+}
+
+uint64_t CRDMAppDatabase::ChangeMark(DBSLOT* slot)
+{
+    Task* t = TaskOf(slot);
+    return t ? t->ChangeMark() : 0;
+}
+
 int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
 {
     Task* t = TaskOf(slot);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+enum class LdbWalkFrom { Equal, AtOrAfter, After, Before };
+
 class CRDMAppDatabase
 {
 public:
@@ -74,6 +76,15 @@ public:
     // visit, until visit answers false (0) or the first record has been visited (1).
     int16_t KeyWalkBackRead(int16_t dbNumber, int field, void* buffer, const std::function<bool()>& visit,
                             DBSLOT* slot);
+    // The records of a key from a value on in one read (Equal: the value's entries only;
+    // AtOrAfter: from the first entry equal or greater; After: from the entry after the value's
+    // position; Before: backwards from the entry before it): each read into buffer, then visit,
+    // until visit answers false (0) or the last record of the walk has been visited (1).
+    int16_t KeyWalkRead(int16_t dbNumber, int field, LdbWalkFrom from, const void* key, void* buffer,
+                        const std::function<bool()>& visit, DBSLOT* slot);
+    // A number that moves whenever what the slot's task reads may have changed; 0 when it
+    // cannot tell (no task, or a transaction of its own open).
+    uint64_t ChangeMark(DBSLOT* slot);
 
     // Files.
     int16_t Initialize(int16_t dbNumber, DBSLOT* slot);

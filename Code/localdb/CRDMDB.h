@@ -206,6 +206,7 @@ public:
     int16_t GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::vector<OSOrderDisplayRow>& rows, int pageSize, int side, IOutstandingOrdersFilter* filter, ldb_order_info (&firstRows)[2], ldb_order_info (&lastRows)[2]) override;
     int16_t GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)[2], IOutstandingOrdersFilter* filter) override;
     int16_t GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_security_descriptor* out, int* messageId, IOutstandingOrdersFilter* filter) override;
+    uint64_t ContentMark(int16_t dbIndex) override;
     int16_t GetCMLDBOORecords(int mode, const ldb_price_order_key* key, ldb_order_info* out) override;
     int16_t GetFOLDBOORecords(int mode, const unsigned char (&key8061)[56], ldb_order_info* out) override;
     int16_t GetFOLDBOORecords(int mode, const unsigned char (&key8067)[72], ldb_order_info* out) override;
@@ -249,6 +250,8 @@ private:
     };
 
     DBSLOT* OpenSlot(int16_t dbIndex);
+    void DisplayForwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display);
+    void DisplayBackwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display);
     int16_t ChangeSecurityStatus(const ldb_security_key* contract, const int32_t* token, const unsigned char* orderKey,
                                  int32_t price, int16_t dbIndex, bool bySeries, int32_t keyParts = 0);
     int16_t ReadIndicatorRecord(int32_t token, ldb_security_info* rec);

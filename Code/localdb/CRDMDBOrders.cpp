@@ -569,44 +569,39 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
         OutstandingLockMessage();
         return -3;
     }
-    const bool forwards = mode <= 3;
+    // One read from the key in the scan's direction, until the page is full or the filter
+    // stops it; again from the key the filter rewrote when it asks for a restart.
+    const LdbWalkFrom from = mode <= 3 ? LdbWalkFrom::After : LdbWalkFrom::Before;
     ldb_price_order_key restartKey = *key;
-    ldb_price_order_key working = *key;
     int accepted = 0;
-    int restart = 1;
     int restarts = 0;
-    int16_t st = 0;
-    ldb_order_info row{};
-    while (st == 0 && accepted < pageSize)
+    bool again = true;
+    while (again && accepted < pageSize)
     {
-        if (restart)
+        if (++restarts > kMaxRestarts)
         {
-            if (++restarts > kMaxRestarts)
-            {
-                LdbWriteAppLog("Outstanding orders: page walk stopped after too many restarts");
-                break;
-            }
-            working = restartKey;
-            st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &working, &row, s)
-                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_PRICE_ORDER, &working, &row, s);
-        }
-        else
-            st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s)
-                          : m_db.KeyPrevRead(0, ldb::KEY_OT_PRICE_ORDER, &row, s);
-        if (st != 0)
+            LdbWriteAppLog("Outstanding orders: page walk stopped after too many restarts");
             break;
-        restart = 0;
-        int stop = 0;
-        if (filter->MatchOrderByFilter(&restartKey, row, side, &restart, &stop, mode) == 1)
-        {
-            filter->AddOrderRow(row, side, rows);
-            if (accepted == 0)
-                firstRows[side - 1] = row;
-            lastRows[side - 1] = row;
-            ++accepted;
         }
-        if (stop)
-            break;
+        again = false;
+        const ldb_price_order_key start = restartKey;
+        ldb_order_info row{};
+        m_db.KeyWalkRead(0, ldb::KEY_OT_PRICE_ORDER, from, &start, &row,
+                         [&] {
+                             int restart = 0;
+                             int stop = 0;
+                             if (filter->MatchOrderByFilter(&restartKey, row, side, &restart, &stop, mode) == 1)
+                             {
+                                 filter->AddOrderRow(row, side, rows);
+                                 if (accepted == 0)
+                                     firstRows[side - 1] = row;
+                                 lastRows[side - 1] = row;
+                                 ++accepted;
+                             }
+                             again = restart != 0 && stop == 0;
+                             return stop == 0 && restart == 0 && accepted < pageSize;
+                         },
+                         s);
     }
     *key = restartKey;
     return 0;
@@ -624,21 +619,29 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
         OutstandingLockMessage();
         return -3;
     }
+    // One read from the key on, until the filter stops it.
     ldb_order_info row{};
-    for (LdbCursor walk(m_db, s, ldb::KEY_OT_PRICE_ORDER, LdbFrom::After, key, &row); walk; walk.Step())
-    {
-        int stop = 0;
-        if (filter->AddToTotals(*key, row, &stop) == 1)
-        {
-            if (row.side == 1)
-                totals[0] += row.qty_remaining;
-            else if (row.side == 2)
-                totals[1] += row.qty_remaining;
-        }
-        else if (stop)
-            break;
-    }
+    m_db.KeyWalkRead(0, ldb::KEY_OT_PRICE_ORDER, LdbWalkFrom::After, key, &row,
+                     [&] {
+                         int stop = 0;
+                         if (filter->AddToTotals(*key, row, &stop) == 1)
+                         {
+                             if (row.side == 1)
+                                 totals[0] += row.qty_remaining;
+                             else if (row.side == 2)
+                                 totals[1] += row.qty_remaining;
+                             return true;
+                         }
+                         return stop == 0;
+                     },
+                     s);
     return 0;
+}
+
+uint64_t CRDMDB::ContentMark(int16_t dbIndex)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    return s ? m_db.ChangeMark(s) : 0;
 }
 
 int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_security_descriptor* out,
@@ -786,18 +789,44 @@ void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTrad
     LdbReadLock lock(m_db, s, RT);
     if (!lock)
         return;
-    bool forwards = mode == 0 || mode == 2 || mode == 3 || (mode == 5 && display->Direction() != 0);
+    const bool forwards = mode == 0 || mode == 2 || mode == 3 || (mode == 5 && display->Direction() != 0);
+    if (forwards)
+        DisplayForwards(s, mode, buffer, display);
+    else
+        DisplayBackwards(s, mode, buffer, display);
+    lock.Free();
+}
+
+// Forwards: one read from the display's key until the display has its rows or answers, again
+// from its rewritten key when it asks for a restart.
+void CRDMDB::DisplayForwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display)
+{
+    int restarts = 0;
+    while (display->RowCount() < 4)
+    {
+        int r = 0;
+        const int16_t st = m_db.KeyWalkRead(0, ldb::KEY_OT_TRADES, LdbWalkFrom::After, &display->Key(), buffer,
+                                            [&] {
+                                                r = display->OnRow(*buffer, mode);
+                                                return r != 1 && r != 3 && display->RowCount() < 4;
+                                            },
+                                            s);
+        if (st != 0)
+            r = display->OnEnd(mode, *buffer);
+        if (r != 3 || ++restarts > kMaxRestarts)
+            break;
+    }
+}
+
+void CRDMDB::DisplayBackwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display)
+{
     bool position = true;
     int restarts = 0;
     int16_t st = 0;
     while (st == 0 && display->RowCount() < 4)
     {
-        if (position)
-            st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_TRADES, &display->Key(), buffer, s)
-                          : m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_TRADES, &display->Key(), buffer, s);
-        else
-            st = forwards ? m_db.KeyNextRead(0, ldb::KEY_OT_TRADES, buffer, s)
-                          : m_db.KeyPrevRead(0, ldb::KEY_OT_TRADES, buffer, s);
+        st = position ? m_db.KeyFindPrevReadLT(0, ldb::KEY_OT_TRADES, &display->Key(), buffer, s)
+                      : m_db.KeyPrevRead(0, ldb::KEY_OT_TRADES, buffer, s);
         position = false;
         const int r = st == 0 ? display->OnRow(*buffer, mode) : display->OnEnd(mode, *buffer);
         if (r == 1)
@@ -810,7 +839,6 @@ void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTrad
             st = 0;
         }
     }
-    lock.Free();
 }
 
 void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_info* buffer, ITradeTotals* totals,
@@ -854,9 +882,10 @@ bool ClientMatches(const ldb_client_key& key, const ldb_order_info& row)
         return false;
     if (key.client_type != 0 && row.client_type != key.client_type)
         return false;
-    const std::string account(key.account, strnlen(key.account, sizeof key.account));
-    const std::string rowAccount(row.account, strnlen(row.account, sizeof row.account));
-    return account.empty() || strcasecmp(account.c_str(), rowAccount.c_str()) == 0;
+    // Any account, or the same one in any case.
+    const size_t length = strnlen(key.account, sizeof key.account);
+    return length == 0 || (strnlen(row.account, sizeof row.account) == length &&
+                           strncasecmp(key.account, row.account, length) == 0);
 }
 
 bool OpensPosition(const ldb_order_info& row)
@@ -925,32 +954,35 @@ int16_t CRDMDB::GetClientWiseNetPosDetails(const ldb_client_key* key, LdbList<ld
     LdbReadLock lock(m_db, s, RT);
     if (!lock)
         return -3;
+    // One read of the client's trades in key order, a position per symbol and series.
     ldb_order_info row{};
-    if (m_db.KeyFindNextRead(0, ldb::KEY_OT_CLIENT, key, &row, s) != 0 || !ClientMatches(*key, row))
+    std::unique_ptr<ldb_netpos_row> open;
+    bool any = false;
+    bool ended = false;
+    m_db.KeyWalkRead(0, ldb::KEY_OT_CLIENT, LdbWalkFrom::AtOrAfter, key, &row,
+                     [&] {
+                         if (!ClientMatches(*key, row))
+                         {
+                             ended = true;
+                             return false;
+                         }
+                         if (any && open && SamePosition(*open, row))
+                             AddTrade(row, *open, totals);
+                         else
+                         {
+                             if (open)
+                                 out.push_back(std::move(open));
+                             open = OpenPosition(row, totals);
+                         }
+                         any = true;
+                         return true;
+                     },
+                     s);
+    if (!any)
         return 8;
-    std::unique_ptr<ldb_netpos_row> open = OpenPosition(row, totals);
-    int16_t result = -2;
-    while (true)
-    {
-        if (m_db.KeyNextRead(0, ldb::KEY_OT_CLIENT, &row, s) != 0)
-            break;
-        if (!ClientMatches(*key, row))
-        {
-            result = 0;
-            break;
-        }
-        if (!open || !SamePosition(*open, row))
-        {
-            if (open)
-                out.push_back(std::move(open));
-            open = OpenPosition(row, totals);
-        }
-        else
-            AddTrade(row, *open, totals);
-    }
     if (open)
         out.push_back(std::move(open));
-    return result;
+    return ended ? 0 : -2;
 }
 
 namespace

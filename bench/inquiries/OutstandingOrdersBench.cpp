@@ -1,7 +1,9 @@
-// Paging through the outstanding orders of one contract with 100,000 open orders in the
-// individual database: a page read alone (four rows a side by key from the anchors), a page as
-// the window gets it (with the totals, which read the whole contract), and, as the yardstick,
-// four rows by the same key read with plain SQLite from the same file.
+// Paging through the outstanding orders of one contract with 1,000, 10,000 and 100,000 open
+// orders in the individual database: a page read alone (four rows a side by key from the
+// anchors), a page as the window gets it (Page Down with the pending totals of the whole
+// contract), and, as the yardstick, four rows a side by the same key read with plain SQLite from
+// the same file. Each size runs its three beside each other; the ratio to read is
+// PageWithTotals / DirectSqlite at each size.
 #include "core/UtilTime.h"
 #include "inquiries/COSOrdersZORA.h"
 #include "localdb/CRDMDB.h"
@@ -18,7 +20,6 @@
 
 namespace
 {
-constexpr int kOrders = 100000;
 constexpr const char* kExpiry = "25DEC2027";
 
 int32_t Expiry()
@@ -34,7 +35,7 @@ struct Orders
     INQUIRY_CRITERIA criteria{};
     OO_CRITERIA_REF ref{};
 
-    Orders()
+    explicit Orders(int count)
     {
         char tmpl[] = "/tmp/kz_inq_bench_XXXXXX";
         folder = mkdtemp(tmpl);
@@ -50,7 +51,7 @@ struct Orders
         s.strike_price = -1;
         db.UpdtSecInLDB(s, 0);
         db.BeginTransaction(1);
-        for (int i = 0; i < kOrders; ++i)
+        for (int i = 0; i < count; ++i)
         {
             ldb_order_info r{};
             r.state = 1;
@@ -86,10 +87,18 @@ struct Orders
     }
 };
 
-Orders& Shared()
+// One day at a time: the day of the size asked for, made when the size changes.
+Orders& Shared(int count)
 {
-    static Orders orders;
-    return orders;
+    static std::unique_ptr<Orders> day;
+    static int size = 0;
+    if (!day || size != count)
+    {
+        day.reset();
+        day = std::make_unique<Orders>(count);
+        size = count;
+    }
+    return *day;
 }
 
 std::unique_ptr<COSOrdersZORA> Model(Orders& o)
@@ -104,7 +113,7 @@ std::unique_ptr<COSOrdersZORA> Model(Orders& o)
 // Page Down again and again; at the end of the list back to the first page.
 void Pages(benchmark::State& state, bool withTotals)
 {
-    Orders& o = Shared();
+    Orders& o = Shared(int(state.range(0)));
     auto model = Model(o);
     int rows = 0;
     for (auto _ : state)
@@ -129,7 +138,7 @@ void BM_OutstandingPageWithTotals_Model(benchmark::State& state) { Pages(state, 
 // The yardstick: four rows of each side above the last one read, by the same key column.
 void BM_OutstandingPage_DirectSqlite(benchmark::State& state)
 {
-    Orders& o = Shared();
+    Orders& o = Shared(int(state.range(0)));
     // The individual database's file, opened a second time, read-only.
     std::string file;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(o.folder))
@@ -182,6 +191,11 @@ void BM_OutstandingPage_DirectSqlite(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_OutstandingPage_Model)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutstandingPageWithTotals_Model)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutstandingPage_DirectSqlite)->Unit(benchmark::kMillisecond);
+// Registered size by size, so that each day is made once.
+#define KZ_SIZE(n)                                                                               \
+    BENCHMARK(BM_OutstandingPage_Model)->Arg(n)->Unit(benchmark::kMicrosecond);                  \
+    BENCHMARK(BM_OutstandingPageWithTotals_Model)->Arg(n)->Unit(benchmark::kMicrosecond);        \
+    BENCHMARK(BM_OutstandingPage_DirectSqlite)->Arg(n)->Unit(benchmark::kMicrosecond)
+KZ_SIZE(1000);
+KZ_SIZE(10000);
+KZ_SIZE(100000);

@@ -1,6 +1,7 @@
-// The net position of a busy day, 100,000 trades of 1,000 clients in 20 securities, computed
-// from the individual database as the net position window does, beside the same sums written
-// as one plain SQLite query over a table of the same rows, in the same run. Reported in ms.
+// The net position of a day of 1,000, 10,000 and 100,000 trades of up to 1,000 clients in 20
+// securities, computed from the individual database as the net position window does, beside the
+// same sums written as one plain SQLite GROUP BY over a table of the same rows, in the same run,
+// size by size. The ratio to read is NetPosition_AllClients / PlainSqlite_GroupedSums.
 #include "localdb/CRDMDB.h"
 
 #include <benchmark/benchmark.h>
@@ -9,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace
 {
-constexpr int kTrades = 100000;
 constexpr int kClients = 1000;
 constexpr int kSecurities = 20;
 
@@ -48,7 +49,7 @@ struct Day
     sqlite3* plain = nullptr;
     sqlite3_stmt* sums = nullptr;
 
-    Day()
+    explicit Day(int count)
     {
         db.InitTFS(folder.c_str());
         db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "User1", "s", "b", folder.c_str(), 0);
@@ -59,7 +60,7 @@ struct Day
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(plain, "INSERT INTO t VALUES(?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-        for (int i = 0; i < kTrades; ++i) {
+        for (int i = 0; i < count; ++i) {
             const ldb_order_info r = Trade(i);
             db.AddOrdConOutLDB(&r, 0);
             sqlite3_bind_text(insert, 1, r.account, -1, SQLITE_TRANSIENT);
@@ -91,15 +92,22 @@ struct Day
     }
 };
 
-Day& TheDay()
+// One day at a time: the day of the size asked for, made when the size changes.
+Day& TheDay(int count)
 {
-    static Day day;
-    return day;
+    static std::unique_ptr<Day> day;
+    static int size = 0;
+    if (!day || size != count) {
+        day.reset();
+        day = std::make_unique<Day>(count);
+        size = count;
+    }
+    return *day;
 }
 
 void NetPosition_AllClients(benchmark::State& state)
 {
-    Day& day = TheDay();
+    Day& day = TheDay(int(state.range(0)));
     std::size_t entries = 0;
     for (auto _ : state) {
         ldb_client_key key{};
@@ -112,12 +120,11 @@ void NetPosition_AllClients(benchmark::State& state)
     }
     state.counters["entries"] = double(entries);
 }
-BENCHMARK(NetPosition_AllClients)->Unit(benchmark::kMillisecond);
 
 // Yardstick: the same sums as one grouped query over a plain table.
 void PlainSqlite_GroupedSums(benchmark::State& state)
 {
-    Day& day = TheDay();
+    Day& day = TheDay(int(state.range(0)));
     std::size_t groups = 0;
     for (auto _ : state) {
         groups = 0;
@@ -127,6 +134,13 @@ void PlainSqlite_GroupedSums(benchmark::State& state)
     }
     state.counters["entries"] = double(groups);
 }
-BENCHMARK(PlainSqlite_GroupedSums)->Unit(benchmark::kMillisecond);
+
+// Registered size by size, so that each day is made once.
+#define KZ_SIZE(n)                                                                \
+    BENCHMARK(NetPosition_AllClients)->Arg(n)->Unit(benchmark::kMillisecond);     \
+    BENCHMARK(PlainSqlite_GroupedSums)->Arg(n)->Unit(benchmark::kMillisecond)
+KZ_SIZE(1000);
+KZ_SIZE(10000);
+KZ_SIZE(100000);
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "OutstandingOrdersFixture.h"
 
+#include <thread>
+#include <utility>
+
 using V = std::vector<double>;
 
 namespace
@@ -128,6 +131,48 @@ TEST_F(OutstandingOrdersTest, BookJoinAndFiltersDecideRowsAndTotals)
     model.OnNavigationKey(35, &last, &newSecurity, &status, &ref);
     EXPECT_EQ(status, 61235);
     EXPECT_EQ(last.TotalBuyQty, 300);
+}
+
+// The pending totals shown with each paging key are those of the orders stored at that moment,
+// whether the orders arrived through this thread or through another one (as the feed stores
+// them), and those of the account the key is given.
+TEST_F(OutstandingOrdersTest, TotalsFollowOrdersStoredBetweenKeys)
+{
+    for (int i = 1; i <= 6; ++i)
+        Store(Order(i, 1, 10000 - i * 10));
+    Store(Order(101, 2, 20000));
+    auto model = MakeModel();
+    OO_DISPLAY_PAGE page{};
+    int status = 0;
+    ASSERT_EQ(model.LoadOrders(&ref, &status, &page), 1);
+    const auto key = [&](int k) {
+        OO_DISPLAY_PAGE p{};
+        int st = 0, newSecurity = 0;
+        model.OnNavigationKey(k, &p, &newSecurity, &st, &ref);
+        return std::pair<double, double>{p.TotalBuyQty, p.TotalSellQty};
+    };
+    using T = std::pair<double, double>;
+    EXPECT_EQ(key(34), (T{600, 100}));
+    EXPECT_EQ(key(36), (T{600, 100}));
+    Store(Order(7, 1, 9000));
+    EXPECT_EQ(key(34), (T{700, 100}));
+    std::thread feed([&] {
+        ASSERT_EQ(dbs.OpenIdv(1), 0);
+        ldb_order_info sell = Order(102, 2, 20010);
+        sell.qty_remaining = 50;
+        EXPECT_EQ(db.AddOrdConOutLDB(&sell, 1), 0);
+        ldb_order_info otherAccount = Order(103, 2, 20020);
+        std::strcpy(otherAccount.account, "AC2");
+        EXPECT_EQ(db.AddOrdConOutLDB(&otherAccount, 1), 0);
+        db.CloseThreadDatabases();
+    });
+    feed.join();
+    EXPECT_EQ(key(36), (T{700, 250}));
+    EXPECT_EQ(key(35), (T{700, 250}));
+    std::strcpy(ref.Account, "AC2");
+    EXPECT_EQ(key(36), (T{0, 100}));
+    std::strcpy(ref.Account, " ");
+    EXPECT_EQ(key(36), (T{700, 250}));
 }
 
 TEST_F(OutstandingOrdersTest, PriceTextFollowsBookAndMarketFlag)

@@ -2,6 +2,8 @@
 #include "platform/TestClocks.h"
 #include "PrevTradesFixture.h"
 
+#include <thread>
+
 
 // Odd trade numbers are borrowed, even ones lent; a page shows the borrow trades in time order
 // before the lend trades.
@@ -52,6 +54,39 @@ TEST_F(PrevTradesTest, PagingWalksTheTradesAndStopsAtBothEnds)
     h.ShowPreviousTrades();
     EXPECT_EQ(h.m_nStatus, 65088);
     EXPECT_EQ(h.m_bAtFirst, 1);
+}
+
+// The totals shown with each paging key count the trades stored at that moment, whether they
+// arrived through this thread or through another one (as the feed stores them).
+TEST_F(PrevTradesTest, TotalsFollowTradesStoredBetweenKeys)
+{
+    StoreTrades(10);
+    auto h = MakeHelper();
+    h.LoadTrades(crit, 0);
+    ASSERT_EQ(h.m_nStatus, 0);
+    const auto totals = [&h] {
+        return std::vector<double>{double(h.m_Totals.BorrowTrades), double(h.m_Totals.BorrowQty),
+                                   double(h.m_Totals.LendTrades), double(h.m_Totals.LendQty)};
+    };
+    using V = std::vector<double>;
+    EXPECT_EQ(totals(), (V{5, 250, 5, 300}));
+    h.ShowNextTrades();
+    EXPECT_EQ(totals(), (V{5, 250, 5, 300}));
+    Store(Trade(11, 1, 660));
+    h.ShowFirstTrades();
+    EXPECT_EQ(totals(), (V{6, 360, 5, 300}));
+    std::thread feed([&] {
+        ASSERT_EQ(dbs.OpenIdv(1), 0);
+        const ldb_order_info lent = Trade(12, 2, 720);
+        EXPECT_EQ(db.AddOrdConOutLDB(&lent, 1), 0);
+        const ldb_order_info otherContract = Trade(13, 2, 780, "BOND2");
+        EXPECT_EQ(db.AddOrdConOutLDB(&otherContract, 1), 0);
+        db.CloseThreadDatabases();
+    });
+    feed.join();
+    h.ShowNextTrades();
+    EXPECT_EQ(totals(), (V{6, 360, 6, 420}));
+    EXPECT_DOUBLE_EQ(h.m_Totals.LendValue, 420 * 100.5);
 }
 
 TEST_F(PrevTradesTest, EndShowsTheLastPageAndHomeTheFirst)

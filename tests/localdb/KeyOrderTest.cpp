@@ -414,4 +414,71 @@ TEST_F(KeyOrderTest, GiveUpTimeWalkGoesOnAfterTheFirstStoredRow)
     Free(rows);
 }
 
+// A walk of one statement reads the rows that the seek and the steps one by one read, in the
+// same order, from every kind of start: before, on (with equal keys after it), between and past
+// the stored keys.
+TEST_F(KeyOrderTest, OneStatementWalksReadWhatTheStepsRead)
+{
+    const std::string file = folder + "/walk.db";
+    Task task;
+    ASSERT_EQ(task.Open(file, &ldb::IndividualSchema()), kz::recordstore::S_OKAY);
+    // Trade numbers 1, 2, 2, 2, 3 and 5; each row named by its order number, stored out of order.
+    const int32_t numbers[] = {2, 5, 1, 2, 3, 2};
+    for (int i = 0; i < 6; ++i)
+    {
+        ldb_order_info row{};
+        row.trade_no = numbers[i];
+        row.marker = 2;
+        row.order_no = 10 + i;
+        ASSERT_EQ(task.FillNew(ldb::LDB_ORDER_TRADE, &row), kz::recordstore::S_OKAY);
+    }
+    const int field = ldb::KEY_OT_TRADE_NO;
+    using From = Task::WalkFrom;
+    // The rows the steps read: the seek of the start, then one step at a time.
+    const auto stepped = [&](From from, const ldb_trade_key& key) {
+        std::vector<double> out;
+        int st = task.KeyFind(field, &key);
+        if (from == From::Equal && st != kz::recordstore::S_OKAY)
+            return out;
+        if (from == From::After || (from == From::AtOrAfter && st == kz::recordstore::S_NOTFOUND))
+            st = task.KeyNext(field);
+        else if (from == From::Before)
+            st = task.KeyPrev(field);
+        for (ldb_order_info row{}; st == kz::recordstore::S_OKAY && task.RecRead(&row) == kz::recordstore::S_OKAY;)
+        {
+            if (from == From::Equal && row.trade_no != key.trade_no)
+                break;
+            out.push_back(row.order_no);
+            st = from == From::Before ? task.KeyPrev(field) : task.KeyNext(field);
+        }
+        return out;
+    };
+    for (const From from : {From::Equal, From::AtOrAfter, From::After, From::Before})
+        for (const int32_t start : {0, 1, 2, 4, 5, 6})
+        {
+            const ldb_trade_key key{start, 2, {}, 0};
+            std::vector<double> walked;
+            ldb_order_info row{};
+            EXPECT_EQ(task.KeyWalk(field, &key, from, &row,
+                                   [&] {
+                                       walked.push_back(row.order_no);
+                                       return true;
+                                   }),
+                      kz::recordstore::S_NOTFOUND);
+            EXPECT_EQ(walked, stepped(from, key)) << "from " << int(from) << " at " << start;
+        }
+    // A walk ends where its visitor says so.
+    const ldb_trade_key two{2, 2, {}, 0};
+    std::vector<double> firstTwo;
+    ldb_order_info row{};
+    EXPECT_EQ(task.KeyWalk(field, &two, From::AtOrAfter, &row,
+                           [&] {
+                               firstTwo.push_back(row.order_no);
+                               return firstTwo.size() < 2;
+                           }),
+              kz::recordstore::S_OKAY);
+    EXPECT_EQ(firstTwo, (std::vector<double>{10, 13}));
+    task.Close();
+}
+
 } // namespace kzt_key_order_test

@@ -1012,6 +1012,70 @@ int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visi
     }
 }
 
+int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, const std::function<bool()>& visit)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const KeyDef* key = nullptr;
+    const RecordDef* rec = RecordOfKey(field, &key);
+    if (!rec)
+        return S_BADARG;
+    if (!keyValue || !record || !visit)
+        return Fail(S_BADARG, "forward walk of key " + std::to_string(field));
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    const std::string c = Column(field);
+    const char* range = from == WalkFrom::Equal    ? "=?1 ORDER BY "
+                        : from == WalkFrom::Before ? "<?1 ORDER BY "
+                                                   : ">=?1 ORDER BY ";
+    const std::string order = from == WalkFrom::Before ? c + " DESC,id DESC" : c + ",id";
+    sqlite3_stmt* s = Prepare("SELECT " + c + ",img FROM " + Table(rec->type) + " WHERE " + c + range + order);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    // After the value's position: its first equal entry, when there is one, is passed over.
+    bool first = from == WalkFrom::After;
+    for (;;)
+    {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return S_NOTFOUND;
+        if (rc != SQLITE_ROW)
+            return StorageError("key walk of " + Table(rec->type));
+        if (first)
+        {
+            first = false;
+            if (static_cast<size_t>(sqlite3_column_bytes(s, 0)) == k.size() &&
+                std::memcmp(sqlite3_column_blob(s, 0), k.data(), k.size()) == 0)
+                continue;
+        }
+        const int bytes = sqlite3_column_bytes(s, 1);
+        std::memset(record, 0, rec->size);
+        if (bytes > 0)
+            std::memcpy(record, sqlite3_column_blob(s, 1), std::min<size_t>(size_t(bytes), rec->size));
+        if (!visit())
+            return S_OKAY;
+    }
+}
+
+uint64_t Task::ChangeMark()
+{
+    if (!m_db || m_storageTxn)
+        return 0;
+    sqlite3_stmt* s = Prepare("PRAGMA data_version");
+    if (!s)
+        return 0;
+    StmtScope scope{s};
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return 0;
+    const auto version = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db));
+    const uint64_t mark = version << 32 ^ own;
+    return mark == 0 ? 1 : mark;
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
 int Task::InitFile(int fileNumber)

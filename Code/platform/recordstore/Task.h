@@ -122,6 +122,20 @@ public:
     // (S_OKAY) or the first entry has been visited (S_NOTFOUND). Positions and the current
     // record stay as they were; visit must not call this task.
     int KeyWalkBack(int field, void* record, const std::function<bool()>& visit);
+    // Where a walk from a value starts: forwards over the entries equal to the value only,
+    // from the first entry equal to or greater than it, or from the entry after its position
+    // (as KeyFind then KeyNext); backwards from the entry before its position (as KeyFind then
+    // KeyPrev).
+    enum class WalkFrom { Equal, AtOrAfter, After, Before };
+    // The records of a key from a value on, read by one statement (one read snapshot), as
+    // KeyWalkBack: each is copied into record and visit is called, until it answers false
+    // (S_OKAY) or the last entry of the walk has been visited (S_NOTFOUND). Positions and the
+    // current record stay as they were; visit must not call this task.
+    int KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, const std::function<bool()>& visit);
+    // A number that moves whenever what this task reads may have changed: a commit of another
+    // connection, or a write of its own. 0 (cannot tell) while the task holds a storage
+    // transaction, whose writes may still be taken back.
+    uint64_t ChangeMark();
 
     // Files.
     int InitFile(int fileNumber);
