@@ -96,20 +96,8 @@ CGridCtrl::~CGridCtrl()
     delete m_pBalloon;
 }
 
-int CGridCtrl::Create(const QRect& rect, QWidget* parent, UINT id, UINT style)
+void CGridCtrl::CreateHeader()
 {
-    m_nId = id;
-    setGeometry(rect);
-    setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
-    setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    if (m_pFont)
-        QWidget::setFont(*m_pFont);
-
     m_pHeaderModel = new QStandardItemModel(0, int(m_nCols), this);
     // Headings start empty (the model would otherwise show section numbers).
     for (unsigned c = 0; c < m_nCols; ++c)
@@ -140,40 +128,59 @@ int CGridCtrl::Create(const QRect& rect, QWidget* parent, UINT id, UINT style)
     connect(m_pHeader, &QHeaderView::sectionDoubleClicked, this, &CGridCtrl::HeaderDoubleClicked);
     connect(m_pHeader, &QHeaderView::sectionHandleDoubleClicked, this, &CGridCtrl::HeaderHandleDoubleClicked);
     connect(m_pHeader, &QHeaderView::customContextMenuRequested, this, &CGridCtrl::HeaderRightClick);
+}
+
+namespace {
+// The scroll request of a scroll bar's action (the same numbers for both bars); -1 for none.
+int ScrollRequestOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return -1;
+    }
+}
+} // namespace
+
+void CGridCtrl::ConnectScrollBars()
+{
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        int req = -1;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: req = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: req = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: req = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: req = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: req = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: req = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: req = SB_THUMBTRACK; break;
-        default: break;
-        }
+        const int req = ScrollRequestOf(action);
         const int pos = verticalScrollBar()->sliderPosition();
         if (req >= 0)
             OnVScroll(req, pos);
         verticalScrollBar()->setSliderPosition(m_nVScrollPos);
     });
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-        int req = -1;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: req = SB_LINERIGHT; break;
-        case QAbstractSlider::SliderSingleStepSub: req = SB_LINELEFT; break;
-        case QAbstractSlider::SliderPageStepAdd: req = SB_PAGERIGHT; break;
-        case QAbstractSlider::SliderPageStepSub: req = SB_PAGELEFT; break;
-        case QAbstractSlider::SliderToMinimum: req = SB_LEFT; break;
-        case QAbstractSlider::SliderToMaximum: req = SB_RIGHT; break;
-        case QAbstractSlider::SliderMove: req = SB_THUMBTRACK; break;
-        default: break;
-        }
+        const int req = ScrollRequestOf(action);
         const int pos = horizontalScrollBar()->sliderPosition();
         if (req >= 0)
             OnHScroll(req, pos, false);
         horizontalScrollBar()->setSliderPosition(m_nHScrollPos);
     });
+}
+
+int CGridCtrl::Create(const QRect& rect, QWidget* parent, UINT id, UINT style)
+{
+    m_nId = id;
+    setGeometry(rect);
+    setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+    setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    if (m_pFont)
+        QWidget::setFont(*m_pFont);
+
+    CreateHeader();
+    ConnectScrollBars();
     m_bCreated = true;
     UpdateScrollBars();
     PositionHeader();

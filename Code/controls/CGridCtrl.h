@@ -416,6 +416,14 @@ private:
     void DrawOutCellQueue();
     QRect CellRectFromTop(int row, int col) const;
     void PickColours(int row, int col, const GRIDCELL& cell, QColor& bk, QColor& fg) const;
+    // The paint steps of paintEvent: each row band (cells and vertical lines; answers the band's
+    // bottom), the background beyond the cells (answers the columns' right edge), the horizontal
+    // lines and the current row or column frame.
+    struct PaintArea;
+    int PaintRowBand(PaintArea& a, int pos, int y);
+    int PaintEmptyAreas(PaintArea& a, int rowsBottom);
+    void PaintHorizontalLines(PaintArea& a, int linesRight);
+    void PaintCurrentFrame(PaintArea& a, int linesRight);
     void PaintCell(class QPainter& p, const QRect& r, int row, int col, const QFont& f, const QFontMetrics& fm,
                    const GRIDCELL& colourCell, const GRIDCELL& textCell, int marginCol) const;
     QRect CurrentFrameRect() const;
@@ -439,7 +447,40 @@ private:
     int ColStep(int pos) const;
     void MakePendingCurrent();
     void OnPendingTimer();
+    // The scroll requests (SB_*) in steps: BeginScroll says whether bar 1 (rows) or 2 (columns)
+    // may scroll at all (options, editing, the owner's consent); each step moves the top row or
+    // left column; EndScroll puts the bar at the new position and redraws.
+    struct RowScroll {
+        int room = 0;
+        bool marked = false;  // whole rows are marked
+        bool valid = false;   // there is a current row
+        int pos = -1;         // its position
+        int pending = -1;     // the row to become current
+        bool immediate = false;
+    };
+    // The arrow keys: the current column (or a scroll step without column navigation) or row
+    // moves one on, wrapping round with GC_WRAPNAV.
+    void StepColumn(bool right, bool wrap);
+    // Create's steps: the heading bar, and the scroll bars' actions turned into scroll requests.
+    void CreateHeader();
+    void ConnectScrollBars();
+    void StepRow(bool down, bool wrap);
+    bool BeginScroll(int bar, int request);
+    void EndScroll(class QScrollBar* bar, int position);
+    RowScroll StartRowScroll() const;
+    bool VScrollLine(bool up, RowScroll& s);
+    bool VScrollPage(bool up, RowScroll& s);
+    bool VScrollJump(int request, int thumbPos, RowScroll& s); // thumb, top, bottom
+    bool HScrollPlain(int request, int thumbPos);               // false: not a request
+    void HScrollPage(bool left);
+    void KeepMarkedColumnInView(int request, int oldLeft);
+    // With frozen columns, scrolling hides (right) or gives back (left) whole columns beside them;
+    // a line step answers the pixels it moved (0: nothing left to move).
     void HScrollFrozen(int request, int thumbPos);
+    int FrozenLineRight();
+    int FrozenLineLeft();
+    void FrozenScrollBy(bool right, int width);
+    void FrozenScrollToThumb(int thumbPos);
     void SetHeaderSection(int col);
     void SyncHeaderOrder();
     void HeaderSectionResized(int logical, int oldSize, int newSize);

@@ -508,6 +508,44 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 
 // ---- keys ---------------------------------------------------------------------------------
 
+void CGridCtrl::StepColumn(bool right, bool wrap)
+{
+    if (!m_bColumnNavigation) {
+        OnHScroll(right ? SB_LINERIGHT : SB_LINELEFT, 0, true);
+        return;
+    }
+    if (m_nCols == 0)
+        return;
+    if (unsigned(m_nCurCol) >= m_nCols) {
+        SetCurrentColumn(m_ColOrder[0], 1);
+        return;
+    }
+    const int q = m_ColPosOf[size_t(m_nCurCol)];
+    const int last = int(m_nCols) - 1;
+    if (right ? q < last : q > 0)
+        SetCurrentColumn(m_ColOrder[size_t(right ? q + 1 : q - 1)], 1);
+    else if (wrap)
+        SetCurrentColumn(m_ColOrder[size_t(right ? 0 : last)], 1);
+    else if (m_nMarking == 1)
+        SetCurrentColumn(m_ColOrder[size_t(right ? last : 0)], 1);
+}
+
+void CGridCtrl::StepRow(bool down, bool wrap)
+{
+    const int last = int(m_nRows) - 1;
+    if (unsigned(m_nCurRow) >= m_nRows) {
+        SetCurrentRow(m_RowOrder[size_t(m_nTopRow)], 1);
+        return;
+    }
+    const int p = m_RowPosOf[size_t(m_nCurRow)];
+    if (down ? p < last : p > 0)
+        SetCurrentRow(m_RowOrder[size_t(down ? p + 1 : p - 1)], 1);
+    else if (wrap)
+        SetCurrentRow(m_RowOrder[size_t(down ? 0 : last)], 1);
+    else if (m_nMarking == 2)
+        SetCurrentRow(m_RowOrder[size_t(down ? last : 0)], 1);
+}
+
 void CGridCtrl::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers();
@@ -534,49 +572,15 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
             SetCurrentRow(m_RowOrder[size_t(m_nTopRow)], 1);
         break;
     case 37:
-    case 39: {
-        const bool right = vk == 39;
-        if (!m_bColumnNavigation) {
-            OnHScroll(right ? SB_LINERIGHT : SB_LINELEFT, 0, true);
-            break;
-        }
-        if (m_nCols == 0)
-            break;
-        if (unsigned(m_nCurCol) >= m_nCols) {
-            SetCurrentColumn(m_ColOrder[0], 1);
-            break;
-        }
-        const int q = m_ColPosOf[size_t(m_nCurCol)];
-        const int last = int(m_nCols) - 1;
-        if (right ? q < last : q > 0)
-            SetCurrentColumn(m_ColOrder[size_t(right ? q + 1 : q - 1)], 1);
-        else if (wrap)
-            SetCurrentColumn(m_ColOrder[size_t(right ? 0 : last)], 1);
-        else if (m_nMarking == 1)
-            SetCurrentColumn(m_ColOrder[size_t(right ? last : 0)], 1);
-        break;
-    }
+    case 39: StepColumn(vk == 39, wrap); break;
     case 38:
-    case 40: {
+    case 40:
         if (m_nRows == 0)
             break;
-        const bool down = vk == 40;
-        const int last = int(m_nRows) - 1;
-        if (unsigned(m_nCurRow) >= m_nRows) {
-            SetCurrentRow(m_RowOrder[size_t(m_nTopRow)], 1);
-        } else {
-            const int p = m_RowPosOf[size_t(m_nCurRow)];
-            if (down ? p < last : p > 0)
-                SetCurrentRow(m_RowOrder[size_t(down ? p + 1 : p - 1)], 1);
-            else if (wrap)
-                SetCurrentRow(m_RowOrder[size_t(down ? 0 : last)], 1);
-            else if (m_nMarking == 2)
-                SetCurrentRow(m_RowOrder[size_t(down ? last : 0)], 1);
-        }
+        StepRow(vk == 40, wrap);
         if (shift && !ctrl)
             ExtendSelection(m_nCurRow, m_nCurCol);
         break;
-    }
     case 'C':
     case 45:
         if (ctrl)

@@ -334,111 +334,38 @@ void CGridCtrl::InvalidateFrame()
         viewport()->update(f.adjusted(-1, -1, 1, 1));
 }
 
+// What the paint steps share: the painter, the font, the damaged area and the line geometry.
+struct CGridCtrl::PaintArea
+{
+    QPainter& p;
+    QFont font;
+    QFontMetrics fm;
+    QRect clip;
+    int cw, ch, hh, hl, vl;
+    bool vlines;
+    QColor gridLine, freezeLine;
+    int lastFrozenPos;
+    int freezeX = -1;
+};
+
 void CGridCtrl::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
     const QFont f = GridFont();
     p.setFont(f);
-    const QFontMetrics fm(f);
-    const QRect clip = e->rect();
-    const int cw = ClientWidth(), ch = ClientHeight();
-    const int hh = GetHeaderHeight();
-    const int hl = HL(), vl = VL();
-    const bool vlines = Opt(GC_VERTLINES) && m_nVLineWidth >= 1;
-    const QColor gridLine = ToQColor(m_crGridLine);
-    const QColor freezeLine = ToQColor(m_crFreezeLine);
-    const int lastFrozenPos = m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1;
-    int y = hh;
-    int maxX = 0;
-    int freezeX = -1;
-    for (int pos = m_nTopRow; pos < int(m_nRows) && y < ch; ++pos) {
-        const int r = m_RowOrder[size_t(pos)];
-        const int h = m_RowHeights[size_t(r)];
-        const int bandBottom = y + h + hl;
-        if (bandBottom <= clip.top() || y > clip.bottom()) {
-            y = bandBottom;
-            continue;
-        }
-        const auto& cells = m_Cells[size_t(r)];
-        const int span = m_RowSpans[size_t(r)];
-        int x = 0;
-        for (int cp = m_nLeftCol; cp < int(m_nCols) && x < cw; ++cp) {
-            if (span >= 0 && cp >= span) {
-                // The rest of the row is one cell: colours of the first column of the span,
-                // text of the span column.
-                int w = 0;
-                for (int q = cp; q < int(m_nCols); ++q)
-                    w += ColStep(q);
-                const int c0 = m_ColOrder[size_t(cp)];
-                const int sc = m_ColOrder[size_t(std::min(int(m_nCols) - 1, int(span)))];
-                const QRect rect(x, y, std::max(0, w - vl), h);
-                if (rect.intersects(clip))
-                    PaintCell(p, rect, r, c0, f, fm, cells[size_t(c0)], cells[size_t(sc)], c0);
-                x += w;
-                if (vlines)
-                    p.fillRect(QRect(x - vl, y, vl, h + hl), gridLine);
-                break;
-            }
-            const int c = m_ColOrder[size_t(cp)];
-            const int sw = m_ColWidths[size_t(c)];
-            const int w = std::max(0, sw);
-            const QRect rect(x, y, w, h);
-            if (w > 0 && rect.intersects(clip))
-                PaintCell(p, rect, r, c, f, fm, cells[size_t(c)], cells[size_t(c)], c);
-            x += sw + vl;
-            if (vlines) {
-                if (cp == lastFrozenPos) {
-                    freezeX = x;
-                    p.fillRect(QRect(x - vl, y, vl, h + hl), freezeLine);
-                } else if (x != freezeX) {
-                    p.fillRect(QRect(x - vl, y, vl, h + hl), gridLine);
-                }
-            }
-        }
-        maxX = std::max(maxX, x);
-        y = bandBottom;
-    }
+    PaintArea a{p, f, QFontMetrics(f), e->rect(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
+                Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
+                m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};
+    int y = a.hh;
+    for (int pos = m_nTopRow; pos < int(m_nRows) && y < a.ch; ++pos)
+        y = PaintRowBand(a, pos, y);
     m_nRowsBottom = y;
-    m_nFreezeLineX = freezeX;
-    int colsRight = 0;
-    for (int cp = m_nLeftCol; cp < int(m_nCols) && colsRight < cw; ++cp)
-        colsRight += ColStep(cp);
-    const QColor bk = ToQColor(m_crBk);
-    if (colsRight < cw)
-        p.fillRect(QRect(colsRight, hh, cw - colsRight, ch - hh), bk);
-    if (y < ch)
-        p.fillRect(QRect(0, y, cw, ch - y), bk);
-    if (hh > 0 && (!m_pHeader || m_pHeader->width() < cw))
-        p.fillRect(QRect(0, 0, cw, hh), bk);
-
+    m_nFreezeLineX = a.freezeX;
+    const int colsRight = PaintEmptyAreas(a, y);
     const int linesRight = m_bHeaderFitsColumns ? (m_pHeader ? m_pHeader->geometry().right() + 1 : colsRight)
                                                 : std::min(colsRight, m_nTotalWidth);
-    if (Opt(GC_HORZLINES) && m_nHLineWidth > 0) {
-        int yy = hh;
-        for (int pos = m_nTopRow; pos < int(m_nRows) && yy < ch; ++pos) {
-            yy += m_RowHeights[size_t(m_RowOrder[size_t(pos)])];
-            p.fillRect(QRect(0, yy, linesRight, m_nHLineWidth), gridLine);
-            yy += hl;
-        }
-    }
-    if (Opt(GC_CURRENTFRAME) && !m_bFrameEmpty && m_nMarking) {
-        QRect fr = CurrentFrameRect();
-        if (!fr.isNull()) {
-            if (fr.bottom() > m_nRowsBottom)
-                fr.setBottom(m_nRowsBottom - 1);
-            if (m_nMarking == 1)
-                fr.setRight(linesRight - 1);
-            else if (fr.right() >= m_nTotalWidth)
-                fr.setRight(m_nTotalWidth - 1);
-            const int sv = (Opt(GC_VERTLINES) && m_nVLineWidth > 0) ? m_nVLineWidth : 1;
-            const int sh = (Opt(GC_HORZLINES) && m_nHLineWidth > 0) ? m_nHLineWidth : 1;
-            const QColor fc = ToQColor(m_crCurBk);
-            p.fillRect(QRect(fr.left(), fr.top(), fr.width(), sh), fc);
-            p.fillRect(QRect(fr.left(), fr.bottom() - sh + 1, fr.width(), sh), fc);
-            p.fillRect(QRect(fr.left(), fr.top(), sv, fr.height()), fc);
-            p.fillRect(QRect(fr.right() - sv + 1, fr.top(), sv, fr.height()), fc);
-        }
-    }
+    PaintHorizontalLines(a, linesRight);
+    PaintCurrentFrame(a, linesRight);
     if (m_nDragRow != -1 && unsigned(m_nDragTarget) < m_nRows) {
         const QRect tr = CellRectFromTop(m_nDragTarget, m_nCols ? m_ColOrder[0] : 0);
         p.fillRect(QRect(0, tr.top(), linesRight, 1), ToQColor(m_crText));
@@ -446,4 +373,99 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     p.end();
     if (m_bPaintNotify)
         Notify(GridNotify::Paint, m_Notify.row, m_Notify.column, 0, 0);
+}
+
+int CGridCtrl::PaintRowBand(PaintArea& a, int pos, int y)
+{
+    const int r = m_RowOrder[size_t(pos)];
+    const int h = m_RowHeights[size_t(r)];
+    const int bandBottom = y + h + a.hl;
+    if (bandBottom <= a.clip.top() || y > a.clip.bottom())
+        return bandBottom;
+    const auto& cells = m_Cells[size_t(r)];
+    const int span = m_RowSpans[size_t(r)];
+    int x = 0;
+    for (int cp = m_nLeftCol; cp < int(m_nCols) && x < a.cw; ++cp) {
+        if (span >= 0 && cp >= span) {
+            // The rest of the row is one cell: colours of the first column of the span,
+            // text of the span column.
+            int w = 0;
+            for (int q = cp; q < int(m_nCols); ++q)
+                w += ColStep(q);
+            const int c0 = m_ColOrder[size_t(cp)];
+            const int sc = m_ColOrder[size_t(std::min(int(m_nCols) - 1, int(span)))];
+            const QRect rect(x, y, std::max(0, w - a.vl), h);
+            if (rect.intersects(a.clip))
+                PaintCell(a.p, rect, r, c0, a.font, a.fm, cells[size_t(c0)], cells[size_t(sc)], c0);
+            x += w;
+            if (a.vlines)
+                a.p.fillRect(QRect(x - a.vl, y, a.vl, h + a.hl), a.gridLine);
+            break;
+        }
+        const int c = m_ColOrder[size_t(cp)];
+        const int sw = m_ColWidths[size_t(c)];
+        const int w = std::max(0, sw);
+        const QRect rect(x, y, w, h);
+        if (w > 0 && rect.intersects(a.clip))
+            PaintCell(a.p, rect, r, c, a.font, a.fm, cells[size_t(c)], cells[size_t(c)], c);
+        x += sw + a.vl;
+        if (a.vlines) {
+            if (cp == a.lastFrozenPos) {
+                a.freezeX = x;
+                a.p.fillRect(QRect(x - a.vl, y, a.vl, h + a.hl), a.freezeLine);
+            } else if (x != a.freezeX) {
+                a.p.fillRect(QRect(x - a.vl, y, a.vl, h + a.hl), a.gridLine);
+            }
+        }
+    }
+    return bandBottom;
+}
+
+int CGridCtrl::PaintEmptyAreas(PaintArea& a, int rowsBottom)
+{
+    int colsRight = 0;
+    for (int cp = m_nLeftCol; cp < int(m_nCols) && colsRight < a.cw; ++cp)
+        colsRight += ColStep(cp);
+    const QColor bk = ToQColor(m_crBk);
+    if (colsRight < a.cw)
+        a.p.fillRect(QRect(colsRight, a.hh, a.cw - colsRight, a.ch - a.hh), bk);
+    if (rowsBottom < a.ch)
+        a.p.fillRect(QRect(0, rowsBottom, a.cw, a.ch - rowsBottom), bk);
+    if (a.hh > 0 && (!m_pHeader || m_pHeader->width() < a.cw))
+        a.p.fillRect(QRect(0, 0, a.cw, a.hh), bk);
+    return colsRight;
+}
+
+void CGridCtrl::PaintHorizontalLines(PaintArea& a, int linesRight)
+{
+    if (!Opt(GC_HORZLINES) || m_nHLineWidth <= 0)
+        return;
+    int yy = a.hh;
+    for (int pos = m_nTopRow; pos < int(m_nRows) && yy < a.ch; ++pos) {
+        yy += m_RowHeights[size_t(m_RowOrder[size_t(pos)])];
+        a.p.fillRect(QRect(0, yy, linesRight, m_nHLineWidth), a.gridLine);
+        yy += a.hl;
+    }
+}
+
+void CGridCtrl::PaintCurrentFrame(PaintArea& a, int linesRight)
+{
+    if (!Opt(GC_CURRENTFRAME) || m_bFrameEmpty || !m_nMarking)
+        return;
+    QRect fr = CurrentFrameRect();
+    if (fr.isNull())
+        return;
+    if (fr.bottom() > m_nRowsBottom)
+        fr.setBottom(m_nRowsBottom - 1);
+    if (m_nMarking == 1)
+        fr.setRight(linesRight - 1);
+    else if (fr.right() >= m_nTotalWidth)
+        fr.setRight(m_nTotalWidth - 1);
+    const int sv = (Opt(GC_VERTLINES) && m_nVLineWidth > 0) ? m_nVLineWidth : 1;
+    const int sh = (Opt(GC_HORZLINES) && m_nHLineWidth > 0) ? m_nHLineWidth : 1;
+    const QColor fc = ToQColor(m_crCurBk);
+    a.p.fillRect(QRect(fr.left(), fr.top(), fr.width(), sh), fc);
+    a.p.fillRect(QRect(fr.left(), fr.bottom() - sh + 1, fr.width(), sh), fc);
+    a.p.fillRect(QRect(fr.left(), fr.top(), sv, fr.height()), fc);
+    a.p.fillRect(QRect(fr.right() - sv + 1, fr.top(), sv, fr.height()), fc);
 }

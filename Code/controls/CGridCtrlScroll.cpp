@@ -235,26 +235,39 @@ void CGridCtrl::OnPendingTimer()
     MakePendingCurrent();
 }
 
-void CGridCtrl::OnVScroll(int request, int thumbPos)
+bool CGridCtrl::BeginScroll(int bar, int request)
 {
     if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
-        return;
-    if (m_bScrollNotify && !Notify(GridNotify::Scroll, m_nCurRow, m_nCurCol, 1, 0))
-        return;
-    if (request == SB_ENDSCROLL || m_nRows == 0)
-        return;
-    const int ch = ClientHeight();
-    const int room = PageRowRoom();
-    const int rows = int(m_nRows);
-    const bool rowMarked = m_nMarking == 1;
-    const bool curValid = unsigned(m_nCurRow) < m_nRows;
-    const int curPos = curValid ? m_RowPosOf[size_t(m_nCurRow)] : -1;
-    int pending = m_nCurRow;
-    bool immediate = false;
-    switch (request) {
-    case SB_LINEUP:
+        return false;
+    if (m_bScrollNotify && !Notify(GridNotify::Scroll, m_nCurRow, m_nCurCol, bar, 0))
+        return false;
+    return request != SB_ENDSCROLL && (bar == 1 ? m_nRows : m_nCols) != 0;
+}
+
+void CGridCtrl::EndScroll(QScrollBar* bar, int position)
+{
+    bar->blockSignals(true);
+    bar->setValue(position);
+    bar->blockSignals(false);
+    AfterChange();
+}
+
+CGridCtrl::RowScroll CGridCtrl::StartRowScroll() const
+{
+    RowScroll s;
+    s.room = PageRowRoom();
+    s.marked = m_nMarking == 1;
+    s.valid = unsigned(m_nCurRow) < m_nRows;
+    s.pos = s.valid ? m_RowPosOf[size_t(m_nCurRow)] : -1;
+    s.pending = m_nCurRow;
+    return s;
+}
+
+bool CGridCtrl::VScrollLine(bool up, RowScroll& s)
+{
+    if (up) {
         if (m_nVScrollPos == 0)
-            return;
+            return false;
         if (m_bScrolledDown && !m_bPendingDone)
             MakePendingCurrent();
         m_bScrolledUp = 1;
@@ -263,41 +276,37 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
             --m_nTopRow;
             m_nVScrollPos = std::max(0, m_nVScrollPos - RowStep(m_nTopRow));
         }
-        if (rowMarked && curValid && curPos > LastVisibleRowPos())
-            pending = m_RowOrder[size_t(LastVisibleRowPos())];
-        break;
-    case SB_LINEDOWN: {
-        if (m_bScrolledUp && !m_bPendingDone)
-            MakePendingCurrent();
-        m_bScrolledDown = 1;
-        m_bScrolledUp = 0;
-        if (m_nVScrollPos >= m_nVScrollMax)
-            return;
-        const int p = WalkRowsWithin(m_nTopRow, 1, room, rows);
-        if (p < int(m_nRows) && m_nTopRow < int(m_nRows) - 1) {
-            ++m_nTopRow;
-            m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + RowStep(m_nTopRow));
-        }
-        if (rowMarked && curValid && curPos < m_nTopRow)
-            pending = m_RowOrder[size_t(m_nTopRow)];
-        break;
+        if (s.marked && s.valid && s.pos > LastVisibleRowPos())
+            s.pending = m_RowOrder[size_t(LastVisibleRowPos())];
+        return true;
     }
-    case SB_PAGEUP: {
-        if (m_nTopRow <= 0)
-            return;
-        const int offset = curValid ? curPos - m_nTopRow : -1;
-        m_nTopRow = WalkRowsWithin(m_nTopRow, -1, room, 0);
+    if (m_bScrolledUp && !m_bPendingDone)
+        MakePendingCurrent();
+    m_bScrolledDown = 1;
+    m_bScrolledUp = 0;
+    if (m_nVScrollPos >= m_nVScrollMax)
+        return false;
+    const int p = WalkRowsWithin(m_nTopRow, 1, s.room, int(m_nRows));
+    if (p < int(m_nRows) && m_nTopRow < int(m_nRows) - 1) {
+        ++m_nTopRow;
+        m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + RowStep(m_nTopRow));
+    }
+    if (s.marked && s.valid && s.pos < m_nTopRow)
+        s.pending = m_RowOrder[size_t(m_nTopRow)];
+    return true;
+}
+
+bool CGridCtrl::VScrollPage(bool up, RowScroll& s)
+{
+    const int ch = ClientHeight();
+    if (up ? m_nTopRow <= 0 : m_nVScrollPos >= m_nVScrollMax)
+        return false;
+    const int offset = s.valid ? s.pos - m_nTopRow : -1;
+    if (up) {
+        m_nTopRow = WalkRowsWithin(m_nTopRow, -1, s.room, 0);
         m_nVScrollPos = m_nTopRow == 0 ? 0 : std::max(0, m_nVScrollPos - ch);
-        if (curValid && offset >= 0)
-            pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
-        immediate = true;
-        break;
-    }
-    case SB_PAGEDOWN: {
-        if (m_nVScrollPos >= m_nVScrollMax)
-            return;
-        const int offset = curValid ? curPos - m_nTopRow : -1;
-        const int P = WalkRowsWithin(m_nTopRow, 1, room, rows);
+    } else {
+        const int P = WalkRowsWithin(m_nTopRow, 1, s.room, int(m_nRows));
         if (P < int(m_nRows) && int(m_nRows) - P >= P - m_nTopRow) {
             m_nTopRow = P;
             m_nVScrollPos = std::min(m_nVScrollMax, m_nVScrollPos + ch);
@@ -305,154 +314,174 @@ void CGridCtrl::OnVScroll(int request, int thumbPos)
             m_nTopRow = std::max(0, int(m_nRows) - (P - m_nTopRow));
             m_nVScrollPos = m_nVScrollMax;
         }
-        if (curValid && offset >= 0)
-            pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
-        immediate = true;
-        break;
     }
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
+    if (s.valid && offset >= 0)
+        s.pending = m_RowOrder[size_t(std::min(int(m_nRows) - 1, m_nTopRow + offset))];
+    s.immediate = true;
+    return true;
+}
+
+bool CGridCtrl::VScrollJump(int request, int thumbPos, RowScroll& s)
+{
+    const int rows = int(m_nRows);
+    if (request == SB_THUMBPOSITION || request == SB_THUMBTRACK) {
         // The top row is the last one that starts at or above the thumb.
         m_nTopRow = WalkRowsWithin(0, 1, thumbPos, rows - 1);
         m_nVScrollPos = thumbPos;
-        if (rowMarked && curValid) {
-            if (curPos < m_nTopRow)
-                pending = m_RowOrder[size_t(m_nTopRow)];
-            else if (curPos >= LastVisibleRowPos() && LastVisibleRowPos() > m_nTopRow)
-                pending = m_RowOrder[size_t(LastVisibleRowPos() - 1)];
+        if (s.marked && s.valid) {
+            if (s.pos < m_nTopRow)
+                s.pending = m_RowOrder[size_t(m_nTopRow)];
+            else if (s.pos >= LastVisibleRowPos() && LastVisibleRowPos() > m_nTopRow)
+                s.pending = m_RowOrder[size_t(LastVisibleRowPos() - 1)];
         }
-        break;
+        return true;
     }
-    case SB_TOP: {
+    if (request == SB_TOP) {
         if (m_nVScrollPos <= 0 && m_nTopRow == 0)
-            return;
+            return false;
         m_nTopRow = 0;
         m_nVScrollPos = 0;
-        const int p = WalkRowsWithin(0, 1, room, rows);
-        if (rowMarked && curValid && curPos > p && p < int(m_nRows))
-            pending = m_RowOrder[size_t(p)];
-        immediate = true;
-        break;
-    }
-    case SB_BOTTOM: {
+        const int p = WalkRowsWithin(0, 1, s.room, rows);
+        if (s.marked && s.valid && s.pos > p && p < rows)
+            s.pending = m_RowOrder[size_t(p)];
+    } else {
         if (m_nVScrollPos >= m_nVScrollMax)
-            return;
-        m_nTopRow = std::min(WalkRowsWithin(rows, -1, room, 0), rows - 1);
+            return false;
+        m_nTopRow = std::min(WalkRowsWithin(rows, -1, s.room, 0), rows - 1);
         m_nVScrollPos = m_nVScrollMax;
-        if (rowMarked && curValid && curPos < m_nTopRow)
-            pending = m_RowOrder[size_t(m_nTopRow)];
-        immediate = true;
-        break;
+        if (s.marked && s.valid && s.pos < m_nTopRow)
+            s.pending = m_RowOrder[size_t(m_nTopRow)];
     }
-    default: return;
+    s.immediate = true;
+    return true;
+}
+
+void CGridCtrl::OnVScroll(int request, int thumbPos)
+{
+    if (!BeginScroll(1, request))
+        return;
+    RowScroll s = StartRowScroll();
+    bool moved = false;
+    switch (request) {
+    case SB_LINEUP:
+    case SB_LINEDOWN: moved = VScrollLine(request == SB_LINEUP, s); break;
+    case SB_PAGEUP:
+    case SB_PAGEDOWN: moved = VScrollPage(request == SB_PAGEUP, s); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+    case SB_TOP:
+    case SB_BOTTOM: moved = VScrollJump(request, thumbPos, s); break;
+    default: break;
     }
-    if (immediate && curValid && pending != m_nCurRow && unsigned(pending) < m_nRows) {
-        SetCurrentRow(pending, 1);
+    if (!moved)
+        return;
+    if (s.immediate && s.valid && s.pending != m_nCurRow && unsigned(s.pending) < m_nRows) {
+        SetCurrentRow(s.pending, 1);
         m_bPendingDone = 1;
     }
-    m_nPendingRow = pending;
-    m_bPendingDone = (pending == m_nCurRow) ? 1 : 0;
+    m_nPendingRow = s.pending;
+    m_bPendingDone = (s.pending == m_nCurRow) ? 1 : 0;
     m_PendingTimer.start();
-    verticalScrollBar()->blockSignals(true);
-    verticalScrollBar()->setValue(m_nVScrollPos);
-    verticalScrollBar()->blockSignals(false);
-    AfterChange();
+    EndScroll(verticalScrollBar(), m_nVScrollPos);
+}
+
+bool CGridCtrl::HScrollPlain(int request, int thumbPos)
+{
+    const int room = PageColRoom();
+    const int cols = int(m_nCols);
+    switch (request) {
+    case SB_LINELEFT:
+        if (m_nLeftCol > 0) {
+            --m_nLeftCol;
+            m_nHScrollPos = m_nLeftCol == 0 ? 0 : std::max(0, m_nHScrollPos - ColStep(m_nLeftCol));
+        }
+        break;
+    case SB_LINERIGHT:
+        if (m_nHScrollPos >= m_nHScrollMax && m_nHScrollMax > 0)
+            break;
+        if (WalkColsWithin(m_nLeftCol, 1, room, cols) < cols) {
+            m_nLeftCol = std::min(cols - 1, m_nLeftCol + 1);
+            m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + ColStep(m_nLeftCol));
+        } else {
+            m_nHScrollPos = m_nHScrollMax;
+        }
+        break;
+    case SB_PAGELEFT:
+    case SB_PAGERIGHT: HScrollPage(request == SB_PAGELEFT); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        // The left column is the last one that starts at or left of the thumb.
+        m_nLeftCol = WalkColsWithin(0, 1, thumbPos, cols - 1);
+        m_nHScrollPos = thumbPos;
+        break;
+    case SB_LEFT:
+        m_nLeftCol = 0;
+        m_nHScrollPos = 0;
+        break;
+    case SB_RIGHT:
+        if (m_nHScrollPos >= m_nHScrollMax)
+            break;
+        m_nLeftCol = std::min(WalkColsWithin(cols, -1, room, 0), cols - 1);
+        m_nHScrollPos = m_nHScrollMax;
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+void CGridCtrl::HScrollPage(bool left)
+{
+    const int cw = ClientWidth();
+    if (left) {
+        if (m_nLeftCol <= 0)
+            return;
+        const int q = WalkColsWithin(m_nLeftCol, -1, PageColRoom(), 0);
+        m_nLeftCol = q;
+        m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos - cw);
+        return;
+    }
+    if (m_nHScrollPos >= m_nHScrollMax)
+        return;
+    const int q = WalkColsWithin(m_nLeftCol, 1, PageColRoom(), int(m_nCols));
+    if (q >= int(m_nCols)) {
+        m_nHScrollPos = m_nHScrollMax;
+    } else {
+        m_nLeftCol = std::max(m_nLeftCol + (q == m_nLeftCol ? 1 : 0), q);
+        m_nLeftCol = std::min(m_nLeftCol, int(m_nCols) - 1);
+        m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + cw);
+    }
+}
+
+void CGridCtrl::KeepMarkedColumnInView(int request, int oldLeft)
+{
+    if (m_nMarking != 2 || unsigned(m_nCurCol) >= m_nCols)
+        return;
+    const int cq = m_ColPosOf[size_t(m_nCurCol)];
+    const int lastVis = LastVisibleColPos();
+    if (cq < m_nLeftCol)
+        m_nCurCol = m_ColOrder[size_t(m_nLeftCol)];
+    else if (cq > lastVis && (request == SB_LINELEFT || request == SB_LEFT || request >= SB_THUMBPOSITION))
+        m_nCurCol = m_ColOrder[size_t(lastVis)];
+    else if (request == SB_PAGELEFT && cq > oldLeft)
+        m_nCurCol = m_ColOrder[size_t(oldLeft)];
 }
 
 void CGridCtrl::OnHScroll(int request, int thumbPos, bool fromGrid)
 {
-    if (!Opt(GC_SCROLLING) || m_nEditRow != -1)
-        return;
-    if (m_bScrollNotify && !Notify(GridNotify::Scroll, m_nCurRow, m_nCurCol, 2, 0))
-        return;
-    if (request == SB_ENDSCROLL || m_nCols == 0)
+    if (!BeginScroll(2, request))
         return;
     if (m_nFirstScrollCol) {
         HScrollFrozen(request, thumbPos);
     } else {
-        const int cw = ClientWidth();
-        const int room = PageColRoom();
-        const int cols = int(m_nCols);
-        const bool colMarked = m_nMarking == 2;
         const int oldLeft = m_nLeftCol;
-        switch (request) {
-        case SB_LINELEFT:
-            if (m_nLeftCol > 0) {
-                --m_nLeftCol;
-                m_nHScrollPos = m_nLeftCol == 0 ? 0 : std::max(0, m_nHScrollPos - ColStep(m_nLeftCol));
-            }
-            break;
-        case SB_LINERIGHT: {
-            if (m_nHScrollPos >= m_nHScrollMax && m_nHScrollMax > 0)
-                break;
-            const int q = WalkColsWithin(m_nLeftCol, 1, room, cols);
-            if (q < int(m_nCols)) {
-                m_nLeftCol = std::min(int(m_nCols) - 1, m_nLeftCol + 1);
-                m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + ColStep(m_nLeftCol));
-            } else {
-                m_nHScrollPos = m_nHScrollMax;
-            }
-            break;
-        }
-        case SB_PAGELEFT: {
-            if (m_nLeftCol <= 0)
-                break;
-            const int q = WalkColsWithin(m_nLeftCol, -1, room, 0);
-            m_nLeftCol = q;
-            m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos - cw);
-            break;
-        }
-        case SB_PAGERIGHT: {
-            if (m_nHScrollPos >= m_nHScrollMax)
-                break;
-            const int q = WalkColsWithin(m_nLeftCol, 1, room, cols);
-            if (q >= int(m_nCols))
-                m_nHScrollPos = m_nHScrollMax;
-            else {
-                m_nLeftCol = std::max(m_nLeftCol + (q == m_nLeftCol ? 1 : 0), q);
-                m_nLeftCol = std::min(m_nLeftCol, int(m_nCols) - 1);
-                m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + cw);
-            }
-            break;
-        }
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: {
-            // The left column is the last one that starts at or left of the thumb.
-            m_nLeftCol = WalkColsWithin(0, 1, thumbPos, cols - 1);
-            m_nHScrollPos = thumbPos;
-            break;
-        }
-        case SB_LEFT:
-            m_nLeftCol = 0;
-            m_nHScrollPos = 0;
-            break;
-        case SB_RIGHT: {
-            if (m_nHScrollPos >= m_nHScrollMax)
-                break;
-            m_nLeftCol = std::min(WalkColsWithin(cols, -1, room, 0), cols - 1);
-            m_nHScrollPos = m_nHScrollMax;
-            break;
-        }
-        default: return;
-        }
-        if (colMarked && unsigned(m_nCurCol) < m_nCols) {
-            const int cq = m_ColPosOf[size_t(m_nCurCol)];
-            const int lastVis = LastVisibleColPos();
-            if (cq < m_nLeftCol)
-                m_nCurCol = m_ColOrder[size_t(m_nLeftCol)];
-            else if (cq > lastVis && (request == SB_LINELEFT || request == SB_LEFT || request >= SB_THUMBPOSITION))
-                m_nCurCol = m_ColOrder[size_t(lastVis)];
-            else if (request == SB_PAGELEFT && cq > oldLeft)
-                m_nCurCol = m_ColOrder[size_t(oldLeft)];
-        }
+        if (!HScrollPlain(request, thumbPos))
+            return;
+        KeepMarkedColumnInView(request, oldLeft);
         PositionHeader();
     }
     if (m_nMarking == 2 && unsigned(m_nCurCol) < m_nCols)
         SetCurrentColumn(m_nCurCol, 1);
-    horizontalScrollBar()->blockSignals(true);
-    horizontalScrollBar()->setValue(m_nHScrollPos);
-    horizontalScrollBar()->blockSignals(false);
-    AfterChange();
+    EndScroll(horizontalScrollBar(), m_nHScrollPos);
     if (fromGrid && !m_bOwnHScroll) {
         PostOwnerMessage(parentWidget(), kWM_HSCROLL, WPARAM(request & 0xFFFF) | (WPARAM(thumbPos & 0xFFFF) << 16), 0);
         emit parentHScroll(request, thumbPos);
@@ -520,116 +549,110 @@ int CGridCtrl::CanMoveColumn(int from, int to) const
     return ((from < fpos && to < fpos) || (from >= fpos && to >= fpos)) ? 1 : 0;
 }
 
-void CGridCtrl::HScrollFrozen(int request, int thumbPos)
+int CGridCtrl::FrozenLineRight()
 {
     const int vl = VL();
-    const int cw = ClientWidth() - m_nFrozenWidth;
-    auto lineRight = [&]() -> int {
-        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
-        if (fpos >= int(m_nCols) - 1)
-            return 0;
-        // Nothing to scroll while every scrollable column fits beside the frozen ones.
-        if (WalkColsWithin(fpos, 1, PageColRoom() - m_nFrozenWidth, int(m_nCols)) == int(m_nCols))
-            return 0;
-        int p = fpos;
-        while (p < int(m_nCols) - 1 && m_ColWidths[size_t(m_ColOrder[size_t(p)])] == -vl) {
-            m_SavedWidths[size_t(m_ColOrder[size_t(p)])] = std::int16_t(-vl);
-            ++p;
-        }
-        if (p >= int(m_nCols) - 1)
-            return 0;
-        const int c = m_ColOrder[size_t(p)];
-        const int w = m_ColWidths[size_t(c)];
-        m_SavedWidths[size_t(c)] = std::int16_t(w);
-        SetColumnWidth(c, -vl, 1);
-        m_nHScrollPos += w + vl;
-        m_nFirstScrollCol = m_ColOrder[size_t(p + 1)];
-        RecomputeFrozenWidth();
-        return w + vl;
-    };
-    auto lineLeft = [&]() -> int {
-        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
-        int p = fpos - 1;
-        while (p >= 0 && m_SavedWidths[size_t(m_ColOrder[size_t(p)])] == -vl)
-            --p;
-        if (p < 0)
-            return 0;
-        const int c = m_ColOrder[size_t(p)];
+    const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+    if (fpos >= int(m_nCols) - 1)
+        return 0;
+    // Nothing to scroll while every scrollable column fits beside the frozen ones.
+    if (WalkColsWithin(fpos, 1, PageColRoom() - m_nFrozenWidth, int(m_nCols)) == int(m_nCols))
+        return 0;
+    int p = fpos;
+    while (p < int(m_nCols) - 1 && m_ColWidths[size_t(m_ColOrder[size_t(p)])] == -vl) {
+        m_SavedWidths[size_t(m_ColOrder[size_t(p)])] = std::int16_t(-vl);
+        ++p;
+    }
+    if (p >= int(m_nCols) - 1)
+        return 0;
+    const int c = m_ColOrder[size_t(p)];
+    const int w = m_ColWidths[size_t(c)];
+    m_SavedWidths[size_t(c)] = std::int16_t(w);
+    SetColumnWidth(c, -vl, 1);
+    m_nHScrollPos += w + vl;
+    m_nFirstScrollCol = m_ColOrder[size_t(p + 1)];
+    RecomputeFrozenWidth();
+    return w + vl;
+}
+
+int CGridCtrl::FrozenLineLeft()
+{
+    const int vl = VL();
+    const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+    int p = fpos - 1;
+    while (p >= 0 && m_SavedWidths[size_t(m_ColOrder[size_t(p)])] == -vl)
+        --p;
+    if (p < 0)
+        return 0;
+    const int c = m_ColOrder[size_t(p)];
+    const int saved = m_SavedWidths[size_t(c)];
+    if (saved < 0)
+        return 0; // reached the frozen part
+    SetColumnWidth(c, std::max(saved, -vl), 1);
+    m_SavedWidths[size_t(c)] = std::int16_t(-(vl + 2));
+    m_nFirstScrollCol = c;
+    RecomputeFrozenWidth();
+    const bool nextToFrozen = p == 0 || m_SavedWidths[size_t(m_ColOrder[size_t(p - 1)])] == -(vl + 1);
+    m_nHScrollPos = nextToFrozen ? 0 : std::max(0, m_nHScrollPos - (saved + vl));
+    return saved + vl;
+}
+
+void CGridCtrl::FrozenScrollBy(bool right, int width)
+{
+    int passed = 0;
+    while (passed < width) {
+        const int w = right ? FrozenLineRight() : FrozenLineLeft();
+        if (w <= 0)
+            break;
+        passed += w;
+    }
+}
+
+void CGridCtrl::FrozenScrollToThumb(int thumbPos)
+{
+    // The column whose start reaches the thumb becomes the first scrollable one.
+    const int vl = VL();
+    int start = 0, target = -1;
+    for (unsigned p = 0; p < m_nCols; ++p) {
+        const int c = m_ColOrder[p];
         const int saved = m_SavedWidths[size_t(c)];
-        if (saved < 0)
-            return 0; // reached the frozen part
-        SetColumnWidth(c, std::max(saved, -vl), 1);
-        m_SavedWidths[size_t(c)] = std::int16_t(-(vl + 2));
-        m_nFirstScrollCol = c;
-        RecomputeFrozenWidth();
-        const bool nextToFrozen = p == 0 || m_SavedWidths[size_t(m_ColOrder[size_t(p - 1)])] == -(vl + 1);
-        m_nHScrollPos = nextToFrozen ? 0 : std::max(0, m_nHScrollPos - (saved + vl));
-        return saved + vl;
-    };
+        const int w = saved >= 0 ? saved : m_ColWidths[size_t(c)];
+        if (saved != -(vl + 1) && start >= thumbPos) {
+            target = int(p);
+            break;
+        }
+        start += std::max(0, w) + vl;
+    }
+    if (target < 0)
+        return;
+    for (int guard = 0; guard < int(m_nCols); ++guard) {
+        const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
+        if (fpos == target || (fpos < target ? FrozenLineRight() : FrozenLineLeft()) <= 0)
+            break;
+    }
+    m_nHScrollPos = thumbPos;
+}
+
+void CGridCtrl::HScrollFrozen(int request, int thumbPos)
+{
+    const int cw = ClientWidth() - m_nFrozenWidth;
     m_bFrozenScroll = 1;
     switch (request) {
-    case SB_LINERIGHT: lineRight(); break;
-    case SB_LINELEFT: lineLeft(); break;
-    case SB_PAGERIGHT: {
-        int passed = 0;
-        while (passed < cw) {
-            const int w = lineRight();
-            if (w <= 0)
-                break;
-            passed += w;
-        }
-        break;
-    }
-    case SB_PAGELEFT: {
-        int restored = 0;
-        while (restored < cw) {
-            const int w = lineLeft();
-            if (w <= 0)
-                break;
-            restored += w;
-        }
-        break;
-    }
+    case SB_LINERIGHT: FrozenLineRight(); break;
+    case SB_LINELEFT: FrozenLineLeft(); break;
+    case SB_PAGERIGHT: FrozenScrollBy(true, cw); break;
+    case SB_PAGELEFT: FrozenScrollBy(false, cw); break;
     case SB_LEFT:
-        while (lineLeft() > 0) {
+        while (FrozenLineLeft() > 0) {
         }
         m_nHScrollPos = 0;
         break;
     case SB_RIGHT:
-        while (lineRight() > 0) {
+        while (FrozenLineRight() > 0) {
         }
         break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-        // The column whose start reaches the thumb becomes the first scrollable one.
-        int start = 0, target = -1;
-        for (unsigned p = 0; p < m_nCols; ++p) {
-            const int c = m_ColOrder[p];
-            const int saved = m_SavedWidths[size_t(c)];
-            const int w = saved >= 0 ? saved : m_ColWidths[size_t(c)];
-            if (saved != -(vl + 1) && start >= thumbPos) {
-                target = int(p);
-                break;
-            }
-            start += std::max(0, w) + vl;
-        }
-        if (target < 0)
-            break;
-        for (int guard = 0; guard < int(m_nCols); ++guard) {
-            const int fpos = m_ColPosOf[size_t(m_nFirstScrollCol)];
-            if (fpos < target) {
-                if (lineRight() <= 0)
-                    break;
-            } else if (fpos > target) {
-                if (lineLeft() <= 0)
-                    break;
-            } else {
-                break;
-            }
-        }
-        m_nHScrollPos = thumbPos;
-        break;
-    }
+    case SB_THUMBTRACK: FrozenScrollToThumb(thumbPos); break;
     default: break;
     }
     m_bFrozenScroll = 0;

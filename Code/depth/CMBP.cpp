@@ -246,6 +246,7 @@ void CMBP::SetToken(u32 token)
     if (token != m_nToken)
         m_lCarryRefPrice = 0;
     m_nToken = token;
+    ForgetMaster();
 }
 
 // Always taken, also from a window handed out while busy: one that kept its earlier book type
@@ -257,6 +258,7 @@ void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
     m_InquiryRow = row;
     m_InquiryRow.instrument[sizeof m_InquiryRow.instrument - 1] = '\0';
     m_bSwapReply = swapReply;
+    ForgetMaster();
     StartHighlightTimer();
     SetToolTipTexts(InstrumentCode(m_InquiryRow.instrument));
 }
@@ -613,6 +615,7 @@ void CMBP::CloseTask()
     m_nToken = kNoToken;
     m_nBookType = -1;
     m_lCarryRefPrice = 0;
+    ForgetMaster();
     ResetSecurityInfo();
     ClearAllGrids();
     CMDIChildView::CloseTask();

@@ -11,7 +11,9 @@
 #include "shell/CMDIChildView.h"
 #include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
+#include "localdb/ldb_records.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <utility>
 
 class CGridCtrl;
+class CKovaPlusDB;
 class CKovaPlusTip;
 class QMenu;
 struct ORDER_INIT_DATA;
@@ -61,6 +64,8 @@ public:
 
     // --- Display --------------------------------------------------------------------------
     void ShowSecurityHeader(int market);
+    // The day's figures: high, low, last, change, average, traded quantity and value.
+    void ShowDayFigures(int market);
     void ShowBookLevel(int market, int index);
     void ShowTotals(int market);
     double ComputeCarryingCost(INQUIRY_ROW row, int32_t bestPrice, int16_t* defined) const;
@@ -167,7 +172,58 @@ private:
 
     // The comparison rule: indexes 2 for a rise, 1 for a fall, 0 otherwise (old 0 too).
     void Mark(CGridCtrl* grid, int row, int col, double oldValue, double newValue, bool reversed = false);
-    void WriteCompared(CGridCtrl* grid, int row, int col, double newValue, const QString& text, bool reversed = false);
+
+    // --- Cells written only as far as their figures changed -----------------------------------
+    // What a cell was last given: the figures its text is made of (`key`, with the market), the
+    // text and the number that text reads as. A cell whose key is the same and that still shows
+    // that text is written again (restarting its highlight) without making or reading a text.
+    struct ShownCell {
+        bool valid = false;
+        int64_t key[2] = {};
+        int market = -1;
+        QString text;
+        double read = 0;
+    };
+    struct CellKey {
+        int gridId, row, col;
+        int64_t a, b;
+    };
+    ShownCell& Shown(const CellKey& k);
+    // Writes a cell marked by the change from the number its text shows to `compared` (null: to
+    // the number the new text reads as); `read` reads a text as a number.
+    template <class MakeText>
+    void WriteFigure(const CellKey& k, int market, MakeText makeText, double (*read)(const QString&),
+                     const double* compared, bool reversed = false);
+    // Writes a cell without marking it.
+    template <class MakeText>
+    void WriteText(const CellKey& k, int market, MakeText makeText);
+    ShownCell m_Shown[9][5][5];
+
+    // --- The security master, read once per security -----------------------------------------
+    // The window's security's record, with its instrument's code and the carrying cost's
+    // contract (token and maturity), read when first needed after SetToken, SetInquiry or
+    // CloseTask. The trading status messages the window takes keep the record's status current.
+    struct MasterCache {
+        bool valid = false;
+        u32 token = kNoToken;
+        int16_t result = 0;
+        ldb_security_info security{};
+        int instrumentId = -1; // -1: not read yet
+        bool contractRead = false;
+        char contractKey[64] = {};
+        bool contractFound = false;
+        int32_t contractToken = 0, contractMaturity = 0;
+    };
+    // The record of `token` (null when the database has none).
+    const ldb_security_info* Master(u32 token);
+    void ForgetMaster();
+    // ValidateInstrument's code of the security's instrument (0 when refused).
+    int SecurityInstrumentId();
+    // The carrying cost's contract of a row in the database, and the cost from it.
+    bool FindContract(CKovaPlusDB* db, const INQUIRY_ROW& row, int32_t* token, int32_t* maturity) const;
+    double CarryingCost(bool found, int32_t token, int32_t maturity, int32_t bestPrice, int16_t* defined) const;
+    void KeepMasterStatus(int market, int16_t status);
+    mutable MasterCache m_Master;
 
     COLOR_MBP m_Colours{KzRgb(100, 150, 0),   KzRgb(255, 255, 255), KzRgb(0, 0, 255),     KzRgb(255, 0, 0),
                         KzRgb(255, 255, 255), KzRgb(255, 255, 255), KzRgb(255, 150, 100), KzRgb(255, 255, 255)};

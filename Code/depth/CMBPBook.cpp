@@ -120,6 +120,28 @@ void CMBP::SetBatchRedrawAll(bool on)
         Grid(id)->SetBatchRedraw(on ? 1 : 0, 200);
 }
 
+const ldb_security_info* CMBP::Master(u32 token)
+{
+    if (!m_Master.valid || m_Master.token != token) {
+        ForgetMaster();
+        CKovaPlusDB* db = GetKovaPlusDB();
+        m_Master.token = token;
+        m_Master.result = db ? db->GetSecurityData(int32_t(token), &m_Master.security) : int16_t(-1);
+        // Only a record that was there is kept: a missing one is asked for again.
+        m_Master.valid = m_Master.result == 0;
+    }
+    return m_Master.result == 0 ? &m_Master.security : nullptr;
+}
+
+void CMBP::ForgetMaster() { m_Master = MasterCache{}; }
+
+void CMBP::KeepMasterStatus(int market, int16_t status)
+{
+    const int slot = StatusSlot(market, m_Security.nBookType);
+    if (m_Master.valid && slot >= 0)
+        m_Master.security.market[slot].status = status;
+}
+
 void CMBP::ResetSecurityInfo()
 {
     m_Security = MBP_SECURITY_INFO{};
@@ -139,11 +161,10 @@ bool CMBP::TakeSecurity(int market, const uint8_t* base, bool fillShownRow, bool
 {
     const MBPLayout& l = record ? RecordLayout(market) : broadcast ? BroadcastLayout(market) : ReplyLayout(market);
     ResetSecurityInfo();
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ldb_security_info s{};
-    const uint32_t token = Native<uint32_t>(base + l.token);
-    if (!db || db->GetSecurityData(int32_t(token), &s) != 0)
+    const ldb_security_info* master = Master(Native<uint32_t>(base + l.token));
+    if (!master)
         return false;
+    const ldb_security_info& s = *master;
     Keep(m_Security.szInstrument, s.instrument_name, sizeof s.instrument_name);
     Keep(m_Security.szSymbol, s.symbol, sizeof s.symbol);
     Keep(m_Security.szSeries, s.series, sizeof s.series);
@@ -314,6 +335,7 @@ int CMBP::UpdateTradingStatus(int market, const uint8_t* message, std::size_t le
     }
     if (status != m_Security.nTradingStatus) {
         m_Security.nTradingStatus = status;
+        KeepMasterStatus(market, status);
         m_pPriceGrid->SetCellHighlightBk(0, 0, 3);
         m_pPriceGrid->SetCellHighlightText(0, 0, 3);
         SetStatusLetter(status);
@@ -329,6 +351,7 @@ int CMBP::MarkSecurityOpen(int market, const uint8_t* message, std::size_t lengt
         return 0;
     if (StatusSlot(market, m_Security.nBookType) == 0) {
         m_Security.nTradingStatus = 2;
+        KeepMasterStatus(market, 2);
         m_cTradingStatus = 'O';
         m_pPriceGrid->SetCellHighlightBk(0, 0, 3);
         m_pPriceGrid->SetCellHighlightText(0, 0, 3);

@@ -9,6 +9,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,15 @@ QString Amount(int32_t hundredths, int market)
 
 QString Hundredths(int32_t value) { return QString::asprintf("%.2f", value / 100.0); }
 
+// Up to 8 bytes of a short text field from `from` on, as a number: the key of a cell made of it.
+int64_t Packed(const char* field, std::size_t size, std::size_t from = 0)
+{
+    int64_t v = 0;
+    if (from < size)
+        std::memcpy(&v, field + from, std::min<std::size_t>(8, size - from));
+    return v;
+}
+
 } // namespace
 
 void CMBP::Mark(CGridCtrl* grid, int row, int col, double oldValue, double newValue, bool reversed)
@@ -64,10 +74,41 @@ void CMBP::Mark(CGridCtrl* grid, int row, int col, double oldValue, double newVa
     grid->SetCellHighlightText(row, col, index);
 }
 
-void CMBP::WriteCompared(CGridCtrl* grid, int row, int col, double newValue, const QString& text, bool reversed)
+CMBP::ShownCell& CMBP::Shown(const CellKey& k)
 {
-    Mark(grid, row, col, ReadHundredths(grid->GetCellText(row, col)), newValue, reversed);
-    grid->SetCellText(row, col, text, 1);
+    return m_Shown[std::clamp(k.gridId, 0, 8)][std::clamp(k.row, 0, 4)][std::clamp(k.col, 0, 4)];
+}
+
+template <class MakeText>
+void CMBP::WriteFigure(const CellKey& k, int market, MakeText makeText, double (*read)(const QString&),
+                       const double* compared, bool reversed)
+{
+    CGridCtrl* grid = Grid(k.gridId);
+    ShownCell& shown = Shown(k);
+    if (shown.valid && shown.key[0] == k.a && shown.key[1] == k.b && shown.market == market &&
+        grid->GetCellText(k.row, k.col) == shown.text) {
+        // The same figures make the same text: it reads as it did, and the old value is the new.
+        Mark(grid, k.row, k.col, shown.read, compared ? *compared : shown.read, reversed);
+        grid->SetCellText(k.row, k.col, shown.text, 1);
+        return;
+    }
+    const double old = read(grid->GetCellText(k.row, k.col));
+    const QString text = makeText();
+    const double now = read(text);
+    Mark(grid, k.row, k.col, old, compared ? *compared : now, reversed);
+    grid->SetCellText(k.row, k.col, text, 1);
+    shown = ShownCell{true, {k.a, k.b}, market, text, now};
+}
+
+template <class MakeText>
+void CMBP::WriteText(const CellKey& k, int market, MakeText makeText)
+{
+    CGridCtrl* grid = Grid(k.gridId);
+    ShownCell& shown = Shown(k);
+    if (!(shown.valid && shown.key[0] == k.a && shown.key[1] == k.b && shown.market == market &&
+          grid->GetCellText(k.row, k.col) == shown.text))
+        shown = ShownCell{true, {k.a, k.b}, market, makeText(), 0};
+    grid->SetCellText(k.row, k.col, shown.text, 1);
 }
 
 void CMBP::ShowSecurityHeader(int market)
@@ -76,40 +117,63 @@ void CMBP::ShowSecurityHeader(int market)
     char now[16] = {};
     UtilTime::FormatHostTime(0, now);
     m_pTitleGrid->SetCellText(0, 0, QStringLiteral("MBP as of  ") + QString::fromLatin1(now), 1);
-    m_pTitleGrid->SetCellText(0, 1, QString(QLatin1Char(m_InquiryRow.marketType[0] ? m_InquiryRow.marketType[0] : ' ')).trimmed(), 1);
-    m_pTitleGrid->SetCellText(0, 2, Latin(s.szInstrument, sizeof s.szInstrument), 1);
-    m_pTitleGrid->SetCellText(0, 3, Latin(s.szSymbol, sizeof s.szSymbol), 1);
-    m_pTitleGrid->SetCellText(0, 4, Blanked(s.szSeries, 2), 1);
-
-    char date[16] = {};
-    m_pContractGrid->SetCellText(0, 1,
-                                 s.lExpiryDate != -1 && UtilTime::FormatHostDate(uint32_t(s.lExpiryDate), date)
-                                     ? QString::fromLatin1(date)
-                                     : QStringLiteral("    "),
-                                 1);
-    m_pContractGrid->SetCellText(0, 2, market == 0 && s.lStrikePrice > 0 ? Amount(s.lStrikePrice, market) : QStringLiteral("    "), 1);
-    m_pContractGrid->SetCellText(0, 3, Blanked(s.szOptionType, 2), 1);
-    m_pContractGrid->SetCellText(0, 4, BookName(s.nBookType), 1);
+    const char marketType = m_InquiryRow.marketType[0];
+    WriteText({TitleGrid, 0, 1, marketType, 0}, market,
+              [&] { return QString(QLatin1Char(marketType ? marketType : ' ')).trimmed(); });
+    WriteText({TitleGrid, 0, 2, Packed(s.szInstrument, sizeof s.szInstrument), 0}, market,
+              [&] { return Latin(s.szInstrument, sizeof s.szInstrument); });
+    WriteText({TitleGrid, 0, 3, Packed(s.szSymbol, sizeof s.szSymbol), Packed(s.szSymbol, sizeof s.szSymbol, 8)},
+              market, [&] { return Latin(s.szSymbol, sizeof s.szSymbol); });
+    WriteText({TitleGrid, 0, 4, Packed(s.szSeries, sizeof s.szSeries), 0}, market,
+              [&] { return Blanked(s.szSeries, 2); });
+    WriteText({ContractGrid, 0, 1, s.lExpiryDate, 0}, market, [&] {
+        char date[16] = {};
+        if (s.lExpiryDate != -1 && UtilTime::FormatHostDate(uint32_t(s.lExpiryDate), date))
+            return QString::fromLatin1(date);
+        return QStringLiteral("    ");
+    });
+    WriteText({ContractGrid, 0, 2, s.lStrikePrice, 0}, market, [&] {
+        return market == 0 && s.lStrikePrice > 0 ? Amount(s.lStrikePrice, market) : QStringLiteral("    ");
+    });
+    WriteText({ContractGrid, 0, 3, Packed(s.szOptionType, sizeof s.szOptionType), 0}, market,
+              [&] { return Blanked(s.szOptionType, 2); });
+    WriteText({ContractGrid, 0, 4, s.nBookType, 0}, market, [&] { return BookName(s.nBookType); });
 
     const QString status = QString(QLatin1Char(m_cTradingStatus));
     if (m_pPriceGrid->GetCellText(0, 0) != status)
         m_pPriceGrid->SetCellText(0, 0, status, 1);
-    WriteCompared(m_pPriceGrid, 0, 1, s.lHighPrice, Hundredths(s.lHighPrice));
-    WriteCompared(m_pPriceGrid, 0, 2, s.lLowPrice, Hundredths(s.lLowPrice));
-    WriteCompared(m_pPriceGrid, 0, 3, s.lLastTradePrice, Hundredths(s.lLastTradePrice));
-    m_pPriceGrid->SetCellText(0, 4, QStringLiteral("0.00"), 1);
+    ShowDayFigures(market);
+}
 
+void CMBP::ShowDayFigures(int market)
+{
+    const MBP_SECURITY_INFO& s = m_Security;
+    // Prices and percentages, compared in hundredths with the figure itself.
+    const std::pair<CellKey, int32_t> hundredths[] = {
+        {{PriceGrid, 0, 1, s.lHighPrice, 0}, s.lHighPrice},
+        {{PriceGrid, 0, 2, s.lLowPrice, 0}, s.lLowPrice},
+        {{PriceGrid, 0, 3, s.lLastTradePrice, 0}, s.lLastTradePrice},
+        {{ChangeGrid, 0, 1, s.lPercentChange, 0}, s.lPercentChange},
+        {{ChangeGrid, 0, 2, s.lAvgTradePrice, 0}, s.lAvgTradePrice}};
+    for (const auto& [key, value] : hundredths) {
+        const double compared = value;
+        WriteFigure(key, market, [v = value] { return Hundredths(v); }, ReadHundredths, &compared);
+    }
+    m_pPriceGrid->SetCellText(0, 4, QStringLiteral("0.00"), 1);
     m_pChangeGrid->SetCellText(0, 0, QString(QLatin1Char(s.cNetChangeIndicator ? s.cNetChangeIndicator : ' ')), 1);
-    WriteCompared(m_pChangeGrid, 0, 1, s.lPercentChange, Hundredths(s.lPercentChange));
-    WriteCompared(m_pChangeGrid, 0, 2, s.lAvgTradePrice, Hundredths(s.lAvgTradePrice));
-    const QString traded = market == 0 ? QString::number(qlonglong(s.llTotalTradedQty))
+    const double traded = market == 0 ? double(s.llTotalTradedQty) : double(int32_t(s.llTotalTradedQty));
+    WriteFigure({ChangeGrid, 0, 3, s.llTotalTradedQty, 0}, market,
+                [&] {
+                    return market == 0 ? QString::number(qlonglong(s.llTotalTradedQty))
                                        : QString::number(int32_t(uint32_t(uint64_t(s.llTotalTradedQty))));
-    const double oldTraded = ReadInteger(m_pChangeGrid->GetCellText(0, 3));
-    Mark(m_pChangeGrid, 0, 3, oldTraded, market == 0 ? double(s.llTotalTradedQty) : double(int32_t(s.llTotalTradedQty)));
-    m_pChangeGrid->SetCellText(0, 3, traded, 1);
-    const QString value = QString::asprintf("%.2f", double(s.llTotalTradedQty) * (s.lAvgTradePrice / 100.0) / 100000.0);
-    Mark(m_pChangeGrid, 0, 4, ReadNumber(m_pChangeGrid->GetCellText(0, 4)), ReadNumber(value));
-    m_pChangeGrid->SetCellText(0, 4, value, 1);
+                },
+                ReadInteger, &traded);
+    WriteFigure({ChangeGrid, 0, 4, s.llTotalTradedQty, s.lAvgTradePrice}, market,
+                [&] {
+                    const double value = double(s.llTotalTradedQty) * (s.lAvgTradePrice / 100.0) / 100000.0;
+                    return QString::asprintf("%.2f", value);
+                },
+                ReadNumber, nullptr);
 }
 
 void CMBP::ShowBookLevel(int market, int index)
@@ -120,6 +184,7 @@ void CMBP::ShowBookLevel(int market, int index)
     const bool sell = index % 2 == 0;
     const MBP_LEVEL& level = sell ? m_DisplayRows[row].sell : m_DisplayRows[row].buy;
     CGridCtrl* grid = sell ? m_pSellGrid : m_pBuyGrid;
+    const int gridId = sell ? SellGrid : BuyGrid;
     const int priceCol = sell ? 0 : 2, ordersCol = sell ? 2 : 0;
     if (level.nSide == 0)
         return;
@@ -135,64 +200,80 @@ void CMBP::ShowBookLevel(int market, int index)
             grid->SetCellHighlightText(row, priceCol, 3);
     } else {
         // On the sell side a lower price is the better one: it shows as the rise.
-        WriteCompared(grid, row, priceCol, level.lPrice, Amount(level.lPrice, market), sell);
+        const double price = level.lPrice;
+        WriteFigure({gridId, row, priceCol, level.lPrice, 0}, market, [&] { return Amount(level.lPrice, market); },
+                    ReadHundredths, &price, sell);
     }
-    char quantity[32] = {};
-    if (market == 0)
-        UtilText::FormatQuantityFromPair(uint32_t(uint64_t(level.llQuantity)), uint32_t(uint64_t(level.llQuantity) >> 32), quantity);
-    else
-        UtilText::FormatQuantityInt(int32_t(level.llQuantity), quantity);
-    grid->SetCellText(row, 1, QString::fromLatin1(quantity), 1);
-    QString orders;
-    if (level.nMarker == 1)
-        orders = sell ? QStringLiteral("%1       *").arg(level.nOrders) : QStringLiteral("*       %1").arg(level.nOrders);
-    else
-        orders = QString::number(level.nOrders);
-    grid->SetCellText(row, ordersCol, orders, 1);
+    WriteText({gridId, row, 1, level.llQuantity, 0}, market, [&] {
+        char quantity[32] = {};
+        if (market == 0)
+            UtilText::FormatQuantityFromPair(uint32_t(uint64_t(level.llQuantity)), uint32_t(uint64_t(level.llQuantity) >> 32), quantity);
+        else
+            UtilText::FormatQuantityInt(int32_t(level.llQuantity), quantity);
+        return QString::fromLatin1(quantity);
+    });
+    WriteText({gridId, row, ordersCol, level.nOrders, level.nMarker}, market, [&] {
+        if (level.nMarker == 1)
+            return sell ? QStringLiteral("%1       *").arg(level.nOrders) : QStringLiteral("*       %1").arg(level.nOrders);
+        return QString::number(level.nOrders);
+    });
+}
+
+int CMBP::SecurityInstrumentId()
+{
+    if (m_Master.instrumentId < 0) {
+        CKovaPlusDB* db = GetKovaPlusDB();
+        ldb_instrument_info info{};
+        char instrument[8] = {};
+        std::memcpy(instrument, m_Security.szInstrument, sizeof m_Security.szInstrument);
+        const int id = db && db->ValidateInstrument(instrument, &info) == 0 ? info.instrument_id : 0;
+        if (!m_Master.valid)
+            return id; // nothing to keep it with
+        m_Master.instrumentId = id;
+    }
+    return m_Master.instrumentId;
 }
 
 void CMBP::ShowTotals(int market)
 {
-    CKovaPlusDB* db = GetKovaPlusDB();
-    ldb_instrument_info info{};
-    char instrument[8] = {};
-    std::memcpy(instrument, m_Security.szInstrument, sizeof m_Security.szInstrument);
-    if (db && db->ValidateInstrument(instrument, &info) == 0 && info.instrument_id >= 51) {
+    if (SecurityInstrumentId() >= 51) {
         struct Side {
-            CGridCtrl* grid;
+            int gridId;
             int col;
             int32_t best;
             const char* undefined;
             bool reversed;
-        } sides[2] = {{m_pBuyTotalGrid, 0, m_DisplayRows[0].buy.lPrice, "    ***", false},
-                      {m_pSellTotalGrid, 1, m_DisplayRows[0].sell.lPrice, "  ***", true}};
+        } sides[2] = {{BuyTotalGrid, 0, m_DisplayRows[0].buy.lPrice, "    ***", false},
+                      {SellTotalGrid, 1, m_DisplayRows[0].sell.lPrice, "  ***", true}};
         for (const Side& side : sides) {
             int16_t defined = 0;
             const double cost = ComputeCarryingCost(m_ShownRow, side.best, &defined);
-            QString text = QString::fromLatin1(side.undefined);
-            if (defined) {
-                char amount[32] = {};
-                UtilText::FormatAmount(cost, amount, int16_t(market));
-                text = QString::fromLatin1(amount);
-            }
-            Mark(side.grid, 0, side.col, ReadNumber(side.grid->GetCellText(0, side.col)), ReadNumber(text), side.reversed);
-            side.grid->SetCellText(0, side.col, text, 1);
+            int64_t bits = 0;
+            std::memcpy(&bits, &cost, sizeof bits);
+            WriteFigure({side.gridId, 0, side.col, bits, defined}, market,
+                        [&] {
+                            if (!defined)
+                                return QString::fromLatin1(side.undefined);
+                            char amount[32] = {};
+                            UtilText::FormatAmount(cost, amount, int16_t(market));
+                            return QString::fromLatin1(amount);
+                        },
+                        ReadNumber, nullptr, side.reversed);
         }
     }
-    Mark(m_pBuyTotalGrid, 0, 1, ReadNumber(m_pBuyTotalGrid->GetCellText(0, 1)), double(m_Security.llTotalBuyQty));
-    if (m_Security.nTotalBuyFlag == 1) {
-        m_pBuyTotalGrid->SetCellText(0, 1, QString::asprintf("*       %12lld", static_cast<long long>(m_Security.llTotalBuyQty)), 1);
-    } else {
-        if (m_Security.llTotalBuyQty >= 1000000000000LL)
-            m_Security.llTotalBuyQty = 0;
-        m_pBuyTotalGrid->SetCellText(0, 1, QString::asprintf("%12lld", static_cast<long long>(m_Security.llTotalBuyQty)), 1);
-    }
-    Mark(m_pSellTotalGrid, 0, 0, ReadNumber(m_pSellTotalGrid->GetCellText(0, 0)), double(m_Security.llTotalSellQty));
-    m_pSellTotalGrid->SetCellText(0, 0,
-                                  m_Security.nTotalSellFlag == 1
-                                      ? QString::asprintf("*       %12lld", static_cast<long long>(m_Security.llTotalSellQty))
-                                      : QString::asprintf("%12lld", static_cast<long long>(m_Security.llTotalSellQty)),
-                                  1);
+    const double buyQty = double(m_Security.llTotalBuyQty);
+    if (m_Security.nTotalBuyFlag != 1 && m_Security.llTotalBuyQty >= 1000000000000LL)
+        m_Security.llTotalBuyQty = 0;
+    const auto quantityText = [](int16_t flag, int64_t qty) {
+        return flag == 1 ? QString::asprintf("*       %12lld", static_cast<long long>(qty))
+                         : QString::asprintf("%12lld", static_cast<long long>(qty));
+    };
+    WriteFigure({BuyTotalGrid, 0, 1, m_Security.llTotalBuyQty, m_Security.nTotalBuyFlag}, market,
+                [&] { return quantityText(m_Security.nTotalBuyFlag, m_Security.llTotalBuyQty); }, ReadNumber, &buyQty);
+    const double sellQty = double(m_Security.llTotalSellQty);
+    WriteFigure({SellTotalGrid, 0, 0, m_Security.llTotalSellQty, m_Security.nTotalSellFlag}, market,
+                [&] { return quantityText(m_Security.nTotalSellFlag, m_Security.llTotalSellQty); }, ReadNumber,
+                &sellQty);
 }
 
 double CMBP::ComputeCarryingCost(INQUIRY_ROW row, int32_t bestPrice, int16_t* defined) const
@@ -202,6 +283,37 @@ double CMBP::ComputeCarryingCost(INQUIRY_ROW row, int32_t bestPrice, int16_t* de
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
         return 0.0;
+    // The contract of the row, asked for once while the security stays the same.
+    char contract[sizeof m_Master.contractKey] = {};
+    static_assert(sizeof row.instrument + sizeof row.symbol + sizeof row.series + sizeof row.settlementDate <=
+                  sizeof contract);
+    const std::pair<const char*, std::size_t> fields[] = {{row.instrument, sizeof row.instrument},
+                                                           {row.symbol, sizeof row.symbol},
+                                                           {row.series, sizeof row.series},
+                                                           {row.settlementDate, sizeof row.settlementDate}};
+    char* at = contract;
+    for (const auto& [field, size] : fields) {
+        std::memcpy(at, field, size);
+        at += size;
+    }
+    const bool known = m_Master.valid && m_Master.contractRead &&
+                       std::memcmp(contract, m_Master.contractKey, sizeof contract) == 0;
+    if (!known) {
+        int32_t token = 0, maturity = 0;
+        const bool found = FindContract(db, row, &token, &maturity);
+        if (!m_Master.valid) // nothing to keep it with
+            return CarryingCost(found, token, maturity, bestPrice, defined);
+        std::memcpy(m_Master.contractKey, contract, sizeof contract);
+        m_Master.contractRead = true;
+        m_Master.contractFound = found;
+        m_Master.contractToken = token;
+        m_Master.contractMaturity = maturity;
+    }
+    return CarryingCost(m_Master.contractFound, m_Master.contractToken, m_Master.contractMaturity, bestPrice, defined);
+}
+
+bool CMBP::FindContract(CKovaPlusDB* db, const INQUIRY_ROW& row, int32_t* token, int32_t* maturity) const
+{
     ldb_security_key key{};
     std::memcpy(key.instrument_name, row.instrument, sizeof key.instrument_name - 1);
     std::memcpy(key.symbol, row.symbol, sizeof key.symbol - 1);
@@ -216,8 +328,12 @@ double CMBP::ComputeCarryingCost(INQUIRY_ROW row, int32_t bestPrice, int16_t* de
         std::memset(key.series, 0, sizeof key.series);
         std::memcpy(key.series, row.series, sizeof key.series - 1);
     }
-    int32_t token = 0, maturity = 0;
-    if (db->GetSecurityToken(key, &token) != 0 || db->GetSecurityMaturityDate(key, &maturity) != 0)
+    return db->GetSecurityToken(key, token) == 0 && db->GetSecurityMaturityDate(key, maturity) == 0;
+}
+
+double CMBP::CarryingCost(bool found, int32_t token, int32_t maturity, int32_t bestPrice, int16_t* defined) const
+{
+    if (!found)
         return 0.0;
     char maturityText[16] = {};
     UtilTime::FormatHostDate(uint32_t(maturity), maturityText);

@@ -1,5 +1,5 @@
-// CMarketWatch: construction and panes, the grid, colours, and the rows (adding, filling,
-// clearing, loading).
+// CMarketWatch: construction and panes, its window messages, the grid, colours, and the rows
+// (adding, filling, clearing, loading).
 #include "marketwatch/CMarketWatch.h"
 
 #include "marketwatch/CMwPriceRules.h"
@@ -291,6 +291,47 @@ void CMarketWatch::focusInEvent(QFocusEvent* e)
         row = 0;
     m_pGrid->SetCurrentRow(row, 1);
     gApp.m_bMarketWatchFocused = 1;
+}
+
+// --- Messages ----------------------------------------------------------------------------------
+
+LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
+    case WM_APPLY_COLOURS: ApplyColours(); return 0;
+    case WM_INDEX_DATA:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
+                                      [this](const unsigned char* m, std::size_t n) { OnIndexData(m, n); });
+        return 0;
+    case WM_DATA_BLOCK:
+        // Host messages reach a market watch only through its handler's update blocks; a block
+        // routed here directly is freed unread.
+        if (lParam)
+            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+        return message == WM_DATA_BLOCK ? 1 : 0;
+    case WM_ADD_SELECTED_SECURITIES: OnAddSecurityListItems(false); return 0;
+    case WM_MW_OFFLINE_ORDER: return PassRowToOrderEntry();
+    case WM_ADD_LISTED_SECURITIES: OnAddSecurityListItems(true); return 0;
+    case WM_MW_FOCUS_RECORD:
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
+                                      [this](const unsigned char* m, std::size_t n) { FocusSecurityRow(m, n); });
+        return 1;
+    case WM_LOGON_FINISHED: ReloadRows(gApp.GetLoggedOnMarketCount() == 1 ? 1 : 0); return 0;
+    case WM_MW_REFRESH:
+        if (!s_bRowsLoaded)
+            ReloadRows(1);
+        return 0;
+    case WM_MW_SWITCHOVER:
+        if (lParam)
+            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
+        LoadRows();
+        return 0;
+    case WM_APPLY_SETTINGS:
+        // The log-off save; refusing it would refuse the log-off.
+        return OnSaveSettingsRequest(int(wParam), int(lParam));
+    default: return CMDIChildView::WindowProc(message, wParam, lParam);
+    }
 }
 
 // --- The grid ----------------------------------------------------------------------------------

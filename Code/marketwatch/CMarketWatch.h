@@ -315,6 +315,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The export, print and portfolio commands of the full watch, the selection or the row;
+    // false for any other command.
+    bool OnRangeCommand(int id);
+    // The print preview of the rows `bound` picks (GetRangeText's bound).
+    void PreviewRange(int bound);
+    // "Erase" (all: every row, once the user agrees) or "Erase Row" (the menu's row).
+    void EraseRows(bool all);
+    // The pane submenus: open lists the closed panes, close the open ones (never the last),
+    // delete every pane but this window's own when it is the only market watch.
+    void AddPaneMenus(QMenu* menu);
+    // The grid's key-down (virtual key) and its row change or end of an edit.
+    LRESULT OnGridKeyDown(int key);
+    void OnRowChangeOrEndEdit(GCNOTIFY* n);
+    // Insert: an empty row at the current one (the grid grows when its last row is taken).
+    void InsertEmptyRow();
+    // Shift+Delete: the row is emptied and moved to the end, the rows below move up.
+    void DeleteRowUp(int row);
     // Keeps the frame's top edge, and with it the column headings, inside the MDI client.
     void WatchFrameTop();
     void KeepFrameTopInClient();

@@ -144,8 +144,13 @@ QMenu* CMarketWatch::BuildContextMenu()
         add(menu, QStringLiteral("&Rename ") + name, kCmdRename);
     if (named)
         add(menu, QStringLiteral("Completel&y Erase ") + name, kCmdErase);
-    // The pane submenus: open lists the closed panes, close the open ones (never the last),
-    // delete every pane but this window's own when it is the only market watch.
+    AddPaneMenus(menu);
+    return menu;
+}
+
+void CMarketWatch::AddPaneMenus(QMenu* menu)
+{
+    UtilityUi& util = ShellUtility();
     const char* titles[3] = {"&Open Market Watch", "C&lose Market Watch", "&Delete Market Watch"};
     for (int k = 0; k < 3; ++k) {
         QList<std::pair<QString, int>> items;
@@ -166,7 +171,6 @@ QMenu* CMarketWatch::BuildContextMenu()
             connect(a, &QAction::triggered, this, [this, id = id] { OnPaneCommand(id); });
         }
     }
-    return menu;
 }
 
 void CMarketWatch::ShowContextMenu()
@@ -194,43 +198,76 @@ void CMarketWatch::SelectForRange(int which)
     }
 }
 
-int CMarketWatch::OnMenuCommand(int id)
+bool CMarketWatch::OnRangeCommand(int id)
 {
-    const int market = gApp.m_nCurrentMarket;
-    const int lastRow = m_pGrid->GetRowCount() - 1;
+    // Full watch, selection, current row: export, print and portfolio in turn.
     if (id >= kCmdExportFull && id <= kCmdExportFull + 2) {
         SelectForRange(id - kCmdExportFull);
         ExportToFile();
         if (id != kCmdExportFull + 1)
             m_pGrid->ClearSelection();
-        return 1;
+        return true;
     }
     if (id >= kCmdPrintFull && id <= kCmdPrintFull + 2) {
-        const int bound = id == kCmdPrintFull ? -1 : id == kCmdPrintFull + 1 ? -3 : -2;
-        QStringList lines;
-        m_pGrid->GetRangeText(&lines, bound, bound, bound, bound, 1, 1, QStringLiteral("   "));
-        // The print view's report: title, end line, no column heading, then the rows; the user
-        // sees it in the preview and prints it from there.
-        lines.prepend(QString());
-        lines.prepend(QStringLiteral("End of Market Watch"));
-        lines.prepend(QStringLiteral("Market Watch"));
-        // The watch's rows are wider than a portrait page: landscape A4, as the reports print.
-        CKOVAPLUSApp::SetPrinterLandscape();
-        if (kz::Printing* printing = kz::Service<kz::Printing>())
-            printing->PreviewLines(lines, true);
-        return 1;
+        PreviewRange(id == kCmdPrintFull ? -1 : id == kCmdPrintFull + 1 ? -3 : -2);
+        return true;
     }
     if (id >= kCmdPortfolioFull && id <= kCmdPortfolioFull + 2) {
         SelectForRange(id - kCmdPortfolioFull);
         CreatePortfolio();
         if (id != kCmdPortfolioFull + 1)
             m_pGrid->ClearSelection();
-        return 1;
+        return true;
     }
+    return false;
+}
+
+void CMarketWatch::PreviewRange(int bound)
+{
+    QStringList lines;
+    m_pGrid->GetRangeText(&lines, bound, bound, bound, bound, 1, 1, QStringLiteral("   "));
+    // The print view's report: title, end line, no column heading, then the rows; the user
+    // sees it in the preview and prints it from there.
+    lines.prepend(QString());
+    lines.prepend(QStringLiteral("End of Market Watch"));
+    lines.prepend(QStringLiteral("Market Watch"));
+    // The watch's rows are wider than a portrait page: landscape A4, as the reports print.
+    CKOVAPLUSApp::SetPrinterLandscape();
+    if (kz::Printing* printing = kz::Service<kz::Printing>())
+        printing->PreviewLines(lines, true);
+}
+
+void CMarketWatch::EraseRows(bool all)
+{
+    const int market = gApp.m_nCurrentMarket;
+    const int lastRow = m_pGrid->GetRowCount() - 1;
+    if (all) {
+        if (kz::MessageBox(QStringLiteral("Do you want to erase this Market Watch"), QStringLiteral("KOVAZORA"),
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        for (int r = 0; r <= lastRow; ++r)
+            ClearRow(r);
+        SaveRows(0, lastRow, m_nPane, 0, 0, 0, 0, market);
+        return;
+    }
+    if (m_nDescriptorRow < 0 || m_nDescriptorRow > lastRow)
+        return;
+    ClearRow(m_nDescriptorRow);
+    SaveRows(PositionOfRow(m_nDescriptorRow), lastRow, m_nPane, 0, 0, 0, 0, market);
+    PublishRowKey(m_pGrid->GetCurrentRow());
+}
+
+int CMarketWatch::OnMenuCommand(int id)
+{
+    if (OnRangeCommand(id))
+        return 1;
     switch (id) {
     case kCmdCopy: m_pGrid->Copy(); return 1;
     case kCmdImport: OnImport(); return 1;
-    case kCmdSelectAll: m_pGrid->SelectRange(0, 0, lastRow, kColumns - 1); m_pGrid->viewport()->update(); return 1;
+    case kCmdSelectAll:
+        m_pGrid->SelectRange(0, 0, m_pGrid->GetRowCount() - 1, kColumns - 1);
+        m_pGrid->viewport()->update();
+        return 1;
     case kCmdGridLines:
         m_pGrid->SetGridLineColor(AreGridLinesShown() ? m_pGrid->GetBkColor() : m_Colours[GridLine], 0);
         m_pGrid->viewport()->update();
@@ -258,22 +295,9 @@ int CMarketWatch::OnMenuCommand(int id)
                 if (frame->GetTabView(i) == this)
                     frame->StartTabRename(i);
         return 1;
-    case kCmdErase:
-        if (kz::MessageBox(QStringLiteral("Do you want to erase this Market Watch"), QStringLiteral("KOVAZORA"),
-                           MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return 1;
-        for (int r = 0; r <= lastRow; ++r)
-            ClearRow(r);
-        SaveRows(0, lastRow, m_nPane, 0, 0, 0, 0, market);
-        return 1;
+    case kCmdErase: EraseRows(true); return 1;
     case kCmdViewDetails: ShowDescriptor(m_nDescriptorRow); return 1;
-    case kCmdEraseRow:
-        if (m_nDescriptorRow < 0 || m_nDescriptorRow > lastRow)
-            return 1;
-        ClearRow(m_nDescriptorRow);
-        SaveRows(PositionOfRow(m_nDescriptorRow), lastRow, m_nPane, 0, 0, 0, 0, market);
-        PublishRowKey(m_pGrid->GetCurrentRow());
-        return 1;
+    case kCmdEraseRow: EraseRows(false); return 1;
     case kCmdTabs:
         if (AreTabsVisible())
             HideTabs(FALSE);

@@ -1,4 +1,4 @@
-// CMarketWatch: messages, commands, the grid's notifications, the keys and the row editors.
+// CMarketWatch: commands, the grid's notifications, the keys and the row editors.
 #include "marketwatch/CMarketWatch.h"
 
 #include "marketwatch/CMwPriceRules.h"
@@ -60,46 +60,7 @@ void CopyField(char* dst, std::size_t width, const QString& text)
 
 } // namespace
 
-// --- Messages and commands ---------------------------------------------------------------------
-
-LRESULT CMarketWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_MW_UPDATE: return OnUpdateBlock(wParam, lParam);
-    case WM_APPLY_COLOURS: ApplyColours(); return 0;
-    case WM_INDEX_DATA:
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
-                                      [this](const unsigned char* m, std::size_t n) { OnIndexData(m, n); });
-        return 0;
-    case WM_DATA_BLOCK:
-        // Host messages reach a market watch only through its handler's update blocks; a block
-        // routed here directly is freed unread.
-        if (lParam)
-            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
-        return message == WM_DATA_BLOCK ? 1 : 0;
-    case WM_ADD_SELECTED_SECURITIES: OnAddSecurityListItems(false); return 0;
-    case WM_MW_OFFLINE_ORDER: return PassRowToOrderEntry();
-    case WM_ADD_LISTED_SECURITIES: OnAddSecurityListItems(true); return 0;
-    case WM_MW_FOCUS_RECORD:
-        CUtilBlocks::ConsumeDataBlock(wParam, lParam,
-                                      [this](const unsigned char* m, std::size_t n) { FocusSecurityRow(m, n); });
-        return 1;
-    case WM_LOGON_FINISHED: ReloadRows(gApp.GetLoggedOnMarketCount() == 1 ? 1 : 0); return 0;
-    case WM_MW_REFRESH:
-        if (!s_bRowsLoaded)
-            ReloadRows(1);
-        return 0;
-    case WM_MW_SWITCHOVER:
-        if (lParam)
-            CUtilBlocks::FreeBlock(reinterpret_cast<HGLOBAL>(lParam));
-        LoadRows();
-        return 0;
-    case WM_APPLY_SETTINGS:
-        // The log-off save; refusing it would refuse the log-off.
-        return OnSaveSettingsRequest(int(wParam), int(lParam));
-    default: return CMDIChildView::WindowProc(message, wParam, lParam);
-    }
-}
+// --- Commands -----------------------------------------------------------------------------------
 
 BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
 {
@@ -422,23 +383,7 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
         if (m_pGrid->IsRowDragging())
             m_nDragFromPos = PositionOfRow(m_pGrid->GetDragRow());
         return 1;
-    case GridNotify::KeyDown:
-        // Ctrl+Left / Ctrl+Right step through the panes' tabs.
-        if ((n->value2 == 37 || n->value2 == 39) && (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
-            StepTab(n->value2 == 39 ? 1 : -1, TRUE);
-            return 0;
-        }
-        // Page Up and Page Down go to a locked window in front first (a depth window steps
-        // through its own pages); only without one do they move the watch.
-        if (n->value2 == 33 || n->value2 == 34) {
-            if (ShellUtility().NotifyTopView(UINT(n->value2), this))
-                return 0;
-            if (n->value2 == 33)
-                m_pGrid->ClearSelection();
-        }
-        if (n->value2 == kVkUp || n->value2 == kVkDown)
-            gApp.m_bRestoreFocus = 1;
-        return 1;
+    case GridNotify::KeyDown: return OnGridKeyDown(n->value2);
     case GridNotify::KeyUp: OnKeyUp(n->row, n->value2); return 1;
     case GridNotify::HeaderTrack: UpdateFrameScrollBar(); return 1;
     case GridNotify::HeaderClick: HideDescriptor(); m_nSortColumnPending = n->column; return 1;
@@ -446,39 +391,61 @@ LRESULT CMarketWatch::OnGridNotify(GCNOTIFY* n)
     case GridNotify::Scroll: HideDescriptor(); return 1;
     case GridNotify::EditorNotify: return OnEditorKey(n->row, n->column, n->value2);
     case GridNotify::RowChange:
-    case GridNotify::EndEdit: {
-        const int row = m_pGrid->GetCurrentRow();
-        if (n->hdr.code == GridNotify::EndEdit) {
-            if (m_bEditCommitted == 0)
-                m_bEditCommitted = 1;
-            else
-                ClearRowMessage(n->row);
-        }
-        // Only the current row's key cells stay marked.
-        if (m_nMarkedRow != row)
-            MarkKeyCells(m_nMarkedRow, false);
-        MarkKeyCells(row, true);
-        m_nMarkedRow = row;
-        if (n->hdr.code == GridNotify::EndEdit)
-            return 1;
-        if (row != m_nDescriptorShownRow)
-            HideDescriptor();
-        const int last = m_pGrid->GetRowCount() - 1;
-        // A row dragged to a new place, or a sort the user confirmed, moved rows: the pane's
-        // stored composition follows them now, not at the next save.
-        if (m_nDragFromPos >= 0) {
-            const int to = PositionOfRow(row);
-            SaveRows(std::min(m_nDragFromPos, std::max(to, 0)), std::max(m_nDragFromPos, to), m_nPane, 0, 0, 0, 0,
-                     gApp.m_nCurrentMarket);
-            m_nDragFromPos = -1;
-        }
-        if (m_nSortColumnPending >= 0 && n->value == 2) {
-            SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
-            m_nSortColumnPending = -1;
-        }
-        return 1;
-    }
+    case GridNotify::EndEdit: OnRowChangeOrEndEdit(n); return 1;
     default: return 1;
+    }
+}
+
+LRESULT CMarketWatch::OnGridKeyDown(int key)
+{
+    // Ctrl+Left / Ctrl+Right step through the panes' tabs.
+    if ((key == 37 || key == 39) && (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
+        StepTab(key == 39 ? 1 : -1, TRUE);
+        return 0;
+    }
+    // Page Up and Page Down go to a locked window in front first (a depth window steps
+    // through its own pages); only without one do they move the watch.
+    if (key == 33 || key == 34) {
+        if (ShellUtility().NotifyTopView(UINT(key), this))
+            return 0;
+        if (key == 33)
+            m_pGrid->ClearSelection();
+    }
+    if (key == kVkUp || key == kVkDown)
+        gApp.m_bRestoreFocus = 1;
+    return 1;
+}
+
+void CMarketWatch::OnRowChangeOrEndEdit(GCNOTIFY* n)
+{
+    const int row = m_pGrid->GetCurrentRow();
+    if (n->hdr.code == GridNotify::EndEdit) {
+        if (m_bEditCommitted == 0)
+            m_bEditCommitted = 1;
+        else
+            ClearRowMessage(n->row);
+    }
+    // Only the current row's key cells stay marked.
+    if (m_nMarkedRow != row)
+        MarkKeyCells(m_nMarkedRow, false);
+    MarkKeyCells(row, true);
+    m_nMarkedRow = row;
+    if (n->hdr.code == GridNotify::EndEdit)
+        return;
+    if (row != m_nDescriptorShownRow)
+        HideDescriptor();
+    const int last = m_pGrid->GetRowCount() - 1;
+    // A row dragged to a new place, or a sort the user confirmed, moved rows: the pane's
+    // stored composition follows them now, not at the next save.
+    if (m_nDragFromPos >= 0) {
+        const int to = PositionOfRow(row);
+        SaveRows(std::min(m_nDragFromPos, std::max(to, 0)), std::max(m_nDragFromPos, to), m_nPane, 0, 0, 0, 0,
+                 gApp.m_nCurrentMarket);
+        m_nDragFromPos = -1;
+    }
+    if (m_nSortColumnPending >= 0 && n->value == 2) {
+        SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
+        m_nSortColumnPending = -1;
     }
 }
 
@@ -563,6 +530,36 @@ void CMarketWatch::AddTypedRow(int row)
     m_pGrid->setFocus(Qt::OtherFocusReason);
 }
 
+void CMarketWatch::InsertEmptyRow()
+{
+    const int count = m_pGrid->GetRowCount();
+    const int last = RowAtPosition(count - 1);
+    if (count > kGrowLimit - 1 && GetRowToken(last)) {
+        kz::MessageBox(QString::fromLatin1(kInsertLimitText));
+        return;
+    }
+    if (GetRowToken(last))
+        GrowRows(kRowStep);
+    const int empty = RowAtPosition(m_pGrid->GetRowCount() - 1);
+    const int at = std::max(0, PositionOfRow(m_pGrid->GetCurrentRow()));
+    m_pGrid->MoveRow(empty, at);
+    m_pGrid->SetCurrentRow(empty, 1);
+    BeginInsertedRowEdit(empty);
+}
+
+void CMarketWatch::DeleteRowUp(int row)
+{
+    const int count = m_pGrid->GetRowCount();
+    const int position = PositionOfRow(row);
+    ClearRow(row);
+    m_pGrid->MoveRow(row, count - 1);
+    // The rows below moved up one: the composition follows them.
+    SaveRows(position, count - 1, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
+    const int next = RowAtPosition(position > 0 ? position - 1 : 0);
+    if (next >= 0)
+        m_pGrid->SetCurrentRow(next, 1);
+}
+
 void CMarketWatch::OnKeyUp(int row, int key)
 {
     const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
@@ -600,32 +597,10 @@ void CMarketWatch::OnKeyUp(int row, int key)
         }
         return;
     }
-    case kVkInsert: {
-        const int last = RowAtPosition(count - 1);
-        if (count > kGrowLimit - 1 && GetRowToken(last)) {
-            kz::MessageBox(QString::fromLatin1(kInsertLimitText));
-            return;
-        }
-        if (GetRowToken(last))
-            GrowRows(kRowStep);
-        const int empty = RowAtPosition(m_pGrid->GetRowCount() - 1);
-        const int at = std::max(0, PositionOfRow(m_pGrid->GetCurrentRow()));
-        m_pGrid->MoveRow(empty, at);
-        m_pGrid->SetCurrentRow(empty, 1);
-        BeginInsertedRowEdit(empty);
-        return;
-    }
+    case kVkInsert: InsertEmptyRow(); return;
     case kVkDelete:
-        if (shift && row >= 0) {
-            const int position = PositionOfRow(row);
-            ClearRow(row);
-            m_pGrid->MoveRow(row, count - 1);
-            // The rows below moved up one: the composition follows them.
-            SaveRows(position, count - 1, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
-            const int next = RowAtPosition(position > 0 ? position - 1 : 0);
-            if (next >= 0)
-                m_pGrid->SetCurrentRow(next, 1);
-        }
+        if (shift && row >= 0)
+            DeleteRowUp(row);
         return;
     case kVkMultiply:
         // The row is emptied for good: its place in the pane is stored empty at once.

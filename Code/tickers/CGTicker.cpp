@@ -103,11 +103,27 @@ std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_REC
     return text;
 }
 
-int CGTicker::TextWidth(const std::string& text) const
+int CGTicker::TextWidths::Measure(const QFont& font, const std::string& text)
 {
-    // Measured in the font the entries are drawn in; a metrics object of its own per thread.
-    const QFontMetrics fm(m_font);
-    return fm.horizontalAdvance(QString::fromLatin1(text.c_str()));
+    std::lock_guard lk(m_lock);
+    if (!m_metrics || !(font == m_font)) {
+        m_font = font;
+        m_metrics.emplace(m_font);
+        m_widths.clear();
+    }
+    if (const auto found = m_widths.find(text); found != m_widths.end())
+        return found->second;
+    if (m_widths.size() >= kMaxTexts)
+        m_widths.clear();
+    const int width = m_metrics->horizontalAdvance(QString::fromLatin1(text.c_str()));
+    m_widths.emplace(text, width);
+    return width;
+}
+
+int CGTicker::TextWidth(const std::string& text)
+{
+    // Measured in the font the entries are drawn in.
+    return m_widths.Measure(m_font, text);
 }
 
 void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)

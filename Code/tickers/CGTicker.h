@@ -12,9 +12,13 @@
 #include <QColor>
 #include <QFont>
 #include <QTimer>
+#include <QFontMetrics>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 class CKovaPlusDB;
 struct ldb_security_info;
@@ -74,12 +78,28 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Widths of entry texts in a font, from any thread: one metrics object while the font stays
+    // the same (a new font starts afresh), and the widths of texts already measured, as the feed
+    // repeats the same trades (cleared when it holds kMaxTexts).
+    class TextWidths {
+    public:
+        static constexpr std::size_t kMaxTexts = 4096;
+        int Measure(const QFont& font, const std::string& text);
+
+    private:
+        std::mutex m_lock;
+        QFont m_font;
+        std::optional<QFontMetrics> m_metrics;
+        std::unordered_map<std::string, int> m_widths;
+    };
+
     void ShowMenu(const QPoint& global);
-    int TextWidth(const std::string& text) const;
+    int TextWidth(const std::string& text);
 
     CTickerQueue m_queue;
     QTimer m_timer;
     QFont m_font;
+    TextWidths m_widths;
     std::atomic<bool> m_accepting{false};
     bool m_tabOptionSet = false;
 };

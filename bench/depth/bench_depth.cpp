@@ -6,6 +6,13 @@
 //    fall comparison (a 7200 depth broadcast and a 7208 best-price broadcast in turn);
 //  - BM_DepthBlocksToWindow: the same messages posted as data blocks and handled by the window
 //    through its message queue, as the broadcast windows deliver them.
+// The window beside QTableView (kzbench::TableYardstick), one repaint per message in both:
+//  - BM_DepthApplyAndPaint: the window's apply of each message, then its repaint; its counter
+//    cells_per_msg is the number of cells whose text a message changes, paints_per_msg the
+//    paint events of its grids;
+//  - BM_TableViewDepthCells: the same copy and conversion, then as many cell changes of the
+//    same figures (books' prices in hundredths, quantities, orders and the day's figures, each
+//    marked as a rise or fall against the value before) into a table of the window's size.
 // Capital-market best-price and depth broadcasts on their way into the inquiry store:
 //  - BM_InqStorePlainSqlite: the rows the store keeps for them upserted with plain SQLite into a
 //    table of the same row images, in the same transactions (four best-price messages to one, a
@@ -28,6 +35,8 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "controls/CGridCtrl.h"
+#include "TableYardstick.h"
 
 #include <QTemporaryDir>
 
@@ -64,8 +73,9 @@ public:
     int16_t GetInstrumentInfo(const char* name, ldb_instrument_info* out) override { return ValidateInstrument(name, out); }
 };
 
-// Two versions of each message, so every update changes prices and quantities.
-std::vector<testhost::Bytes> Messages()
+// Two versions of each message, so every update changes prices and quantities; `books` gets the
+// book each message shows.
+std::vector<testhost::Bytes> Messages(std::vector<testhost::DepthBook>* books = nullptr)
 {
     std::vector<testhost::Bytes> out;
     for (int step = 0; step < 2; ++step) {
@@ -80,6 +90,8 @@ std::vector<testhost::Bytes> Messages()
         testhost::DepthBook other = b;
         other.token = kToken + 1;
         out.push_back(testhost::DepthService::BestPrices(1, {other, b}, -1, 18705));
+        if (books)
+            books->insert(books->end(), {b, b});
     }
     return out;
 }
@@ -101,6 +113,7 @@ struct Window {
         window.SetToken(kToken);
         window.SetBookType(1);
         window.SetInquiry(row, 1);
+        QApplication::processEvents(); // shown on the screen: a repaint paints
     }
     ~Window()
     {
@@ -159,6 +172,100 @@ void BM_DepthBlocksToWindow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_DepthBlocksToWindow);
+
+std::vector<QString> Texts(const CMBP& window)
+{
+    std::vector<QString> out;
+    for (int id = CMBP::ContractGrid; id <= CMBP::PriceGrid; ++id)
+        kzbench::AddTexts(out, window.Grid(id));
+    return out;
+}
+
+// The cells whose text a message changes in a market-by-price window, averaged over the messages.
+int CellsPerMessage()
+{
+    Window w;
+    const auto messages = Messages();
+    std::vector<uint8_t> copy;
+    int changed = 0;
+    for (int pass = 0; pass < 2; ++pass) // the first pass fills the window
+        for (const testhost::Bytes& m : messages) {
+            const std::vector<QString> before = Texts(w.window);
+            copy.assign(m.begin(), m.end());
+            w.window.ApplyMessage(1, copy.data(), copy.size());
+            changed += pass ? kzbench::ChangedTexts(before, Texts(w.window)) : 0;
+        }
+    return changed / int(messages.size());
+}
+
+void BM_DepthApplyAndPaint(benchmark::State& state)
+{
+    Window w;
+    kzbench::PaintCounter painted;
+    for (int id = CMBP::ContractGrid; id <= CMBP::PriceGrid; ++id)
+        painted.Watch(w.window.Grid(id)->viewport());
+    const auto messages = Messages();
+    std::vector<uint8_t> copy;
+    size_t i = 0;
+    for (auto _ : state) {
+        const testhost::Bytes& m = messages[i++ % messages.size()];
+        copy.assign(m.begin(), m.end());
+        w.window.ApplyMessage(1, copy.data(), copy.size());
+        w.window.repaint();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["cells_per_msg"] = CellsPerMessage();
+    state.counters["paints_per_msg"] = double(painted.paints) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_DepthApplyAndPaint);
+
+// The figures of a book as the window shows them: prices (hundredths) and the rest.
+std::vector<std::pair<int64_t, bool>> Figures(const testhost::DepthBook& b)
+{
+    std::vector<std::pair<int64_t, bool>> f = {
+        {b.highPrice, true}, {b.lowPrice, true}, {b.lastTradePrice, true}, {b.percentChange, true},
+        {b.avgTradePrice, true}, {b.tradedQty, false}, {int64_t(b.totalBuyQty), false}, {int64_t(b.totalSellQty), false}};
+    for (const auto* side : {b.buy, b.sell})
+        for (int l = 0; l < 5; ++l)
+            f.insert(f.end(), {{side[l].price, true}, {side[l].quantity, false}, {side[l].orders, false}});
+    return f;
+}
+
+void BM_TableViewDepthCells(benchmark::State& state)
+{
+    const int cells = CellsPerMessage();
+    std::vector<testhost::DepthBook> books;
+    const auto messages = Messages(&books);
+    constexpr int kCols = 6;
+    kzbench::TableYardstick table((cells + kCols - 1) / kCols, kCols, QSize(800, 200), 120, 17);
+    table.CountPaints();
+    std::vector<int64_t> shown(size_t(cells), 0);
+    std::vector<uint8_t> copy;
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % messages.size();
+        const testhost::Bytes& m = messages[k];
+        copy.assign(m.begin(), m.end());
+        if (depth::IsBestPrice(hostmsg::GetTransactionCode(copy.data())))
+            depth::SwapMBPRecords(1, copy.data(), copy.size());
+        else
+            depth::SwapMBPMessage(1, copy.data(), copy.size());
+        const auto figures = Figures(books[k]);
+        for (int c = 0; c < cells; ++c) {
+            const auto& [value, price] = figures[size_t(c) % figures.size()];
+            int64_t& old = shown[size_t(c)];
+            const int mark = old == 0 || value == old ? 0 : value > old ? 2 : 1;
+            old = value;
+            table.Set(c / kCols, c % kCols,
+                      price ? QString::asprintf("%.2f", double(value) / 100.0) : QString::number(qlonglong(value)), mark);
+        }
+        table.Paint();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["cells_per_msg"] = cells;
+    state.counters["paints_per_msg"] = double(table.counter.paints) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_TableViewDepthCells);
 
 // --- The inquiry store ----------------------------------------------------------------------------
 

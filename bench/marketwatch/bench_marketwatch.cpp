@@ -6,6 +6,13 @@
 //  - BM_MarketWatchApplyOnly: the GUI thread's part alone (reading the block and writing the
 //    cells); its counter gui_busy_at_5000_per_s is the share of one second the GUI thread spends
 //    on 5,000 such updates.
+// Watch records (7201, four securities a message) applied by the GUI thread to one pane of 100
+// or 500 rows (the most a pane holds), beside QTableView (kzbench::TableYardstick):
+//  - BM_WatchRecordsApplyAndPaint/rows: the update block sent to the pane, then its repaint;
+//    its counter cells_per_msg is the number of cells whose text a message changes, and
+//    paints_per_msg the paint events of its grid;
+//  - BM_TableViewWatchCells/rows: as many cell changes of the same figures (texts and rise or
+//    fall backgrounds) into a table of the same rows and the pane's size, then a repaint.
 #include "platform/KzAppLog.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzServices.h"
@@ -36,6 +43,8 @@
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "controls/CGridCtrl.h"
+#include "TableYardstick.h"
 
 namespace {
 
@@ -49,13 +58,15 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kPanes = 5;
 constexpr int kRowsPerPane = 100;
 constexpr int kSecurities = kPanes * kRowsPerPane;
+// The database also knows the securities a pane of 500 rows adds below its first 100.
+constexpr int kDbSecurities = 1000;
 
 // Securities 1..500, all of the capital market.
 class BenchDb : public CRDMDB {
 public:
     BenchDb()
     {
-        for (int t = 1; t <= kSecurities; ++t) {
+        for (int t = 1; t <= kDbSecurities; ++t) {
             ldb_security_info s{};
             s.token = t;
             std::strcpy(s.instrument_name, "EQUITY");
@@ -71,7 +82,7 @@ public:
     }
     int16_t GetSecurityInfo(int32_t token, ldb_security_info* out) override
     {
-        if (token < 1 || token > kSecurities)
+        if (token < 1 || token > kDbSecurities)
             return -2;
         *out = m_securities[std::size_t(token - 1)];
         return 0;
@@ -236,5 +247,131 @@ void BM_MarketWatchApplyOnly(benchmark::State& state)
     state.counters["gui_busy_at_5000_per_s"] = seconds / double(std::max<int64_t>(1, state.iterations())) * 5000.0;
 }
 BENCHMARK(BM_MarketWatchApplyOnly);
+
+// A pane of `rows` rows: the first pane (securities 1..100) for 100, the last one grown to 500
+// rows (securities 401..900) for 500; watch updates of four of its securities a message,
+// decoded beforehand as the handler decodes them.
+struct WatchPane {
+    CMarketWatch* watch = nullptr;
+    int base = 1; // the security of the pane's first row
+    std::vector<CMwUpdateBlock::Content> updates;
+    std::vector<testhost::WatchRecord> records;
+
+    explicit WatchPane(int rows)
+    {
+        watch = g_world->watches[rows > kRowsPerPane ? kPanes - 1 : 0].get();
+        base = rows > kRowsPerPane ? (kPanes - 1) * kRowsPerPane + 1 : 1;
+        watch->show(); // painted as a pane in view
+        for (int r = kRowsPerPane; r < rows; ++r) {
+            mw::MWSECURITYKEY key;
+            std::strcpy(key.instrument, "EQUITY");
+            std::snprintf(key.symbol, sizeof key.symbol, "SEC%05d", base + r);
+            std::strcpy(key.series, "EQ");
+            if (watch->GetRowToken(r) != u32(base + r))
+                watch->AddSecurity(key, r, 1, 1, 0, 1, 0);
+        }
+        kz::PumpMessages();
+        QApplication::processEvents(); // shown on the screen: a repaint paints
+        for (int i = 0; i < 1000; ++i) {
+            std::vector<testhost::WatchRecord> message;
+            for (int k = 0; k < 4; ++k) {
+                testhost::WatchRecord w;
+                // Spread over the pane, the last rows included.
+                w.token = base + (i * 4 + k) * 37 % rows;
+                testhost::WatchQuote& q = w.quote[0];
+                q.indicator = (i & 1) ? 0x80 : 0x40;
+                q.buyPrice = 10000 + (i * 7 + k) % 300;
+                q.buyVolume = 100 + i % 50;
+                q.sellPrice = q.buyPrice + 5;
+                q.sellVolume = 200 + i % 70;
+                q.lastTradedPrice = q.buyPrice + 2;
+                message.push_back(w);
+                records.push_back(w);
+            }
+            const Bytes m = testhost::MarketWatchFeed::WatchUpdate(0, message);
+            CMwUpdateBlock::Content c;
+            if (g_world->handler.Decode(0, m.data(), m.size(), c))
+                updates.push_back(c);
+        }
+    }
+    void Apply(size_t i)
+    {
+        watch->SendMessage(WM_MW_UPDATE, 0, reinterpret_cast<LPARAM>(CMwUpdateBlock::Make(updates[i % updates.size()])));
+    }
+};
+
+// The cells whose text a watch message changes in the pane, once every message has been seen.
+int WatchCellsPerMessage(int rows)
+{
+    WatchPane pane(rows);
+    int changed = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < pane.updates.size(); ++i) {
+            std::vector<QString> before, after;
+            if (pass)
+                kzbench::AddTexts(before, pane.watch->GetGrid());
+            pane.Apply(i);
+            if (pass) {
+                kzbench::AddTexts(after, pane.watch->GetGrid());
+                changed += kzbench::ChangedTexts(before, after);
+            }
+        }
+    return changed / int(pane.updates.size());
+}
+
+void BM_WatchRecordsApplyAndPaint(benchmark::State& state)
+{
+    WatchPane pane(int(state.range(0)));
+    if (pane.updates.empty()) {
+        state.SkipWithError("no watch update decoded");
+        return;
+    }
+    kzbench::PaintCounter painted;
+    painted.Watch(pane.watch->GetGrid()->viewport());
+    size_t i = 0;
+    for (auto _ : state) {
+        pane.Apply(i++);
+        pane.watch->GetGrid()->viewport()->repaint();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["cells_per_msg"] = WatchCellsPerMessage(int(state.range(0)));
+    state.counters["paints_per_msg"] = double(painted.paints) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_WatchRecordsApplyAndPaint)->Arg(100)->Arg(500);
+
+void BM_TableViewWatchCells(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const int cells = WatchCellsPerMessage(rows);
+    WatchPane pane(rows); // the same records
+    constexpr int kCols = 12;
+    kzbench::TableYardstick table(rows, kCols, QSize(1000, 600), 80, 17);
+    table.CountPaints();
+    std::vector<int64_t> shown(size_t(rows) * kCols, 0);
+    size_t i = 0;
+    const size_t messages = pane.records.size() / 4;
+    for (auto _ : state) {
+        const size_t m = i++ % messages;
+        // The cells of the message's records, one figure a column, as many as the pane changes.
+        for (int c = 0; c < cells; ++c) {
+            const testhost::WatchRecord& w = pane.records[m * 4 + size_t(c) % 4];
+            const testhost::WatchQuote& q = w.quote[0];
+            const int column = (c / 4) % 6;
+            const int64_t figures[6] = {q.buyVolume, q.buyPrice, q.sellPrice, q.sellVolume, q.lastTradedPrice, q.indicator};
+            const int64_t value = figures[column];
+            int64_t& old = shown[size_t(w.token - pane.base) * kCols + size_t(column)];
+            const int mark = old == 0 || value == old ? 0 : value > old ? 2 : 1;
+            old = value;
+            const bool price = column == 1 || column == 2 || column == 4;
+            table.Set(w.token - pane.base, column,
+                      price ? QString::asprintf("%.2f", double(value) / 100.0) : QString::number(qlonglong(value)), mark);
+        }
+        table.Paint();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["cells_per_msg"] = cells;
+    state.counters["paints_per_msg"] = double(table.counter.paints) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_TableViewWatchCells)->Arg(100)->Arg(500);
 
 } // namespace

@@ -53,8 +53,10 @@ public:
         instruments[instrument] = code;
         return securities[token] = s;
     }
+    int securityReads = 0; // GetSecurityData calls
     int16_t GetSecurityData(int32_t token, ldb_security_info* out) override
     {
+        ++securityReads;
         auto it = securities.find(token);
         if (it == securities.end())
             return -2;

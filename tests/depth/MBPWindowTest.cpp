@@ -229,6 +229,41 @@ TEST_F(MBPTest, TradingStatusOfTheOlderShortLayoutIsReadInABufferOfItsOwn)
     EXPECT_EQ(Apply(w, 0, cut), 0);
 }
 
+TEST_F(MBPTest, TheSecurityMasterIsReadOncePerSecurityWhileStatusMessagesKeepTheStatus)
+{
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    EXPECT_EQ(db.securityReads, 1);
+    DepthBook b = Book(11);
+    for (int step = 1; step <= 3; ++step) {
+        b.buy[0].price += 5;
+        ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+        EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QString::asprintf("%.2f", b.buy[0].price / 100.0));
+    }
+    EXPECT_EQ(db.securityReads, 1);
+    // The status the exchange sent stays through the next depth message.
+    ASSERT_EQ(Apply(w, 0, DepthService::TradingStatus(0, 11, 3)), 1);
+    ASSERT_EQ(Apply(w, 0, DepthService::Depth(0, b)), 1);
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("S"));
+    // Another security is read afresh, and so is the same one handed out again.
+    Show(w, 150001, 1, "SLBINS");
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, Book(150001))), 1);
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("BOND1"));
+    EXPECT_EQ(db.securityReads, 2);
+    db.securities[150001].market[0].status = 3;
+    Show(w, 150001, 1, "SLBINS");
+    ASSERT_EQ(Apply(w, 1, DepthService::Reply(1, Book(150001))), 1);
+    EXPECT_EQ(db.securityReads, 3);
+    EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("S"));
+    // A security the database does not know yet is asked for again on the next message.
+    Show(w, 77, 1, "EQ");
+    EXPECT_EQ(Apply(w, 0, DepthService::Depth(0, Book(77))), 0);
+    db.Add(77, "EQ", "GAMMA", "EQ", 10);
+    EXPECT_EQ(Apply(w, 0, DepthService::Depth(0, Book(77))), 1);
+    EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("GAMMA"));
+}
+
 TEST_F(MBPTest, AnErrorReplyShowsTheHostTextUpToItsLastFullStop)
 {
     kz::MessageBoxRecorder boxes;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 
@@ -150,6 +152,20 @@ TEST_F(MarketTickerTest, OnlyTheMarketTypesSelectedForTheSecurityAreShown)
     const auto entries = m_cm.Queue().Snapshot().entries;
     EXPECT_GT(entries[0].width, 0);
     EXPECT_NE(entries[0].colourFlag, entries[1].colourFlag);
+}
+
+TEST_F(MarketTickerTest, EveryEntryIsAsWideAsItsTextInTheTickersFontAlsoWhenTheTradeComesAgain)
+{
+    // Three texts, two of them twice: a width taken from the ones measured before must still be
+    // its own text's width.
+    Feed(0, {{150000, 1, 12345, 100}, {150000, 1, 100, 1}, {150000, 1, 12345, 100}, {150000, 1, 99999999, 7},
+             {150000, 1, 100, 1}});
+    const QFontMetrics fm(QApplication::font());
+    const auto entries = m_cm.Queue().Snapshot().entries;
+    ASSERT_EQ(entries.size(), 5u);
+    for (const auto& e : entries)
+        EXPECT_EQ(e.width, fm.horizontalAdvance(QString::fromLatin1(e.text.c_str()))) << e.text;
+    EXPECT_NE(entries[0].width, entries[1].width);
 }
 
 TEST_F(MarketTickerTest, AHiddenTickerCollectsNothingAndShowsOnlyLaterTrades)
