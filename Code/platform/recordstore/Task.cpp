@@ -917,18 +917,16 @@ int Task::KeyFind(int field, const void* keyValue)
 
 int Task::KeyFirst(int field)
 {
-    if (!m_db)
-        return S_NOTOPEN;
-    const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
-    const std::string c = Column(field);
-    return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + ",id LIMIT 1", nullptr, 0);
+    return KeyEnd(field, true);
 }
 
 int Task::KeyLast(int field)
+{
+    return KeyEnd(field, false);
+}
+
+// The first (or last) entry in the order of the key, equal keys in the order they were stored.
+int Task::KeyEnd(int field, bool first)
 {
     if (!m_db)
         return S_NOTOPEN;
@@ -938,17 +936,33 @@ int Task::KeyLast(int field)
         return S_BADARG;
     const std::string c = Column(field);
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + " DESC,id DESC LIMIT 1",
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
+                        (first ? ",id LIMIT 1" : " DESC,id DESC LIMIT 1"),
                     nullptr, 0);
 }
 
 int Task::KeyNext(int field)
 {
+    return KeyStep(field, true);
+}
+
+int Task::KeyPrev(int field)
+{
+    return KeyStep(field, false);
+}
+
+// The next (or previous) entry of an equal key first, then the next (previous) key: each a seek
+// on the (key, id) index. One comparison of the pair would let SQLite scan every entry of an
+// equal key on each step, and a walk over many equal keys (a download's lines of one second)
+// would grow with the square of their number. Without a position the walk starts at the first
+// (last) key.
+int Task::KeyStep(int field, bool forward)
+{
     if (!m_db)
         return S_NOTOPEN;
     auto it = m_positions.find(field);
     if (it == m_positions.end() || !it->second.set)
-        return KeyFirst(field);
+        return forward ? KeyFirst(field) : KeyLast(field);
     const KeyDef* key = nullptr;
     const RecordDef* rec = RecordOfKey(field, &key);
     if (!rec)
@@ -956,43 +970,14 @@ int Task::KeyNext(int field)
     const std::string c = Column(field);
     const std::string k = it->second.key; // Navigate rewrites the position
     const int64_t rowid = it->second.rowid;
-    // The next entry of an equal key first, then the next key: each a seek on the (key, id)
-    // index. One comparison of the pair would let SQLite scan every entry of an equal key on
-    // each step, and a walk over many equal keys (a download's lines of one second) would grow
-    // with the square of their number.
+    const std::string select = "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c;
     const int st = Navigate(*rec, *key,
-                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id>?2 ORDER BY id LIMIT 1",
+                            select + (forward ? "=?1 AND id>?2 ORDER BY id LIMIT 1" : "=?1 AND id<?2 ORDER BY id DESC LIMIT 1"),
                             &k, rowid);
     if (st != S_NOTFOUND)
         return st;
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + ">?1 ORDER BY " + c + ",id LIMIT 1",
-                    &k, 0);
-}
-
-int Task::KeyPrev(int field)
-{
-    if (!m_db)
-        return S_NOTOPEN;
-    auto it = m_positions.find(field);
-    if (it == m_positions.end() || !it->second.set)
-        return KeyLast(field);
-    const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
-    const std::string c = Column(field);
-    const std::string k = it->second.key;
-    const int64_t rowid = it->second.rowid;
-    // As KeyNext: the previous entry of an equal key, then the previous key.
-    const int st = Navigate(*rec, *key,
-                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id<?2 ORDER BY id DESC LIMIT 1",
-                            &k, rowid);
-    if (st != S_NOTFOUND)
-        return st;
-    return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "<?1 ORDER BY " + c +
-                        " DESC,id DESC LIMIT 1",
+                    select + (forward ? ">?1 ORDER BY " + c + ",id LIMIT 1" : "<?1 ORDER BY " + c + " DESC,id DESC LIMIT 1"),
                     &k, 0);
 }
 
