@@ -58,33 +58,57 @@ def link_graph(build):
     return graph
 
 
-# The subsystem of each library, and what each subsystem needs (the build order of the
-# product). The platform layer stands under everything; the terminal and the test tools over it.
+# The layer of each library: the order in which the product builds (platform < core < settings <
+# localdb < session < controls < shell < the rest), one layer per step. A library may link its own
+# layer, the platform, and the layers that NEEDS gives its layer, with what those need in turn.
+# Every link outside that order is in KEPT; every KEPT pair and every NEEDS entry wider than the
+# build order has its line in docs/architecture.md, "Departures".
 LAYER = {
     "kz_platform": 0, "kz_platform_gui": 0, "kz_recordstore": 0,
     "kz_core": 1,
-    "kz_settings": 2, "kz_session": 2, "kz_shell": 2, "kz_themes": 2, "kz_colours": 2,
-    "kz_controls": 3,
-    "kz_localdb_api": 4, "kz_localdb": 4,
-    "kz_hostcomm_defs": 5, "kz_hostcomm_wire": 5, "kz_hostcomm": 5, "kz_hostcomm_ui": 5,
-    "kz_hostmsg": 5, "kz_hostmsg_server": 5,
-    "kz_logon_cipher": 6, "kz_logon_conversation": 6, "kz_logon": 6,
-    "kz_marketwatch": 7, "kz_securities": 7, "kz_orderentry": 8, "kz_ordertrade": 9, "kz_inquiries": 10, "kz_inquiries_ui": 10, "kz_orderstatus": 10, "kz_printing": 9, "kz_tradewindow": 10,
-    "kz_depth": 11, "kz_limits": 12, "kz_tickers": 13, "kz_reports": 14, "kz_backup": 15,
-    "kz_msgwindows": 16, "kz_config": 17,
+    "kz_settings": 2,
+    "kz_localdb_api": 3, "kz_localdb": 3,
+    "kz_session": 4,
+    "kz_controls": 5,
+    "kz_shell": 6,
+    "kz_themes": 7, "kz_colours": 7,
+    "kz_hostcomm_defs": 8, "kz_hostcomm_wire": 8, "kz_hostcomm": 8, "kz_hostcomm_ui": 8,
+    "kz_hostmsg": 8, "kz_hostmsg_server": 8,
+    "kz_logon_cipher": 9, "kz_logon_conversation": 9, "kz_logon": 9,
+    "kz_marketwatch": 10, "kz_securities": 10,
+    "kz_orderentry": 11,
+    "kz_ordertrade": 12, "kz_printing": 12,
+    "kz_inquiries": 13, "kz_inquiries_ui": 13, "kz_orderstatus": 13, "kz_tradewindow": 13,
+    "kz_depth": 14, "kz_limits": 15, "kz_tickers": 16, "kz_reports": 17, "kz_backup": 18,
+    "kz_msgwindows": 19, "kz_config": 20,
 }
 TOP = ("kz_app", "kz_installer", "kz_testhost_lib", "kz_testhost_layout", "kz_testsupport", "kz_testmain", "kz_benchmain")
-NEEDS = {1: [], 2: [1], 3: [1, 2], 4: [1, 2], 5: [1, 2, 4], 6: [2, 3, 4, 5], 7: [2, 3, 4, 5, 6],
-         8: [2, 3, 4, 5, 6, 7], 9: [4, 5, 8], 10: [2, 3, 4, 5, 8, 9], 11: [3, 4, 5, 6, 7, 8, 10],
-         12: [3, 4, 5, 6], 13: [3, 4, 5], 14: [3, 4, 5], 15: [4, 8], 16: [3, 4, 5], 17: [2, 3]}
+NEEDS = {
+    1: [],          # core
+    2: [1],         # settings
+    3: [2],         # localdb: the interface and record images, and their implementation
+    4: [3],         # session
+    5: [3],         # controls: the record images of the lists they fill, no session
+    6: [4, 5],      # shell
+    7: [6],         # themes and colours colour the shell's windows
+    8: [4],         # host communication and messages: the session, no widgets of their own
+    9: [7, 8],      # logon
+    10: [7, 8, 9],  # market watch, securities
+    11: [10],       # order entry
+    12: [3, 8, 11], # order and trade processing, printing
+    13: [11, 12],   # inquiries, order status, trade window
+    14: [13],       # market depth: orders from a depth level, the inquiries it serves (Departures)
+    15: [9],        # limits
+    16: [7, 8],     # tickers
+    17: [7, 8],     # reports
+    18: [11],       # backup
+    19: [7, 8],     # message windows
+    20: [7],        # the configuration sheet
+}
 
 
-# Links the build order does not give, kept on purpose (docs/architecture.md, "Libraries"):
-# the record images and the database interface are the data every layer hands on; the session
-# opens each thread's databases; the base view builds its controls through the control factory.
-KEPT = {("kz_core", "kz_localdb_api"), ("kz_controls", "kz_localdb_api"), ("kz_session", "kz_localdb_api"),
-        ("kz_session", "kz_localdb"), ("kz_shell", "kz_localdb_api"), ("kz_shell", "kz_localdb"),
-        ("kz_shell", "kz_controls")}
+# Links the build order does not give, kept on purpose (docs/architecture.md, "Departures").
+KEPT = {("kz_core", "kz_localdb_api"), ("kz_hostmsg_server", "kz_shell")}
 
 
 # Libraries that every layer that talks to the host reaches: they must not link the GUI, directly

@@ -1,4 +1,5 @@
 #include "config/CColorConfig.h"
+#include "core/WindowTypes.h"
 
 #include "config/ConfigControls.h"
 #include "config/colours/CColorScheme.h"
@@ -188,10 +189,10 @@ void CColorConfig::FillWindowList()
         const TASK_INFO first = gApp.GetTaskInfo(kind, 0);
         if (!first.pWnd || !first.pWnd->IsWindow() || !first.bTheme)
             continue;
-        if (kind != 13 && kind != 60 && !dynamic_cast<CMDIChildView*>(first.pWnd))
+        if (kind != WindowType::IndexGraph && kind != 60 && !dynamic_cast<CMDIChildView*>(first.pWnd))
             continue;
         const auto& list = open[std::size_t(kind)];
-        int count = kind == 7 ? gApp.GetTaskCount(7) : (list.count ? int(list.count) : 1);
+        int count = kind == WindowType::MarketWatch ? gApp.GetTaskCount(WindowType::MarketWatch) : (list.count ? int(list.count) : 1);
         if (gApp.GetTaskLimit(kind) == 0)
             continue;
         count = std::min(count, gApp.GetTaskLimit(kind));
@@ -488,8 +489,8 @@ bool CColorConfig::OnApply()
             std::vector<int> out;
             for (int n = 1; n <= colours::kMarketWatchNumbers; ++n) {
                 bool used = false;
-                for (int j = 0; j < gApp.GetTaskCount(7) && j < gApp.GetTaskLimit(7); ++j)
-                    if (const auto* w = dynamic_cast<const IColourWindow*>(gApp.GetTaskInfo(7, j).pWnd))
+                for (int j = 0; j < gApp.GetTaskCount(WindowType::MarketWatch) && j < gApp.GetTaskLimit(WindowType::MarketWatch); ++j)
+                    if (const auto* w = dynamic_cast<const IColourWindow*>(gApp.GetTaskInfo(WindowType::MarketWatch, j).pWnd))
                         used = used || w->ColourWatchNumber() == n;
                 if (!used)
                     out.push_back(n);
@@ -497,11 +498,11 @@ bool CColorConfig::OnApply()
             return out;
         }();
         for (int n : numbers)
-            m_pColorScheme->LoadScheme(7, n);
+            m_pColorScheme->LoadScheme(WindowType::MarketWatch, n);
         m_pColorScheme->WriteScheme();
         m_pColorScheme->ApplyToWindows();
         const auto& open = m_pColorScheme->OpenWindows();
-        m_pColorScheme->Tables().marketWatch.resize(open.size() > 7 ? open[7].count : 0);
+        m_pColorScheme->Tables().marketWatch.resize(open.size() > WindowType::MarketWatch ? open[WindowType::MarketWatch].count : 0);
         SelectCurrentScheme();
         m_pColorScheme->CaptureFromWindows();
         m_bRefreshOnly = TRUE;

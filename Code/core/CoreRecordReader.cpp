@@ -1,5 +1,7 @@
 #include "core/CoreRecordReader.h"
 
+#include "localdb/CKovaPlusDB.h"
+
 #include <atomic>
 
 namespace {

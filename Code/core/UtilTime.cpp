@@ -214,7 +214,11 @@ void UtilTime::SplitHostTime(int64_t hostSeconds, uint16_t* year, uint16_t date[
     time[3] = 0;
 }
 
-void UtilTime::FormatHostDateTimeShort(uint32_t hostSeconds, char* date, char* time, int32_t withSeconds)
+namespace {
+
+// A host time as "DD Mon YYYY" (spaced) or "DDMonYYYY" and "HH:MM:SS" or "HH:MM"; either output
+// may be null, and each is emptied first.
+void FormatHostDateAndTime(uint32_t hostSeconds, char* date, char* time, bool spacedDate, bool withSeconds)
 {
     if (date)
         date[0] = '\0';
@@ -223,9 +227,9 @@ void UtilTime::FormatHostDateTimeShort(uint32_t hostSeconds, char* date, char* t
     uint16_t year;
     uint16_t d[3];
     uint16_t t[4];
-    SplitHostTime(hostSeconds, &year, d, t);
+    UtilTime::SplitHostTime(hostSeconds, &year, d, t);
     if (date)
-        WriteDate(date, d[2], MonthText(d[1]), year, true);
+        WriteDate(date, d[2], MonthText(d[1]), year, spacedDate);
     if (time) {
         if (withSeconds)
             std::sprintf(time, "%02d:%02d:%02d", t[0], t[1], t[2]);
@@ -234,20 +238,16 @@ void UtilTime::FormatHostDateTimeShort(uint32_t hostSeconds, char* date, char* t
     }
 }
 
+} // namespace
+
+void UtilTime::FormatHostDateTimeShort(uint32_t hostSeconds, char* date, char* time, int32_t withSeconds)
+{
+    FormatHostDateAndTime(hostSeconds, date, time, true, withSeconds != 0);
+}
+
 void UtilTime::FormatHostDateTimeSpaced(uint32_t hostSeconds, char* date, char* time, int32_t spaced)
 {
-    if (date)
-        date[0] = '\0';
-    if (time)
-        time[0] = '\0';
-    uint16_t year;
-    uint16_t d[3];
-    uint16_t t[4];
-    SplitHostTime(hostSeconds, &year, d, t);
-    if (date)
-        WriteDate(date, d[2], MonthText(d[1]), year, spaced != 0);
-    if (time)
-        std::sprintf(time, "%02d:%02d:%02d", t[0], t[1], t[2]);
+    FormatHostDateAndTime(hostSeconds, date, time, spaced != 0, true);
 }
 
 void UtilTime::FormatHostDateTime(uint32_t hostSeconds, char* date, char* time)

@@ -171,10 +171,10 @@ int CMBPInquiry::ShowReply()
     window->SetToken(RequestToken());
     window->SetBookType(RequestBookType());
     window->SetInquiry(m_Row, m_bFromHost);
-    gApp.SetTaskFree(9, 0, true);
+    gApp.SetTaskFree(WindowType::ComInquiryWnd, 0, true);
     m_bReplyPending = 0;
     m_bHaveReply = false;
-    if (auto* inquiry = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(9, 0).pWnd))
+    if (auto* inquiry = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd))
         if (CMDIChild* frame = inquiry->GetParentFrame())
             frame->SetTaskVisible(SW_HIDE);
     const u16 value = static_cast<u16>(m_nMarket | (m_bFromHost ? 0 : CMBP::kFromDatabase));

@@ -80,6 +80,6 @@ public:
 // The message window of registry entry `index` (0 or 1), or null when there is none.
 inline IMessageWindow* GetMessageWindow(int index)
 {
-    const TASK_INFO info = gApp.GetTaskInfo(4, index);
+    const TASK_INFO info = gApp.GetTaskInfo(WindowType::MessageWindow, index);
     return info.pWnd ? dynamic_cast<IMessageWindow*>(info.pWnd) : nullptr;
 }

@@ -67,7 +67,7 @@ BOOL CMarketWatch::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (int(wParam & 0xFFFF)) {
     case CommandId::MarketWatch: OnMarketWatchKey(); return TRUE;
     case CommandId::SortMarketWatch: m_pGrid->SortByColumn(col::Symbol, 1); return TRUE;
-    case 32805: ShowDescriptor(m_pGrid->GetCurrentRow()); return TRUE;
+    case CommandId::SecurityDescriptor: ShowDescriptor(m_pGrid->GetCurrentRow()); return TRUE;
     case CommandId::MarketByOrder:
     case CommandId::MarketByPrice:
     case CommandId::MarketInquiry:

@@ -487,8 +487,8 @@ BOOL COrderWindow::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (int(wParam & 0xFFFF)) {
     case 51:
     case 52: OnContextCommand(int(wParam & 0xFFFF)); return TRUE;
-    case 32810: OnToggleMarketPrice(); return TRUE;
-    case 32811: OnResetEntry(); return TRUE;
+    case CommandId::ToggleMarketPrice: OnToggleMarketPrice(); return TRUE;
+    case CommandId::ResetEntry: OnResetEntry(); return TRUE;
     default: return CMDIChildView::OnCommand(wParam, lParam);
     }
 }

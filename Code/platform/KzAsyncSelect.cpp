@@ -275,19 +275,6 @@ int WsaConnect(SOCKET s, const sockaddr* address, socklen_t length)
     return SOCKET_ERROR;
 }
 
-int WsaRecv(SOCKET s, void* buffer, int length, int flags)
-{
-    const ssize_t n = ::recv(s, buffer, size_t(length > 0 ? length : 0), flags | MSG_DONTWAIT);
-    const int err = errno;
-    if (auto r = Find(s))
-        ArmRead(*r);
-    if (n < 0) {
-        WSASetLastError(WSAErrorFromErrno(err));
-        return SOCKET_ERROR;
-    }
-    return int(n);
-}
-
 int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength)
 {
     const ssize_t n = ::recvfrom(s, buffer, size_t(length > 0 ? length : 0), flags | MSG_DONTWAIT, from, fromLength);
@@ -299,6 +286,12 @@ int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, s
         return SOCKET_ERROR;
     }
     return int(n);
+}
+
+// A receive without the sender's address is one with null address arguments.
+int WsaRecv(SOCKET s, void* buffer, int length, int flags)
+{
+    return WsaRecvFrom(s, buffer, length, flags, nullptr, nullptr);
 }
 
 int WsaSend(SOCKET s, const void* buffer, int length, int flags)

@@ -538,8 +538,8 @@ void CSecurityList::OnSecuritiesToMarketWatch()
 
 bool CSecurityList::PostToFirstVisibleMarketWatch(UINT message)
 {
-    for (int i = 0; i < gApp.GetTaskCount(7); ++i) {
-        KzWindow* watch = gApp.GetTaskInfo(7, i).pWnd;
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::MarketWatch); ++i) {
+        KzWindow* watch = gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd;
         auto* widget = dynamic_cast<QWidget*>(watch);
         if (watch && watch->IsWindow() && widget && widget->isVisible())
             return watch->PostMessage(message, 0, 0) != 0;

@@ -157,110 +157,117 @@ void CThreadWnd::DestroyAllOwned()
 LRESULT CThreadWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_THREAD_START_BROADCAST:
-        CreateBroadcastWindows();
-        return 1;
-    case WM_THREAD_START_INTERACTIVE:
-        CreateInteractiveWindows();
-        return 1;
-    case WM_THREAD_CREATE_HANDLER:
-        CreateHandlerWindow(static_cast<int>(wParam));
-        return 0;
-    case WM_THREAD_DESTROY_WINDOW:
-        DestroyRegisteredWindow(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case WM_THREAD_CREATE_VIEW:
-        CreateViewInThread(reinterpret_cast<TASK_CREATE_INFO*>(lParam));
-        return 0;
-    case WM_THREAD_OPEN_COMMON_DB: {
-        const int slot = m_nThreadIndex;
-        const auto ops = hooks().db;
-        if (slot >= 0 && slot < kThreadSlotCount && wParam <= 1) {
-            bool open;
-            {
-                auto lk = gApp.LockRegistry();
-                open = gApp.m_ThreadDBOpen[slot] != 0;
-            }
-            if (!open && ops.openCommon && ops.openCommon(static_cast<int>(wParam))) {
-                auto lk = gApp.LockRegistry();
-                gApp.m_ThreadDBOpen[slot] = 1;
-            }
+    case WM_THREAD_START_BROADCAST: CreateBroadcastWindows(); return 1;
+    case WM_THREAD_START_INTERACTIVE: CreateInteractiveWindows(); return 1;
+    case WM_THREAD_CREATE_HANDLER: CreateHandlerWindow(static_cast<int>(wParam)); return 0;
+    case WM_THREAD_DESTROY_WINDOW: DestroyRegisteredWindow(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case WM_THREAD_CREATE_VIEW: CreateViewInThread(reinterpret_cast<TASK_CREATE_INFO*>(lParam)); return 0;
+    case WM_THREAD_OPEN_COMMON_DB: OpenCommonDatabase(wParam); return 1;
+    case WM_THREAD_OPEN_USER_DB: OpenUserDatabase(wParam); return 1;
+    case WM_THREAD_CLOSE_COMMON_DB: CloseCommonDatabase(); return 1;
+    case WM_THREAD_CLOSE_USER_DB: CloseUserDatabase(wParam); return 1;
+    case WM_THREAD_QUIT: OnQuit(); return 1;
+    case WM_SUOQL_REPLY: DestroySingleInstance(static_cast<int>(wParam)); return 0;
+    case WM_DESTROY: DestroyAllOwned(); return 0;
+    case WM_NCDESTROY: OnWindowGone(); return 0;
+    default: return KzWindow::WindowProc(message, wParam, lParam);
+    }
+}
+
+// --- This thread's databases ----------------------------------------------------------------------
+// A flag is set only by an open that succeeded and cleared only by a close that succeeded, so a
+// later request retries.
+
+void CThreadWnd::OpenCommonDatabase(WPARAM market)
+{
+    const int slot = m_nThreadIndex;
+    const auto ops = hooks().db;
+    if (slot < 0 || slot >= kThreadSlotCount || market > 1)
+        return;
+    bool open;
+    {
+        auto lk = gApp.LockRegistry();
+        open = gApp.m_ThreadDBOpen[slot] != 0;
+    }
+    if (!open && ops.openCommon && ops.openCommon(static_cast<int>(market))) {
+        auto lk = gApp.LockRegistry();
+        gApp.m_ThreadDBOpen[slot] = 1;
+    }
+}
+
+void CThreadWnd::OpenUserDatabase(WPARAM market)
+{
+    const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
+    const auto ops = hooks().db;
+    if (slot < 0 || market > 1)
+        return;
+    bool open;
+    {
+        auto lk = gApp.LockRegistry();
+        open = gApp.m_ThreadUserDBOpen[slot][market] != 0;
+    }
+    if (!open && ops.openUser && ops.openUser(static_cast<int>(market))) {
+        auto lk = gApp.LockRegistry();
+        gApp.m_ThreadUserDBOpen[slot][market] = 1;
+    }
+}
+
+void CThreadWnd::CloseCommonDatabase()
+{
+    const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
+    const auto ops = hooks().db;
+    if (slot >= 0 && ops.closeCommon && ops.closeCommon()) {
+        auto lk = gApp.LockRegistry();
+        gApp.m_ThreadDBOpen[slot] = 0;
+    }
+}
+
+void CThreadWnd::CloseUserDatabase(WPARAM market)
+{
+    const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
+    const auto ops = hooks().db;
+    if (slot >= 0 && market <= 1 && ops.closeUser && ops.closeUser(static_cast<int>(market))) {
+        auto lk = gApp.LockRegistry();
+        gApp.m_ThreadUserDBOpen[slot][market] = 0;
+    }
+}
+
+// --- Ending -----------------------------------------------------------------------------------
+
+void CThreadWnd::OnQuit()
+{
+    // Give back this thread's connections and locks while it still holds its slot, so a
+    // worker started again in the slot begins with clear flags.
+    CloseDatabasesOfEndingThread();
+    DestroyWindow();
+}
+
+void CThreadWnd::DestroySingleInstance(int slot)
+{
+    const SINGLE_INSTANCE entry = gApp.GetSingleInstance(slot);
+    KzWindow* w = entry.pWnd ? entry.pWnd : entry.pObject;
+    if (!w)
+        return;
+    if (Owns(w)) {
+        DestroyOwned(w);
+    } else if (w->OwnerThreadId() == kz::GetCurrentThreadId() || !w->GetSafeHwnd()) {
+        w->DestroyWindow();
+        // A window that deletes itself on destruction empties its slot first.
+        const SINGLE_INSTANCE after = gApp.GetSingleInstance(slot);
+        if (after.pObject == w || after.pWnd == w) {
+            gApp.ReleaseSingleInstance(slot, w);
+            delete w;
         }
-        return 1;
     }
-    case WM_THREAD_OPEN_USER_DB: {
-        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
-        const auto ops = hooks().db;
-        if (slot >= 0 && wParam <= 1) {
-            bool open;
-            {
-                auto lk = gApp.LockRegistry();
-                open = gApp.m_ThreadUserDBOpen[slot][wParam] != 0;
-            }
-            if (!open && ops.openUser && ops.openUser(static_cast<int>(wParam))) {
-                auto lk = gApp.LockRegistry();
-                gApp.m_ThreadUserDBOpen[slot][wParam] = 1;
-            }
-        }
-        return 1;
-    }
-    // A flag is cleared only by a close that succeeded, so a later close retries.
-    case WM_THREAD_CLOSE_COMMON_DB: {
-        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
-        const auto ops = hooks().db;
-        if (slot >= 0 && ops.closeCommon && ops.closeCommon()) {
-            auto lk = gApp.LockRegistry();
-            gApp.m_ThreadDBOpen[slot] = 0;
-        }
-        return 1;
-    }
-    case WM_THREAD_CLOSE_USER_DB: {
-        const int slot = gApp.GetThreadIndex(kz::GetCurrentThreadId());
-        const auto ops = hooks().db;
-        if (slot >= 0 && wParam <= 1 && ops.closeUser && ops.closeUser(static_cast<int>(wParam))) {
-            auto lk = gApp.LockRegistry();
-            gApp.m_ThreadUserDBOpen[slot][wParam] = 0;
-        }
-        return 1;
-    }
-    case WM_THREAD_QUIT:
-        // Give back this thread's connections and locks while it still holds its slot, so a
-        // worker started again in the slot begins with clear flags.
-        CloseDatabasesOfEndingThread();
-        DestroyWindow();
-        return 1;
-    case WM_SUOQL_REPLY: {
-        const int slot = static_cast<int>(wParam);
-        const SINGLE_INSTANCE entry = gApp.GetSingleInstance(slot);
-        KzWindow* w = entry.pWnd ? entry.pWnd : entry.pObject;
-        if (!w)
-            return 0;
-        if (Owns(w)) {
-            DestroyOwned(w);
-        } else if (w->OwnerThreadId() == kz::GetCurrentThreadId() || !w->GetSafeHwnd()) {
-            w->DestroyWindow();
-            // A window that deletes itself on destruction empties its slot first.
-            const SINGLE_INSTANCE after = gApp.GetSingleInstance(slot);
-            if (after.pObject == w || after.pWnd == w) {
-                gApp.ReleaseSingleInstance(slot, w);
-                delete w;
-            }
-        }
-        gApp.ReleaseSingleInstance(slot, w);
-        return 0;
-    }
-    case WM_DESTROY:
-        DestroyAllOwned();
-        return 0;
-    case WM_NCDESTROY:
-        CKPlusThread::OnThreadWindowGone(m_nThreadIndex);
-        // Only a worker ends with its thread window; the GUI thread's loop is not ours to stop.
-        if (kz::GetCurrentThreadId() != kz::GuiThreadId())
-            KzThread::EndCurrentThread(0);
-        return 0;
-    default:
-        return KzWindow::WindowProc(message, wParam, lParam);
-    }
+    gApp.ReleaseSingleInstance(slot, w);
+}
+
+void CThreadWnd::OnWindowGone()
+{
+    CKPlusThread::OnThreadWindowGone(m_nThreadIndex);
+    // Only a worker ends with its thread window; the GUI thread's loop is not ours to stop.
+    if (kz::GetCurrentThreadId() != kz::GuiThreadId())
+        KzThread::EndCurrentThread(0);
 }
 
 int CThreadWnd::ChooseBroadcastCircuits(int market, BROADCAST_CIRCUITS* record)

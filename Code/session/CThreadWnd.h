@@ -76,6 +76,15 @@ private:
     KzWindow* Adopt(const CreatedWindow& created, const QString& name, int controlId);
     void DestroyOwned(KzWindow* window);
     void DestroyAllOwned();
+    // The requests of WindowProc, one each.
+    void OpenCommonDatabase(WPARAM market);
+    void OpenUserDatabase(WPARAM market);
+    void CloseCommonDatabase();
+    void CloseUserDatabase(WPARAM market);
+    void OnQuit();
+    // A single-instance window's reply: the window in `slot` goes and its slot is released.
+    void DestroySingleInstance(int slot);
+    void OnWindowGone();
     bool Owns(const KzWindow* window) const;
 
     std::vector<KzWindow*> m_Owned;

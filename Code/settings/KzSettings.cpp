@@ -242,7 +242,11 @@ bool Settings::deleteValue(const QString& keyPath, const QString& name)
     return flush(s);
 }
 
-QStringList Settings::subKeys(const QString& keyPath)
+namespace {
+
+// The names under a key, in the registry's order: its sub-keys (the groups that carry the key
+// marker) or its values.
+QStringList NamesUnder(const QString& keyPath, bool subKeys)
 {
     QMutexLocker lock(&g_mutex);
     const QStringList segs = segments(keyPath);
@@ -253,31 +257,29 @@ QStringList Settings::subKeys(const QString& keyPath)
     const QString group = groupOf(segs);
     if (!group.isEmpty())
         s.beginGroup(group);
-    for (const QString& g : s.childGroups()) {
-        if (s.contains(g + u'/' + kKeyMarker))
-            out << decodeName(g);
+    if (subKeys) {
+        for (const QString& g : s.childGroups())
+            if (s.contains(g + u'/' + kKeyMarker))
+                out << decodeName(g);
+    } else {
+        for (const QString& k : s.childKeys())
+            if (k != kKeyMarker)
+                out << decodeName(k);
     }
     sortRegistryOrder(out);
     return out;
 }
 
+} // namespace
+
+QStringList Settings::subKeys(const QString& keyPath)
+{
+    return NamesUnder(keyPath, true);
+}
+
 QStringList Settings::valueNames(const QString& keyPath)
 {
-    QMutexLocker lock(&g_mutex);
-    const QStringList segs = segments(keyPath);
-    QSettings s(currentFile(), QSettings::IniFormat);
-    QStringList out;
-    if (!exists(s, segs))
-        return out;
-    const QString group = groupOf(segs);
-    if (!group.isEmpty())
-        s.beginGroup(group);
-    for (const QString& k : s.childKeys()) {
-        if (k != kKeyMarker)
-            out << decodeName(k);
-    }
-    sortRegistryOrder(out);
-    return out;
+    return NamesUnder(keyPath, false);
 }
 
 void Settings::setWriteObserver(WriteObserver observer)

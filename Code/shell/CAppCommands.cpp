@@ -5,8 +5,7 @@
 
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
-#include "shell/CKOVAMain.h"
-#include "shell/CKOVAPLUSApp.h"
+#include "shell/FrameAccess.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CPosition.h"
@@ -259,9 +258,9 @@ void OpenTaskWindow(int rightsFunction, int type, bool create, int hideMode, int
 namespace {
 
 // The frame a command came to, while it runs.
-CKOVAMain* g_pCommandFrame = nullptr;
+FrameAccess* g_pCommandFrame = nullptr;
 
-CKOVAMain* MainFrame() { return g_pCommandFrame ? g_pCommandFrame : dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); }
+FrameAccess* MainFrame() { return g_pCommandFrame ? g_pCommandFrame : FrameAccess::Of(gApp.m_pMainFrame); }
 
 // Rights checks, in the order the commands run them: each shows its refusal and answers false.
 template <int Function>
@@ -356,8 +355,8 @@ void PassToFirstMarketWatch()
 
 void OnSysConfig()
 {
-    if (g_pTheApp)
-        g_pTheApp->ShowSystemConfiguration();
+    if (FrameAccess* frame = MainFrame())
+        frame->ShowSystemConfiguration();
 }
 
 void OnIndexWindow()
@@ -369,27 +368,27 @@ void OnIndexWindow()
 // The frame's own commands.
 void OnLogout()
 {
-    if (CKOVAMain* frame = MainFrame())
-        frame->PostMessage(WM_CLOSE, 0, 0);
+    if (FrameAccess* frame = MainFrame())
+        frame->RequestClose();
 }
 void OnAbout()
 {
-    if (CKOVAMain* frame = MainFrame())
+    if (FrameAccess* frame = MainFrame())
         frame->ShowAbout();
 }
 void OnViewToolbar()
 {
-    if (CKOVAMain* frame = MainFrame())
+    if (FrameAccess* frame = MainFrame())
         frame->ToggleToolbar();
 }
 void OnToolbarLook()
 {
-    if (CKOVAMain* frame = MainFrame())
+    if (FrameAccess* frame = MainFrame())
         frame->SetToolbarFlat(!frame->IsToolbarFlat());
 }
 void OnMenuBar()
 {
-    if (CKOVAMain* frame = MainFrame())
+    if (FrameAccess* frame = MainFrame())
         frame->ToggleMainMenu();
 }
 
@@ -604,15 +603,15 @@ bool RunHandler(int id)
     return true;
 }
 
-bool OnCommand(int id, CKOVAMain* frame)
+bool OnCommand(int id, FrameAccess* frame)
 {
     if (!HasCommandHandler(id))
         return false;
     // Restored on return: a handler's modal loop may run other commands of other frames.
-    CKOVAMain* const outer = g_pCommandFrame;
+    FrameAccess* const outer = g_pCommandFrame;
     g_pCommandFrame = frame ? frame : outer;
     struct Restore {
-        CKOVAMain* outer;
+        FrameAccess* outer;
         ~Restore() { g_pCommandFrame = outer; }
     } restore{outer};
     const Command* command = FindCommand(id);

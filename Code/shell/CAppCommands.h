@@ -12,7 +12,7 @@
 
 #include "session/CAppSession.h"
 
-class CKOVAMain;
+class FrameAccess;
 
 namespace CAppCommands {
 
@@ -73,7 +73,7 @@ bool IsCommandEnabled(int id);
 // rights check, then the handler. False when the table holds no handler for the id (an unknown
 // id, a command without a handler, or one only the active task window serves). The frame's own
 // commands act on `frame`, the frame the command came to (the program's main frame when null).
-bool OnCommand(int id, CKOVAMain* frame = nullptr);
+bool OnCommand(int id, FrameAccess* frame = nullptr);
 // Runs the handler alone, without the enabling rule and the rights (a caller that already
 // asked, as the logon's self-trade question asks for the order-entry defaults dialog).
 bool RunHandler(int id);

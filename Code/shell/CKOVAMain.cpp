@@ -4,7 +4,6 @@
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
-#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"
@@ -501,6 +500,26 @@ void CKOVAMain::ToggleToolbar()
 {
     if (m_pToolBar)
         m_pToolBar->setVisible(m_pToolBar->isHidden());
+}
+
+void CKOVAMain::ShowSystemConfiguration()
+{
+    kz::Peers().RunConfiguration(this);
+}
+
+void CKOVAMain::RequestClose()
+{
+    PostMessage(WM_CLOSE, 0, 0);
+}
+
+void CKOVAMain::PostCommand(int id)
+{
+    PostMessage(WM_COMMAND, WPARAM(id), 0);
+}
+
+bool CKOVAMain::IsToolbarShown() const
+{
+    return m_pToolBar && !m_pToolBar->isHidden();
 }
 
 void CKOVAMain::ShowAbout()

@@ -7,6 +7,7 @@
 
 #include "core/ColourRecords.h"
 #include "shell/CMainFrameChrome.h"
+#include "shell/FrameAccess.h"
 #include "settings/CAppRegistry.h"
 
 #include <QMainWindow>
@@ -21,7 +22,7 @@ class QMenuBar;
 class QToolBar;
 class CKPlusThread;
 
-class CKOVAMain : public QMainWindow, public KzWindow, public IColourWindow {
+class CKOVAMain : public QMainWindow, public KzWindow, public IColourWindow, public FrameAccess {
 public:
     CKOVAMain();
     ~CKOVAMain() override;
@@ -63,7 +64,7 @@ public:
     // The accelerator table in use: 143 before logon, 128 while logged on.
     int GetAcceleratorTable() const { return m_nAcceleratorTable; }
     // Puts the keys of table `id` in force (the previous table's keys stop working).
-    void SetAcceleratorTable(int id);
+    void SetAcceleratorTable(int id) override;
     // The key actions in force (one per table entry).
     const std::vector<QAction*>& AcceleratorActions() const { return m_Accelerators; }
 
@@ -74,14 +75,19 @@ public:
     // command table says, checked by the session.
     void UpdateCommandUI();
     // The main menu: shown after a logon when the user wants it, toggled by Menu Bar.
-    void ShowMainMenu(bool show);
+    void ShowMainMenu(bool show) override;
     // The frame's own commands, which the command table runs. Menu Bar does nothing while the
     // full message window or the logon window is in front.
-    void ToggleMainMenu();
-    void ToggleToolbar();
-    void ShowAbout();
+    void ToggleMainMenu() override;
+    void ToggleToolbar() override;
+    void ShowAbout() override;
+    // The configuration sheet of the frame peers (shell/FramePeers.h) over the frame.
+    void ShowSystemConfiguration() override;
+    void RequestClose() override;
+    void PostCommand(int id) override;
+    bool IsToolbarShown() const override;
     // A passing notice in the frame's status line (the reason a command could not act).
-    void ShowStatusText(const QString& text);
+    void ShowStatusText(const QString& text) override;
     QString StatusText() const;
     QMenuBar* MainMenuBar() const { return m_pMainMenu; }
     QAction* MenuAction(int id) const;
@@ -97,9 +103,9 @@ public:
     // otherwise the button under the point runs as if clicked.
     void OnToolbarRightClick(QPoint globalPos, Qt::KeyboardModifiers modifiers);
     QMenu* ToolbarLookMenu() const { return m_pLookMenu; }
-    bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    bool IsToolbarFlat() const override { return m_bToolbarFlat; }
     // Flat buttons rise only under the mouse; the 3D look keeps them raised.
-    void SetToolbarFlat(bool flat);
+    void SetToolbarFlat(bool flat) override;
     // Toolbar customisation by dragging with Shift held: a button may move along the toolbar;
     // one dragged off it is put back where it was.
     bool OnToolbarQueryDelete(int index);
@@ -109,7 +115,7 @@ public:
     // The toolbar as the log-off save stores it (buttons in order, hidden ones, position).
     ToolbarState CurrentToolbarState() const;
     // The frame's share of the settings a log-off saves.
-    FrameSettingsState FrameSettings() const;
+    FrameSettingsState FrameSettings() const override;
     // The screen width changed: reported once per change, the layout waits for the next start.
     void OnDisplayChange(int screenWidth);
     QMdiArea* MdiArea() const { return m_pMdiArea; }

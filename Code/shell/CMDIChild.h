@@ -4,7 +4,7 @@
 // tabs in place, keeps the 60-byte placement record with its size limits, move and resize rules
 // and its visibility, tab and caption states, hides instead of closing, and keeps the session's
 // window registry in step with its views.
-#include "shell/CAppFactory.h"
+#include "shell/TaskCreateInfo.h"
 #include "platform/KzWindow.h"
 #include "shell/PlacementRecord.h"
 #include "core/CommandIds.h"

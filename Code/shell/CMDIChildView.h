@@ -6,6 +6,7 @@
 // A view is a widget of the GUI thread and a message target with a handle, so it receives
 // posted messages (data blocks, WM_OPEN_TASK) like any other window.
 #include "controls/ControlNotify.h"
+#include "core/WindowTypes.h"
 #include "controls/CControlFactory.h"
 #include "shell/KeyDescription.h"
 #include "platform/KzWindow.h"

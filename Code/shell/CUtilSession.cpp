@@ -2,7 +2,7 @@
 #include "shell/CUtilSession.h"
 
 #include "session/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "shell/FrameAccess.h"
 #include "shell/ShellHooks.h"
 #include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
@@ -344,7 +344,7 @@ int CUtilSession::SaveTradeSettings(i16 market, i32 mode)
         registry.SaveScreenSize(market);
 
     const SessionServices& s = services();
-    const auto* frame = dynamic_cast<const CKOVAMain*>(gApp.m_pMainFrame);
+    const FrameAccess* frame = FrameAccess::Of(gApp.m_pMainFrame);
     registry.SaveUserSettings(market, mode, s.frameSettings ? s.frameSettings() : frame ? frame->FrameSettings() : defaultFrameSettings());
     if (s.saveCurrentTheme)
         s.saveCurrentTheme(market);
@@ -427,7 +427,7 @@ void CUtilSession::BringBackLogonWindow(const std::function<void()>& markWaiting
     if (markWaiting)
         markWaiting();
     CUtilWindows().ShowLogonWindow();
-    if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame))
+    if (FrameAccess* frame = FrameAccess::Of(gApp.m_pMainFrame))
         frame->SetAcceleratorTable(kLogonAcceleratorTable);
 }
 

@@ -4,11 +4,11 @@
 #include "shell/SessionUi.h"
 
 #include "session/CAppSession.h"
-#include "shell/CKOVAMain.h"
+#include "shell/FrameAccess.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/MdiHost.h"
-#include "shell/UtilityUi.h"
+#include "shell/CUtilWindows.h"
 #include "shell/resources/Accelerators.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
@@ -25,12 +25,6 @@
 
 #include <cstring>
 
-UtilityUi& ShellUtility()
-{
-    static UtilityUi utility;
-    return utility;
-}
-
 namespace sessionui {
 namespace {
 
@@ -46,9 +40,9 @@ CKovaPlusDB* SessionDb()
     return gApp.m_pDB ? gApp.m_pDB : GetKovaPlusDB();
 }
 
-CKOVAMain* MainFrame()
+FrameAccess* MainFrame()
 {
-    return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    return FrameAccess::Of(gApp.m_pMainFrame);
 }
 
 // Deletes the hidden list this file made before (one already destroyed with its parent is only
@@ -127,7 +121,7 @@ void ReturnToLogon()
     CMDIChild* logonFrame = view ? view->GetParentFrame() : nullptr;
     // With one market logged on the logon window comes back for the other market; with both
     // there is nothing left to log on to. Whatever stops it, the user is told why.
-    CKOVAMain* frame = MainFrame();
+    FrameAccess* frame = MainFrame();
     const char* refusal = nullptr;
     if (gApp.m_bMsgDownloadInProgress)
         refusal = CAppSession::kBackToLogonDownload;
@@ -151,7 +145,7 @@ void ReturnToLogon()
     view->setEnabled(true);
     gApp.m_bLogonWaiting = 1;
     gApp.m_bLogonWindowActive = 1;
-    ShellUtility().ShowLogonWindow();
+    CUtilWindows().ShowLogonWindow();
     // The full message window makes way for the logon window and comes back after the logon.
     if (auto* full = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::FullMessageWindow, 0).pWnd)) {
         CMDIChild* fullFrame = full->GetParentFrame();
@@ -163,9 +157,9 @@ void ReturnToLogon()
     if (!frame)
         return;
     frame->SetAcceleratorTable(kAccelTableLogon);
-    if (frame->ToolBar() && !frame->ToolBar()->isHidden()) {
+    if (frame->IsToolbarShown()) {
         gApp.m_bToolbarWasShown = 1;
-        frame->PostMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
+        frame->PostCommand(ID_VIEW_TOOLBAR);
     } else {
         gApp.m_bToolbarWasShown = 0;
     }

@@ -18,4 +18,8 @@ public:
 };
 
 // The program's one UtilityUi.
-UtilityUi& ShellUtility();
+inline UtilityUi& ShellUtility()
+{
+    static UtilityUi utility;
+    return utility;
+}

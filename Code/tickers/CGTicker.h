@@ -67,7 +67,7 @@ public:
 protected:
     virtual bool TakesToken(uint32_t token) const = 0;
     virtual bool ShowsExpiry() const = 0;
-    int Market() const { return m_nWindowType == 3 ? 1 : 0; }
+    int Market() const { return m_nWindowType == WindowType::ZORATicker ? 1 : 0; }
 
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -15,6 +15,7 @@
 #include "platform/KzWindow.h"
 #include "settings/UtilLog.h"
 #include "settings/KzSettings.h"
+#include "support/RecordingWindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,40 +31,26 @@
 
 namespace signoff_test {
 
-struct Received {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// A window that keeps what reaches it; WM_APPLY_SETTINGS is answered by `answer` (market).
-struct Recorder : KzWindow {
-    Recorder() { CreateEndpoint(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+// A window that keeps what reaches it and answers 0; WM_APPLY_SETTINGS is answered by `answer`
+// (market), 1 without one.
+struct Recorder : kztest::RecordingWindow {
+    Recorder()
     {
-        got.push_back({message, wParam, lParam});
-        if (message == WM_APPLY_SETTINGS)
-            return answer ? answer(int(wParam)) : 1;
-        return 0;
+        AnswerWith(WM_APPLY_SETTINGS, [this](WPARAM market, LPARAM) { return answer ? answer(int(market)) : 1; });
     }
-    int Count(UINT message) const
-    {
-        int n = 0;
-        for (const Received& r : got)
-            n += r.message == message ? 1 : 0;
-        return n;
-    }
+    int Count(UINT message) const { return int(RecordingWindow::Count(message)); }
     // The texts that came with WM_OPEN_TASK, in order.
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;
-        for (const Received& r : got)
-            if (r.message == WM_OPEN_TASK)
-                texts.emplace_back(reinterpret_cast<const char*>(r.wParam));
+        for (const Got& g : Only(WM_OPEN_TASK))
+            texts.emplace_back(reinterpret_cast<const char*>(g.wParam));
         return texts;
     }
     std::function<LRESULT(int market)> answer;
-    std::vector<Received> got;
+
+protected:
+    LRESULT Answer(UINT) const override { return 0; }
 };
 
 struct LogonStub : QWidget, KzWindow {
@@ -137,9 +124,9 @@ protected:
         kz::PumpMessages();
         for (int m = 0; m < 2; ++m)
             gApp.m_MarketSession[m].Initialise();
-        m_messages.got.clear();
-        m_interactive[0].got.clear();
-        m_interactive[1].got.clear();
+        m_messages.Clear();
+        m_interactive[0].Clear();
+        m_interactive[1].Clear();
         m_logon.setEnabled(false);
         m_boxes.clear();
         m_closed.clear();

@@ -348,7 +348,7 @@ TEST_F(SignOffTest, AWindowRefusingItsSettingsCannotKeepAMarketBehindABrokenLock
     EXPECT_FALSE(LoggedOn(0));
     EXPECT_EQ(m_interactive[0].Count(WM_LOGOFF), 1);
     EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1);
-    EXPECT_EQ(watch.got[0].lParam, 3);   // the save mode that saves nothing
+    EXPECT_EQ(watch.All()[0].lParam, 3);   // the save mode that saves nothing
     EXPECT_TRUE(Log().contains(QStringLiteral("refused the log-off"))) << Log().toStdString();
     EXPECT_FALSE(Log().contains(QStringLiteral("guess")));
     gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);

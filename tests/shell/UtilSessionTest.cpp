@@ -13,6 +13,7 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
+#include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -30,29 +31,9 @@ namespace kzt_util_session_test {
 
 namespace {
 
-struct Received {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// A window that records what reaches it and answers WM_APPLY_SETTINGS with `answer`.
-struct Recorder : KzWindow {
-    explicit Recorder(LRESULT a = 1) : answer(a) { CreateEndpoint(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        got.push_back({message, wParam, lParam});
-        return message == WM_APPLY_SETTINGS ? answer : KzWindow::WindowProc(message, wParam, lParam);
-    }
-    int Count(UINT message) const
-    {
-        int n = 0;
-        for (const Received& r : got)
-            n += r.message == message ? 1 : 0;
-        return n;
-    }
-    LRESULT answer;
-    std::vector<Received> got;
+// A window that records what reaches it; WM_APPLY_SETTINGS answers `answer` (1: saved, 0: refused).
+struct Recorder : kztest::RecordingWindow {
+    explicit Recorder(LRESULT answer = 1) { AnswerWith(WM_APPLY_SETTINGS, answer); }
 };
 
 struct LogonStub : QWidget, KzWindow {
@@ -409,18 +390,19 @@ TEST_F(UtilSessionTest, SavingWritesTheFlagsAndClientDetailAndTellsEveryWindow)
 
     // Market watches and their database handler are asked at once; the others by post.
     for (const Recorder* w : {&watch, &watch2, &handler}) {
-        ASSERT_EQ(w->got.size(), 1u);
-        EXPECT_EQ(w->got[0].message, WM_APPLY_SETTINGS);
-        EXPECT_EQ(w->got[0].wParam, 1u);
-        EXPECT_EQ(w->got[0].lParam, 2);
+        const auto got = w->All();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].message, WM_APPLY_SETTINGS);
+        EXPECT_EQ(got[0].wParam, 1u);
+        EXPECT_EQ(got[0].lParam, 2);
     }
-    EXPECT_TRUE(message.got.empty());
+    EXPECT_TRUE(message.All().empty());
     kz::PumpMessages();
-    ASSERT_EQ(message.Count(WM_APPLY_SETTINGS), 1);
-    EXPECT_EQ(message.got[0].lParam, 2);
-    ASSERT_EQ(single.Count(WM_APPLY_SETTINGS), 1);
-    EXPECT_EQ(single.got[0].wParam, 1u);
-    EXPECT_EQ(single.got[0].lParam, 0);
+    ASSERT_EQ(message.Count(WM_APPLY_SETTINGS), 1u);
+    EXPECT_EQ(message.All()[0].lParam, 2);
+    ASSERT_EQ(single.Count(WM_APPLY_SETTINGS), 1u);
+    EXPECT_EQ(single.All()[0].wParam, 1u);
+    EXPECT_EQ(single.All()[0].lParam, 0);
 }
 
 TEST_F(UtilSessionTest, UnsavedModesSkipTheFlagsButStillSaveClientDetailAndTellTheWindows)
@@ -436,8 +418,8 @@ TEST_F(UtilSessionTest, UnsavedModesSkipTheFlagsButStillSaveClientDetailAndTellT
         EXPECT_EQ(UserValue(0, kz::reg::kSMCXScreen), QString()) << mode;
         EXPECT_EQ(UserValue(0, kz::reg::kClientDetail), QStringLiteral("9;;0;0;"));
         EXPECT_EQ(m_themes, std::vector<int>{0});
-        EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1);
-        EXPECT_EQ(watch.got[0].lParam, mode);
+        EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1u);
+        EXPECT_EQ(watch.All()[0].lParam, mode);
         gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &watch);
     }
     gApp.m_nScreenWidth = 1280;
@@ -455,10 +437,10 @@ TEST_F(UtilSessionTest, ARefusingWindowIsReportedButTheOthersAreStillTold)
     ASSERT_EQ(gApp.RegisterWindow(WindowType::MktWatchDBHandler, &handler), 0);
     ASSERT_EQ(gApp.RegisterWindow(WindowType::SnapQuote, &other), 0);
     EXPECT_EQ(m_util.SaveTradeSettings(0, 6), 0);
-    EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1);
-    EXPECT_EQ(handler.Count(WM_APPLY_SETTINGS), 1);
+    EXPECT_EQ(watch.Count(WM_APPLY_SETTINGS), 1u);
+    EXPECT_EQ(handler.Count(WM_APPLY_SETTINGS), 1u);
     kz::PumpMessages();
-    EXPECT_EQ(other.Count(WM_APPLY_SETTINGS), 1);
+    EXPECT_EQ(other.Count(WM_APPLY_SETTINGS), 1u);
     EXPECT_TRUE(Log().contains(QStringLiteral("refused by window type 7"))) << Log().toStdString();
 }
 
@@ -555,8 +537,8 @@ TEST_F(UtilSessionTest, LoggingOffOneOfTwoMarketsKeepsTheOtherSession)
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn, 1u);
     EXPECT_EQ(gApp.m_nCurrentMarket, 0);
     EXPECT_EQ(m_closed, std::vector<int>{1});
-    EXPECT_EQ(interactive1.Count(WM_LOGOFF), 1);
-    EXPECT_EQ(interactive0.Count(WM_LOGOFF), 0);
+    EXPECT_EQ(interactive1.Count(WM_LOGOFF), 1u);
+    EXPECT_EQ(interactive0.Count(WM_LOGOFF), 0u);
     EXPECT_EQ(m_shortDescLoads, 1);
     EXPECT_EQ(gApp.m_WndZOrder.size(), 1);   // the displayed market's windows keep their order
     EXPECT_EQ(gApp.m_bLogonWaiting, 0);
@@ -585,7 +567,7 @@ TEST_F(UtilSessionTest, LoggingOffTheLastMarketBringsTheLogonWindowBack)
     EXPECT_EQ(UserValue(0, kz::reg::kOrderConfirmation), QStringLiteral("ON"));
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn, 0u);
     EXPECT_TRUE(gApp.m_WndZOrder.isEmpty());
-    EXPECT_EQ(interactive.Count(WM_LOGOFF), 1);
+    EXPECT_EQ(interactive.Count(WM_LOGOFF), 1u);
     kz::Msg posted;
     ASSERT_TRUE(kz::PeekPostedMessage(frame.GetSafeHwnd(), WM_LOGOFF, WM_LOGOFF, &posted));
     EXPECT_EQ(posted.wParam, 0u);
@@ -610,7 +592,7 @@ TEST_F(UtilSessionTest, ALogOffThatCouldNotSaveEverythingStillLogsTheMarketOff)
     m_util.LogOffMarket(0);
 
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn, 0u);
-    EXPECT_EQ(interactive.Count(WM_LOGOFF), 1);
+    EXPECT_EQ(interactive.Count(WM_LOGOFF), 1u);
     EXPECT_EQ(gApp.m_bLogonWaiting, 1);
     const auto boxes = m_boxes.boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -626,7 +608,7 @@ TEST_F(UtilSessionTest, LogOffOfAMarketThatIsNotLoggedOnDoesNothing)
     ASSERT_EQ(gApp.RegisterWindow(WindowType::MarketWatch, &watch), 0);
     m_util.LogOffMarket(1);
     m_util.LogOffMarket(5);
-    EXPECT_TRUE(watch.got.empty());
+    EXPECT_TRUE(watch.All().empty());
     EXPECT_EQ(gApp.m_bLogonWaiting, 0);
 }
 

@@ -54,9 +54,25 @@ LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         g.lParam = 0;
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) { g.bytes.assign(p, p + n); });
     }
+    std::function<LRESULT(WPARAM, LPARAM)> answer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_got.push_back(std::move(g));
+        if (const auto it = m_answers.find(message); it != m_answers.end())
+            answer = it->second;
+    }
+    return answer ? answer(wParam, lParam) : Answer(message);
+}
+
+void RecordingWindow::AnswerWith(UINT message, LRESULT value)
+{
+    AnswerWith(message, [value](WPARAM, LPARAM) { return value; });
+}
+
+void RecordingWindow::AnswerWith(UINT message, std::function<LRESULT(WPARAM, LPARAM)> answer)
+{
     std::lock_guard lock(m_mutex);
-    m_got.push_back(std::move(g));
-    return Answer(message);
+    m_answers[message] = std::move(answer);
 }
 
 std::vector<RecordingWindow::Got> RecordingWindow::All() const

@@ -6,6 +6,8 @@
 #include "platform/KzWindow.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     std::vector<WPARAM> Params(UINT message) const;
     size_t Count(UINT message) const;
     void Clear();
+    // What a kept message of kind `message` answers from now on (Answer below until told).
+    void AnswerWith(UINT message, LRESULT value);
+    void AnswerWith(UINT message, std::function<LRESULT(WPARAM wParam, LPARAM lParam)> answer);
 
 protected:
     // Which messages are kept; the rest go on to KzWindow. All but the window's own destruction.
@@ -55,6 +60,7 @@ protected:
 private:
     mutable std::mutex m_mutex;
     std::vector<Got> m_got;
+    std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> m_answers;
 };
 
 // Delivers the calling thread's posted messages until none is left, those posted meanwhile too.

@@ -1,4 +1,5 @@
 #include "config/colours/CColorScheme.h"
+#include "core/WindowTypes.h"
 
 #include "config/colours/ColourKinds.h"
 #include "core/ColourRecords.h"
@@ -62,7 +63,7 @@ CColorScheme::~CColorScheme() = default;
 void CColorScheme::Init()
 {
     CollectOpenWindows();
-    m_Tables.Init(m_OpenWindows.size() > 7 ? m_OpenWindows[7].count : 0u);
+    m_Tables.Init(m_OpenWindows.size() > WindowType::MarketWatch ? m_OpenWindows[WindowType::MarketWatch].count : 0u);
     m_bModified = m_bLoadFailed = m_bSelectedOnly = m_bKeepName = false;
     for (PENDING& p : m_Pending)
         p = PENDING{};
@@ -144,24 +145,29 @@ bool CColorScheme::ParseFile(const QByteArray& bytes, std::vector<Record>& out)
     return true;
 }
 
+// The scheme file's bytes; false when it is missing, unreadable or too large.
+bool CColorScheme::ReadSchemeFile(const QString& path, QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    m_pFile->setFileName(path);
+    if (!m_pFile->open(QIODevice::ReadOnly))
+        return false;
+    bytes = m_pFile->read(kMaxFileBytes + 1);
+    const bool readable = m_pFile->error() == QFileDevice::NoError && bytes.size() <= kMaxFileBytes;
+    m_pFile->close();
+    return readable;
+}
+
 BOOL CColorScheme::LoadScheme(int nKind, int nWatchNo)
 {
     m_nApplied.fill(0);
     if (!m_bKeepName)
         m_strSchemeName = gApp.m_strColorScheme;
     m_strFolder = ColourFolder();
-    const QString path = SchemeFile(m_strFolder, m_strSchemeName);
 
     QByteArray bytes;
-    bool readable = false;
-    if (!path.isEmpty()) {
-        m_pFile->setFileName(path);
-        if (m_pFile->open(QIODevice::ReadOnly)) {
-            bytes = m_pFile->read(kMaxFileBytes + 1);
-            readable = m_pFile->error() == QFileDevice::NoError && bytes.size() <= kMaxFileBytes;
-            m_pFile->close();
-        }
-    }
+    const bool readable = ReadSchemeFile(SchemeFile(m_strFolder, m_strSchemeName), bytes);
     if (readable && bytes.isEmpty()) {
         m_bLoadFailed = true;
         return TRUE;
@@ -176,49 +182,18 @@ BOOL CColorScheme::LoadScheme(int nKind, int nWatchNo)
         m_Head = r.head;
         const int kind = static_cast<int>(r.head.kind);
         int index = static_cast<i32>(r.head.index);
-        bool endLoad = false;
-        if (kind != 7 && (index < 0 || index >= KindLimit(kind)))
+        if (kind != WindowType::MarketWatch && (index < 0 || index >= KindLimit(kind)))
             continue;
-        if (kind != 0 && kind != 1 && kind != 7 && !OpenWindow(kind, index)) {
+        if (kind != WindowType::KOVAMain && kind != WindowType::Logon && kind != WindowType::MarketWatch && !OpenWindow(kind, index)) {
             if (colours::HasSessionDefault(kind))
                 ReadRecord(gApp.m_DefaultColours.Record(kind), r.payload, r.size);
             continue;
         }
-        if (kind == 7) {
-            const long long n = std::llabs(static_cast<long long>(index));
-            if (nKind < 0 || (nKind == 7 && nWatchNo > 0 && nWatchNo == n)) {
-                const int found = n <= colours::kMarketWatchNumbers ? FindMarketWatch(static_cast<int>(n)) : -1;
-                IColourWindow* w = found >= 0 ? ColourWindow(7, found) : nullptr;
-                if (found < 0 && nKind == 7) {
-                    COLOR_MKTWATCH rec{};
-                    ReadRecord(&rec, r.payload, r.size);
-                    m_Tables.marketWatch.push_back(rec);
-                    endLoad = true;
-                } else if (w) {
-                    ReadRecord(w->ColourBlock(), r.payload, r.size);
-                    ++m_nApplied[7];
-                    endLoad = nKind >= 0;
-                }
-                index = found;
-            } else if (nKind == 7 && nWatchNo < 0 && -static_cast<long long>(nWatchNo) == n) {
-                COLOR_MKTWATCH rec{};
-                ReadRecord(&rec, r.payload, r.size);
-                m_Tables.marketWatch.push_back(rec);
-                endLoad = true;
-                index = -1;
-            } else {
-                index = -1;
-            }
-        } else if (r.size > 0 && kind != 8 && kind != 31 && kind != 39 && kind != 41) {
-            IColourWindow* w = ColourWindow(kind, index);
-            if ((nKind < 0 || nKind == kind) && w) {
-                ReadRecord(w->ColourBlock(), r.payload, r.size);
-                ++m_nApplied[static_cast<std::size_t>(kind)];
-                endLoad = nKind >= 0;
-            } else {
-                index = -1;
-            }
-        }
+        bool endLoad = false;
+        if (kind == WindowType::MarketWatch)
+            endLoad = ApplyMarketWatchRecord(r, nKind, nWatchNo, index);
+        else if (r.size > 0 && kind != WindowType::OfflineOrderWindow && kind != 31 && kind != 39 && kind != 41)
+            endLoad = ApplyWindowRecord(r, nKind, index);
         if (index >= 0)
             PostApply(kind, index);
         if (endLoad)
@@ -228,13 +203,59 @@ BOOL CColorScheme::LoadScheme(int nKind, int nWatchNo)
     return TRUE;
 }
 
+// A market watch record (its index the watch number, negative for a free number): to the open
+// watch of that number, or kept in the table when none is open. `index` becomes the registry
+// index of the window coloured, or -1. True when the load asked for this record alone is done.
+bool CColorScheme::ApplyMarketWatchRecord(const Record& r, int nKind, int nWatchNo, int& index)
+{
+    const long long n = std::llabs(static_cast<long long>(index));
+    auto keepInTable = [&] {
+        COLOR_MKTWATCH rec{};
+        ReadRecord(&rec, r.payload, r.size);
+        m_Tables.marketWatch.push_back(rec);
+        index = -1;
+        return true;
+    };
+    if (nKind < 0 || (nKind == WindowType::MarketWatch && nWatchNo > 0 && nWatchNo == n)) {
+        const int found = n <= colours::kMarketWatchNumbers ? FindMarketWatch(static_cast<int>(n)) : -1;
+        IColourWindow* w = found >= 0 ? ColourWindow(WindowType::MarketWatch, found) : nullptr;
+        index = found;
+        if (found < 0 && nKind == WindowType::MarketWatch)
+            return keepInTable();
+        if (!w)
+            return false;
+        ReadRecord(w->ColourBlock(), r.payload, r.size);
+        ++m_nApplied[WindowType::MarketWatch];
+        return nKind >= 0;
+    }
+    if (nKind == WindowType::MarketWatch && nWatchNo < 0 && -static_cast<long long>(nWatchNo) == n)
+        return keepInTable();
+    index = -1;
+    return false;
+}
+
+// A record of any other window: to the open window of its kind and index when the load takes
+// that kind. `index` becomes -1 when nothing was coloured.
+bool CColorScheme::ApplyWindowRecord(const Record& r, int nKind, int& index)
+{
+    const int kind = static_cast<int>(r.head.kind);
+    IColourWindow* w = ColourWindow(kind, index);
+    if ((nKind >= 0 && nKind != kind) || !w) {
+        index = -1;
+        return false;
+    }
+    ReadRecord(w->ColourBlock(), r.payload, r.size);
+    ++m_nApplied[static_cast<std::size_t>(kind)];
+    return nKind >= 0;
+}
+
 void CColorScheme::EndOfFileCopies()
 {
     // A kind with fewer records than open windows: the later windows take the colours of the
     // first window the file left alone (a second message window takes the first one's).
     const int last = std::min<int>(13, static_cast<int>(m_nMaxKind));
     for (int kind = 1; kind <= last; ++kind) {
-        if (kind == 8)
+        if (kind == WindowType::OfflineOrderWindow)
             continue;
         const int c = m_nApplied[static_cast<std::size_t>(kind)];
         IColourWindow* source = ColourWindow(kind, c);
@@ -278,11 +299,11 @@ void CColorScheme::Fallback(int nKind, int nWatchNo)
 
 BOOL CColorScheme::ApplyToNewMarketWatch(int nKind)
 {
-    if (m_OpenWindows.size() <= 7 || m_OpenWindows[7].count == 0)
+    if (m_OpenWindows.size() <= WindowType::MarketWatch || m_OpenWindows[WindowType::MarketWatch].count == 0)
         return TRUE;
-    const WINDOWS_CREATED& mw = m_OpenWindows[7];
+    const WINDOWS_CREATED& mw = m_OpenWindows[WindowType::MarketWatch];
     const u32 newest = mw.indexes[mw.count - 1];
-    if (IColourWindow* w = ColourWindow(7, static_cast<int>(newest)))
+    if (IColourWindow* w = ColourWindow(WindowType::MarketWatch, static_cast<int>(newest)))
         LoadScheme(nKind, w->ColourWatchNumber());
     return TRUE;
 }
@@ -293,7 +314,7 @@ std::vector<int> CColorScheme::FreeWatchNumbers() const
 {
     bool used[colours::kMarketWatchNumbers + 1] = {};
     for (int i = 0; i < KindLimit(7); ++i)
-        if (IColourWindow* w = ColourWindow(7, i)) {
+        if (IColourWindow* w = ColourWindow(WindowType::MarketWatch, i)) {
             const int n = w->ColourWatchNumber();
             if (n >= 1 && n <= colours::kMarketWatchNumbers)
                 used[n] = true;
@@ -307,7 +328,7 @@ std::vector<int> CColorScheme::FreeWatchNumbers() const
 
 void CColorScheme::WriteMarketWatchDefaults(QByteArray& out)
 {
-    const u32 listed = m_OpenWindows.size() > 7 ? m_OpenWindows[7].count : 0u;
+    const u32 listed = m_OpenWindows.size() > WindowType::MarketWatch ? m_OpenWindows[WindowType::MarketWatch].count : 0u;
     if (listed == 0) {
         SetDefaultMarketWatchColours();
         return;
@@ -334,11 +355,11 @@ BOOL CColorScheme::WriteSchemeFile(bool retry)
     if (m_bLoadFailed)
         WriteMarketWatchDefaults(out);
 
-    const u32 listed = m_OpenWindows.size() > 7 ? m_OpenWindows[7].count : 0u;
+    const u32 listed = m_OpenWindows.size() > WindowType::MarketWatch ? m_OpenWindows[WindowType::MarketWatch].count : 0u;
     const std::vector<int> free = FreeWatchNumbers();
     for (std::size_t i = 0; i < m_Tables.marketWatch.size(); ++i) {
         int number = -1;
-        if (IColourWindow* w = ColourWindow(7, static_cast<int>(i))) {
+        if (IColourWindow* w = ColourWindow(WindowType::MarketWatch, static_cast<int>(i))) {
             number = w->ColourWatchNumber();
         } else {
             const long long k = static_cast<long long>(i) - listed;

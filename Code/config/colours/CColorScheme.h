@@ -128,6 +128,10 @@ private:
     // Splits the file into records; false when any head or payload is malformed.
     static bool ParseFile(const QByteArray& bytes, std::vector<Record>& out);
     void EndOfFileCopies();
+    void CopyWindowColours(bool capture);
+    bool ReadSchemeFile(const QString& path, QByteArray& bytes);
+    bool ApplyMarketWatchRecord(const Record& r, int nKind, int nWatchNo, int& index);
+    bool ApplyWindowRecord(const Record& r, int nKind, int& index);
     BOOL WriteSchemeFile(bool retry);
     std::vector<int> FreeWatchNumbers() const;
 

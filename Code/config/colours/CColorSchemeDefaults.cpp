@@ -1,6 +1,7 @@
 // The built-in colours of a colour scheme: for the open windows, for the session's default
 // records, for the market-watch table and for one window when no scheme file could be read.
 #include "config/colours/CColorScheme.h"
+#include "core/WindowTypes.h"
 
 #include "config/colours/ColourKinds.h"
 #include "core/ColourRecords.h"
@@ -113,7 +114,7 @@ void CColorScheme::SetDefaultMarketWatchColours()
 {
     const COLORREF hl = HighlightColour();
     const COLORREF hlText = HighlightTextColour();
-    m_Tables.Grow(7, colours::kMarketWatchNumbers);
+    m_Tables.Grow(WindowType::MarketWatch, colours::kMarketWatchNumbers);
     for (int i = 0; i < colours::kMarketWatchNumbers; ++i)
         FillMarketWatch(&m_Tables.marketWatch[static_cast<std::size_t>(i)], hl, hlText, hl);
 }
@@ -121,14 +122,14 @@ void CColorScheme::SetDefaultMarketWatchColours()
 void CColorScheme::SetSingleWindowDefaults(int nKind, int nWatchNo)
 {
     int index = -1;
-    if (nKind == 7)
+    if (nKind == WindowType::MarketWatch)
         index = FindMarketWatch(nWatchNo);
-    else if (nKind == 1)
+    else if (nKind == WindowType::Logon)
         index = 0;
     IColourWindow* w = index >= 0 ? ColourWindow(nKind, index) : nullptr;
     if (!w)
         return;
-    if (nKind == 7)
+    if (nKind == WindowType::MarketWatch)
         FillMarketWatch(w->ColourBlock(), HighlightColour(), HighlightTextColour(), KzRgb(0, 255, 0));
     else
         FillLogon(w->ColourBlock());

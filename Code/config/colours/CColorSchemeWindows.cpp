@@ -1,6 +1,7 @@
 // The open windows of a colour scheme: listing and naming them for the appearance page and
 // copying colours between them and the tables.
 #include "config/colours/CColorScheme.h"
+#include "core/WindowTypes.h"
 
 #include "config/colours/ColourKinds.h"
 #include "core/ColourRecords.h"
@@ -72,7 +73,7 @@ void CColorScheme::BuildWindowNames()
         const TASK_INFO first = gApp.GetTaskInfo(kind, 0);
         if (!first.pWnd || !first.pWnd->IsWindow())
             continue;
-        if (kind != 13 && kind != 60 && !dynamic_cast<CMDIChildView*>(first.pWnd))
+        if (kind != WindowType::IndexGraph && kind != 60 && !dynamic_cast<CMDIChildView*>(first.pWnd))
             continue;
         if (kind != 0 && !first.bTheme)
             continue;
@@ -104,7 +105,7 @@ void CColorScheme::BuildWindowNames()
 BOOL CColorScheme::GetWindowCaption(int nKind, int nIndex, QString& strCaption)
 {
     strCaption.clear();
-    if (nKind == 0)
+    if (nKind == WindowType::KOVAMain)
         return FALSE;
     const auto* view = dynamic_cast<const CMDIChildView*>(OpenWindow(nKind, nIndex));
     if (!view || !FrameShowsTabs(*view))
@@ -117,12 +118,12 @@ int CColorScheme::FindMarketWatch(int nWatchNo) const
 {
     // The listed market watches by their registry indexes: a hidden market watch before the
     // one asked for must not hide it.
-    if (m_OpenWindows.size() <= 7)
+    if (m_OpenWindows.size() <= WindowType::MarketWatch)
         return -1;
-    const WINDOWS_CREATED& mw = m_OpenWindows[7];
+    const WINDOWS_CREATED& mw = m_OpenWindows[WindowType::MarketWatch];
     for (u32 j = 0; j < mw.count && j < mw.indexes.size(); ++j) {
         const int index = static_cast<int>(mw.indexes[j]);
-        const TASK_INFO e = gApp.GetTaskInfo(7, index);
+        const TASK_INFO e = gApp.GetTaskInfo(WindowType::MarketWatch, index);
         if (const auto* w = dynamic_cast<const IColourWindow*>(e.pWnd))
             if (w->ColourWatchNumber() == nWatchNo)
                 return index;
@@ -130,7 +131,9 @@ int CColorScheme::FindMarketWatch(int nWatchNo) const
     return -1;
 }
 
-BOOL CColorScheme::CaptureFromWindows()
+// Copies the colours of every open window of the captured kinds from the window into the tables
+// (`capture`, the tables growing to hold it) or from the tables into the window.
+void CColorScheme::CopyWindowColours(bool capture)
 {
     for (u32 k = 0; k <= m_nMaxKind; ++k) {
         const int kind = static_cast<int>(k);
@@ -141,28 +144,29 @@ BOOL CColorScheme::CaptureFromWindows()
             IColourWindow* w = ColourWindow(kind, i);
             if (!w)
                 continue;
-            m_Tables.Grow(kind, static_cast<std::size_t>(i) + 1);
-            if (void* record = m_Tables.Record(kind, static_cast<std::size_t>(i)))
+            const auto index = static_cast<std::size_t>(i);
+            if (capture)
+                m_Tables.Grow(kind, index + 1);
+            void* record = m_Tables.Record(kind, index);
+            if (!record)
+                continue;
+            if (capture)
                 std::memcpy(record, w->ColourBlock(), bytes);
+            else
+                std::memcpy(w->ColourBlock(), record, bytes);
         }
     }
+}
+
+BOOL CColorScheme::CaptureFromWindows()
+{
+    CopyWindowColours(true);
     return TRUE;
 }
 
 BOOL CColorScheme::ApplyToWindows()
 {
-    for (u32 k = 0; k <= m_nMaxKind; ++k) {
-        const int kind = static_cast<int>(k);
-        if (!colours::IsCapturedKind(kind))
-            continue;
-        const std::size_t bytes = ColourRecordBytes(kind);
-        for (int i = 0; i < KindLimit(kind); ++i) {
-            IColourWindow* w = ColourWindow(kind, i);
-            const void* record = m_Tables.Record(kind, static_cast<std::size_t>(i));
-            if (w && record)
-                std::memcpy(w->ColourBlock(), record, bytes);
-        }
-    }
+    CopyWindowColours(false);
     for (u32 k = 0; k <= m_nMaxKind && k < m_Pending.size(); ++k) {
         const int kind = static_cast<int>(k);
         PENDING& pending = m_Pending[k];

@@ -658,65 +658,20 @@ int Task::RecWrite(const void* record)
     keys.reserve(rec->keys.size());
     for (const KeyDef& k : rec->keys)
         keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
-    // Most rewrites change no key, or one (a status, a price, an update time). Every key column
-    // set by the statement costs its index an entry taken out and put back, so when the image
-    // just read is at hand only the keys that differ from it are written, on the condition that
-    // the stored columns of the others hold those bytes; a row that no longer holds them
-    // (changed since it was read) is written whole below.
+    // Most rewrites change no key, or one (a status, a price, an update time): see
+    // RewriteChangedKeys. A row that no longer holds the image just read is written whole.
     int changed = 0;
     if (m_current.cached && m_image.size() == rec->size)
     {
-        std::vector<bool> differs(rec->keys.size());
-        for (size_t n = 0; n < rec->keys.size(); ++n)
-            differs[n] = EncodeKeyFromRecord(rec->keys[n], m_image.data(), m_image.size()) != keys[n];
-        std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
-        std::string where = " WHERE id=?2";
-        for (size_t n = 0; n < rec->keys.size(); ++n)
-        {
-            const std::string term = Column(rec->keys[n].field) + "=?" + std::to_string(n + 3);
-            if (differs[n])
-                sql += "," + term;
-            else
-                where += " AND " + term;
-        }
-        sqlite3_stmt* s = Prepare(sql + where);
-        if (!s)
-            return S_ERROR;
-        StmtScope scope{s};
-        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, m_current.rowid);
-        int i = 3;
-        for (const std::string& k : keys)
-            sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_CONSTRAINT)
-            return S_DUPLICATE;
-        if (rc != SQLITE_DONE)
-            return StorageError("update of " + Table(rec->type));
-        changed = sqlite3_changes(m_db);
+        const int rc = RewriteChangedKeys(*rec, record, keys, changed);
+        if (rc != S_OKAY)
+            return rc;
     }
     if (changed == 0)
     {
-        std::string sql = "UPDATE " + Table(rec->type) + " SET img=?1";
-        int i = 2;
-        for (const KeyDef& k : rec->keys)
-            sql += "," + Column(k.field) + "=?" + std::to_string(i++);
-        sql += " WHERE id=?" + std::to_string(i);
-        sqlite3_stmt* s = Prepare(sql);
-        if (!s)
-            return S_ERROR;
-        StmtScope scope{s};
-        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
-        i = 2;
-        for (const std::string& k : keys)
-            sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, i, m_current.rowid);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_CONSTRAINT)
-            return S_DUPLICATE;
-        if (rc != SQLITE_DONE)
-            return StorageError("update of " + Table(rec->type));
-        changed = sqlite3_changes(m_db);
+        const int rc = RewriteWhole(*rec, record, keys, changed);
+        if (rc != S_OKAY)
+            return rc;
     }
     if (changed == 0)
     {
@@ -725,6 +680,69 @@ int Task::RecWrite(const void* record)
     }
     m_image.assign(static_cast<const char*>(record), rec->size);
     m_current.cached = true;
+    return S_OKAY;
+}
+
+// Every key column set by an update costs its index an entry taken out and put back, so when
+// the image just read is at hand only the keys that differ from it are written, on the condition
+// that the stored columns of the others hold those bytes. `changed` is the rows updated: 0 when
+// the row no longer holds them (changed since it was read).
+int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
+{
+    std::vector<bool> differs(rec.keys.size());
+    for (size_t n = 0; n < rec.keys.size(); ++n)
+        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+    std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+    std::string where = " WHERE id=?2";
+    for (size_t n = 0; n < rec.keys.size(); ++n)
+    {
+        const std::string term = Column(rec.keys[n].field) + "=?" + std::to_string(n + 3);
+        if (differs[n])
+            sql += "," + term;
+        else
+            where += " AND " + term;
+    }
+    sqlite3_stmt* s = Prepare(sql + where);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, m_current.rowid);
+    int i = 3;
+    for (const std::string& k : keys)
+        sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError("update of " + Table(rec.type));
+    changed = sqlite3_changes(m_db);
+    return S_OKAY;
+}
+
+// The current row's image and every key column; `changed` is the rows updated.
+int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
+{
+    std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+    int i = 2;
+    for (const KeyDef& k : rec.keys)
+        sql += "," + Column(k.field) + "=?" + std::to_string(i++);
+    sql += " WHERE id=?" + std::to_string(i);
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
+    i = 2;
+    for (const std::string& k : keys)
+        sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, i, m_current.rowid);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError("update of " + Table(rec.type));
+    changed = sqlite3_changes(m_db);
     return S_OKAY;
 }
 
@@ -899,18 +917,16 @@ int Task::KeyFind(int field, const void* keyValue)
 
 int Task::KeyFirst(int field)
 {
-    if (!m_db)
-        return S_NOTOPEN;
-    const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
-    const std::string c = Column(field);
-    return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + ",id LIMIT 1", nullptr, 0);
+    return KeyEnd(field, true);
 }
 
 int Task::KeyLast(int field)
+{
+    return KeyEnd(field, false);
+}
+
+// The first (or last) entry in the order of the key, equal keys in the order they were stored.
+int Task::KeyEnd(int field, bool first)
 {
     if (!m_db)
         return S_NOTOPEN;
@@ -920,17 +936,33 @@ int Task::KeyLast(int field)
         return S_BADARG;
     const std::string c = Column(field);
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c + " DESC,id DESC LIMIT 1",
+                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
+                        (first ? ",id LIMIT 1" : " DESC,id DESC LIMIT 1"),
                     nullptr, 0);
 }
 
 int Task::KeyNext(int field)
 {
+    return KeyStep(field, true);
+}
+
+int Task::KeyPrev(int field)
+{
+    return KeyStep(field, false);
+}
+
+// The next (or previous) entry of an equal key first, then the next (previous) key: each a seek
+// on the (key, id) index. One comparison of the pair would let SQLite scan every entry of an
+// equal key on each step, and a walk over many equal keys (a download's lines of one second)
+// would grow with the square of their number. Without a position the walk starts at the first
+// (last) key.
+int Task::KeyStep(int field, bool forward)
+{
     if (!m_db)
         return S_NOTOPEN;
     auto it = m_positions.find(field);
     if (it == m_positions.end() || !it->second.set)
-        return KeyFirst(field);
+        return forward ? KeyFirst(field) : KeyLast(field);
     const KeyDef* key = nullptr;
     const RecordDef* rec = RecordOfKey(field, &key);
     if (!rec)
@@ -938,43 +970,14 @@ int Task::KeyNext(int field)
     const std::string c = Column(field);
     const std::string k = it->second.key; // Navigate rewrites the position
     const int64_t rowid = it->second.rowid;
-    // The next entry of an equal key first, then the next key: each a seek on the (key, id)
-    // index. One comparison of the pair would let SQLite scan every entry of an equal key on
-    // each step, and a walk over many equal keys (a download's lines of one second) would grow
-    // with the square of their number.
+    const std::string select = "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c;
     const int st = Navigate(*rec, *key,
-                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id>?2 ORDER BY id LIMIT 1",
+                            select + (forward ? "=?1 AND id>?2 ORDER BY id LIMIT 1" : "=?1 AND id<?2 ORDER BY id DESC LIMIT 1"),
                             &k, rowid);
     if (st != S_NOTFOUND)
         return st;
     return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + ">?1 ORDER BY " + c + ",id LIMIT 1",
-                    &k, 0);
-}
-
-int Task::KeyPrev(int field)
-{
-    if (!m_db)
-        return S_NOTOPEN;
-    auto it = m_positions.find(field);
-    if (it == m_positions.end() || !it->second.set)
-        return KeyLast(field);
-    const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
-    const std::string c = Column(field);
-    const std::string k = it->second.key;
-    const int64_t rowid = it->second.rowid;
-    // As KeyNext: the previous entry of an equal key, then the previous key.
-    const int st = Navigate(*rec, *key,
-                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 AND id<?2 ORDER BY id DESC LIMIT 1",
-                            &k, rowid);
-    if (st != S_NOTFOUND)
-        return st;
-    return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "<?1 ORDER BY " + c +
-                        " DESC,id DESC LIMIT 1",
+                    select + (forward ? ">?1 ORDER BY " + c + ",id LIMIT 1" : "<?1 ORDER BY " + c + " DESC,id DESC LIMIT 1"),
                     &k, 0);
 }
 

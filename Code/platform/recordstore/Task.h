@@ -168,6 +168,13 @@ private:
     void AfterCommit(bool committed);
     int Fail(int status, const std::string& text);
     int StorageError(const std::string& what);
+    // KeyNext (forward) and KeyPrev.
+    int KeyStep(int field, bool forward);
+    // KeyFirst (first) and KeyLast.
+    int KeyEnd(int field, bool first);
+    // The two updates of RecWrite.
+    int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
+    int RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
     int CreateTables();
     int UpdateKeyColumns(const RecordDef& r);
     int FillKeyColumn(const RecordDef& r, const KeyDef& k);
