@@ -117,6 +117,19 @@ COSOrdersWindow::COSOrdersWindow()
     m_Controls.resize(23, nullptr);
     m_Statics.resize(27, nullptr);
     m_CriteriaRef.pCriteria = &m_Criteria[0];
+    CreateOwnFields();
+    FillOwnIds();
+    BuildOrdersView();
+    ClearGrids();
+    ShowOrders(false);
+}
+
+COSOrdersWindow::~COSOrdersWindow() = default;
+
+// The five fields of this window after the common ones (trading member, branch, dealer, account
+// and position), with their captions and lists.
+void COSOrdersWindow::CreateOwnFields()
+{
     const double f = gApp.m_fXFactor;
     struct Own {
         const char* caption;
@@ -147,10 +160,13 @@ COSOrdersWindow::COSOrdersWindow()
     AddEditListItem(FAccount, QStringLiteral("ALL"), 0);
     SetEditListOption(FAccount, 1);
     CompleteEditFromList(FAccount, QStringLiteral("ALL"));
-    FillOwnIds();
+}
 
-    // The orders view: a header line over the buy (left) and sell (right) grids, each with a
-    // totals line under it.
+// The orders view: a header line over the buy (left) and sell (right) grids, each with a totals
+// line under it.
+void COSOrdersWindow::BuildOrdersView()
+{
+    const double f = gApp.m_fXFactor;
     m_pOrdersView = new QWidget(this);
     auto* layout = new QGridLayout(m_pOrdersView);
     layout->setContentsMargins(int(5 * f), 0, int(5 * f), 0);
@@ -195,11 +211,7 @@ COSOrdersWindow::COSOrdersWindow()
                 [this, s](int row, int) { StartOrderFromRow(s + 1, row, true); });
     }
     m_pHeader->setFocusPolicy(Qt::NoFocus);
-    ClearGrids();
-    ShowOrders(false);
 }
-
-COSOrdersWindow::~COSOrdersWindow() = default;
 
 void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
 
