@@ -78,6 +78,15 @@ public:
     static void GetReplyErrorText(const uint8_t* reply, std::size_t length, QString& text, int market);
     void ApplyEquityType(int flag);
     void ApplyInstrumentType(int flag);
+    // 1 when the instrument of that name (its first six characters) belongs to the lending market.
+    static int IsLendingInstrument(const QString& name);
+    // The market of the instrument the criteria name, into `market`. While the window is being
+    // preset the instrument field is completed (with `completion`, or with the name itself when
+    // that is empty), the dealer field (`dealerField`) takes five characters on the lending
+    // market, and an instrument of a market not logged on falls back to the window's starting
+    // market with a message; otherwise only the market is taken.
+    void TakeInstrumentMarket(const QString& instrument, bool presetting, int dealerField, const QString& completion,
+                              int& market);
     // The symbol fields complete from the capital market's (0) or the lending market's (1) symbols.
     void SetSymbolCompletion(int market);
     int SymbolListMarket() const { return m_nSymbolListMarket; }

@@ -519,6 +519,46 @@ void CComInquiryWnd::SetSymbolCompletion(int market)
             edit->SetLookupSource(list);
 }
 
+int CComInquiryWnd::IsLendingInstrument(const QString& name)
+{
+    char key[8] = {};
+    const QByteArray bytes = name.toLatin1().left(6);
+    std::memcpy(key, bytes.constData(), strnlen(bytes.constData(), std::size_t(bytes.size())));
+    ldb_instrument_info info{};
+    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
+}
+
+void CComInquiryWnd::TakeInstrumentMarket(const QString& instrument, bool presetting, int dealerField,
+                                          const QString& completion, int& market)
+{
+    auto* dealer = qobject_cast<CGEdit*>(GetControl(UINT(dealerField)));
+    if (!presetting) {
+        market = IsLendingInstrument(instrument);
+        return;
+    }
+    if (instrument.isEmpty()) {
+        market = CurrentMarket();
+        if (market == 1) {
+            CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
+            if (dealer)
+                dealer->setMaxLength(5);
+            ApplyInstrumentType(1);
+        }
+        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
+        return;
+    }
+    const int named = IsLendingInstrument(instrument);
+    if (named == 1 && dealer)
+        dealer->setMaxLength(5);
+    if (gApp.m_MarketSession[named].m_bLoggedOn) {
+        market = named;
+        CompleteEditFromList(FInstrument, completion.isEmpty() ? instrument : completion);
+        return;
+    }
+    TakeInstrumentMarket(QString(), presetting, dealerField, completion, market);
+    SetStatusLine(InquiryString(65121));
+}
+
 void CComInquiryWnd::ApplyInstrumentType(int flag)
 {
     if (flag == 1) {

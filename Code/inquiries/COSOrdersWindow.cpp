@@ -49,15 +49,6 @@ void PutText(char (&field)[N], const char* text)
     std::strncpy(field, text, N - 1);
 }
 
-// 1 when the instrument of that name belongs to the lending market.
-int IsLendingInstrument(const char* name)
-{
-    char key[8] = {};
-    std::memcpy(key, name, strnlen(name, 6));
-    ldb_instrument_info info{};
-    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
-}
-
 // Widths of the buy and sell grids' columns when shown (times the horizontal scale factor but
 // for the order number's).
 int ShownWidth(int column)
@@ -117,6 +108,19 @@ COSOrdersWindow::COSOrdersWindow()
     m_Controls.resize(23, nullptr);
     m_Statics.resize(27, nullptr);
     m_CriteriaRef.pCriteria = &m_Criteria[0];
+    CreateOwnFields();
+    FillOwnIds();
+    BuildOrdersView();
+    ClearGrids();
+    ShowOrders(false);
+}
+
+COSOrdersWindow::~COSOrdersWindow() = default;
+
+// The five fields of this window after the common ones (trading member, branch, dealer, account
+// and position), with their captions and lists.
+void COSOrdersWindow::CreateOwnFields()
+{
     const double f = gApp.m_fXFactor;
     struct Own {
         const char* caption;
@@ -147,10 +151,13 @@ COSOrdersWindow::COSOrdersWindow()
     AddEditListItem(FAccount, QStringLiteral("ALL"), 0);
     SetEditListOption(FAccount, 1);
     CompleteEditFromList(FAccount, QStringLiteral("ALL"));
-    FillOwnIds();
+}
 
-    // The orders view: a header line over the buy (left) and sell (right) grids, each with a
-    // totals line under it.
+// The orders view: a header line over the buy (left) and sell (right) grids, each with a totals
+// line under it.
+void COSOrdersWindow::BuildOrdersView()
+{
+    const double f = gApp.m_fXFactor;
     m_pOrdersView = new QWidget(this);
     auto* layout = new QGridLayout(m_pOrdersView);
     layout->setContentsMargins(int(5 * f), 0, int(5 * f), 0);
@@ -195,11 +202,7 @@ COSOrdersWindow::COSOrdersWindow()
                 [this, s](int row, int) { StartOrderFromRow(s + 1, row, true); });
     }
     m_pHeader->setFocusPolicy(Qt::NoFocus);
-    ClearGrids();
-    ShowOrders(false);
 }
-
-COSOrdersWindow::~COSOrdersWindow() = default;
 
 void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
 
@@ -361,7 +364,7 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     ApplyMarket(m_nMarket);
     CompleteEditFromList(FMarketType, letter);
 
-    const bool lending = !instrument.isEmpty() && IsLendingInstrument(instrument.toLatin1().constData()) == 1;
+    const bool lending = !instrument.isEmpty() && IsLendingInstrument(instrument) == 1;
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != QLatin1String("SYMBOL") && lending &&
         gApp.m_MarketSession[1].m_bLoggedOn)
         Submit();
@@ -390,32 +393,8 @@ void COSOrdersWindow::LayoutOwnCriteria()
 
 void COSOrdersWindow::SelectInstrumentMarket(const QString& instrument)
 {
-    auto* dealer = qobject_cast<CGEdit*>(GetControl(FDealer));
-    if (!m_bPresetting) {
-        m_nMarket = IsLendingInstrument(instrument.toLatin1().constData()) == 1 ? 1 : 0;
-        return;
-    }
-    if (instrument.isEmpty()) {
-        m_nMarket = CurrentMarket();
-        if (m_nMarket == 1) {
-            CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
-            if (dealer)
-                dealer->setMaxLength(5);
-            ApplyInstrumentType(1);
-        }
-        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
-        return;
-    }
-    const int market = IsLendingInstrument(instrument.toLatin1().constData()) == 1 ? 1 : 0;
-    if (market == 1 && dealer)
-        dealer->setMaxLength(5);
-    if (gApp.m_MarketSession[market].m_bLoggedOn) {
-        m_nMarket = market;
-        CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
-        return;
-    }
-    SelectInstrumentMarket(QString());
-    ShowStatusId(65121);
+    // This window's instrument field shows the lending market's instrument whatever was named.
+    TakeInstrumentMarket(instrument, m_bPresetting != 0, FDealer, QStringLiteral("ZORINS"), m_nMarket);
 }
 
 void COSOrdersWindow::ApplyMarket(int market)
@@ -445,7 +424,7 @@ void COSOrdersWindow::ApplyMarket(int market)
 void COSOrdersWindow::Validate(UINT field)
 {
     const QString instrument = FieldText(FInstrument).left(6);
-    if (IsLendingInstrument(instrument.toLatin1().constData()) == 1)
+    if (IsLendingInstrument(instrument) == 1)
         if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount)))
             account->SetKind(CGEdit::KindAlnum);
     switch (int(field)) {

@@ -125,6 +125,8 @@ private:
     void ShowTitle();
     void ShowStatusId(int id);
     void ClearGrids();
+    void CreateOwnFields();
+    void BuildOrdersView();
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
     // The last row of a grid (0 buy, 1 sell) that holds an order, -1 when the grid is empty.

@@ -12,6 +12,10 @@
 #include <vector>
 
 class CKovaPlusDB;
+namespace hostmsg
+{
+class ByteWriter;
+}
 
 class COSOrdersZORA : public COSOrders, public IOutstandingOrdersFilter
 {
@@ -73,6 +77,7 @@ private:
     bool LoadFirstPageLocally();
     int RequestFirstPage();
     void SendRequest(int key, int* status);
+    void WriteAnchors(hostmsg::ByteWriter& w, char direction) const;
     // The contract and filters pending totals were summed for.
     struct TotalsFor
     {

@@ -56,6 +56,28 @@ int COSOrdersZORA::RequestFirstPage()
     return status;
 }
 
+// The rows a Page Down or Page Up goes on from: each side's last (or first) row shown, or the
+// last (or first) row the host sent when the side shows none.
+void COSOrdersZORA::WriteAnchors(hostmsg::ByteWriter& w, char direction) const
+{
+    const RECORD_DATA* ends[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        const int n = m_nRows[s];
+        if (direction == 'D')
+            ends[s] = n > 0 ? &m_Rows[s][n - 1] : &m_LastHostRow[s];
+        else
+            ends[s] = n > 0 ? &m_Rows[s][0] : &m_FirstHostRow[s];
+    }
+    const RECORD_DATA& buy = *ends[0];
+    const RECORD_DATA& sell = *ends[1];
+    w.I32(70, NegatePrice(buy.Book == 3 ? buy.TriggerPrice : buy.Price));
+    w.I32(74, sell.Book == 3 ? sell.TriggerPrice : sell.Price);
+    w.U16(78, buy.ProCli).U16(80, sell.ProCli);
+    w.U32(82, buy.Stamp).U32(86, sell.Stamp);
+    w.F64(90, buy.OrderNo).F64(98, sell.OrderNo);
+}
+
 void COSOrdersZORA::SendRequest(int key, int* status)
 {
     char direction = ' ';
@@ -96,24 +118,7 @@ void COSOrdersZORA::SendRequest(int key, int* status)
     }
     w.U16(68, static_cast<uint16_t>(c ? std::atoi(c->auctionNo) : 0));
     if (direction == 'D' || direction == 'U')
-    {
-        const RECORD_DATA* ends[2];
-        for (int s = 0; s < 2; ++s)
-        {
-            const int n = m_nRows[s];
-            if (direction == 'D')
-                ends[s] = n > 0 ? &m_Rows[s][n - 1] : &m_LastHostRow[s];
-            else
-                ends[s] = n > 0 ? &m_Rows[s][0] : &m_FirstHostRow[s];
-        }
-        const RECORD_DATA& buy = *ends[0];
-        const RECORD_DATA& sell = *ends[1];
-        w.I32(70, NegatePrice(buy.Book == 3 ? buy.TriggerPrice : buy.Price));
-        w.I32(74, sell.Book == 3 ? sell.TriggerPrice : sell.Price);
-        w.U16(78, buy.ProCli).U16(80, sell.ProCli);
-        w.U32(82, buy.Stamp).U32(86, sell.Stamp);
-        w.F64(90, buy.OrderNo).F64(98, sell.OrderNo);
-    }
+        WriteAnchors(w, direction);
     m_Request[108] = static_cast<uint8_t>(direction);
     if (!m_post || !m_post(m_Request, sizeof m_Request))
     {

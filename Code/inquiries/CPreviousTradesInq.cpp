@@ -43,16 +43,6 @@ void PtPutText(char (&field)[N], const QString& text)
     std::memcpy(field, bytes.constData(), std::size_t(bytes.size()));
 }
 
-// 1 when the instrument of that name belongs to the lending market.
-int PtIsLendingInstrument(const QString& name)
-{
-    char key[8] = {};
-    const QByteArray bytes = name.toLatin1().left(6);
-    std::memcpy(key, bytes.constData(), std::size_t(bytes.size()));
-    ldb_instrument_info info{};
-    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
-}
-
 // A text of the security text at a character position, up to its end or the next field.
 QString PtSecurityPart(const char* security, std::size_t at, std::size_t width)
 {
@@ -250,7 +240,7 @@ BOOL CPreviousTradesInq::InitTask(int mode, LPARAM param)
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->setText(QStringLiteral("Previous Trades"));
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != QLatin1String("SYMBOL") &&
-        PtIsLendingInstrument(instrument) == 1 && gApp.m_MarketSession[1].m_bLoggedOn)
+        IsLendingInstrument(instrument) == 1 && gApp.m_MarketSession[1].m_bLoggedOn)
         Submit();
     update();
     return TRUE;
@@ -306,7 +296,7 @@ void CPreviousTradesInq::PresetUserFields()
     setFont(FEndTime, 6);
     SetFieldText(FStartTime, QStringLiteral("HH:MM"));
     SetFieldText(FEndTime, QStringLiteral("HH:MM"));
-    int m = PtIsLendingInstrument(FieldText(FInstrument));
+    int m = IsLendingInstrument(FieldText(FInstrument));
     if (!gApp.m_MarketSession[m].m_bLoggedOn)
         m = CurrentMarket();
     const CMarketSession& ms = gApp.m_MarketSession[m];
@@ -351,32 +341,7 @@ void CPreviousTradesInq::FillInstrumentList()
 
 void CPreviousTradesInq::SelectInstrumentMarket(const QString& instrument)
 {
-    auto* dealer = qobject_cast<CGEdit*>(GetControl(FDealer));
-    if (!m_bPresetting) {
-        m_nMarket = PtIsLendingInstrument(instrument);
-        return;
-    }
-    if (instrument.isEmpty()) {
-        m_nMarket = CurrentMarket();
-        if (m_nMarket == 1) {
-            CompleteEditFromList(FInstrument, QStringLiteral("ZORINS"));
-            if (dealer)
-                dealer->setMaxLength(5);
-            ApplyInstrumentType(1);
-        }
-        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
-        return;
-    }
-    const int market = PtIsLendingInstrument(instrument);
-    if (market == 1 && dealer)
-        dealer->setMaxLength(5);
-    if (gApp.m_MarketSession[market].m_bLoggedOn) {
-        m_nMarket = market;
-        CompleteEditFromList(FInstrument, instrument);
-        return;
-    }
-    SelectInstrumentMarket(QString());
-    ShowStatus(65121);
+    TakeInstrumentMarket(instrument, m_bPresetting != 0, FDealer, QString(), m_nMarket);
 }
 
 void CPreviousTradesInq::ApplyMarket(int market)
@@ -403,7 +368,7 @@ void CPreviousTradesInq::ApplyMarket(int market)
 void CPreviousTradesInq::Validate(UINT field)
 {
     const QString instrument = FieldText(FInstrument).left(6);
-    if (PtIsLendingInstrument(instrument) == 1) {
+    if (IsLendingInstrument(instrument) == 1) {
         if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount)))
             account->SetKind(CGEdit::KindAlnum);
         SetFieldText(FAuctionNo, QString());
@@ -928,7 +893,7 @@ BOOL CPreviousTradesInq::GetOrderRecord(ORDER_INIT_DATA* record)
     put(r->szBook, c.marketType, sizeof c.marketType);
     put(r->szInstrument, c.instrument, sizeof c.instrument);
     put(r->szSymbol, c.symbol, sizeof c.symbol);
-    if (PtIsLendingInstrument(QString::fromLatin1(c.instrument, qsizetype(strnlen(c.instrument, 6)))) == 1) {
+    if (IsLendingInstrument(QString::fromLatin1(c.instrument, qsizetype(strnlen(c.instrument, 6)))) == 1) {
         put(r->szSeries, c.series, sizeof c.series);
         put(r->szExpiryDate, c.settlementDate, sizeof c.settlementDate);
         put(r->szStrikePrice, c.strike, sizeof c.strike);

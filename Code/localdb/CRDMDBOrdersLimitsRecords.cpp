@@ -33,6 +33,48 @@ bool SameLegs(const ldb_spd_order_info& r, const ldb_spd_legs_key& k)
            SameWidthText(r.leg2_symbol, k.leg2_symbol, 11) && r.leg2_expiry == k.leg2_expiry &&
            r.leg2_strike == k.leg2_strike && SameWidthText(r.leg2_option, k.leg2_option, 3);
 }
+
+// What CopyRows answers when it did not walk.
+constexpr int kNoSlot = -1;
+constexpr int kRefused = -2;
+
+bool EveryRow(const void*)
+{
+    return true;
+}
+
+// The listings' walk: under the record type's read lock, the walk that start(row) begins, a heap
+// copy of each row that keep(row) takes appended to out. The number taken, or kNoSlot or
+// kRefused.
+template <class Row, class Out, class Start, class Keep = bool (*)(const void*)>
+int CopyRows(CRDMAppDatabase& db, DBSLOT* s, int recordType, Out& out, Start start, Keep keep = EveryRow)
+{
+    if (!s)
+        return kNoSlot;
+    LdbReadLock lock(db, s, recordType);
+    if (!lock)
+        return kRefused;
+    Row row{};
+    int taken = 0;
+    for (LdbCursor walk = start(row); walk; walk.Step())
+        if (keep(&row))
+        {
+            out.push_back(new Row(row));
+            ++taken;
+        }
+    return taken;
+}
+
+// The walk of a key from the start given, or of the record type in file order.
+auto KeyWalk(CRDMAppDatabase& db, DBSLOT* s, int field, LdbFrom from, const void* key)
+{
+    return [&db, s, field, from, key](auto& row) { return LdbCursor(db, s, field, from, key, &row); };
+}
+
+auto FileWalk(CRDMAppDatabase& db, DBSLOT* s, int recordType)
+{
+    return [&db, s, recordType](auto& row) { return LdbCursor::InFileOrder(db, s, recordType, &row); };
+}
 } // namespace
 
 // ---- Spread orders and trades ----------------------------------------------------------------
@@ -127,15 +169,7 @@ int16_t CRDMDB::GetSpreadInfo(std::vector<const ldb_spd_order_info*>& out)
     m_db.Trace("GetSpreadInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SPREAD_ORDER);
-    if (!lock)
-        return -2;
-    ldb_spd_order_info row{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_SPREAD_ORDER, &row); walk; walk.Step())
-        out.push_back(new ldb_spd_order_info(row));
-    lock.Free();
+    CopyRows<ldb_spd_order_info>(m_db, s, ldb::LDB_SPREAD_ORDER, out, FileWalk(m_db, s, ldb::LDB_SPREAD_ORDER));
     return out.empty() ? -2 : 0;
 }
 
@@ -197,6 +231,11 @@ namespace
 constexpr int16_t kWalkEnded = -2;
 constexpr int16_t kEmptyTable = 9;
 constexpr int16_t kListLockRefused = 0;
+
+int16_t ListingStatus(int taken)
+{
+    return taken == kRefused ? kListLockRefused : taken == 0 ? kEmptyTable : kWalkEnded;
+}
 } // namespace
 
 int16_t CRDMDB::GetOpNpInfo(int32_t securityNo, const char* symbol12, ldb_netpos_info* out, int16_t dbIndex)
@@ -225,93 +264,47 @@ int16_t CRDMDB::GetOpNpDetails(int32_t securityNo, const char* symbol12, std::ve
 {
     m_db.Trace("GetOpNpDetails");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !symbol12)
+    if (!symbol12)
         return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
-    if (!lock)
-        return kListLockRefused;
     ldb_netpos_key key{};
     key.security_no = securityNo;
     std::memcpy(key.symbol, symbol12, strnlen(symbol12, 11));
-    ldb_netpos_info row{};
-    LdbCursor walk(m_db, s, ldb::KEY_NETPOS, LdbFrom::AtOrAfter, &key, &row);
-    if (!walk)
-        return kEmptyTable;
-    for (; walk; walk.Step())
-        out.push_back(new ldb_netpos_info(row));
-    return kWalkEnded;
+    return ListingStatus(CopyRows<ldb_netpos_info>(m_db, s, ldb::LDB_NETPOS, out,
+                                                   KeyWalk(m_db, s, ldb::KEY_NETPOS, LdbFrom::AtOrAfter, &key)));
 }
 
 int16_t CRDMDB::GetMultipleOpNpInfo(std::vector<const ldb_netpos_info*>& out, int16_t dbIndex)
 {
     m_db.Trace("GetMultipleOpNpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_NETPOS);
-    if (!lock)
-        return kListLockRefused;
-    ldb_netpos_info row{};
-    LdbCursor walk(m_db, s, ldb::KEY_NETPOS, LdbFrom::First, nullptr, &row);
-    if (!walk)
-        return kEmptyTable;
-    for (; walk; walk.Step())
-        out.push_back(new ldb_netpos_info(row));
-    return kWalkEnded;
+    return ListingStatus(CopyRows<ldb_netpos_info>(m_db, s, ldb::LDB_NETPOS, out,
+                                                   KeyWalk(m_db, s, ldb::KEY_NETPOS, LdbFrom::First, nullptr)));
 }
 
 int16_t CRDMDB::GetOpNpInSeq(std::vector<const ldb_pro_netpos_info*>& out, int16_t dbIndex)
 {
     m_db.Trace("GetOpNpInSeq");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
-    if (!lock)
-        return kListLockRefused;
-    ldb_pro_netpos_info row{};
-    auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_PRO_NETPOS, &row);
-    if (!walk)
-        return kEmptyTable;
-    for (; walk; walk.Step())
-        out.push_back(new ldb_pro_netpos_info(row));
-    return kWalkEnded;
+    return ListingStatus(
+        CopyRows<ldb_pro_netpos_info>(m_db, s, ldb::LDB_PRO_NETPOS, out, FileWalk(m_db, s, ldb::LDB_PRO_NETPOS)));
 }
 
 int16_t CRDMDB::GetOpNpProDetails(const unsigned char* key36, std::vector<const void*>& out, int16_t dbIndex)
 {
     m_db.Trace("GetOpNpProDetails");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !key36)
+    if (!key36)
         return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
-    if (!lock)
-        return kListLockRefused;
-    ldb_pro_netpos_info row{};
-    LdbCursor walk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::AtOrAfter, key36, &row);
-    if (!walk)
-        return kEmptyTable;
-    for (; walk; walk.Step())
-        out.push_back(new ldb_pro_netpos_info(row));
-    return kWalkEnded;
+    return ListingStatus(CopyRows<ldb_pro_netpos_info>(
+        m_db, s, ldb::LDB_PRO_NETPOS, out, KeyWalk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::AtOrAfter, key36)));
 }
 
 int16_t CRDMDB::GetMultipleProOpNpInfo(std::vector<const void*>& out, int16_t dbIndex)
 {
     m_db.Trace("GetMultipleProOpNpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return kWalkEnded;
-    LdbReadLock lock(m_db, s, ldb::LDB_PRO_NETPOS);
-    if (!lock)
-        return kListLockRefused;
-    ldb_pro_netpos_info row{};
-    LdbCursor walk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::First, nullptr, &row);
-    if (!walk)
-        return kEmptyTable;
-    for (; walk; walk.Step())
-        out.push_back(new ldb_pro_netpos_info(row));
-    return kWalkEnded;
+    return ListingStatus(CopyRows<ldb_pro_netpos_info>(
+        m_db, s, ldb::LDB_PRO_NETPOS, out, KeyWalk(m_db, s, ldb::KEY_PRO_NETPOS, LdbFrom::First, nullptr)));
 }
 
 // ---- Exercise and position requests ------------------------------------------------------------
@@ -392,15 +385,7 @@ int16_t CRDMDB::GetExPlInfo(std::vector<const ldb_expl_info*>& out)
     m_db.Trace("GetExPlInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_EXPL);
-    if (!lock)
-        return -2;
-    ldb_expl_info row{};
-    for (auto walk = LdbCursor::InFileOrder(m_db, s, ldb::LDB_EXPL, &row); walk; walk.Step())
-        out.push_back(new ldb_expl_info(row));
-    lock.Free();
+    CopyRows<ldb_expl_info>(m_db, s, ldb::LDB_EXPL, out, FileWalk(m_db, s, ldb::LDB_EXPL));
     return out.empty() ? -2 : 0;
 }
 
@@ -510,21 +495,11 @@ int16_t CRDMDB::GetMultipleGvUpInfo(int16_t dbIndex, const unsigned char*, std::
 {
     m_db.Trace("GetMultipleGvUpInfo");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
-    if (!lock)
-        return -2;
-    bool any = false;
-    ldb_gvup_info row{};
-    for (LdbCursor walk(m_db, s, ldb::KEY_GVUP, LdbFrom::First, nullptr, &row); walk; walk.Step())
-        if (row.status != 'P')
-        {
-            out.push_back(new ldb_gvup_info(row));
-            any = true;
-        }
-    lock.Free();
-    return any ? 0 : -2;
+    const auto notPending = [](const ldb_gvup_info* row) { return row->status != 'P'; };
+    return CopyRows<ldb_gvup_info>(m_db, s, ldb::LDB_GIVEUP, out, KeyWalk(m_db, s, ldb::KEY_GVUP, LdbFrom::First, nullptr),
+                    notPending) > 0
+               ? 0
+               : -2;
 }
 
 int16_t CRDMDB::ReadMultipleGvUpInfo(std::vector<const ldb_gvup_info*>& out, int16_t dbIndex)
@@ -532,15 +507,7 @@ int16_t CRDMDB::ReadMultipleGvUpInfo(std::vector<const ldb_gvup_info*>& out, int
     m_db.Trace("ReadMultipleGvUpInfo");
     EmptyList(out);
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_GIVEUP);
-    if (!lock)
-        return -2;
-    ldb_gvup_info row{};
-    for (LdbCursor walk(m_db, s, ldb::KEY_GVUP_TRADE, LdbFrom::First, nullptr, &row); walk; walk.Step())
-        out.push_back(new ldb_gvup_info(row));
-    lock.Free();
+    CopyRows<ldb_gvup_info>(m_db, s, ldb::LDB_GIVEUP, out, KeyWalk(m_db, s, ldb::KEY_GVUP_TRADE, LdbFrom::First, nullptr));
     return -2;
 }
 
