@@ -1,5 +1,6 @@
 // Security record: loading from master entries and the look-ups the lower layers need.
 #include "localdb/CRDMDB.h"
+#include "platform/recordstore/Task.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -400,6 +401,41 @@ int16_t CRDMDB::SecurityExists()
     return r == 0 ? 0 : -2;
 }
 
+namespace
+{
+// The write lock of a write made outside a transaction, freed when the write is done.
+class GroupedWriteLock
+{
+public:
+    GroupedWriteLock(CRDMAppDatabase& db, DBSLOT* slot, int recordType, bool take)
+        : m_db(db), m_slot(slot), m_type(recordType)
+    {
+        if (take)
+        {
+            m_held = m_db.RecLock(recordType, 0, "w", slot) == 0;
+            m_refused = !m_held;
+        }
+    }
+    ~GroupedWriteLock() { Free(); }
+    GroupedWriteLock(const GroupedWriteLock&) = delete;
+    GroupedWriteLock& operator=(const GroupedWriteLock&) = delete;
+    explicit operator bool() const { return !m_refused; }
+    void Free()
+    {
+        if (m_held)
+            m_db.RecFree(m_type, 0, m_slot);
+        m_held = false;
+    }
+
+private:
+    CRDMAppDatabase& m_db;
+    DBSLOT* m_slot;
+    int m_type;
+    bool m_held = false;
+    bool m_refused = false;
+};
+} // namespace
+
 // The host's security record ends every text inside its field before it is stored.
 static void TerminateTexts(ldb_security_info& r)
 {
@@ -419,8 +455,15 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     if (!s)
         return -2;
     TerminateTexts(record);
-    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    // Inside the thread's write group (a logon's update) the one write joins the group's storage
+    // transaction directly: a single statement that fails takes back only itself, so it needs no
+    // transaction (and savepoint) of its own. The write lock is held around it all the same.
+    const bool grouped = s->task && s->task->InGroup() && !s->task->InTransaction();
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY, !grouped);
     if (!tx)
+        return -3;
+    GroupedWriteLock groupedLock(m_db, s, ldb::LDB_SECURITY, grouped);
+    if (!groupedLock)
         return -3;
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
@@ -447,6 +490,7 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
         return -2;
     if (tx.Commit() != 0)
         return -2;
+    groupedLock.Free();
     if (spreadChange)
         CheckForSpdMstrUpdate(record, record, deleteFlag);
     return 0;
