@@ -81,15 +81,6 @@ void CopyText(char* dst, size_t width, const std::string& src, bool trimTrailing
     std::memcpy(dst, src.data(), n);
 }
 
-void CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
-{
-    std::memset(dst, 0, width);
-    size_t k = 0;
-    for (char c : src)
-        if (c != ' ' && k + 1 < width)
-            dst[k++] = c;
-}
-
 struct SecurityRefresh
 {
     CRDMDB* db;
@@ -333,7 +324,7 @@ ldb_participant_info ParticipantRecord(const ParticipantEntry& entry, const unsi
 {
     ldb_participant_info rec{};
     CopyText(rec.id, sizeof rec.id, entry.participant_id, true);
-    CopyWithoutBlanks(rec.name, sizeof rec.name, entry.participant_name);
+    CRDMDB::CopyWithoutBlanks(rec.name, sizeof rec.name, entry.participant_name);
     rec.status = deleteFlag != ' ' ? FirstChar(entry.status) : 0;
     rec.update_time = Seconds(entry.last_update_time);
     rec.spare = 0;

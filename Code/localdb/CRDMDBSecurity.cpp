@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 void ParseSecurityMasterLine(std::string_view line, SecurityMasterEntry& entry, int fieldCount)
 {
@@ -57,15 +58,6 @@ void CopyTrim(char* dst, size_t width, const std::string& src)
     std::memcpy(dst, src.data(), n);
     for (size_t i = n; i > 0 && dst[i - 1] == ' '; --i)
         dst[i - 1] = 0;
-}
-
-void CopyNoBlanks(char* dst, size_t width, const std::string& src)
-{
-    std::memset(dst, 0, width);
-    size_t k = 0;
-    for (char c : src)
-        if (c != ' ' && k + 1 < width)
-            dst[k++] = c;
 }
 
 void SetInstrument(ldb_security_info* r, const std::string& code, int market)
@@ -165,12 +157,12 @@ void LoadCommon(ldb_security_info* r, const SecurityMasterEntry& e, const FieldM
     // text is that long, so readers bound it by the field width.
     std::memset(r->dpr, 0, sizeof r->dpr);
     std::memcpy(r->dpr, e.F(7).data(), std::min(e.F(7).size(), m.dprBytes));
-    CopyNoBlanks(r->company_name, sizeof r->company_name, e.F(m.company));
+    CRDMDB::CopyWithoutBlanks(r->company_name, sizeof r->company_name, e.F(m.company));
     SetCode(r->ca_code_a, e.F(m.caA1), e.F(m.caA2));
     SetCode(r->int_div_code, e.F(m.id1), e.F(m.id2));
     SetCode(r->rights_bonus_code, e.F(m.rb1), e.F(m.rb2));
     SetCode(r->ca_code_b, e.F(m.caB1), e.F(m.caB2));
-    CopyNoBlanks(r->remarks, sizeof r->remarks, e.F(m.remarks));
+    CRDMDB::CopyWithoutBlanks(r->remarks, sizeof r->remarks, e.F(m.remarks));
     std::memset(r->six_flags, ' ', sizeof r->six_flags);
     std::memset(r->reserved258, 0, sizeof r->reserved258);
     std::memset(r->reserved269, 0, sizeof r->reserved269);
@@ -282,17 +274,26 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
     // The DPR text as the entry has it (its 18 bytes), the rest of the field zero.
     std::memset(r.dpr, 0, sizeof r.dpr);
     std::memcpy(r.dpr, e.dpr, sizeof e.dpr);
-    CopyNoBlanks(r.company_name, sizeof r.company_name, Field(e.company_name));
+    CRDMDB::CopyWithoutBlanks(r.company_name, sizeof r.company_name, Field(e.company_name));
     r.ca_code_a = e.codes[0];
     r.int_div_code = e.codes[1];
     r.rights_bonus_code = e.codes[2];
     r.ca_code_b = e.codes[3];
-    CopyNoBlanks(r.remarks, sizeof r.remarks, Field(e.remarks));
+    CRDMDB::CopyWithoutBlanks(r.remarks, sizeof r.remarks, Field(e.remarks));
     std::memcpy(r.six_flags, e.six_flags, sizeof r.six_flags);
     CopyTrim(r.reserved258, sizeof r.reserved258, Field(e.reserved258));
     CopyTrim(r.reserved269, sizeof r.reserved269, Field(e.reserved269));
     r.face_value = N32(Field(e.face_value));
     std::memset(r.isin, 0, sizeof r.isin);
+}
+
+void CRDMDB::CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
+{
+    std::memset(dst, 0, width);
+    size_t k = 0;
+    for (char c : src)
+        if (c != ' ' && k + 1 < width)
+            dst[k++] = c;
 }
 
 int16_t CRDMDB::SecInfoExists(const ldb_security_key* contract, ldb_security_info* out)
@@ -401,41 +402,6 @@ int16_t CRDMDB::SecurityExists()
     return r == 0 ? 0 : -2;
 }
 
-namespace
-{
-// The write lock of a write made outside a transaction, freed when the write is done.
-class GroupedWriteLock
-{
-public:
-    GroupedWriteLock(CRDMAppDatabase& db, DBSLOT* slot, int recordType, bool take)
-        : m_db(db), m_slot(slot), m_type(recordType)
-    {
-        if (take)
-        {
-            m_held = m_db.RecLock(recordType, 0, "w", slot) == 0;
-            m_refused = !m_held;
-        }
-    }
-    ~GroupedWriteLock() { Free(); }
-    GroupedWriteLock(const GroupedWriteLock&) = delete;
-    GroupedWriteLock& operator=(const GroupedWriteLock&) = delete;
-    explicit operator bool() const { return !m_refused; }
-    void Free()
-    {
-        if (m_held)
-            m_db.RecFree(m_type, 0, m_slot);
-        m_held = false;
-    }
-
-private:
-    CRDMAppDatabase& m_db;
-    DBSLOT* m_slot;
-    int m_type;
-    bool m_held = false;
-    bool m_refused = false;
-};
-} // namespace
-
 // The host's security record ends every text inside its field before it is stored.
 static void TerminateTexts(ldb_security_info& r)
 {
@@ -462,9 +428,14 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY, !grouped);
     if (!tx)
         return -3;
-    GroupedWriteLock groupedLock(m_db, s, ldb::LDB_SECURITY, grouped);
-    if (!groupedLock)
-        return -3;
+    const auto freeLock = [this](DBSLOT* slot) { m_db.RecFree(ldb::LDB_SECURITY, 0, slot); };
+    std::unique_ptr<DBSLOT, decltype(freeLock)> groupedLock(nullptr, freeLock);
+    if (grouped)
+    {
+        if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
+            return -3;
+        groupedLock.reset(s);
+    }
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
     // A change that spread contracts of this token must follow: the normal market no longer
@@ -490,7 +461,7 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
         return -2;
     if (tx.Commit() != 0)
         return -2;
-    groupedLock.Free();
+    groupedLock.reset();
     if (spreadChange)
         CheckForSpdMstrUpdate(record, record, deleteFlag);
     return 0;
