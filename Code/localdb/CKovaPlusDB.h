@@ -597,6 +597,24 @@ public:
     virtual int16_t UpdateSecStatus(int16_t status, int32_t market, int32_t firstToken, int32_t endToken) KZ_LDB_LATER
     virtual int16_t UpdateSecStatusLDB(uint32_t token, ldb_security_info record) KZ_LDB_LATER
     virtual int16_t WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries) KZ_LDB_LATER
+    // The statuses of market types 1 to 3 of each listed security (status[3] is not used), as
+    // UpdateSecStatusLDB gives them one at a time (the auction status and the eligibilities
+    // stay): 0 when every entry was applied, -2 when one was not (a token the master does not
+    // hold, a failed write), the others applied all the same.
+    virtual int16_t UpdateSecStatusList(const std::vector<SecurityStatusEntry>& entries)
+    {
+        int16_t result = 0;
+        for (const SecurityStatusEntry& e : entries)
+        {
+            ldb_security_info record{};
+            record.token = static_cast<int32_t>(e.token);
+            for (int k = 0; k < 3; ++k)
+                record.market[k].status = e.status[k];
+            if (UpdateSecStatusLDB(e.token, record) != 0)
+                result = -2;
+        }
+        return result;
+    }
     virtual int16_t WriteSecInfo(uint32_t token, const void* unused, const unsigned char* tickerItem) KZ_LDB_LATER
     virtual int16_t SecInfoExists(const ldb_security_key* contract, ldb_security_info* out) KZ_LDB_LATER
     virtual int16_t UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t status) KZ_LDB_LATER

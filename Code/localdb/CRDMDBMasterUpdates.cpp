@@ -29,6 +29,14 @@ int16_t NegatedStatus(int status)
     return r == -3 ? -1 : r;
 }
 
+// A refusal's box, once the writes of the thread's write group (an upload's earlier records)
+// are committed: the box waits for the user, the storage must not.
+void Refuse(CRDMDB& db, const std::string& text, const char* caption)
+{
+    db.CommitWriteGroup(-1);
+    LdbMessageBox(text, caption);
+}
+
 void Log(CLogFile* log, const std::string& text)
 {
     if (log)
@@ -71,15 +79,6 @@ void CopyText(char* dst, size_t width, const std::string& src, bool trimTrailing
         while (n > 0 && src[n - 1] == ' ')
             --n;
     std::memcpy(dst, src.data(), n);
-}
-
-void CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
-{
-    std::memset(dst, 0, width);
-    size_t k = 0;
-    for (char c : src)
-        if (c != ' ' && k + 1 < width)
-            dst[k++] = c;
 }
 
 struct SecurityRefresh
@@ -240,7 +239,7 @@ int16_t CRDMDB::ApplySecurityLine(DBSLOT* s, const ldb_security_info& incoming, 
         const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Add, &rec);
         if (r != 0)
         {
-            LdbMessageBox("Error in Adding Record in  Database", kCaption);
+            Refuse(*this, "Error in Adding Record in  Database", kCaption);
             Log(log, "\nError in Adding Record. Program Aborted.\n ");
             Log(log, "\nLast Record Read was " + SymbolSeries(rec));
             return r;
@@ -268,7 +267,7 @@ int16_t CRDMDB::ApplySecurityLine(DBSLOT* s, const ldb_security_info& incoming, 
         const int16_t r = MasterWriteStep(ldb::LDB_SECURITY, ldb::KEY_SEC_TOKEN, &token, MasterWrite::Delete, nullptr);
         if (r != 0)
         {
-            LdbMessageBox(texts.deleteFailed, kCaption);
+            Refuse(*this, texts.deleteFailed, kCaption);
             Log(log, "\nError in Deleting Record. Program Aborted. " + SymbolSeries(rec));
             return r;
         }
@@ -278,7 +277,7 @@ int16_t CRDMDB::ApplySecurityLine(DBSLOT* s, const ldb_security_info& incoming, 
 
     if (read != 0)
     {
-        LdbMessageBox(texts.readFailed, kCaption);
+        Refuse(*this, texts.readFailed, kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + texts.line);
         return readResult;
     }
@@ -290,7 +289,7 @@ int16_t CRDMDB::ApplySecurityLine(DBSLOT* s, const ldb_security_info& incoming, 
         return 0;
     if (r != 0)
     {
-        LdbMessageBox("Error in Updating Database", kCaption);
+        Refuse(*this, "Error in Updating Database", kCaption);
         Log(log, "\nError in Rewriting Record. Program Aborted.Record " + SymbolSeries(incoming));
         return r;
     }
@@ -317,6 +316,23 @@ int16_t CRDMDB::UpdateContractData(int32_t, const ContractMasterEntry* entry, in
     return ApplySecurityLine(s, incoming, deleteLine, lookup, log, texts, RefreshContract, &context);
 }
 
+namespace
+{
+// A participant line as the record it adds: the id without its trailing blanks, the name without
+// any blank, no status on a line without a delete flag, the market from the key.
+ldb_participant_info ParticipantRecord(const ParticipantEntry& entry, const unsigned char* key, char deleteFlag)
+{
+    ldb_participant_info rec{};
+    CopyText(rec.id, sizeof rec.id, entry.participant_id, true);
+    CRDMDB::CopyWithoutBlanks(rec.name, sizeof rec.name, entry.participant_name);
+    rec.status = deleteFlag != ' ' ? FirstChar(entry.status) : 0;
+    rec.update_time = Seconds(entry.last_update_time);
+    rec.spare = 0;
+    std::memcpy(&rec.market, key, sizeof rec.market);
+    return rec;
+}
+} // namespace
+
 int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const ParticipantEntry* entry, int16_t lookup,
                                       CLogFile* log)
 {
@@ -330,14 +346,7 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
     std::memcpy(key, key20, sizeof key);
 
     const char deleteFlag = FirstChar(entry->delete_flag);
-    ldb_participant_info rec{};
-    CopyText(rec.id, sizeof rec.id, entry->participant_id, true);
-    CopyWithoutBlanks(rec.name, sizeof rec.name, entry->participant_name);
-    rec.status = deleteFlag != ' ' ? FirstChar(entry->status) : 0;
-    rec.update_time = Seconds(entry->last_update_time);
-    rec.spare = 0;
-    std::memcpy(&rec.market, key, sizeof rec.market);
-
+    ldb_participant_info rec = ParticipantRecord(*entry, key, deleteFlag);
     if (lookup == -1 || lookup == -2)
     {
         if (deleteFlag == 'Y')
@@ -345,7 +354,7 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
         const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Add, &rec);
         if (r != 0)
         {
-            LdbMessageBox("Error in Adding Record in  Database", "KovaPlus");
+            Refuse(*this, "Error in Adding Record in  Database", "KovaPlus");
             Log(log, "\nError in Adding Record. Program Aborted.\n ");
             Log(log, "\nLast Record Read was " + MasterFieldText(rec.id, sizeof rec.id));
             return r;
@@ -355,31 +364,39 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
     }
     if (lookup != 0)
         return 0;
-
     if (deleteFlag == 'Y')
-    {
-        LdbReadLock delLock(m_db, s, ldb::LDB_PARTICIPANT);
-        if (!delLock)
-        {
-            LdbMessageBox("Error in locking participant record for deletion", kCaption);
-            return -3;
-        }
-        const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
-        const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
-        delLock.Free();
-        if (read != 0)
-            return readResult;
-        const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
-        if (r != 0)
-        {
-            LdbMessageBox("Error in deleting participant record", kCaption);
-            Log(log, "\nError in Deleting Record. Program Aborted. " + MasterFieldText(rec.id, sizeof rec.id));
-            return r;
-        }
-        Log(log, MasterFieldText(rec.id, sizeof rec.id) + " Deleted from LDB.\n");
-        return 0;
-    }
+        return DeleteParticipant(s, key, log);
+    return RewriteParticipant(s, key, *entry, rec.update_time, log);
+}
 
+int16_t CRDMDB::DeleteParticipant(DBSLOT* s, const unsigned char* key, CLogFile* log)
+{
+    LdbReadLock delLock(m_db, s, ldb::LDB_PARTICIPANT);
+    if (!delLock)
+    {
+        Refuse(*this, "Error in locking participant record for deletion", kCaption);
+        return -3;
+    }
+    ldb_participant_info rec{};
+    const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
+    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
+    delLock.Free();
+    if (read != 0)
+        return readResult;
+    const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
+    if (r != 0)
+    {
+        Refuse(*this, "Error in deleting participant record", kCaption);
+        Log(log, "\nError in Deleting Record. Program Aborted. " + MasterFieldText(rec.id, sizeof rec.id));
+        return r;
+    }
+    Log(log, MasterFieldText(rec.id, sizeof rec.id) + " Deleted from LDB.\n");
+    return 0;
+}
+
+int16_t CRDMDB::RewriteParticipant(DBSLOT* s, const unsigned char* key, const ParticipantEntry& entry,
+                                   uint32_t incomingTime, CLogFile* log)
+{
     LdbReadLock parLock(m_db, s, ldb::LDB_PARTICIPANT);
     if (!parLock)
         return -3;
@@ -389,20 +406,20 @@ int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const Particip
     parLock.Free();
     if (read != 0)
     {
-        LdbMessageBox("Error in Reading Database", kCaption);
-        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry->participant_id);
+        Refuse(*this, "Error in Reading Database", kCaption);
+        Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.participant_id);
         return readResult;
     }
-    if (stored.update_time >= rec.update_time)
+    if (stored.update_time >= incomingTime)
         return 0;
-    const ParticipantRefresh context{entry, rec.update_time};
+    const ParticipantRefresh context{&entry, incomingTime};
     const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Rewrite, &stored,
                                       RefreshParticipant, &context);
     if (r == kMasterLeftAsStored)
         return 0; // another task stored a newer record meanwhile
     if (r != 0)
     {
-        LdbMessageBox("Error in Updating Participant Record", kCaption);
+        Refuse(*this, "Error in Updating Participant Record", kCaption);
         Log(log, "\nError in Rewriting Record. Program Aborted.Record " + MasterFieldText(stored.id, sizeof stored.id));
         return r;
     }

@@ -88,6 +88,45 @@ int16_t CRDMDB::UpdateSecStatusLDB(uint32_t token, ldb_security_info record)
     return tx.Commit() == 0 ? 0 : -2;
 }
 
+int16_t CRDMDB::UpdateSecStatusList(const std::vector<SecurityStatusEntry>& entries)
+{
+    m_db.Trace("UpdateSecStatusList");
+    DBSLOT* s = OpenSlot(-1);
+    if (!s)
+        return -2;
+    if (entries.empty())
+        return 0;
+    // One transaction reads the whole list (inside a write group its reads then join the
+    // group's storage transaction instead of each opening one of its own). A list mostly
+    // repeats the statuses the records hold (the logon's update sends every security's after
+    // its record): those are not rewritten.
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    if (!tx)
+        return -3;
+    int16_t result = 0;
+    for (const SecurityStatusEntry& e : entries)
+    {
+        const int32_t key = static_cast<int32_t>(e.token);
+        ldb_security_info stored{};
+        if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &key, &stored, s) != 0)
+        {
+            result = -2; // a token the master does not hold
+            continue;
+        }
+        bool same = true;
+        for (int i = 0; i < 3; ++i)
+            same = same && stored.market[i].status == e.status[i];
+        if (same)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            stored.market[i].status = e.status[i];
+        // A failed rewrite takes back only itself, as one update per entry would.
+        if (m_db.RecWrite(0, &stored, s) != 0)
+            result = -2;
+    }
+    return tx.Commit() == 0 ? result : -2;
+}
+
 int16_t CRDMDB::WriteSecurityStatus(const std::vector<SecurityStatusEntry>* entries)
 {
     m_db.Trace("WriteSecurityStatus");

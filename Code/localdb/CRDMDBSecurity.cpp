@@ -1,9 +1,11 @@
 // Security record: loading from master entries and the look-ups the lower layers need.
 #include "localdb/CRDMDB.h"
+#include "platform/recordstore/Task.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 void ParseSecurityMasterLine(std::string_view line, SecurityMasterEntry& entry, int fieldCount)
 {
@@ -56,15 +58,6 @@ void CopyTrim(char* dst, size_t width, const std::string& src)
     std::memcpy(dst, src.data(), n);
     for (size_t i = n; i > 0 && dst[i - 1] == ' '; --i)
         dst[i - 1] = 0;
-}
-
-void CopyNoBlanks(char* dst, size_t width, const std::string& src)
-{
-    std::memset(dst, 0, width);
-    size_t k = 0;
-    for (char c : src)
-        if (c != ' ' && k + 1 < width)
-            dst[k++] = c;
 }
 
 void SetInstrument(ldb_security_info* r, const std::string& code, int market)
@@ -164,12 +157,12 @@ void LoadCommon(ldb_security_info* r, const SecurityMasterEntry& e, const FieldM
     // text is that long, so readers bound it by the field width.
     std::memset(r->dpr, 0, sizeof r->dpr);
     std::memcpy(r->dpr, e.F(7).data(), std::min(e.F(7).size(), m.dprBytes));
-    CopyNoBlanks(r->company_name, sizeof r->company_name, e.F(m.company));
+    CRDMDB::CopyWithoutBlanks(r->company_name, sizeof r->company_name, e.F(m.company));
     SetCode(r->ca_code_a, e.F(m.caA1), e.F(m.caA2));
     SetCode(r->int_div_code, e.F(m.id1), e.F(m.id2));
     SetCode(r->rights_bonus_code, e.F(m.rb1), e.F(m.rb2));
     SetCode(r->ca_code_b, e.F(m.caB1), e.F(m.caB2));
-    CopyNoBlanks(r->remarks, sizeof r->remarks, e.F(m.remarks));
+    CRDMDB::CopyWithoutBlanks(r->remarks, sizeof r->remarks, e.F(m.remarks));
     std::memset(r->six_flags, ' ', sizeof r->six_flags);
     std::memset(r->reserved258, 0, sizeof r->reserved258);
     std::memset(r->reserved269, 0, sizeof r->reserved269);
@@ -281,17 +274,26 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
     // The DPR text as the entry has it (its 18 bytes), the rest of the field zero.
     std::memset(r.dpr, 0, sizeof r.dpr);
     std::memcpy(r.dpr, e.dpr, sizeof e.dpr);
-    CopyNoBlanks(r.company_name, sizeof r.company_name, Field(e.company_name));
+    CRDMDB::CopyWithoutBlanks(r.company_name, sizeof r.company_name, Field(e.company_name));
     r.ca_code_a = e.codes[0];
     r.int_div_code = e.codes[1];
     r.rights_bonus_code = e.codes[2];
     r.ca_code_b = e.codes[3];
-    CopyNoBlanks(r.remarks, sizeof r.remarks, Field(e.remarks));
+    CRDMDB::CopyWithoutBlanks(r.remarks, sizeof r.remarks, Field(e.remarks));
     std::memcpy(r.six_flags, e.six_flags, sizeof r.six_flags);
     CopyTrim(r.reserved258, sizeof r.reserved258, Field(e.reserved258));
     CopyTrim(r.reserved269, sizeof r.reserved269, Field(e.reserved269));
     r.face_value = N32(Field(e.face_value));
     std::memset(r.isin, 0, sizeof r.isin);
+}
+
+void CRDMDB::CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
+{
+    std::memset(dst, 0, width);
+    size_t k = 0;
+    for (char c : src)
+        if (c != ' ' && k + 1 < width)
+            dst[k++] = c;
 }
 
 int16_t CRDMDB::SecInfoExists(const ldb_security_key* contract, ldb_security_info* out)
@@ -419,9 +421,21 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     if (!s)
         return -2;
     TerminateTexts(record);
-    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
+    // Inside the thread's write group (a logon's update) the one write joins the group's storage
+    // transaction directly: a single statement that fails takes back only itself, so it needs no
+    // transaction (and savepoint) of its own. The write lock is held around it all the same.
+    const bool grouped = s->task && s->task->InGroup() && !s->task->InTransaction();
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY, !grouped);
     if (!tx)
         return -3;
+    const auto freeLock = [this](DBSLOT* slot) { m_db.RecFree(ldb::LDB_SECURITY, 0, slot); };
+    std::unique_ptr<DBSLOT, decltype(freeLock)> groupedLock(nullptr, freeLock);
+    if (grouped)
+    {
+        if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
+            return -3;
+        groupedLock.reset(s);
+    }
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
     // A change that spread contracts of this token must follow: the normal market no longer
@@ -447,6 +461,7 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
         return -2;
     if (tx.Commit() != 0)
         return -2;
+    groupedLock.reset();
     if (spreadChange)
         CheckForSpdMstrUpdate(record, record, deleteFlag);
     return 0;

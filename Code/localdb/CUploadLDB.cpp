@@ -1,6 +1,7 @@
 #include "localdb/CUploadLDB.h"
 
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbWriteGroup.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,6 +140,21 @@ CUploadLDB::~CUploadLDB()
         std::remove(m_strNewLogPath.c_str());
 }
 
+std::unique_ptr<LdbWriteGroup> CUploadLDB::WriteGroup()
+{
+    if (!m_pDB)
+        return nullptr;
+    return std::make_unique<LdbWriteGroup>(*m_pDB, std::initializer_list<int16_t>{-1});
+}
+
+void CUploadLDB::Box(const std::string& text, const std::string& caption)
+{
+    // Nothing the run has stored waits for the box: the storage is free while it shows.
+    if (m_pDB)
+        m_pDB->CommitWriteGroup(-1);
+    LdbMessageBox(text, caption);
+}
+
 void CUploadLDB::Write(const std::string& text)
 {
     if (m_LogFile && std::fwrite(text.data(), 1, text.size(), m_LogFile) != text.size())
@@ -252,21 +268,21 @@ int CUploadLDB::UploadParticipant()
     {
         Write("\nCould not open file " + m_strFilePath);
         Write("\nProgram Aborted " + Today());
-        LdbMessageBox("Unable to open file " + m_strFilePath, "KovaZORA");
+        Box("Unable to open file " + m_strFilePath, "KovaZORA");
         return 0;
     }
     std::string line;
     if (!std::getline(in, line))
     {
         Write("\n Invalid or corrupt file " + m_strFilePath);
-        LdbMessageBox("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
+        Box("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
         return 0;
     }
     if (!HeaderIs(line, "KOVAZOR"))
     {
         Write("\nFile " + m_strFilePath + " is not for KOVAZORA");
         Write("Program Aborted " + Today());
-        LdbMessageBox("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
+        Box("Invalid or corrupt file " + m_strFilePath, "KovaZORA");
         return 0;
     }
     WriteStartBanner("\nZORA Participant Updation Started at ");
@@ -274,10 +290,15 @@ int CUploadLDB::UploadParticipant()
     Log log(*this);
     ParticipantEntry entry;
     int count = 0;
+    const auto group = WriteGroup();
     while (NextRecord(in, line, count))
     {
-        if (ParseParticipantLine(line, entry) && !StoreParticipant(entry, log))
+        if (!ParseParticipantLine(line, entry))
+            continue;
+        if (!StoreParticipant(entry, log))
             return 0;
+        if (group)
+            group->MessageDone();
     }
     WriteEndBanner("ZORA Participant Updation completed successfully at ");
     return 1;
@@ -290,7 +311,7 @@ bool CUploadLDB::StoreParticipant(const ParticipantEntry& entry, CLogFile& log)
         Write("\n");
         Write(" Invalid character in Delete flag field for ID " +
               std::to_string(std::atol(entry.participant_id.c_str())));
-        LdbMessageBox("Invalid Character in Delete flag in Participant file ", "KOVAZORA");
+        Box("Invalid Character in Delete flag in Participant file ", "KOVAZORA");
         return false;
     }
     unsigned char key[20] = {};
@@ -302,13 +323,13 @@ bool CUploadLDB::StoreParticipant(const ParticipantEntry& entry, CLogFile& log)
     if (lookup != 0 && lookup != -1 && lookup != -2)
     {
         Write("\nError in Positioning.Could not open Participant File.Program Aborted.");
-        LdbMessageBox("Error in positioning Participant record", "KovaZORA");
+        Box("Error in positioning Participant record", "KovaZORA");
         return false;
     }
     if (m_pDB->UpdateParticipantData(key, &entry, lookup, &log) != 0)
     {
         Write("\nError in Updating the  Database of Participant.Program Aborted.");
-        LdbMessageBox("Error in Updating participant in Database", "KovaZORA");
+        Box("Error in Updating participant in Database", "KovaZORA");
         return false;
     }
     return true;
@@ -328,10 +349,15 @@ int CUploadLDB::UploadZORASecurity()
     };
     std::string line;
     int count = 0;
+    const auto group = WriteGroup();
     while (NextRecord(in, line, count))
     {
-        if (ParseZORASecurityLine(line, entry) && !StoreSecurity(entry, update))
+        if (!ParseZORASecurityLine(line, entry))
+            continue;
+        if (!StoreSecurity(entry, update))
             return 0;
+        if (group)
+            group->MessageDone();
     }
     WriteEndBanner("ZORA Security Updation completed successfully at ");
     return 1;
@@ -351,6 +377,7 @@ int CUploadLDB::UploadCMSecurity()
     };
     std::string line;
     int count = 0;
+    const auto group = WriteGroup();
     while (NextRecord(in, line, count))
     {
         if (!ParseCMSecurityLine(line, entry))
@@ -360,11 +387,13 @@ int CUploadLDB::UploadCMSecurity()
         {
             Write("\n");
             Write(" Invalid character in Delete flag field. Program Aborted\n");
-            LdbMessageBox("Invalid Character in Delete flag in Security file ", "KOVAZORA");
+            Box("Invalid Character in Delete flag in Security file ", "KOVAZORA");
             return 0;
         }
         if (!StoreSecurity(entry, update))
             return 0;
+        if (group)
+            group->MessageDone();
     }
     WriteEndBanner("CM Security Updation completed successfully at ");
     return 1;
@@ -377,21 +406,21 @@ bool CUploadLDB::OpenSecurityFile(std::ifstream& in, const char* which, const st
     {
         Write(notOpened + m_strFilePath);
         Write("Program Aborted " + Today());
-        LdbMessageBox(std::string("Unable to Open ") + which + " File", "KovaZORA");
+        Box(std::string("Unable to Open ") + which + " File", "KovaZORA");
         return false;
     }
     std::string line;
     if (!std::getline(in, line))
     {
         Write("\n Invalid or corrupt " + std::string(which) + " File " + m_strFilePath);
-        LdbMessageBox("Invalid or corrupt " + std::string(which) + " File", "KovaZORA");
+        Box("Invalid or corrupt " + std::string(which) + " File", "KovaZORA");
         return false;
     }
     if (!HeaderIs(line, word))
     {
         Write("\n" + m_strFilePath + " file is not for KOVAZORA \n");
         Write("Program Aborted " + Today());
-        LdbMessageBox("Invalid or corrupt " + std::string(which) + " File", "KovaPlus");
+        Box("Invalid or corrupt " + std::string(which) + " File", "KovaPlus");
         return false;
     }
     return true;
@@ -406,14 +435,14 @@ bool CUploadLDB::StoreSecurity(const SecurityMasterEntry& entry,
     if (lookup != 0 && lookup != -1 && lookup != -2)
     {
         Write("\nError in Positioning.Could not open Security File.Program Aborted.");
-        LdbMessageBox("Error in Positioning in Database", "KOVAZORA");
+        Box("Error in Positioning in Database", "KOVAZORA");
         return false;
     }
     const int16_t result = update(token, lookup);
     if (result != 0 && result != -1 && result != -2)
     {
         Write("Error in Updating the  Database of Security.Program Aborted.");
-        LdbMessageBox("Error in Updating the Database", "KovaZORA");
+        Box("Error in Updating the Database", "KovaZORA");
         return false;
     }
     return true;

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+class LdbWriteGroup;
 
 class CUploadLDB
 {
@@ -73,6 +76,12 @@ private:
     bool StoreSecurity(const SecurityMasterEntry& entry,
                        const std::function<int16_t(int32_t token, int16_t lookup)>& update);
 
+    // The records of one file are committed in groups (see LdbWriteGroup): a run that dies
+    // loses at most the group it was writing, and the next run adds those records again (every
+    // record is looked up before it is added). Null without a database.
+    std::unique_ptr<LdbWriteGroup> WriteGroup();
+    // A message box of the run, shown once what the run has stored is committed.
+    void Box(const std::string& text, const std::string& caption);
     void Write(const std::string& text);
     static std::string Today();
 

@@ -90,6 +90,54 @@ int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t 
     return db.UpdateParLDB(key, &record, message[80] == 'Y' ? 1 : 0);
 }
 
+namespace {
+
+// The message as the layout reads it: the older capital-market layout (two bytes fewer at 86)
+// widened into `normalised`. Null when the message is too short for its layout.
+const uint8_t* SecurityMessage(const uint8_t* message, std::size_t length, bool cm, std::vector<uint8_t>& normalised)
+{
+    if (!cm)
+        return length < static_cast<std::size_t>(kZORASecurityLength) ? nullptr : message;
+    if (length >= static_cast<std::size_t>(kCMSecurityShortLength) &&
+        hostmsg::GetMessageLength(message) == kCMSecurityShortLength) {
+        normalised.assign(kCMSecurityLength, 0);
+        std::memcpy(normalised.data(), message, 86);
+        std::memcpy(normalised.data() + 88, message + 86, kCMSecurityShortLength - 86);
+        return normalised.data();
+    }
+    return length < static_cast<std::size_t>(kCM.isin + 12) ? nullptr : message;
+}
+
+// The fields from the rate to the update time: dates, lot, tick, company and the codes of the
+// two flag bytes.
+void ReadSecurityTerms(hostmsg::ByteReader& r, const uint8_t* m, const SecurityLayout& l, ldb_security_info& out)
+{
+    out.rate = r.I16(l.rate);
+    out.extra_date = r.I32(l.dates3);
+    out.ip_date = r.I32(l.dates3 + 4);
+    out.maturity_date = r.I32(l.dates3 + 8);
+    out.regular_lot = r.I32(l.lot);
+    out.tick_size = r.I32(l.lot + 4);
+    CopyTrimmed(out.company_name, sizeof out.company_name, m + l.company, 25);
+    out.listing_date = r.U32(l.dates4);
+    out.period_start = r.I32(l.dates4 + 4);
+    out.period_end = r.I32(l.dates4 + 8);
+    out.record_date = r.I32(l.dates4 + 12);
+    out.ex_date = r.I32(l.exDate);
+    out.nd_start = r.I32(l.noDelivery);
+    out.nd_end = r.I32(l.noDelivery + 4);
+    out.ca_code_b = Code(m[l.flagA], 0x20, 0x40, '1', '2');
+    out.bc_start = r.I32(l.bookClosure);
+    out.bc_end = r.I32(l.bookClosure + 4);
+    const uint8_t flagB = m[l.flagB];
+    out.ca_code_a = Code(flagB, 0x04, 0x08, '1', '2');
+    out.int_div_code = Code(flagB, 0x10, 0x80, '1', '2');
+    out.rights_bonus_code = Code(flagB, 0x20, 0x40, '2', '1');
+    out.update_time = r.U32(l.updateTime);
+}
+
+} // namespace
+
 bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
                         ldb_security_info& out, bool& remove)
 {
@@ -100,21 +148,9 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     const bool cm = market == 0;
     const SecurityLayout& l = cm ? kCM : kZORA;
     std::vector<uint8_t> normalised;
-    const uint8_t* m = message;
-    if (cm) {
-        if (length >= static_cast<std::size_t>(kCMSecurityShortLength) &&
-            hostmsg::GetMessageLength(message) == kCMSecurityShortLength) {
-            // The older layout lacks two bytes at 86: put them in so one layout reads both.
-            normalised.assign(kCMSecurityLength, 0);
-            std::memcpy(normalised.data(), message, 86);
-            std::memcpy(normalised.data() + 88, message + 86, kCMSecurityShortLength - 86);
-            m = normalised.data();
-        } else if (length < static_cast<std::size_t>(l.isin + 12)) {
-            return false;
-        }
-    } else if (length < static_cast<std::size_t>(kZORASecurityLength)) {
+    const uint8_t* m = SecurityMessage(message, length, cm, normalised);
+    if (!m)
         return false;
-    }
     hostmsg::ByteReader r(m, normalised.empty() ? length : normalised.size());
 
     out.token = r.I32(38);
@@ -136,29 +172,7 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
         out.market[k].reserved = 0;
         out.market[k].status = r.I16(l.marketTypes + 4 * k + 2);
     }
-    out.rate = r.I16(l.rate);
-    out.extra_date = r.I32(l.dates3);
-    out.ip_date = r.I32(l.dates3 + 4);
-    out.maturity_date = r.I32(l.dates3 + 8);
-    out.regular_lot = r.I32(l.lot);
-    out.tick_size = r.I32(l.lot + 4);
-    CopyTrimmed(out.company_name, sizeof out.company_name, m + l.company, 25);
-    out.listing_date = r.U32(l.dates4);
-    out.period_start = r.I32(l.dates4 + 4);
-    out.period_end = r.I32(l.dates4 + 8);
-    out.record_date = r.I32(l.dates4 + 12);
-    out.ex_date = r.I32(l.exDate);
-    out.nd_start = r.I32(l.noDelivery);
-    out.nd_end = r.I32(l.noDelivery + 4);
-    const uint8_t flagA = m[l.flagA];
-    out.ca_code_b = Code(flagA, 0x20, 0x40, '1', '2');
-    out.bc_start = r.I32(l.bookClosure);
-    out.bc_end = r.I32(l.bookClosure + 4);
-    const uint8_t flagB = m[l.flagB];
-    out.ca_code_a = Code(flagB, 0x04, 0x08, '1', '2');
-    out.int_div_code = Code(flagB, 0x10, 0x80, '1', '2');
-    out.rights_bonus_code = Code(flagB, 0x20, 0x40, '2', '1');
-    out.update_time = r.U32(l.updateTime);
+    ReadSecurityTerms(r, m, l, out);
     remove = m[l.deleteFlag] == 'Y';
     CopyTrimmed(out.remarks, sizeof out.remarks, m + l.remarks, 25);
     out.face_value = r.I32(l.faceValue);
@@ -169,6 +183,7 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     out.strike_price = -1;
     std::memcpy(out.option_type, "XX", 3);
     if (!cm) {
+        const uint8_t flagA = m[l.flagA];
         out.recall_allowed = (flagA & 0x04) ? '1' : '0';
         out.repay_allowed = (flagA & 0x02) ? '1' : '0';
     }
@@ -196,14 +211,17 @@ int ApplySecurityStatusList(CKovaPlusDB& db, const uint8_t* message, std::size_t
         return 0;
     const std::size_t fit = (length - kStatusListEntriesOffset) / kStatusListEntrySize;
     const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(count), fit));
+    std::vector<SecurityStatusEntry> entries(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const std::size_t e = kStatusListEntriesOffset + static_cast<std::size_t>(i) * kStatusListEntrySize;
-        ldb_security_info record{};
-        record.token = r.I32(e);
+        SecurityStatusEntry& entry = entries[static_cast<std::size_t>(i)];
+        entry.token = r.U32(e);
         for (int k = 0; k < 3; ++k)
-            record.market[k].status = r.I16(e + 4 + 2 * static_cast<std::size_t>(k));
-        db.UpdateSecStatusLDB(static_cast<uint32_t>(record.token), record);
+            entry.status[k] = r.I16(e + 4 + 2 * static_cast<std::size_t>(k));
+        entry.status[3] = 0;
     }
+    // One list, one transaction; a failed entry leaves the others applied.
+    db.UpdateSecStatusList(entries);
     return n;
 }
 

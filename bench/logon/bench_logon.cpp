@@ -9,8 +9,10 @@
 // one of these writes.
 //  - the whole update: the same stream handed to the capital market's logon conversation, as the
 //    logon window hands it, from the socket to the last write committed;
-//  - the yardstick: the same 50,000 security records inserted by plain SQLite into a table of the
+//  - the yardstick: the same security records inserted by plain SQLite into a table of the
 //    same layout (image and key columns, the same indexes) in one transaction.
+// The whole update and its yardstick run at 1,000, 10,000, 50,000 and 100,000 securities; the
+// whole update's counter x_plain is its time over the yardstick's of the same size.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -18,7 +20,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -181,6 +185,25 @@ struct Terminal
 
 Terminal* g_terminal = nullptr;
 
+// The host brings n securities (the benchmarks by size set theirs before they measure).
+void SetSecurities(Terminal& t, int n)
+{
+    if (int(t.service->Market(0).securities.size()) == n)
+        return;
+    t.service->ChangeMarket(0, [&](LogonService::MarketSetup& s) {
+        s.securities = LogonService::MakeSecurities(0, n, t.updateTime);
+    });
+}
+
+// The yardstick's time per round by size, for the ratio of the whole update to it.
+std::map<int64_t, double>& PlainSeconds()
+{
+    static std::map<int64_t, double> seconds;
+    return seconds;
+}
+
+using Clock = std::chrono::steady_clock;
+
 std::vector<ldb_security_info> SecurityRecords(const Terminal& t);
 
 void BM_UpdateStreamSocketToLogonWindow(benchmark::State& state)
@@ -253,6 +276,9 @@ std::vector<ldb_security_info> SecurityRecords(const Terminal& t)
 void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
 {
     Terminal& t = *g_terminal;
+    const int n = int(state.range(0));
+    SetSecurities(t, n);
+    double seconds = 0;
     gApp.RemoveRegisteredWindow(1, t.logon.get());
     gApp.RegisterWindow(1, t.logonWindow.get());
     testhost::logon::LdbUpdateRequest request; // from the beginning: every record
@@ -277,6 +303,7 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
         }
         const int before = t.logonWindow->streamsEnded;
         state.ResumeTiming();
+        const auto start = Clock::now();
         if (gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(0).hWnd, WM_HOST_REQUEST, 0, message.data(),
                                              i16(message.size())) != 1) {
             state.SkipWithError("the request could not be posted");
@@ -286,6 +313,7 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
             state.SkipWithError("the update stream did not end");
             break;
         }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     kz::PumpUntil([] { return false; }, 300); // the conversation's next step, after the measure
     kz::SetPostQueueLimit(limit);
@@ -294,9 +322,12 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
         state.SkipWithError("the last security is not stored");
     gApp.RemoveRegisteredWindow(1, t.logonWindow.get());
     gApp.RegisterWindow(1, t.logon.get());
-    state.SetItemsProcessed(state.iterations() * kSecurities);
+    const auto plain = PlainSeconds().find(n);
+    if (plain != PlainSeconds().end() && plain->second > 0 && state.iterations() > 0)
+        state.counters["x_plain"] = seconds / double(state.iterations()) / plain->second;
+    state.SetItemsProcessed(state.iterations() * n);
+    SetSecurities(t, kSecurities);
 }
-BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The database work alone as the update now does it: the same writes, committed in groups.
 void BM_SecurityRecordsStoredInGroups(benchmark::State& state)
@@ -324,7 +355,9 @@ BENCHMARK(BM_SecurityRecordsStoredInGroups)->Iterations(3)->UseRealTime()->Unit(
 void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
 {
     Terminal& t = *g_terminal;
+    SetSecurities(t, int(state.range(0)));
     const std::vector<ldb_security_info> records = SecurityRecords(t);
+    double seconds = 0;
     const std::string path = t.folder + "/plain/plain.db";
     {
         kz::recordstore::Task task;
@@ -348,6 +381,7 @@ void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
+        const auto start = Clock::now();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const auto& r : records) {
             keys.clear();
@@ -362,12 +396,25 @@ void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
             sqlite3_reset(insert);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     sqlite3_finalize(insert);
     sqlite3_close(db);
+    PlainSeconds()[state.range(0)] = seconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
+    SetSecurities(t, kSecurities);
 }
-BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// By size: the yardstick first at every size, then the whole update, which gives its ratio to
+// the yardstick of its size (x_plain).
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : {1000, 10000, kSecurities, 100000})
+        b->Arg(n);
+    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Apply(Sizes);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Apply(Sizes);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

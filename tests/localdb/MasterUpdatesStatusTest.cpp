@@ -2,6 +2,7 @@
 // instrument records by name.
 #include "LdbFixture.h"
 #include "BoundedWait.h"
+#include "localdb/LdbWriteGroup.h"
 
 #include <atomic>
 #include <thread>
@@ -238,6 +239,35 @@ TEST_F(MasterStatusTest, StatusListIsOneChange)
     EXPECT_EQ(StatusesOf(6), kUntouched);
 }
 
+// The logon's status lists: the first three statuses of each listed security, one transaction
+// for the list; an entry that cannot be applied leaves the others applied, and a security that
+// already holds the list's statuses is not rewritten (so a write failing on the list's first
+// write falls on the entry that changes).
+TEST_F(MasterStatusTest, LogonStatusListAppliesEachEntryAndRewritesOnlyChanges)
+{
+    Seed({5, 6, 8});
+    const std::vector<SecurityStatusEntry> list{{5, {1, 2, 3, 4}}, {77, {1, 1, 1, 1}}, {6, {4, 3, 2, 1}}};
+    EXPECT_EQ(db.UpdateSecStatusList(list), -2); // 77 is not held
+    EXPECT_EQ(StatusesOf(5), (Statuses{{1, 2, 3, 7}}));
+    EXPECT_EQ(StatusesOf(6), (Statuses{{4, 3, 2, 7}}));
+    EXPECT_EQ(StatusesOf(8), kUntouched);
+    EXPECT_TRUE(EligibilityKept(5));
+    EXPECT_EQ(db.UpdateSecStatusList({}), 0);
+
+    const std::vector<SecurityStatusEntry> again{{5, {1, 2, 3, 0}}, {8, {2, 2, 2, 2}}, {6, {4, 3, 2, 0}}};
+    kz::recordstore::Task::FailWriteAfter(1);
+    EXPECT_EQ(db.UpdateSecStatusList(again), -2);
+    kz::recordstore::Task::FailWriteAfter(0);
+    EXPECT_EQ(StatusesOf(8), kUntouched);
+    EXPECT_EQ(db.UpdateSecStatusList(again), 0);
+    EXPECT_EQ(StatusesOf(5), (Statuses{{1, 2, 3, 7}}));
+    EXPECT_EQ(StatusesOf(8), (Statuses{{2, 2, 2, 7}}));
+    {
+        LockHolder hold(*this, ldb::LDB_SECURITY);
+        EXPECT_EQ(db.UpdateSecStatusList(list), -3);
+    }
+}
+
 TEST_F(MasterStatusTest, TickerSelectionOfOneSecurity)
 {
     Seed({5});
@@ -357,6 +387,40 @@ TEST_F(MasterStatusTest, HostSecurityWithTheLockRefusedWritesNothing)
     }
     ldb_security_info out{};
     EXPECT_NE(db.GetSecurityInfo(5, &out), 0);
+}
+
+// Inside a write group (the logon's update) the host's record is written without a transaction
+// of its own: the same records result, a failed write takes back only itself, a refused lock
+// writes nothing, and the group's commit keeps the rest.
+TEST_F(MasterStatusTest, HostSecurityInsideAWriteGroupStoresAsAlone)
+{
+    {
+        LdbWriteGroup group(db, {-1});
+        ldb_security_info r = Sec(5);
+        r.ticker_selection = 2;
+        EXPECT_EQ(db.UpdtSecInLDB(r, 0), 0);
+        EXPECT_EQ(Read(5).ticker_selection, 15);
+        r.regular_lot = 50;
+        EXPECT_EQ(db.UpdtSecInLDB(r, 0), 0);
+        EXPECT_EQ(Read(5).ticker_selection, 2);
+        EXPECT_EQ(db.UpdtSecInLDB(Sec(6), 1), -2);
+        EXPECT_EQ(db.UpdtSecInLDB(Sec(7), 0), 0);
+        EXPECT_EQ(db.UpdtSecInLDB(Sec(7), 1), 0);
+        kz::recordstore::Task::FailWriteAfter(1);
+        EXPECT_EQ(db.UpdtSecInLDB(Sec(8), 0), -2);
+        kz::recordstore::Task::FailWriteAfter(0);
+        group.Commit(); // the holder's thread opens the database: it may write then
+        {
+            LockHolder hold(*this, ldb::LDB_SECURITY);
+            EXPECT_EQ(db.UpdtSecInLDB(Sec(9), 0), -3);
+        }
+        EXPECT_EQ(db.UpdtSecInLDB(Sec(10), 0), 0);
+    }
+    EXPECT_EQ(Read(5).regular_lot, 50);
+    EXPECT_EQ(Read(10).token, 10);
+    ldb_security_info out{};
+    for (int32_t gone : {6, 7, 8, 9})
+        EXPECT_NE(db.GetSecurityInfo(gone, &out), 0) << gone;
 }
 
 // ---- Instruments -------------------------------------------------------------------------------

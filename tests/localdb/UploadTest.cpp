@@ -3,6 +3,10 @@
 #include "localdb/CUploadLDB.h"
 #include "LdbFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -67,6 +71,29 @@ protected:
         std::memcpy(key, &market, 4);
         std::memcpy(key + 4, id, strnlen(id, 16));
         return db.GetParticpantInfo(key, out);
+    }
+
+    // Every stored security by token, as the common database's file holds them, and the number
+    // of rows (more rows than tokens: a security stored twice).
+    std::map<int32_t, std::string> StoredSecurities(size_t* rows)
+    {
+        std::map<int32_t, std::string> out;
+        *rows = 0;
+        sqlite3* file = nullptr;
+        EXPECT_EQ(sqlite3_open((folder + "/ComKovaZoraDB/ComKovaZoraDB.db").c_str(), &file), SQLITE_OK);
+        sqlite3_stmt* all = nullptr;
+        const std::string sql = "SELECT img FROM " + kz::recordstore::TableName(ldb::LDB_SECURITY);
+        EXPECT_EQ(sqlite3_prepare_v2(file, sql.c_str(), -1, &all, nullptr), SQLITE_OK);
+        while (all && sqlite3_step(all) == SQLITE_ROW)
+        {
+            ldb_security_info r{};
+            std::memcpy(&r, sqlite3_column_blob(all, 0), std::min<size_t>(sizeof r, size_t(sqlite3_column_bytes(all, 0))));
+            out[r.token] = std::string(reinterpret_cast<const char*>(&r), sizeof r);
+            ++*rows;
+        }
+        sqlite3_finalize(all);
+        sqlite3_close(file);
+        return out;
     }
 
     std::string drive;
@@ -386,6 +413,65 @@ TEST_F(UploadTest, TheLastLogStaysWholeUntilTheNewRunEnds)
     EXPECT_EQ(log.find("LAST RUN"), std::string::npos);
     EXPECT_NE(log.find("ACME EQ Added to LDB.\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(drive + "/KZORldbUpdate.out" + CUploadLDB::kNewLogSuffix));
+}
+
+// The records of a file are committed in groups: an upload killed half-way keeps the groups it
+// committed and loses only the one it was writing; the next upload then completes the file with
+// no security stored twice, as if the first had never run.
+TEST_F(UploadTest, AnUploadKilledHalfWayIsCompletedByTheNextWithoutDuplicates)
+{
+    constexpr int kLines = 1500;
+    constexpr int kKilledAfter = 1250; // lines read: two groups of 500 committed at least
+    std::vector<std::string> lines{"KOVACM"};
+    for (int token = 1; token <= kLines; ++token)
+        lines.push_back(CMLine(token, "SEC" + std::to_string(token)));
+    Write("security.txt", lines);
+    {
+        CUploadLDB clean(drive, &db);
+        ASSERT_EQ(clean.UploadCMSecurity(), 1);
+    }
+    size_t rows = 0;
+    const std::map<int32_t, std::string> cleanResult = StoredSecurities(&rows);
+    ASSERT_EQ(cleanResult.size(), size_t(kLines));
+
+    db.CloseThreadDatabases();
+    std::filesystem::remove_all(folder + "/ComKovaZoraDB");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (OpenCommon() != 0)
+            _exit(2);
+        CUploadLDB up(drive, &db);
+        int read = 0;
+        up.SetProgressHook([&read] {
+            if ((read += 250) >= kKilledAfter)
+                raise(SIGKILL); // inside the third group, no destructor runs
+        });
+        up.UploadCMSecurity();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the upload ended with " << WEXITSTATUS(status);
+
+    const std::map<int32_t, std::string> killed = StoredSecurities(&rows);
+    EXPECT_GE(killed.size(), 1000u);
+    EXPECT_LT(killed.size(), size_t(kKilledAfter));
+    EXPECT_EQ(rows, killed.size());
+
+    ASSERT_EQ(OpenCommon(), 0);
+    {
+        CUploadLDB again(drive, &db);
+        EXPECT_EQ(again.UploadCMSecurity(), 1);
+    }
+    const std::map<int32_t, std::string> completed = StoredSecurities(&rows);
+    EXPECT_EQ(rows, size_t(kLines));
+    EXPECT_TRUE(completed == cleanResult);
+    // The second run added only what the first lost.
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("SEC1 EQ Added"), std::string::npos);
+    EXPECT_NE(log.find("SEC" + std::to_string(kLines) + " EQ Added to LDB.\n"), std::string::npos);
 }
 
 } // namespace kzt_upload_test
