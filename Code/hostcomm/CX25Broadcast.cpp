@@ -37,39 +37,21 @@ void CX25Broadcast::PostReceiveBuffer()
     }
 }
 
-LRESULT CX25Broadcast::Receive()
+void CX25Broadcast::OnCallCompleted()
 {
-    switch (m_event.completionKind) {
-    case kz::x25::kKindCallCompleted:
-        if (m_bDataSeen && m_pOwner)
-            m_pOwner->PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
-        PostReceiveBuffer();
-        PostReceiveBuffer();
-        if (m_pOwner)
-            m_pOwner->StartIdleTimer(kIdleMilliseconds);
-        m_bDataSeen = 0;
-        m_bReady = 1;
-        break;
-    case kz::x25::kKindBufferWanted:
-        PostReceiveBuffer();
-        break;
-    case kz::x25::kKindSendCompleted:
-        GiveBackEventBuffer();
-        break;
-    case kz::x25::kKindDataReceived: {
-        PostReceiveBuffer();
-        u8* buffer = m_event.buffer;
-        const int length = int(std::min<u32>(m_event.dataLength, kReceiveBufferSize));
-        if (buffer)
-            ProcessBroadcastBuffer(buffer, length, -1);
-        GiveBackEventBuffer();
-        break;
-    }
-    default:
-        GiveBackEventBuffer();
-        break;
-    }
-    return 0;
+    if (m_bDataSeen && m_pOwner)
+        m_pOwner->PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
+    PostReceiveBuffer();
+    PostReceiveBuffer();
+    if (m_pOwner)
+        m_pOwner->StartIdleTimer(kIdleMilliseconds);
+    m_bDataSeen = 0;
+    m_bReady = 1;
+}
+
+void CX25Broadcast::OnDataReceived(u8* data, int length)
+{
+    ProcessBroadcastBuffer(data, length, -1);
 }
 
 LRESULT CX25Broadcast::OnCallEnded()
