@@ -186,6 +186,22 @@ LRESULT CX25::OnCircuitError()
     return OnCircuitDown();
 }
 
+void CX25::PostReceiveBuffer()
+{
+    const u32 size = ReceiveBufferSize();
+    if (size == 0)
+        return;
+    u8* buffer = kz::x25::AllocateBuffer(int(size));
+    if (!buffer) {
+        hostcomm::ShowNotice("Error in x25alloc");
+        return;
+    }
+    if (kz::x25::PostReceive(m_nCircuitId, buffer, int(size), 0, m_hOwner) == -1) {
+        PostLinkLost();
+        kz::x25::FreeBuffer(buffer);
+    }
+}
+
 LRESULT CX25::Receive()
 {
     switch (m_event.completionKind) {

@@ -39,7 +39,8 @@ public:
     virtual LRESULT OnCircuitDown();
     virtual LRESULT OnCircuitError();
     virtual LRESULT OnCallEnded();
-    virtual void PostReceiveBuffer() {}
+    // Hands the circuit a receive buffer of ReceiveBufferSize bytes.
+    void PostReceiveBuffer();
 
     using Handler = LRESULT (CX25::*)();
     struct DispatchEntry

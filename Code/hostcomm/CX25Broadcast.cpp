@@ -24,19 +24,6 @@ void CX25Broadcast::Send(u16, HGLOBAL block)
     CNetworkProtocol::Send(0, block);
 }
 
-void CX25Broadcast::PostReceiveBuffer()
-{
-    u8* buffer = kz::x25::AllocateBuffer(kReceiveBufferSize);
-    if (!buffer) {
-        hostcomm::ShowNotice("Error in x25alloc");
-        return;
-    }
-    if (kz::x25::PostReceive(m_nCircuitId, buffer, kReceiveBufferSize, 0, m_hOwner) == -1) {
-        PostLinkLost();
-        kz::x25::FreeBuffer(buffer);
-    }
-}
-
 void CX25Broadcast::OnCallCompleted()
 {
     if (m_bDataSeen && m_pOwner)

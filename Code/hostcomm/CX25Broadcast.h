@@ -12,7 +12,6 @@ public:
     void Close() override;
     void Send(u16 length, HGLOBAL block) override;
     LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
 
 protected:
     void OnCallCompleted() override;

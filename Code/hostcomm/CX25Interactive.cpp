@@ -35,19 +35,6 @@ void CX25Interactive::Close()
     DropKeptRequests();
 }
 
-void CX25Interactive::PostReceiveBuffer()
-{
-    u8* buffer = kz::x25::AllocateBuffer(kReceiveBufferSize);
-    if (!buffer) {
-        hostcomm::ShowNotice("Error in x25alloc");
-        return;
-    }
-    if (kz::x25::PostReceive(m_nCircuitId, buffer, kReceiveBufferSize, 0, m_hOwner) == -1) {
-        PostLinkLost();
-        kz::x25::FreeBuffer(buffer);
-    }
-}
-
 void CX25Interactive::Send(u16 length, HGLOBAL block)
 {
     if (m_nCircuitId == -1 || !m_bReady) {

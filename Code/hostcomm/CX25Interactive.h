@@ -16,7 +16,6 @@ public:
     void Close() override;
     void Send(u16 length, HGLOBAL block) override;
     LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
 
     int m_bSendPending = 0;
 
