@@ -1,5 +1,7 @@
 #include "hostcomm/CX25.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -182,6 +184,44 @@ LRESULT CX25::OnCircuitError()
     char work[128];
     kz::x25::ErrorDetail(work, sizeof work);
     return OnCircuitDown();
+}
+
+void CX25::PostReceiveBuffer()
+{
+    const u32 size = ReceiveBufferSize();
+    if (size == 0)
+        return;
+    u8* buffer = kz::x25::AllocateBuffer(int(size));
+    if (!buffer) {
+        hostcomm::ShowNotice("Error in x25alloc");
+        return;
+    }
+    if (kz::x25::PostReceive(m_nCircuitId, buffer, int(size), 0, m_hOwner) == -1) {
+        PostLinkLost();
+        kz::x25::FreeBuffer(buffer);
+    }
+}
+
+LRESULT CX25::Receive()
+{
+    switch (m_event.completionKind) {
+    case kz::x25::kKindCallCompleted:
+        OnCallCompleted();
+        break;
+    case kz::x25::kKindBufferWanted:
+        PostReceiveBuffer();
+        break;
+    case kz::x25::kKindDataReceived:
+        PostReceiveBuffer();
+        if (m_event.buffer)
+            OnDataReceived(m_event.buffer, int(std::min<u32>(m_event.dataLength, ReceiveBufferSize())));
+        GiveBackEventBuffer();
+        break;
+    default: // a send completed, or anything else
+        GiveBackEventBuffer();
+        break;
+    }
+    return 0;
 }
 
 LRESULT CX25::OnCallEnded()

@@ -32,11 +32,15 @@ public:
     void SetCallParameters(const char* remote, const char* local, const char* callData,
                            const char* serverName) override;
 
-    virtual LRESULT Receive() { return 0; }
+    // A completed event of status 0: a call set up, a receive buffer wanted, a send done, or data
+    // received (handed to OnDataReceived at most ReceiveBufferSize bytes); every event buffer
+    // goes back.
+    LRESULT Receive();
     virtual LRESULT OnCircuitDown();
     virtual LRESULT OnCircuitError();
     virtual LRESULT OnCallEnded();
-    virtual void PostReceiveBuffer() {}
+    // Hands the circuit a receive buffer of ReceiveBufferSize bytes.
+    void PostReceiveBuffer();
 
     using Handler = LRESULT (CX25::*)();
     struct DispatchEntry
@@ -51,6 +55,9 @@ public:
     const kz::x25::EventRecord& LastEvent() const { return m_event; }
 
 protected:
+    virtual void OnCallCompleted() {}
+    virtual void OnDataReceived(u8* /*data*/, int /*length*/) {}
+    virtual u32 ReceiveBufferSize() const { return 0; }
     void GiveBackEventBuffer();
     void PostLinkLost();
 

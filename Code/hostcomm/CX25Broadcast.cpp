@@ -24,52 +24,21 @@ void CX25Broadcast::Send(u16, HGLOBAL block)
     CNetworkProtocol::Send(0, block);
 }
 
-void CX25Broadcast::PostReceiveBuffer()
+void CX25Broadcast::OnCallCompleted()
 {
-    u8* buffer = kz::x25::AllocateBuffer(kReceiveBufferSize);
-    if (!buffer) {
-        hostcomm::ShowNotice("Error in x25alloc");
-        return;
-    }
-    if (kz::x25::PostReceive(m_nCircuitId, buffer, kReceiveBufferSize, 0, m_hOwner) == -1) {
-        PostLinkLost();
-        kz::x25::FreeBuffer(buffer);
-    }
+    if (m_bDataSeen && m_pOwner)
+        m_pOwner->PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
+    PostReceiveBuffer();
+    PostReceiveBuffer();
+    if (m_pOwner)
+        m_pOwner->StartIdleTimer(kIdleMilliseconds);
+    m_bDataSeen = 0;
+    m_bReady = 1;
 }
 
-LRESULT CX25Broadcast::Receive()
+void CX25Broadcast::OnDataReceived(u8* data, int length)
 {
-    switch (m_event.completionKind) {
-    case kz::x25::kKindCallCompleted:
-        if (m_bDataSeen && m_pOwner)
-            m_pOwner->PostMessageLine("POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST");
-        PostReceiveBuffer();
-        PostReceiveBuffer();
-        if (m_pOwner)
-            m_pOwner->StartIdleTimer(kIdleMilliseconds);
-        m_bDataSeen = 0;
-        m_bReady = 1;
-        break;
-    case kz::x25::kKindBufferWanted:
-        PostReceiveBuffer();
-        break;
-    case kz::x25::kKindSendCompleted:
-        GiveBackEventBuffer();
-        break;
-    case kz::x25::kKindDataReceived: {
-        PostReceiveBuffer();
-        u8* buffer = m_event.buffer;
-        const int length = int(std::min<u32>(m_event.dataLength, kReceiveBufferSize));
-        if (buffer)
-            ProcessBroadcastBuffer(buffer, length, -1);
-        GiveBackEventBuffer();
-        break;
-    }
-    default:
-        GiveBackEventBuffer();
-        break;
-    }
-    return 0;
+    ProcessBroadcastBuffer(data, length, -1);
 }
 
 LRESULT CX25Broadcast::OnCallEnded()

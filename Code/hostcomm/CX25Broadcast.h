@@ -11,7 +11,10 @@ public:
 
     void Close() override;
     void Send(u16 length, HGLOBAL block) override;
-    LRESULT Receive() override;
     LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
+
+protected:
+    void OnCallCompleted() override;
+    void OnDataReceived(u8* data, int length) override;
+    u32 ReceiveBufferSize() const override { return kReceiveBufferSize; }
 };

@@ -35,19 +35,6 @@ void CX25Interactive::Close()
     DropKeptRequests();
 }
 
-void CX25Interactive::PostReceiveBuffer()
-{
-    u8* buffer = kz::x25::AllocateBuffer(kReceiveBufferSize);
-    if (!buffer) {
-        hostcomm::ShowNotice("Error in x25alloc");
-        return;
-    }
-    if (kz::x25::PostReceive(m_nCircuitId, buffer, kReceiveBufferSize, 0, m_hOwner) == -1) {
-        PostLinkLost();
-        kz::x25::FreeBuffer(buffer);
-    }
-}
-
 void CX25Interactive::Send(u16 length, HGLOBAL block)
 {
     if (m_nCircuitId == -1 || !m_bReady) {
@@ -94,48 +81,31 @@ void CX25Interactive::SendNow(u16 length, HGLOBAL block)
     }
 }
 
-LRESULT CX25Interactive::Receive()
+void CX25Interactive::OnCallCompleted()
 {
-    switch (m_event.completionKind) {
-    case kz::x25::kKindCallCompleted: {
-        PostReceiveBuffer();
-        m_bReady = 1;
-        if (m_bSendPending) {
-            m_bSendPending = 0;
-            std::deque<std::pair<u16, HGLOBAL>> kept;
-            kept.swap(m_keptRequests);
-            for (auto& [length, block] : kept)
-                SendNow(length, block);
-        }
-        break;
+    PostReceiveBuffer();
+    m_bReady = 1;
+    if (m_bSendPending) {
+        m_bSendPending = 0;
+        std::deque<std::pair<u16, HGLOBAL>> kept;
+        kept.swap(m_keptRequests);
+        for (auto& [length, block] : kept)
+            SendNow(length, block);
     }
-    case kz::x25::kKindBufferWanted:
-        PostReceiveBuffer();
-        break;
-    case kz::x25::kKindSendCompleted:
-        GiveBackEventBuffer();
-        break;
-    case kz::x25::kKindDataReceived: {
-        PostReceiveBuffer();
-        const int S = int(std::min<u32>(m_event.dataLength, kReceiveBufferSize));
-        if (S != 0 && m_event.buffer) {
-            const hostmsg::ReplyCheck check = hostmsg::CheckInteractiveReply(m_event.buffer, size_t(S));
-            if (!check.ok) {
-                hostcomm::ShowNotice("Application Message Length Incorrect");
-            } else {
-                m_lResult = LRESULT(S - hostmsg::kWireLead);
-                if (m_pOwner)
-                    m_pOwner->Dispatch(m_event.buffer + hostmsg::kWireLead, S - hostmsg::kWireLead, -1);
-            }
-        }
-        GiveBackEventBuffer();
-        break;
+}
+
+void CX25Interactive::OnDataReceived(u8* data, int length)
+{
+    if (length == 0)
+        return;
+    const hostmsg::ReplyCheck check = hostmsg::CheckInteractiveReply(data, size_t(length));
+    if (!check.ok) {
+        hostcomm::ShowNotice("Application Message Length Incorrect");
+        return;
     }
-    default:
-        GiveBackEventBuffer();
-        break;
-    }
-    return 0;
+    m_lResult = LRESULT(length - hostmsg::kWireLead);
+    if (m_pOwner)
+        m_pOwner->Dispatch(data + hostmsg::kWireLead, length - hostmsg::kWireLead, -1);
 }
 
 LRESULT CX25Interactive::OnCallEnded()

@@ -15,11 +15,14 @@ public:
 
     void Close() override;
     void Send(u16 length, HGLOBAL block) override;
-    LRESULT Receive() override;
     LRESULT OnCallEnded() override;
-    void PostReceiveBuffer() override;
 
     int m_bSendPending = 0;
+
+protected:
+    void OnCallCompleted() override;
+    void OnDataReceived(u8* data, int length) override;
+    u32 ReceiveBufferSize() const override { return kReceiveBufferSize; }
 
 private:
     void SendNow(u16 length, HGLOBAL block);

@@ -5,7 +5,7 @@
 
 namespace {
 
-MessageAreaMarket CapitalMarketDownload()
+MessageAreaMarket CapitalMarket()
 {
     MessageAreaMarket market;
     market.market = 0;
@@ -18,15 +18,8 @@ MessageAreaMarket CapitalMarketDownload()
 
 } // namespace
 
-CCMMessageTH::CCMMessageTH(CCMMessage* message) : m_pMessage(message), m_Download(CapitalMarketDownload()) {}
+CCMMessageTH::CCMMessageTH(CCMMessage* message) : MarketMessageStore(message, CapitalMarket()) {}
 
-CCMMessageTH::~CCMMessageTH() = default;
+CCMMessage* CCMMessageTH::GetMessageClass() const { return static_cast<CCMMessage*>(m_pMessage); }
 
-void CCMMessageTH::OnHostMessage(unsigned char* message, size_t length)
-{
-    // Without a class from the message server at construction, the one the capital-market
-    // class registered for itself serves.
-    if (m_pMessage == nullptr)
-        m_pMessage = CCMMessage::GetAssociator()->GetMessage();
-    m_Download.Handle(m_pMessage, message, length, IsBroadcast());
-}
+CMessage* CCMMessageTH::RegisteredClass() const { return CCMMessage::GetAssociator()->GetMessage(); }

@@ -59,6 +59,20 @@ BOOL COnLineFilter::IsLineShown(const MESSAGE_LINE_RECORD* record, int market) c
     return it != s.groups.end() && s.flags[size_t(it->second)] == 1 ? TRUE : FALSE;
 }
 
+bool COnLineFilter::ShowsNothing(int market) const
+{
+    if (!IsMarket(market))
+        return true;
+    std::lock_guard lk(m_Lock);
+    const State& s = m_State[market];
+    if (!s.noneSelected)
+        return false;
+    for (const auto& [group, index] : s.groups)
+        if (s.flags[size_t(index)] == 1)
+            return false;
+    return true;
+}
+
 bool COnLineFilter::ApplyStoredText(int market, const QString& text)
 {
     if (!IsMarket(market))

@@ -42,6 +42,9 @@ public:
     // 1 when the record's group is a group of the market selected in this filter; a record
     // without group is shown unless this filter has no group of the market selected.
     BOOL IsLineShown(const MESSAGE_LINE_RECORD* record, int market) const;
+    // True when no line of the market can be shown: no group selected, lines without a group not
+    // shown either.
+    bool ShowsNothing(int market) const;
 
     // Reads "CM OnLine Filter<kind>" and "ZORA OnLine Filter<kind>" of the user's settings; a
     // value of the wrong length or with a character other than '0'/'1' among the fixed groups

@@ -5,7 +5,7 @@
 
 namespace {
 
-MessageAreaMarket LendingMarketDownload()
+MessageAreaMarket LendingMarket()
 {
     MessageAreaMarket market;
     market.market = CZORAMessage::kMarket;
@@ -18,15 +18,8 @@ MessageAreaMarket LendingMarketDownload()
 
 } // namespace
 
-CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : m_pMessage(message), m_Download(LendingMarketDownload()) {}
+CZORAMessageTH::CZORAMessageTH(CZORAMessage* message) : MarketMessageStore(message, LendingMarket()) {}
 
-CZORAMessageTH::~CZORAMessageTH() = default;
+CZORAMessage* CZORAMessageTH::GetMessageClass() const { return static_cast<CZORAMessage*>(m_pMessage); }
 
-void CZORAMessageTH::OnHostMessage(unsigned char* message, size_t length)
-{
-    // Without a class at construction, the one the message server made (it registered itself
-    // with the class's associator) serves.
-    if (m_pMessage == nullptr)
-        m_pMessage = CZORAMessage::GetAssociator()->GetMessage();
-    m_Download.Handle(m_pMessage, message, length, IsBroadcast());
-}
+CMessage* CZORAMessageTH::RegisteredClass() const { return CZORAMessage::GetAssociator()->GetMessage(); }

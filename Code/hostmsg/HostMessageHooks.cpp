@@ -14,5 +14,10 @@ void InstallHostMessageHooks()
         const COnLineFilter* filter = server ? server->GetOnLineFilter(1) : nullptr;
         return filter ? filter->IsLineShown(&rec, market) != 0 : false;
     };
+    env.onlineFilterShowsNothing = [](int market) {
+        CMessageServer* server = CMessageServer::GetFirst();
+        const COnLineFilter* filter = server ? server->GetOnLineFilter(1) : nullptr;
+        return filter == nullptr || filter->ShowsNothing(market);
+    };
     SetLdbEnvironment(env);
 }

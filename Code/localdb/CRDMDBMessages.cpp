@@ -396,14 +396,18 @@ int16_t CRDMDB::GetLatestLDBMessages(std::vector<std::string>& first, std::vecto
     const int key = OrderKey(dbIndex);
     MESSAGE_LINE_RECORD rec{};
     const size_t n = wanted < 0 ? 0 : size_t(wanted);
+    // When the filter shows nothing the second list stays empty, and the walk ends as soon as the
+    // first is full: otherwise it would read every stored line, on every download's end, to find
+    // none.
+    const bool noneShown =
+        !env.onlineFilterShows || (env.onlineFilterShowsNothing && env.onlineFilterShowsNothing(dbIndex));
     // One backward read: when one window's filter takes no line the walk reaches the first
     // message, and a statement per step made that walk the slow end of every download.
     return m_db.KeyWalkBackRead(0, key, &rec,
                                 [&] {
-                                    if (first.size() >= n && second.size() >= n)
+                                    if (first.size() >= n && (noneShown || second.size() >= n))
                                         return false;
-                                    const bool shown =
-                                        env.onlineFilterShows ? env.onlineFilterShows(rec, dbIndex) : false;
+                                    const bool shown = !noneShown && env.onlineFilterShows(rec, dbIndex);
                                     auto& target = shown ? second : first;
                                     for (int i = LineCount(rec) - 1; i >= 0 && target.size() < n; --i)
                                         target.push_back(Line(rec, i));

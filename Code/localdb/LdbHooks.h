@@ -29,6 +29,8 @@ struct LdbEnvironment
     // window's online filter for a market. Defaults accept every message / show none.
     std::function<bool(const MESSAGE_LINE_RECORD& rec)> offlineFilterAccepts;
     std::function<bool(const MESSAGE_LINE_RECORD& rec, int market)> onlineFilterShows;
+    // True when the online filter shows no line of the market at all (unset: not known).
+    std::function<bool(int market)> onlineFilterShowsNothing;
 };
 
 // The process-wide hooks; set once at start-up (tests replace them per test).

@@ -371,6 +371,49 @@ TEST_F(MsgServerTest, ServerOwnsTwoFiltersAndFollowsTheActiveProfile)
     EXPECT_EQ(gApp.m_wMessageMarket.load(), 0);
 }
 
+// A filter that shows nothing lets the refill after a download stop early; it must never claim so
+// while a line of some group, or one without a group, would be shown.
+TEST_F(MsgServerTest, FilterShowsNothingOnlyWhenNoLineWouldBeShown)
+{
+    const struct {
+        const char* name;
+        void (*edit)(COnLineFilter& f);
+        bool showsNothing;
+    } cases[] = {
+        {"nothing selected", [](COnLineFilter&) {}, true},
+        {"one group", [](COnLineFilter& f) { f.SetGroupShown(0, "ORD", true); }, false},
+        {"all groups", [](COnLineFilter& f) { f.SetAllGroupsShown(0, true); }, false},
+        {"lines without a group", [](COnLineFilter& f) { f.SetHideLinesWithoutGroup(0, false); }, false},
+        {"a group shown, then hidden: lines without a group stay shown",
+         [](COnLineFilter& f) {
+             f.SetGroupShown(0, "TRD", true);
+             f.SetGroupShown(0, "TRD", false);
+         },
+         false},
+        {"that, and lines without a group hidden",
+         [](COnLineFilter& f) {
+             f.SetGroupShown(0, "TRD", true);
+             f.SetGroupShown(0, "TRD", false);
+             f.SetHideLinesWithoutGroup(0, true);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        COnLineFilter filter(1, 0);
+        filter.SetAllGroupsShown(0, false);
+        filter.SetHideLinesWithoutGroup(0, true);
+        c.edit(filter);
+        bool anyShown = false;
+        for (const char* group : {"", "ORD", "TRD", "SYS", "ZZZ"}) {
+            MESSAGE_LINE_RECORD r{};
+            std::strncpy(r.category, group, sizeof r.category - 1);
+            anyShown = anyShown || filter.IsLineShown(&r, 0) != 0;
+        }
+        EXPECT_EQ(filter.ShowsNothing(0), c.showsNothing) << c.name;
+        EXPECT_EQ(anyShown, !c.showsNothing) << c.name;
+    }
+}
+
 } // namespace
 
 } // namespace kzt_msg_server_test
