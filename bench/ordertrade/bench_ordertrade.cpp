@@ -282,6 +282,20 @@ void BM_OrderTradeRepliesSocketToDatabaseAndWindow(benchmark::State& state)
             state.SkipWithError("the last reply was not stored");
             break;
         }
+        // The replies were processed, not merely filed: the last order stands cancelled with the
+        // 50 left after its trade.
+        state.PauseTiming();
+        ldb_order_key key{};
+        key.order_no = t.nextOrder - 1;
+        key.marker = 1;
+        ldb_order_info stored{};
+        const bool cancelled = t.db.ReadOrderTradeIndexB(&key, &stored, kLending) == 0 && stored.state == 5 &&
+                               stored.qty_remaining == 50;
+        state.ResumeTiming();
+        if (!cancelled) {
+            state.SkipWithError("the last order was not stored as cancelled");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
