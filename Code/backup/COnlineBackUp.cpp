@@ -81,8 +81,36 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
 {
     setWindowTitle(QStringLiteral("OnLineBackUp"));
     setModal(false);
-    auto* grid = new QGridLayout(this);
-    const auto label = [this](const QString& text) { return new QLabel(text, this); };
+    CreateControls();
+    LayOutControls(new QGridLayout(this));
+    Connect();
+    CDialogTemplate::DoDataExchange();
+    // Named after the exchange: the template's own market-type handler would list the capital
+    // market's instruments too, and this dialog backs up the lending market only.
+    m_pMarketType->setObjectName(QStringLiteral("1034"));
+
+    m_pClient->addItems({QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Pro")});
+    SetUpMarket();
+    // Logged off, the securities and instruments of the lines come from the common database,
+    // which this thread then opens itself.
+    // A database this thread had open already stays open after the dialog.
+    const bool wasOpen = gApp.m_bCommonDBOpen != 0;
+    if (LoggedOff() && m_nMarket == 1 && !wasOpen) {
+        if (!gApp.OpenCommonDB(gApp.m_ConnectionProfile == 0 ? 0 : 1)) {
+            kz::MessageBox(QStringLiteral("Error while opening  Common database"));
+            m_nMarket = -1;
+            m_pOK->setEnabled(false);
+        } else {
+            m_bCommonOpened = 1;
+        }
+    }
+    if (m_nMarket == 1)
+        FillClientAccounts();
+}
+
+// The dialog's controls, in the order the cursor goes through them.
+void COnlineBackUp::CreateControls()
+{
     const auto edit = [this](int limit) {
         auto* e = new QLineEdit(this);
         e->setMaxLength(limit);
@@ -133,11 +161,23 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     m_pInterval->setEnabled(false);
     m_pBookType = new QComboBox(this);
     m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("Regular Lot"), QStringLiteral("Stop Loss")});
-    auto* format = edit(5);
-    format->setText(QStringLiteral("ASCII"));
-    format->setEnabled(false);
+    m_pFormat = edit(5);
+    m_pFormat->setText(QStringLiteral("ASCII"));
+    m_pFormat->setEnabled(false);
     m_pFolder = edit(260);
-    auto* browse = new QPushButton(QStringLiteral(" ..."), this);
+    m_pBrowse = new QPushButton(QStringLiteral(" ..."), this);
+    CreateCategoryControls();
+}
+
+// The categories with their sides, numbers and file name, the buttons and the status line.
+void COnlineBackUp::CreateCategoryControls()
+{
+    const auto edit = [this](int limit) {
+        auto* e = new QLineEdit(this);
+        e->setMaxLength(limit);
+        return e;
+    };
+    const QRegularExpression digits(QStringLiteral("[0-9]*"));
     m_pCategories = new QListWidget(this);
     m_pCategories->addItems({kCategoryName[0], kCategoryName[1]});
     m_pCategoryCheck = new QCheckBox(this);
@@ -161,7 +201,11 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     m_pStatus->setAlignment(Qt::AlignCenter);
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pTimer = new QTimer(this);
+}
 
+void COnlineBackUp::LayOutControls(QGridLayout* grid)
+{
+    const auto label = [this](const QString& text) { return new QLabel(text, this); };
     int row = 0;
     grid->addWidget(label(QStringLiteral("Login Market")), row, 0);
     grid->addWidget(m_pLoginMarket, row, 1);
@@ -200,9 +244,9 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     grid->addWidget(label(QStringLiteral("Book Type")), ++row, 0);
     grid->addWidget(m_pBookType, row, 1);
     grid->addWidget(label(QStringLiteral(" Format")), row, 2);
-    grid->addWidget(format, row, 3);
+    grid->addWidget(m_pFormat, row, 3);
     grid->addWidget(m_pFolder, row, 4);
-    grid->addWidget(browse, row, 5);
+    grid->addWidget(m_pBrowse, row, 5);
     grid->addWidget(label(QStringLiteral(" Category")), ++row, 0);
     grid->addWidget(m_pCategories, row, 1);
     // The group of the shown category carries the category's name (set with the controls).
@@ -224,7 +268,10 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     grid->addWidget(m_pStartStop, row, 4);
     grid->addWidget(m_pExit, row, 5);
     grid->addWidget(m_pStatus, ++row, 0, 1, 6);
+}
 
+void COnlineBackUp::Connect()
+{
     for (QLineEdit* e : {m_pStartTime, m_pEndTime})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
             QString text = typed;
@@ -256,7 +303,7 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
     connect(m_pLend, &QCheckBox::clicked, this, [this](bool on) { m_CategoryZORA[GetCategoryIndex()].bSell = on; });
     connect(m_pAllBorrow, &QCheckBox::clicked, this, [this](bool on) { OnAllBorrow(on); });
     connect(m_pAllLend, &QCheckBox::clicked, this, [this](bool on) { OnAllLend(on); });
-    connect(browse, &QPushButton::clicked, this, [this] {
+    connect(m_pBrowse, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getExistingDirectory(this, QStringLiteral("Select a Starting Directory"));
         if (!path.isEmpty()) {
             m_pFolder->setText(path);
@@ -273,28 +320,6 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
         m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("Regular Lot"), QStringLiteral("Stop Loss")});
         m_pBookType->setCurrentIndex(0);
     });
-    CDialogTemplate::DoDataExchange();
-    // Named after the exchange: the template's own market-type handler would list the capital
-    // market's instruments too, and this dialog backs up the lending market only.
-    m_pMarketType->setObjectName(QStringLiteral("1034"));
-
-    m_pClient->addItems({QStringLiteral("All"), QStringLiteral("All Clients"), QStringLiteral("Pro")});
-    SetUpMarket();
-    // Logged off, the securities and instruments of the lines come from the common database,
-    // which this thread then opens itself.
-    // A database this thread had open already stays open after the dialog.
-    const bool wasOpen = gApp.m_bCommonDBOpen != 0;
-    if (LoggedOff() && m_nMarket == 1 && !wasOpen) {
-        if (!gApp.OpenCommonDB(gApp.m_ConnectionProfile == 0 ? 0 : 1)) {
-            kz::MessageBox(QStringLiteral("Error while opening  Common database"));
-            m_nMarket = -1;
-            m_pOK->setEnabled(false);
-        } else {
-            m_bCommonOpened = 1;
-        }
-    }
-    if (m_nMarket == 1)
-        FillClientAccounts();
 }
 
 void COnlineBackUp::FillClientAccounts()
@@ -779,33 +804,20 @@ void COnlineBackUp::RunBackupZORA(bool timed)
     m_bInRun = 0;
 }
 
-int COnlineBackUp::CheckInputZORA(bool timed)
+// The user (logged off: whose database is read) and the client criterion.
+bool COnlineBackUp::CheckUserAndClient()
 {
-    const int c = GetCategoryIndex();
-    QString name = m_pFileName->text();
-    m_strFolder = m_pFolder->text();
-    if (m_strFolder.isEmpty()) {
-        ShowStatus(QStringLiteral("Directory Field is empty"));
-        return 0;
-    }
-    if (name.isEmpty()) {
-        name = DefaultName(c);
-        m_pFileName->setText(name);
-    }
-    m_CategoryZORA[c].strFileName = name;
-    m_CategoryZORA[c].dStartNo = std::atof(m_pStartNo->text().toLatin1().constData());
-    m_CategoryZORA[c].dEndNo = std::atof(m_pEndNo->text().toLatin1().constData());
     if (LoggedOff()) {
         const QString user = m_pUserId->text();
         if (user.isEmpty()) {
             ShowStatus(QStringLiteral("User Id must be entered"));
-            return 0;
+            return false;
         }
         // Another user's data of this workstation: the account that runs the terminal can
         // read every local file anyway, so the typed ids are the whole check.
         if (gApp.OpenUserDBForThread(1, user.toLongLong()) != 1) {
             ShowStatus(QStringLiteral("User database does not exists."));
-            return 0;
+            return false;
         }
         BACKUP_CRITERIA::Set(m_Criteria.szUserId, user);
     }
@@ -814,43 +826,55 @@ int COnlineBackUp::CheckInputZORA(bool timed)
     if (client.isEmpty() || client == QLatin1String("Client A/C")) {
         ShowStatus(QStringLiteral("Client I/D has to be entered"));
         m_pClient->setFocus();
-        return 0;
+        return false;
     }
     BACKUP_CRITERIA::Set(m_Criteria.szClientAc, client);
+    return true;
+}
 
-    const i64 now = HostNow();
-    QString startDate = m_pStartDate->text().trimmed();
+// The window's dates and times as typed (normalised) or their defaults; false (status shown)
+// when one is not a date or a time.
+bool COnlineBackUp::ReadWindowTexts(bool timed, i64 now, QString& startDate, QString& endDate, QString& startTime,
+                                    QString& endTime)
+{
+    startDate = m_pStartDate->text().trimmed();
     if (startDate.isEmpty()) {
         startDate = HostDateText(now);
         m_pStartDate->setText(startDate);
     } else if ((startDate = NormalDate(startDate)).isEmpty()) {
         ShowStatus(QStringLiteral("Start date is invalid. Type date as DDMMMYYYY"));
-        return 0;
+        return false;
     }
-    QString endDate = m_pEndDate->text().trimmed();
+    endDate = m_pEndDate->text().trimmed();
     if (endDate.isEmpty()) {
         endDate = HostDateText(now);
         m_pEndDate->setText(endDate);
     } else if ((endDate = NormalDate(endDate)).isEmpty()) {
         ShowStatus(QStringLiteral("END date is invalid. Type date as DDMMMYYYY"));
-        return 0;
+        return false;
     }
-    QString startTime = m_pStartTime->text().trimmed();
+    startTime = m_pStartTime->text().trimmed();
     if (startTime.isEmpty()) {
         m_pStartTime->setText(QStringLiteral("09:00"));
     } else if ((startTime = NormalTime(startTime)).isEmpty()) {
         ShowStatus(QStringLiteral("Start time is invalid. Type time as HH:MM"));
-        return 0;
+        return false;
     }
-    QString endTime = m_pEndTime->text().trimmed();
+    endTime = m_pEndTime->text().trimmed();
     if (!timed && endTime.isEmpty()) {
         endTime = HostTimeText(now).left(5) + QStringLiteral(":00");
         m_pEndTime->setText(endTime.left(5));
     } else if (!timed && (endTime = NormalTime(endTime)).isEmpty()) {
         ShowStatus(QStringLiteral("End time is invalid. Type time as HH:MM"));
-        return 0;
+        return false;
     }
+    return true;
+}
 
+// The order and trade number ranges of the chosen categories, and their files: an existing
+// file is replaced only when the user agrees (a timed run replaces it).
+bool COnlineBackUp::CheckBackupFiles(bool timed)
+{
     const bool all = m_pAllBorrow->isChecked() || m_pAllLend->isChecked();
     for (const int kind : {backup::kOrders, backup::kTrades}) {
         BACKUP_CATEGORY& k = m_CategoryZORA[kind];
@@ -872,13 +896,38 @@ int COnlineBackUp::CheckInputZORA(bool timed)
         if (found == 0 && !timed) {
             if (kz::MessageBox(path + QStringLiteral("  file already exists. Delete the old File?"), QStringLiteral("Error"),
                                MB_YESNO | MB_ICONQUESTION) != IDYES)
-                return 0;
+                return false;
         } else if (found != 0 && found != 2) {
             kz::MessageBox(QStringLiteral("Directory does not exist"), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONQUESTION);
             m_pFolder->setFocus();
-            return 0;
+            return false;
         }
     }
+    return true;
+}
+
+int COnlineBackUp::CheckInputZORA(bool timed)
+{
+    const int c = GetCategoryIndex();
+    QString name = m_pFileName->text();
+    m_strFolder = m_pFolder->text();
+    if (m_strFolder.isEmpty()) {
+        ShowStatus(QStringLiteral("Directory Field is empty"));
+        return 0;
+    }
+    if (name.isEmpty()) {
+        name = DefaultName(c);
+        m_pFileName->setText(name);
+    }
+    m_CategoryZORA[c].strFileName = name;
+    m_CategoryZORA[c].dStartNo = std::atof(m_pStartNo->text().toLatin1().constData());
+    m_CategoryZORA[c].dEndNo = std::atof(m_pEndNo->text().toLatin1().constData());
+    if (!CheckUserAndClient())
+        return 0;
+    const i64 now = HostNow();
+    QString startDate, endDate, startTime, endTime;
+    if (!ReadWindowTexts(timed, now, startDate, endDate, startTime, endTime) || !CheckBackupFiles(timed))
+        return 0;
 
     // Manual windows run from the start minute's first second up to the end minute's last
     // second; a timed window from the last run's end up to now. The end is never part of it.

@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -91,6 +92,8 @@ public:
     QTimeEdit* m_pInterval = nullptr;
     QComboBox* m_pBookType = nullptr;
     QLineEdit* m_pFolder = nullptr;
+    QLineEdit* m_pFormat = nullptr;
+    QPushButton* m_pBrowse = nullptr;
     QListWidget* m_pCategories = nullptr;
     QGroupBox *m_pSecurityGroup = nullptr, *m_pCategoryGroup = nullptr;
     QCheckBox *m_pCategoryCheck = nullptr, *m_pBorrow = nullptr, *m_pLend = nullptr;
@@ -103,6 +106,14 @@ protected:
     void reject() override { OnExit(); }
 
 private:
+    void CreateControls();
+    void CreateCategoryControls();
+    bool CheckUserAndClient();
+    bool ReadWindowTexts(bool timed, i64 now, QString& startDate, QString& endDate, QString& startTime,
+                         QString& endTime);
+    bool CheckBackupFiles(bool timed);
+    void LayOutControls(QGridLayout* grid);
+    void Connect();
     void SetUpMarket();
     void FillClientAccounts();
     void FillUserFields();

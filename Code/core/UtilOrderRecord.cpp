@@ -94,17 +94,11 @@ private:
 
 } // namespace
 
-int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* record, int32_t /*unused*/,
-                                          size_t messageLength)
-{
-    ldb_order_info& r = *record;
-    std::memset(&r, 0, sizeof r);
-    if (!message || messageLength < kOrderMessageLength)
-        return 0;
-    const auto* bytes = static_cast<const unsigned char*>(message);
-    const MessageText m(bytes);
-    hostmsg::ByteReader f(bytes, messageLength);
+namespace {
 
+// Order number, contract (the instrument from the security master) and quantities.
+void ReadContractAndQuantities(const MessageText& m, hostmsg::ByteReader& f, ldb_order_info& r)
+{
     r.order_no = f.F64(pos::kOrderNo);
     m.Trimmed(r.symbol, pos::kSymbol, 10);
     m.Trimmed(r.series, pos::kSeries, 2);
@@ -125,7 +119,11 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
     r.disclosed_qty_remaining = f.I32(pos::kDisclosedQtyRemaining);
     r.qty_remaining = f.I32(pos::kQtyRemaining);
     r.total_qty = f.I32(pos::kTotalQty);
+}
 
+// Price, dates, side and participants, client and book of the order.
+void ReadPriceSideAndBook(const MessageText& m, hostmsg::ByteReader& f, ldb_order_info& r)
+{
     const unsigned char terms = m.Byte(pos::kOrderTerms);
     const int16_t side = f.I16(pos::kSide);
     const int32_t price = f.I32(pos::kPrice);
@@ -165,12 +163,17 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
         r.trigger_price = side == 1 ? -trigger : trigger;
     }
     r.book_group = static_cast<int16_t>(UtilVocab::GetBookGroupFromOne(bookType));
+}
 
+// Entry and state times: a confirmation's own; any other reply keeps the stored order's entry
+// time (and, for a cancellation, its state time).
+void ReadTimes(const unsigned char* bytes, hostmsg::ByteReader& f, ldb_order_info& r)
+{
     // The header was converted to processor order when the message was received.
     int16_t code;
     std::memcpy(&code, bytes + pos::kTransactionCode, sizeof code);
     const int32_t t = f.I32(pos::kEntryTime);
-    if (code == TC_ORDER_CONFIRMED || code == TC_ORDER_MSG_2231) {
+    if (code == UtilOrderRecord::TC_ORDER_CONFIRMED || code == UtilOrderRecord::TC_ORDER_MSG_2231) {
         r.entry_time = t;
         r.state_time = t;
     } else {
@@ -180,24 +183,17 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
         ldb_order_info stored{};
         if (CoreRecordReader::Get().ReadOrderTradeIndexB(orderKey, &stored) == 0) {
             r.entry_time = stored.entry_time;
-            const bool keepsActivity = code == TC_ORDER_CANCELLED || code == TC_ORDER_CANCELLED_BY_SYSTEM
-                                       || code == TC_AUCTION_CANCELLED;
+            const bool keepsActivity = code == UtilOrderRecord::TC_ORDER_CANCELLED ||
+                                       code == UtilOrderRecord::TC_ORDER_CANCELLED_BY_SYSTEM ||
+                                       code == UtilOrderRecord::TC_AUCTION_CANCELLED;
             r.state_time = keepsActivity ? stored.state_time : t;
         }
     }
+}
 
-    r.last_activity_time = f.I32(pos::kLastModified);
-    m.Trimmed(r.remarks, pos::kRemarks, 21);
-    m.Trimmed(r.settlor, pos::kParticipant, 12);
-    r.participant_type = static_cast<char>(m.Byte(pos::kParticipantType));
-    r.settlement_period = f.I16(pos::kSettlementPeriod);
-    r.auction_no = f.I16(pos::kAuctionNo);
-    r.traded_qty = f.I32(pos::kQtyFilledToday);
-    r.branch_no = f.I16(pos::kBranch);
-    r.user_id = f.I32(pos::kUserId);
-    m.Raw(&r.order_msg_ref, pos::kRawValue64, 8);
-    m.Raw(&r.order_msg_value, pos::kRawValue32, 4);
-
+// Fill condition, validity and kind of price from the order terms.
+void ReadTerms(unsigned char terms, int16_t bookType, ldb_order_info& r)
+{
     if (terms & kTermsAon)
         r.fill_condition = '0';
     else if (terms & kTermsIoc)
@@ -220,6 +216,38 @@ int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* re
         r.price_kind = '1';
     else
         r.price_kind = '0';
+}
+
+} // namespace
+
+int UtilOrderRecord::BuildLDBOrderRecord(const void* message, ldb_order_info* record, int32_t /*unused*/,
+                                          size_t messageLength)
+{
+    ldb_order_info& r = *record;
+    std::memset(&r, 0, sizeof r);
+    if (!message || messageLength < kOrderMessageLength)
+        return 0;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    const MessageText m(bytes);
+    hostmsg::ByteReader f(bytes, messageLength);
+
+    ReadContractAndQuantities(m, f, r);
+    ReadPriceSideAndBook(m, f, r);
+    ReadTimes(bytes, f, r);
+
+    r.last_activity_time = f.I32(pos::kLastModified);
+    m.Trimmed(r.remarks, pos::kRemarks, 21);
+    m.Trimmed(r.settlor, pos::kParticipant, 12);
+    r.participant_type = static_cast<char>(m.Byte(pos::kParticipantType));
+    r.settlement_period = f.I16(pos::kSettlementPeriod);
+    r.auction_no = f.I16(pos::kAuctionNo);
+    r.traded_qty = f.I32(pos::kQtyFilledToday);
+    r.branch_no = f.I16(pos::kBranch);
+    r.user_id = f.I32(pos::kUserId);
+    m.Raw(&r.order_msg_ref, pos::kRawValue64, 8);
+    m.Raw(&r.order_msg_value, pos::kRawValue32, 4);
+
+    ReadTerms(m.Byte(pos::kOrderTerms), f.I16(pos::kBookType), r);
     return 1;
 }
 

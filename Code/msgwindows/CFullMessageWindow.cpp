@@ -53,15 +53,7 @@ CFullMessageWindow::CFullMessageWindow()
 {
     SetWindowType(kWindowType);
     m_nMarket = gApp.m_nCurrentMarket == 1 ? 1 : 0;
-    m_pGrid = new QTableWidget(m_nPageRows, 1, this);
-    m_pGrid->setObjectName(QStringLiteral("FullMessageList"));
-    m_pGrid->horizontalHeader()->hide();
-    m_pGrid->verticalHeader()->hide();
-    m_pGrid->horizontalHeader()->setStretchLastSection(true);
-    m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    m_pGrid = CMessageOutput::NewLineGrid(this, m_nPageRows, QStringLiteral("FullMessageList"));
     m_pGrid->installEventFilter(this);
     m_pTabs = new CKPTabCtrl(this);
     m_pTabs->setObjectName(QStringLiteral("1001"));

@@ -5,6 +5,8 @@
 #include "settings/UtilFolders.h"
 #include "shell/WindowServices.h"
 
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -53,4 +55,18 @@ void CMessageOutput::CopyLines(const QStringList& lines)
         text += line + QLatin1Char('\n');
     if (QClipboard* clipboard = QApplication::clipboard())
         clipboard->setText(text);
+}
+
+QTableWidget* CMessageOutput::NewLineGrid(QWidget* parent, int rows, const QString& name)
+{
+    auto* grid = new QTableWidget(rows, 1, parent);
+    grid->setObjectName(name);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grid->setContextMenuPolicy(Qt::NoContextMenu);
+    return grid;
 }

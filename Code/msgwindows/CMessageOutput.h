@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTableWidget;
 class QWidget;
 
 class CMessageOutput {
@@ -21,4 +22,8 @@ public:
     static bool ExportLines(QWidget* parent, const QString& fileName, int market, const QStringList& lines);
     // The lines, each followed by "\n", as the clipboard's text.
     static void CopyLines(const QStringList& lines);
+
+    // The message windows' list: one column of lines, no headers, not editable, whole rows
+    // selected in one run, no context menu.
+    static QTableWidget* NewLineGrid(QWidget* parent, int rows, const QString& name);
 };

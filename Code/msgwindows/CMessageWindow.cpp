@@ -54,16 +54,8 @@ COnLineFilter* CMessageWindow::GetOnLineFilter(int kind)
 CMessageWindow::CMessageWindow()
 {
     SetWindowType(kWindowType);
-    m_pGrid = new QTableWidget(kGridRows, 1, this);
-    m_pGrid->setObjectName(QStringLiteral("MessageLines"));
-    m_pGrid->horizontalHeader()->hide();
-    m_pGrid->verticalHeader()->hide();
-    m_pGrid->horizontalHeader()->setStretchLastSection(true);
-    m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_pGrid = CMessageOutput::NewLineGrid(this, kGridRows, QStringLiteral("MessageLines"));
     m_pGrid->setShowGrid(false);
-    m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
     m_pGrid->verticalHeader()->setMinimumSectionSize(1);
     m_pGrid->verticalHeader()->setDefaultSectionSize(16);
     for (int r = 0; r < kGridRows; ++r)

@@ -266,6 +266,17 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
     setWindowTitle(QStringLiteral("Message Offline Filter"));
     m_nMarket = u16(gApp.m_nCurrentMarket == 1 ? 1 : 0);
     auto* grid = new QGridLayout(this);
+    CreateControls();
+    LayOutControls(grid);
+    Connect();
+    // The template's own handlers: an instrument opens the fields it has.
+    CDialogTemplate::DoDataExchange();
+    // The categories and the period come from the stored lines when the dialog opens (Reopen).
+}
+
+// The dialog's controls, in the order the cursor goes through them.
+void COffLineFilter::CreateControls()
+{
     const auto edit = [this](int limit, bool upper, QLineEdit* e = nullptr) {
         if (!e)
             e = new QLineEdit(this);
@@ -320,13 +331,16 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
     m_pEndDate = edit(11, true);
     m_pEndTime = edit(8, true);
     m_pStatus = new QLabel(this);
-    auto* view = new QPushButton(QStringLiteral("&View"), this);
-    view->setDefault(true);
+    m_pView = new QPushButton(QStringLiteral("&View"), this);
+    m_pView->setDefault(true);
     m_pSave = new QPushButton(QStringLiteral("&Save"), this);
     m_pNext = new QPushButton(QStringLiteral("&Next"), this);
     m_pNext->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_pCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+}
 
+void COffLineFilter::LayOutControls(QGridLayout* grid)
+{
     // Three groups: the contract, the message details and the period.
     const auto group = [this](const char* title, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
         auto* box = new QGroupBox(QString::fromLatin1(title), this);
@@ -370,11 +384,14 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
     grid->addWidget(m_pPeriodGroup, 2, 0, 1, 6);
     const int last = 3;
     grid->addWidget(m_pStatus, last, 0, 1, 6);
-    grid->addWidget(view, last + 1, 2);
+    grid->addWidget(m_pView, last + 1, 2);
     grid->addWidget(m_pSave, last + 1, 3);
     grid->addWidget(m_pNext, last + 1, 4);
-    grid->addWidget(cancel, last + 1, 5);
+    grid->addWidget(m_pCancel, last + 1, 5);
+}
 
+void COffLineFilter::Connect()
+{
     for (QLineEdit* e : {m_pStartTime, m_pEndTime})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& typed) {
             QString text = typed;
@@ -387,14 +404,11 @@ COffLineFilter::COffLineFilter(QWidget* parent) : CDialogTemplate(146, parent)
         });
     for (QLineEdit* e : {m_pMachineNo, m_pAccount, m_pParticipant})
         e->installEventFilter(this);
-    connect(view, &QPushButton::clicked, this, [this] { OnView(); });
+    connect(m_pView, &QPushButton::clicked, this, [this] { OnView(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
+    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
     connect(m_pMarket, &QComboBox::currentIndexChanged, this, [this] { FillCategories(); });
-    // The template's own handlers: an instrument opens the fields it has.
-    CDialogTemplate::DoDataExchange();
-    // The categories and the period come from the stored lines when the dialog opens (Reopen).
 }
 
 COffLineFilter::~COffLineFilter() = default;
@@ -522,23 +536,19 @@ bool COffLineFilter::ReadDateTime(QLineEdit* dateEdit, QLineEdit* timeEdit, u32&
     return true;
 }
 
-int COffLineFilter::SaveEntry()
+// The period and the settlement date as typed (normalised); false (status shown) when one is not
+// a date, or the period ends before it starts.
+bool COffLineFilter::ReadEntryDates(u32& start, u32& end, u32& expiry)
 {
-    for (QLineEdit* e : {m_pExpiry, m_pAccount, m_pEndDate, m_pEndTime, m_pParticipant, m_pStartDate, m_pStartTime,
-                         m_pSymbol, m_pMachineNo, m_pSeries, m_pStrike})
-        e->setText(e->text().trimmed());
-    u32 start = 0;
-    u32 end = 0;
     if (!m_pStartDate->text().isEmpty() && !ReadDateTime(m_pStartDate, m_pStartTime, start))
-        return 0;
+        return false;
     if (!ReadDateTime(m_pEndDate, m_pEndTime, end))
-        return 0;
-    u32 expiry = 0;
+        return false;
     if (!m_pExpiry->text().isEmpty()) {
         char date[32] = {};
         if (!UtilTime::NormaliseDateText(m_pExpiry->text().toLatin1().constData(), date, 0)) {
             Status(QStringLiteral("\t\tInvalid Expiry date\t\t"), m_pExpiry, true);
-            return 0;
+            return false;
         }
         m_pExpiry->setText(QString::fromLatin1(date));
         uint16_t d[3] = {};
@@ -547,8 +557,55 @@ int COffLineFilter::SaveEntry()
     }
     if (i64(start) > i64(end)) {
         Status(QStringLiteral("  Start Date Greater Than End Date "), m_pStartDate, false);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// Series, pro/cli and machine number of a filter naming the capital market or both: a series
+// needs a symbol and a known security.
+bool COffLineFilter::CheckContract(Filter& entry, const QString& proCli, u32 expiry)
+{
+    const QString market = m_pMarket->currentText();
+    if (market != QLatin1String("ZORA")) {
+        Copy(entry.szSeries, m_pSeries->text());
+        if (entry.szSeries[0] && !entry.szSymbol[0]) {
+            Status(QStringLiteral("\t\tSeries Without Symbol   "), m_pSymbol, false);
+            return false;
+        }
+        if (entry.szSeries[0]) {
+            ldb_security_key key{};
+            std::memcpy(key.instrument_name, entry.szInstrument, sizeof key.instrument_name);
+            std::memcpy(key.symbol, entry.szSymbol, sizeof key.symbol);
+            std::memcpy(key.series, entry.szSeries, sizeof key.series);
+            std::memcpy(key.option_type, "XX", 2);
+            key.expiry_date = expiry ? i32(expiry) : -1;
+            key.strike_price = -1;
+            ldb_security_info info{};
+            CKovaPlusDB* db = FilterDb();
+            if (!db || db->IsValidSecurity(key, &info) != 0) {
+                Status(QStringLiteral("\t\tInvalid Secirity        "), m_pSymbol, false);
+                return false;
+            }
+        }
+        Copy(entry.szProCli, proCli);
+        Copy(entry.szMachineNo, m_pMachineNo->text());
+    } else {
+        Copy(entry.szSeries, m_pSeries->text());
+    }
+    return true;
+}
+
+int COffLineFilter::SaveEntry()
+{
+    for (QLineEdit* e : {m_pExpiry, m_pAccount, m_pEndDate, m_pEndTime, m_pParticipant, m_pStartDate, m_pStartTime,
+                         m_pSymbol, m_pMachineNo, m_pSeries, m_pStrike})
+        e->setText(e->text().trimmed());
+    u32 start = 0;
+    u32 end = 0;
+    u32 expiry = 0;
+    if (!ReadEntryDates(start, end, expiry))
+        return 0;
     auto entry = std::make_unique<Filter>();
     const QString market = m_pMarket->currentText();
     Copy(entry->strMarket, market);
@@ -584,32 +641,8 @@ int COffLineFilter::SaveEntry()
         entry->nTradeStatus = status == QLatin1String("APPROVED") ? 1 : status == QLatin1String("REJECTED") ? 2 : 0;
         Copy(entry->szParticipant, m_pParticipant->text());
     }
-    if (market != QLatin1String("ZORA")) {
-        Copy(entry->szSeries, m_pSeries->text());
-        if (entry->szSeries[0] && !entry->szSymbol[0]) {
-            Status(QStringLiteral("\t\tSeries Without Symbol   "), m_pSymbol, false);
-            return 0;
-        }
-        if (entry->szSeries[0]) {
-            ldb_security_key key{};
-            std::memcpy(key.instrument_name, entry->szInstrument, sizeof key.instrument_name);
-            std::memcpy(key.symbol, entry->szSymbol, sizeof key.symbol);
-            std::memcpy(key.series, entry->szSeries, sizeof key.series);
-            std::memcpy(key.option_type, "XX", 2);
-            key.expiry_date = expiry ? i32(expiry) : -1;
-            key.strike_price = -1;
-            ldb_security_info info{};
-            CKovaPlusDB* db = FilterDb();
-            if (!db || db->IsValidSecurity(key, &info) != 0) {
-                Status(QStringLiteral("\t\tInvalid Secirity        "), m_pSymbol, false);
-                return 0;
-            }
-        }
-        Copy(entry->szProCli, proCli);
-        Copy(entry->szMachineNo, m_pMachineNo->text());
-    } else {
-        Copy(entry->szSeries, m_pSeries->text());
-    }
+    if (!CheckContract(*entry, proCli, expiry))
+        return 0;
     m_arrFilters.push_back(std::move(entry));
     return 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +90,7 @@ public:
     QComboBox* m_pAccountList = nullptr; // m_pAccount is its edit
     QGroupBox *m_pContractGroup = nullptr, *m_pMessageGroup = nullptr, *m_pPeriodGroup = nullptr;
     QPushButton *m_pSave = nullptr, *m_pNext = nullptr;
+    QPushButton *m_pView = nullptr, *m_pCancel = nullptr;
     // The market whose first and last stored lines bound the period.
     u16 m_nMarket = 0;
 
@@ -98,9 +100,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateControls();
+    void LayOutControls(QGridLayout* grid);
+    void Connect();
     static bool MatchCM(const Filter& f, const MESSAGE_LINE_RECORD& r);
     static bool MatchZORA(const Filter& f, const MESSAGE_LINE_RECORD& r);
     bool ReadDateTime(QLineEdit* date, QLineEdit* time, u32& out);
+    bool ReadEntryDates(u32& start, u32& end, u32& expiry);
+    bool CheckContract(Filter& entry, const QString& proCli, u32 expiry);
     void Status(const QString& text, QWidget* focus, bool beep);
     void FillCategories();
     void FillAccounts();

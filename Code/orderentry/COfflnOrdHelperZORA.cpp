@@ -433,59 +433,62 @@ void COfflnOrdHelperZORA::MarkRefused(OFF_LINE_ORDER_CM& record, i32 code)
     record.Set(R::kStatus, StatusText(code));
 }
 
-int COfflnOrdHelperZORA::ValidateOfflineRecord(OFF_LINE_ORDER_CM& r)
+// The first field of the line that is not as the file's layout wants it: its host error code
+// (0: none). The remarks are cleared once the fields before them are checked.
+i32 COfflnOrdHelperZORA::FieldFormatError(OFF_LINE_ORDER_CM& r) const
 {
-    auto refuse = [&](i32 code) {
-        MarkRefused(r, code);
-        return 0;
-    };
     const long book = Value(r, R::kBookType);
     if (!IsNumeric(r, R::kBookType) || (book != 1 && book != 3))
-        return refuse(18004);
+        return (18004);
     const long kind = Value(r, R::kOrderKind);
     if (!IsNumeric(r, R::kOrderKind) || kind < 1 || kind > 4)
-        return refuse(18005);
+        return (18005);
     const long instruction = Value(r, R::kInstruction);
     if (!IsNumeric(r, R::kInstruction) || (instruction != 1 && instruction != 5) || !r.IsBlank(R::kGoodTill))
-        return refuse(18006);
+        return (18006);
     const long terms = Value(r, R::kTerms);
     if (!r.IsBlank(R::kTerms) && (!IsNumeric(r, R::kTerms) || (terms != 1 && terms != 2)))
-        return refuse(1573);
+        return (1573);
     if (!r.IsBlank(R::kMinFill) && !IsNumeric(r, R::kMinFill))
-        return refuse(1581);
+        return (1581);
     if (strcasecmp(r.Trimmed(R::kPrice).c_str(), "MKT") != 0 && !IsPriceText(r, R::kPrice))
-        return refuse(1615);
+        return (1615);
     if (!IsPriceText(r, R::kTrigger))
-        return refuse(18008);
+        return (18008);
     if (!IsNumeric(r, R::kQuantity))
-        return refuse(1616);
+        return (1616);
     if (!r.IsBlank(R::kDisclosed) && !IsNumeric(r, R::kDisclosed))
-        return refuse(18007);
+        return (18007);
     const long proCli = Value(r, R::kProCli);
     if ((proCli != 1 && proCli != 2) || (proCli == 1 && !r.IsBlank(R::kAccount)))
-        return refuse(18009);
+        return (18009);
     std::memset(r.bytes + R::kRemarks.offset, 0, R::kRemarks.width);
     if (std::atof(r.Get(R::kPrice).c_str()) > 9999999.99)
-        return refuse(1615);
+        return (1615);
 
     for (std::size_t i = 0; i + 1 < R::kFields.size(); ++i)
         if (r.bytes[R::kFields[i].offset + R::kFields[i].width] != ',')
-            return refuse(548);
+            return (548);
+    return 0;
+}
 
-    ORDER_RECORD o;
-    BuildOrderRecord(r, &o);
+// The first rule of the book, quantities and prices the order breaks: its host error code (0:
+// none).
+i32 COfflnOrdHelperZORA::OrderRuleError(const OFF_LINE_ORDER_CM& r, ORDER_RECORD& o) const
+{
+    const long book = Value(r, R::kBookType);
     const long quantity = std::atol(o.szQuantity);
     const long disclosed = std::atol(o.szDisclosedQty);
     if ((o.nOrderKind == 1 || o.nOrderKind == 2) && o.nValidity != 2 && o.nSpecialTerms != 1 && disclosed != 0 &&
         disclosed > quantity)
-        return refuse(18011);
+        return (18011);
     if (book == 4 || book == 5) {
         if (!r.IsBlank(R::kTerms))
-            return refuse(19011);
+            return (19011);
         if (!r.IsBlank(R::kDisclosed))
-            return refuse(19012);
+            return (19012);
         if (!r.IsBlank(R::kMinFill))
-            return refuse(19013);
+            return (19013);
     }
     CutThirdDecimal(o.szPrice);
     CutThirdDecimal(o.szTriggerPrice);
@@ -493,7 +496,7 @@ int COfflnOrdHelperZORA::ValidateOfflineRecord(OFF_LINE_ORDER_CM& r)
         const long q = Value(r, R::kQuantity);
         const long mf = Value(r, R::kMinFill);
         if ((q != 0 && mf > q) || (q == 0 && mf != 0))
-            return refuse(1594);
+            return (1594);
     }
     const double recordPrice = std::atof(r.Get(R::kPrice).c_str());
     const double recordTrigger = std::atof(r.Get(R::kTrigger).c_str());
@@ -501,15 +504,31 @@ int COfflnOrdHelperZORA::ValidateOfflineRecord(OFF_LINE_ORDER_CM& r)
         const double price = std::atof(o.szPrice);
         const double trigger = std::atof(o.szTriggerPrice);
         if (o.nSide == 1 && trigger > price)
-            return refuse(538);
+            return (538);
         if (o.nSide == 2 && price > trigger)
-            return refuse(539);
+            return (539);
     }
     if ((o.nOrderKind == 1 || o.nOrderKind == 2 || o.nOrderKind == 5) && recordTrigger != 0)
-        return refuse(18010);
+        return (18010);
     if (o.nOrderKind == 1 && Value(r, R::kMinFill) != 0)
-        return refuse(18003);
+        return (18003);
+    return 0;
+}
 
+int COfflnOrdHelperZORA::ValidateOfflineRecord(OFF_LINE_ORDER_CM& r)
+{
+    if (const i32 code = FieldFormatError(r)) {
+        MarkRefused(r, code);
+        return 0;
+    }
+    ORDER_RECORD o;
+    BuildOrderRecord(r, &o);
+    if (const i32 code = OrderRuleError(r, o)) {
+        MarkRefused(r, code);
+        return 0;
+    }
+    const long kind = Value(r, R::kOrderKind);
+    const long proCli = Value(r, R::kProCli);
     Put(o.szInstrument, "ZORINS");
     if (!m_pCheckOrder->Validate(o)) {
         m_nOrderErrorId = m_pCheckOrder->GetErrorText(m_strErrorText, nullptr);

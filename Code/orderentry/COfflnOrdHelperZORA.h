@@ -74,6 +74,8 @@ public:
     OFF_LINE_ORDER_CM m_CurrentRecord = OFF_LINE_ORDER_CM::Blank();
 
 private:
+    i32 FieldFormatError(OFF_LINE_ORDER_CM& record) const;
+    i32 OrderRuleError(const OFF_LINE_ORDER_CM& record, ORDER_RECORD& order) const;
     bool PostRunNotice(u8 runFlag, i32 count);
     bool WriteCurrentRecordAt(i32 index);
     bool AcknowledgementMatches(const OTHostMessage& reply) const;

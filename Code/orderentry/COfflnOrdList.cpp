@@ -125,7 +125,11 @@ COfflnOrdList::COfflnOrdList(QWidget* parent, std::unique_ptr<COfflnOrdHelperZOR
 
     m_pRun = std::make_unique<COfflnOrdSendRun>(*m_pHelper);
     ConnectRun();
+    ConnectButtons();
+}
 
+void COfflnOrdList::ConnectButtons()
+{
     connect(m_pLoad, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });

@@ -53,6 +53,7 @@ public:
     bool IsSending() const;
 
 private:
+    void ConnectButtons();
     void AddRow(const OFFLN_DISPLAY& row, const QString& remarks);
     void SetRow(int r, const OFFLN_DISPLAY& row, const QString& remarks);
     void ConnectRun();

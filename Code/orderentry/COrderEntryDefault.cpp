@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -53,23 +55,53 @@ W* Named(W* widget, int id)
     return widget;
 }
 
+struct Choice {
+    QString text;
+    int id;
+};
+
+// Two radio buttons side by side in a titled group on its own row of the form.
+std::pair<QRadioButton*, QRadioButton*> AddChoicePair(QWidget* form, QGridLayout* grid, int row, const QString& title,
+                                                      const Choice& first, const Choice& second)
+{
+    auto* group = new QGroupBox(title, form);
+    auto* layout = new QGridLayout(group);
+    auto* a = Named(new QRadioButton(first.text, group), first.id);
+    auto* b = Named(new QRadioButton(second.text, group), second.id);
+    layout->addWidget(a, 0, 0);
+    layout->addWidget(b, 0, 1);
+    grid->addWidget(group, row, 0, 1, 2);
+    return {a, b};
+}
+
 } // namespace
 
 COrderEntryDefault::COrderEntryDefault(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Order Entry Default"));
     auto* grid = new QGridLayout(this);
+    BuildChoices(grid);
+    BuildGroups(grid);
+    Connect();
+    if (gApp.m_MarketSession[kLending].m_bLoggedOn && !gApp.m_MarketSession[0].m_bLoggedOn) {
+        m_pMarket->addItem(QStringLiteral("ZORA"));
+        m_pMarket->setCurrentIndex(0);
+        m_nMarket = kLending;
+        LoadDefaults();
+    }
+    ApplySwitches();
+}
+
+// Market, the save switch, the warnings, market type, Pro-Cli and account (rows 0 to 7).
+void COrderEntryDefault::BuildChoices(QGridLayout* grid)
+{
     m_pMarket = Named(new QComboBox(this), 1085);
     grid->addWidget(new QLabel(QStringLiteral("Market"), this), 0, 0);
     grid->addWidget(m_pMarket, 0, 1);
 
-    auto* save = new QGroupBox(QStringLiteral("Save Previous Order Details "), this);
-    auto* saveLayout = new QGridLayout(save);
-    m_pEnable = Named(new QRadioButton(QStringLiteral("&Enable"), save), 1107);
-    m_pDisable = Named(new QRadioButton(QStringLiteral("&Disable"), save), 1108);
-    saveLayout->addWidget(m_pEnable, 0, 0);
-    saveLayout->addWidget(m_pDisable, 0, 1);
-    grid->addWidget(save, 1, 0, 1, 2);
+    std::tie(m_pEnable, m_pDisable) =
+        AddChoicePair(this, grid, 1, QStringLiteral("Save Previous Order Details "), {QStringLiteral("&Enable"), 1107},
+                      {QStringLiteral("&Disable"), 1108});
 
     m_pClientWarning = Named(new QCheckBox(QStringLiteral("&Client A/C check warning required"), this), 1109);
     m_pAccountNo = Named(new QCheckBox(QStringLiteral("&Account No."), this), 1135);
@@ -93,23 +125,19 @@ COrderEntryDefault::COrderEntryDefault(QWidget* parent) : QDialog(parent)
     m_pAccount->lineEdit()->setMaxLength(10);
     grid->addWidget(m_pAccountLabel, 7, 0);
     grid->addWidget(m_pAccount, 7, 1);
+}
 
-    auto* quantity = new QGroupBox(QStringLiteral("Quantity"), this);
-    auto* qLayout = new QGridLayout(quantity);
-    m_pMarketWatch = Named(new QRadioButton(QStringLiteral("MARKET WATCH"), quantity), 1001);
-    m_pRegularLot = Named(new QRadioButton(QStringLiteral("REGULAR LOT"), quantity), 1002);
+// Quantity, self-trade prevention, remarks, the status line and the buttons (rows 8 to 12).
+void COrderEntryDefault::BuildGroups(QGridLayout* grid)
+{
+    std::tie(m_pMarketWatch, m_pRegularLot) = AddChoicePair(this, grid, 8, QStringLiteral("Quantity"),
+                                                            {QStringLiteral("MARKET WATCH"), 1001},
+                                                            {QStringLiteral("REGULAR LOT"), 1002});
     m_pMarketWatch->setEnabled(false);
-    qLayout->addWidget(m_pMarketWatch, 0, 0);
-    qLayout->addWidget(m_pRegularLot, 0, 1);
-    grid->addWidget(quantity, 8, 0, 1, 2);
 
-    auto* stp = new QGroupBox(QStringLiteral("Self Trade Prevention Order"), this);
-    auto* stpLayout = new QGridLayout(stp);
-    m_pCancelActive = Named(new QRadioButton(QStringLiteral("Cancel Active Order"), stp), 1179);
-    m_pCancelPassive = Named(new QRadioButton(QStringLiteral("Cancel Passive Order"), stp), 1180);
-    stpLayout->addWidget(m_pCancelActive, 0, 0);
-    stpLayout->addWidget(m_pCancelPassive, 0, 1);
-    grid->addWidget(stp, 9, 0, 1, 2);
+    std::tie(m_pCancelActive, m_pCancelPassive) = AddChoicePair(
+        this, grid, 9, QStringLiteral("Self Trade Prevention Order"), {QStringLiteral("Cancel Active Order"), 1179},
+        {QStringLiteral("Cancel Passive Order"), 1180});
 
     m_pRemarks = Named(new QLineEdit(this), 1031);
     m_pRemarks->setMaxLength(24);
@@ -125,6 +153,10 @@ COrderEntryDefault::COrderEntryDefault(QWidget* parent) : QDialog(parent)
 
     connect(saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(exitButton, &QPushButton::clicked, this, [this] { OnExit(); });
+}
+
+void COrderEntryDefault::Connect()
+{
     connect(m_pMarketWatch, &QRadioButton::clicked, this, [this] { m_pStatus->clear(); });
     connect(m_pRegularLot, &QRadioButton::clicked, this, [this] { m_pStatus->clear(); });
     connect(m_pProCli, &QComboBox::activated, this, [this] { OnProCliChanged(); });
@@ -138,14 +170,6 @@ COrderEntryDefault::COrderEntryDefault(QWidget* parent) : QDialog(parent)
     connect(m_pDisable, &QRadioButton::clicked, this, [this] { EnableDefaultControls(false); });
     connect(m_pAccountNo, &QCheckBox::clicked, this, [this] { OnAccountNoClicked(); });
     connect(m_pAccount->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { OnAccountEdited(t); });
-
-    if (gApp.m_MarketSession[kLending].m_bLoggedOn && !gApp.m_MarketSession[0].m_bLoggedOn) {
-        m_pMarket->addItem(QStringLiteral("ZORA"));
-        m_pMarket->setCurrentIndex(0);
-        m_nMarket = kLending;
-        LoadDefaults();
-    }
-    ApplySwitches();
 }
 
 void COrderEntryDefault::EnableDefaultControls(bool enable)
@@ -302,6 +326,55 @@ void COrderEntryDefault::WriteStpValue()
                                          static_cast<short>(gApp.m_nCurrentMarket));
 }
 
+// The record of the form's defaults; false (the status line says why) when the account is not a
+// client of the member.
+bool COrderEntryDefault::FillDefaultsRecord(ldb_ord_ent_def& record)
+{
+    const int m = kLending;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    PutText(record.remarks, m_pRemarks->text(), 24);
+    PutText(record.book_name, QStringLiteral("REG LOT"), 9);
+    record.qty_source = m_pMarketWatch->isChecked() ? 1 : 0;
+    record.market_type = static_cast<int16_t>(std::max(0, m_pMarketType->currentIndex()) + 1);
+    record.pro_cli = static_cast<int16_t>(std::max(0, m_pProCli->currentIndex()) + 1);
+    if (m_pProCli->currentIndex() != 1)
+        return true;
+    QString account = m_pAccount->currentText();
+    while (account.endsWith(QLatin1Char(' ')))
+        account.chop(1);
+    PutText(record.account, account, 10);
+    if (account.isEmpty() || account == QLatin1String("ACCOUNT"))
+        return true;
+    char key[17] = {};
+    std::memcpy(key, record.account, strnlen(record.account, 11));
+    const char* broker = gApp.m_MarketSession[m].m_szBrokerId;
+    std::memcpy(key + 11, broker, strnlen(broker, 6));
+    if (!db || db->IsClientAccNoInDB(key) != -5) {
+        m_pStatus->setText(QStringLiteral(" Client is not in databse.Add through Client Master "));
+        return false;
+    }
+    return true;
+}
+
+// Stores the record unless it and every switch are as stored already.
+void COrderEntryDefault::StoreDefaultsRecord(const ldb_ord_ent_def& record, bool changed)
+{
+    const int m = kLending;
+    CKovaPlusDB* db = GetKovaPlusDB();
+    ldb_ord_ent_def stored{};
+    if (db && db->GetOrdEntDef(&stored, m) == 0 && stored.qty_source == record.qty_source &&
+        stored.market_type == record.market_type && stored.pro_cli == record.pro_cli &&
+        std::strncmp(stored.remarks, record.remarks, sizeof record.remarks) == 0 &&
+        std::strncmp(stored.account, record.account, sizeof record.account) == 0 && !changed) {
+        m_pStatus->setText(QStringLiteral("No changes to save"));
+        return;
+    }
+    if (db && db->AddOrdEntDef(record, m) == 0) {
+        m_pStatus->setText(QStringLiteral(" Default Values Stored  "));
+        gApp.m_OrderEntryDefaults[m] = record;
+    }
+}
+
 void COrderEntryDefault::OnSave()
 {
     if (m_nMarket != kLending)
@@ -341,39 +414,8 @@ void COrderEntryDefault::OnSave()
         StoreSettings();
 
         ldb_ord_ent_def record{};
-        PutText(record.remarks, m_pRemarks->text(), 24);
-        PutText(record.book_name, QStringLiteral("REG LOT"), 9);
-        record.qty_source = m_pMarketWatch->isChecked() ? 1 : 0;
-        record.market_type = static_cast<int16_t>(std::max(0, m_pMarketType->currentIndex()) + 1);
-        record.pro_cli = static_cast<int16_t>(std::max(0, m_pProCli->currentIndex()) + 1);
-        if (m_pProCli->currentIndex() == 1) {
-            QString account = m_pAccount->currentText();
-            while (account.endsWith(QLatin1Char(' ')))
-                account.chop(1);
-            PutText(record.account, account, 10);
-            if (!account.isEmpty() && account != QLatin1String("ACCOUNT")) {
-                char key[17] = {};
-                std::memcpy(key, record.account, strnlen(record.account, 11));
-                const char* broker = gApp.m_MarketSession[m].m_szBrokerId;
-                std::memcpy(key + 11, broker, strnlen(broker, 6));
-                if (!db || db->IsClientAccNoInDB(key) != -5) {
-                    m_pStatus->setText(QStringLiteral(" Client is not in databse.Add through Client Master "));
-                    return;
-                }
-            }
-        }
-        ldb_ord_ent_def stored{};
-        if (db && db->GetOrdEntDef(&stored, m) == 0 && stored.qty_source == record.qty_source &&
-            stored.market_type == record.market_type && stored.pro_cli == record.pro_cli &&
-            std::strncmp(stored.remarks, record.remarks, sizeof record.remarks) == 0 &&
-            std::strncmp(stored.account, record.account, sizeof record.account) == 0 && !changed) {
-            m_pStatus->setText(QStringLiteral("No changes to save"));
-            return;
-        }
-        if (db && db->AddOrdEntDef(record, m) == 0) {
-            m_pStatus->setText(QStringLiteral(" Default Values Stored  "));
-            gApp.m_OrderEntryDefaults[m] = record;
-        }
+        if (FillDefaultsRecord(record))
+            StoreDefaultsRecord(record, changed);
         return;
     }
     if (wasSaving)

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QButtonGroup;
+class QGridLayout;
+struct ldb_ord_ent_def;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -49,6 +51,11 @@ protected:
     void reject() override;
 
 private:
+    void BuildChoices(QGridLayout* grid);
+    void BuildGroups(QGridLayout* grid);
+    void Connect();
+    bool FillDefaultsRecord(ldb_ord_ent_def& record);
+    void StoreDefaultsRecord(const ldb_ord_ent_def& record, bool changed);
     void LoadDefaults();
     void ApplySwitches();
     void EnableDefaultControls(bool enable);

@@ -513,6 +513,11 @@ void COrderWindow::SetState(int state)
 
 void COrderWindow::SaveFieldsAndDisable(int last)
 {
+    // The field with the keyboard lets it go first (the send that follows gives it to the window):
+    // a disabled field that has it hands it to the next field, which hands it on as it is
+    // disabled in turn, through the whole form (most of the cost of a submission).
+    if (QWidget* focused = window()->focusWidget(); focused && focused != this && isAncestorOf(focused))
+        focused->clearFocus();
     for (int n = 0; n <= last && n < kFieldCount; ++n) {
         m_bFieldEnabled[n] = IsFieldEnabled(n) ? 1 : 0;
         EnableField(n, false);

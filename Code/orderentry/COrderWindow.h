@@ -83,6 +83,7 @@ public:
     int OpenEntry();
     int OpenModification();
     int OpenCancellation();
+    int OpenOrderNumberStep(bool modification);
     int OpenQuickCancellation();
     // Places the frame as a strip of 67 pixels whose bottom edge is the bottom edge of the first
     // message window (at 500 from the top without one), raised by the caption and 4 pixels when
@@ -92,14 +93,21 @@ public:
     // bottom edge (none: top 500), the caption height (0 without a caption).
     static QRect StripRect(int screenWidth, const QRect* messageWindow, int captionHeight);
     void ShowStoredOrder(ORDER_RECORD* order, bool modification);
+    void ShowStoredTermsAndClient(const ORDER_RECORD& order, bool modification);
+    void ShowStoredOptionalFields(const ORDER_RECORD& order);
     void ShowAuctionDetails();
     void CopyOrderToInitData(ORDER_RECORD* order);
     void StoreInitData(const ORDER_INIT_DATA& data);
     void StoreOrderRecord(const ORDER_RECORD& record);
     int ResetForm();
+    void ResetField(int field, const QString& text, bool enable, bool show);
+    void ResetContractFields(int mode, bool lending);
+    void ResetTermFields();
     void FillActionList();
     void FillBookTypeList();
     int RefillInstrumentList();
+    // `signedOn`: which markets are signed on (the window's own reckoning).
+    void ApplyInstrumentChoice(int signedOn, const QString& previous, const QString& book);
     void FillValidityList();
     void FillProCliList();
     // Option types of the lending market ("OT" for every one in a quick cancellation).
@@ -258,6 +266,17 @@ private:
     COrderZORA* NewOrder();
     void SetState(int state);
     void MoveFocusAfterTab(int field, bool backwards);
+    void RefuseWithOrderError(const QString& whenEmpty = QString(), int fieldWhenNone = -1);
+    // The keys a field reports (OnFieldNotify's table): 0 handled, -1 left to the view.
+    int OnFieldBackspace(int field, bool quick, bool keypadEnter);
+    int OnFieldTab(int field, bool quick, bool keypadEnter);
+    int OnFieldEnter(int field, bool quick, bool keypadEnter);
+    int OnFieldControl(int field, bool quick, bool keypadEnter);
+    int OnFieldEscape(int field, bool quick, bool keypadEnter);
+    int OnFieldUp(int field, bool quick, bool keypadEnter);
+    int OnFieldDown(int field, bool quick, bool keypadEnter);
+    bool AuctionRing(int field, bool quick);
+    void EnableQuickCancelUserFields();
     void AfterConfirmRemember();
     int SendAndComplete();
     // The security of a contract (expiry "-1" for none, a date text, or a placeholder for a

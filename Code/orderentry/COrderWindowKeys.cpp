@@ -519,112 +519,154 @@ int COrderWindow::OnFieldNotify(UINT id, const CTRLNOTIFYINFO& info)
     if (field < 0 || field >= kFieldCount)
         return CMDIChildView::OnControlNotify(id, const_cast<NMHDR*>(&info.hdr));
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
-    if (quick) {
-        const int market = CAppSession::GetMarketIndex(Text(fMarket));
-        if (market == 0 || market == 1) {
-            const int type = gApp.m_MarketSession[market].m_nUserType;
-            if (type == 4) {
-                EnableField(fUser, true);
-                EnableField(fBranch, true);
-            } else if (type == 5) {
-                EnableField(fUser, true);
-            }
-        }
-    }
-    CGEdit* e = Edit(field);
-    // An auction order goes round Book type and Auction number until the auction's security
-    // information has been put into the form.
-    auto auctionRing = [&]() {
-        if ((field != fBook && field != fAuctionNumber) || quick || m_bAwaitingInfo || m_nOpenSubCode == 4 ||
-            Text(fBook) != QLatin1String("AU"))
-            return false;
-        if (CGEdit* to = Edit(field == fBook ? fAuctionNumber : fBook))
-            to->setFocus(Qt::TabFocusReason);
-        return true;
-    };
-    switch (code) {
-    case VK_BACK:
-        if (auctionRing())
-            return 0;
-        if (!e)
+    if (quick)
+        EnableQuickCancelUserFields();
+    // One handler per key; a handler answering -1 leaves the key to the view.
+    using Handler = int (COrderWindow::*)(int field, bool quick, bool keypadEnter);
+    static constexpr struct {
+        UINT key;
+        Handler handler;
+    } kKeyHandlers[] = {{VK_BACK, &COrderWindow::OnFieldBackspace}, {VK_TAB, &COrderWindow::OnFieldTab},
+                        {VK_RETURN, &COrderWindow::OnFieldEnter},    {VK_CONTROL, &COrderWindow::OnFieldControl},
+                        {VK_ESCAPE, &COrderWindow::OnFieldEscape},   {VK_UP, &COrderWindow::OnFieldUp},
+                        {VK_DOWN, &COrderWindow::OnFieldDown}};
+    for (const auto& k : kKeyHandlers)
+        if (k.key == code) {
+            const int r = (this->*k.handler)(field, quick, keypadEnter);
+            if (r >= 0)
+                return r;
             break;
-        if (e->text().isEmpty()) {
-            if (field == fPrice) {
-                if (!m_bPriceMemoShown && !m_bNoPriceMemo) {
-                    e->setText(m_strPriceMemo);
-                    m_bPriceMemoShown = 1;
-                    m_strPriceMemo = m_strPriceMemo == QLatin1String("ORD PRICE") ? QStringLiteral("MARKET") : QStringLiteral("ORD PRICE");
-                }
-            } else if (!m_bNoPriceMemo) {
-                RestoreFieldDefault(field);
-            }
-        } else if (field == fPrice) {
-            m_bNoPriceMemo = 0;
-            m_bPriceMemoShown = 0;
         }
-        return 0;
-    case VK_TAB: {
-        const bool backwards = m_bLastKeyShift;
-        if (e && e->text().isEmpty()) {
-            if (field == fPrice)
-                e->setText(m_strPriceMemo.isEmpty() ? QStringLiteral("ORD PRICE") : m_strPriceMemo);
-            else
-                RestoreFieldDefault(field);
-        }
-        if (field == fQuantity || field == fPrice || field == fValidity) {
-            const QString price = Text(fPrice);
-            if (!price.isEmpty() && QStringLiteral("ORD PRICE").startsWith(price))
-                m_strPriceMemo = QStringLiteral("MARKET");
-            else if (!price.isEmpty() && QStringLiteral("MARKET").startsWith(price))
-                m_strPriceMemo = QStringLiteral("ORD PRICE");
-            else
-                m_strPriceMemo = QStringLiteral("MARKET");
-        }
-        if (field == fBook && !quick)
-            ApplyBookRules();
-        if (auctionRing())
-            return 0;
-        if (field == fValidity)
-            ApplyValidityRules();
-        if (field == fProCli && !quick) {
-            if (Text(fProCli) == QLatin1String("PRO"))
-                SetProAccountFields();
-            else if (Text(fAccount).isEmpty() || Text(fAccount) == BrokerIdOf(1) || Text(fAccount) == BrokerIdOf(0))
-                SetClientAccountFields();
-        }
-        MoveFocusAfterTab(field, backwards);
-        return 0;
-    }
-    case VK_RETURN:
-        if (keypadEnter)
-            SubmitOrder();
-        return 0;
-    case VK_CONTROL:
-        if (m_nOrderState == AwaitingConfirm && m_bLastKeyRightCtrl)
-            Confirm();
-        return 0;
-    case VK_ESCAPE: CloseTask(); return 0;
-    case VK_UP:
-        if (field == fPrice) {
-            if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
-                StepPrice(true);
-            return 0;
-        }
-        break;
-    case VK_DOWN:
-        if (field == fAccount) {
-            OpenClientList();
-            return 0;
-        }
-        if (field == fPrice) {
-            if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
-                StepPrice(false);
-            return 0;
-        }
-        break;
-    default: break;
-    }
     return CMDIChildView::OnControlNotify(id, const_cast<NMHDR*>(&info.hdr));
+}
+
+// A quick cancellation lets a corporate manager name the user and branch, a branch manager the
+// user.
+void COrderWindow::EnableQuickCancelUserFields()
+{
+    const int market = CAppSession::GetMarketIndex(Text(fMarket));
+    if (market != 0 && market != 1)
+        return;
+    const int type = gApp.m_MarketSession[market].m_nUserType;
+    if (type == 4) {
+        EnableField(fUser, true);
+        EnableField(fBranch, true);
+    } else if (type == 5) {
+        EnableField(fUser, true);
+    }
+}
+
+// An auction order goes round Book type and Auction number until the auction's security
+// information has been put into the form.
+bool COrderWindow::AuctionRing(int field, bool quick)
+{
+    if ((field != fBook && field != fAuctionNumber) || quick || m_bAwaitingInfo || m_nOpenSubCode == 4 ||
+        Text(fBook) != QLatin1String("AU"))
+        return false;
+    if (CGEdit* to = Edit(field == fBook ? fAuctionNumber : fBook))
+        to->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+int COrderWindow::OnFieldBackspace(int field, bool quick, bool)
+{
+    if (AuctionRing(field, quick))
+        return 0;
+    CGEdit* e = Edit(field);
+    if (!e)
+        return -1;
+    if (e->text().isEmpty()) {
+        if (field == fPrice) {
+            if (!m_bPriceMemoShown && !m_bNoPriceMemo) {
+                e->setText(m_strPriceMemo);
+                m_bPriceMemoShown = 1;
+                m_strPriceMemo = m_strPriceMemo == QLatin1String("ORD PRICE") ? QStringLiteral("MARKET") : QStringLiteral("ORD PRICE");
+            }
+        } else if (!m_bNoPriceMemo) {
+            RestoreFieldDefault(field);
+        }
+    } else if (field == fPrice) {
+        m_bNoPriceMemo = 0;
+        m_bPriceMemoShown = 0;
+    }
+    return 0;
+}
+
+int COrderWindow::OnFieldTab(int field, bool quick, bool)
+{
+    const bool backwards = m_bLastKeyShift;
+    CGEdit* e = Edit(field);
+    if (e && e->text().isEmpty()) {
+        if (field == fPrice)
+            e->setText(m_strPriceMemo.isEmpty() ? QStringLiteral("ORD PRICE") : m_strPriceMemo);
+        else
+            RestoreFieldDefault(field);
+    }
+    if (field == fQuantity || field == fPrice || field == fValidity) {
+        const QString price = Text(fPrice);
+        if (!price.isEmpty() && QStringLiteral("ORD PRICE").startsWith(price))
+            m_strPriceMemo = QStringLiteral("MARKET");
+        else if (!price.isEmpty() && QStringLiteral("MARKET").startsWith(price))
+            m_strPriceMemo = QStringLiteral("ORD PRICE");
+        else
+            m_strPriceMemo = QStringLiteral("MARKET");
+    }
+    if (field == fBook && !quick)
+        ApplyBookRules();
+    if (AuctionRing(field, quick))
+        return 0;
+    if (field == fValidity)
+        ApplyValidityRules();
+    if (field == fProCli && !quick) {
+        if (Text(fProCli) == QLatin1String("PRO"))
+            SetProAccountFields();
+        else if (Text(fAccount).isEmpty() || Text(fAccount) == BrokerIdOf(1) || Text(fAccount) == BrokerIdOf(0))
+            SetClientAccountFields();
+    }
+    MoveFocusAfterTab(field, backwards);
+    return 0;
+}
+
+int COrderWindow::OnFieldEnter(int, bool, bool keypadEnter)
+{
+    if (keypadEnter)
+        SubmitOrder();
+    return 0;
+}
+
+int COrderWindow::OnFieldControl(int, bool, bool)
+{
+    if (m_nOrderState == AwaitingConfirm && m_bLastKeyRightCtrl)
+        Confirm();
+    return 0;
+}
+
+int COrderWindow::OnFieldEscape(int, bool, bool)
+{
+    CloseTask();
+    return 0;
+}
+
+int COrderWindow::OnFieldUp(int field, bool, bool)
+{
+    if (field != fPrice)
+        return -1;
+    if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
+        StepPrice(true);
+    return 0;
+}
+
+int COrderWindow::OnFieldDown(int field, bool, bool)
+{
+    if (field == fAccount) {
+        OpenClientList();
+        return 0;
+    }
+    if (field != fPrice)
+        return -1;
+    if (m_pInitData && m_pInitData->nMode == 3 && m_bOrderLoaded)
+        StepPrice(false);
+    return 0;
 }
 
 void COrderWindow::MoveFocusAfterTab(int field, bool backwards)

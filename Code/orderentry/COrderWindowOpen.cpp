@@ -318,19 +318,17 @@ void COrderWindow::PlaceStrip()
 
 int COrderWindow::OpenModification()
 {
-    PrepareOrderNumberForm();
-    RestoreStandardLayout();
-    if (m_pFrame)
-        m_pFrame->SetTaskVisible(5);
-    show();
-    FocusOrderNumberStep();
-    SetState(Entry);
-    if (m_pInitData->bSubmitAtOnce)
-        GetModificationDetails();
-    return 1;
+    return OpenOrderNumberStep(true);
 }
 
 int COrderWindow::OpenCancellation()
+{
+    return OpenOrderNumberStep(false);
+}
+
+// A modification or a cancellation starts with the order number (asked for at once when the
+// opener says so).
+int COrderWindow::OpenOrderNumberStep(bool modification)
 {
     PrepareOrderNumberForm();
     RestoreStandardLayout();
@@ -340,7 +338,7 @@ int COrderWindow::OpenCancellation()
     FocusOrderNumberStep();
     SetState(Entry);
     if (m_pInitData->bSubmitAtOnce)
-        GetCancellationDetails();
+        modification ? GetModificationDetails() : GetCancellationDetails();
     return 1;
 }
 
@@ -408,6 +406,60 @@ void COrderWindow::CopyOrderToInitData(ORDER_RECORD* order)
     OpenPut(r.szAccount, OpenText(order->szAccount).toLatin1().constData());
 }
 
+// Special terms, client, participant, account and validity of a stored order; a modification
+// keeps the client fields (and the lending market's action) as they are.
+void COrderWindow::ShowStoredTermsAndClient(const ORDER_RECORD& order, bool modification)
+{
+    if (order.nSpecialTerms == 1 || order.nSpecialTerms == 2) {
+        ShowField(fSpecialTerms, true);
+        EnableField(fSpecialTerms, true);
+        SelectWord(fSpecialTerms, QLatin1String(order.nSpecialTerms == 1 ? "AON" : "MF"));
+        // The terms shape their fields as when the trader chose them.
+        Validate(fSpecialTerms);
+    }
+    if (order.nProCli == 1) {
+        SelectWord(fProCli, QStringLiteral("PRO"));
+        SetProAccountFields();
+    } else if (order.nProCli == 2) {
+        SelectWord(fProCli, QStringLiteral("CLI"));
+        SetClientAccountFields();
+    }
+    if (modification) {
+        for (int f : {fProCli, fParticipant, fAccount})
+            EnableField(f, false);
+        if (m_pInitData->nMarket == 1)
+            EnableField(fAction, false);
+    }
+    if (!OpenText(order.szParticipant).isEmpty())
+        SetText(fParticipant, OpenText(order.szParticipant));
+    if (!OpenText(order.szAccount).isEmpty())
+        SetText(fAccount, OpenText(order.szAccount));
+    static const char* const kValidity[] = {"", "DAY", "IOC", "GTC", "GTDT", "GTD"};
+    if (order.nValidity >= 1 && order.nValidity <= 5) {
+        SelectWord(fValidity, QLatin1String(kValidity[order.nValidity]));
+        ApplyValidityRules();
+    }
+}
+
+// The stored order's counter party, quantities, prices, dates and auction fields.
+void COrderWindow::ShowStoredOptionalFields(const ORDER_RECORD& order)
+{
+    SetText(fCounterParty, OpenText(order.szCounterPartyId));
+    const int kind = order.nOrderKind;
+    if (kind == 3 || kind == 10 || kind == 6 || kind == 7 || kind == 4)
+        ShowField(fDisclosed, false);
+    if (!OpenText(order.szDisclosedQty).isEmpty())
+        SetText(fDisclosed, OpenText(order.szDisclosedQty));
+    SetText(fMinFill, OpenText(order.szMinFillQty));
+    SetText(fTrigger, OpenText(order.szTriggerPrice));
+    SetText(fDays, OpenText(order.szDays));
+    SetText(fGoodTillDate, OpenText(order.szGoodTillDate));
+    SetText(fAuctionNumber, OpenText(order.szAuctionNumber));
+    SetText(fSettlement, QString::number(order.nSettlementPeriod));
+    SetText(fCompetitor, OpenText(order.szCompetitorPeriod));
+    SetText(fSolicitor, OpenText(order.szSolicitorPeriod));
+}
+
 void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
 {
     if (!order)
@@ -441,49 +493,8 @@ void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
             if (f.flag > ' ' && f.flag < 127)
                 SelectWord(f.field, QString(QLatin1Char(f.flag)));
     }
-    if (order->nSpecialTerms == 1 || order->nSpecialTerms == 2) {
-        ShowField(fSpecialTerms, true);
-        EnableField(fSpecialTerms, true);
-        SelectWord(fSpecialTerms, QLatin1String(order->nSpecialTerms == 1 ? "AON" : "MF"));
-        // The terms shape their fields as when the trader chose them.
-        Validate(fSpecialTerms);
-    }
-    if (order->nProCli == 1) {
-        SelectWord(fProCli, QStringLiteral("PRO"));
-        SetProAccountFields();
-    } else if (order->nProCli == 2) {
-        SelectWord(fProCli, QStringLiteral("CLI"));
-        SetClientAccountFields();
-    }
-    if (modification) {
-        for (int f : {fProCli, fParticipant, fAccount})
-            EnableField(f, false);
-        if (m_pInitData->nMarket == 1)
-            EnableField(fAction, false);
-    }
-    if (!OpenText(order->szParticipant).isEmpty())
-        SetText(fParticipant, OpenText(order->szParticipant));
-    if (!OpenText(order->szAccount).isEmpty())
-        SetText(fAccount, OpenText(order->szAccount));
-    static const char* const kValidity[] = {"", "DAY", "IOC", "GTC", "GTDT", "GTD"};
-    if (order->nValidity >= 1 && order->nValidity <= 5) {
-        SelectWord(fValidity, QLatin1String(kValidity[order->nValidity]));
-        ApplyValidityRules();
-    }
-    SetText(fCounterParty, OpenText(order->szCounterPartyId));
-    const int kind = order->nOrderKind;
-    if (kind == 3 || kind == 10 || kind == 6 || kind == 7 || kind == 4)
-        ShowField(fDisclosed, false);
-    if (!OpenText(order->szDisclosedQty).isEmpty())
-        SetText(fDisclosed, OpenText(order->szDisclosedQty));
-    SetText(fMinFill, OpenText(order->szMinFillQty));
-    SetText(fTrigger, OpenText(order->szTriggerPrice));
-    SetText(fDays, OpenText(order->szDays));
-    SetText(fGoodTillDate, OpenText(order->szGoodTillDate));
-    SetText(fAuctionNumber, OpenText(order->szAuctionNumber));
-    SetText(fSettlement, QString::number(order->nSettlementPeriod));
-    SetText(fCompetitor, OpenText(order->szCompetitorPeriod));
-    SetText(fSolicitor, OpenText(order->szSolicitorPeriod));
+    ShowStoredTermsAndClient(*order, modification);
+    ShowStoredOptionalFields(*order);
     if (modification) {
         for (int f = fInstrument; f <= fOptionType; ++f)
             EnableField(f, false);
@@ -532,10 +543,17 @@ void COrderWindow::CloseTask()
     CMDIChildView::CloseTask();
 }
 
-int COrderWindow::ResetForm()
+// A field's text, whether it takes input and whether it shows, in that order.
+void COrderWindow::ResetField(int field, const QString& text, bool enable, bool show)
 {
-    const int mode = m_pInitData ? m_pInitData->nMode : 5;
-    const bool lending = LoggedOn(1);
+    SetText(field, text);
+    EnableField(field, enable);
+    ShowField(field, show);
+}
+
+// Action, book type, instrument and the contract fields, by the logged-on market.
+void COrderWindow::ResetContractFields(int mode, bool lending)
+{
     FillActionList();
     ShowField(fAction, true);
     FillBookTypeList();
@@ -547,9 +565,7 @@ int COrderWindow::ResetForm()
     for (int f : {fOpenClose, fCoverUncover})
         if (CGEdit* e = Edit(f))
             e->ClearList();
-    SetText(fSymbol, QStringLiteral("SYMBOL"));
-    EnableField(fSymbol, true);
-    ShowField(fSymbol, true);
+    ResetField(fSymbol, QStringLiteral("SYMBOL"), true, true);
     if (!lending) {
         SetText(fSeries, QStringLiteral("SE"));
         SetText(fExpiry, QString());
@@ -563,53 +579,44 @@ int COrderWindow::ResetForm()
     ShowField(fSeries, true);
     ShowField(fExpiry, true);
     const bool hideOptions = lending && mode == 6;
-    SetText(fStrike, QString());
-    EnableField(fStrike, false);
-    ShowField(fStrike, !hideOptions);
+    ResetField(fStrike, QString(), false, !hideOptions);
     if (CGEdit* e = Edit(fOptionType))
         e->ClearList();
     if (!hideOptions)
         FillOptionTypeList();
     EnableField(fOptionType, false);
     ShowField(fOptionType, !hideOptions);
-    SetText(fQuantity, QStringLiteral("ORD QTY"));
-    EnableField(fQuantity, true);
-    ShowField(fQuantity, true);
-    SetText(fPrice, QStringLiteral("ORD PRICE"));
-    EnableField(fPrice, true);
-    ShowField(fPrice, true);
+}
+
+// Quantity, price, validity and the fields that depend on the book type and the terms.
+void COrderWindow::ResetTermFields()
+{
+    ResetField(fQuantity, QStringLiteral("ORD QTY"), true, true);
+    ResetField(fPrice, QStringLiteral("ORD PRICE"), true, true);
     FillValidityList();
     EnableField(fValidity, true);
     ShowField(fValidity, true);
-    SetText(fGoodTillDate, QString());
-    EnableField(fGoodTillDate, false);
-    ShowField(fGoodTillDate, true);
-    for (int f : {fDays, fAuctionNumber}) {
-        SetText(f, QString());
-        EnableField(f, false);
-        ShowField(f, false);
-    }
-    SetText(fDisclosed, QStringLiteral("DISCLOSED"));
-    EnableField(fDisclosed, true);
-    ShowField(fDisclosed, true);
-    for (int f : {fTrigger, fCounterParty}) {
-        SetText(f, QString());
-        EnableField(f, false);
-        ShowField(f, false);
-    }
+    ResetField(fGoodTillDate, QString(), false, true);
+    for (int f : {fDays, fAuctionNumber})
+        ResetField(f, QString(), false, false);
+    ResetField(fDisclosed, QStringLiteral("DISCLOSED"), true, true);
+    for (int f : {fTrigger, fCounterParty})
+        ResetField(f, QString(), false, false);
     FillSettlementPeriodList();
     EnableField(fSettlement, false);
     ShowField(fSettlement, false);
     if (CGEdit* e = Edit(fSpecialTerms))
         e->ClearList();
-    SetText(fSpecialTerms, QString());
-    EnableField(fSpecialTerms, false);
-    ShowField(fSpecialTerms, true);
-    for (int f : {fCompetitor, fMinFill, fSolicitor}) {
-        SetText(f, QString());
-        EnableField(f, false);
-        ShowField(f, f == fMinFill);
-    }
+    ResetField(fSpecialTerms, QString(), false, true);
+    for (int f : {fCompetitor, fMinFill, fSolicitor})
+        ResetField(f, QString(), false, f == fMinFill);
+}
+
+int COrderWindow::ResetForm()
+{
+    const int mode = m_pInitData ? m_pInitData->nMode : 5;
+    ResetContractFields(mode, LoggedOn(1));
+    ResetTermFields();
     FillProCliList();
     EnableField(fProCli, true);
     ShowField(fProCli, true);
@@ -720,24 +727,13 @@ void COrderWindow::FillBookTypeList()
     e->SetListOption(1);
 }
 
-int COrderWindow::RefillInstrumentList()
+namespace {
+
+// The instruments the signed-on markets and the book type offer, into the Instrument list (a
+// quick cancellation adds "INSTR").
+void AddOfferedInstruments(COrderWindow& w, CGEdit* e, const LdbList<ldb_instrument_info>& all, SignedOn state,
+                           const QString& book)
 {
-    CGEdit* e = Edit(fInstrument);
-    if (!e)
-        return 0;
-    const QString previous = e->text();
-    const QString book = Text(fBook);
-    CKovaPlusDB* db = GetKovaPlusDB();
-    LdbList<ldb_instrument_info> all;
-    // The read answers -2 even after a full walk: the list itself tells whether it found any.
-    if (db)
-        db->GetAllInstruments(all);
-    e->ClearList();
-    if (all.empty()) {
-        kz::MessageBox(QStringLiteral("Error in Loading Data. Call Support!"));
-        return 0;
-    }
-    const SignedOn state = SignedOnState();
     UINT n = 0;
     for (const auto& rec : all) {
         if (!rec)
@@ -758,46 +754,57 @@ int COrderWindow::RefillInstrumentList()
             ++n;
         }
     }
-    if (m_pInitData && m_pInitData->nMode == 6)
+    if (w.InitData() && w.InitData()->nMode == 6)
         e->AddListItem(QStringLiteral("INSTR"), n);
+}
 
-    auto limits = [&](int priceLimit) {
-        for (int f : {fPrice, fTrigger})
-            if (CGEdit* p = Edit(f)) {
-                p->ResetLimitCache();
-                p->setMaxLength(priceLimit);
-                p->EnableLimitDecimals(1);
-            }
-        if (CGEdit* r = Edit(fRemarks))
-            r->setMaxLength(21);
-    };
-    auto lookup = [&](int market) {
-        if (CGEdit* sym = Edit(fSymbol))
-            sym->SetLookupSource(kz::controls::ControlSession::SymbolList(market));
-    };
-    auto selectOrFirst = [&](const QString& word) {
-        if (!SelectWord(fInstrument, word) && e->CompletionList().size() > 0)
-            e->CompleteFromList(QString(), 0, 0);
-    };
+// The price fields' width for the chosen market (9 or 10 characters), Remarks' 21.
+void SetPriceLimits(COrderWindow& w, int priceLimit)
+{
+    for (int f : {COrderWindow::fPrice, COrderWindow::fTrigger})
+        if (CGEdit* p = w.Edit(f)) {
+            p->ResetLimitCache();
+            p->setMaxLength(priceLimit);
+            p->EnableLimitDecimals(1);
+        }
+    if (CGEdit* r = w.Edit(COrderWindow::fRemarks))
+        r->setMaxLength(21);
+}
+
+void SetSymbolLookup(COrderWindow& w, int market)
+{
+    if (CGEdit* sym = w.Edit(COrderWindow::fSymbol))
+        sym->SetLookupSource(kz::controls::ControlSession::SymbolList(market));
+}
+
+} // namespace
+
+// The instrument chosen again after the list was refilled, with the price widths and the symbol
+// lookup of its market.
+void COrderWindow::ApplyInstrumentChoice(int signedOn, const QString& previous, const QString& book)
+{
+    CGEdit* e = Edit(fInstrument);
+    const SignedOn state = SignedOn(signedOn);
     switch (state) {
     case LendingOnly:
     case CapitalOnly:
-        selectOrFirst(previous);
-        limits(9);
-        lookup(state == LendingOnly ? 1 : 0);
+        if (!SelectWord(fInstrument, previous) && e->CompletionList().size() > 0)
+            e->CompleteFromList(QString(), 0, 0);
+        SetPriceLimits(*this, 9);
+        SetSymbolLookup(*this, state == LendingOnly ? 1 : 0);
         break;
     case Both:
         if (previous.isEmpty()) {
             if (m_pInitData && m_pInitData->nMarket == 0) {
                 SelectWord(fInstrument, QStringLiteral("EQUITY"));
                 SetContractFields(false);
-                limits(9);
-                lookup(0);
+                SetPriceLimits(*this, 9);
+                SetSymbolLookup(*this, 0);
             } else if (m_pInitData && m_pInitData->nMarket == 1) {
                 SelectWord(fInstrument, QStringLiteral("ZORINS"));
                 SetContractFields(true);
-                limits(10);
-                lookup(1);
+                SetPriceLimits(*this, 10);
+                SetSymbolLookup(*this, 1);
             }
         } else if (CapitalOnlyBook(book)) {
             // These books trade only in the capital market: a lending contract gives way.
@@ -808,18 +815,40 @@ int COrderWindow::RefillInstrumentList()
             } else {
                 SelectWord(fInstrument, previous);
             }
-            limits(9);
+            SetPriceLimits(*this, 9);
             SetText(fPrice, QStringLiteral("ORD PRICE"));
             SetText(fTrigger, QStringLiteral("TRG PRICE"));
-            lookup(0);
+            SetSymbolLookup(*this, 0);
         } else {
             SelectWord(fInstrument, previous);
-            limits(9);
-            lookup(InstrumentType(previous) >= 51 ? 1 : 0);
+            SetPriceLimits(*this, 9);
+            SetSymbolLookup(*this, InstrumentType(previous) >= 51 ? 1 : 0);
         }
         break;
     case Neither: break;
     }
+}
+
+int COrderWindow::RefillInstrumentList()
+{
+    CGEdit* e = Edit(fInstrument);
+    if (!e)
+        return 0;
+    const QString previous = e->text();
+    const QString book = Text(fBook);
+    CKovaPlusDB* db = GetKovaPlusDB();
+    LdbList<ldb_instrument_info> all;
+    // The read answers -2 even after a full walk: the list itself tells whether it found any.
+    if (db)
+        db->GetAllInstruments(all);
+    e->ClearList();
+    if (all.empty()) {
+        kz::MessageBox(QStringLiteral("Error in Loading Data. Call Support!"));
+        return 0;
+    }
+    const SignedOn state = SignedOnState();
+    AddOfferedInstruments(*this, e, all, state, book);
+    ApplyInstrumentChoice(state, previous, book);
     e->SetListOption(1);
     return 1;
 }

@@ -46,6 +46,19 @@ i16 OrderKindOf(const QString& book)
 
 } // namespace
 
+// The order object's refusal shown: its text (or `whenEmpty` when it gives none) at its field (or
+// `fieldWhenNone` when it names none); the order is refused.
+void COrderWindow::RefuseWithOrderError(const QString& whenEmpty, int fieldWhenNone)
+{
+    std::string text;
+    int field = -1;
+    if (m_pOrder)
+        m_pOrder->GetErrorText(text, &field);
+    m_nOrderState = Refused;
+    ShowError(text.empty() && !whenEmpty.isEmpty() ? whenEmpty : QString::fromStdString(text),
+              field < 0 && fieldWhenNone >= 0 ? fieldWhenNone : field);
+}
+
 void COrderWindow::SubmitOrder()
 {
     if (!m_pInitData)
@@ -190,11 +203,7 @@ int COrderWindow::SubmitEntry()
     if (Text(fBook) == QLatin1String("AU") && m_nOpenSubCode != 4) {
         const QByteArray number = Text(fAuctionNumber).toLatin1();
         if (!m_pOrder->ValidateAuctionNumber(number.constData())) {
-            std::string text;
-            int field = -1;
-            m_pOrder->GetErrorText(text, &field);
-            m_nOrderState = Refused;
-            ShowError(QString::fromStdString(text), field);
+            RefuseWithOrderError();
             return 1;
         }
         const QByteArray symbol = Text(fSymbol).toLatin1();
@@ -213,11 +222,7 @@ int COrderWindow::SubmitEntry()
     if (rec.nOrderKind == 7 && m_nOpenSubCode == 4 && m_pStoredOrder)
         rec.cParticipantType = m_pStoredOrder->cParticipantType;
     if (!m_pOrder->Validate(rec)) {
-        std::string text;
-        int field = -1;
-        m_pOrder->GetErrorText(text, &field);
-        m_nOrderState = Refused;
-        ShowError(QString::fromStdString(text), field);
+        RefuseWithOrderError();
         return 1;
     }
     if (rec.nProCli != 1)
@@ -226,11 +231,7 @@ int COrderWindow::SubmitEntry()
         SubmitPut(rec.szParticipant, Text(fParticipant));
         m_pOrder->SetParticipant(rec);
         if (!m_pOrder->CheckParticipant()) {
-            std::string text;
-            int field = -1;
-            m_pOrder->GetErrorText(text, &field);
-            m_nOrderState = Refused;
-            ShowError(QString::fromStdString(text), field);
+            RefuseWithOrderError();
             return 1;
         }
     }
@@ -271,11 +272,7 @@ void COrderWindow::Confirm()
         if (!m_pOrder->SendQuickCancel(rec)) {
             m_nAwaitedReply = 0;
             RestoreFieldsEnabled(kFieldCount - 1);
-            m_nOrderState = Refused;
-            std::string text;
-            int field = -1;
-            m_pOrder->GetErrorText(text, &field);
-            ShowError(text.empty() ? QString::fromLatin1(kSendFailed) : QString::fromStdString(text), field);
+            RefuseWithOrderError(QString::fromLatin1(kSendFailed));
             return;
         }
         SetState(Complete);
@@ -342,21 +339,11 @@ int COrderWindow::GetModificationDetails()
         return 1;
     case 69: {
         m_nAwaitedReply = modification ? 1711 : 1721;
-        std::string text;
-        int field = -1;
-        m_pOrder->GetErrorText(text, &field);
-        m_nOrderState = Refused;
-        ShowError(text.empty() ? QStringLiteral("Retrieving...") : QString::fromStdString(text), field < 0 ? 66 : field);
+        RefuseWithOrderError(QStringLiteral("Retrieving..."), 66);
         return 1;
     }
     default: {
-        std::string text;
-        int field = -1;
-        m_pOrder->GetErrorText(text, &field);
-        m_nOrderState = Refused;
-        if (result == 101 && text.empty())
-            text = "Communications has failed - Call Support";
-        ShowError(QString::fromStdString(text), field < 0 ? 66 : field);
+        RefuseWithOrderError(result == 101 ? QStringLiteral("Communications has failed - Call Support") : QString(), 66);
         return 1;
     }
     }
@@ -391,11 +378,7 @@ int COrderWindow::SubmitModification()
             m_pOrder->SetOriginalRecord(*m_pStoredOrder);
     }
     if (!m_pOrder->Validate(rec)) {
-        std::string text;
-        int field = -1;
-        m_pOrder->GetErrorText(text, &field);
-        m_nOrderState = Refused;
-        ShowError(QString::fromStdString(text), field);
+        RefuseWithOrderError();
         return 1;
     }
     if (rec.nProCli != 1)
@@ -445,11 +428,7 @@ int COrderWindow::SubmitQuickCancel()
     m_nAwaitedReply = 1731;
     if (!m_pOrder->SendQuickCancel(rec)) {
         m_nAwaitedReply = 0;
-        std::string text;
-        int field = -1;
-        m_pOrder->GetErrorText(text, &field);
-        m_nOrderState = Refused;
-        ShowError(text.empty() ? QString::fromLatin1(kSendFailed) : QString::fromStdString(text), field);
+        RefuseWithOrderError(QString::fromLatin1(kSendFailed));
         RestoreFieldsEnabled(fRemarks);
         return 1;
     }

@@ -63,6 +63,7 @@ private:
     int CheckNoDisclosed();
     int CheckAonWithoutMinFill();
     int CheckGoodTillSendable();
+    int RunBookChecks();
     int SetPriceTypeStep();
     int CheckAlertQuantity();
     // The lot and tick in force; 0 when neither the security nor the market gives one.

@@ -113,7 +113,12 @@ int COrderZORA::Validate(ORDER_RECORD rec)
     std::memset(&m_SecurityRecord, 0, sizeof m_SecurityRecord);
     if (m_OrderRecord.nSide == 2 && std::strcmp(m_OrderRecord.szAccount, "BUYBACKORD") == 0)
         return Refuse(65267, 11);
+    return RunBookChecks();
+}
 
+// The checks of the order's book, in their order; the first that refuses ends them.
+int COrderZORA::RunBookChecks()
+{
     using Step = int (COrderZORA::*)();
     auto run = [this](std::initializer_list<Step> steps) {
         for (Step s : steps)

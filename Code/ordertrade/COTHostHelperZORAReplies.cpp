@@ -123,6 +123,59 @@ std::string COTHostHelperZORA::GetReplyErrorString(const OTHostMessage& reply)
     return text;
 }
 
+namespace {
+
+// The acknowledgment of an order request: the order number the host gave it.
+int OrderNumberAck(const OTHostMessage& reply, int txn, std::string& text)
+{
+    if (ErrorCode(reply) != 0) {
+        text = COTHostHelperZORA::GetReplyErrorString(reply);
+        return 0;
+    }
+    if (!reply.Has(0, kOrderMsgSize)) {
+        text = InvalidCodeText(txn);
+        return 0;
+    }
+    const double number = hostmsg::ByteReader(reply.data, reply.length).F64(72);
+    if (number == 0.0) {
+        text = "Invalid order number received from host.";
+        return 0;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "  %.0f ", number);
+    text = std::string("Order Number") + buffer;
+    return 1;
+}
+
+// The acknowledgment of a trade request: the trade's number.
+int TradeNumberAck(const OTHostMessage& reply, int txn, std::string& text)
+{
+    if (ErrorCode(reply) != 0) {
+        text = COTHostHelperZORA::GetReplyErrorString(reply);
+        return 0;
+    }
+    if (!reply.Has(0, kTradeAckSize)) {
+        text = InvalidCodeText(txn);
+        return 0;
+    }
+    text = "Trade Number";
+    const u32 number = hostmsg::ByteReader(reply.data, reply.length).U32(54);
+    if (number == 0) {
+        kz::MessageBox(QStringLiteral("Warning - Invalid Trade Number generated to this trade! Contact Support.."));
+        return 0;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "  %ld ", static_cast<long>(static_cast<i32>(number)));
+    text += buffer;
+    if (text.size() <= 140)
+        text += " requested.";
+    else
+        kz::MessageBox(QStringLiteral("Invalid Trade confirmation details received from Host.Contact Support.."));
+    return 1;
+}
+
+} // namespace
+
 int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECORD* rec, int* code, std::string& text)
 {
     const int txn = HeaderWord(reply, 8);
@@ -159,25 +212,8 @@ int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECOR
         ApplyAuctionReply(reply, rec);
         return 1;
     case 2001: case 2003: case 2005: case 2007: case 2011: case 2021: case 2023: case 2025: case 2027:
-    case 2029: case 2031: case 2033: case 2035: case 2041: case 2044: case 2071: case 2081: {
-        if (ErrorCode(reply) != 0) {
-            text = GetReplyErrorString(reply);
-            return 0;
-        }
-        if (!reply.Has(0, kOrderMsgSize)) {
-            text = InvalidCodeText(txn);
-            return 0;
-        }
-        const double number = hostmsg::ByteReader(reply.data, reply.length).F64(72);
-        if (number == 0.0) {
-            text = "Invalid order number received from host.";
-            return 0;
-        }
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "  %.0f ", number);
-        text = std::string("Order Number") + buffer;
-        return 1;
-    }
+    case 2029: case 2031: case 2033: case 2035: case 2041: case 2044: case 2071: case 2081:
+        return OrderNumberAck(reply, txn, text);
     case 2061:
         if (ErrorCode(reply) != 0) {
             text = GetReplyErrorString(reply);
@@ -185,30 +221,8 @@ int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECOR
         }
         text = "Cancel Orders Requested.";
         return 1;
-    case 5439: case 5441: case 5446: case 5561: case 5566: case 5570: {
-        if (ErrorCode(reply) != 0) {
-            text = GetReplyErrorString(reply);
-            return 0;
-        }
-        if (!reply.Has(0, kTradeAckSize)) {
-            text = InvalidCodeText(txn);
-            return 0;
-        }
-        text = "Trade Number";
-        const u32 number = hostmsg::ByteReader(reply.data, reply.length).U32(54);
-        if (number == 0) {
-            kz::MessageBox(QStringLiteral("Warning - Invalid Trade Number generated to this trade! Contact Support.."));
-            return 0;
-        }
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "  %ld ", static_cast<long>(static_cast<i32>(number)));
-        text += buffer;
-        if (text.size() <= 140)
-            text += " requested.";
-        else
-            kz::MessageBox(QStringLiteral("Invalid Trade confirmation details received from Host.Contact Support.."));
-        return 1;
-    }
+    case 5439: case 5441: case 5446: case 5561: case 5566: case 5570:
+        return TradeNumberAck(reply, txn, text);
     case 5581:
         return 1;
     default:
@@ -268,16 +282,11 @@ void COTHostHelperZORA::ApplyAuctionReply(const OTHostMessage& reply, ORDER_RECO
     }
 }
 
-int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text)
+namespace {
+
+// Side, contract, quantity and price of an order the host describes.
+void ReadOrderContract(const OTHostMessage& reply, ORDER_RECORD* rec)
 {
-    if (ErrorCode(reply) != 0) {
-        text = GetReplyErrorString(reply);
-        return 0;
-    }
-    if (!rec || !reply.Has(0, kOrderMsgSize)) {
-        text = InvalidCodeText(HeaderWord(reply, 8));
-        return 0;
-    }
     hostmsg::ByteReader r(reply.data, reply.length);
     const u8* d = reply.data;
     rec->nSide = r.U16(92) == 2 ? 2 : 1;
@@ -305,6 +314,14 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
         rec->cPriceType = 'L';
         SetAmount(rec->szPrice, price);
     }
+}
+
+// Client, validity, special terms and the optional fields (disclosed quantity, trigger price,
+// remarks, participant) of an order the host describes.
+void ReadOrderTerms(const OTHostMessage& reply, ORDER_RECORD* rec)
+{
+    hostmsg::ByteReader r(reply.data, reply.length);
+    const u8* d = reply.data;
     const u16 proCli = r.U16(188);
     if (proCli == 1)
         rec->nProCli = 2;
@@ -349,6 +366,13 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
     CopyHostText(rec->szParticipant, reply, 176, 12);
     if (book >= 1 && book <= 7)
         rec->nOrderKind = static_cast<i16>(book);
+}
+
+// The auction fields, the order number, the host's references and the entering user and branch.
+void ReadOrderReferences(const OTHostMessage& reply, ORDER_RECORD* rec)
+{
+    hostmsg::ByteReader r(reply.data, reply.length);
+    const u8* d = reply.data;
     rec->cParticipantType = static_cast<char>(d[38]);
     PutNumber(rec->szAuctionNumber, r.U16(64));
     rec->nSettlementPeriod = static_cast<i16>(r.U16(190));
@@ -363,6 +387,23 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
     std::memcpy(&rec->dHostRef4, d + 192, 8);
     PutNumber(rec->szUserId, static_cast<unsigned long>(r.U32(142)));
     PutNumber(rec->szBranchId, r.I16(140));
+}
+
+} // namespace
+
+int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER_RECORD* rec, std::string& text)
+{
+    if (ErrorCode(reply) != 0) {
+        text = GetReplyErrorString(reply);
+        return 0;
+    }
+    if (!rec || !reply.Has(0, kOrderMsgSize)) {
+        text = InvalidCodeText(HeaderWord(reply, 8));
+        return 0;
+    }
+    ReadOrderContract(reply, rec);
+    ReadOrderTerms(reply, rec);
+    ReadOrderReferences(reply, rec);
     text = rec->nMode == 3 ? "ORD MOD" : "CXL ORDER";
     return 1;
 }

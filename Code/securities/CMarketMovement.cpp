@@ -59,9 +59,18 @@ CMarketMovement::CMarketMovement(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Market Movement"));
     setObjectName(QStringLiteral("CMarketMovement"));
-    auto* grid = new QGridLayout(this);
-    m_pBookType = new QComboBox(this);
     const bool cm = gApp.m_MarketSession[0].m_bLoggedOn != 0, zora = gApp.m_MarketSession[1].m_bLoggedOn != 0;
+    BuildForm(new QGridLayout(this), cm, zora);
+    TakeWatchSecurity(cm, zora);
+    CreateEndpoint(QStringLiteral("MarketMovement"));
+    m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
+    MovementInstance() = this;
+}
+
+// The selection, the list, the values and the buttons.
+void CMarketMovement::BuildForm(QGridLayout* grid, bool cm, bool zora)
+{
+    m_pBookType = new QComboBox(this);
     if (cm && !zora)
         m_pBookType->addItem(QStringLiteral("ALL"));
     m_pBookType->addItem(QStringLiteral("NORMAL"));
@@ -116,8 +125,11 @@ CMarketMovement::CMarketMovement(QWidget* parent) : QDialog(parent)
     connect(m_pPrint, &QPushButton::clicked, this, &CMarketMovement::OnPrint);
     connect(m_pSave, &QPushButton::clicked, this, &CMarketMovement::OnSave);
     connect(m_pExit, &QPushButton::clicked, this, &QDialog::reject);
+}
 
-    // The current security of the market watch, when it suits a logged-on market.
+// The current security of the market watch, when it suits a logged-on market.
+void CMarketMovement::TakeWatchSecurity(bool cm, bool zora)
+{
     unsigned char record[52] = {};
     gApp.m_Utility.GetSessionSecurityRecord(record);
     const char* letter = reinterpret_cast<const char*>(record);
@@ -136,10 +148,6 @@ CMarketMovement::CMarketMovement(QWidget* parent) : QDialog(parent)
                         QString::fromLatin1(reinterpret_cast<const char*>(record + 20), qsizetype(strnlen(reinterpret_cast<const char*>(record + 20), 3))),
                         QString::fromLatin1(reinterpret_cast<const char*>(record + 23), qsizetype(strnlen(reinterpret_cast<const char*>(record + 23), 12))));
     }
-
-    CreateEndpoint(QStringLiteral("MarketMovement"));
-    m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
-    MovementInstance() = this;
 }
 
 CMarketMovement::~CMarketMovement()

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,8 @@ protected:
     void done(int r) override;
 
 private:
+    void BuildForm(QGridLayout* grid, bool cm, bool zora);
+    void TakeWatchSecurity(bool cm, bool zora);
     int ValidateContract();
     bool SendRequest();
     void OnReply(int market, const uint8_t* data, std::size_t size);

@@ -95,9 +95,48 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     setWindowTitle(QStringLiteral("Security List / Portfolio Setup"));
     setObjectName(QStringLiteral("CSecurityList"));
     auto* grid = new QGridLayout(this);
-    auto addLabelled = [&](const char* label, QWidget* w, int row, int col) {
-        grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, col);
-        grid->addWidget(w, row + 1, col);
+    BuildCriteria(grid);
+    BuildLists(grid);
+    Connect();
+    ClearList(IDC_SECURITIES);
+    EnablePortfolioButtons(false);
+    if (gApp.m_MarketSession[1].m_bLoggedOn)
+        FillCriteriaLists();
+    FillPortfolioCombo();
+    PublishCurrentSecurity(nullptr);
+    LoadFreeFloat(FreeFloatPath());
+    // Rows dragged from the list carry the kind 39: market watches (mask 7) and this dialog
+    // (mask 36, into the portfolio list) take them.
+    m_pDropTarget = new CKPOleDropTarget();
+    m_pDropTarget->setParent(this);
+    m_pDropTarget->Register(this);
+    m_pDropTarget->m_pTargetWnd = m_pPortfolio;
+    m_pDropTarget->m_nAcceptMask = 36;
+    m_pSecurities->viewport()->installEventFilter(this);
+    CreateEndpoint(QStringLiteral("SecurityList"));
+    m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
+}
+
+// A label with its control below it.
+void CSecurityList::AddLabelled(QGridLayout* grid, const char* label, QWidget* w, int row, int col)
+{
+    grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, col);
+    grid->addWidget(w, row + 1, col);
+}
+
+QPushButton* CSecurityList::AddButton(QGridLayout* grid, int id, const char* text, int row, int col)
+{
+    auto* b = new QPushButton(QString::fromLatin1(text), this);
+    m_Buttons[id] = b;
+    grid->addWidget(b, row, col);
+    return b;
+}
+
+// The search criteria and the Search button (rows 0 to 2).
+void CSecurityList::BuildCriteria(QGridLayout* grid)
+{
+    const auto addLabelled = [&](const char* label, QWidget* w, int row, int col) {
+        AddLabelled(grid, label, w, row, col);
     };
     m_pName = new QLineEdit(this);
     m_pName->setMaxLength(25);
@@ -127,13 +166,13 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     grid->addWidget(m_pToday, 2, 0, 1, 3);
     grid->addWidget(m_pIsinCheck, 2, 3, 1, 2);
     grid->addWidget(m_pIsin, 2, 5, 1, 2);
-    auto button = [&](int id, const char* text, int row, int col) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        m_Buttons[id] = b;
-        grid->addWidget(b, row, col);
-        return b;
-    };
-    button(IDC_SEARCH, "&Search", 2, 7);
+    AddButton(grid, IDC_SEARCH, "&Search", 2, 7);
+}
+
+// The security and portfolio lists, the portfolio name, the buttons and the status line.
+void CSecurityList::BuildLists(QGridLayout* grid)
+{
+    const auto button = [&](int id, const char* text, int row, int col) { return AddButton(grid, id, text, row, col); };
     m_pSecurities = new QTableWidget(0, 8, this);
     m_pSecurities->setHorizontalHeaderLabels({"Mkt", "Instru", "Symbol", "Ser", "Settlement Date", "Name", "Eligibility", "ISIN"});
     const int widths[] = {15, 60, 90, 30, 80, 190, 130, 130};
@@ -155,7 +194,7 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     m_pPortfolioName->setEditable(true);
     m_pPortfolioName->setInsertPolicy(QComboBox::NoInsert);
     m_pPortfolioName->lineEdit()->setMaxLength(10);
-    addLabelled("Portfolio Name", m_pPortfolioName, 4, 5);
+    AddLabelled(grid, "Portfolio Name", m_pPortfolioName, 4, 5);
     grid->addWidget(m_pPortfolio, 3, 5, 1, 3);
     button(IDC_SELECT_ALL, "Select &All", 6, 0);
     button(IDC_CLEAR_ALL, "&Clear All", 6, 1);
@@ -172,7 +211,10 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     button(IDC_PF_PRINT, "Prin&t", 9, 6);
     m_pStatus = new QLabel(this);
     grid->addWidget(m_pStatus, 10, 0, 1, 8);
+}
 
+void CSecurityList::Connect()
+{
     connect(m_Buttons[IDC_SEARCH], &QPushButton::clicked, this, &CSecurityList::OnSearch);
     connect(m_Buttons[IDC_SELECT_ALL], &QPushButton::clicked, this, &CSecurityList::OnSelectAll);
     connect(m_Buttons[IDC_CLEAR_ALL], &QPushButton::clicked, this, &CSecurityList::OnClearAll);
@@ -205,34 +247,21 @@ CSecurityList::CSecurityList() : QDialog(nullptr)
     });
     connect(m_pPortfolioName, &QComboBox::activated, this, &CSecurityList::OnPortfolioSelChange);
     connect(m_pPortfolioName->lineEdit(), &QLineEdit::textEdited, this, &CSecurityList::OnPortfolioEditUpdate);
+}
 
-    ClearList(IDC_SECURITIES);
-    EnablePortfolioButtons(false);
-    if (gApp.m_MarketSession[1].m_bLoggedOn) {
-        m_nMarket = 1;
-        m_pMarket->addItem(QStringLiteral("ZORA"));
-        m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT")});
-        m_pInstrument->addItem(QStringLiteral("ALL"), 0);
-        LdbList<ldb_instrument_info> instruments;
-        if (CKovaPlusDB* db = GetKovaPlusDB(); db && db->GetAllInstruments(instruments) == 0)
-            for (const auto& i : instruments)
-                if (i)
-                    m_pInstrument->addItem(ListFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
-        m_pEligibility->addItems({QStringLiteral("ALL"), QStringLiteral("ELIGIBLE"), QStringLiteral("NOT ELIGIBLE")});
-    }
-    FillPortfolioCombo();
-    PublishCurrentSecurity(nullptr);
-    LoadFreeFloat(FreeFloatPath());
-    // Rows dragged from the list carry the kind 39: market watches (mask 7) and this dialog
-    // (mask 36, into the portfolio list) take them.
-    m_pDropTarget = new CKPOleDropTarget();
-    m_pDropTarget->setParent(this);
-    m_pDropTarget->Register(this);
-    m_pDropTarget->m_pTargetWnd = m_pPortfolio;
-    m_pDropTarget->m_nAcceptMask = 36;
-    m_pSecurities->viewport()->installEventFilter(this);
-    CreateEndpoint(QStringLiteral("SecurityList"));
-    m_bRegistered = gApp.RegisterWindow(kWindowType, this) >= 0;
+// The market, book types, instruments and eligibilities of the lending market.
+void CSecurityList::FillCriteriaLists()
+{
+    m_nMarket = 1;
+    m_pMarket->addItem(QStringLiteral("ZORA"));
+    m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT")});
+    m_pInstrument->addItem(QStringLiteral("ALL"), 0);
+    LdbList<ldb_instrument_info> instruments;
+    if (CKovaPlusDB* db = GetKovaPlusDB(); db && db->GetAllInstruments(instruments) == 0)
+        for (const auto& i : instruments)
+            if (i)
+                m_pInstrument->addItem(ListFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
+    m_pEligibility->addItems({QStringLiteral("ALL"), QStringLiteral("ELIGIBLE"), QStringLiteral("NOT ELIGIBLE")});
 }
 
 CSecurityList::~CSecurityList()
@@ -357,17 +386,17 @@ void CSecurityList::AppendSecurityRow(const ldb_security_info& s, int typeIndex,
               RowData{s.token, int16_t(typeIndex)});
 }
 
-void CSecurityList::OnSearch()
+namespace {
+// What a search asks the database for.
+enum SearchMode { Today, Isin, AllInstruments, ByInstrument };
+} // namespace
+
+// The securities the criteria name, read from the database; the search's mode.
+int CSecurityList::FindSecurities(LdbList<ldb_security_info>& found)
 {
-    m_pStatus->clear();
-    ClearList(IDC_SECURITIES);
-    LockExchangePortfolio();
-    m_Buttons[IDC_CLEAR_ALL]->setEnabled(false);
     CKovaPlusDB* db = GetKovaPlusDB();
-    LdbList<ldb_security_info> found;
-    enum { Today, Isin, AllInstruments, ByInstrument } mode;
+    SearchMode mode;
     const QByteArray name = m_pName->text().left(25).toLatin1();
-    SetStatus(QStringLiteral("   Please Wait  ..."));
     if (m_pToday->isChecked()) {
         mode = Today;
         char today[16] = {};
@@ -411,6 +440,12 @@ void CSecurityList::OnSearch()
                 db->GetMultipleSecBySelection(name.constData(), key, found);
         }
     }
+    return mode;
+}
+
+// The rows of the found securities, per market type their criteria allow.
+void CSecurityList::AddFoundRows(const LdbList<ldb_security_info>& found, int mode)
+{
     // The filters of the criteria searches: market type m (0 all, else type m - 1) and
     // eligibility e ('2' any).
     const int m = std::max(0, CAppSession::GetBookTypeIndex(m_pBookType->currentText()));
@@ -447,6 +482,18 @@ void CSecurityList::OnSearch()
                 break;
         }
     }
+}
+
+void CSecurityList::OnSearch()
+{
+    m_pStatus->clear();
+    ClearList(IDC_SECURITIES);
+    LockExchangePortfolio();
+    m_Buttons[IDC_CLEAR_ALL]->setEnabled(false);
+    LdbList<ldb_security_info> found;
+    SetStatus(QStringLiteral("   Please Wait  ..."));
+    const int mode = FindSecurities(found);
+    AddFoundRows(found, mode);
     if (m_pSecurities->rowCount() > 0) {
         PublishCurrentSecurity(nullptr);
         m_Buttons[IDC_PRINT]->setEnabled(true);

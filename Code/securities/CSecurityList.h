@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CKPOleDropTarget;
 class QMimeData;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QWidget;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -140,6 +143,15 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void BuildCriteria(QGridLayout* grid);
+    void BuildLists(QGridLayout* grid);
+    void Connect();
+    void FillCriteriaLists();
+    // The found securities (a list of the database's records).
+    int FindSecurities(std::vector<std::unique_ptr<ldb_security_info>>& found);
+    void AddFoundRows(const std::vector<std::unique_ptr<ldb_security_info>>& found, int mode);
+    void AddLabelled(QGridLayout* grid, const char* label, QWidget* w, int row, int col);
+    QPushButton* AddButton(QGridLayout* grid, int id, const char* text, int row, int col);
     CSecurityList();
     // Posts the message to the first market watch that is shown; false when none is.
     static bool PostToFirstVisibleMarketWatch(UINT message);

@@ -1,12 +1,30 @@
-// The trader's confirmation of an order: from the right Ctrl key on the order window (an order
-// validated and waiting for it) to the 212 bytes of the request read on the other end of a
-// loopback TCP connection; beside it, the same request's bytes built alone (the yardstick of
-// what the window, the order object and the helper add).
+// The trader's order key to the request's bytes on a socket:
+//  - the keypad Enter on a filled order window of a market that asks for no confirmation, to the
+//    request's frame arriving at the test host through the session's own way out (the helper
+//    reserves and posts, the interactive window of worker 2 frames and writes it);
+//  - the same Enter with the helper writing the 212 bytes on a loopback TCP pair itself (the
+//    window and the order object alone);
+//  - the right Ctrl key on an order validated and waiting for it, to the 212 bytes on the pair;
+//  - the yardsticks, in the same run: the same request's bytes built alone, and built and sent
+//    by a plain TCP send and read on the other end.
+// The Enter benchmarks also give the mean microseconds of the key's delivery to the field
+// (key_us) and of the window's handling of it up to the order's send (handled_us: the check,
+// the fields disabled, the repaint).
 #include "TcpPair.h"
+#include "TestHost.h"
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
 #include "controls/CGEdit.h"
+#include "hostcomm/NetworkWindows.h"
+#include "platform/KzServices.h"
+#include "platform/KzWindow.h"
+#include "platform/KzWindowMessages.h"
+#include "session/CKPlusThread.h"
+#include "session/CThreadWnd.h"
+#include "session/CUtility.h"
+#include "settings/AppSettingsFields.h"
+#include "settings/KzSettings.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
 #include "localdb/ldb_records_clients.h"
@@ -28,10 +46,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,19 +82,39 @@ private:
 };
 
 // A temporary local database with one lending security, its instrument, a participant and a
-// client; the lending market logged on; an order window.
+// client; the lending market logged on, its interactive channel open to the test host; an order
+// window whose orders go through the helper chosen.
 struct World {
     std::string folder;
+    NetworkWindowFactory networkWindows;
+    kz::Installed<kz::ThreadWindowFactory> networkWindowsIn{&networkWindows};
+    testhost::TestHost host{2};
     CRDMDB db;
     TcpPair pair;
     SocketHelper helper{pair.a};
+    COTHostHelperZORA sessionHelper;
+    COTHostHelperZORA* current = &helper;
     COrderMarketValues values;
     std::unique_ptr<COrderWindow> window;
+    ORDER_INIT_DATA init{};
+    std::size_t received = 0;
 
     World()
     {
         char tmpl[] = "/tmp/kz_bench_order_XXXXXX";
         folder = mkdtemp(tmpl);
+        RegisterDataBlockMessages();
+        kz::Settings::setStorageFolder(QString::fromStdString(folder));
+        gApp.ResetForTest();
+        host.Start();
+        gApp.BuildRoutingTables();
+        CONNECTION_SETTINGS& link = gApp.m_Config[1].m_ConnectionSettings;
+        link = CONNECTION_SETTINGS{};
+        SetRecordField(link.InteractiveProtocol, QStringLiteral("TCP"));
+        SetRecordField(link.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+        SetRecordField(link.InteractiveTCPPort, QString::number(host.InteractivePort(1)));
+        SetRecordField(link.LocalIPAddress, QStringLiteral("127.0.0.1"));
+        host.SetInvitationPolicy(1, 50, 1);
         SetLdbEnvironment(LdbEnvironment{});
         db.InitTFS(folder.c_str());
         db.OpenDatabase(folder.c_str(), folder.c_str(), 0, "ComKovaZoraDB", "s", "Comm0", folder.c_str(), -1);
@@ -134,12 +174,21 @@ struct World {
             w = 1;
         values.nMarketStatus[3] = 1;
         SET(values.szBrokerId, "BRK01");
+        CKPlusThread::StartWorker(2);
+        kz::SendMessage(gApp.GetThreadWindow(2), WM_THREAD_START_INTERACTIVE, 0, 0);
+        // The interactive channel opens with the first request.
+        const testhost::Bytes hello = testhost::TestHost::MakeMessage(1000, 40);
+        gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(1).hWnd, WM_HOST_REQUEST, 0, hello.data(),
+                                         i16(hello.size()));
+        host.WaitForConnection(1, false, 10000);
+        host.WaitForReceived(1, ++received, 10000);
+
         window = std::make_unique<COrderWindow>();
-        window->SetOrderFactory([this] { return new COrderZORA(values, &helper); });
+        window->SetOrderFactory([this] { return new COrderZORA(values, current); });
         window->resize(900, 70);
         window->show();
 
-        ORDER_INIT_DATA r{};
+        ORDER_INIT_DATA& r = init;
         r.nSide = 1;
         r.nMode = 5;
         r.nSource = 1;
@@ -157,6 +206,11 @@ struct World {
     ~World()
     {
         window.reset();
+        for (int i = 1; i < kThreadSlotCount; ++i)
+            if (gApp.GetThread(i))
+                CKPlusThread::StopWorker(i);
+        CThreadWnd::ClearCreators();
+        host.Stop();
         SetLdbClientSession(LdbClientSession{});
         SetKovaPlusDB(nullptr);
         db.CloseThreadDatabases();
@@ -169,6 +223,29 @@ struct World {
         window->SetText(COrderWindow::fPrice, QStringLiteral("12.50"));
         window->SubmitEntry();
         return window->OrderState() == COrderWindow::AwaitingConfirm;
+    }
+    // The form filled afresh, as the order key opened it: nothing validated yet.
+    bool Filled()
+    {
+        window->OpenTask(0, &init, sizeof init);
+        window->SetText(COrderWindow::fQuantity, QStringLiteral("600"));
+        window->SetText(COrderWindow::fPrice, QStringLiteral("12.50"));
+        // What the opening left to do (layout, painting, posted notifications) is done before the
+        // key, outside the measure.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            kz::PumpMessages();
+        }
+        const int state = window->OrderState();
+        return state != COrderWindow::Complete && state != COrderWindow::AwaitingConfirm;
+    }
+    void KeypadEnter()
+    {
+        QWidget* field = window->Edit(COrderWindow::fPrice);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier);
+        QApplication::sendEvent(field, &release);
     }
     void RightCtrl()
     {
@@ -199,8 +276,69 @@ void BM_ConfirmKeyToSocket(benchmark::State& state)
 }
 BENCHMARK(BM_ConfirmKeyToSocket)->UseRealTime();
 
-// The yardstick: the same request's bytes built from its record.
-void BM_RequestBuildAlone(benchmark::State& state)
+// The keypad Enter of a market that asks for no confirmation: validated and sent at once.
+void EnterKeyTo(benchmark::State& state, bool throughSession)
+{
+    World& w = *g_world;
+    w.current = throughSession ? static_cast<COTHostHelperZORA*>(&w.sessionHelper) : &w.helper;
+    ShellUtility().SetMarketSessionValue(1, 0);
+    double keyUs = 0, pumpUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!w.Filled()) {
+            state.SkipWithError("the order window was not filled");
+            break;
+        }
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.KeypadEnter();
+        const auto t1 = std::chrono::steady_clock::now();
+        // The field hands its key to the window as a posted notification.
+        kz::PumpUntil(
+            [&] {
+                const int s = w.window->OrderState();
+                return s == COrderWindow::Complete || s == COrderWindow::Refused;
+            },
+            5000);
+        if (w.window->OrderState() != COrderWindow::Complete) {
+            state.SkipWithError(("the order was not sent; the window's state: " +
+                                 std::to_string(w.window->OrderState()) + ", error line: " +
+                                 w.window->StaticText(COrderWindow::sErrorLine).toStdString())
+                                    .c_str());
+            break;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        keyUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        pumpUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        if (throughSession) {
+            if (!w.host.WaitForReceived(1, ++w.received, 10000)) {
+                state.SkipWithError("the request did not arrive at the host");
+                break;
+            }
+        } else {
+            w.pair.ReadAll(kOrderMsgSize);
+        }
+    }
+    ShellUtility().SetMarketSessionValue(1, 1);
+    w.current = &w.helper;
+    state.counters["key_us"] = keyUs / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["handled_us"] = pumpUs / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EnterKeyToHostThroughSession(benchmark::State& state)
+{
+    EnterKeyTo(state, true);
+}
+BENCHMARK(BM_EnterKeyToHostThroughSession)->UseRealTime();
+
+void BM_EnterKeyToSocketHelperWrites(benchmark::State& state)
+{
+    EnterKeyTo(state, false);
+}
+BENCHMARK(BM_EnterKeyToSocketHelperWrites)->UseRealTime();
+
+ORDER_RECORD BenchRecord()
 {
     ORDER_RECORD rec{};
     rec.nMode = 5;
@@ -220,6 +358,13 @@ void BM_RequestBuildAlone(benchmark::State& state)
     rec.nOrderKind = 1;
     rec.nProCli = 2;
     rec.nValidity = 1;
+    return rec;
+}
+
+// The yardstick: the same request's bytes built from its record.
+void BM_RequestBuildAlone(benchmark::State& state)
+{
+    const ORDER_RECORD rec = BenchRecord();
     u8 msg[kOrderMsgSize];
     for (auto _ : state) {
         COrderRequestBuilder::BuildOrderRequest(rec, nullptr, gApp.m_MarketSession[1], 0, msg);
@@ -228,5 +373,24 @@ void BM_RequestBuildAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RequestBuildAlone);
+
+// The yardstick of the key benchmarks: the same bytes built, sent by a plain TCP send and read on
+// the other end.
+void BM_RequestBuildAndPlainSend(benchmark::State& state)
+{
+    World& w = *g_world;
+    const ORDER_RECORD rec = BenchRecord();
+    u8 msg[kOrderMsgSize];
+    for (auto _ : state) {
+        COrderRequestBuilder::BuildOrderRequest(rec, nullptr, gApp.m_MarketSession[1], 0, msg);
+        if (::send(w.pair.a, msg, sizeof msg, 0) != ssize_t(sizeof msg)) {
+            state.SkipWithError("the plain send failed");
+            break;
+        }
+        w.pair.ReadAll(kOrderMsgSize);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RequestBuildAndPlainSend)->UseRealTime();
 
 } // namespace
