@@ -45,3 +45,29 @@ int16_t LdbWriteGroup::End()
     m_pending = 0;
     return r != 0 ? 1 : 0;
 }
+
+void LdbBlockStreamGroup::Begin()
+{
+    if (m_group)
+        return;
+    if (CKovaPlusDB* db = GetKovaPlusDB())
+        m_group = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{m_dbIndex});
+}
+
+void LdbBlockStreamGroup::Done(bool moreWaiting)
+{
+    if (m_group)
+        m_group->MessageDone();
+    if (!moreWaiting)
+        End();
+}
+
+void LdbBlockStreamGroup::End()
+{
+    if (!m_group)
+        return;
+    // The database object may have gone first (its tasks went with it).
+    if (GetKovaPlusDB() != &m_group->Database())
+        m_group->Abandon();
+    m_group.reset();
+}

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class CKovaPlusDB;
@@ -60,4 +61,29 @@ private:
     std::chrono::milliseconds m_time;
     int m_pending = 0;
     std::chrono::steady_clock::time_point m_first{};
+};
+
+// The group of a window that stores a stream of posted blocks: opened by the first block, kept
+// while more blocks wait behind the one carried out, ended when none does (so no other thread
+// waits behind a quiet stream) or when the window does something else with the database.
+// Belongs to the window's thread.
+class LdbBlockStreamGroup
+{
+public:
+    // dbIndex as for LdbWriteGroup: -1 the common database, 0 and 1 the individual ones.
+    explicit LdbBlockStreamGroup(int16_t dbIndex) : m_dbIndex(dbIndex) {}
+    ~LdbBlockStreamGroup() { End(); }
+    LdbBlockStreamGroup(const LdbBlockStreamGroup&) = delete;
+    LdbBlockStreamGroup& operator=(const LdbBlockStreamGroup&) = delete;
+
+    // Before a block: opens the group when none is open and the thread has its databases.
+    void Begin();
+    // After the block: counts it, and ends the group unless another block waits.
+    void Done(bool moreWaiting);
+    // Commits and ends the group; one whose database object has gone is forgotten.
+    void End();
+
+private:
+    int16_t m_dbIndex;
+    std::unique_ptr<LdbWriteGroup> m_group;
 };

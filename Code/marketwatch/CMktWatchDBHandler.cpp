@@ -77,7 +77,7 @@ CMktWatchDBHandler::CMktWatchDBHandler()
 
 CMktWatchDBHandler::~CMktWatchDBHandler()
 {
-    EndWriteGroup();
+    m_writeGroup.End();
     if (IsMarket(m_nMarket) && GetKovaPlusDB())
         WriteWatchFile(m_nMarket);
     // The pane list belongs to the session of the user who logged on: the next logon loads
@@ -88,36 +88,21 @@ CMktWatchDBHandler::~CMktWatchDBHandler()
     }
 }
 
-void CMktWatchDBHandler::EndWriteGroup()
-{
-    if (!m_writeGroup)
-        return;
-    // The database object may have gone first (its tasks went with it).
-    if (GetKovaPlusDB() != &m_writeGroup->Database())
-        m_writeGroup->Abandon();
-    m_writeGroup.reset();
-}
-
 void CMktWatchDBHandler::GetDefaultPlacement() {}
 
 LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        CKovaPlusDB* db = GetKovaPlusDB();
-        if (!m_writeGroup && db)
-            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
+        m_writeGroup.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        if (m_writeGroup)
-            m_writeGroup->MessageDone();
         kz::Msg next{};
-        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
-            EndWriteGroup();
+        m_writeGroup.Done(kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next));
         return r;
     }
     // The open-interest group writes the common database; the handler's own writes go to the
     // individual one and must not wait behind it.
     if (message == WM_OPEN_TASK || message == WM_MW_SAVE_PORTFOLIO || message == WM_APPLY_SETTINGS)
-        EndWriteGroup();
+        m_writeGroup.End();
     if (message == WM_OPEN_TASK) {
         InitTask(int(wParam), lParam);
         return 1;

@@ -6,6 +6,7 @@
 // two no longer match, and stores the open interest of the open-interest broadcast.
 #include "marketwatch/CMwWatchFile.h"
 #include "marketwatch/MarketWatchRecords.h"
+#include "localdb/LdbWriteGroup.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class LdbWriteGroup;
 
 class CMktWatchDBHandler : public CMDIChildView {
 public:
@@ -68,11 +68,10 @@ public:
 private:
     // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
     // broadcast waits for this view.
-    void EndWriteGroup();
     LRESULT OnSaveRangeBlock(LPARAM lParam);
     void StoreRows(int market, const std::vector<CMwWatchFile::Row>& rows, int version);
 
-    std::unique_ptr<LdbWriteGroup> m_writeGroup;
+    LdbBlockStreamGroup m_writeGroup{-1};
     // The market and the file's user as they were at creation: the log-off releases the
     // market's session before the windows go.
     int m_nMarket = -1;

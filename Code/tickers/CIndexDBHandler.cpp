@@ -49,17 +49,7 @@ CIndexDBHandler::CIndexDBHandler()
 
 CIndexDBHandler::~CIndexDBHandler()
 {
-    EndWriteGroup();
-}
-
-void CIndexDBHandler::EndWriteGroup()
-{
-    if (!m_writeGroup)
-        return;
-    // The database object may have gone first (its tasks went with it).
-    if (GetKovaPlusDB() != &m_writeGroup->Database())
-        m_writeGroup->Abandon();
-    m_writeGroup.reset();
+    m_writeGroup.End();
 }
 
 void CIndexDBHandler::GetDefaultPlacement() {}
@@ -67,15 +57,10 @@ void CIndexDBHandler::GetDefaultPlacement() {}
 LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        CKovaPlusDB* db = GetKovaPlusDB();
-        if (!m_writeGroup && db)
-            m_writeGroup = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{-1});
+        m_writeGroup.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        if (m_writeGroup)
-            m_writeGroup->MessageDone();
         kz::Msg next{};
-        if (!kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next))
-            EndWriteGroup();
+        m_writeGroup.Done(kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next));
         return r;
     }
     return CMDIChildView::WindowProc(message, wParam, lParam);

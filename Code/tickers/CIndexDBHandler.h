@@ -3,6 +3,7 @@
 // index broadcast map sent during logon (7326), every index broadcast (7207: the values as points
 // of each index's series and the index information) and the flagship index's points of the
 // index reply (1201) in the common database.
+#include "localdb/LdbWriteGroup.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <memory>
 
-class LdbWriteGroup;
 
 class CIndexDBHandler : public CMDIChildView {
 public:
@@ -43,8 +43,7 @@ public:
 private:
     // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
     // broadcast waits for this view.
-    void EndWriteGroup();
-    std::unique_ptr<LdbWriteGroup> m_writeGroup;
+    LdbBlockStreamGroup m_writeGroup{-1};
 };
 
 void RegisterIndexDBHandlerView();
