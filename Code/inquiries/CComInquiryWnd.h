@@ -125,6 +125,8 @@ protected:
 
     // Builds the statics and fields of the form (the window's creation).
     void OnCreate();
+    // The criteria row (and the second leg's), one edit a column, from its table of layouts.
+    void CreateCriteriaFields(const double (&lefts)[11]);
     void SetInquiryCaption();
     void LayoutColumns();
     void LayoutCriteria();

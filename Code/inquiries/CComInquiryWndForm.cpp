@@ -140,7 +140,13 @@ void CComInquiryWnd::OnCreate()
                  kStatusStatic);
     CreateStatic(QString(), kCentred | WS_VISIBLE, QRect(width / 2 - 150, 5, 300, 16), this, 0, m_crCaptionText,
                  m_crCaptionBk, kTitleStatic);
+    CreateCriteriaFields(lefts);
+    ApplyColours();
+}
 
+void CComInquiryWnd::CreateCriteriaFields(const double (&lefts)[11])
+{
+    const double f = gApp.m_fXFactor;
     struct FieldLayout {
         int column;
         int kind;
@@ -201,7 +207,6 @@ void CComInquiryWnd::OnCreate()
         if (QFont* font = kz::controls::ControlSession::Font(8))
             edit->setFont(*font);
     }
-    ApplyColours();
 }
 
 // --- Opening --------------------------------------------------------------------------------------

@@ -67,6 +67,31 @@ void MakeWritable(const QString& path)
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
 }
 
+// The watch record a saved row's figures are stored in.
+ldb_watch_info WatchInfo(const MWSAVEROW& row)
+{
+    ldb_watch_info w{};
+    w.token = u32(row.token);
+    w.market_type = row.marketType;
+    Text(w.instrument_name, sizeof w.instrument_name, row.instrument, sizeof row.instrument);
+    Text(w.symbol, sizeof w.symbol, row.symbol, sizeof row.symbol);
+    Text(w.series, sizeof w.series, row.series, sizeof row.series);
+    w.settlement_date = u32(row.settlementDate);
+    w.row_flags = row.status;
+    w.last_trade_indicator = row.indicator ? row.indicator : ' ';
+    w.buy_volume = row.buyVolume;
+    w.sell_volume = row.sellVolume;
+    w.traded_quantity = row.tradedQuantity;
+    w.buy_price = row.buyPrice;
+    w.sell_price = row.sellPrice;
+    w.last_traded_price = row.lastTradedPrice;
+    w.high_price = row.highPrice;
+    w.low_price = row.lowPrice;
+    w.price_change = row.priceChange;
+    w.percentage_change = row.percentageChange;
+    return w;
+}
+
 } // namespace
 
 CMktWatchDBHandler::CMktWatchDBHandler()
@@ -473,25 +498,7 @@ int CMktWatchDBHandler::SaveRange(const MWSAVEHEADER& header, const MWSAVEROW* r
         if (row.token > 0) {
             c = Composition(pane, p, u32(row.token), row.marketType, 0);
             if (details) {
-                ldb_watch_info w{};
-                w.token = u32(row.token);
-                w.market_type = row.marketType;
-                Text(w.instrument_name, sizeof w.instrument_name, row.instrument, sizeof row.instrument);
-                Text(w.symbol, sizeof w.symbol, row.symbol, sizeof row.symbol);
-                Text(w.series, sizeof w.series, row.series, sizeof row.series);
-                w.settlement_date = u32(row.settlementDate);
-                w.row_flags = row.status;
-                w.last_trade_indicator = row.indicator ? row.indicator : ' ';
-                w.buy_volume = row.buyVolume;
-                w.sell_volume = row.sellVolume;
-                w.traded_quantity = row.tradedQuantity;
-                w.buy_price = row.buyPrice;
-                w.sell_price = row.sellPrice;
-                w.last_traded_price = row.lastTradedPrice;
-                w.high_price = row.highPrice;
-                w.low_price = row.lowPrice;
-                w.price_change = row.priceChange;
-                w.percentage_change = row.percentageChange;
+                ldb_watch_info w = WatchInfo(row);
                 db->UpdateWatchInfo(w.token, w.market_type, 0, &w, dbIndex, 1);
             }
         } else {

@@ -66,6 +66,34 @@ bool NoNumber(const char* text)
     return !UtilText::IsNumericText(QByteArray(text).trimmed().constData());
 }
 
+// The special terms and the optional figures of a stored order; a figure the order does not have
+// shows its field's name, as an empty field of the form does.
+void FillStoredTerms(const ldb_order_info& s, ORDER_RECORD& r, bool buy)
+{
+    if (s.book_type == 2 || s.book_type == 3) {
+        if (s.fill_condition == '1') {
+            r.nSpecialTerms = 1;
+        } else if (s.fill_condition == '0' && s.min_fill_qty != 0) {
+            r.nSpecialTerms = 2;
+            SetNumber(r.szMinFillQty, static_cast<long>(s.min_fill_qty));
+        }
+        if (s.book_type == 3 && r.nSpecialTerms == 0)
+            Set(r.szMinFillQty, "Min Fill");
+    }
+    if (s.disclosed_qty != 0)
+        SetNumber(r.szDisclosedQty, static_cast<long>(s.disclosed_qty_remaining));
+    else
+        Set(r.szDisclosedQty, "Disclosed");
+    if (s.trigger_price != 0)
+        SetAmount(r.szTriggerPrice, buy ? -static_cast<i64>(s.trigger_price) : s.trigger_price);
+    else
+        Set(r.szTriggerPrice, "TrgPrice");
+    if (s.remarks[0])
+        CopyStored(r.szRemarks, s.remarks);
+    else
+        Set(r.szRemarks, "Remarks");
+}
+
 } // namespace
 
 int COrderZORA::AuctionSideOf(const char* action)
@@ -116,28 +144,7 @@ void COrderZORA::FillRecordFromStoredOrder(const ldb_order_info& s, ORDER_RECORD
         r.nStopLoss = 4;
     if (s.book_type == 4)
         CopyStored(r.szCounterPartyId, s.counter_party);
-    if (s.book_type == 2 || s.book_type == 3) {
-        if (s.fill_condition == '1') {
-            r.nSpecialTerms = 1;
-        } else if (s.fill_condition == '0' && s.min_fill_qty != 0) {
-            r.nSpecialTerms = 2;
-            SetNumber(r.szMinFillQty, static_cast<long>(s.min_fill_qty));
-        }
-        if (s.book_type == 3 && r.nSpecialTerms == 0)
-            Set(r.szMinFillQty, "Min Fill");
-    }
-    if (s.disclosed_qty != 0)
-        SetNumber(r.szDisclosedQty, static_cast<long>(s.disclosed_qty_remaining));
-    else
-        Set(r.szDisclosedQty, "Disclosed");
-    if (s.trigger_price != 0)
-        SetAmount(r.szTriggerPrice, buy ? -static_cast<i64>(s.trigger_price) : s.trigger_price);
-    else
-        Set(r.szTriggerPrice, "TrgPrice");
-    if (s.remarks[0])
-        CopyStored(r.szRemarks, s.remarks);
-    else
-        Set(r.szRemarks, "Remarks");
+    FillStoredTerms(s, r, buy);
     CopyStored(r.szParticipant, s.settlor);
     if (s.book_type >= 1 && s.book_type <= 7)
         r.nOrderKind = s.book_type;

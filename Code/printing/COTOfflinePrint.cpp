@@ -32,49 +32,9 @@ COTOfflinePrint::COTOfflinePrint(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Offline Print"));
     auto* grid = new QGridLayout(this);
 
-    auto* selection = new QGroupBox(QStringLiteral("Order / Trade Selection"), this);
-    auto* selectionLayout = new QGridLayout(selection);
-    m_pZora = new QRadioButton(QStringLiteral("ZORA"), selection);
-    m_pFO = new QRadioButton(QStringLiteral("F&&O"), selection);
-    m_pOrder = new QRadioButton(QStringLiteral("&Order"), selection);
-    m_pTrade = new QRadioButton(QStringLiteral("&Trade"), selection);
-    m_pSpread = new QRadioButton(QStringLiteral("S&pread 2L/3L"), selection);
-    m_pGiveUp = new QRadioButton(QStringLiteral("&Give Up Trd"), selection);
-    m_pExercise = new QRadioButton(QStringLiteral("&Exercise"), selection);
-    auto* markets = new QButtonGroup(this);
-    markets->addButton(m_pZora);
-    markets->addButton(m_pFO);
-    auto* kinds = new QButtonGroup(this);
-    for (QRadioButton* b : {m_pOrder, m_pTrade, m_pSpread, m_pGiveUp, m_pExercise})
-        kinds->addButton(b);
-    selectionLayout->addWidget(m_pZora, 0, 0);
-    selectionLayout->addWidget(m_pFO, 0, 1);
-    selectionLayout->addWidget(m_pOrder, 1, 0);
-    selectionLayout->addWidget(m_pTrade, 1, 1);
-    selectionLayout->addWidget(m_pSpread, 2, 0);
-    selectionLayout->addWidget(m_pGiveUp, 2, 1);
-    selectionLayout->addWidget(m_pExercise, 3, 0);
-    for (QRadioButton* b : {m_pFO, m_pSpread, m_pGiveUp, m_pExercise})
-        b->setEnabled(false);
-    m_pZora->setEnabled(false);
-
-    auto* format = new QGroupBox(QStringLiteral("Slip Format"), this);
-    auto* formatLayout = new QGridLayout(format);
-    m_pOneLine = new QRadioButton(QStringLiteral("One &Line"), format);
-    m_pTabular = new QRadioButton(QStringLiteral("Ta&bular"), format);
-    formatLayout->addWidget(m_pOneLine, 0, 0);
-    formatLayout->addWidget(m_pTabular, 0, 1);
-
-    auto* types = new QGroupBox(QStringLiteral("Print Type"), this);
-    auto* typesLayout = new QGridLayout(types);
-    m_pConfirmation = new QCheckBox(QStringLiteral("&Confirmation"), types);
-    m_pModification = new QCheckBox(QStringLiteral("&Modification"), types);
-    m_pCancellation = new QCheckBox(QStringLiteral("C&ancellation"), types);
-    m_pRejection = new QCheckBox(QStringLiteral("&Rejection"), types);
-    typesLayout->addWidget(m_pConfirmation, 0, 0);
-    typesLayout->addWidget(m_pModification, 0, 1);
-    typesLayout->addWidget(m_pCancellation, 1, 0);
-    typesLayout->addWidget(m_pRejection, 1, 1);
+    QGroupBox* selection = BuildSelectionBox();
+    QGroupBox* format = BuildFormatBox();
+    QGroupBox* types = BuildTypesBox();
 
     m_pFrom = new QComboBox(this);
     m_pTo = new QComboBox(this);
@@ -115,6 +75,62 @@ COTOfflinePrint::COTOfflinePrint(QWidget* parent) : QDialog(parent)
 }
 
 COTOfflinePrint::~COTOfflinePrint() = default;
+
+QGroupBox* COTOfflinePrint::BuildSelectionBox()
+{
+    auto* selection = new QGroupBox(QStringLiteral("Order / Trade Selection"), this);
+    auto* selectionLayout = new QGridLayout(selection);
+    m_pZora = new QRadioButton(QStringLiteral("ZORA"), selection);
+    m_pFO = new QRadioButton(QStringLiteral("F&&O"), selection);
+    m_pOrder = new QRadioButton(QStringLiteral("&Order"), selection);
+    m_pTrade = new QRadioButton(QStringLiteral("&Trade"), selection);
+    m_pSpread = new QRadioButton(QStringLiteral("S&pread 2L/3L"), selection);
+    m_pGiveUp = new QRadioButton(QStringLiteral("&Give Up Trd"), selection);
+    m_pExercise = new QRadioButton(QStringLiteral("&Exercise"), selection);
+    auto* markets = new QButtonGroup(this);
+    markets->addButton(m_pZora);
+    markets->addButton(m_pFO);
+    auto* kinds = new QButtonGroup(this);
+    for (QRadioButton* b : {m_pOrder, m_pTrade, m_pSpread, m_pGiveUp, m_pExercise})
+        kinds->addButton(b);
+    selectionLayout->addWidget(m_pZora, 0, 0);
+    selectionLayout->addWidget(m_pFO, 0, 1);
+    selectionLayout->addWidget(m_pOrder, 1, 0);
+    selectionLayout->addWidget(m_pTrade, 1, 1);
+    selectionLayout->addWidget(m_pSpread, 2, 0);
+    selectionLayout->addWidget(m_pGiveUp, 2, 1);
+    selectionLayout->addWidget(m_pExercise, 3, 0);
+    for (QRadioButton* b : {m_pFO, m_pSpread, m_pGiveUp, m_pExercise})
+        b->setEnabled(false);
+    m_pZora->setEnabled(false);
+    return selection;
+}
+
+QGroupBox* COTOfflinePrint::BuildFormatBox()
+{
+    auto* format = new QGroupBox(QStringLiteral("Slip Format"), this);
+    auto* formatLayout = new QGridLayout(format);
+    m_pOneLine = new QRadioButton(QStringLiteral("One &Line"), format);
+    m_pTabular = new QRadioButton(QStringLiteral("Ta&bular"), format);
+    formatLayout->addWidget(m_pOneLine, 0, 0);
+    formatLayout->addWidget(m_pTabular, 0, 1);
+    return format;
+}
+
+QGroupBox* COTOfflinePrint::BuildTypesBox()
+{
+    auto* types = new QGroupBox(QStringLiteral("Print Type"), this);
+    auto* typesLayout = new QGridLayout(types);
+    m_pConfirmation = new QCheckBox(QStringLiteral("&Confirmation"), types);
+    m_pModification = new QCheckBox(QStringLiteral("&Modification"), types);
+    m_pCancellation = new QCheckBox(QStringLiteral("C&ancellation"), types);
+    m_pRejection = new QCheckBox(QStringLiteral("&Rejection"), types);
+    typesLayout->addWidget(m_pConfirmation, 0, 0);
+    typesLayout->addWidget(m_pModification, 0, 1);
+    typesLayout->addWidget(m_pCancellation, 1, 0);
+    typesLayout->addWidget(m_pRejection, 1, 1);
+    return types;
+}
 
 COTOfflinePrint* COTOfflinePrint::Instance()
 {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -48,6 +49,10 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
+    // The three groups of the form, each with its buttons laid out.
+    QGroupBox* BuildSelectionBox();
+    QGroupBox* BuildFormatBox();
+    QGroupBox* BuildTypesBox();
     void ReadPrintTypes();
     void UpdateStartButton();
     QCheckBox* TypeBox(int id) const;

@@ -95,7 +95,15 @@ void CTickerSelector::SaveSelections(CKovaPlusDB* db, std::vector<Row>& rows, ui
 CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Ticker Selection"));
-    auto* grid = new QGridLayout(this);
+    CreateFields();
+    LayOutForm();
+    ConnectFields();
+    SetInstrument(0);
+    EnableListButtons(false);
+}
+
+void CTickerSelector::CreateFields()
+{
     m_market = new QComboBox(this);
     m_market->addItems({QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT"), QStringLiteral("AUCTION")});
     m_instrument = new QComboBox(this);
@@ -138,8 +146,14 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
     m_clearAll = new QPushButton(QStringLiteral("&Clear All"), this);
     m_save = new QPushButton(QStringLiteral("S&ave"), this);
     m_save->setDefault(true);
-    auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     m_status = new QLabel(this);
+}
+
+void CTickerSelector::LayOutForm()
+{
+    auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Market"), this), 0, 0);
     grid->addWidget(m_market, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Instrument"), this), 0, 2);
@@ -163,12 +177,15 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_save, 6, 2);
     grid->addWidget(exit, 6, 3);
     grid->addWidget(m_status, 7, 0, 1, 5);
+}
+
+void CTickerSelector::ConnectFields()
+{
     connect(m_market, &QComboBox::currentIndexChanged, this, [this](int i) { SetMarketIndex(i); });
     connect(m_search, &QPushButton::clicked, this, [this] { Search(); });
     connect(m_selectAll, &QPushButton::clicked, this, [this] { SetAllSelections(true); });
     connect(m_clearAll, &QPushButton::clicked, this, [this] { SetAllSelections(false); });
     connect(m_save, &QPushButton::clicked, this, [this] { Save(); });
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_portfolio, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i > 0)
             FillFromPortfolio(m_portfolio->currentText());
@@ -180,8 +197,6 @@ CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)
             EnableListButtons(false);
         });
     connect(m_instrument, &QComboBox::activated, this, [this](int i) { SetInstrument(i); });
-    SetInstrument(0);
-    EnableListButtons(false);
 }
 
 CTickerSelector::~CTickerSelector() = default;

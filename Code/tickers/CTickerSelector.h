@@ -61,6 +61,10 @@ public:
     QString Status() const;
 
 private:
+    // The constructor's steps: the fields and lists, their places, what each control does.
+    void CreateFields();
+    void LayOutForm();
+    void ConnectFields();
     void ShowRows(const std::vector<Row>& rows, const std::vector<ldb_security_info>& securities);
     void SyncSelectionFromList();
     void EnableListButtons(bool enable);
