@@ -10,7 +10,8 @@
 //    asks the test host, the host's 7011, 7021 ... 7031 travel from the socket through the handler
 //    and the store to the message lines, until the download has ended;
 //  - its yardstick: as many message-line records inserted by plain SQLite into a table of the
-//    same layout, committed every 500.
+//    same layout, committed every 500 (run first at every size: the download's counter x_plain
+//    is its time over the yardstick's of the same size).
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +213,15 @@ BENCHMARK(BM_StoreStepAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kPlainGroup = 500;
 
+// The yardstick's time per round by size, for the ratio of the download to it.
+std::map<int64_t, double>& PlainSeconds()
+{
+    static std::map<int64_t, double> seconds;
+    return seconds;
+}
+
+using Clock = std::chrono::steady_clock;
+
 // The message area as the host keeps it: host texts with their own sequence, as stored messages.
 std::vector<testhost::MessageAreaDownload::Stored> AreaMessages(u64 first, int count)
 {
@@ -223,53 +235,6 @@ std::vector<testhost::MessageAreaDownload::Stored> AreaMessages(u64 first, int c
     }
     return area;
 }
-
-void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
-{
-    const int areaMessages = static_cast<int>(state.range(0));
-    Terminal& t = *g_terminal;
-    CMarketSession& session = gApp.m_MarketSession[0];
-    for (auto _ : state) {
-        state.PauseTiming();
-        const u64 first = t.nextSequence;
-        t.nextSequence += areaMessages;
-        const u64 last = t.nextSequence - 1;
-        t.area->SetMessages(0, AreaMessages(first, areaMessages));
-        session.m_bDownloadDone = 0;
-        session.m_llMsgAreaStart = first - 1;
-        session.m_nStreams = 1;
-        gApp.m_nMessageStreams[0] = 1;
-        gApp.m_bMultiStream[0] = 0;
-        const long long before = kz::LiveBlockCount();
-        state.ResumeTiming();
-        if (t.server->SendMessage(WM_OPEN_TASK, 0, 0) != 1) {
-            state.SkipWithError("the download was not asked for");
-            break;
-        }
-        // Looked at after every message handled: only flags and counts, no database walk.
-        bool ended = kz::PumpUntil(
-            [&] {
-                return session.m_bDownloadDone.load() != 0 && gApp.m_bMsgDownloadInProgress.load() == 0 &&
-                       kz::LiveBlockCount() <= before;
-            },
-            600000);
-        ldb_seq_no seq{};
-        ended = ended && t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last;
-        if (!ended) {
-            state.SkipWithError("the download did not end with its last message stored");
-            break;
-        }
-    }
-    session.m_bDownloadDone = 1;
-    state.SetItemsProcessed(state.iterations() * areaMessages);
-}
-BENCHMARK(BM_MessageAreaDownloadSocketToMessageLines)
-    ->Arg(1000)
-    ->Arg(20000)
-    ->Arg(100000)
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
 {
@@ -304,10 +269,12 @@ void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
         r.stream = -1;
     }
     std::vector<std::string> keys;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
+        const auto start = Clock::now();
         for (int i = 0; i < areaMessages; ++i) {
             if (i % kPlainGroup == 0)
                 sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -324,12 +291,67 @@ void BM_PlainSqliteInsertsInGroupsOf500(benchmark::State& state)
             if (i % kPlainGroup == kPlainGroup - 1 || i == areaMessages - 1)
                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     sqlite3_finalize(insert);
     sqlite3_close(db);
+    PlainSeconds()[state.range(0)] = seconds / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * areaMessages);
 }
 BENCHMARK(BM_PlainSqliteInsertsInGroupsOf500)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MessageAreaDownloadSocketToMessageLines(benchmark::State& state)
+{
+    const int areaMessages = static_cast<int>(state.range(0));
+    Terminal& t = *g_terminal;
+    CMarketSession& session = gApp.m_MarketSession[0];
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const u64 first = t.nextSequence;
+        t.nextSequence += areaMessages;
+        const u64 last = t.nextSequence - 1;
+        t.area->SetMessages(0, AreaMessages(first, areaMessages));
+        session.m_bDownloadDone = 0;
+        session.m_llMsgAreaStart = first - 1;
+        session.m_nStreams = 1;
+        gApp.m_nMessageStreams[0] = 1;
+        gApp.m_bMultiStream[0] = 0;
+        const long long before = kz::LiveBlockCount();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        if (t.server->SendMessage(WM_OPEN_TASK, 0, 0) != 1) {
+            state.SkipWithError("the download was not asked for");
+            break;
+        }
+        // Looked at after every message handled: only flags and counts, no database walk.
+        bool ended = kz::PumpUntil(
+            [&] {
+                return session.m_bDownloadDone.load() != 0 && gApp.m_bMsgDownloadInProgress.load() == 0 &&
+                       kz::LiveBlockCount() <= before;
+            },
+            600000);
+        ldb_seq_no seq{};
+        ended = ended && t.db.GetLastSeqNo(&seq, 0) == 0 && ((u64(seq.high) << 32) | seq.low) == last;
+        if (!ended) {
+            state.SkipWithError("the download did not end with its last message stored");
+            break;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    session.m_bDownloadDone = 1;
+    const auto plain = PlainSeconds().find(areaMessages);
+    if (plain != PlainSeconds().end() && plain->second > 0 && state.iterations() > 0)
+        state.counters["x_plain"] = seconds / double(state.iterations()) / plain->second;
+    state.SetItemsProcessed(state.iterations() * areaMessages);
+}
+BENCHMARK(BM_MessageAreaDownloadSocketToMessageLines)
     ->Arg(1000)
     ->Arg(20000)
     ->Arg(100000)

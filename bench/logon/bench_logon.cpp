@@ -95,9 +95,9 @@ public:
         if (message != WM_DATA_BLOCK)
             return KzWindow::WindowProc(message, wParam, lParam);
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* p, std::size_t n) {
-            std::vector<uint8_t> copy(p, p + n);
             const bool end = n >= 38 && hostmsg::GetTransactionCode(p) == testhost::logon::kUpdateEnd;
-            helper->ProcessReply(copy.data(), copy.size());
+            // The block is this window's own copy, as the logon window hands it.
+            helper->ProcessReply(const_cast<unsigned char*>(p), n);
             if (end)
                 ++streamsEnded;
         });

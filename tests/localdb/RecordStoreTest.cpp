@@ -322,6 +322,18 @@ TEST_F(RecordStoreTest, KeyAddedLaterIsFilledForStoredRows)
     ASSERT_EQ(task.Open(path, &grown), S_OKAY);
     const int32_t one = 1;
     EXPECT_EQ(task.KeyFind(1003, &one), S_OKAY);
+    // The statements the task kept for the first schema went with it: a row added and rewritten
+    // now writes the new key's column too.
+    Add(2, "B", 3.5, 7);
+    const int32_t seven = 7;
+    ASSERT_EQ(task.KeyFind(1003, &seven), S_OKAY);
+    Row r{};
+    ASSERT_EQ(task.RecRead(&r), S_OKAY);
+    r.serial = 8;
+    ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    const int32_t eight = 8;
+    EXPECT_EQ(task.KeyFind(1003, &eight), S_OKAY);
+    EXPECT_EQ(task.KeyFind(1003, &seven), S_NOTFOUND);
     task.Close();
 }
 

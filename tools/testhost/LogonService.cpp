@@ -58,7 +58,7 @@ LogonService::LogonService(TestHost& host, TestUsers& users) : m_host(host), m_u
         m_setup[m].logonList = {{1, "NORMAL", 0}, {5, "ODDLOT", 0}};
     }
     for (int16_t code : {kSignOn, kDealerSignOn, kSystemInfo, kLdbUpdate, kLdbUpdate2, kLogonList, kOrderLimits})
-        m_host.SetHandler(code, [this](const ReceivedRequest& r) { return Answer(r); });
+        m_host.SetStreamHandler(code, [this](const ReceivedRequest& r) { return AnswerStream(r); });
     m_watcher = std::thread([this] { Watch(); });
 }
 
@@ -90,10 +90,24 @@ LogonService::MarketLog LogonService::Log(int market) const
 
 std::vector<Bytes> LogonService::Answer(const ReceivedRequest& r)
 {
+    std::vector<Bytes> out;
+    const TestHost::ReplySource source = AnswerStream(r);
+    for (Bytes m; source && source(m);)
+        out.push_back(std::move(m));
+    return out;
+}
+
+TestHost::ReplySource LogonService::AnswerStream(const ReceivedRequest& r)
+{
     const int market = r.market == 1 ? 1 : 0;
     {
         std::lock_guard lock(m_mutex);
         CheckConnection(market);
+    }
+    if (r.code == kLdbUpdate) {
+        TestHost::ReplySource update = OnLdbUpdate(market, r.message);
+        m_changed.notify_all();
+        return update;
     }
     std::vector<Bytes> out;
     switch (r.code) {
@@ -105,9 +119,6 @@ std::vector<Bytes> LogonService::Answer(const ReceivedRequest& r)
         break;
     case kSystemInfo:
         out = OnSystemInfo(market, r.message);
-        break;
-    case kLdbUpdate:
-        out = OnLdbUpdate(market, r.message);
         break;
     case kLdbUpdate2:
         out = OnLdbUpdate2(market, r.message);
@@ -122,7 +133,12 @@ std::vector<Bytes> LogonService::Answer(const ReceivedRequest& r)
         break;
     }
     m_changed.notify_all();
-    return out;
+    return [out = std::move(out), next = size_t(0)](Bytes& message) mutable {
+        if (next >= out.size())
+            return false;
+        message = std::move(out[next++]);
+        return true;
+    };
 }
 
 Bytes LogonService::StepError(int market, int16_t code, int16_t error)
@@ -259,7 +275,11 @@ std::vector<Bytes> LogonService::OnSystemInfo(int market, const Bytes& m)
     return out;
 }
 
-std::vector<Bytes> LogonService::OnLdbUpdate(int market, const Bytes& m)
+// The update as the host sends it: 7307, the participants and securities changed after the
+// terminal's last update times (every envelopeEvery-th record in a 7304 envelope), the status
+// lists, 7308. What is sent is taken (and logged) when the request arrives; each record's
+// message is made when the connection is ready for it.
+TestHost::ReplySource LogonService::OnLdbUpdate(int market, const Bytes& m)
 {
     std::lock_guard lock(m_mutex);
     const size_t i = Index(market);
@@ -269,41 +289,57 @@ std::vector<Bytes> LogonService::OnLdbUpdate(int market, const Bytes& m)
         return {};
     MarketLog& log = m_log[i];
     log.lastUpdateRequest = request;
-    log.securitiesSent = log.participantsSent = log.statusEntriesSent = log.envelopesSent = 0;
 
-    std::vector<Bytes> out;
-    out.reserve(setup.securities.size() * 2 + setup.participants.size() + 4);
-    out.push_back(BuildControl(kUpdateStart));
-    size_t record = 0;
-    auto send = [&](Bytes message) {
-        ++record;
-        if (setup.envelopeEvery > 0 && record % size_t(setup.envelopeEvery) == 0) {
-            out.push_back(BuildEnvelope(message));
-            log.envelopesSent++;
-        } else {
-            out.push_back(std::move(message));
-        }
+    struct Update
+    {
+        int market = 0;
+        size_t envelopeEvery = 0;
+        std::vector<HostParticipant> participants;
+        std::vector<HostSecurity> securities;
+        std::vector<Bytes> statusLists;
+        size_t next = 0; // 0 the start, then the records, the status lists and the end
     };
-    // Only what changed after the terminal's last update times.
+    auto u = std::make_shared<Update>();
+    u->market = market;
+    u->envelopeEvery = setup.envelopeEvery > 0 ? size_t(setup.envelopeEvery) : 0;
     for (const HostParticipant& p : setup.participants)
-        if (p.lastUpdateTime > request.participantTime) {
-            send(BuildParticipant(p));
-            log.participantsSent++;
-        }
+        if (p.lastUpdateTime > request.participantTime)
+            u->participants.push_back(p);
     std::vector<HostSecurity> sent;
     for (const HostSecurity& s : setup.securities)
         if (s.lastUpdateTime > request.securityTime) {
-            send(BuildSecurity(market, s));
+            u->securities.push_back(s);
             if (!s.deleted)
                 sent.push_back(s);
-            log.securitiesSent++;
         }
-    for (Bytes& list : BuildStatusLists(market, sent))
-        out.push_back(std::move(list));
+    u->statusLists = BuildStatusLists(market, sent);
+    const size_t records = u->participants.size() + u->securities.size();
+    log.participantsSent = u->participants.size();
+    log.securitiesSent = u->securities.size();
+    log.envelopesSent = u->envelopeEvery > 0 ? records / u->envelopeEvery : 0;
     log.statusEntriesSent = sent.size();
-    out.push_back(BuildControl(kUpdateEnd));
-    log.updateMessages = out.size();
-    return out;
+    log.updateMessages = records + u->statusLists.size() + 2;
+
+    return [u](Bytes& out) {
+        const size_t records = u->participants.size() + u->securities.size();
+        const size_t n = u->next++;
+        if (n == 0) {
+            out = BuildControl(kUpdateStart);
+        } else if (n <= records) {
+            const size_t record = n; // counted from 1
+            Bytes message = record <= u->participants.size()
+                                ? BuildParticipant(u->participants[record - 1])
+                                : BuildSecurity(u->market, u->securities[record - 1 - u->participants.size()]);
+            out = u->envelopeEvery > 0 && record % u->envelopeEvery == 0 ? BuildEnvelope(message) : std::move(message);
+        } else if (n <= records + u->statusLists.size()) {
+            out = std::move(u->statusLists[n - records - 1]);
+        } else if (n == records + u->statusLists.size() + 1) {
+            out = BuildControl(kUpdateEnd);
+        } else {
+            return false;
+        }
+        return true;
+    };
 }
 
 std::vector<Bytes> LogonService::OnLdbUpdate2(int market, const Bytes& m)

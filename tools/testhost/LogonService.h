@@ -117,6 +117,8 @@ public:
 
     // The answer to one request, as the installed handler gives it.
     std::vector<Bytes> Answer(const ReceivedRequest& request);
+    // The same answer as the host sends it: the update's records are made as they are sent.
+    TestHost::ReplySource AnswerStream(const ReceivedRequest& request);
 
     // Demo records: `count` securities of a market (capital market DEMO00001... "EQ" from token
     // 1; lending market ZDEMO00001... "SL" from token 150001, all settling on 25DEC2027, the
@@ -140,7 +142,7 @@ private:
     std::vector<Bytes> OnSignOn(int market, const Bytes& m, bool viaXot);
     std::vector<Bytes> OnDealerSignOn(int market, const Bytes& m);
     std::vector<Bytes> OnSystemInfo(int market, const Bytes& m);
-    std::vector<Bytes> OnLdbUpdate(int market, const Bytes& m);
+    TestHost::ReplySource OnLdbUpdate(int market, const Bytes& m);
     std::vector<Bytes> OnLdbUpdate2(int market, const Bytes& m);
     std::vector<Bytes> OnLogonList(int market);
     std::vector<Bytes> OnOrderLimits(int market, const Bytes& m);

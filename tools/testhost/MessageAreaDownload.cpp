@@ -23,7 +23,7 @@ Bytes Control(int16_t code, int stream)
 
 MessageAreaDownload::MessageAreaDownload(TestHost& host) : m_host(host)
 {
-    m_host.SetHandler(kRequest, [this](const ReceivedRequest& r) { return OnRequest(r); });
+    m_host.SetStreamHandler(kRequest, [this](const ReceivedRequest& r) { return OnRequest(r); });
 }
 
 MessageAreaDownload::~MessageAreaDownload()
@@ -85,33 +85,55 @@ MessageAreaDownload::Request MessageAreaDownload::ParseRequest(const ReceivedReq
 
 std::vector<Bytes> MessageAreaDownload::Answer(const Request& request, const std::vector<Stored>& messages)
 {
-    const int stream = request.stream == 0 ? 1 : request.stream;
     std::vector<Bytes> out;
-    out.push_back(Control(kHeader, stream));
-    std::vector<const Stored*> picked;
-    for (const Stored& s : messages)
-        if ((request.stream == 0 || s.stream == request.stream) && s.sequence > request.start)
-            picked.push_back(&s);
-    std::stable_sort(picked.begin(), picked.end(),
-                     [](const Stored* a, const Stored* b) { return a->sequence < b->sequence; });
-    for (const Stored* s : picked) {
-        // The embedded message travels as on the wire: two zero bytes (38, 39), then its header
-        // in wire order, whose length field counts those two bytes.
-        Bytes inner = s->message;
-        if (inner.size() < size_t(hostmsg::kHeaderSize))
-            continue;
-        hostmsg::SetMessageLength(inner.data(), int16_t(inner.size() + hostmsg::kWireLead));
-        hostmsg::SwapHeaderBytes(inner.data());
-        Bytes data = TestHost::MakeMessage(kData, int(kEmbedOffset + inner.size()));
-        std::memcpy(data.data() + kEmbedOffset, inner.data(), inner.size());
-        data[kStreamDigit] = uint8_t(stream);
-        out.push_back(std::move(data));
-    }
-    out.push_back(Control(kTrailer, stream));
+    const TestHost::ReplySource source = AnswerStream(request, messages);
+    for (Bytes m; source(m);)
+        out.push_back(std::move(m));
     return out;
 }
 
-std::vector<Bytes> MessageAreaDownload::OnRequest(const ReceivedRequest& received)
+TestHost::ReplySource MessageAreaDownload::AnswerStream(const Request& request, std::vector<Stored> messages)
+{
+    struct Answer
+    {
+        int stream = 1;
+        std::vector<Stored> messages;
+        std::vector<const Stored*> picked;
+        size_t next = 0; // 0 the 7011, then the picked messages and the 7031
+    };
+    auto a = std::make_shared<Answer>();
+    a->stream = request.stream == 0 ? 1 : request.stream;
+    a->messages = std::move(messages);
+    for (const Stored& s : a->messages)
+        if ((request.stream == 0 || s.stream == request.stream) && s.sequence > request.start &&
+            s.message.size() >= size_t(hostmsg::kHeaderSize))
+            a->picked.push_back(&s);
+    std::stable_sort(a->picked.begin(), a->picked.end(),
+                     [](const Stored* x, const Stored* y) { return x->sequence < y->sequence; });
+    return [a](Bytes& out) {
+        const size_t n = a->next++;
+        if (n == 0) {
+            out = Control(kHeader, a->stream);
+        } else if (n <= a->picked.size()) {
+            // The embedded message travels as on the wire: two zero bytes (38, 39), then its
+            // header in wire order, whose length field counts those two bytes.
+            const Bytes& inner = a->picked[n - 1]->message;
+            out = TestHost::MakeMessage(kData, int(kEmbedOffset + inner.size()));
+            uint8_t* embedded = out.data() + kEmbedOffset;
+            std::memcpy(embedded, inner.data(), inner.size());
+            hostmsg::SetMessageLength(embedded, int16_t(inner.size() + hostmsg::kWireLead));
+            hostmsg::SwapHeaderBytes(embedded);
+            out[kStreamDigit] = uint8_t(a->stream);
+        } else if (n == a->picked.size() + 1) {
+            out = Control(kTrailer, a->stream);
+        } else {
+            return false;
+        }
+        return true;
+    };
+}
+
+TestHost::ReplySource MessageAreaDownload::OnRequest(const ReceivedRequest& received)
 {
     const Request request = ParseRequest(received);
     std::vector<Stored> messages;
@@ -121,7 +143,7 @@ std::vector<Bytes> MessageAreaDownload::OnRequest(const ReceivedRequest& receive
         if (request.market == 0 || request.market == 1)
             messages = m_messages[request.market];
     }
-    return Answer(request, messages);
+    return AnswerStream(request, std::move(messages));
 }
 
 } // namespace testhost

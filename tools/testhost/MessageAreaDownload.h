@@ -50,10 +50,12 @@ public:
     static Stored MakeStored(int16_t code, int totalLength, uint64_t sequence, int stream = 1);
     // The answer to one request (what the handler sends), from a list of stored messages.
     static std::vector<Bytes> Answer(const Request& request, const std::vector<Stored>& messages);
+    // The same answer as the host sends it: each 7021 made when the connection is ready for it.
+    static TestHost::ReplySource AnswerStream(const Request& request, std::vector<Stored> messages);
     static Request ParseRequest(const ReceivedRequest& received);
 
 private:
-    std::vector<Bytes> OnRequest(const ReceivedRequest& received);
+    TestHost::ReplySource OnRequest(const ReceivedRequest& received);
 
     TestHost& m_host;
     mutable std::mutex m_mutex;

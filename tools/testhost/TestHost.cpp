@@ -80,7 +80,14 @@ struct Connection
     std::atomic<bool> callUp{false};  // XOT: call accepted
     uint8_t sendSeq = 0;           // XOT P(S)
     bool closeAfterWrite = false;
+    // Sends waiting behind an answer still being made: each sends a message and says whether
+    // it is done (an answer's step is done after its last message).
+    std::deque<std::function<bool()>> pending;
+    bool pumping = false;
 };
+
+// What an answer being made may hold unsent before the host makes more of it.
+constexpr size_t kHighWater = 256 * 1024;
 
 struct MarketState
 {
@@ -108,7 +115,7 @@ struct TestHost::Impl
     explicit Impl(int markets) : markets(size_t(markets)) {}
 
     std::vector<MarketState> markets;
-    std::map<int16_t, Handler> handlers;
+    std::map<int16_t, StreamHandler> handlers;
     bool refuseCalls = false;
     std::string group = "239.255.42.1";
     std::atomic<bool> silent{false};
@@ -162,11 +169,58 @@ struct TestHost::Impl
         changed.notify_all();
     }
 
+    // True when the message was queued behind an answer still being made on the connection.
+    static bool Queued(Connection& c, std::function<void()> send)
+    {
+        if (c.pending.empty() || c.pumping)
+            return false;
+        c.pending.push_back([send = std::move(send)] {
+            send();
+            return true;
+        });
+        return true;
+    }
+
+    // Makes and sends the waiting answers while the connection takes them.
+    void Pump(const std::shared_ptr<Connection>& c)
+    {
+        if (!c || c->pumping)
+            return;
+        c->pumping = true;
+        while (!c->pending.empty() && c->out.size() < kHighWater && !c->closeAfterWrite)
+            if (c->pending.front()())
+                c->pending.pop_front();
+        c->pumping = false;
+    }
+
+    // An answer sent as it is made, on the connection the request came on.
+    void Stream(MarketState& m, bool viaXot, ReplySource source)
+    {
+        std::shared_ptr<Connection> conn = viaXot ? m.xot : m.tcp;
+        if (!conn || !source)
+            return;
+        std::weak_ptr<Connection> weak = conn;
+        conn->pending.push_back([this, &m, weak, viaXot, source = std::move(source)]() mutable {
+            const auto now = viaXot ? m.xot : m.tcp;
+            Bytes message;
+            if (weak.lock() != now || !source(message))
+                return true;
+            if (viaXot)
+                SendXotMessage(m, message);
+            else
+                SendTcpMessage(m, message);
+            return false;
+        });
+        Pump(conn);
+    }
+
     void SendTcpMessage(MarketState& m, const Bytes& message, size_t splitAt = 0, int delayMs = 0)
     {
         if (!m.tcp)
             return;
         Connection& c = *m.tcp;
+        if (Queued(c, [this, &m, message, splitAt, delayMs] { SendTcpMessage(m, message, splitAt, delayMs); }))
+            return;
         uint32_t sequence = ++c.sendSequence;
         const Fault fault = m.fault;
         m.fault = Fault::None;
@@ -207,6 +261,8 @@ struct TestHost::Impl
     {
         if (!m.xot || !m.xot->callUp)
             return;
+        if (Queued(*m.xot, [this, &m, message] { SendXotMessage(m, message); }))
+            return;
         Bytes packet = {0x10, 0x01, uint8_t(m.xot->sendSeq << 1)};
         m.xot->sendSeq = uint8_t((m.xot->sendSeq + 1) & 7);
         const Bytes wire = ToWire(message);
@@ -224,7 +280,7 @@ struct TestHost::Impl
 
     void Reply(MarketState& m, const ReceivedRequest& request)
     {
-        Handler handler;
+        StreamHandler handler;
         {
             std::lock_guard lock(mutex);
             auto it = handlers.find(request.code);
@@ -233,32 +289,22 @@ struct TestHost::Impl
         }
         if (!handler)
             return;
-        std::vector<Bytes> replies = handler(request);
+        ReplySource source = handler(request);
         const int delay = replyDelayMs.load();
         if (delay <= 0) {
-            SendReplies(m, request.viaXot, replies);
+            Stream(m, request.viaXot, std::move(source));
             return;
         }
         // Later, on the connection the request came on; nothing when it has gone meanwhile.
         std::weak_ptr<Connection> weak = request.viaXot ? m.xot : m.tcp;
         const bool viaXot = request.viaXot;
         Post(
-            [this, &m, weak, viaXot, replies = std::move(replies)] {
+            [this, &m, weak, viaXot, source = std::move(source)] {
                 const auto now = viaXot ? m.xot : m.tcp;
                 if (auto conn = weak.lock(); conn && conn == now)
-                    SendReplies(m, viaXot, replies);
+                    Stream(m, viaXot, source);
             },
             delay);
-    }
-
-    void SendReplies(MarketState& m, bool viaXot, const std::vector<Bytes>& replies)
-    {
-        for (const Bytes& reply : replies) {
-            if (viaXot)
-                SendXotMessage(m, reply);
-            else
-                SendTcpMessage(m, reply);
-        }
     }
 
     void Record(MarketState& m, ReceivedRequest request)
@@ -528,8 +574,10 @@ struct TestHost::Impl
         if (!slot)
             return;
         std::shared_ptr<Connection> c = slot;
-        if (revents & POLLOUT)
+        if (revents & POLLOUT) {
             Flush(*c);
+            Pump(c);
+        }
         if (revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -626,6 +674,24 @@ void TestHost::SendInvitation(int market, uint16_t count)
 }
 
 void TestHost::SetHandler(int16_t code, Handler handler)
+{
+    if (!handler) {
+        SetStreamHandler(code, nullptr);
+        return;
+    }
+    // The whole answer made at once, when the request arrives, then sent as a stream of it.
+    SetStreamHandler(code, [handler = std::move(handler)](const ReceivedRequest& r) -> ReplySource {
+        auto replies = std::make_shared<std::vector<Bytes>>(handler(r));
+        return [replies, next = size_t(0)](Bytes& message) mutable {
+            if (next >= replies->size())
+                return false;
+            message = std::move((*replies)[next++]);
+            return true;
+        };
+    });
+}
+
+void TestHost::SetStreamHandler(int16_t code, StreamHandler handler)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->handlers[code] = std::move(handler);

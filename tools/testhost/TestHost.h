@@ -59,6 +59,11 @@ class TestHost
 public:
     // Answers to a request: internal messages sent back in order.
     using Handler = std::function<std::vector<Bytes>(const ReceivedRequest&)>;
+    // A long answer made while it is sent: each call gives the next message, false after the
+    // last. The host asks for more only as the connection takes what it has (anything else
+    // sent meanwhile on that connection follows the answer, as it would follow a whole one).
+    using ReplySource = std::function<bool(Bytes&)>;
+    using StreamHandler = std::function<ReplySource(const ReceivedRequest&)>;
 
     explicit TestHost(int markets = 2);
     ~TestHost();
@@ -79,6 +84,7 @@ public:
 
     // Replies. Sent on the market's TCP connection, or on its XOT call when there is no TCP one.
     void SetHandler(int16_t code, Handler handler);
+    void SetStreamHandler(int16_t code, StreamHandler handler);
     // A slow host: every handler's answers leave this long after the request (0: at once).
     void SetReplyDelay(int delayMs);
     void SendMessage(int market, const Bytes& message);

@@ -106,6 +106,22 @@ sqlite3_stmt* Task::Prepare(const std::string& sql)
     return stmt;
 }
 
+// The statement of an operation on one record type or key field, prepared on its first use and
+// kept until the task closes (the schema is fixed while it is open; SQLite prepares a statement
+// again by itself when another connection changes the file's tables).
+template <class Build>
+sqlite3_stmt* Task::Statement(Op op, int id, uint32_t variant, const Build& build)
+{
+    const uint64_t name = uint64_t(op) << 56 | uint64_t(variant & 0xFFFFFFu) << 32 | uint32_t(id);
+    auto it = m_byOp.find(name);
+    if (it != m_byOp.end())
+        return it->second;
+    sqlite3_stmt* s = Prepare(build());
+    if (s)
+        m_byOp.emplace(name, s);
+    return s;
+}
+
 int Task::Exec(const char* sql)
 {
     char* err = nullptr;
@@ -298,6 +314,7 @@ int Task::Close()
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
     m_statements.clear();
+    m_byOp.clear();
     const int rc = sqlite3_close(m_db);
     m_db = nullptr;
     m_schema = nullptr;
@@ -610,15 +627,16 @@ int Task::FillNew(int recordType, const void* record)
         return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
-    std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
-    std::string values = "?";
-    for (const KeyDef& k : rec->keys)
-    {
-        sql += "," + Column(k.field);
-        values += ",?";
-    }
-    sql += ") VALUES(" + values + ")";
-    sqlite3_stmt* s = Prepare(sql);
+    sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
+        std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
+        std::string values = "?";
+        for (const KeyDef& k : rec->keys)
+        {
+            sql += "," + Column(k.field);
+            values += ",?";
+        }
+        return sql + ") VALUES(" + values + ")";
+    });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -690,19 +708,29 @@ int Task::RecWrite(const void* record)
 int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
 {
     std::vector<bool> differs(rec.keys.size());
-    for (size_t n = 0; n < rec.keys.size(); ++n)
-        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
-    std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
-    std::string where = " WHERE id=?2";
+    uint32_t written = 0; // the keys written, one bit each
     for (size_t n = 0; n < rec.keys.size(); ++n)
     {
-        const std::string term = Column(rec.keys[n].field) + "=?" + std::to_string(n + 3);
-        if (differs[n])
-            sql += "," + term;
-        else
-            where += " AND " + term;
+        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+        if (differs[n] && n < 24)
+            written |= 1u << n;
     }
-    sqlite3_stmt* s = Prepare(sql + where);
+    const auto build = [&] {
+        std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+        std::string where = " WHERE id=?2";
+        for (size_t n = 0; n < rec.keys.size(); ++n)
+        {
+            const std::string term = Column(rec.keys[n].field) + "=?" + std::to_string(n + 3);
+            if (differs[n])
+                sql += "," + term;
+            else
+                where += " AND " + term;
+        }
+        return sql + where;
+    };
+    // A record of more keys than the variant has bits for is looked up by its text.
+    sqlite3_stmt* s = rec.keys.size() <= 24 ? Statement(Op::UpdateChangedKeys, rec.type, written, build)
+                                            : Prepare(build());
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -723,17 +751,18 @@ int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std
 // The current row's image and every key column; `changed` is the rows updated.
 int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
 {
-    std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
-    int i = 2;
-    for (const KeyDef& k : rec.keys)
-        sql += "," + Column(k.field) + "=?" + std::to_string(i++);
-    sql += " WHERE id=?" + std::to_string(i);
-    sqlite3_stmt* s = Prepare(sql);
+    sqlite3_stmt* s = Statement(Op::UpdateWhole, rec.type, 0, [&rec] {
+        std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+        int i = 2;
+        for (const KeyDef& k : rec.keys)
+            sql += "," + Column(k.field) + "=?" + std::to_string(i++);
+        return sql + " WHERE id=?" + std::to_string(i);
+    });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
     sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
-    i = 2;
+    int i = 2;
     for (const std::string& k : keys)
         sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, i, m_current.rowid);
@@ -756,7 +785,8 @@ int Task::Delete()
         return S_NOCR;
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
-    sqlite3_stmt* s = Prepare("DELETE FROM " + Table(m_current.type) + " WHERE id=?1");
+    const int type = m_current.type;
+    sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -781,7 +811,8 @@ int Task::RecRead(void* record)
     {
         if (EnsureStorageTxn(false) != S_OKAY)
             return S_ERROR;
-        sqlite3_stmt* s = Prepare("SELECT img FROM " + Table(rec->type) + " WHERE id=?1");
+        sqlite3_stmt* s = Statement(Op::Read, rec->type, 0,
+                                    [rec] { return "SELECT img FROM " + Table(rec->type) + " WHERE id=?1"; });
         if (!s)
             return S_ERROR;
         StmtScope scope{s};
@@ -812,7 +843,8 @@ int Task::RecFirst(int recordType)
         return Fail(S_BADARG, "first of record type " + std::to_string(recordType));
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " ORDER BY id LIMIT 1");
+    sqlite3_stmt* s = Statement(Op::First, rec->type, 0,
+                                [rec] { return "SELECT id,img FROM " + Table(rec->type) + " ORDER BY id LIMIT 1"; });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -835,7 +867,9 @@ int Task::RecNext()
     const RecordDef* rec = m_schema->record(m_current.type);
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    sqlite3_stmt* s = Prepare("SELECT id,img FROM " + Table(rec->type) + " WHERE id>?1 ORDER BY id LIMIT 1");
+    sqlite3_stmt* s = Statement(Op::Next, rec->type, 0, [rec] {
+        return "SELECT id,img FROM " + Table(rec->type) + " WHERE id>?1 ORDER BY id LIMIT 1";
+    });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -860,13 +894,11 @@ const RecordDef* Task::RecordOfKey(int field, const KeyDef** key)
     return rec;
 }
 
-int Task::Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
-                   int64_t rowid)
+int Task::Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, const std::string* k, int64_t rowid)
 {
-    if (EnsureStorageTxn(false) != S_OKAY)
-        return S_ERROR;
-    sqlite3_stmt* s = Prepare(sql);
     if (!s)
+        return S_ERROR;
+    if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     StmtScope scope{s};
     if (k)
@@ -898,11 +930,11 @@ int Task::KeyFind(int field, const void* keyValue)
     if (!rec || !keyValue)
         return S_BADARG;
     const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
-    const std::string c = Column(field);
-    const int st = Navigate(*rec, *key,
-                            "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 ORDER BY " + c +
-                                ",id LIMIT 1",
-                            &k, 0);
+    sqlite3_stmt* s = Statement(Op::Find, field, 0, [rec, field] {
+        const std::string c = Column(field);
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 ORDER BY " + c + ",id LIMIT 1";
+    });
+    const int st = Navigate(*rec, *key, s, &k, 0);
     if (st == S_NOTFOUND)
     {
         // Between keys: the next step lands on the first greater key, the previous one on the
@@ -934,11 +966,12 @@ int Task::KeyEnd(int field, bool first)
     const RecordDef* rec = RecordOfKey(field, &key);
     if (!rec)
         return S_BADARG;
-    const std::string c = Column(field);
-    return Navigate(*rec, *key,
-                    "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
-                        (first ? ",id LIMIT 1" : " DESC,id DESC LIMIT 1"),
-                    nullptr, 0);
+    sqlite3_stmt* s = Statement(first ? Op::KeyFirst : Op::KeyLast, field, 0, [rec, field, first] {
+        const std::string c = Column(field);
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
+               (first ? ",id LIMIT 1" : " DESC,id DESC LIMIT 1");
+    });
+    return Navigate(*rec, *key, s, nullptr, 0);
 }
 
 int Task::KeyNext(int field)
@@ -967,18 +1000,22 @@ int Task::KeyStep(int field, bool forward)
     const RecordDef* rec = RecordOfKey(field, &key);
     if (!rec)
         return S_BADARG;
-    const std::string c = Column(field);
     const std::string k = it->second.key; // Navigate rewrites the position
     const int64_t rowid = it->second.rowid;
-    const std::string select = "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c;
-    const int st = Navigate(*rec, *key,
-                            select + (forward ? "=?1 AND id>?2 ORDER BY id LIMIT 1" : "=?1 AND id<?2 ORDER BY id DESC LIMIT 1"),
-                            &k, rowid);
+    const auto select = [rec, field] {
+        return "SELECT id," + Column(field) + ",img FROM " + Table(rec->type) + " WHERE " + Column(field);
+    };
+    sqlite3_stmt* equal = Statement(forward ? Op::StepEqualNext : Op::StepEqualPrev, field, 0, [&] {
+        return select() + (forward ? "=?1 AND id>?2 ORDER BY id LIMIT 1" : "=?1 AND id<?2 ORDER BY id DESC LIMIT 1");
+    });
+    const int st = Navigate(*rec, *key, equal, &k, rowid);
     if (st != S_NOTFOUND)
         return st;
-    return Navigate(*rec, *key,
-                    select + (forward ? ">?1 ORDER BY " + c + ",id LIMIT 1" : "<?1 ORDER BY " + c + " DESC,id DESC LIMIT 1"),
-                    &k, 0);
+    sqlite3_stmt* beyond = Statement(forward ? Op::StepNext : Op::StepPrev, field, 0, [&] {
+        const std::string c = Column(field);
+        return select() + (forward ? ">?1 ORDER BY " + c + ",id LIMIT 1" : "<?1 ORDER BY " + c + " DESC,id DESC LIMIT 1");
+    });
+    return Navigate(*rec, *key, beyond, &k, 0);
 }
 
 int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visit)
@@ -993,8 +1030,9 @@ int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visi
         return Fail(S_BADARG, "backward walk of key " + std::to_string(field));
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    const std::string c = Column(field);
-    sqlite3_stmt* s = Prepare("SELECT img FROM " + Table(rec->type) + " ORDER BY " + c + " DESC,id DESC");
+    sqlite3_stmt* s = Statement(Op::WalkBack, field, 0, [rec, field] {
+        return "SELECT img FROM " + Table(rec->type) + " ORDER BY " + Column(field) + " DESC,id DESC";
+    });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
@@ -1028,12 +1066,15 @@ int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, 
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
-    const std::string c = Column(field);
-    const char* range = from == WalkFrom::Equal    ? "=?1 ORDER BY "
-                        : from == WalkFrom::Before ? "<?1 ORDER BY "
-                                                   : ">=?1 ORDER BY ";
-    const std::string order = from == WalkFrom::Before ? c + " DESC,id DESC" : c + ",id";
-    sqlite3_stmt* s = Prepare("SELECT " + c + ",img FROM " + Table(rec->type) + " WHERE " + c + range + order);
+    const Op op = from == WalkFrom::Equal ? Op::WalkEqual : from == WalkFrom::Before ? Op::WalkBefore : Op::WalkAtOrAfter;
+    sqlite3_stmt* s = Statement(op, field, 0, [rec, field, from] {
+        const std::string c = Column(field);
+        const char* range = from == WalkFrom::Equal    ? "=?1 ORDER BY "
+                            : from == WalkFrom::Before ? "<?1 ORDER BY "
+                                                       : ">=?1 ORDER BY ";
+        const std::string order = from == WalkFrom::Before ? c + " DESC,id DESC" : c + ",id";
+        return "SELECT " + c + ",img FROM " + Table(rec->type) + " WHERE " + c + range + order;
+    });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};

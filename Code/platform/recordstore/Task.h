@@ -159,7 +159,32 @@ private:
         bool cached = false; // m_image holds the image read by the navigation just made
     };
 
+    // What a cached statement does; with the record type (or key field) and a variant it names
+    // the statement, whose SQL text is then built only on its first use.
+    enum class Op : uint8_t
+    {
+        Insert,
+        UpdateChangedKeys, // variant: the keys written
+        UpdateWhole,
+        Delete,
+        Read,
+        First,
+        Next,
+        Find,
+        KeyFirst,
+        KeyLast,
+        StepEqualNext,
+        StepEqualPrev,
+        StepNext,
+        StepPrev,
+        WalkBack,
+        WalkEqual,
+        WalkBefore,
+        WalkAtOrAfter,
+    };
     sqlite3_stmt* Prepare(const std::string& sql);
+    template <class Build>
+    sqlite3_stmt* Statement(Op op, int id, uint32_t variant, const Build& build);
     int Exec(const char* sql);
     int EnsureStorageTxn(bool write);
     int StepCached(const char* sql);
@@ -178,8 +203,7 @@ private:
     int CreateTables();
     int UpdateKeyColumns(const RecordDef& r);
     int FillKeyColumn(const RecordDef& r, const KeyDef& k);
-    int Navigate(const RecordDef& rec, const KeyDef& key, const std::string& sql, const std::string* k,
-                 int64_t rowid);
+    int Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, const std::string* k, int64_t rowid);
     const RecordDef* RecordOfKey(int field, const KeyDef** key);
     void ReleaseTxnLocks();
 
@@ -188,7 +212,8 @@ private:
     std::string m_path;
     std::string m_lockName; // identity of the database for the lock manager
     ErrorHandler m_onError;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements; // by SQL text; finalized on close
+    std::unordered_map<uint64_t, sqlite3_stmt*> m_byOp; // the same statements by Op, id and variant
 
     bool m_txnOpen = false;
     bool m_storageTxn = false;
