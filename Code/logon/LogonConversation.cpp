@@ -707,21 +707,12 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
     if (TakeReplyError(reply, length) == 0)
         return 0;
 
-    CKovaPlusDB* db = Database();
     if (code == SecurityRecordCode()) {
-        if (db) {
-            LdbWriteGroup& group = UpdateGroup(*db);
-            kz::logon::ApplySecurityUpdate(*db, reply, length, m_nMarket);
-            group.MessageDone();
-        }
+        ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket); });
         return 1;
     }
     if (code == SecurityStatusCode()) {
-        if (db) {
-            LdbWriteGroup& group = UpdateGroup(*db);
-            kz::logon::ApplySecurityStatusList(*db, reply, length);
-            group.MessageDone();
-        }
+        ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityStatusList(db, reply, length); });
         return 1;
     }
     switch (code) {
@@ -742,20 +733,14 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
         return 1;
     }
     case kLdbParticipant:
-        if (db) {
-            LdbWriteGroup& group = UpdateGroup(*db);
-            kz::logon::ApplyParticipantUpdate(*db, reply, length, m_nMarket);
-            group.MessageDone();
-        }
+        ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplyParticipantUpdate(db, reply, length, m_nMarket); });
         return 1;
     case kLdbUpdateEnd:
         return HandleLdbUpdateEnd();
     case kLdbSuoql:
-        if (db) {
-            LdbWriteGroup& group = UpdateGroup(*db);
-            kz::logon::ApplySuoqlUpdate(*db, reply, length, m_nMarket, gApp.m_bMultiStream[m_nMarket].load() != 0);
-            group.MessageDone();
-        }
+        ApplyUpdateRecord([&](CKovaPlusDB& db) {
+            kz::logon::ApplySuoqlUpdate(db, reply, length, m_nMarket, gApp.m_bMultiStream[m_nMarket].load() != 0);
+        });
         return 0;
     case kLdbUpdateComplete:
         return HandleLdbUpdateComplete();
@@ -767,6 +752,16 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
     default:
         return 0;
     }
+}
+
+void LogonConversation::ApplyUpdateRecord(const std::function<void(CKovaPlusDB&)>& apply)
+{
+    CKovaPlusDB* db = Database();
+    if (!db)
+        return;
+    LdbWriteGroup& group = UpdateGroup(*db);
+    apply(*db);
+    group.MessageDone();
 }
 
 std::unique_ptr<CLogonHelper> CreateLogonHelper(int market)

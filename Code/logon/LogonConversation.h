@@ -123,6 +123,9 @@ private:
     void ApplyAutoLockPeriod();
     // The write group of the local-database update, begun with its first record.
     LdbWriteGroup& UpdateGroup(CKovaPlusDB& db);
+    // Writes one record of the local-database update inside the update's write group (nothing
+    // without a database).
+    void ApplyUpdateRecord(const std::function<void(CKovaPlusDB&)>& apply);
     void EndUpdateGroup();
 
     int m_nMarket;
