@@ -91,7 +91,10 @@ protected:
         gApp.m_bMultiStream[1] = 0;
         gApp.SetNetworkWindow(1, interactive.get());
         g_bOnlinePrint = 1;
-        // The lending user prints online slips ("0" enabled): the download's end loads that.
+        // The lending user prints online slips ("0" enabled): the download's end loads that, as
+        // the setting of the market last logged on, which this fixture makes the lending market
+        // (left to the tests before it, the test would depend on the order they ran in).
+        gApp.m_nCurrentMarket = 1;
         kz::Settings::setStorageFolder(settingsDir.filePath(QStringLiteral("store")));
         CAppRegistry().WriteSettingValue(QStringLiteral("Online Print"), QStringLiteral("0|1"), 1);
         InstallOrderTradeHooks();

@@ -101,6 +101,9 @@ protected:
         s.refreshMessageWindows = [] {};
         s.saveCurrentTheme = [](int) {};
         CUtilSession::SetSessionServices(s);
+        // Blocks an earlier test posted are delivered (and freed) before the count is taken, so a
+        // test's block balance is its own whatever ran before it.
+        kz::PumpMessages();
         blocksBefore = kz::LiveBlockCount();
     }
 
