@@ -75,6 +75,14 @@ QString NormalTime(const QString& text)
     char out[32] = {};
     return UtilTime::NormaliseTimeText(text.toLatin1().constData(), out) ? QString::fromLatin1(out) : QString();
 }
+// A line edit of the form taking at most `limit` characters.
+QLineEdit* LimitedEdit(QWidget* parent, int limit)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(limit);
+    return e;
+}
+
 } // namespace
 
 COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
@@ -111,11 +119,7 @@ COnlineBackUp::COnlineBackUp(QWidget* parent) : CDialogTemplate(199, parent)
 // The dialog's controls, in the order the cursor goes through them.
 void COnlineBackUp::CreateControls()
 {
-    const auto edit = [this](int limit) {
-        auto* e = new QLineEdit(this);
-        e->setMaxLength(limit);
-        return e;
-    };
+    const auto edit = [this](int limit) { return LimitedEdit(this, limit); };
     const QRegularExpression alnum(QStringLiteral("[A-Za-z0-9]*"));
     const QRegularExpression digits(QStringLiteral("[0-9]*"));
     m_pMemberId = edit(5);
@@ -172,11 +176,7 @@ void COnlineBackUp::CreateControls()
 // The categories with their sides, numbers and file name, the buttons and the status line.
 void COnlineBackUp::CreateCategoryControls()
 {
-    const auto edit = [this](int limit) {
-        auto* e = new QLineEdit(this);
-        e->setMaxLength(limit);
-        return e;
-    };
+    const auto edit = [this](int limit) { return LimitedEdit(this, limit); };
     const QRegularExpression digits(QStringLiteral("[0-9]*"));
     m_pCategories = new QListWidget(this);
     m_pCategories->addItems({kCategoryName[0], kCategoryName[1]});

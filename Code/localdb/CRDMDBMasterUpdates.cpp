@@ -331,6 +331,17 @@ ldb_participant_info ParticipantRecord(const ParticipantEntry& entry, const unsi
     std::memcpy(&rec.market, key, sizeof rec.market);
     return rec;
 }
+// Reads the stored participant under the caller's read lock and lets the lock go, so the write
+// that follows takes its own: 0, or the storage's status negated.
+int16_t ReadParticipant(CRDMAppDatabase& db, DBSLOT* s, const unsigned char* key, ldb_participant_info& out,
+                        LdbReadLock& lock)
+{
+    const int16_t read = db.KeyFindRead(0, kParticipantKey, key, &out, s);
+    const int16_t result = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
+    lock.Free();
+    return result;
+}
+
 } // namespace
 
 int16_t CRDMDB::UpdateParticipantData(const unsigned char* key20, const ParticipantEntry* entry, int16_t lookup,
@@ -378,11 +389,9 @@ int16_t CRDMDB::DeleteParticipant(DBSLOT* s, const unsigned char* key, CLogFile*
         return -3;
     }
     ldb_participant_info rec{};
-    const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &rec, s);
-    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
-    delLock.Free();
+    const int16_t read = ReadParticipant(m_db, s, key, rec, delLock);
     if (read != 0)
-        return readResult;
+        return read;
     const int16_t r = MasterWriteStep(ldb::LDB_PARTICIPANT, kParticipantKey, key, MasterWrite::Delete, nullptr);
     if (r != 0)
     {
@@ -401,14 +410,12 @@ int16_t CRDMDB::RewriteParticipant(DBSLOT* s, const unsigned char* key, const Pa
     if (!parLock)
         return -3;
     ldb_participant_info stored{};
-    const int16_t read = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s);
-    const int16_t readResult = read == 0 ? 0 : NegatedStatus(CRDMAppDatabase::LastStatus());
-    parLock.Free();
+    const int16_t read = ReadParticipant(m_db, s, key, stored, parLock);
     if (read != 0)
     {
         Refuse(*this, "Error in Reading Database", kCaption);
         Log(log, "\nError in Reading from LDB. Program Aborted.Record " + entry.participant_id);
-        return readResult;
+        return read;
     }
     if (stored.update_time >= incomingTime)
         return 0;
