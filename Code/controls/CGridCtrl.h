@@ -409,6 +409,11 @@ private:
     void RecomputeTotals();
     void RecomputeFrozenWidth();
     LRESULT Notify(UINT code, int row, int col, int value, int value2);
+    // Notify when the notification's option is on; answers 1 (go on) when it is off.
+    LRESULT NotifyIf(std::uint32_t option, UINT code, int row, int col, int value, int value2)
+    {
+        return Opt(option) ? Notify(code, row, col, value, value2) : 1;
+    }
     void AfterChange(); // invalidate and update with auto redraw
     void CellChanged(int row, int col);
     void DrawCellNow(int row, int col, const QRect& r);
@@ -445,6 +450,44 @@ private:
     int PageColRoom() const;
     int RowStep(int pos) const; // height + line width of the row at a position
     int ColStep(int pos) const;
+    // The signed pixel distance from the top row (left column) to the row (column) at a
+    // position: negative for one scrolled out above (to the left).
+    int RowOffset(int pos) const;
+    int ColOffset(int pos) const;
+    using StepOf = int (CGridCtrl::*)(int) const; // RowStep or ColStep
+    // The steps of positions from .. to - 1 added up (negated when to lies before from).
+    int StepSum(StepOf step, int from, int to) const;
+    // Whether `start` plus the steps of positions from .. to - 1 stays short of `limit` all the way.
+    bool StepsStayShort(StepOf step, int from, int to, int start, int limit) const;
+    QRect Redraw(const QRect& r, int invalidate); // invalidates r when asked; answers it
+    // SetCurrentRow's and SetCurrentColumn's opening for one axis: a value out of range answers
+    // -1 and editing keeps the current one; -1 clears the current row (column) and with it the
+    // frame when whole rows (columns) were marked (`marking`), notifying `cleared`; any other
+    // value becomes current and the caller goes on (done false) to scroll and mark it.
+    struct CurrentMove {
+        bool done = false;
+        int prev = -1; // what the setter answers: the one current before, or -1 when refused
+    };
+    CurrentMove ChangeCurrent(int value, unsigned count, int& current, int marking, int cleared);
+    // Walks back from position `from` towards `stop`, adding each step to `sum` while the sum
+    // stays short of `room`; answers the position where the walk stopped.
+    int FitBackFrom(StepOf step, int from, int stop, int& sum, int room) const;
+    void MarkCurrent(int marking); // 1 whole rows, 2 whole columns: the frame is drawn anew
+    // Where a mouse event met the grid (HitTest, touching the frame when asked), with the
+    // event's key flags for the notifications.
+    struct MouseHit {
+        QPoint pt;
+        int flags = 0;
+        int row = -1, col = -1;
+        bool onCell = false;
+    };
+    MouseHit HitMouse(class QMouseEvent* e, int touchFrame);
+    // A click the owner let through (`answer`) makes the row hit current, unless it missed the
+    // cells and GC_KEEPROWONEMPTY keeps the row.
+    void ClickRow(const MouseHit& h, LRESULT answer);
+    // A heading click's opening: the column exists and the owner lets the action go on (the
+    // option's notification); an edit then ends unsaved. False: nothing more happens.
+    bool BeginHeaderAction(int logical, std::uint32_t option, UINT code);
     void MakePendingCurrent();
     void OnPendingTimer();
     // The scroll requests (SB_*) in steps: BeginScroll says whether bar 1 (rows) or 2 (columns)

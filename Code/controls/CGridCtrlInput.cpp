@@ -25,6 +25,17 @@ QElapsedTimer g_typedClock;
 bool g_typedClockStarted = false;
 
 bool IsUpperOrDigit(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'); }
+
+// The position an arrow key moves to from `pos` (0 .. last): the next one on, round to the far
+// end with `wrap`, or else the end itself while the other axis is marked; -1: it stays.
+int ArrowTarget(int pos, int last, bool forward, bool wrap, bool otherMarked)
+{
+    if (forward ? pos < last : pos > 0)
+        return forward ? pos + 1 : pos - 1;
+    if (wrap)
+        return forward ? 0 : last;
+    return otherMarked ? (forward ? last : 0) : -1;
+}
 } // namespace
 
 int CGridCtrl::HitTest(int x, int y, int* rowOut, int* colOut, int* leftOut, int* topOut, int touchFrame)
@@ -79,51 +90,67 @@ int CGridCtrl::HitTest(int x, int y, int* rowOut, int* colOut, int* leftOut, int
     return onCell ? 1 : 0;
 }
 
+CGridCtrl::CurrentMove CGridCtrl::ChangeCurrent(int value, unsigned count, int& current, int marking, int cleared)
+{
+    if (value != -1 && unsigned(value) >= count)
+        return {true, -1};
+    if (m_nEditRow != -1)
+        return {true, current};
+    const int prev = current;
+    if (value != -1) {
+        InvalidateFrame();
+        current = value;
+        return {false, prev};
+    }
+    current = -1;
+    if (m_nMarking == marking) {
+        InvalidateFrame();
+        m_nMarking = 0;
+        m_bFrameEmpty = true;
+        NotifyIf(GC_N_ROWCHANGE, GridNotify::RowChange, m_nCurRow, m_nCurCol, cleared, prev);
+    }
+    return {true, prev};
+}
+
+int CGridCtrl::FitBackFrom(StepOf step, int from, int stop, int& sum, int room) const
+{
+    int i = from;
+    while (i > stop && sum + (this->*step)(i) < room) {
+        sum += (this->*step)(i);
+        --i;
+    }
+    return i;
+}
+
+void CGridCtrl::MarkCurrent(int marking)
+{
+    m_nMarking = marking;
+    m_bFrameEmpty = false;
+    InvalidateFrame();
+}
+
 int CGridCtrl::SetCurrentRow(int row, int scroll)
 {
-    if (row != -1 && unsigned(row) >= m_nRows)
-        return -1;
-    if (m_nEditRow != -1)
-        return m_nCurRow;
-    const int prev = m_nCurRow;
-    if (row == -1) {
-        m_nCurRow = -1;
-        if (m_nMarking == 1) {
-            InvalidateFrame();
-            m_nMarking = 0;
-            m_bFrameEmpty = true;
-            if (Opt(GC_N_ROWCHANGE))
-                Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, -2, prev);
-        }
-        return prev;
-    }
-    InvalidateFrame();
-    m_nCurRow = row;
+    const CurrentMove move = ChangeCurrent(row, m_nRows, m_nCurRow, 1, -2);
+    if (move.done)
+        return move.prev;
+    const int prev = move.prev;
     if (scroll && Opt(GC_SCROLLING)) {
         const int p = m_RowPosOf[size_t(row)];
         if (p < m_nTopRow) {
-            int back = 0;
-            for (int i = p; i < m_nTopRow; ++i)
-                back += RowStep(i);
+            m_nVScrollPos = p == 0 ? 0 : std::max(0, m_nVScrollPos + RowOffset(p));
             m_nTopRow = p;
-            m_nVScrollPos = p == 0 ? 0 : std::max(0, m_nVScrollPos - back);
             AfterChange();
         } else {
             const int ch = ClientHeight();
             const int extra = IsHorzScrollBarShown() ? (HBarRoom() * 3) / 2 : 0;
             int sum = GetHeaderHeight();
-            int i = p;
-            while (i > m_nTopRow && sum + RowStep(i) + extra < ch) {
-                sum += RowStep(i);
-                --i;
-            }
+            const int i = FitBackFrom(&CGridCtrl::RowStep, p, m_nTopRow, sum, ch - extra);
             // Counting the stop row twice keeps the last row fully in view.
             const int total = sum + RowStep(i) + RowStep(i);
             if (total > ch && p > m_nTopRow) {
                 const int newTop = std::min(int(m_nRows) - 1, i + 1);
-                int grow = 0;
-                for (int k = m_nTopRow; k < newTop; ++k)
-                    grow += RowStep(k);
+                int grow = RowOffset(newTop);
                 if (grow == 0 && m_nTopRow < int(m_nRows))
                     grow = RowStep(m_nTopRow);
                 m_nTopRow = std::max(m_nTopRow, newTop);
@@ -133,64 +160,36 @@ int CGridCtrl::SetCurrentRow(int row, int scroll)
         }
         verticalScrollBar()->setValue(m_nVScrollPos);
     }
-    m_nMarking = 1;
-    m_bFrameEmpty = false;
-    InvalidateFrame();
+    MarkCurrent(1);
     if (Opt(GC_CURRENTCOLOURS)) {
         if (unsigned(prev) < m_nRows)
             RedrawRow(prev, 1);
         RedrawRow(row, 1);
     }
-    if (Opt(GC_N_ROWCHANGE))
-        Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, 1, prev);
+    NotifyIf(GC_N_ROWCHANGE, GridNotify::RowChange, m_nCurRow, m_nCurCol, 1, prev);
     return prev;
 }
 
 int CGridCtrl::SetCurrentColumn(int col, int scroll)
 {
-    if (col != -1 && unsigned(col) >= m_nCols)
-        return -1;
-    if (m_nEditRow != -1)
-        return m_nCurCol;
-    const int prev = m_nCurCol;
-    if (col == -1) {
-        m_nCurCol = -1;
-        if (m_nMarking == 2) {
-            InvalidateFrame();
-            m_nMarking = 0;
-            m_bFrameEmpty = true;
-            if (Opt(GC_N_ROWCHANGE))
-                Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, -3, prev);
-        }
-        return prev;
-    }
-    InvalidateFrame();
-    m_nCurCol = col;
+    const CurrentMove move = ChangeCurrent(col, m_nCols, m_nCurCol, 2, -3);
+    if (move.done)
+        return move.prev;
+    const int prev = move.prev;
     if (scroll && Opt(GC_SCROLLING) && !m_nFirstScrollCol) {
         const int q = m_ColPosOf[size_t(col)];
         if (q < m_nLeftCol) {
-            int back = 0;
-            for (int i = q; i < m_nLeftCol; ++i)
-                back += ColStep(i);
+            m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos + ColOffset(q));
             m_nLeftCol = q;
-            m_nHScrollPos = q == 0 ? 0 : std::max(0, m_nHScrollPos - back);
             PositionHeader();
             AfterChange();
         } else {
             const int cw = ClientWidth();
-            const int extra = VBarRoom();
             int sum = 0;
-            int i = q;
-            while (i > m_nLeftCol && sum + ColStep(i) + extra < cw) {
-                sum += ColStep(i);
-                --i;
-            }
-            const int total = sum + ColStep(i);
-            if (total > cw && q > m_nLeftCol) {
+            const int i = FitBackFrom(&CGridCtrl::ColStep, q, m_nLeftCol, sum, cw - VBarRoom());
+            if (sum + ColStep(i) > cw && q > m_nLeftCol) {
                 const int newLeft = std::min(int(m_nCols) - 1, i + 1);
-                int grow = 0;
-                for (int k = m_nLeftCol; k < newLeft; ++k)
-                    grow += ColStep(k);
+                const int grow = ColOffset(newLeft);
                 m_nLeftCol = std::max(m_nLeftCol, newLeft);
                 m_nHScrollPos = std::min(m_nHScrollMax, m_nHScrollPos + grow);
                 PositionHeader();
@@ -199,13 +198,10 @@ int CGridCtrl::SetCurrentColumn(int col, int scroll)
         }
         horizontalScrollBar()->setValue(m_nHScrollPos);
     }
-    m_nMarking = 2;
-    m_bFrameEmpty = false;
-    InvalidateFrame();
+    MarkCurrent(2);
     if (Opt(GC_CURRENTCOLOURS))
         AfterChange();
-    if (Opt(GC_N_ROWCHANGE))
-        Notify(GridNotify::RowChange, m_nCurRow, m_nCurCol, 2, prev);
+    NotifyIf(GC_N_ROWCHANGE, GridNotify::RowChange, m_nCurRow, m_nCurCol, 2, prev);
     return prev;
 }
 
@@ -397,34 +393,40 @@ bool PassThrough(QMouseEvent* e)
 }
 } // namespace
 
+CGridCtrl::MouseHit CGridCtrl::HitMouse(QMouseEvent* e, int touchFrame)
+{
+    MouseHit h;
+    h.pt = e->position().toPoint();
+    h.flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
+    h.onCell = HitTest(h.pt.x(), h.pt.y(), &h.row, &h.col, nullptr, nullptr, touchFrame) != 0;
+    return h;
+}
+
+void CGridCtrl::ClickRow(const MouseHit& h, LRESULT answer)
+{
+    if (answer && (h.onCell || !Opt(GC_KEEPROWONEMPTY)) && h.row >= 0)
+        SetCurrentRow(h.row, 1);
+}
+
 void CGridCtrl::mousePressEvent(QMouseEvent* e)
 {
     if (PassThrough(e))
         return;
-    const QPoint pt = e->position().toPoint();
-    const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
-    int row = -1, col = -1;
     if (e->button() == Qt::LeftButton) {
         if (m_bFocusOnClick)
             setFocus(Qt::MouseFocusReason);
-        const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
-        LRESULT answer = 1;
-        if (Opt(GC_N_LBUTTONDOWN))
-            answer = Notify(GridNotify::LButtonDown, row, col, flags, 0);
-        if (answer && (on || !Opt(GC_KEEPROWONEMPTY))) {
+        const MouseHit h = HitMouse(e, 1);
+        const LRESULT answer = NotifyIf(GC_N_LBUTTONDOWN, GridNotify::LButtonDown, h.row, h.col, h.flags, 0);
+        if (answer && (h.onCell || !Opt(GC_KEEPROWONEMPTY))) {
             ClearSelection();
-            if (row >= 0)
-                SetCurrentRow(row, 1);
+            if (h.row >= 0)
+                SetCurrentRow(h.row, 1);
             m_bPendingDone = 1;
         }
         m_bButtonDown = 1;
     } else if (e->button() == Qt::RightButton) {
-        const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
-        LRESULT answer = 1;
-        if (Opt(GC_N_RBUTTONDOWN))
-            answer = Notify(GridNotify::RButtonDown, row, col, flags, 0);
-        if (answer && (on || !Opt(GC_KEEPROWONEMPTY)) && row >= 0)
-            SetCurrentRow(row, 1);
+        const MouseHit h = HitMouse(e, 1);
+        ClickRow(h, NotifyIf(GC_N_RBUTTONDOWN, GridNotify::RButtonDown, h.row, h.col, h.flags, 0));
     }
     QAbstractScrollArea::mousePressEvent(e);
 }
@@ -433,31 +435,26 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
 {
     if (PassThrough(e))
         return;
-    const QPoint pt = e->position().toPoint();
-    const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
-    int row = -1, col = -1;
     if (e->button() == Qt::LeftButton) {
-        HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
-        if (Opt(GC_N_LBUTTONUP))
-            Notify(GridNotify::LButtonUp, row, col, flags, 0);
+        const MouseHit h = HitMouse(e, 0);
+        NotifyIf(GC_N_LBUTTONUP, GridNotify::LButtonUp, h.row, h.col, h.flags, 0);
         if (m_nDragRow != -1) {
             const int dragged = m_nDragRow;
             m_nDragRow = -1;
             m_nDragTarget = -1;
             viewport()->releaseMouse();
-            if (row >= 0) {
-                MoveRow(dragged, m_RowPosOf[size_t(row)]);
+            if (h.row >= 0) {
+                MoveRow(dragged, m_RowPosOf[size_t(h.row)]);
                 SetCurrentRow(dragged, 1);
             }
             AfterChange();
-        } else if (row >= 0) {
-            SetCurrentRow(row, 1);
+        } else if (h.row >= 0) {
+            SetCurrentRow(h.row, 1);
         }
         m_bButtonDown = 0;
     } else if (e->button() == Qt::RightButton) {
-        HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
-        if (Opt(GC_N_RBUTTONUP))
-            Notify(GridNotify::RButtonUp, row, col, flags, 0);
+        const MouseHit h = HitMouse(e, 0);
+        NotifyIf(GC_N_RBUTTONUP, GridNotify::RButtonUp, h.row, h.col, h.flags, 0);
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
@@ -466,20 +463,14 @@ void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (PassThrough(e))
         return;
-    const QPoint pt = e->position().toPoint();
-    const int flags = int(MouseKeyFlags(e->buttons(), e->modifiers()));
-    int row = -1, col = -1;
     const bool left = e->button() == Qt::LeftButton;
     if (left && m_bFocusOnClick)
         setFocus(Qt::MouseFocusReason);
-    const int on = HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 1);
-    LRESULT answer = 1;
-    if (left && Opt(GC_N_LDBLCLK))
-        answer = Notify(GridNotify::LButtonDblClk, row, col, flags, 0);
-    else if (!left && Opt(GC_N_RDBLCLK))
-        answer = Notify(GridNotify::RButtonDblClk, row, col, flags, 0);
-    if (answer && (on || !Opt(GC_KEEPROWONEMPTY)) && row >= 0)
-        SetCurrentRow(row, 1);
+    const MouseHit h = HitMouse(e, 1);
+    if (left)
+        ClickRow(h, NotifyIf(GC_N_LDBLCLK, GridNotify::LButtonDblClk, h.row, h.col, h.flags, 0));
+    else
+        ClickRow(h, NotifyIf(GC_N_RDBLCLK, GridNotify::RButtonDblClk, h.row, h.col, h.flags, 0));
     if (left)
         m_bButtonDown = 1;
     QAbstractScrollArea::mouseDoubleClickEvent(e);
@@ -489,17 +480,13 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
 {
     if (PassThrough(e))
         return;
-    const QPoint pt = e->position().toPoint();
-    int row = -1, col = -1;
-    HitTest(pt.x(), pt.y(), &row, &col, nullptr, nullptr, 0);
-    LRESULT answer = 1;
-    if (Opt(GC_N_MOUSEMOVE))
-        answer = Notify(GridNotify::MouseMove, row, col, int(MouseKeyFlags(e->buttons(), e->modifiers())), 0);
+    const MouseHit h = HitMouse(e, 0);
+    const LRESULT answer = NotifyIf(GC_N_MOUSEMOVE, GridNotify::MouseMove, h.row, h.col, h.flags, 0);
     if (answer && m_bButtonDown && (e->buttons() & Qt::LeftButton))
-        ExtendSelection(row, col);
+        ExtendSelection(h.row, h.col);
     if (Opt(GC_N_HOVER)) {
         // Hover: reported once the mouse has rested for the hover time; re-armed by moving.
-        m_HoverPoint = pt;
+        m_HoverPoint = h.pt;
         m_HoverTimer.start(m_nHoverTime);
         m_bHoverRearm = 0;
     }
@@ -520,30 +507,20 @@ void CGridCtrl::StepColumn(bool right, bool wrap)
         SetCurrentColumn(m_ColOrder[0], 1);
         return;
     }
-    const int q = m_ColPosOf[size_t(m_nCurCol)];
-    const int last = int(m_nCols) - 1;
-    if (right ? q < last : q > 0)
-        SetCurrentColumn(m_ColOrder[size_t(right ? q + 1 : q - 1)], 1);
-    else if (wrap)
-        SetCurrentColumn(m_ColOrder[size_t(right ? 0 : last)], 1);
-    else if (m_nMarking == 1)
-        SetCurrentColumn(m_ColOrder[size_t(right ? last : 0)], 1);
+    const int to = ArrowTarget(m_ColPosOf[size_t(m_nCurCol)], int(m_nCols) - 1, right, wrap, m_nMarking == 1);
+    if (to >= 0)
+        SetCurrentColumn(m_ColOrder[size_t(to)], 1);
 }
 
 void CGridCtrl::StepRow(bool down, bool wrap)
 {
-    const int last = int(m_nRows) - 1;
     if (unsigned(m_nCurRow) >= m_nRows) {
         SetCurrentRow(m_RowOrder[size_t(m_nTopRow)], 1);
         return;
     }
-    const int p = m_RowPosOf[size_t(m_nCurRow)];
-    if (down ? p < last : p > 0)
-        SetCurrentRow(m_RowOrder[size_t(down ? p + 1 : p - 1)], 1);
-    else if (wrap)
-        SetCurrentRow(m_RowOrder[size_t(down ? 0 : last)], 1);
-    else if (m_nMarking == 2)
-        SetCurrentRow(m_RowOrder[size_t(down ? last : 0)], 1);
+    const int to = ArrowTarget(m_RowPosOf[size_t(m_nCurRow)], int(m_nRows) - 1, down, wrap, m_nMarking == 2);
+    if (to >= 0)
+        SetCurrentRow(m_RowOrder[size_t(to)], 1);
 }
 
 void CGridCtrl::keyPressEvent(QKeyEvent* e)
@@ -552,10 +529,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e)
     const int vk = VirtualKeyFromQt(e->key(), mods);
     if (!m_PressedKeys.contains(e->key()))
         m_PressedKeys.append(e->key());
-    LRESULT answer = 1;
-    if (Opt(GC_N_KEYDOWN))
-        answer = Notify(GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk);
-    if (!answer)
+    if (!NotifyIf(GC_N_KEYDOWN, GridNotify::KeyDown, m_nCurRow, m_nCurCol, int(KeyFlags(e->isAutoRepeat(), false)), vk))
         return;
     // The grid's keys are handled here alone: the scroll area's own arrow and page handling
     // would scroll a second time.
@@ -737,9 +711,7 @@ bool CGridCtrl::eventFilter(QObject* o, QEvent* e)
         (void)logical;
         if (trackCol >= 0) {
             m_nTrackColumn = trackCol;
-            LRESULT answer = 1;
-            if (Opt(GC_N_HEADERTRACK))
-                answer = Notify(GridNotify::HeaderBeginTrack, m_nCurRow, trackCol, 0, 0);
+            const LRESULT answer = NotifyIf(GC_N_HEADERTRACK, GridNotify::HeaderBeginTrack, m_nCurRow, trackCol, 0, 0);
             if (answer && !m_bFrozenScroll && !CanToggleColumn(m_ColPosOf[size_t(trackCol)]))
                 return true; // refused: the resize does not start
         }
@@ -751,9 +723,7 @@ void CGridCtrl::HeaderSectionResized(int logical, int, int newSize)
 {
     if (m_bHeaderReentry || unsigned(logical) >= m_nCols)
         return;
-    LRESULT answer = 1;
-    if (Opt(GC_N_HEADERTRACK))
-        answer = Notify(GridNotify::HeaderTrack, m_nCurRow, logical, 0, 0);
+    const LRESULT answer = NotifyIf(GC_N_HEADERTRACK, GridNotify::HeaderTrack, m_nCurRow, logical, 0, 0);
     if (answer && m_ColPosOf[size_t(logical)] >= m_nLeftCol) {
         EndEditNoSave();
         if (Opt(GC_HEADERENABLED))
@@ -767,9 +737,7 @@ void CGridCtrl::HeaderSectionMoved(int logical, int, int)
 {
     if (m_bHeaderReentry)
         return;
-    LRESULT answer = 1;
-    if (Opt(GC_N_COLUMNDRAG))
-        answer = Notify(GridNotify::ColumnDrag, m_nCurRow, logical, 0, 0);
+    const LRESULT answer = NotifyIf(GC_N_COLUMNDRAG, GridNotify::ColumnDrag, m_nCurRow, logical, 0, 0);
     if (!answer) {
         SyncHeaderOrder();
         return;
@@ -792,16 +760,18 @@ void CGridCtrl::HeaderSectionMoved(int logical, int, int)
     AfterChange();
 }
 
+bool CGridCtrl::BeginHeaderAction(int logical, std::uint32_t option, UINT code)
+{
+    if (unsigned(logical) >= m_nCols || !NotifyIf(option, code, m_nCurRow, logical, 0, 0))
+        return false;
+    EndEditNoSave();
+    return true;
+}
+
 void CGridCtrl::HeaderClicked(int logical)
 {
-    if (unsigned(logical) >= m_nCols)
+    if (!BeginHeaderAction(logical, GC_N_HEADERCLICK, GridNotify::HeaderClick))
         return;
-    LRESULT answer = 1;
-    if (Opt(GC_N_HEADERCLICK))
-        answer = Notify(GridNotify::HeaderClick, m_nCurRow, logical, 0, 0);
-    if (!answer)
-        return;
-    EndEditNoSave();
     if (logical == m_nSortCol) {
         SortByColumn(logical, (m_nSortFlags & 0x1) ? 2 : 1);
     } else {
@@ -812,24 +782,15 @@ void CGridCtrl::HeaderClicked(int logical)
 
 void CGridCtrl::HeaderDoubleClicked(int logical)
 {
-    if (unsigned(logical) >= m_nCols)
-        return;
-    LRESULT answer = 1;
-    if (Opt(GC_N_HEADERDBLCLK))
-        answer = Notify(GridNotify::HeaderDblClk, m_nCurRow, logical, 0, 0);
-    if (!answer)
-        return;
-    EndEditNoSave();
-    MoveColumn(logical, 0);
+    if (BeginHeaderAction(logical, GC_N_HEADERDBLCLK, GridNotify::HeaderDblClk))
+        MoveColumn(logical, 0);
 }
 
 void CGridCtrl::HeaderHandleDoubleClicked(int logical)
 {
     if (unsigned(logical) >= m_nCols)
         return;
-    LRESULT answer = 1;
-    if (Opt(GC_N_DIVIDERDBLCLK))
-        answer = Notify(GridNotify::DividerDblClk, m_nCurRow, logical, 0, 0);
+    const LRESULT answer = NotifyIf(GC_N_DIVIDERDBLCLK, GridNotify::DividerDblClk, m_nCurRow, logical, 0, 0);
     if (!m_bOwnHScroll)
         PostOwnerMessage(parentWidget(), WM_GRID_DIVIDER_POST, 0, 0);
     if (!answer)
@@ -846,9 +807,7 @@ void CGridCtrl::HeaderHandleDoubleClicked(int logical)
 void CGridCtrl::HeaderRightClick(const QPoint& pos)
 {
     const int logical = m_pHeader ? m_pHeader->logicalIndexAt(pos) : -1;
-    LRESULT answer = 1;
-    if (Opt(GC_N_HEADERRCLICK))
-        answer = Notify(GridNotify::HeaderRClick, m_nCurRow, logical, 1, 0);
+    const LRESULT answer = NotifyIf(GC_N_HEADERRCLICK, GridNotify::HeaderRClick, m_nCurRow, logical, 1, 0);
     if (answer)
         ShowContextMenu();
 }

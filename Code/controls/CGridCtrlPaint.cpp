@@ -22,26 +22,33 @@ int CGridCtrl::VBarRoom() const { return IsVertScrollBarShown() ? verticalScroll
 int CGridCtrl::RowStep(int pos) const { return m_RowHeights[size_t(m_RowOrder[size_t(pos)])] + HL(); }
 int CGridCtrl::ColStep(int pos) const { return m_ColWidths[size_t(m_ColOrder[size_t(pos)])] + VL(); }
 
+int CGridCtrl::StepSum(StepOf step, int from, int to) const
+{
+    int sum = 0;
+    for (int i = std::min(from, to); i < std::max(from, to); ++i)
+        sum += (this->*step)(i);
+    return to >= from ? sum : -sum;
+}
+
+int CGridCtrl::RowOffset(int pos) const { return StepSum(&CGridCtrl::RowStep, m_nTopRow, pos); }
+int CGridCtrl::ColOffset(int pos) const { return StepSum(&CGridCtrl::ColStep, m_nLeftCol, pos); }
+
+bool CGridCtrl::StepsStayShort(StepOf step, int from, int to, int start, int limit) const
+{
+    int at = start;
+    for (int i = from; i < to && at < limit; ++i)
+        at += (this->*step)(i);
+    return at < limit;
+}
+
 QRect CGridCtrl::CellRectFromTop(int row, int col) const
 {
     if (!ValidCell(row, col))
         return QRect();
     const int p = m_RowPosOf[size_t(row)];
     const int q = m_ColPosOf[size_t(col)];
-    int y = GetHeaderHeight();
-    if (p >= m_nTopRow)
-        for (int i = m_nTopRow; i < p; ++i)
-            y += RowStep(i);
-    else
-        for (int i = p; i < m_nTopRow; ++i)
-            y -= RowStep(i);
-    int x = 0;
-    if (q >= m_nLeftCol)
-        for (int i = m_nLeftCol; i < q; ++i)
-            x += ColStep(i);
-    else
-        for (int i = q; i < m_nLeftCol; ++i)
-            x -= ColStep(i);
+    const int y = GetHeaderHeight() + RowOffset(p);
+    const int x = ColOffset(q);
     return QRect(x, y, std::max(0, int(m_ColWidths[size_t(col)])), m_RowHeights[size_t(row)]);
 }
 
@@ -79,13 +86,8 @@ int CGridCtrl::IsRowVisible(int row) const
     if (unsigned(row) >= m_nRows)
         return 0;
     const int p = m_RowPosOf[size_t(row)];
-    if (p < m_nTopRow)
-        return 0;
-    int y = GetHeaderHeight();
     const int limit = ClientHeight() - HBarRoom();
-    for (int i = m_nTopRow; i < p && y < limit; ++i)
-        y += RowStep(i);
-    return y < limit ? 1 : 0;
+    return p >= m_nTopRow && StepsStayShort(&CGridCtrl::RowStep, m_nTopRow, p, GetHeaderHeight(), limit) ? 1 : 0;
 }
 
 int CGridCtrl::IsColumnVisible(int col) const
@@ -93,42 +95,32 @@ int CGridCtrl::IsColumnVisible(int col) const
     if (unsigned(col) >= m_nCols)
         return 0;
     const int q = m_ColPosOf[size_t(col)];
-    if (q < m_nLeftCol)
-        return 0;
-    int x = 0;
     const int limit = ClientWidth() - VBarRoom();
-    for (int i = m_nLeftCol; i < q && x < limit; ++i)
-        x += ColStep(i);
-    return x < limit ? 1 : 0;
+    return q >= m_nLeftCol && StepsStayShort(&CGridCtrl::ColStep, m_nLeftCol, q, 0, limit) ? 1 : 0;
 }
 
 QRect CGridCtrl::RedrawCell(int row, int col, int invalidate)
 {
-    QRect r = CellRectFromTop(row, col);
-    if (r.isNull())
-        return QRect();
-    if (invalidate)
-        viewport()->update(r);
-    return r;
+    const QRect r = CellRectFromTop(row, col);
+    return r.isNull() ? QRect() : Redraw(r, invalidate);
 }
 
 QRect CGridCtrl::RedrawRow(int row, int invalidate)
 {
-    if (unsigned(row) >= m_nRows || m_nCols == 0)
-        return QRect();
-    const QRect c = CellRectFromTop(row, m_ColOrder[0]);
-    const QRect r(0, c.top(), m_nTotalWidth, c.height());
-    if (invalidate)
-        viewport()->update(r);
-    return r;
+    const bool any = unsigned(row) < m_nRows && m_nCols != 0;
+    const QRect c = any ? CellRectFromTop(row, m_ColOrder[0]) : QRect();
+    return Redraw(any ? QRect(0, c.top(), m_nTotalWidth, c.height()) : QRect(), invalidate);
 }
 
 QRect CGridCtrl::RedrawColumn(int col, int invalidate)
 {
-    if (unsigned(col) >= m_nCols || m_nRows == 0)
-        return QRect();
-    const QRect c = CellRectFromTop(m_RowOrder[0], col);
-    const QRect r(c.left(), 0, c.width(), m_nTotalHeight + GetHeaderHeight());
+    const bool any = unsigned(col) < m_nCols && m_nRows != 0;
+    const QRect c = any ? CellRectFromTop(m_RowOrder[0], col) : QRect();
+    return Redraw(any ? QRect(c.left(), 0, c.width(), m_nTotalHeight + GetHeaderHeight()) : QRect(), invalidate);
+}
+
+QRect CGridCtrl::Redraw(const QRect& r, int invalidate)
+{
     if (invalidate)
         viewport()->update(r);
     return r;
@@ -297,26 +289,14 @@ QRect CGridCtrl::CurrentFrameRect() const
     const int hl = HL(), vl = VL();
     if (m_nMarking == 1 && unsigned(m_nCurRow) < m_nRows) {
         const int p = m_RowPosOf[size_t(m_nCurRow)];
-        int y = GetHeaderHeight();
-        if (p >= m_nTopRow)
-            for (int i = m_nTopRow; i < p; ++i)
-                y += RowStep(i);
-        else
-            for (int i = p; i < m_nTopRow; ++i)
-                y -= RowStep(i);
+        const int y = GetHeaderHeight() + RowOffset(p);
         const int bottom = y + m_RowHeights[size_t(m_nCurRow)] + hl;
         const int top = bottom - m_RowHeights[size_t(m_nCurRow)] - 2 * hl;
         return QRect(QPoint(0, top), QPoint(m_nTotalWidth - 1, bottom - 1));
     }
     if (m_nMarking == 2 && unsigned(m_nCurCol) < m_nCols) {
         const int q = m_ColPosOf[size_t(m_nCurCol)];
-        int x = 0;
-        if (q >= m_nLeftCol)
-            for (int i = m_nLeftCol; i < q; ++i)
-                x += ColStep(i);
-        else
-            for (int i = q; i < m_nLeftCol; ++i)
-                x -= ColStep(i);
+        const int x = ColOffset(q);
         const int right = x + std::max(0, int(m_ColWidths[size_t(m_nCurCol)])) + vl;
         const int left = right - std::max(0, int(m_ColWidths[size_t(m_nCurCol)])) - 2 * vl;
         const int hh = GetHeaderHeight();
