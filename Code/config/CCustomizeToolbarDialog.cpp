@@ -16,71 +16,40 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
+using kz::controls::OrderListControls;
 
 CCustomizeToolbarDialog::CCustomizeToolbarDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Customize Toolbar"));
-    setObjectName(QStringLiteral("130"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
+    OrderListControls::SetUpDialog(this, QStringLiteral("Customize Toolbar"), QStringLiteral("130"));
 
-    m_pList = new QListWidget(this);
-    m_pList->setObjectName(QStringLiteral("1033"));
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setIconSize(QSize(16, 16));
-    m_pMoveUp = MakeButton(this, 3, QStringLiteral("Move Up"));
-    m_pMoveDown = MakeButton(this, 5, QStringLiteral("Move Down"));
+    m_Controls.MakeList(this, QStringLiteral("1033"));
+    m_Controls.list->setIconSize(QSize(16, 16));
+    m_Controls.MakeMoveButtons(this);
     m_p3D = new QRadioButton(QStringLiteral("3D Look"), this);
     m_p3D->setObjectName(QStringLiteral("1031"));
     m_pFlat = new QRadioButton(QStringLiteral("Flat Look"), this);
     m_pFlat->setObjectName(QStringLiteral("1032"));
-    m_pOk = MakeButton(this, 1, QStringLiteral("OK"));
-    m_pOk->setDefault(true);
-    m_pCancel = MakeButton(this, 2, QStringLiteral("Cancel"));
+    m_Controls.MakeOkCancel(this);
 
     auto* side = new QVBoxLayout;
-    side->addWidget(m_pMoveUp);
-    side->addWidget(m_pMoveDown);
+    side->addWidget(m_Controls.moveUp);
+    side->addWidget(m_Controls.moveDown);
     side->addSpacing(12);
     side->addWidget(m_p3D);
     side->addWidget(m_pFlat);
     side->addStretch();
-    side->addWidget(m_pOk);
-    side->addWidget(m_pCancel);
+    side->addWidget(m_Controls.ok);
+    side->addWidget(m_Controls.cancel);
     auto* top = new QHBoxLayout(this);
-    top->addWidget(m_pList, 1);
+    top->addWidget(m_Controls.list, 1);
     top->addLayout(side);
     resize(486, 364);
 
-    connect(m_pMoveUp, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnMoveUp);
-    connect(m_pMoveDown, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnMoveDown);
-    connect(m_pOk, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnOK);
-    connect(m_pCancel, &QPushButton::clicked, this, &CCustomizeToolbarDialog::OnCancel);
+    m_Controls.Connect(this);
 }
 
 CCustomizeToolbarDialog::~CCustomizeToolbarDialog() = default;
-
-QPushButton* CCustomizeToolbarDialog::Button(int id) const
-{
-    switch (id) {
-    case 1: return m_pOk;
-    case 2: return m_pCancel;
-    case 3: return m_pMoveUp;
-    case 5: return m_pMoveDown;
-    default: return nullptr;
-    }
-}
 
 bool CCustomizeToolbarDialog::IsListed(const QAction* action)
 {
@@ -115,7 +84,7 @@ int CCustomizeToolbarDialog::OnInitDialog()
         m_arrInitialButtons[size_t(i)] = action->isSeparator() ? 0 : action->data().toInt();
         if (!IsListed(action))
             continue;
-        auto* item = new QListWidgetItem(RowText(action), m_pList);
+        auto* item = new QListWidgetItem(RowText(action), m_Controls.list);
         if (!action->isSeparator())
             item->setIcon(action->icon());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -142,19 +111,17 @@ void CCustomizeToolbarDialog::RunForMainFrame()
 void CCustomizeToolbarDialog::RenumberRows()
 {
     const QList<QAction*> actions = m_pToolBar ? m_pToolBar->actions() : QList<QAction*>();
-    for (int r = 0; r < m_pList->count() && r < m_RowActions.size(); ++r)
-        m_pList->item(r)->setData(Qt::UserRole, int(actions.indexOf(m_RowActions[r]) & 0xFFFF));
+    for (int r = 0; r < m_Controls.list->count() && r < m_RowActions.size(); ++r)
+        m_Controls.list->item(r)->setData(Qt::UserRole, int(actions.indexOf(m_RowActions[r]) & 0xFFFF));
 }
 
 void CCustomizeToolbarDialog::MoveButton(int direction)
 {
     if (!m_pToolBar || !m_pFrame)
         return;
-    const int s = m_pList->currentRow();
-    const int rows = m_pList->count();
-    if (direction < 0 ? s < 1 : (s < 0 || s > rows - 2))
+    int s = -1, t = -1;
+    if (!m_Controls.MoveRows(direction, s, t))
         return;
-    const int t = s + direction;
     // Positions are taken from the buttons themselves: buttons that are not offered may stand
     // between two rows, and every move shifts them.
     QAction* moving = m_RowActions[s];
@@ -165,8 +132,8 @@ void CCustomizeToolbarDialog::MoveButton(int direction)
     if (a < 0 || b < 0)
         return;
 
-    QListWidgetItem* rowS = m_pList->item(s);
-    QListWidgetItem* rowT = m_pList->item(t);
+    QListWidgetItem* rowS = m_Controls.list->item(s);
+    QListWidgetItem* rowT = m_Controls.list->item(t);
     const QString text = rowS->text();
     const QIcon icon = rowS->icon();
     const Qt::CheckState check = rowS->checkState();
@@ -177,7 +144,7 @@ void CCustomizeToolbarDialog::MoveButton(int direction)
     rowT->setIcon(icon);
     rowT->setCheckState(check);
     m_RowActions.swapItemsAt(s, t);
-    m_pList->setCurrentRow(t);
+    m_Controls.list->setCurrentRow(t);
 
     // The button leaves position a and takes position b: past `other` going down, before it
     // going up.
@@ -199,8 +166,8 @@ void CCustomizeToolbarDialog::OnOK()
     m_bDone = true;
     if (m_pToolBar && m_pFrame) {
         // Every row stands for its own button: separators are shown and hidden one by one.
-        for (int r = 0; r < m_pList->count() && r < m_RowActions.size(); ++r)
-            m_RowActions[r]->setVisible(m_pList->item(r)->checkState() == Qt::Checked);
+        for (int r = 0; r < m_Controls.list->count() && r < m_RowActions.size(); ++r)
+            m_RowActions[r]->setVisible(m_Controls.list->item(r)->checkState() == Qt::Checked);
         m_pFrame->SetToolbarFlat(m_pFlat->isChecked());
         if (!m_pToolBar->isFloating()) {
             // Docked again on the side it stands nearer to, so the frame lays it out with its

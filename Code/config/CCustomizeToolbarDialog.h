@@ -3,6 +3,8 @@
 // the buttons (and separators) to show, moves them along the toolbar and picks the flat or 3D
 // look. Moves reach the toolbar at once and Cancel moves the buttons back; showing, hiding and
 // the look change on OK. The frame keeps the layout with the user's settings at log-off.
+#include "controls/OrderListControls.h"
+
 #include <QDialog>
 #include <QList>
 #include <vector>
@@ -34,8 +36,8 @@ public:
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
-    QListWidget* ButtonList() const { return m_pList; }
-    QPushButton* Button(int id) const;
+    QListWidget* ButtonList() const { return m_Controls.list; }
+    QPushButton* Button(int id) const { return m_Controls.Button(id); }
     QRadioButton* Look3D() const { return m_p3D; }
     QRadioButton* LookFlat() const { return m_pFlat; }
     // For every toolbar position at opening, the command id of its button (0 for a separator).
@@ -60,11 +62,7 @@ private:
     bool m_bInit = false;
     bool m_bDone = false;
 
-    QListWidget* m_pList = nullptr;
-    QPushButton* m_pMoveUp = nullptr;
-    QPushButton* m_pMoveDown = nullptr;
-    QPushButton* m_pOk = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    kz::controls::OrderListControls m_Controls;
     QRadioButton* m_p3D = nullptr;
     QRadioButton* m_pFlat = nullptr;
 };

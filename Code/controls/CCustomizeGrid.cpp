@@ -1,6 +1,7 @@
 #include "controls/CCustomizeGrid.h"
 
 #include "controls/CGridCtrl.h"
+#include "controls/OrderListControls.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -15,60 +16,40 @@
 
 using namespace kz::controls;
 
-namespace {
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
+using kz::controls::OrderListControls;
 
 CCustomizeGrid::CCustomizeGrid(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Customize"));
-    setObjectName(QStringLiteral("154"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(8);
-    setFont(f);
+    OrderListControls::SetUpDialog(this, QStringLiteral("Customize"), QStringLiteral("154"));
 
     m_pInstruction = new QLabel(QStringLiteral("Select the columns you wish to hide / show."), this);
-    m_pList = new QListWidget(this);
-    m_pList->setObjectName(QStringLiteral("1048"));
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pMoveUp = MakeButton(this, 3, QStringLiteral("Move Up"));
-    m_pMoveDown = MakeButton(this, 5, QStringLiteral("Move Down"));
-    m_pOk = MakeButton(this, 1, QStringLiteral("OK"));
-    m_pOk->setDefault(true);
-    m_pCancel = MakeButton(this, 2, QStringLiteral("Cancel"));
-    m_pColour = MakeButton(this, 1050, QString());
+    m_Controls.MakeList(this, QStringLiteral("1048"));
+    m_Controls.MakeMoveButtons(this);
+    m_Controls.MakeOkCancel(this);
+    m_pColour = OrderListControls::MakeButton(this, 1050, QString());
     m_pColour->setFixedWidth(40);
     m_pColourLabel = new QLabel(QStringLiteral("Freeze Color"), this);
     m_pColourLabel->setObjectName(QStringLiteral("1119"));
     m_pColourLabel->hide();
 
     auto* side = new QVBoxLayout;
-    side->addWidget(m_pMoveUp);
-    side->addWidget(m_pMoveDown);
+    side->addWidget(m_Controls.moveUp);
+    side->addWidget(m_Controls.moveDown);
     side->addStretch();
     side->addWidget(m_pColourLabel);
     side->addWidget(m_pColour);
-    side->addWidget(m_pOk);
-    side->addWidget(m_pCancel);
+    side->addWidget(m_Controls.ok);
+    side->addWidget(m_Controls.cancel);
     auto* body = new QHBoxLayout;
-    body->addWidget(m_pList, 1);
+    body->addWidget(m_Controls.list, 1);
     body->addLayout(side);
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_pInstruction);
     top->addLayout(body);
     resize(344, 290);
 
-    connect(m_pMoveUp, &QPushButton::clicked, this, &CCustomizeGrid::OnMoveUp);
-    connect(m_pMoveDown, &QPushButton::clicked, this, &CCustomizeGrid::OnMoveDown);
-    connect(m_pOk, &QPushButton::clicked, this, &CCustomizeGrid::OnOK);
-    connect(m_pCancel, &QPushButton::clicked, this, &CCustomizeGrid::OnCancel);
+    m_Controls.Connect(this);
     connect(m_pColour, &QPushButton::clicked, this, &CCustomizeGrid::OnFreezeColour);
 }
 
@@ -76,14 +57,7 @@ CCustomizeGrid::~CCustomizeGrid() = default;
 
 QPushButton* CCustomizeGrid::Button(int id) const
 {
-    switch (id) {
-    case 1: return m_pOk;
-    case 2: return m_pCancel;
-    case 3: return m_pMoveUp;
-    case 5: return m_pMoveDown;
-    case 1050: return m_pColour;
-    default: return nullptr;
-    }
+    return id == 1050 ? m_pColour : m_Controls.Button(id);
 }
 
 int CCustomizeGrid::OnInitDialog()
@@ -102,19 +76,19 @@ int CCustomizeGrid::OnInitDialog()
         // The last position cannot be the last frozen one: something has to scroll.
         if (freeze && (p == n - 1 || p < left))
             continue;
-        auto* item = new QListWidgetItem(QStringLiteral(" ") + m_pGrid->GetColumnHeading(order[size_t(p)]), m_pList);
+        auto* item = new QListWidgetItem(QStringLiteral(" ") + m_pGrid->GetColumnHeading(order[size_t(p)]), m_Controls.list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(!freeze && m_pGrid->GetColumnWidth(order[size_t(p)]) > 0 ? Qt::Checked : Qt::Unchecked);
     }
-    connect(m_pList, &QListWidget::itemChanged, this, &CCustomizeGrid::OnItemchangedColumnList);
+    connect(m_Controls.list, &QListWidget::itemChanged, this, &CCustomizeGrid::OnItemchangedColumnList);
     if (!freeze) {
         m_pColour->hide();
         m_pColour->setEnabled(false);
         m_pColourLabel->hide();
         return 1;
     }
-    m_pMoveUp->hide();
-    m_pMoveDown->hide();
+    m_Controls.moveUp->hide();
+    m_Controls.moveDown->hide();
     m_pColour->show();
     m_pColour->setEnabled(true);
     m_pColourLabel->show();
@@ -133,17 +107,17 @@ int CCustomizeGrid::Run()
     return answer == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-int CCustomizeGrid::RowOf(QListWidgetItem* item) const { return item ? m_pList->row(item) : -1; }
+int CCustomizeGrid::RowOf(QListWidgetItem* item) const { return item ? m_Controls.list->row(item) : -1; }
 
 bool CCustomizeGrid::RowChecked(int row) const
 {
-    const QListWidgetItem* item = m_pList->item(row);
+    const QListWidgetItem* item = m_Controls.list->item(row);
     return item && item->checkState() == Qt::Checked;
 }
 
 void CCustomizeGrid::SetRowChecked(int row, bool on)
 {
-    if (QListWidgetItem* item = m_pList->item(row))
+    if (QListWidgetItem* item = m_Controls.list->item(row))
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
@@ -151,11 +125,9 @@ void CCustomizeGrid::MoveColumn(int direction)
 {
     if ((m_bFreezeMode & 1) || !m_pGrid)
         return;
-    const int s = m_pList->currentRow();
-    const int rows = m_pList->count();
-    if (direction < 0 ? s < 1 : (s < 0 || s > rows - 2))
+    int s = -1, t = -1;
+    if (!m_Controls.MoveRows(direction, s, t))
         return;
-    const int t = s + direction;
     if (!m_pGrid->CanMoveColumn(s, t))
         return;
     const std::vector<int> before = m_pGrid->GetColumnOrderArray();
@@ -170,16 +142,16 @@ void CCustomizeGrid::MoveColumn(int direction)
     const std::vector<int>& after = m_pGrid->GetColumnOrderArray();
     if (after[size_t(s)] != before[size_t(t)] || after[size_t(t)] != before[size_t(s)])
         return; // refused: the list stays as it was
-    QListWidgetItem* a = m_pList->item(s);
-    QListWidgetItem* b = m_pList->item(t);
+    QListWidgetItem* a = m_Controls.list->item(s);
+    QListWidgetItem* b = m_Controls.list->item(t);
     const QString textA = a->text();
     const Qt::CheckState checkA = a->checkState();
-    const QSignalBlocker block(m_pList);
+    const QSignalBlocker block(m_Controls.list);
     a->setText(b->text());
     a->setCheckState(b->checkState());
     b->setText(textA);
     b->setCheckState(checkA);
-    m_pList->setCurrentRow(t);
+    m_Controls.list->setCurrentRow(t);
 }
 
 void CCustomizeGrid::OnItemchangedColumnList(QListWidgetItem* item)
@@ -263,7 +235,7 @@ void CCustomizeGrid::OnOK()
             }
         } else {
             const std::vector<int> order = m_pGrid->GetColumnOrderArray();
-            for (int r = 0; r < m_pList->count() && r < int(order.size()); ++r) {
+            for (int r = 0; r < m_Controls.list->count() && r < int(order.size()); ++r) {
                 if (!m_pGrid->CanToggleColumn(r))
                     continue;
                 const int c = order[size_t(r)];

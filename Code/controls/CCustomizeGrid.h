@@ -6,6 +6,7 @@
 // Moves reach the grid at once (Cancel puts the opening order back); showing, hiding, freezing
 // and the colour reach it on OK only. The dialog keeps nothing once it closes.
 #include "controls/ControlNotify.h"
+#include "controls/OrderListControls.h"
 
 #include <QDialog>
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
-    QListWidget* ColumnList() const { return m_pList; }
+    QListWidget* ColumnList() const { return m_Controls.list; }
     QPushButton* Button(int id) const;
     QLabel* InstructionLabel() const { return m_pInstruction; }
     QLabel* FreezeColourLabel() const { return m_pColourLabel; }
@@ -71,11 +72,7 @@ private:
     bool m_bInit = false;
     bool m_bDone = false;
 
-    QListWidget* m_pList = nullptr;
-    QPushButton* m_pMoveUp = nullptr;
-    QPushButton* m_pMoveDown = nullptr;
-    QPushButton* m_pOk = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    kz::controls::OrderListControls m_Controls;
     QPushButton* m_pColour = nullptr;
     QLabel* m_pInstruction = nullptr;
     QLabel* m_pColourLabel = nullptr;
