@@ -17,8 +17,8 @@ const int kBranchLocked[] = {1096, 1097, 1099, 1135, 1102, 1106, 1103, 1107, 111
 const int kBranchCleared[] = {1100, 1101, 1102, 1104, 1105, 1106, 1108, 1109, 1110, 1112, 1113, 1114, 1116, 1117};
 
 const LimitsPageKind kBranchPage{
-    .listReply = CBranchLimitsHelper::kListReply, .queryReply = CBranchLimitsHelper::kQueryReply,
-    .setReply = CBranchLimitsHelper::kSetReply,
+    .listReply = TC_BRANCH_LIMITS_LIST_RESPONSE, .queryReply = TC_BRANCH_LIMITS_QUERY_RESPONSE,
+    .setReply = TC_BRANCH_LIMITS_SET_RESPONSE,
     .listId = CBranchLimits::IDC_BRANCH_LIST, .queryId = CBranchLimits::IDC_QUERY, .modifyId = CBranchLimits::IDC_MODIFY,
     .printId = CBranchLimits::IDC_PRINT, .uploadFileId = CBranchLimits::IDC_UPLOAD_FILE,
     .browseId = CBranchLimits::IDC_BROWSE, .uploadId = CBranchLimits::IDC_UPLOAD,
@@ -31,6 +31,7 @@ const LimitsPageKind kBranchPage{
     .pacedMarkets = 1 << 1,
     .listTooLongText = "Branch list not read: more than 99 branches.",
     .printsOnLendingMarketOnly = true,
+    .makeHelper = LimitsPageKind::MarketHelper<CBranchLimitsHelperCM, CBranchLimitsHelperZORA>,
     .print = {"BRANCH ORDER VALUE LIMIT", "Branch", {11, 21, 12}, CBranchLimits::IDC_BRANCH_ID, CBranchLimits::IDC_BRANCH_NAME},
 };
 
@@ -75,13 +76,6 @@ void CBranchLimits::BuildForm()
                 if (m_nMarket == 1)
                     CUtilControlText::CheckDecimalText(edit, 7, 2);
             });
-}
-
-std::unique_ptr<CLimitsHelper> CBranchLimits::MakeHelper(int market) const
-{
-    if (market == 0)
-        return std::make_unique<CBranchLimitsHelperCM>();
-    return std::make_unique<CBranchLimitsHelperZORA>();
 }
 
 void CBranchLimits::OnModify()

@@ -23,7 +23,6 @@ public:
     CBranchLimitsHelper* Helper() const { return static_cast<CBranchLimitsHelper*>(LimitsHelper()); }
 
 protected:
-    std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
     void ShowLimits() override;
     void OnModify() override;
 

@@ -2,23 +2,13 @@
 // The branch limits page's conversation with one market's host: the branch list, the limits of
 // one branch, setting them, and one upload line. The market's helpers (CBranchLimitsHelperCM,
 // CBranchLimitsHelperZORA) differ only in the market whose session and interactive window they use.
+#include "hostcomm/TransactionCodes.h"
 #include "limits/CLimitsHelper.h"
 
 class CBranchLimitsHelper : public CLimitsHelper
 {
 public:
-    static constexpr int16_t kListRequest = 5122, kListReply = 5123;
-    static constexpr int16_t kQueryRequest = 5124, kQueryReply = 5125;
-    static constexpr int16_t kSetRequest = 5716, kSetReply = 5717;
-    static constexpr int kListRequestLength = 44;
-    static constexpr int kLimitMsgLength = 102;
-    static constexpr int kMaxBranches = 99;
-
-    std::vector<uint8_t> BuildListRequest() const override;
-    // The branch number travels in two bytes.
-    std::vector<uint8_t> BuildQuery(uint32_t branch) const override;
     std::vector<uint8_t> BuildSet() const override;
-    std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const override;
 
     uint16_t m_nBranchId = 0;
     char m_szBranchName[26] = {};
@@ -29,6 +19,12 @@ protected:
     void ReadLimits(const uint8_t* message, std::size_t length) override;
 
 private:
-    static constexpr Layout kLayout{kListRequest, kListReply, kQueryRequest, kQueryReply, kSetRequest, kSetReply,
-                                    kListRequestLength, kLimitMsgLength, kMaxBranches, 2};
+    // The branch number travels in two bytes.
+    static constexpr Layout kLayout{.listRequest = TC_BRANCH_LIMITS_LIST_REQUEST, .listReply = TC_BRANCH_LIMITS_LIST_RESPONSE,
+                                    .queryRequest = TC_BRANCH_LIMITS_QUERY_REQUEST, .queryReply = TC_BRANCH_LIMITS_QUERY_RESPONSE,
+                                    .setRequest = TC_BRANCH_LIMITS_SET_REQUEST, .setReply = TC_BRANCH_LIMITS_SET_RESPONSE,
+                                    .listRequestLength = 44, .limitMsgLength = 102,
+                                    .maxListed = 99, .listIdWidth = 2,
+                                    .branchAt = 68, .nameAt = 43, .userAt = 0, .limitsAt = 70, .limitCount = 4,
+                                    .uploadAlpha = "BB", .uploadBuyAt = 70, .uploadSellAt = 86};
 };

@@ -25,6 +25,14 @@ public:
         int limitMsgLength;
         int maxListed;   // a longer list is not read
         int listIdWidth; // bytes per listed id: 2 or 4
+        // Where the record lies in the query, set and reply messages: the branch id (2 bytes),
+        // the name (25), the user id (4; 0: the page has none, its queries name the branch) and
+        // the limits (8 bytes each, limitCount of them).
+        std::size_t branchAt, nameAt, userAt, limitsAt;
+        int limitCount;
+        // An upload line: the request's alpha char pair and where its buy and sell limits go.
+        const char* uploadAlpha;
+        std::size_t uploadBuyAt, uploadSellAt;
     };
 
     virtual ~CLimitsHelper() = default;
@@ -32,10 +40,12 @@ public:
     CLimitsHelper& operator=(const CLimitsHelper&) = delete;
 
     // The requests as they are posted.
-    virtual std::vector<uint8_t> BuildListRequest() const = 0;
-    virtual std::vector<uint8_t> BuildQuery(uint32_t id) const = 0;
+    // The list request: the own member id, blank-padded.
+    virtual std::vector<uint8_t> BuildListRequest() const;
+    // The query names the user, or on a page without users the branch (two bytes).
+    std::vector<uint8_t> BuildQuery(uint32_t id) const;
     virtual std::vector<uint8_t> BuildSet() const = 0;
-    virtual std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const = 0;
+    std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const;
 
     // 1 when posted to the market's interactive window, else 0.
     int SendListRequest();
@@ -63,6 +73,11 @@ protected:
     std::vector<uint8_t> LimitsRequest(int16_t code) const;
     // Reads the record from a reply already known to be a whole one of the own member.
     virtual void ReadLimits(const uint8_t* message, std::size_t length) = 0;
+    // The set request and the reading of a reply for the record's fields (userId null on a page
+    // without users; name 26 bytes, the last one always 0 after reading).
+    std::vector<uint8_t> SetRequest(uint16_t branchId, const char* name, uint32_t userId, const double* limits) const;
+    void ReadRecord(const uint8_t* message, std::size_t length, uint16_t& branchId, char* name, uint32_t* userId,
+                    double* limits) const;
 
 private:
     const int m_nMarket;

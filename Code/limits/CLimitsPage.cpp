@@ -1,5 +1,6 @@
 #include "limits/CLimitsPage.h"
 
+#include "controls/DialogItems.h"
 #include "limits/LimitsWire.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -58,7 +59,7 @@ template <class T>
 T* CLimitsPage::Place(T* widget, int id, int row, int column)
 {
     if (id)
-        widget->setObjectName(QStringLiteral("item%1").arg(id));
+        kz::controls::NameDialogItem(widget, id);
     m_pGrid->addWidget(widget, row, column);
     return widget;
 }
@@ -115,34 +116,17 @@ void CLimitsPage::FilterDecimal(int id, int maxIntegerDigits, int maxDecimalDigi
 
 QWidget* CLimitsPage::Item(int id) const
 {
-    return findChild<QWidget*>(QStringLiteral("item%1").arg(id));
+    return kz::controls::FindDialogItem(this, id);
 }
 
 QString CLimitsPage::Text(int id) const
 {
-    QWidget* w = Item(id);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
-        return combo->currentText();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    return {};
+    return kz::controls::DialogItemText(Item(id));
 }
 
 void CLimitsPage::SetText(int id, const QString& text)
 {
-    QWidget* w = Item(id);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        combo->setEditText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(text);
+    kz::controls::SetDialogItemText(Item(id), text, true);
 }
 
 void CLimitsPage::Enable(int id, bool enable)
@@ -270,7 +254,7 @@ void CLimitsPage::OpenOnChosenMarket()
 void CLimitsPage::OnMarket(int market)
 {
     ClearFields(true);
-    m_pHelper = MakeHelper(market);
+    m_pHelper = m_kind.makeHelper ? m_kind.makeHelper(market) : nullptr;
     m_nMarket = market;
     if (!m_kind.hiddenOnLendingMarketOnly || market == 1)
         for (int id : m_kind.hiddenIds)

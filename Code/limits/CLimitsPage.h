@@ -59,6 +59,16 @@ struct LimitsPageKind
     bool branchManagersToo = false;
     // Print prints on the lending market only.
     bool printsOnLendingMarketOnly = false;
+    // The helper pages' conversation with a market's host (CM, ZORA: the helpers of markets 0
+    // and 1): MarketHelper<CM, ZORA>; none for the other pages.
+    std::unique_ptr<CLimitsHelper> (*makeHelper)(int market) = nullptr;
+    template <class CM, class ZORA>
+    static std::unique_ptr<CLimitsHelper> MarketHelper(int market)
+    {
+        if (market == 0)
+            return std::make_unique<CM>();
+        return std::make_unique<ZORA>();
+    }
     // The print: its title, "<what> Id" and "<what> Name" headings, the widths of the id, name
     // and last columns, and the controls of the printed id and name.
     struct Print
@@ -159,7 +169,6 @@ protected:
     void AddLimitRows(const LimitRow (&rows)[4]);
     // The upload file name, its browse button and Upload on one row.
     void AddUploadRow(int row);
-    virtual std::unique_ptr<CLimitsHelper> MakeHelper(int market) const { (void)market; return nullptr; }
     // Shows the helper's record after a query or set reply.
     virtual void ShowLimits() {}
     virtual void OnModify() {}

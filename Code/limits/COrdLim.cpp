@@ -24,8 +24,8 @@ namespace {
 const int kOrdLimLocked[] = {1096, 1097, 1027, 1178, 1090, 1091, 1092, 1098};
 
 const LimitsPageKind kOrdLimPage{
-    .listReply = COrdLimMessages::kUserListReply, .queryReply = COrdLimMessages::kInfoReply,
-    .setReply = COrdLimMessages::kSetReply,
+    .listReply = TC_USER_LIST_RESPONSE, .queryReply = TC_LIMITS_INFO_RESPONSE,
+    .setReply = TC_ORDER_LIMITS_RESPONSE,
     .queryId = COrdLim::IDC_CHECK_LIMITS,
     .uploadFileId = COrdLim::IDC_UPLOAD_FILE, .browseId = COrdLim::IDC_BROWSE, .uploadId = COrdLim::IDC_UPLOAD,
     .lockedIds = kOrdLimLocked,
@@ -267,7 +267,7 @@ void COrdLim::ProcessReply(const uint8_t* message, std::size_t length)
         Item(IDC_USER)->setFocus();
         return;
     }
-    if (code == COrdLimMessages::kUserListReply) {
+    if (code == TC_USER_LIST_RESPONSE) {
         const auto ids = COrdLimMessages::ParseUserList(message, length);
         if (!ids)
             return;
@@ -299,14 +299,14 @@ void COrdLim::ProcessReply(const uint8_t* message, std::size_t length)
     const auto limits = COrdLimMessages::ParseLimits(message, length);
     if (!limits)
         return;
-    if (code == COrdLimMessages::kInfoReply) {
+    if (code == TC_LIMITS_INFO_RESPONSE) {
         ShowLimitsReply(*limits);
         m_current = GetLimitsFromDialog();
         Enable(IDC_SET, true);
         if ((limits->userId == s.m_lUserId && s.m_nUserType == 5) || s.m_nUserType == 0)
             EnableLimitControls(false);
         Item(IDC_USER)->setFocus();
-    } else if (code == COrdLimMessages::kSetReply) {
+    } else if (code == TC_ORDER_LIMITS_RESPONSE) {
         if (limits->userId == s.m_lUserId) {
             gApp.m_MarketSession[kMarket].m_dReply5134.dMaxQuantity = limits->quantity;
             gApp.m_MarketSession[kMarket].m_dReply5134.dMaxValue = limits->value;

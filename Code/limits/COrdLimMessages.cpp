@@ -3,22 +3,17 @@
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "limits/LimitsWire.h"
-#include "session/CAppSession.h"
 
 #include <cstring>
 
 std::vector<uint8_t> COrdLimMessages::BuildUserList()
 {
-    std::vector<uint8_t> r = LimitsWire::MakeRequest(kUserListRequest, kUserListLength);
-    LimitsWire::PutMemberId(r.data() + 38, LimitsWire::OwnMemberId(kMarket).c_str(), true);
-    const CMarketSession& s = gApp.m_MarketSession[kMarket];
-    hostmsg::ByteWriter(r).I16(44, s.m_nUserType == 5 ? s.m_nBranchId : 0);
-    return r;
+    return LimitsWire::UserListRequest(TC_USER_LIST_REQUEST, kUserListLength, kMarket);
 }
 
 std::vector<uint8_t> COrdLimMessages::BuildInfo(uint32_t userId)
 {
-    std::vector<uint8_t> r = LimitsWire::MakeRequest(kInfoRequest, kInfoLength);
+    std::vector<uint8_t> r = LimitsWire::MakeRequest(TC_LIMITS_INFO_REQUEST, kInfoLength);
     LimitsWire::PutMemberId(r.data() + 38, LimitsWire::OwnMemberId(kMarket).c_str(), true);
     hostmsg::ByteWriter(r).U32(44, userId);
     return r;
@@ -26,7 +21,7 @@ std::vector<uint8_t> COrdLimMessages::BuildInfo(uint32_t userId)
 
 std::vector<uint8_t> COrdLimMessages::BuildSet(uint32_t userId, double quantity, double value)
 {
-    std::vector<uint8_t> r = LimitsWire::MakeRequest(kSetRequest, kSetLength);
+    std::vector<uint8_t> r = LimitsWire::MakeRequest(TC_ORDER_LIMITS_REQUEST, kSetLength);
     LimitsWire::PutMemberId(r.data() + 38, LimitsWire::OwnMemberId(kMarket).c_str(), true);
     hostmsg::ByteWriter(r).U32(44, userId).F64(48, quantity).F64(56, value);
     return r;
@@ -34,7 +29,7 @@ std::vector<uint8_t> COrdLimMessages::BuildSet(uint32_t userId, double quantity,
 
 std::vector<uint8_t> COrdLimMessages::BuildUpload(const ORDER_LIMITS_LINE& line)
 {
-    std::vector<uint8_t> r = LimitsWire::MakeRequest(kSetRequest, kSetLength);
+    std::vector<uint8_t> r = LimitsWire::MakeRequest(TC_ORDER_LIMITS_REQUEST, kSetLength);
     std::memcpy(r.data() + 38, line.szMemberId, 5);
     hostmsg::ByteWriter(r).U32(44, line.lUserId).F64(48, line.dQuantity).F64(56, line.dValue);
     return r;
@@ -43,7 +38,7 @@ std::vector<uint8_t> COrdLimMessages::BuildUpload(const ORDER_LIMITS_LINE& line)
 std::optional<COrdLimMessages::Limits> COrdLimMessages::ParseLimits(const uint8_t* message, std::size_t length)
 {
     const int16_t code = LimitsWire::CodeOf(message, length);
-    if ((code != kInfoReply && code != kSetReply) || length < std::size_t(kReplyLength))
+    if ((code != TC_LIMITS_INFO_RESPONSE && code != TC_ORDER_LIMITS_RESPONSE) || length < std::size_t(kReplyLength))
         return std::nullopt;
     hostmsg::ByteReader r(message, length);
     Limits l;
@@ -55,5 +50,5 @@ std::optional<COrdLimMessages::Limits> COrdLimMessages::ParseLimits(const uint8_
 
 std::optional<std::vector<uint32_t>> COrdLimMessages::ParseUserList(const uint8_t* message, std::size_t length)
 {
-    return LimitsWire::IdList(message, length, kUserListReply, 4, kMaxListedUsers);
+    return LimitsWire::IdList(message, length, TC_USER_LIST_RESPONSE, 4, kMaxListedUsers);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The order limits page's requests and the replies it reads, on the lending market: the user
 // list, one user's order limits, setting them (from Set or from an upload line).
+#include "hostcomm/TransactionCodes.h"
 #include "limits/LimitsUploadChecks.h"
 
 #include <cstddef>
@@ -12,10 +13,6 @@ class COrdLimMessages
 {
 public:
     static constexpr int kMarket = 1;
-    static constexpr int16_t kUserListRequest = 5126, kUserListReply = 5127;
-    static constexpr int16_t kInfoRequest = 5133, kInfoReply = 5134;
-    static constexpr int16_t kSetRequest = 5721, kSetReply = 5722;
-    static constexpr int16_t kOptionsReply = 5733;
     static constexpr int kUserListLength = 46, kInfoLength = 48, kSetLength = 66;
     static constexpr int kReplyLength = 64;
     static constexpr int kMaxListedUsers = 110;

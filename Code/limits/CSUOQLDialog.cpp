@@ -1,6 +1,7 @@
 #include "limits/CSUOQLDialog.h"
 #include "shell/ReportPrinting.h"
 
+#include "controls/DialogItems.h"
 #include "core/WindowTypes.h"
 #include "limits/CSUOQLHelperCM.h"
 #include "limits/CSheetCloser.h"
@@ -54,7 +55,7 @@ template <class T>
 T* CSUOQLDialog::Place(T* widget, int id, int row, int column, int span)
 {
     if (id)
-        widget->setObjectName(QStringLiteral("item%1").arg(id));
+        kz::controls::NameDialogItem(widget, id);
     m_pGrid->addWidget(widget, row, column, 1, span);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (auto* push = qobject_cast<QPushButton*>(widget))
@@ -201,31 +202,16 @@ CSUOQLDialog::~CSUOQLDialog()
 
 // --- Controls ------------------------------------------------------------------------------------
 
-QWidget* CSUOQLDialog::Item(int id) const { return findChild<QWidget*>(QStringLiteral("item%1").arg(id)); }
+QWidget* CSUOQLDialog::Item(int id) const { return kz::controls::FindDialogItem(this, id); }
 
 QString CSUOQLDialog::Text(int id) const
 {
-    QWidget* w = Item(id);
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return c->currentText();
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
-    return {};
+    return kz::controls::DialogItemText(Item(id));
 }
 
 void CSUOQLDialog::SetText(int id, const QString& text)
 {
-    QWidget* w = Item(id);
-    if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(text);
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        c->setEditText(text);
+    kz::controls::SetDialogItemText(Item(id), text, false);
 }
 
 void CSUOQLDialog::Enable(int id, bool enable)

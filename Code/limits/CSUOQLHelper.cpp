@@ -77,11 +77,7 @@ std::string CSUOQLHelper::SymbolKey(const QString& symbol)
 
 std::vector<uint8_t> CSUOQLHelper::BuildUserList()
 {
-    std::vector<uint8_t> r = LimitsWire::MakeRequest(kUserList, kUserListLength);
-    LimitsWire::PutMemberId(r.data() + 38, LimitsWire::OwnMemberId(kMarket).c_str(), true);
-    const CMarketSession& s = gApp.m_MarketSession[kMarket];
-    hostmsg::ByteWriter(r).I16(44, s.m_nUserType == 5 ? s.m_nBranchId : 0);
-    return r;
+    return LimitsWire::UserListRequest(kUserList, kUserListLength, kMarket);
 }
 
 std::vector<uint8_t> CSUOQLHelper::BuildQuery(uint32_t userId, const std::string& symbol)

@@ -3,6 +3,7 @@
 // SUOQL window sends and every reply it reads, the error texts of the host's refusals, the
 // session user's own limits read from the local database, the printed lines, and the bulk
 // upload of a file of limits (one request at a time, through the send credit).
+#include "hostcomm/TransactionCodes.h"
 #include "limits/CSUOQLBulkFile.h"
 #include "session/CUtilBlocks.h"
 
@@ -49,12 +50,13 @@ class CSUOQLHelper
 {
 public:
     static constexpr int kMarket = 1;
-    static constexpr int16_t kUserList = 5110, kUserListReply = 5111;
-    static constexpr int16_t kQuery = 5112, kQueryReply = 5113;
-    static constexpr int16_t kAddDetails = 1063, kAddDetailsReply = 1064;
-    static constexpr int16_t kModifyDetails = 5114, kModifyDetailsReply = 5115;
-    static constexpr int16_t kSet = 5730, kSetReply = 5731;
-    static constexpr int16_t kOptions = 5732, kOptionsReply = 5733;
+    // The page's names for its host codes.
+    static constexpr int16_t kUserList = TC_SUOQL_REQUEST_5110, kUserListReply = TC_SUOQL_RESPONSE_5111;
+    static constexpr int16_t kQuery = TC_SUOQL_REQUEST_5112, kQueryReply = TC_SUOQL_RESPONSE_5113;
+    static constexpr int16_t kAddDetails = TC_SUOQL_LIST_REQUEST, kAddDetailsReply = TC_SUOQL_LIST_RESPONSE;
+    static constexpr int16_t kModifyDetails = TC_SUOQL_REQUEST_5114, kModifyDetailsReply = TC_SUOQL_RESPONSE_5115;
+    static constexpr int16_t kSet = TC_SUOQL_BULK_REQUEST, kSetReply = TC_SUOQL_BULK_RESPONSE;
+    static constexpr int16_t kOptions = TC_LIMITS_UPDATE_REQUEST, kOptionsReply = TC_LIMITS_UPDATE_RESPONSE;
     static constexpr int kUserListLength = 46, kQueryLength = 492, kLimitMsgLength = 96, kOptionsLength = 54;
     static constexpr int kMaxQueryRecords = 17;
     static constexpr int kMaxUsers = 999;

@@ -15,12 +15,11 @@ const int kUserLocked[] = {1096, 1097, 1000, 1010, 1102, 1106, 1103, 1107, 1110,
 const int kUserCleared[] = {1095, 1007, 1003, 1102, 1104, 1105, 1106, 1108, 1109, 1004, 1005, 1027,
                             1029, 1110, 1112, 1113, 1040, 1048, 1114, 1116, 1117, 1050, 1051};
 
-// The quantity limit set reply answers the quantity limits window; it says nothing here.
-constexpr int16_t kQuantityLimitsSetReply = 5731;
-
 const LimitsPageKind kUserPage{
-    .listReply = CUserLimitsHelper::kListReply, .queryReply = CUserLimitsHelper::kQueryReply,
-    .setReply = CUserLimitsHelper::kSetReply, .foreignReply = kQuantityLimitsSetReply,
+    .listReply = TC_USER_LIST_RESPONSE, .queryReply = TC_USER_LIMITS_QUERY_RESPONSE,
+    .setReply = TC_USER_LIMITS_SET_RESPONSE,
+    // The quantity limit set reply answers the quantity limits window; it says nothing here.
+    .foreignReply = TC_SUOQL_BULK_RESPONSE,
     .listId = CUserLimits::IDC_USER_LIST, .queryId = CUserLimits::IDC_QUERY, .modifyId = CUserLimits::IDC_MODIFY,
     .printId = CUserLimits::IDC_PRINT, .uploadFileId = CUserLimits::IDC_UPLOAD_FILE,
     .browseId = CUserLimits::IDC_BROWSE, .uploadId = CUserLimits::IDC_UPLOAD,
@@ -33,6 +32,7 @@ const LimitsPageKind kUserPage{
     .listTooLongText = "User list not read: more than 999 users.",
     .sortedList = true,
     .branchManagersToo = true,
+    .makeHelper = LimitsPageKind::MarketHelper<CUserLimitsHelperCM, CUserLimitsHelperZORA>,
     .print = {"USER ORDER VALUE LIMIT", "User", {9, 19, 17}, CUserLimits::IDC_USER_ID, CUserLimits::IDC_USER_NAME},
 };
 
@@ -76,13 +76,6 @@ void CUserLimits::BuildForm()
     AddButton(IDC_PRINT, QStringLiteral("&Print"), 11, 2);
     FilterDecimal(IDC_BUY_NEW, 7, 2);
     FilterDecimal(IDC_SELL_NEW, 7, 2);
-}
-
-std::unique_ptr<CLimitsHelper> CUserLimits::MakeHelper(int market) const
-{
-    if (market == 0)
-        return std::make_unique<CUserLimitsHelperCM>();
-    return std::make_unique<CUserLimitsHelperZORA>();
 }
 
 bool CUserLimits::Refused(double newLimit, double used, double branchSet, const char* belowUsed,

@@ -25,7 +25,6 @@ public:
     CUserLimitsHelper* Helper() const { return static_cast<CUserLimitsHelper*>(LimitsHelper()); }
 
 protected:
-    std::unique_ptr<CLimitsHelper> MakeHelper(int market) const override;
     void ShowLimits() override;
     void OnModify() override;
 

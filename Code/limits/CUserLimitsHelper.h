@@ -2,22 +2,15 @@
 // The user limits page's conversation with one market's host: the user list (of the own branch
 // for a branch manager), one user's limits beside those of the user's branch, setting them, and
 // one upload line. CUserLimitsHelperCM and CUserLimitsHelperZORA differ only in the market.
+#include "hostcomm/TransactionCodes.h"
 #include "limits/CLimitsHelper.h"
 
 class CUserLimitsHelper : public CLimitsHelper
 {
 public:
-    static constexpr int16_t kListRequest = 5126, kListReply = 5127;
-    static constexpr int16_t kQueryRequest = 5128, kQueryReply = 5129;
-    static constexpr int16_t kSetRequest = 5719, kSetReply = 5720;
-    static constexpr int kListRequestLength = 46;
-    static constexpr int kLimitMsgLength = 140;
-    static constexpr int kMaxUsers = 999;
-
+    // A branch manager asks for the users of the own branch.
     std::vector<uint8_t> BuildListRequest() const override;
-    std::vector<uint8_t> BuildQuery(uint32_t userId) const override;
     std::vector<uint8_t> BuildSet() const override;
-    std::vector<uint8_t> BuildUpload(const LIMITS_UPLOAD_RECORD& record) const override;
 
     uint16_t m_nBranchId = 0;
     char m_szUserName[26] = {};
@@ -31,6 +24,11 @@ protected:
     void ReadLimits(const uint8_t* message, std::size_t length) override;
 
 private:
-    static constexpr Layout kLayout{kListRequest, kListReply, kQueryRequest, kQueryReply, kSetRequest, kSetReply,
-                                    kListRequestLength, kLimitMsgLength, kMaxUsers, 4};
+    static constexpr Layout kLayout{.listRequest = TC_USER_LIST_REQUEST, .listReply = TC_USER_LIST_RESPONSE,
+                                    .queryRequest = TC_USER_LIMITS_QUERY_REQUEST, .queryReply = TC_USER_LIMITS_QUERY_RESPONSE,
+                                    .setRequest = TC_USER_LIMITS_SET_REQUEST, .setReply = TC_USER_LIMITS_SET_RESPONSE,
+                                    .listRequestLength = 46, .limitMsgLength = 140,
+                                    .maxListed = 999, .listIdWidth = 4,
+                                    .branchAt = 44, .nameAt = 46, .userAt = 72, .limitsAt = 76, .limitCount = 8,
+                                    .uploadAlpha = "BU", .uploadBuyAt = 92, .uploadSellAt = 124};
 };

@@ -1,6 +1,7 @@
 #include "limits/LimitsWire.h"
 
 #include "core/ByteReader.h"
+#include "core/ByteWriter.h"
 #include "hostcomm/HostMessage.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
@@ -16,6 +17,15 @@ std::vector<uint8_t> LimitsWire::MakeRequest(int16_t code, int length, const cha
     hostmsg::SetTransactionCode(request.data(), code);
     hostmsg::SetMessageLength(request.data(), static_cast<int16_t>(length));
     return request;
+}
+
+std::vector<uint8_t> LimitsWire::UserListRequest(int16_t code, int length, int market)
+{
+    std::vector<uint8_t> r = MakeRequest(code, length);
+    PutMemberId(r.data() + 38, OwnMemberId(market).c_str(), true);
+    const CMarketSession& s = gApp.m_MarketSession[market];
+    hostmsg::ByteWriter(r).I16(44, s.m_nUserType == 5 ? s.m_nBranchId : 0);
+    return r;
 }
 
 void LimitsWire::PutMemberId(uint8_t* at, const char* id, bool blankPadded)

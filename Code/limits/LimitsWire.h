@@ -28,6 +28,9 @@ public:
     // length in the header in processor order (the interactive window converts the header).
     static std::vector<uint8_t> MakeRequest(int16_t code, int length, const char* alpha = "  ");
 
+    // A user list request to a market: the own member id (blank-padded) at 38 and, from a branch
+    // manager (user type 5), the own branch at 44 (0: the users of all branches).
+    static std::vector<uint8_t> UserListRequest(int16_t code, int length, int market);
     // Writes up to five characters of `id` at `at`, padded with blanks or zero bytes.
     static void PutMemberId(uint8_t* at, const char* id, bool blankPadded);
     // The member id of a market's session as text (at most five characters).
