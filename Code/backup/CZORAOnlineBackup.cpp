@@ -49,6 +49,13 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
+// Whether a number lies in a criteria range; an end of -1 is open.
+template <class T>
+bool InRange(T number, T from, T to)
+{
+    return (from == T(-1) || number >= from) && (to == T(-1) || number <= to);
+}
+
 // One byte, or `empty` for NUL (and for a blank when `blankIsEmpty`).
 std::string Char(char c, const char* empty, bool blankIsEmpty)
 {
@@ -114,6 +121,17 @@ std::string ToCrLf(const std::vector<std::string>& lines)
 }
 
 } // namespace
+
+// One backup line: each column followed by its separator.
+struct CZORAOnlineBackup::Line
+{
+    std::string text;
+    void operator()(const std::string& column, const char* separator)
+    {
+        text += column;
+        text += separator;
+    }
+};
 
 CZORAOnlineBackup::~CZORAOnlineBackup() = default;
 
@@ -193,21 +211,10 @@ BOOL CZORAOnlineBackup::IsInTimeWindow(const ldb_order_info& record) const
 
 BOOL CZORAOnlineBackup::IsInNumberRange(const ldb_order_info& record) const
 {
-    if (IsOrderRecord(record)) {
-        const double number = record.order_no;
-        if (m_pCriteria->dOrderNoFrom != -1.0 && number < m_pCriteria->dOrderNoFrom)
-            return FALSE;
-        if (m_pCriteria->dOrderNoTo != -1.0 && number > m_pCriteria->dOrderNoTo)
-            return FALSE;
-        return TRUE;
-    }
-    if (IsTradeRecord(record)) {
-        const i32 number = record.trade_no;
-        if (m_pCriteria->lTradeNoFrom != -1 && number < m_pCriteria->lTradeNoFrom)
-            return FALSE;
-        if (m_pCriteria->lTradeNoTo != -1 && number > m_pCriteria->lTradeNoTo)
-            return FALSE;
-    }
+    if (IsOrderRecord(record))
+        return InRange(double(record.order_no), m_pCriteria->dOrderNoFrom, m_pCriteria->dOrderNoTo) ? TRUE : FALSE;
+    if (IsTradeRecord(record))
+        return InRange(i32(record.trade_no), m_pCriteria->lTradeNoFrom, m_pCriteria->lTradeNoTo) ? TRUE : FALSE;
     return TRUE;
 }
 
@@ -280,23 +287,13 @@ void CZORAOnlineBackup::WriteOrderLine(ldb_order_info r, const std::string& name
     if (r.trigger_price != 0)
         r.book_type = 3;
     r.good_till = 0;
-    std::string line;
-    const auto add = [&line](const std::string& column, const char* separator) {
-        line += column;
-        line += separator;
-    };
+    Line add;
     add(Format("%16.0f", double(r.order_no)), ",");
     add(Format("%d", int(r.state)), " ,");
     add(Pad(Text(r.symbol), 10), ",");
     add(Text(r.series), ",");
     add(CompactDate(r.expiry_date), ",");
-    add(Pad(name, 25), ",");
-    add(Format("%d", InstrumentColumn(r)), " ,");
-    add(Format("%d", int(r.book_type)), " ,");
-    add(Format("%d", int(r.book_group)), " ,");
-    add(UserColumn(), ",");
-    add(BranchColumn(r), ",");
-    add(Format("%d", SideCode(r)), ",");
+    AddEntryColumns(add, r, name);
     add(Pad(Format("%d", int(r.disclosed_qty)), 9), ",");
     add(Pad(Format("%d", int(r.disclosed_qty_remaining)), 9), ",");
     add(Pad(Format("%d", int(r.qty_remaining)), 9), ",");
@@ -311,35 +308,40 @@ void CZORAOnlineBackup::WriteOrderLine(ldb_order_info r, const std::string& name
     add(Char(r.price_kind, "0", false), ",");
     add(Pad("Nil", 20), ",");
     add(Char(r.validity, "", false), ",");
-    add(Format("%d", int(r.client_type)), ",");
-    add(Pad(Text(r.account), 10), ",");
-    add(Participant(r, true), ",");
-    add(Char(r.participant_type, "N", true), ",");
-    add(Pad(Format("%d", int(r.auction_no)), 4), ",");
-    add(Pad(Format("%d", int(r.settlement_period)), 2), ",");
+    AddClientColumns(add, r, true);
     add(LongDateTime(r.state_time, true), ",");
     add(Pad(dpr, 17), ",");
     const std::string remarks = Text(r.remarks);
     add(Pad(remarks.empty() ? "Nil" : remarks, 25), ",");
     add(LongDateTime(r.entry_time, false), ",");
     add(Pad(r.book_type == 4 ? Text(r.counter_party) : "Nil", 5), "\n");
-    m_arrOrderLines.push_back(std::move(line));
+    m_arrOrderLines.push_back(std::move(add.text));
 }
 
 void CZORAOnlineBackup::WriteTradeLine(ldb_order_info r, const std::string& name)
 {
     if (r.trigger_price != 0)
         r.book_type = 3;
-    std::string line;
-    const auto add = [&line](const std::string& column, const char* separator) {
-        line += column;
-        line += separator;
-    };
+    Line add;
     add(Pad(Format("%d", int(r.trade_no)), 16), ",");
     add(Format("%d", int(r.state)), ",");
     add(Pad(Text(r.symbol), 10), ",");
     add(Pad(Text(r.series), 2), ",");
     add(Pad(CompactDate(r.expiry_date), 10), ",");
+    AddEntryColumns(add, r, name);
+    add(Pad(Format("%d", int(r.trade_qty)), 9), ",");
+    add(Format("%12.2f", r.trade_price / 100.0), ",");
+    AddClientColumns(add, r, false);
+    add(LongDateTime(r.trade_time, true), ",");
+    add(LongDateTime(r.last_activity_time, true), ",");
+    add(Format("%16.0f", double(r.order_no)), ",");
+    add(Pad(r.book_type == 4 ? Text(r.counter_party) : "Nil", 5), ",");
+    add(LongDateTime(r.state_time, true), ",\n");
+    m_arrTradeLines.push_back(std::move(add.text));
+}
+
+void CZORAOnlineBackup::AddEntryColumns(Line& add, const ldb_order_info& r, const std::string& name) const
+{
     add(Pad(name, 25), ",");
     add(Format("%d", InstrumentColumn(r)), " ,");
     add(Format("%d", int(r.book_type)), " ,");
@@ -347,20 +349,16 @@ void CZORAOnlineBackup::WriteTradeLine(ldb_order_info r, const std::string& name
     add(UserColumn(), ",");
     add(BranchColumn(r), ",");
     add(Format("%d", SideCode(r)), ",");
-    add(Pad(Format("%d", int(r.trade_qty)), 9), ",");
-    add(Format("%12.2f", r.trade_price / 100.0), ",");
+}
+
+void CZORAOnlineBackup::AddClientColumns(Line& add, const ldb_order_info& r, bool order) const
+{
     add(Format("%d", int(r.client_type)), ",");
     add(Pad(Text(r.account), 10), ",");
-    add(Participant(r, false), ",");
+    add(Participant(r, order), ",");
     add(Char(r.participant_type, "N", true), ",");
     add(Pad(Format("%d", int(r.auction_no)), 4), ",");
     add(Pad(Format("%d", int(r.settlement_period)), 2), ",");
-    add(LongDateTime(r.trade_time, true), ",");
-    add(LongDateTime(r.last_activity_time, true), ",");
-    add(Format("%16.0f", double(r.order_no)), ",");
-    add(Pad(r.book_type == 4 ? Text(r.counter_party) : "Nil", 5), ",");
-    add(LongDateTime(r.state_time, true), ",\n");
-    m_arrTradeLines.push_back(std::move(line));
 }
 
 const std::vector<std::string>& CZORAOnlineBackup::LendingInstruments()

@@ -50,6 +50,13 @@ private:
     int InstrumentColumn(const ldb_order_info& record) const;
     std::string UserColumn() const;
     std::string BranchColumn(const ldb_order_info& record) const;
+    struct Line;
+    // The columns both lines have after the security: its name, the instrument, the book type
+    // and group, the user, the branch and the side.
+    void AddEntryColumns(Line& add, const ldb_order_info& r, const std::string& name) const;
+    // The client's columns of both lines: client type, account, participant, participant type,
+    // auction number and settlement period.
+    void AddClientColumns(Line& add, const ldb_order_info& r, bool order) const;
 
     BACKUP_CATEGORY m_Category[2];
     i32 m_bAllSell = 0;
