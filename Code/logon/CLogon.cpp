@@ -806,24 +806,16 @@ void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
 {
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
         const int market = int(wParam & 0xFF);
-        CLogonHelper* helper = HelperOf(market);
+        CLogonHelper* helper = FormHelper(market);
         if (!helper)
             return;
-        m_nFormMarket = market;
         // The block is this window's own copy.
         const int r = helper->ProcessReply(const_cast<unsigned char*>(data), size);
         const i16 userType = gApp.m_MarketSession[market].m_nUserType;
         if (r == 0 || userType == 6)
             helper->EndOfDelivery(); // before any box: no write waits on the user
         if (r == 0) {
-            if (userType == 1 || userType == 2) {
-                PromptDealerId();
-                RefreshForm(false);
-                StopTimer();
-            } else {
-                ShowLogonError(helper->GetStatusText(), helper->GetStatusCode());
-                helper->ClearStatusText();
-            }
+            AskDealerOrShowError(*helper, market);
             return;
         }
         if (userType == 6) {
@@ -881,6 +873,28 @@ void CLogon::ShowLogonError(const char* text, i16 code)
         e->setText(password);
     EnableInputs(true);
     FocusControl(kNewPassword);
+}
+
+CLogonHelper* CLogon::FormHelper(int market)
+{
+    CLogonHelper* helper = HelperOf(market);
+    if (helper)
+        m_nFormMarket = market;
+    return helper;
+}
+
+bool CLogon::AskDealerOrShowError(CLogonHelper& helper, int market)
+{
+    const i16 userType = gApp.m_MarketSession[market].m_nUserType;
+    if (userType == 1 || userType == 2) {
+        PromptDealerId();
+        RefreshForm(false);
+        StopTimer();
+        return true;
+    }
+    ShowLogonError(helper.GetStatusText(), helper.GetStatusCode());
+    helper.ClearStatusText();
+    return false;
 }
 
 void CLogon::PromptDealerId()
@@ -1012,24 +1026,13 @@ LRESULT CLogon::OnReportStored(WPARAM wParam, LPARAM lParam)
     LRESULT result = 1;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
         const int market = int(wParam & 0xFF);
-        CLogonHelper* helper = HelperOf(market);
-        if (!helper)
+        CLogonHelper* helper = FormHelper(market);
+        if (!helper || helper->ProcessUserTypeReply(const_cast<unsigned char*>(data), size) != 0)
             return;
-        m_nFormMarket = market;
-        const int r = helper->ProcessUserTypeReply(const_cast<unsigned char*>(data), size);
-        if (r != 0)
-            return;
-        const i16 userType = gApp.m_MarketSession[market].m_nUserType;
-        if (userType == 1 || userType == 2) {
+        if (AskDealerOrShowError(*helper, market)) {
             m_bVariantSignOn = 1;
-            PromptDealerId();
-            RefreshForm(false);
-            StopTimer();
             result = 0;
-            return;
         }
-        ShowLogonError(helper->GetStatusText(), helper->GetStatusCode());
-        helper->ClearStatusText();
     });
     return result;
 }

@@ -200,6 +200,11 @@ private:
     QString EditText(int slot) const;
     void ShowDealerId(bool show);
     CLogonHelper* HelperOf(int market) const;
+    // The market's conversation, whose market becomes the form's; null: none (the form stays).
+    CLogonHelper* FormHelper(int market);
+    // A sign-on the host did not complete: a dealer's user (types 1 and 2) is asked for the
+    // dealer id (true), any other is shown the conversation's error.
+    bool AskDealerOrShowError(CLogonHelper& helper, int market);
     // Tells the conversations that no further reply waits.
     void EndOfDelivery();
     QString TextBeforeDot(int market, const char* text) const;

@@ -1,15 +1,16 @@
 #include "logon/CLogonHelperCM.h"
 
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 
 #include <utility>
 
-CLogonHelperCM::CLogonHelperCM() : LogonConversation(0) {}
-
-uint32_t CLogonHelperCM::SignOnVersion() const { return 90900; }
-uint32_t CLogonHelperCM::SystemInfoVersion() const { return 10000; }
-uint32_t CLogonHelperCM::DealerSignOnVersion() const { return 90900; }
+CLogonHelperCM::CLogonHelperCM()
+    : LogonConversation(0, {.signOnVersion = 90900, .systemInfoVersion = 10000, .dealerSignOnVersion = 90900,
+                            .securityRecordCode = TC_LOGON_18720, .securityStatusCode = TC_LOGON_18130})
+{
+}
 
 void CLogonHelperCM::RunSecurityStatusStep()
 {

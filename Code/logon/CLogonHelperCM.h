@@ -8,10 +8,5 @@ public:
     CLogonHelperCM();
 
 protected:
-    uint32_t SignOnVersion() const override;
-    uint32_t SystemInfoVersion() const override;
-    uint32_t DealerSignOnVersion() const override;
-    int16_t SecurityRecordCode() const override { return 18720; }
-    int16_t SecurityStatusCode() const override { return 18130; }
     void RunSecurityStatusStep() override;
 };

@@ -3,6 +3,7 @@
 #include "logon/LogonCipher.h"
 
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 
@@ -10,13 +11,13 @@
 #include <cstring>
 #include <string.h>
 
-CLogonHelperZORA::CLogonHelperZORA() : LogonConversation(1) {}
-
 // "013300": the lending market's release 1.33.0; the dealer sign-on sends it with three digits
 // for the last part ("0133000").
-uint32_t CLogonHelperZORA::SignOnVersion() const { return 13300; }
-uint32_t CLogonHelperZORA::SystemInfoVersion() const { return 13300; }
-uint32_t CLogonHelperZORA::DealerSignOnVersion() const { return 133000; }
+CLogonHelperZORA::CLogonHelperZORA()
+    : LogonConversation(1, {.signOnVersion = 13300, .systemInfoVersion = 13300, .dealerSignOnVersion = 133000,
+                            .securityRecordCode = TC_LDB_UPDATE_7305, .securityStatusCode = TC_LDB_UPDATE_7320})
+{
+}
 
 int CLogonHelperZORA::PostSignOn(std::vector<uint8_t>& request)
 {

@@ -14,11 +14,6 @@ public:
     CLogonHelperZORA();
 
 protected:
-    uint32_t SignOnVersion() const override;
-    uint32_t SystemInfoVersion() const override;
-    uint32_t DealerSignOnVersion() const override;
-    int16_t SecurityRecordCode() const override { return 7305; }
-    int16_t SecurityStatusCode() const override { return 7320; }
     int PostSignOn(std::vector<uint8_t>& request) override;
     bool PlainSignOnReply(const uint8_t* reply, std::size_t length, std::vector<uint8_t>& plain) override;
     void RunSecurityStatusStep() override;

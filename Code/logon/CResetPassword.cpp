@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -53,21 +54,12 @@ CResetPassword::CResetPassword(QWidget* parent)
     m_pPassword->setPlaceholderText(QStringLiteral("Default initial password"));
     layout->addWidget(m_pPassword, 2, 1, 1, 2);
 
-    m_pStatus = AddItem(new QLabel(this), IDC_STATUS);
-    layout->addWidget(m_pStatus, 3, 0, 1, 3);
-
-    auto* buttons = new QHBoxLayout;
-    m_pReset = MakeButton(QStringLiteral("&Reset"), IDC_RESET);
-    m_pExit = MakeButton(QStringLiteral("E&xit"), IDC_EXIT);
-    buttons->addWidget(m_pReset);
-    buttons->addWidget(m_pExit);
-    layout->addLayout(buttons, 4, 0, 1, 3);
+    std::tie(m_pReset, m_pExit) = AddStatusAndButtons(layout, this, 3, 3, IDC_STATUS, QStringLiteral("&Reset"), IDC_RESET,
+                                                      IDC_EXIT, &CResetPassword::OnReset, &QDialog::reject);
 
     connect(m_pUserId, &QComboBox::activated, this, &CResetPassword::OnUserIdSelChange);
     connect(m_pCheckStatus, &QPushButton::clicked, this, &CResetPassword::OnCheckStatus);
     connect(m_pPassword, &QLineEdit::textEdited, this, &CResetPassword::OnPasswordChange);
-    connect(m_pReset, &QPushButton::clicked, this, &CResetPassword::OnReset);
-    connect(m_pExit, &QPushButton::clicked, this, &QDialog::reject);
     m_pUserId->installEventFilter(this);
     if (m_pUserId->lineEdit())
         m_pUserId->lineEdit()->installEventFilter(this);
@@ -191,16 +183,7 @@ void CResetPassword::OnHostReply(const uint8_t* message, size_t length)
             m_pExit->setFocus();
             return;
         }
-        for (uint32_t id : *ids) {
-            if (id == gApp.m_MarketSession[0].m_lUserId || id == gApp.m_MarketSession[1].m_lUserId)
-                continue;
-            const QString text = QString::number(id);
-            if (m_pUserId->findText(text, Qt::MatchExactly) < 0)
-                m_pUserId->addItem(text);
-        }
-        m_pUserId->setFocus();
-        m_pUserId->setCurrentIndex(0);
-        m_pStatus->clear();
+        ShowUserIds(m_pUserId, *ids, {gApp.m_MarketSession[0].m_lUserId, gApp.m_MarketSession[1].m_lUserId});
         return;
     }
     case kStatusReply:

@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 // ---------------------------------------------------------------------------------------------
 // Reset User Id
@@ -46,21 +47,12 @@ CResetUserDlg::CResetUserDlg(QWidget* parent)
     m_pUserId->setInsertPolicy(QComboBox::NoInsert);
     layout->addWidget(m_pUserId, 1, 1);
 
-    m_pStatus = AddItem(new QLabel(this), IDC_STATUS);
-    layout->addWidget(m_pStatus, 2, 0, 1, 2);
-
-    auto* buttons = new QHBoxLayout;
-    m_pReset = MakeButton(QStringLiteral("&Reset"), IDC_RESET);
-    m_pExit = MakeButton(QStringLiteral("E&xit"), IDC_EXIT);
-    buttons->addWidget(m_pReset);
-    buttons->addWidget(m_pExit);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    std::tie(m_pReset, m_pExit) = AddStatusAndButtons(layout, this, 2, 2, IDC_STATUS, QStringLiteral("&Reset"), IDC_RESET,
+                                                      IDC_EXIT, &CResetUserDlg::OnReset, &QDialog::accept);
 
     connect(m_pCM, &QRadioButton::clicked, this, &CResetUserDlg::OnMarketCM);
     connect(m_pUserId, &QComboBox::editTextChanged, this, &CResetUserDlg::OnUserIdEdit);
     connect(m_pUserId, &QComboBox::activated, this, &CResetUserDlg::OnUserIdSelChange);
-    connect(m_pReset, &QPushButton::clicked, this, &CResetUserDlg::OnReset);
-    connect(m_pExit, &QPushButton::clicked, this, &QDialog::accept);
 
     // Opening.
     RegisterInRegistry();
@@ -152,17 +144,7 @@ void CResetUserDlg::OnHostReply(const uint8_t* message, size_t length)
             m_pExit->setFocus();
             return;
         }
-        const u32 self = gApp.m_MarketSession[kMarket].m_lUserId;
-        for (uint32_t id : *ids) {
-            if (id == self)
-                continue;
-            const QString text = QString::number(id);
-            if (m_pUserId->findText(text, Qt::MatchExactly) < 0)
-                m_pUserId->addItem(text);
-        }
-        m_pUserId->setFocus();
-        m_pUserId->setCurrentIndex(0);
-        m_pStatus->clear();
+        ShowUserIds(m_pUserId, *ids, {gApp.m_MarketSession[kMarket].m_lUserId});
         m_pExit->setFocus();
         return;
     }

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -87,20 +88,12 @@ CUnlockUser::CUnlockUser(QWidget* parent)
     m_pReason = AddItem(new QComboBox(group), IDC_REASON);
     layout->addWidget(m_pReason, 3, 1, 1, 2);
 
-    m_pStatus = AddItem(new QLabel(group), IDC_STATUS);
-    layout->addWidget(m_pStatus, 4, 0, 1, 3);
-
-    auto* buttons = new QHBoxLayout;
-    m_pSendRequest = MakeButton(QStringLiteral("&Send Request"), IDC_SEND_REQUEST);
-    m_pExit = MakeButton(QStringLiteral("E&xit"), IDC_EXIT);
-    buttons->addWidget(m_pSendRequest);
-    buttons->addWidget(m_pExit);
-    layout->addLayout(buttons, 5, 0, 1, 3);
+    std::tie(m_pSendRequest, m_pExit) =
+        AddStatusAndButtons(layout, group, 4, 3, IDC_STATUS, QStringLiteral("&Send Request"), IDC_SEND_REQUEST,
+                            IDC_EXIT, &CUnlockUser::OnSendRequest, &QDialog::reject);
 
     connect(m_pUserId, &QComboBox::activated, this, &CUnlockUser::OnUserIdChange);
     connect(m_pGetDetails, &QPushButton::clicked, this, &CUnlockUser::OnGetDetails);
-    connect(m_pSendRequest, &QPushButton::clicked, this, &CUnlockUser::OnSendRequest);
-    connect(m_pExit, &QPushButton::clicked, this, &QDialog::reject);
 
     // Opening.
     for (const char* reason : {"VSAT/LL down", "VSAT/LL slow", "VSAT/LL fluctuation"})

@@ -142,7 +142,7 @@ bool AnyMarketLoggedOn()
 
 // ---- Construction ----------------------------------------------------------------------------
 
-LogonConversation::LogonConversation(int market) : m_nMarket(market)
+LogonConversation::LogonConversation(int market, const MarketCodes& codes) : m_nMarket(market), m_codes(codes)
 {
     // A new logon window may restore the common database once more.
     CUtilRestore::ClearCommonDBRestored();
@@ -245,7 +245,7 @@ int LogonConversation::SendSignOn(const char* userId, const char* memberId, cons
     std::memset(&r[58], ' ', 26);
     const std::string member = Bounded(memberId, 9);
     PutPadded(&r[88], 5, member);
-    hostmsg::ByteWriter(r).U32(96, SignOnVersion());
+    hostmsg::ByteWriter(r).U32(96, m_codes.signOnVersion);
     std::memset(&r[105], ' ', 50);
     r[155] = ' ';
     PutPadded(&r[166], 14, LocalAddress());
@@ -396,7 +396,7 @@ int LogonConversation::SendSignOnVariant(int variant, const char* dealerId)
     std::vector<uint8_t> r(kDealerSignOnLength, 0);
     hostmsg::SetTransactionCode(r.data(), variant ? kVariantSignOn : kDealerSignOn);
     hostmsg::SetMessageLength(r.data(), kDealerSignOnLength);
-    hostmsg::ByteWriter(r).U32(38, NumberOf(m_strDealerId)).U32(96, DealerSignOnVersion());
+    hostmsg::ByteWriter(r).U32(38, NumberOf(m_strDealerId)).U32(96, m_codes.dealerSignOnVersion);
     std::memset(&r[88], ' ', 5);
     PutPadded(&r[166], 14, LocalAddress());
     if (variant == 0) {
@@ -450,7 +450,7 @@ int LogonConversation::SendSystemInfoRequest()
                                                                            {156, 2}, {158, 8}, {182, 2}};
     for (const auto& [at, width] : kZeroFields)
         std::memset(&r[at], 0, width);
-    hostmsg::ByteWriter(r).U32(96, SystemInfoVersion());
+    hostmsg::ByteWriter(r).U32(96, m_codes.systemInfoVersion);
     return PostRequest(r.data(), r.size());
 }
 
@@ -695,7 +695,7 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
     const int16_t code = hostmsg::GetTransactionCode(reply);
     // Any other step of the conversation (the end of the update, a box, the next request) finds
     // the update's records committed.
-    if (code != SecurityRecordCode() && code != SecurityStatusCode() && code != kLdbEnvelope &&
+    if (code != m_codes.securityRecordCode && code != m_codes.securityStatusCode && code != kLdbEnvelope &&
         code != kLdbParticipant && code != kLdbSuoql)
         EndUpdateGroup();
 
@@ -707,11 +707,11 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
     if (TakeReplyError(reply, length) == 0)
         return 0;
 
-    if (code == SecurityRecordCode()) {
+    if (code == m_codes.securityRecordCode) {
         ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket); });
         return 1;
     }
-    if (code == SecurityStatusCode()) {
+    if (code == m_codes.securityStatusCode) {
         ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityStatusList(db, reply, length); });
         return 1;
     }

@@ -83,14 +83,19 @@ public:
     uint32_t SecStatusFailed() const { return m_bSecStatusFailed; }
 
 protected:
-    explicit LogonConversation(int market);
+    // What differs between the markets' messages: the versions the requests carry and the codes
+    // of the security records and security status records the logon delivers.
+    struct MarketCodes
+    {
+        uint32_t signOnVersion;
+        uint32_t systemInfoVersion;
+        uint32_t dealerSignOnVersion;
+        int16_t securityRecordCode;
+        int16_t securityStatusCode;
+    };
+    LogonConversation(int market, const MarketCodes& codes);
 
-    // What differs between the markets.
-    virtual uint32_t SignOnVersion() const = 0;
-    virtual uint32_t SystemInfoVersion() const = 0;
-    virtual uint32_t DealerSignOnVersion() const = 0;
-    virtual int16_t SecurityRecordCode() const = 0;
-    virtual int16_t SecurityStatusCode() const = 0;
+    // What else differs between the markets.
     // Posts the finished 210-byte sign-on request (wiping it afterwards); 1 when posted.
     virtual int PostSignOn(std::vector<uint8_t>& request);
     // The sign-on reply in the capital market's plain layout; false when it cannot be read.
@@ -129,6 +134,7 @@ private:
     void EndUpdateGroup();
 
     int m_nMarket;
+    const MarketCodes m_codes;
     // The update's records, statuses and limits are committed in groups, not one by one; a
     // crash loses at most one group, whose records the next logon asks for again (their
     // update times are written with them).

@@ -7,9 +7,13 @@
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,21 +42,12 @@ void UserAdminDlg::RegisterInRegistry()
 
 QWidget* UserAdminDlg::GetDlgItem(int id) const
 {
-    return findChild<QWidget*>(QStringLiteral("item%1").arg(id));
+    return kz::controls::FindDialogItem(this, id);
 }
 
 QString UserAdminDlg::GetDlgItemText(int id) const
 {
-    QWidget* w = GetDlgItem(id);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
-        return combo->currentText();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    return {};
+    return kz::controls::DialogItemText(GetDlgItem(id));
 }
 
 QPushButton* UserAdminDlg::MakeButton(const QString& text, int id)
@@ -61,6 +56,37 @@ QPushButton* UserAdminDlg::MakeButton(const QString& text, int id)
     // Only the button a handler names is the default; a focused button does not take it over.
     button->setAutoDefault(false);
     return button;
+}
+
+std::pair<QPushButton*, QPushButton*> UserAdminDlg::AddStatusAndButtonRow(QGridLayout* layout, QWidget* owner, int row,
+                                                                         int columns, int statusId,
+                                                                         const QString& action, int actionId,
+                                                                         int exitId)
+{
+    m_pStatus = AddItem(new QLabel(owner), statusId);
+    layout->addWidget(m_pStatus, row, 0, 1, columns);
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<QPushButton*, QPushButton*> made{MakeButton(action, actionId),
+                                                     MakeButton(QStringLiteral("E&xit"), exitId)};
+    buttons->addWidget(made.first);
+    buttons->addWidget(made.second);
+    layout->addLayout(buttons, row + 1, 0, 1, columns);
+    return made;
+}
+
+void UserAdminDlg::ShowUserIds(QComboBox* box, const std::vector<uint32_t>& ids, std::initializer_list<uint32_t> skipped)
+{
+    for (uint32_t id : ids) {
+        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
+            continue;
+        const QString text = QString::number(id);
+        if (box->findText(text, Qt::MatchExactly) < 0)
+            box->addItem(text);
+    }
+    box->setFocus();
+    box->setCurrentIndex(0);
+    m_pStatus->clear();
 }
 
 LRESULT UserAdminDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,18 +3,21 @@
 // and what they share: each is a modal dialog that is also a message target registered under its
 // window type, so that the interactive window's routed replies reach it as WM_DATA_BLOCK, and
 // each sends its requests to the lending market's interactive window as WM_HOST_REQUEST blocks.
+#include "controls/DialogItems.h"
 #include "platform/KzTypes.h"
 #include "platform/KzWindow.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
-class QPushButton;
 
 // What the three dialogs have in common.
 class UserAdminDlg : public QDialog, public KzWindow
@@ -63,13 +66,34 @@ protected:
     template <class T>
     T* AddItem(T* widget, int id)
     {
-        widget->setObjectName(QStringLiteral("item%1").arg(id));
-        return widget;
+        return kz::controls::NameDialogItem(widget, id);
     }
     QPushButton* MakeButton(const QString& text, int id);
+    // The status line (dialog id statusId, its parent `owner`, the widget that holds the grid)
+    // across `columns` at `row`, and under it the dialog's action button and Exit (dialog id
+    // exitId) side by side, clicked to the dialog's handler and to `onExit` (accept or reject).
+    // Answers the buttons.
+    template <class Dialog>
+    std::pair<QPushButton*, QPushButton*> AddStatusAndButtons(class QGridLayout* layout, QWidget* owner, int row,
+                                                              int columns, int statusId, const QString& action,
+                                                              int actionId, int exitId, void (Dialog::*onAction)(),
+                                                              void (QDialog::*onExit)())
+    {
+        const auto made = AddStatusAndButtonRow(layout, owner, row, columns, statusId, action, actionId, exitId);
+        connect(made.first, &QAbstractButton::clicked, static_cast<Dialog*>(this), onAction);
+        connect(made.second, &QAbstractButton::clicked, this, onExit);
+        return made;
+    }
+    // A user list reply's ids into the user id box, each once and none of `skipped`; the box
+    // then has the focus on its first entry and the status line is cleared.
+    void ShowUserIds(class QComboBox* box, const std::vector<uint32_t>& ids, std::initializer_list<uint32_t> skipped);
     QLabel* m_pStatus = nullptr;
 
 private:
+    std::pair<QPushButton*, QPushButton*> AddStatusAndButtonRow(class QGridLayout* layout, QWidget* owner, int row,
+                                                                int columns, int statusId, const QString& action,
+                                                                int actionId, int exitId);
+
     int m_nWindowType;
     bool m_bRegistered = false;
 };
