@@ -141,25 +141,10 @@ void CBroadcast::Dispatch(uint8_t* message, int size, int streamId)
     RouteReceived(message, length, value, nullptr);
 }
 
-int CBroadcast::ReRouteMessage() { return ReplayHeld(static_cast<u16>(m_nMarket)); }
-
-LRESULT CBroadcast::OnX25Event(WPARAM wParam, LPARAM lParam)
-{
-    return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
-}
-
 LRESULT CBroadcast::OnUdpEvent(WPARAM wParam, LPARAM lParam)
 {
     return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
 }
-
-LRESULT CBroadcast::OnSendRequest(WPARAM wParam, LPARAM lParam)
-{
-    // A broadcast window sends nothing; the block is still freed.
-    return CNetworkWindow::OnSendRequest(wParam, lParam);
-}
-
-LRESULT CBroadcast::OnDrainQueue(WPARAM, LPARAM) { return DrainHeld(); }
 
 LRESULT CBroadcast::OnTimer(UINT_PTR id)
 {
@@ -188,13 +173,6 @@ LRESULT CBroadcast::OnLinkLost(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CBroadcast::OnLogoff(WPARAM, LPARAM)
-{
-    if (m_pProtocol && m_pProtocol->IsConnected())
-        m_pProtocol->Close();
-    DeleteList();
-    return 0;
-}
 
 LRESULT CBroadcast::OnLogonComplete(WPARAM, LPARAM)
 {

@@ -25,15 +25,9 @@ public:
 
     LRESULT OnTimer(UINT_PTR id) override;
     void Dispatch(uint8_t* message, int size, int streamId) override;
-    int ReRouteMessage() override;
-    int GetMarket() const override { return m_nMarket; }
-    LRESULT OnX25Event(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnUdpEvent(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnSendRequest(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnDrainQueue(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnWindowCreated(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnLinkLost(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnLogoff(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnLogonComplete(WPARAM wParam, LPARAM lParam) override;
 
     // Timer periods (tests shorten them); set before Create. 0 keeps the default.

@@ -91,13 +91,6 @@ void CInteractive::Dispatch(uint8_t* message, int size, int)
     }
 }
 
-int CInteractive::ReRouteMessage() { return ReplayHeld(static_cast<u16>(m_nMarket)); }
-
-LRESULT CInteractive::OnX25Event(WPARAM wParam, LPARAM lParam)
-{
-    return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
-}
-
 LRESULT CInteractive::OnTcpEvent(WPARAM wParam, LPARAM lParam)
 {
     return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
@@ -133,14 +126,6 @@ LRESULT CInteractive::OnSendRequest(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CInteractive::OnDrainQueue(WPARAM, LPARAM) { return DrainHeld(); }
-
-LRESULT CInteractive::OnWindowCreated(WPARAM, LPARAM)
-{
-    // Nothing is opened before the first request.
-    return 0;
-}
-
 LRESULT CInteractive::OnLinkLost(WPARAM, LPARAM lParam)
 {
     // The transports close their socket before they report the loss; closing again puts the
@@ -156,10 +141,3 @@ LRESULT CInteractive::OnLinkLost(WPARAM, LPARAM lParam)
     return HandleLinkLost(1, lParam);
 }
 
-LRESULT CInteractive::OnLogoff(WPARAM, LPARAM)
-{
-    if (m_pProtocol && m_pProtocol->IsConnected())
-        m_pProtocol->Close();
-    DeleteList();
-    return 0;
-}

@@ -20,15 +20,10 @@ public:
 
     LRESULT OnTimer(UINT_PTR id) override;
     void Dispatch(uint8_t* message, int size, int streamId) override;
-    int ReRouteMessage() override;
-    int GetMarket() const override { return m_nMarket; }
-    LRESULT OnX25Event(WPARAM wParam, LPARAM lParam) override;
+    int GetMarket() const override { return m_nMarket; } // for both bases
     LRESULT OnTcpEvent(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnSendRequest(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnDrainQueue(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnWindowCreated(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnLinkLost(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnLogoff(WPARAM wParam, LPARAM lParam) override;
 
     // ICreditedWindow: requests posted to a TCP interactive window are charged to the credit.
     bool UsesTcpTransport() const override { return m_bTcp != 0; }

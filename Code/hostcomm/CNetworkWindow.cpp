@@ -118,7 +118,7 @@ LRESULT CNetworkWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CNetworkWindow::OnTimer(UINT_PTR) { return 0; }
 void CNetworkWindow::Dispatch(uint8_t*, int, int) {}
-int CNetworkWindow::ReRouteMessage() { return 0; }
+int CNetworkWindow::ReRouteMessage() { return ReplayHeld(static_cast<u16>(m_nMarket)); }
 int CNetworkWindow::IsConnected() { return m_pProtocol ? m_pProtocol->IsConnected() : 0; }
 
 void CNetworkWindow::SetAddresses(const char* remote, const char* local, const char* callData)
@@ -127,7 +127,11 @@ void CNetworkWindow::SetAddresses(const char* remote, const char* local, const c
         m_pProtocol->SetAddresses(remote, local, callData);
 }
 
-LRESULT CNetworkWindow::OnX25Event(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnX25Event(WPARAM wParam, LPARAM lParam)
+{
+    return m_pProtocol ? m_pProtocol->OnSocketEvent(wParam, lParam) : 0;
+}
+
 LRESULT CNetworkWindow::OnUdpEvent(WPARAM, LPARAM) { return 0; }
 LRESULT CNetworkWindow::OnTcpEvent(WPARAM, LPARAM) { return 0; }
 
@@ -139,10 +143,18 @@ LRESULT CNetworkWindow::OnSendRequest(WPARAM, LPARAM lParam)
     return 0;
 }
 
-LRESULT CNetworkWindow::OnDrainQueue(WPARAM, LPARAM) { return 0; }
+LRESULT CNetworkWindow::OnDrainQueue(WPARAM, LPARAM) { return DrainHeld(); }
 LRESULT CNetworkWindow::OnWindowCreated(WPARAM, LPARAM) { return 0; }
 LRESULT CNetworkWindow::OnLinkLost(WPARAM wParam, LPARAM lParam) { return HandleLinkLost(wParam, lParam); }
-LRESULT CNetworkWindow::OnLogoff(WPARAM, LPARAM) { return 0; }
+
+LRESULT CNetworkWindow::OnLogoff(WPARAM, LPARAM)
+{
+    if (m_pProtocol && m_pProtocol->IsConnected())
+        m_pProtocol->Close();
+    DeleteList();
+    return 0;
+}
+
 LRESULT CNetworkWindow::OnLogonComplete(WPARAM, LPARAM) { return 0; }
 
 void CNetworkWindow::StartIdleTimer(unsigned milliseconds)

@@ -57,25 +57,29 @@ public:
     // --- Operations the windows of each channel override ---------------------------------------
     virtual LRESULT OnTimer(UINT_PTR id);
     void Dispatch(uint8_t* message, int size, int streamId) override;
-    // Replays up to 30 held messages; returns the number still held.
+    // Replays up to 30 held messages (wParam low word the market); returns the number still held.
     virtual int ReRouteMessage();
     virtual int IsConnected();
     virtual void SetAddresses(const char* remote, const char* local, const char* callData);
     void PostMessageLine(const char* text) override;
     int GetConnectionSelector() const override { return m_nConnectionSelector; }
     virtual void SetConnectionSelector(int value) { m_nConnectionSelector = value; }
-    int GetMarket() const override { return -1; }
+    int GetMarket() const override { return m_nMarket; }
     HWND GetOwnerHwnd() const override { return GetSafeHwnd(); }
     void StartIdleTimer(unsigned milliseconds) override;
     bool ReceiversBusy() const override;
 
+    // An event of an X.25 transport (either channel): handed to the transport.
     virtual LRESULT OnX25Event(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnUdpEvent(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnTcpEvent(WPARAM wParam, LPARAM lParam);
+    // Frees the request's block; the interactive window sends it.
     virtual LRESULT OnSendRequest(WPARAM wParam, LPARAM lParam);
+    // Replays held messages, 30 a turn, until none is left; then messages are routed directly.
     virtual LRESULT OnDrainQueue(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnWindowCreated(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnLinkLost(WPARAM wParam, LPARAM lParam);
+    // Closes a connected transport and frees every held message.
     virtual LRESULT OnLogoff(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnLogonComplete(WPARAM wParam, LPARAM lParam);
 
@@ -103,9 +107,9 @@ protected:
     // Posts one copy to every registered window of every kind in the mask; the last post's
     // result in *lastPosted.
     int DeliverByMask(int table, u32 mask, u16 value, const u8* message, int size, bool* lastPosted);
-    // The common body of ReRouteMessage: replays with wParam low word `value`.
+    // The body of ReRouteMessage: replays with wParam low word `value`.
     int ReplayHeld(u16 value);
-    // The common body of OnDrainQueue.
+    // The body of OnDrainQueue.
     LRESULT DrainHeld();
     // Checks a received message: a whole header, a length field that matches the bytes
     // received and no more than the largest host message. Logs and returns false otherwise.

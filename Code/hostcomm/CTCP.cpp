@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hostcomm/HostCommLog.h"
+#include "hostcomm/SocketSetup.h"
 #include "platform/KzWindowMessages.h"
 
 namespace {
@@ -56,10 +57,7 @@ int CTCP::Init()
 
 void CTCP::CloseSocket()
 {
-    if (m_socket != INVALID_SOCKET) {
-        kz::CloseSocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    hostcomm::CloseTransportSocket(m_socket);
 }
 
 intptr_t CTCP::Open()
@@ -70,25 +68,22 @@ intptr_t CTCP::Open()
         hostcomm::ShowNotice("Unable to Create Socket");
         return 0;
     }
-    auto fail = [s]() -> intptr_t {
-        kz::CloseSocket(s);
-        return 0;
-    };
+    hostcomm::SocketUnderSetup guard(s);
     int on = 1;
     if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return fail();
+        return 0;
     if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
-        return fail();
+        return 0;
     int size = 65536;
     if (::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
         ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0)
-        return fail();
+        return 0;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = 0;
     LocalBindAddress(m_strLocalAddress, local.sin_addr.s_addr);
     if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-        return fail();
+        return 0;
     kz::WSAAsyncSelect(s, m_hOwner, WM_TCP_EVENT, kEvents);
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
@@ -97,9 +92,9 @@ intptr_t CTCP::Open()
     if (kz::WsaConnect(s, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR &&
         kz::WSAGetLastError() != WSAEWOULDBLOCK) {
         hostcomm::ShowNotice("Cannot connect to socket");
-        return fail();
+        return 0;
     }
-    m_socket = s;
+    m_socket = guard.Keep();
     m_bDataSeen = 0;
     return intptr_t(s);
 }

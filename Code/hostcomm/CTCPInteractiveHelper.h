@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "hostcomm/CTCPValidator.h"
+#include "platform/KzAsyncSelect.h"
 #include "hostcomm/TCPFrameLink.h"
 
 class CTCPInteractiveHelper
 {
 public:
-    static constexpr int kWouldBlock = 10035;
+    static constexpr int kWouldBlock = WSAEWOULDBLOCK;
     static constexpr int kNewFrame = 1;
     static constexpr int kFlush = 2;
 

@@ -8,6 +8,7 @@
 
 #include "hostcomm/BroadcastBuffer.h"
 #include "hostcomm/HostCommLog.h"
+#include "hostcomm/SocketSetup.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/KzWindow.h"
 
@@ -29,8 +30,7 @@ CUDP::CUDP(NetworkProtocolOwner* owner, const char* groupAddress, const char* po
 
 CUDP::~CUDP()
 {
-    if (m_socket != INVALID_SOCKET)
-        kz::CloseSocket(m_socket);
+    hostcomm::CloseTransportSocket(m_socket);
     while (m_nStartups > 0) {
         kz::WSACleanup();
         --m_nStartups;
@@ -50,20 +50,14 @@ int CUDP::Init()
 
 intptr_t CUDP::Open()
 {
-    if (m_socket != INVALID_SOCKET) {
-        kz::CloseSocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    hostcomm::CloseTransportSocket(m_socket);
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0)
         return 0;
-    auto fail = [s]() -> intptr_t {
-        kz::CloseSocket(s);
-        return 0;
-    };
+    hostcomm::SocketUnderSetup guard(s);
     int on = 1;
     if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        return fail();
+        return 0;
     // A socket bound to a unicast address receives no multicast here: bind the wildcard and
     // choose the interface through the membership.
     sockaddr_in local{};
@@ -71,7 +65,7 @@ intptr_t CUDP::Open()
     local.sin_port = htons(UdpListenPort(m_strPort.c_str()));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-        return fail();
+        return 0;
     ip_mreq membership{};
     membership.imr_multiaddr.s_addr = inet_addr(m_strGroup.c_str());
     in_addr_t iface = m_strLocalAddress.empty() ? 0 : inet_addr(m_strLocalAddress.c_str());
@@ -79,24 +73,21 @@ intptr_t CUDP::Open()
         iface = 0;
     membership.imr_interface.s_addr = iface;
     if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0)
-        return fail();
+        return 0;
     if (kz::WSAAsyncSelect(s, m_hOwner, WM_UDP_EVENT, FD_READ) != 0)
-        return fail();
+        return 0;
     int size = 32768;
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (m_pOwner)
         m_pOwner->StartIdleTimer(kIdleMilliseconds);
-    m_socket = s;
+    m_socket = guard.Keep();
     m_bDataSeen = 0;
     return intptr_t(s);
 }
 
 void CUDP::Close()
 {
-    if (m_socket != INVALID_SOCKET) {
-        kz::CloseSocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    hostcomm::CloseTransportSocket(m_socket);
     if (m_nStartups > 0) {
         kz::WSACleanup();
         --m_nStartups;

@@ -34,19 +34,6 @@ void DropMalformed(const unsigned char* message, size_t length, u16* disposition
     CMessage::LogDropped(hostmsg::GetTransactionCode(message), length, what);
 }
 
-void SetCMGroup(MESSAGE_RECORD* record, const char* group)
-{
-    std::memset(record->category, 0, sizeof record->category);
-    std::strncpy(record->category, group, sizeof record->category - 1);
-}
-
-void SetSysRecord(MESSAGE_RECORD* record, const unsigned char* message, int lines)
-{
-    SetCMGroup(record, "SYS");
-    record->line_count = static_cast<i16>(lines);
-    record->log_time = CMessage::HeaderLogTime(message);
-}
-
 void SetSymbolSeries(MESSAGE_RECORD* record, const unsigned char* symbol, const unsigned char* series)
 {
     CMessage::CopyTrimmed(record->symbol, symbol, 10);
@@ -66,65 +53,11 @@ bool FreeTextLength(const unsigned char* message, size_t length, size_t lenOffse
     return true;
 }
 
-void AppendIntToLine(char* line, long long value)
-{
-    char number[32];
-    std::snprintf(number, sizeof number, "%lld", value);
-    CMessage::AppendText(line, number);
-}
-
 } // namespace
 
-CCMMsgAssociator* CCMMessage::GetAssociator()
-{
-    static CCMMsgAssociator* associator = new CCMMsgAssociator();
-    return associator;
-}
+CCMMessage::CCMMessage(COnLineFilter** filters) : CMarketMessage(kMarket, filters) { InitErrorTextsCM(); }
 
-CCMMessage::CCMMessage(COnLineFilter** filters)
-{
-    m_nMarket = kMarket;
-    m_bDownloadMode = 0;
-    m_pOnLineFilters = filters;
-    GetAssociator()->SetMessage(this);
-    RegisterHandler(6583, &CMessage::OnMarketStateMessage);
-    RegisterHandler(6584, &CMessage::OnMarketStateMessage);
-    RegisterHandler(5722, &CCMMessage::OnOrderLimitsSet);
-    RegisterHandler(2101, &CCMMessage::OnCode2101);
-    RegisterHandler(2104, &CCMMessage::OnCode2101);
-    RegisterHandler(5733, &CCMMessage::OnLimitTradingSet);
-    RegisterHandler(5439, &CCMMessage::OnTradeModNotice);
-    RegisterHandler(5570, &CCMMessage::OnTradeModNotice);
-    RegisterHandler(5731, &CCMMessage::OnSuoqlLimitsSet);
-    RegisterHandler(5720, &CMessage::OnUserLimitsSet);
-    InitErrorTextsCM();
-}
-
-CCMMessage::~CCMMessage()
-{
-    if (GetAssociator()->GetMessage() == this)
-        GetAssociator()->SetMessage(nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Display operations (message server's thread)
-
-void CCMMessage::ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
-{
-    DoProcessMessage(message, length, block);
-}
-
-void CCMMessage::ProcessStatusText(const char* text, u16 source, int length) { DoProcessStatusText(text, source, length); }
-
-void CCMMessage::ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char*)
-{
-    DoProcessMessageList(disposition, record);
-}
-
-void CCMMessage::ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market)
-{
-    DoProcessMessageRecord(disposition, record, logTime, market);
-}
+CCMMessage::~CCMMessage() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Market, system and member messages
@@ -141,7 +74,7 @@ void CCMMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD
         return;
     }
     SetSymbolSeries(r, m + kStateSymbol, m + kStateSeries);
-    SetSysRecord(r, m, 1);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     if ((m[kStateFlags] & 0x80) == 0) {
         *d = 0;
@@ -157,27 +90,13 @@ void CCMMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     const i16 code = hostmsg::GetTransactionCode(m);
     switch (code) {
     case 6511:
-        if (marketType == 1) {
-            msgsession::SetMarketStatus(session, 0, 1);
-            if (db)
-                db->MakeAllLDBSecStat(2, kMarket);
-        } else if (marketType >= 2 && marketType <= 4) {
-            msgsession::SetMarketStatus(session, marketType - 1, 1);
-        } else if (marketType == 5) {
-            for (int i = 0; i < 4; ++i)
-                msgsession::SetMarketStatus(session, i, 1);
-            if (db)
-                db->MakeAllLDBSecStat(2, kMarket);
-        }
+        msgsession::SetMarketStatusOfType(session, marketType, 1);
+        if ((marketType == 1 || marketType == 5) && db)
+            db->MakeAllLDBSecStat(2, kMarket);
         msgsession::Beep();
         break;
     case 6521:
-        if (marketType >= 1 && marketType <= 4) {
-            msgsession::SetMarketStatus(session, marketType - 1, 2);
-        } else if (marketType == 5) {
-            for (int i = 0; i < 4; ++i)
-                msgsession::SetMarketStatus(session, i, 2);
-        }
+        msgsession::SetMarketStatusOfType(session, marketType, 2);
         msgsession::Beep();
         break;
     case 6531:
@@ -257,7 +176,7 @@ void CCMMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
         return;
     }
     const i16 code = hostmsg::GetTransactionCode(m);
-    SetCMGroup(r, "NCC");
+    SetGroup(r, "NCC");
     r->log_time = HeaderLogTime(m);
     r->txn_code = code;
     r->line_count = 1;
@@ -294,25 +213,7 @@ void CCMMessage::OnCode6013(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
         DropMalformed(m, n, d, "security status shorter than its fields");
         return;
     }
-    UpdateSecurityStatus(m, n);
-}
-
-void CCMMessage::UpdateSecurityStatus(unsigned char* m, size_t n)
-{
-    u32 status = 0;
-    if (!ReadU32(m, n, 54, &status) || gApp.m_pDB == nullptr)
-        return;
-    ldb_security_key key{};
-    CopyTrimmed(key.symbol, m + 38, 10);
-    CopyTrimmed(key.series, m + 48, 2);
-    // The order contract key: symbol and series, and its two flag words set to 1.
-    unsigned char flaggedImage[44] = {};
-    std::memcpy(flaggedImage, key.symbol, sizeof key.symbol);
-    std::memcpy(flaggedImage + 11, key.series, sizeof key.series);
-    const i16 one = 1;
-    std::memcpy(flaggedImage + 38, &one, sizeof one);
-    std::memcpy(flaggedImage + 40, &one, sizeof one);
-    gApp.m_pDB->ChangeCMSecurityStatus(key, flaggedImage, static_cast<i32>(status), kMarket);
+    ApplySecurityStatus(m, n);
 }
 
 void CCMMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
@@ -335,7 +236,7 @@ void CCMMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* 
     if (n > 40)
         std::memset(m + 40, 0, std::min(n, wipeEnd) - 40);
 
-    SetCMGroup(r, "OTH");
+    SetGroup(r, "OTH");
     r->line_count = 1;
     *d = MsgDisposition::All;
     AppendPrefix(r->lines[0], m);
@@ -365,7 +266,7 @@ void CCMMessage::OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
         DropMalformed(m, n, d, "branch limits shorter than its fields");
         return;
     }
-    SetSysRecord(r, m, 2);
+    SetSystemRecord(r, m, 2);
     *d = MsgDisposition::All;
     AppendBuySellLimitLines(r, m, "Today's branch buy value limit for branch No.",
                             "Today's branch sell value limit for branch No.", branch, buy, sell, 0);
@@ -381,7 +282,7 @@ void CCMMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, 
         DropMalformed(m, n, d, "user limits shorter than its fields");
         return;
     }
-    SetSysRecord(r, m, 2);
+    SetSystemRecord(r, m, 2);
     *d = MsgDisposition::All;
     AppendBuySellLimitLines(r, m, "User Order buy value limit for user No.", "User Order sell value limit for user No.",
                             static_cast<i32>(user), buy, sell, 1);
@@ -396,7 +297,7 @@ void CCMMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r,
         DropMalformed(m, n, d, "order limits shorter than its fields");
         return;
     }
-    SetSysRecord(r, m, 1);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     char* line = r->lines[0];
     AppendPrefix(line, m);
@@ -430,87 +331,32 @@ void CCMMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
         DropMalformed(m, n, d, "limit trading reply shorter than its fields");
         return;
     }
-    SetSysRecord(r, m, 1);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     const char limitFlag = static_cast<char>(m[42]);
     const char indexFlag = static_cast<char>(m[43]);
     CMarketSession& session = CMSession();
     if (user == session.m_lUserId)
         msgsession::SetLimitFlags(session, indexFlag != 'N' ? 1u : 0u, limitFlag == 'Y' ? 1u : 0u);
-    // The setter is a one-character text: "C" alone names the corporate manager.
-    const bool byCorporate = m[44] == 'C' && (n <= 45 || m[45] == '\0');
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, limitFlag == 'Y' ? "Limit Trading set," : "Limit Trading not set,");
-    AppendBlanks(line, 1);
-    AppendText(line, indexFlag == 'Y' ? "Index orders allowed" : "Index orders not allowed");
-    AppendBlanks(line, 1);
-    AppendText(line, "for Usr");
-    AppendBlanks(line, 1);
-    AppendIntToLine(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    AppendText(line, "by");
-    AppendBlanks(line, 1);
-    AppendText(line, byCorporate ? "CM" : "BM");
-    AppendTab(line);
+    AppendLimitTradingLine(r->lines[0], m, n);
 }
 
 void CCMMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
     if (HeaderErrorCode(m) != 0)
         return;
-    u32 user = 0, buy = 0, sell = 0;
-    if (!ReadU32(m, n, 38, &user) || !ReadU32(m, n, 60, &buy) || !ReadU32(m, n, 68, &sell) || !Has(n, 72, 5)) {
+    u32 user = 0;
+    if (!ReadU32(m, n, 38, &user) || !Has(n, 72, 5)) {
         DropMalformed(m, n, d, "quantity limit reply shorter than its fields");
         return;
     }
-    SetSysRecord(r, m, 1);
+    SetSystemRecord(r, m, 1);
     CopyTrimmed(r->symbol, m + 49, 10);
     *d = MsgDisposition::All;
     if (!m_bDownloadMode && user == CMSession().m_lUserId)
         UpdateSuoqlFromReply(m, n);
 
-    const char action = static_cast<char>(m[47]);
-    char symbol[11] = {};
-    std::memcpy(symbol, m + 49, 10);
-    UtilText::CutAtFirstBlank(symbol, 10);
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, "Order Qty Lmt for");
-    AppendBlanks(line, 1);
-    AppendText(line, symbol);
-    AppendBlanks(line, 1);
-    if (action == 'D') {
-        AppendText(line, "removed for");
-        AppendBlanks(line, 1);
-    }
-    AppendText(line, "User ");
-    AppendBlanks(line, 1);
-    AppendIntToLine(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    if (action != 'D') {
-        if (action == 'M')
-            AppendText(line, "reset to Buy");
-        else if (action == 'A')
-            AppendText(line, "set to Buy");
-        AppendBlanks(line, 1);
-        if (buy == 0xFFFFFFFFu)
-            AppendText(line, "Unlimited.");
-        else
-            AppendIntToLine(line, static_cast<i32>(buy));
-        AppendBlanks(line, 1);
-        AppendText(line, "Sell");
-        AppendBlanks(line, 1);
-        if (sell == 0xFFFFFFFFu)
-            AppendText(line, "unlimited");
-        else
-            AppendIntToLine(line, static_cast<i32>(sell));
-        AppendBlanks(line, 1);
-    }
-    AppendText(line, "by");
-    AppendBlanks(line, 1);
-    AppendText(line, m[76] == 'C' ? "CM" : "BM");
-    AppendTab(line);
+    AppendQuantityLimitLine(r->lines[0], m, n);
 }
 
 void CCMMessage::UpdateSuoqlFromReply(unsigned char* m, size_t n) { msgsession::UpdateSuoqlFromReply(m, n, kMarket); }
@@ -548,19 +394,13 @@ void CCMMessage::OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD*, u16*)
 
 void CCMMessage::OnCode2012Line(unsigned char* m, size_t n)
 {
-    double orderNumber = 0;
-    u32 quantity = 0;
-    if (!ReadF64(m, n, 72, &orderNumber) || !ReadU32(m, n, 114, &quantity)) {
+    // The order number at 72 and the quantity at 114.
+    if (n < 118) {
         u16 ignored = 0;
         DropMalformed(m, n, &ignored, "order quantity notice shorter than its fields");
         return;
     }
-    if (gApp.m_pDB == nullptr)
-        return;
-    ldb_order_key key{};
-    key.order_no = orderNumber;
-    key.marker = 1;
-    gApp.m_pDB->UpdateLDBIndexBRec(&key, 2012, static_cast<i32>(quantity), kMarket);
+    ApplyOrderQuantity(m, n);
 }
 
 void CCMMessage::OnCode2009(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}

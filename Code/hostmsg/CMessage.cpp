@@ -27,6 +27,13 @@ MessageWindowHooks& WindowHooks()
 
 size_t LineLength(const char* line) { return ::strnlen(line, CMessage::kLineWidth + 1); }
 
+void AppendInteger(char* line, long long value)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%lld", value);
+    CMessage::AppendText(line, number);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -239,6 +246,19 @@ void CMessage::AppendNccPrefix(char* line, const unsigned char* message)
     AppendBlanks(line, 2);
 }
 
+void CMessage::SetGroup(MESSAGE_RECORD* record, const char* group)
+{
+    std::memset(record->category, 0, sizeof record->category);
+    std::strncpy(record->category, group, sizeof record->category - 1);
+}
+
+void CMessage::SetSystemRecord(MESSAGE_RECORD* record, const unsigned char* message, int lines)
+{
+    SetGroup(record, "SYS");
+    record->line_count = static_cast<i16>(lines);
+    record->log_time = HeaderLogTime(message);
+}
+
 void CMessage::CopyTrimmed(char* out, const unsigned char* field, size_t width)
 {
     std::memcpy(out, field, width);
@@ -379,7 +399,7 @@ void CMessage::SendOneLine(const char* line, int market)
                     reinterpret_cast<LPARAM>(text));
 }
 
-void CMessage::DoProcessMessageList(u16* disposition, MESSAGE_RECORD* record)
+void CMessage::ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char*)
 {
     if (disposition == nullptr || record == nullptr || (*disposition & MsgDisposition::Forward) == 0)
         return;
@@ -397,7 +417,7 @@ void CMessage::DoProcessMessageList(u16* disposition, MESSAGE_RECORD* record)
     SendLines(record, static_cast<int>(m_nMarket));
 }
 
-void CMessage::DoProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
+void CMessage::ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
 {
     if (message == nullptr || length < static_cast<size_t>(hostmsg::kHeaderSize))
         return;
@@ -442,7 +462,7 @@ void CMessage::RefreshMessageWindows()
     }
 }
 
-void CMessage::DoProcessStatusText(const char* text, u16 source, int length)
+void CMessage::ProcessStatusText(const char* text, u16 source, int length)
 {
     const int market = source & 0xFF;
     if (market > 1 || text == nullptr)
@@ -473,7 +493,7 @@ void CMessage::DoProcessStatusText(const char* text, u16 source, int length)
     delete record;
 }
 
-void CMessage::DoProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market)
+void CMessage::ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market)
 {
     if (disposition == nullptr || record == nullptr)
         return;
@@ -682,4 +702,111 @@ void CMessage::AppendBuySellLimitLines(MESSAGE_RECORD* record, const unsigned ch
         if (i == tabLine)
             AppendTab(line);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local-database updates both markets make alike
+
+void CMessage::ApplySecurityStatus(const unsigned char* m, size_t n)
+{
+    u32 status = 0;
+    if (!ReadU32(m, n, 54, &status) || gApp.m_pDB == nullptr)
+        return;
+    ldb_security_key key{};
+    CopyTrimmed(key.symbol, m + 38, 10);
+    CopyTrimmed(key.series, m + 48, 2);
+    // The order contract key: symbol and series, and its two flag words set to 1.
+    unsigned char flaggedImage[44] = {};
+    std::memcpy(flaggedImage, key.symbol, sizeof key.symbol);
+    std::memcpy(flaggedImage + 11, key.series, sizeof key.series);
+    const i16 one = 1;
+    std::memcpy(flaggedImage + 38, &one, sizeof one);
+    std::memcpy(flaggedImage + 40, &one, sizeof one);
+    gApp.m_pDB->ChangeCMSecurityStatus(key, flaggedImage, static_cast<i32>(status), static_cast<i16>(m_nMarket));
+}
+
+void CMessage::ApplyOrderQuantity(const unsigned char* m, size_t n)
+{
+    double orderNumber = 0;
+    u32 quantity = 0;
+    if (!ReadF64(m, n, 72, &orderNumber) || !ReadU32(m, n, 114, &quantity) || gApp.m_pDB == nullptr)
+        return;
+    ldb_order_key key{};
+    key.order_no = orderNumber;
+    key.marker = 1;
+    gApp.m_pDB->UpdateLDBIndexBRec(&key, 2012, static_cast<i32>(quantity), static_cast<i16>(m_nMarket));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines both markets word alike
+
+void CMessage::AppendLimitTradingLine(char* line, const unsigned char* m, size_t n)
+{
+    u32 user = 0;
+    ReadU32(m, n, 38, &user);
+    const char limitFlag = static_cast<char>(m[42]);
+    const char indexFlag = static_cast<char>(m[43]);
+    // The setter is a one-character text: "C" alone names the corporate manager.
+    const bool byCorporate = m[44] == 'C' && (n <= 45 || m[45] == '\0');
+    AppendPrefix(line, m);
+    AppendText(line, limitFlag == 'Y' ? "Limit Trading set," : "Limit Trading not set,");
+    AppendBlanks(line, 1);
+    AppendText(line, indexFlag == 'Y' ? "Index orders allowed" : "Index orders not allowed");
+    AppendBlanks(line, 1);
+    AppendText(line, "for Usr");
+    AppendBlanks(line, 1);
+    AppendInteger(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    AppendText(line, "by");
+    AppendBlanks(line, 1);
+    AppendText(line, byCorporate ? "CM" : "BM");
+    AppendTab(line);
+}
+
+void CMessage::AppendQuantityLimitLine(char* line, const unsigned char* m, size_t n)
+{
+    u32 user = 0, buy = 0, sell = 0;
+    ReadU32(m, n, 38, &user);
+    ReadU32(m, n, 60, &buy);
+    ReadU32(m, n, 68, &sell);
+    const char action = static_cast<char>(m[47]);
+    char symbol[11] = {};
+    std::memcpy(symbol, m + 49, 10);
+    UtilText::CutAtFirstBlank(symbol, 10);
+    AppendPrefix(line, m);
+    AppendText(line, "Order Qty Lmt for");
+    AppendBlanks(line, 1);
+    AppendText(line, symbol);
+    AppendBlanks(line, 1);
+    if (action == 'D') {
+        AppendText(line, "removed for");
+        AppendBlanks(line, 1);
+    }
+    AppendText(line, "User ");
+    AppendBlanks(line, 1);
+    AppendInteger(line, static_cast<i32>(user));
+    AppendBlanks(line, 1);
+    if (action != 'D') {
+        if (action == 'M')
+            AppendText(line, "reset to Buy");
+        else if (action == 'A')
+            AppendText(line, "set to Buy");
+        AppendBlanks(line, 1);
+        if (buy == 0xFFFFFFFFu)
+            AppendText(line, "Unlimited.");
+        else
+            AppendInteger(line, static_cast<i32>(buy));
+        AppendBlanks(line, 1);
+        AppendText(line, "Sell");
+        AppendBlanks(line, 1);
+        if (sell == 0xFFFFFFFFu)
+            AppendText(line, "unlimited");
+        else
+            AppendInteger(line, static_cast<i32>(sell));
+        AppendBlanks(line, 1);
+    }
+    AppendText(line, "by");
+    AppendBlanks(line, 1);
+    AppendText(line, m[76] == 'C' ? "CM" : "BM");
+    AppendTab(line);
 }

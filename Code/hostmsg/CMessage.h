@@ -61,6 +61,37 @@ struct MessageWindowHooks {
 
 class CMessage;
 
+// The handlers each market class gives its own body, all of one shape: (message, bytes
+// received, record, disposition word). This one list declares them in the base (pure) and in
+// each market class (override).
+#define KZ_MESSAGE_HANDLERS(X)                                                                          \
+    X(OnUnknownCode)                                                                                    \
+    X(OnMarketStateMessage)                                                                             \
+    X(OnSystemMessage)                                                                                  \
+    X(OnAuctionStatus)                                                                                  \
+    X(OnNccMessage)                                                                                     \
+    X(OnCode6013)                                                                                       \
+    X(OnCode7322)                                                                                       \
+    X(OnSignOnOffMessage)                                                                               \
+    X(OnBranchLimitsSet)                                                                                \
+    X(OnCode2009)                                                                                       \
+    X(OnCode2008)                                                                                       \
+    X(ReservedHandler1)                                                                                 \
+    X(OnOrderLine2212)                                                                                  \
+    X(OnCode2012)                                                                                       \
+    X(OnQuantityFreeze)                                                                                 \
+    X(OnCode2061)                                                                                       \
+    X(OnTradeResponse)                                                                                  \
+    X(OnTradeModification)                                                                              \
+    X(ReservedHandler2)                                                                                 \
+    X(OnCode2222)                                                                                       \
+    X(OnOrderResponse)                                                                                  \
+    X(OnCode5295)                                                                                       \
+    X(OnUserLimitsSet)                                                                                  \
+    X(OnAllOrdersCancelled)
+#define KZ_MESSAGE_HANDLER_PURE(name) virtual void name(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+#define KZ_MESSAGE_HANDLER_OVERRIDE(name) void name(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) override;
+
 // A handler: (message, bytes received, record, disposition word).
 using MessageHandler = void (CMessage::*)(unsigned char* message, size_t length, MESSAGE_RECORD* record,
                                           u16* disposition);
@@ -92,39 +123,18 @@ public:
     // --- Virtual operations ---------------------------------------------------------------
     // Message server's entry (its thread): a 7031 ends the download on screen, anything else
     // shows the record's lines. The caller keeps and frees both blocks.
-    virtual void ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block) = 0;
-    // A status text of the terminal (second byte of `source` = 1, low byte = market).
-    virtual void ProcessStatusText(const char* text, u16 source, int length) = 0;
+    virtual void ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block);
+    // A status text of the terminal (second byte of `source` = 1, low byte = market): stored
+    // (for every logged-on market when the class has several streams) and shown.
+    virtual void ProcessStatusText(const char* text, u16 source, int length);
     virtual void SetStreamCount(i32 value) { m_nStreamCount = value; }
     virtual bool HasSeveralStreams() const { return m_nStreamCount >= 2; }
-    virtual void ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char* message) = 0;
-    virtual void ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market) = 0;
-    virtual void OnUnknownCode(unsigned char* message, size_t length, MESSAGE_RECORD* record, u16* disposition) = 0;
+    // Hands the record's lines to the window they belong in when the disposition forwards them.
+    virtual void ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char* message);
+    virtual void ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market);
 
-    virtual void OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnAuctionStatus(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode6013(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode2009(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode2008(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void ReservedHandler1(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnOrderLine2212(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
+    KZ_MESSAGE_HANDLERS(KZ_MESSAGE_HANDLER_PURE)
     virtual void OnCode2012Line(unsigned char* m, size_t n) = 0;
-    virtual void OnQuantityFreeze(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode2061(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnTradeResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void ReservedHandler2(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode2222(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnCode5295(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
-    virtual void OnAllOrdersCancelled(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d) = 0;
 
     // --- Non-virtual operations -----------------------------------------------------------
     // Walks the table for `code` unless *handled is already 1; a code without entry goes to
@@ -175,6 +185,10 @@ public:
     static void AppendBroadcastPrefix(char* line, const unsigned char* message, bool downloadMode);
     // The member-notice variant: the unsigned byte at header offset 19 % 10.
     static void AppendNccPrefix(char* line, const unsigned char* message);
+    // Sets the record's group to `group` (cut to the field, the rest zero).
+    static void SetGroup(MESSAGE_RECORD* record, const char* group);
+    // A system line: group "SYS", `lines` lines, logged at the message's log time.
+    static void SetSystemRecord(MESSAGE_RECORD* record, const unsigned char* message, int lines);
     // Copies up to `width` characters of a fixed-width field into `out` (size width + 1),
     // NUL-terminated and blank-trimmed at the end.
     static void CopyTrimmed(char* out, const unsigned char* field, size_t width);
@@ -186,6 +200,13 @@ public:
     // sell limit; line `tabLine` (0 or 1) ends with a TAB.
     static void AppendBuySellLimitLines(MESSAGE_RECORD* record, const unsigned char* message, const char* buyText,
                                         const char* sellText, long long id, double buy, double sell, int tabLine);
+
+    // The line of a limit-trading reply (5733, at least 45 bytes) after the prefix: whether
+    // limit trading is set and index orders allowed, for which user, and by whom.
+    static void AppendLimitTradingLine(char* line, const unsigned char* message, size_t length);
+    // The line of a quantity-limit reply (5731, at least 77 bytes) after the prefix: the
+    // symbol's buy and sell limits set, reset or removed for a user, and by whom.
+    static void AppendQuantityLimitLine(char* line, const unsigned char* message, size_t length);
 
     // --- Bounded readers of a received message (big-endian numbers) ------------------------
     // Each returns false, leaving `out` untouched, when the field does not lie wholly inside
@@ -224,12 +245,12 @@ protected:
                                                                                                              d);
         };
     }
-    // The shared part of ProcessMessage, ProcessMessageList, ProcessMessageRecord and
-    // ProcessStatusText, for the class's market.
-    void DoProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block);
-    void DoProcessMessageList(u16* disposition, MESSAGE_RECORD* record);
-    void DoProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market);
-    void DoProcessStatusText(const char* text, u16 source, int length);
+    // A security status (6013, 18120) of at least 58 bytes: the status word at 54 for the
+    // symbol and series at 38 and 48, in the class's market's local database.
+    void ApplySecurityStatus(const unsigned char* m, size_t n);
+    // An order's quantity notice (2012) of at least 118 bytes: the quantity at 114 for the
+    // order number at 72, in the class's market's local database.
+    void ApplyOrderQuantity(const unsigned char* m, size_t n);
     // Stores a status record (sequence = last stored + 1) for the market, or for every
     // logged-on market when the class has several streams.
     void StoreStatusRecord(MESSAGE_RECORD* record, u32 logTime);

@@ -118,6 +118,15 @@ i16 GetMarketStatus(const CMarketSession& session, int index)
 {
     return index >= 0 && index < 4 ? GetMarketStatusOf(session, index) : 0;
 }
+void SetMarketStatusOfType(CMarketSession& session, u16 marketType, i16 value)
+{
+    if (marketType >= 1 && marketType <= 4) {
+        SetMarketStatus(session, marketType - 1, value);
+    } else if (marketType == 5) {
+        for (int i = 0; i < 4; ++i)
+            SetMarketStatus(session, i, value);
+    }
+}
 void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading)
 {
     session.SetLimitFlags(indexOrders, limitTrading);

@@ -18,6 +18,8 @@ void SetBrokerStatus(CMarketSession& session, char status);
 char GetBrokerStatus(const CMarketSession& session);
 void SetMarketStatus(CMarketSession& session, int index, i16 value);
 i16 GetMarketStatus(const CMarketSession& session, int index);
+// The status of the market types a market-state message names: type 1 to 4 its own, 5 all four.
+void SetMarketStatusOfType(CMarketSession& session, u16 marketType, i16 value);
 // The user's index-orders and limit-trading flags of the order limits.
 void SetLimitFlags(CMarketSession& session, u32 indexOrders, u32 limitTrading);
 void GetLimitFlags(const CMarketSession& session, u32* indexOrders, u32* limitTrading);

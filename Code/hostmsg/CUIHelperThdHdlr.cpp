@@ -3,7 +3,7 @@
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
-#include "hostcomm/HostMessage.h"
+#include "hostcomm/BestPriceBroadcast.h"
 #include "platform/KzGlobalMem.h"
 #include "core/WindowTypes.h"
 #include "hostmsg/MBPWindowInfo.h"
@@ -11,12 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-constexpr int kMarketWatchHandler = 24;
-constexpr size_t kCountOffset = 38;
-constexpr size_t kRecordsOffset = 40;
-} // namespace
 
 LRESULT CUIHelperThdHdlr::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -39,12 +33,12 @@ LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
     const size_t received = posted ? std::min(posted, size) : size;
     const auto* message = static_cast<const unsigned char*>(data);
     const i16 code = received >= size_t(hostmsg::kHeaderSize) ? hostmsg::GetTransactionCode(message) : 0;
-    if (code != kBestPriceCM && code != kBestPriceZORA) {
+    if (code != TC_BCAST_ONLY_MBP && code != TC_BCAST_ONLY_MBP_2) {
         CUtilBlocks::FreeBlock(block);
         return 0;
     }
 
-    const TASK_INFO mw = gApp.GetTaskInfo(kMarketWatchHandler, 0);
+    const TASK_INFO mw = gApp.GetTaskInfo(WindowType::MktWatchThrdHndlr, 0);
     if (mw.hWnd && kz::IsWindow(mw.hWnd))
         gApp.m_Utility.SendBlockToWindow(mw.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF), message,
                                          static_cast<i16>(received));
@@ -54,33 +48,22 @@ LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
     const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
     std::vector<unsigned char> copy(message, message + length);
     const int market = int(wParam & 0xFF);
-    if (market == 0)
-        ForwardToMBPWindowsCM(copy.data(), copy.size(), wParam);
-    else if (market == 1)
-        ForwardToMBPWindowsZORA(copy.data(), copy.size(), wParam);
+    if (market == 0 || market == 1)
+        ForwardToMBPWindows(copy.data(), copy.size(), wParam, market);
     CUtilBlocks::FreeBlock(block);
     return 0;
 }
 
-int CUIHelperThdHdlr::ForwardToMBPWindowsCM(const unsigned char* message, size_t length, WPARAM wParam)
+int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam, int market)
 {
-    return ForwardToMBPWindows(message, length, wParam, kRecordSizeCM);
-}
-
-int CUIHelperThdHdlr::ForwardToMBPWindowsZORA(const unsigned char* message, size_t length, WPARAM wParam)
-{
-    return ForwardToMBPWindows(message, length, wParam, kRecordSizeZORA);
-}
-
-int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam,
-                                          size_t recordSize)
-{
-    if (!message || length < kRecordsOffset)
+    using hostmsg::kBestPriceCountOffset, hostmsg::kBestPriceRecordsOffset;
+    if (!message || length < kBestPriceRecordsOffset)
         return 0;
+    const size_t recordSize = hostmsg::kBestPriceRecordSize[market];
     // The count says 1 or 2; only records wholly received are compared.
     hostmsg::ByteReader in(message, length);
-    const i16 count = in.I16(kCountOffset);
-    const size_t whole = (length - kRecordsOffset) / recordSize;
+    const i16 count = in.I16(kBestPriceCountOffset);
+    const size_t whole = (length - kBestPriceRecordsOffset) / recordSize;
     const size_t records = std::min<size_t>(count > 0 ? size_t(count) : 0, std::min<size_t>(whole, 2));
     if (records == 0)
         return 0;
@@ -89,7 +72,7 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
         i16 marketType;
     } keys[2] = {};
     for (size_t i = 0; i < records; ++i) {
-        const size_t r = kRecordsOffset + i * recordSize;
+        const size_t r = kBestPriceRecordsOffset + i * recordSize;
         keys[i] = {in.U32(r), in.I16(r + 4)};
     }
     int sent = 0;

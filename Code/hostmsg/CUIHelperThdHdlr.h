@@ -5,16 +5,13 @@
 // that shows one of the message's two securities.
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include <cstddef>
 
 class CUIHelperThdHdlr : public KzWindow {
 public:
     static constexpr int kWindowType = WindowType::UIHelperThdHdlr;
-    static constexpr i16 kBestPriceCM = 7208;
-    static constexpr i16 kBestPriceZORA = 18705;
-    static constexpr size_t kRecordSizeCM = 258;
-    static constexpr size_t kRecordSizeZORA = 214;
 
     CUIHelperThdHdlr() = default;
     ~CUIHelperThdHdlr() override = default;
@@ -24,11 +21,7 @@ public:
     // WM_DATA_BLOCK: lParam the data block, wParam low byte the market, high word the length.
     LRESULT OnHostMessage(WPARAM wParam, LPARAM lParam);
 
-    // Posts the message to the market-by-price windows showing one of its securities; the
-    // number of windows posted to. Only records that lie wholly inside `length` are looked at.
-    int ForwardToMBPWindowsCM(const unsigned char* message, size_t length, WPARAM wParam);
-    int ForwardToMBPWindowsZORA(const unsigned char* message, size_t length, WPARAM wParam);
-
-private:
-    int ForwardToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam, size_t recordSize);
+    // Posts the market's message to the market-by-price windows showing one of its securities;
+    // the number of windows posted to. Only records that lie wholly inside `length` are looked at.
+    int ForwardToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam, int market);
 };

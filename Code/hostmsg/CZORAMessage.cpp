@@ -2,6 +2,7 @@
 
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "hostmsg/ZoraMessageTexts.h"
 #include "hostmsg/CZORAMessageSession.h"
 #include "core/UtilText.h"
@@ -19,8 +20,10 @@
 #include "platform/KzWindow.h"
 #include "session/CUtility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -83,12 +86,6 @@ int TextLength(size_t n, size_t textOffset, u16 declared)
     return static_cast<int>(len < available ? len : available);
 }
 
-void SetGroup(MESSAGE_RECORD* r, const char* group)
-{
-    std::memset(r->category, 0, sizeof r->category);
-    std::strncpy(r->category, group, sizeof r->category - 1);
-}
-
 void AppendNumber(char* line, const char* format, double value)
 {
     char text[64];
@@ -130,35 +127,119 @@ bool SameTrimmed(const char* a, const char* b)
 
 } // namespace
 
+// One row of a reply table: the code, the helper's operation for it and the slip it leaves.
+struct ZoraHelperReply {
+    // What the operation is given: the reply, its record and first line, and the class's
+    // error texts and key type names.
+    struct Call {
+        OTHostMessage msg;
+        MESSAGE_RECORD* record;
+        char* line;
+        const OTTextMap& errors;
+        const OTTextMap& keys;
+    };
+    // The slip the reply leaves for the print queue: none, an order slip, or a trade slip when
+    // the reply carries no error.
+    enum class Slip { None, Order, TradeUnlessError };
+
+    i16 code;
+    void (*call)(COTHostHelper& helper, const Call& call);
+    Slip slip;
+};
+
+namespace {
+
+using ReplyCall = ZoraHelperReply::Call;
+using Slip = ZoraHelperReply::Slip;
+
+// The helper's operations take their arguments in five orders; Invoke gives each its own.
+using PlainOp = int (COTHostHelper::*)(const OTHostMessage&, OT_MESSAGE_RECORD*, char*);
+using RejectionOp = int (COTHostHelper::*)(const OTHostMessage&, OT_MESSAGE_RECORD*, const OTTextMap&,
+                                           const OTTextMap&, char*);
+using ExplainedOp = int (COTHostHelper::*)(const OTHostMessage&, OT_MESSAGE_RECORD*, char*, const OTTextMap&,
+                                           const OTTextMap&);
+using FreezeOp = int (COTHostHelper::*)(const OTHostMessage&, const OTTextMap&, OT_MESSAGE_RECORD*, char*);
+using TradeErrorOp = int (COTHostHelper::*)(const OTHostMessage&, OT_MESSAGE_RECORD*, char*, const OTTextMap&);
+
+void Invoke(COTHostHelper& h, PlainOp op, const ReplyCall& c) { (h.*op)(c.msg, c.record, c.line); }
+void Invoke(COTHostHelper& h, RejectionOp op, const ReplyCall& c) { (h.*op)(c.msg, c.record, c.errors, c.keys, c.line); }
+void Invoke(COTHostHelper& h, ExplainedOp op, const ReplyCall& c) { (h.*op)(c.msg, c.record, c.line, c.errors, c.keys); }
+void Invoke(COTHostHelper& h, FreezeOp op, const ReplyCall& c) { (h.*op)(c.msg, c.keys, c.record, c.line); }
+void Invoke(COTHostHelper& h, TradeErrorOp op, const ReplyCall& c) { (h.*op)(c.msg, c.record, c.line, c.errors); }
+
+template <auto Op>
+void Call(COTHostHelper& helper, const ReplyCall& call)
+{
+    Invoke(helper, Op, call);
+}
+
+// Order replies (acknowledgments leave no slip; confirmations and rejections do).
+constexpr ZoraHelperReply kOrderReplies[] = {
+    {TC_ORDER_ENTRY_ACK, Call<&COTHostHelper::HandleOrderRequested2001>, Slip::None},
+    {TC_ORDER_ACK_2003, Call<&COTHostHelper::HandleOrderRequested2003>, Slip::None},
+    {TC_ORDER_ACK_2005, Call<&COTHostHelper::HandleOrderRequested2005>, Slip::None},
+    {TC_ORDER_ACK_2007, Call<&COTHostHelper::HandleOrderRequested2007>, Slip::None},
+    {TC_ORDER_ACK_2011, Call<&COTHostHelper::HandleOrderRequested2011>, Slip::None},
+    {TC_ORDER_ACK_2021, Call<&COTHostHelper::HandleOrderRequested2021>, Slip::None},
+    {TC_ORDER_ACK_2081, Call<&COTHostHelper::HandleOrderRequested2081>, Slip::None},
+    {TC_ORDER_MSG_2041, Call<&COTHostHelper::HandleCFORequested>, Slip::None},
+    {TC_AUCTION_CANCEL_ACK, Call<&COTHostHelper::HandleAuctionCancelRequested>, Slip::None},
+    {TC_ORDER_RESPONSE_2071, Call<&COTHostHelper::HandleCancelRequested>, Slip::None},
+    {TC_ORDER_CONFIRMED, Call<&COTHostHelper::HandleOrderConfirmation>, Slip::Order},
+    {TC_ORDER_MODIFIED, Call<&COTHostHelper::HandleOrderModified>, Slip::Order},
+    {TC_AUCTION_CANCELLED, Call<&COTHostHelper::HandleAuctionCancelled>, Slip::Order},
+    {TC_ORDER_CANCELLED_BY_SYSTEM, Call<&COTHostHelper::HandleOrderCancelledBySystem>, Slip::Order},
+    {TC_ORDER_MODIFY_REJECTED, Call<&COTHostHelper::HandleOrderModRejected>, Slip::Order},
+    {TC_ORDER_ENTRY_REJECTED, Call<&COTHostHelper::HandleOrderEntryRejected>, Slip::Order},
+    {TC_ORDER_CANCELLED, Call<&COTHostHelper::HandleOrderCancelled>, Slip::Order},
+    {TC_AUCTION_CANCEL_PENDING, Call<&COTHostHelper::HandleAuctionCancelPending>, Slip::Order},
+    {TC_ORDER_MSG_2231, Call<&COTHostHelper::HandleOrderErrorReply>, Slip::Order},
+    {TC_ORDER_MSG_2292, Call<&COTHostHelper::HandleOrderNotice2292>, Slip::None},
+};
+
+// Trade cancellation and modification requests and their outcomes.
+constexpr ZoraHelperReply kTradeReplies[] = {
+    {TC_TRADE_RESPONSE_5441, Call<&COTHostHelper::HandleTradeCancelRequested5441>, Slip::None},
+    {TC_TRADE_RESPONSE_5442, Call<&COTHostHelper::HandleTradeCancelRequested5442>, Slip::None},
+    {TC_TRADE_RESPONSE_5446, Call<&COTHostHelper::HandleTradeModRequested5446>, Slip::None},
+    {TC_TRADE_RESPONSE_5447, Call<&COTHostHelper::HandleTradeModRequested5447>, Slip::None},
+    {TC_TRADE_RESPONSE_5561, Call<&COTHostHelper::HandleTradeCancelled>, Slip::None},
+    {TC_TRADE_RESPONSE_5566, Call<&COTHostHelper::HandleTradeModified>, Slip::None},
+};
+
+// Trades the exchange cancelled or modified, and rejected trade requests.
+constexpr ZoraHelperReply kTradeChanges[] = {
+    {TC_TRADE_MSG_2282, Call<&COTHostHelper::HandleTradeCancelledByExchange>, Slip::TradeUnlessError},
+    {TC_TRADE_MSG_2286, Call<&COTHostHelper::HandleTradeCancelRejected>, Slip::TradeUnlessError},
+    {TC_TRADE_MSG_2287, Call<&COTHostHelper::HandleTradeModifiedByExchange>, Slip::TradeUnlessError},
+    {TC_TRADE_MSG_2288, Call<&COTHostHelper::HandleTradeModRejected>, Slip::TradeUnlessError},
+};
+
+// An order moved to the regular lot, and the replies 2076 and 2172.
+constexpr ZoraHelperReply kLotReplies[] = {
+    {TC_ORDER_MSG_2008, Call<&COTHostHelper::HandleOrderSentToRegularLot>, Slip::None},
+    {TC_ORDER_MSG_2076, Call<&COTHostHelper::HandleReply2076>, Slip::None},
+    {TC_ORDER_MSG_2172, Call<&COTHostHelper::HandleReply2172>, Slip::None},
+};
+
+// Orders held for a quantity freeze, and the freeze's outcome.
+constexpr ZoraHelperReply kFreezeReplies[] = {
+    {TC_FREEZE_2170, Call<&COTHostHelper::HandleQtyFreezeAwaiting>, Slip::None},
+    {TC_FREEZE_2171, Call<&COTHostHelper::HandleQtyFreezeApproved>, Slip::None},
+    {TC_FREEZE_2173, Call<&COTHostHelper::HandleQtyFreezeRejected>, Slip::None},
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-CZORAMsgAssociator* CZORAMessage::GetAssociator()
-{
-    static CZORAMsgAssociator* associator = new CZORAMsgAssociator();
-    return associator;
-}
-
 void CZORAMessage::SetOutageHooks(ZoraOutageHooks hooks) { OutageHooks() = std::move(hooks); }
 
-CZORAMessage::CZORAMessage(COnLineFilter** filters)
+CZORAMessage::CZORAMessage(COnLineFilter** filters) : CMarketMessage(kMarket, filters)
 {
-    m_nMarket = kMarket;
-    m_bDownloadMode = 0;
-    m_pOnLineFilters = filters;
     const OrderTradeHooks orderTrade = GetOrderTradeHooks();
     m_pHostHelpers[kMarket] = orderTrade.hostHelper ? orderTrade.hostHelper(kMarket) : nullptr;
-    GetAssociator()->SetMessage(this);
-    RegisterHandler(6583, &CMessage::OnMarketStateMessage);
-    RegisterHandler(6584, &CMessage::OnMarketStateMessage);
-    RegisterHandler(5722, &CZORAMessage::OnOrderLimitsSet);
-    RegisterHandler(2101, &CZORAMessage::OnCode2101);
-    RegisterHandler(2104, &CZORAMessage::OnCode2101);
-    RegisterHandler(5733, &CZORAMessage::OnLimitTradingSet);
-    RegisterHandler(5439, &CZORAMessage::OnTradeModNotice);
-    RegisterHandler(5570, &CZORAMessage::OnTradeModNotice);
-    RegisterHandler(5731, &CZORAMessage::OnSuoqlLimitsSet);
-    RegisterHandler(5720, &CMessage::OnUserLimitsSet);
     RegisterHandler(5428, &CZORAMessage::OnUnlockUserNotice);
     RegisterHandler(5483, &CZORAMessage::OnUnlockUserNotice);
     RegisterHandler(5484, &CZORAMessage::OnUnlockUserNotice);
@@ -166,11 +247,7 @@ CZORAMessage::CZORAMessage(COnLineFilter** filters)
     InitErrorTextsZORA();
 }
 
-CZORAMessage::~CZORAMessage()
-{
-    if (GetAssociator()->GetMessage() == this)
-        GetAssociator()->SetMessage(nullptr);
-}
+CZORAMessage::~CZORAMessage() = default;
 
 void CZORAMessage::InitErrorTextsZORA()
 {
@@ -180,40 +257,7 @@ void CZORAMessage::InitErrorTextsZORA()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Shared operations, for the lending market
-
-void CZORAMessage::ProcessMessage(const unsigned char* message, size_t length, MESSAGE_SERVER_BLOCK* block)
-{
-    DoProcessMessage(message, length, block);
-}
-
-void CZORAMessage::ProcessStatusText(const char* text, u16 source, int length)
-{
-    DoProcessStatusText(text, source, length);
-}
-
-void CZORAMessage::ProcessMessageList(u16* disposition, MESSAGE_RECORD* record, const unsigned char*)
-{
-    if (disposition == nullptr || record == nullptr || !(*disposition & MsgDisposition::Forward))
-        return;
-    const int count = record->line_count < 0 ? 0 : (record->line_count > kMaxLines ? kMaxLines : record->line_count);
-    m_nLinesToSend = static_cast<u32>(count);
-    m_pLineBuffer[0] = '\0';
-    size_t used = 0;
-    for (int i = 0; i < count; ++i) {
-        const size_t n = ::strnlen(record->lines[i], kLineWidth);
-        std::memcpy(m_pLineBuffer + used, record->lines[i], n);
-        used += n;
-        m_pLineBuffer[used++] = '\n';
-    }
-    m_pLineBuffer[used] = '\0';
-    SendLines(record, kMarket);
-}
-
-void CZORAMessage::ProcessMessageRecord(u16* disposition, MESSAGE_RECORD* record, u32 logTime, int market)
-{
-    DoProcessMessageRecord(disposition, record, logTime, market);
-}
+// Codes the lending market leaves alone
 
 void CZORAMessage::OnUnknownCode(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
 void CZORAMessage::ReservedHandler1(unsigned char*, size_t, MESSAGE_RECORD*, u16*) {}
@@ -229,87 +273,43 @@ void CZORAMessage::OrderReplyPrefix(unsigned char* m, MESSAGE_RECORD* r, u16* d)
     *d = MsgDisposition::All;
 }
 
-void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+void CZORAMessage::HandToHelper(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d,
+                                std::span<const ZoraHelperReply> replies)
 {
-    AppendPrefix(r->lines[0], m);
-    if (const OrderTradeHooks hooks = GetOrderTradeHooks(); hooks.beginOrderReply)
-        hooks.beginOrderReply();
-    *d = MsgDisposition::All;
-    r->line_count = 2;
+    OrderReplyPrefix(m, r, d);
     COTHostHelper* helper = GetHostHelper();
     if (!helper)
         return;
-    const OTHostMessage msg{m, n};
-    char* line = r->lines[0];
-    const auto& errors = m_ErrorTexts;
-    const auto& keys = m_KeyTypeNames;
-    bool slip = true;
-    const std::vector<u8> copy = SlipCopy(m, n, kOTOrderSlipSize);
-    switch (hostmsg::GetTransactionCode(m)) {
-    case 2001: helper->HandleOrderRequested2001(msg, r, line); slip = false; break;
-    case 2003: helper->HandleOrderRequested2003(msg, r, line); slip = false; break;
-    case 2005: helper->HandleOrderRequested2005(msg, r, line); slip = false; break;
-    case 2007: helper->HandleOrderRequested2007(msg, r, line); slip = false; break;
-    case 2011: helper->HandleOrderRequested2011(msg, r, line); slip = false; break;
-    case 2021: helper->HandleOrderRequested2021(msg, r, line); slip = false; break;
-    case 2081: helper->HandleOrderRequested2081(msg, r, line); slip = false; break;
-    case 2041: helper->HandleCFORequested(msg, r, line); slip = false; break;
-    case 2044: helper->HandleAuctionCancelRequested(msg, r, line); slip = false; break;
-    case 2071: helper->HandleCancelRequested(msg, r, line); slip = false; break;
-    case 2073: helper->HandleOrderConfirmation(msg, r, line); break;
-    case 2074: helper->HandleOrderModified(msg, r, line); break;
-    case 2077: helper->HandleAuctionCancelled(msg, r, line); break;
-    case 9002: helper->HandleOrderCancelledBySystem(msg, r, line); break;
-    case 2042: helper->HandleOrderModRejected(msg, r, errors, keys, line); break;
-    case 2072: helper->HandleOrderEntryRejected(msg, r, errors, keys, line); break;
-    case 2075: helper->HandleOrderCancelled(msg, r, errors, keys, line); break;
-    case 2078: helper->HandleAuctionCancelPending(msg, r, line, errors, keys); break;
-    case 2231: helper->HandleOrderErrorReply(msg, r, line, errors, keys); break;
-    case 2292: helper->HandleOrderNotice2292(msg, r, line, errors, keys); slip = false; break;
-    default: slip = false; break; // the prefix alone is stored and shown
-    }
-    if (slip)
-        PostSlip(&OrderTradeHooks::postOrderSlip, copy.data(), kMarket);
+    const i16 code = hostmsg::GetTransactionCode(m);
+    const auto row = std::find_if(replies.begin(), replies.end(), [code](const auto& reply) { return reply.code == code; });
+    if (row == replies.end())
+        return;
+    std::vector<u8> slip;
+    if (row->slip != Slip::None)
+        slip = SlipCopy(m, n, row->slip == Slip::Order ? kOTOrderSlipSize : kOTTradeSlipSize);
+    row->call(*helper, {{m, n}, r, r->lines[0], m_ErrorTexts, m_KeyTypeNames});
+    if (row->slip == Slip::Order)
+        PostSlip(&OrderTradeHooks::postOrderSlip, slip.data(), kMarket);
+    else if (row->slip == Slip::TradeUnlessError && HeaderErrorCode(m) == 0)
+        PostSlip(&OrderTradeHooks::postTradeSlip, slip.data(), kMarket);
+}
+
+void CZORAMessage::OnOrderResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
+{
+    if (const OrderTradeHooks hooks = GetOrderTradeHooks(); hooks.beginOrderReply)
+        hooks.beginOrderReply();
+    r->line_count = 2;
+    HandToHelper(m, n, r, d, kOrderReplies);
 }
 
 void CZORAMessage::OnTradeResponse(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    OrderReplyPrefix(m, r, d);
-    COTHostHelper* helper = GetHostHelper();
-    if (!helper)
-        return;
-    const OTHostMessage msg{m, n};
-    char* line = r->lines[0];
-    switch (hostmsg::GetTransactionCode(m)) {
-    case 5441: helper->HandleTradeCancelRequested5441(msg, r, line); break;
-    case 5442: helper->HandleTradeCancelRequested5442(msg, r, line); break;
-    case 5446: helper->HandleTradeModRequested5446(msg, r, line); break;
-    case 5447: helper->HandleTradeModRequested5447(msg, r, line); break;
-    case 5561: helper->HandleTradeCancelled(msg, r, line); break;
-    case 5566: helper->HandleTradeModified(msg, r, line); break;
-    default: break;
-    }
+    HandToHelper(m, n, r, d, kTradeReplies);
 }
 
 void CZORAMessage::OnTradeModification(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    OrderReplyPrefix(m, r, d);
-    COTHostHelper* helper = GetHostHelper();
-    if (!helper)
-        return;
-    const OTHostMessage msg{m, n};
-    char* line = r->lines[0];
-    const std::vector<u8> copy = SlipCopy(m, n, kOTTradeSlipSize);
-    bool known = true;
-    switch (hostmsg::GetTransactionCode(m)) {
-    case 2282: helper->HandleTradeCancelledByExchange(msg, r, line, m_ErrorTexts); break;
-    case 2286: helper->HandleTradeCancelRejected(msg, r, line, m_ErrorTexts); break;
-    case 2287: helper->HandleTradeModifiedByExchange(msg, r, line, m_ErrorTexts); break;
-    case 2288: helper->HandleTradeModRejected(msg, r, line, m_ErrorTexts); break;
-    default: known = false; break;
-    }
-    if (known && HeaderErrorCode(m) == 0)
-        PostSlip(&OrderTradeHooks::postTradeSlip, copy.data(), kMarket);
+    HandToHelper(m, n, r, d, kTradeChanges);
 }
 
 void CZORAMessage::OnCode2222(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -334,32 +334,12 @@ void CZORAMessage::OnCode2009(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16
 
 void CZORAMessage::OnCode2008(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    OrderReplyPrefix(m, r, d);
-    COTHostHelper* helper = GetHostHelper();
-    if (!helper)
-        return;
-    const OTHostMessage msg{m, n};
-    switch (hostmsg::GetTransactionCode(m)) {
-    case 2008: helper->HandleOrderSentToRegularLot(msg, r, r->lines[0]); break;
-    case 2076: helper->HandleReply2076(msg, r, r->lines[0]); break;
-    case 2172: helper->HandleReply2172(msg, r, r->lines[0]); break;
-    default: break;
-    }
+    HandToHelper(m, n, r, d, kLotReplies);
 }
 
 void CZORAMessage::OnQuantityFreeze(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
-    OrderReplyPrefix(m, r, d);
-    COTHostHelper* helper = GetHostHelper();
-    if (!helper)
-        return;
-    const OTHostMessage msg{m, n};
-    switch (hostmsg::GetTransactionCode(m)) {
-    case 2170: helper->HandleQtyFreezeAwaiting(msg, m_KeyTypeNames, r, r->lines[0]); break;
-    case 2171: helper->HandleQtyFreezeApproved(msg, m_KeyTypeNames, r, r->lines[0]); break;
-    case 2173: helper->HandleQtyFreezeRejected(msg, m_KeyTypeNames, r, r->lines[0]); break;
-    default: break;
-    }
+    HandToHelper(m, n, r, d, kFreezeReplies);
 }
 
 void CZORAMessage::OnCode2061(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -426,15 +406,8 @@ void CZORAMessage::OnCode2012(unsigned char* m, size_t n, MESSAGE_RECORD*, u16*)
 
 void CZORAMessage::OnCode2012Line(unsigned char* m, size_t n)
 {
-    if (!Needs(m, n, 118, nullptr))
-        return;
-    CKovaPlusDB* db = gApp.m_pDB;
-    if (!db)
-        return;
-    ldb_order_key key{};
-    key.order_no = F64(m, n, 72);
-    key.marker = 1;
-    db->UpdateLDBIndexBRec(&key, 2012, static_cast<i32>(U32(m, n, 114)), kLendingDb);
+    if (Needs(m, n, 118, nullptr))
+        ApplyOrderQuantity(m, n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,9 +419,7 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
         return;
     CopyTrimmed(r->symbol, m + 38, 10);
     CopyTrimmed(r->series, m + 48, 2);
-    SetGroup(r, "SYS");
-    r->line_count = 1;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     if ((m[52] & 0x80) == 0) {
         *d = 0;
@@ -465,21 +436,13 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
     const u16 type = U16(m, n, 50);
     switch (hostmsg::GetTransactionCode(m)) {
     case 6511:
-        if (type >= 1 && type <= 4)
-            status[type - 1] = 1;
-        else if (type == 5)
-            for (int i = 0; i < 4; ++i)
-                status[i] = 1;
+        msgsession::SetMarketStatusOfType(session, type, 1);
         if ((type == 1 || type == 5) && db)
             db->MakeAllLDBSecStat(2, kMarket);
         msgsession::Beep();
         break;
     case 6521:
-        if (type >= 1 && type <= 4)
-            status[type - 1] = 2;
-        else if (type == 5)
-            for (int i = 0; i < 4; ++i)
-                status[i] = 2;
+        msgsession::SetMarketStatusOfType(session, type, 2);
         msgsession::Beep();
         break;
     case 6531:
@@ -583,27 +546,8 @@ void CZORAMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u
 void CZORAMessage::OnCode6013(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
 {
     *d = 0;
-    UpdateSecurityStatus(m, n);
-}
-
-void CZORAMessage::UpdateSecurityStatus(unsigned char* m, size_t n)
-{
-    if (!Needs(m, n, 58, nullptr))
-        return;
-    CKovaPlusDB* db = gApp.m_pDB;
-    if (!db)
-        return;
-    ldb_security_key contract{};
-    CopyTrimmed(contract.symbol, m + 38, 10);
-    CopyTrimmed(contract.series, m + 48, 2);
-    // The order key: symbol, series, and its two flag words set to 1.
-    unsigned char orderKey[44] = {};
-    std::memcpy(orderKey, contract.symbol, sizeof contract.symbol);
-    std::memcpy(orderKey + 11, contract.series, sizeof contract.series);
-    const i16 one = 1;
-    std::memcpy(orderKey + 38, &one, sizeof one);
-    std::memcpy(orderKey + 40, &one, sizeof one);
-    db->ChangeCMSecurityStatus(contract, orderKey, static_cast<i32>(U32(m, n, 54)), kLendingDb);
+    if (Needs(m, n, 58, nullptr))
+        ApplySecurityStatus(m, n);
 }
 
 void CZORAMessage::OnCode7322(unsigned char* m, size_t n, MESSAGE_RECORD*, u16* d)
@@ -660,9 +604,7 @@ void CZORAMessage::OnBranchLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD*
 {
     if (HeaderErrorCode(m) != 0 || !Needs(m, n, 94, d))
         return;
-    SetGroup(r, "SYS");
-    r->line_count = 2;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 2);
     *d = MsgDisposition::All;
     i16 branch = 0;
     ReadI16(m, n, 68, &branch);
@@ -674,9 +616,7 @@ void CZORAMessage::OnUserLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r
 {
     if (HeaderErrorCode(m) != 0 || !Needs(m, n, 132, d))
         return;
-    SetGroup(r, "SYS");
-    r->line_count = 2;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 2);
     *d = MsgDisposition::All;
     const i32 user = static_cast<i32>(U32(m, n, 72));
     AppendBuySellLimitLines(r, m, ZoraText::kUserBuyLimit, ZoraText::kUserSellLimit, user, F64(m, n, 92),
@@ -687,9 +627,7 @@ void CZORAMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* 
 {
     if (HeaderErrorCode(m) != 0 || !Needs(m, n, 64, d))
         return;
-    SetGroup(r, "SYS");
-    r->line_count = 1;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     const u32 user = U32(m, n, 44);
     const double quantity = F64(m, n, 48);
@@ -729,88 +667,26 @@ void CZORAMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD*
 {
     if (HeaderErrorCode(m) != 0 || !Needs(m, n, 45, d))
         return;
-    SetGroup(r, "SYS");
-    r->line_count = 1;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 1);
     *d = MsgDisposition::All;
     const u32 user = U32(m, n, 38);
     CMarketSession& session = Session();
     if (user == session.m_lUserId)
         zora::SetTradingFlags(session, m[42] == 'Y' ? 1u : 0u, m[43] != 'N' ? 1u : 0u);
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, m[42] == 'Y' ? ZoraText::kLimitTradingSet : ZoraText::kLimitTradingNotSet);
-    AppendBlanks(line, 1);
-    AppendText(line, m[43] == 'Y' ? ZoraText::kIndexOrdersAllowed : ZoraText::kIndexOrdersNotAllowed);
-    AppendBlanks(line, 1);
-    AppendText(line, ZoraText::kForUsr);
-    AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    AppendText(line, ZoraText::kBy);
-    AppendBlanks(line, 1);
-    // The setter is a text: "C" alone names the corporate manager.
-    const bool corporate = m[44] == 'C' && (n <= 45 || m[45] == 0);
-    AppendText(line, corporate ? ZoraText::kCM : ZoraText::kBM);
-    AppendTab(line);
+    AppendLimitTradingLine(r->lines[0], m, n);
 }
 
 void CZORAMessage::OnSuoqlLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
 {
     if (HeaderErrorCode(m) != 0 || !Needs(m, n, 77, d))
         return;
-    SetGroup(r, "SYS");
+    SetSystemRecord(r, m, 1);
     CopyTrimmed(r->symbol, m + 49, 10);
-    r->line_count = 1;
-    r->log_time = HeaderLogTime(m);
     *d = MsgDisposition::All;
     const u32 user = U32(m, n, 38);
     if (!IsDownloadMode() && user == Session().m_lUserId)
         UpdateSuoqlFromReply(m, n);
-
-    const char action = static_cast<char>(m[47]);
-    char* line = r->lines[0];
-    AppendPrefix(line, m);
-    AppendText(line, ZoraText::kOrderQtyLmtFor);
-    AppendBlanks(line, 1);
-    char symbol[11] = {};
-    std::memcpy(symbol, m + 49, 10);
-    UtilText::CutAtFirstBlank(symbol, 10);
-    AppendText(line, symbol);
-    AppendBlanks(line, 1);
-    if (action == 'D') {
-        AppendText(line, ZoraText::kRemovedFor);
-        AppendBlanks(line, 1);
-    }
-    AppendText(line, ZoraText::kUserBlank);
-    AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(user));
-    AppendBlanks(line, 1);
-    if (action != 'D') {
-        if (action == 'M')
-            AppendText(line, ZoraText::kResetToBuy);
-        else if (action == 'A')
-            AppendText(line, ZoraText::kSetToBuy);
-        AppendBlanks(line, 1);
-        const u32 buy = U32(m, n, 60);
-        if (buy == 0xFFFFFFFFu)
-            AppendText(line, ZoraText::kUnlimited);
-        else
-            AppendInt(line, static_cast<i32>(buy));
-        AppendBlanks(line, 1);
-        AppendText(line, ZoraText::kSell);
-        AppendBlanks(line, 1);
-        const u32 sell = U32(m, n, 68);
-        if (sell == 0xFFFFFFFFu)
-            AppendText(line, ZoraText::kUnlimitedSell);
-        else
-            AppendInt(line, static_cast<i32>(sell));
-        AppendBlanks(line, 1);
-    }
-    AppendText(line, ZoraText::kBy);
-    AppendBlanks(line, 1);
-    AppendText(line, m[76] == 'C' ? ZoraText::kCM : ZoraText::kBM);
-    AppendTab(line);
+    AppendQuantityLimitLine(r->lines[0], m, n);
 }
 
 void CZORAMessage::UpdateSuoqlFromReply(unsigned char* m, size_t n)
@@ -872,9 +748,7 @@ void CZORAMessage::OnAllOrdersCancelled(unsigned char* m, size_t n, MESSAGE_RECO
     char* line = r->lines[0];
     AppendBroadcastPrefix(line, m, IsDownloadMode() != 0);
     *d = MsgDisposition::All;
-    SetGroup(r, "SYS");
-    r->line_count = 1;
-    r->log_time = HeaderLogTime(m);
+    SetSystemRecord(r, m, 1);
     i16 indicator = -1;
     ReadI16(m, n, 40, &indicator);
     if (indicator == 0) {

@@ -29,7 +29,6 @@ inline constexpr const char* kDeactivated = " is deactivated - Turnover Limit ex
 inline constexpr const char* kBranchBuyLimit = "Today's branch buy value limit for branch No.";
 inline constexpr const char* kBranchSellLimit = "Today's branch sell value limit for branch No.";
 inline constexpr const char* kHasBeenSetTo = "has been set to";
-inline constexpr const char* kUnlimited = "Unlimited.";
 inline constexpr const char* kRs = "Rs.";
 inline constexpr const char* kLakhs = "lakhs.";
 inline constexpr const char* kUserBuyLimit = "User Order buy value limit for user No.";
@@ -41,23 +40,6 @@ inline constexpr const char* kHaveBeenSetTo = "have been set to ";
 inline constexpr const char* kUnlimitedLower = "unlimited.";
 inline constexpr const char* kAmpersand = " & ";
 inline constexpr const char* kRespectively = "respectively. ";
-
-inline constexpr const char* kLimitTradingSet = "Limit Trading set,";
-inline constexpr const char* kLimitTradingNotSet = "Limit Trading not set,";
-inline constexpr const char* kIndexOrdersAllowed = "Index orders allowed";
-inline constexpr const char* kIndexOrdersNotAllowed = "Index orders not allowed";
-inline constexpr const char* kForUsr = "for Usr";
-inline constexpr const char* kBy = "by";
-inline constexpr const char* kCM = "CM";
-inline constexpr const char* kBM = "BM";
-
-inline constexpr const char* kOrderQtyLmtFor = "Order Qty Lmt for";
-inline constexpr const char* kRemovedFor = "removed for";
-inline constexpr const char* kUserBlank = "User ";
-inline constexpr const char* kResetToBuy = "reset to Buy";
-inline constexpr const char* kSetToBuy = "set to Buy";
-inline constexpr const char* kSell = "Sell";
-inline constexpr const char* kUnlimitedSell = "unlimited";
 
 inline constexpr const char* kUser = "User";
 inline constexpr const char* kUnlockRequest = "Unlock request";

@@ -148,30 +148,7 @@ public:
     void ProcessMessageList(u16*, MESSAGE_RECORD*, const unsigned char*) override {}
     void ProcessMessageRecord(u16*, MESSAGE_RECORD*, u32, int) override {}
     void OnCode2012Line(unsigned char*, size_t) override {}
-    KZ_FAKE_HANDLER(OnUnknownCode)
-    KZ_FAKE_HANDLER(OnMarketStateMessage)
-    KZ_FAKE_HANDLER(OnSystemMessage)
-    KZ_FAKE_HANDLER(OnAuctionStatus)
-    KZ_FAKE_HANDLER(OnNccMessage)
-    KZ_FAKE_HANDLER(OnCode6013)
-    KZ_FAKE_HANDLER(OnCode7322)
-    KZ_FAKE_HANDLER(OnSignOnOffMessage)
-    KZ_FAKE_HANDLER(OnBranchLimitsSet)
-    KZ_FAKE_HANDLER(OnCode2009)
-    KZ_FAKE_HANDLER(OnCode2008)
-    KZ_FAKE_HANDLER(ReservedHandler1)
-    KZ_FAKE_HANDLER(OnOrderLine2212)
-    KZ_FAKE_HANDLER(OnCode2012)
-    KZ_FAKE_HANDLER(OnQuantityFreeze)
-    KZ_FAKE_HANDLER(OnCode2061)
-    KZ_FAKE_HANDLER(OnTradeResponse)
-    KZ_FAKE_HANDLER(OnTradeModification)
-    KZ_FAKE_HANDLER(ReservedHandler2)
-    KZ_FAKE_HANDLER(OnCode2222)
-    KZ_FAKE_HANDLER(OnOrderResponse)
-    KZ_FAKE_HANDLER(OnCode5295)
-    KZ_FAKE_HANDLER(OnUserLimitsSet)
-    KZ_FAKE_HANDLER(OnAllOrdersCancelled)
+    KZ_MESSAGE_HANDLERS(KZ_FAKE_HANDLER)
 };
 
 // A clean session with the recording database, both interactive windows and both message
