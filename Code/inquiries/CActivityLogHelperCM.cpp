@@ -1,4 +1,6 @@
 #include "inquiries/CActivityLogHelperCM.h"
+#include "inquiries/ReplyErrorText.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -15,8 +17,6 @@
 
 namespace
 {
-constexpr std::size_t kLogErrorTextAt = 50;
-constexpr std::size_t kLogErrorTextSize = 128;
 
 // Filter (activity key value) offsets.
 constexpr std::size_t kLogFltInstrument = 0;
@@ -133,7 +133,7 @@ int CActivityLogHelperCM::StartInquiry(const ACTIVITY_LOG_CRITERIA* criteria)
 void CActivityLogHelperCM::BuildRequest()
 {
     std::memset(m_Request, 0, sizeof m_Request);
-    hostmsg::SetTransactionCode(m_Request, kRequestCode);
+    hostmsg::SetTransactionCode(m_Request, TC_ACTIVITY_LOG_REQUEST);
     hostmsg::SetMessageLength(m_Request, static_cast<int16_t>(kRequestSize));
     hostmsg::ByteWriter w(m_Request, sizeof m_Request);
     w.U32(38, GetToken()).I16(42, static_cast<int16_t>(m_nMarketType));
@@ -352,7 +352,7 @@ void CActivityLogHelperCM::FormatRecordRow(const ldb_order_info& r, ACTIVITY_LOG
 int CActivityLogHelperCM::ProcessReply(const uint8_t* reply, std::size_t size)
 {
     if (!reply || size < static_cast<std::size_t>(hostmsg::kHeaderSize) ||
-        hostmsg::GetTransactionCode(reply) != kReplyCode)
+        hostmsg::GetTransactionCode(reply) != TC_ACTIVITY_LOG_RESPONSE)
         return kReplyDropped;
     // A reply nobody here asked for (a late answer to another inquiry) is not this page.
     if (!m_bRequestPending)
@@ -380,14 +380,7 @@ int CActivityLogHelperCM::ProcessReply(const uint8_t* reply, std::size_t size)
 
 void CActivityLogHelperCM::StoreErrorText(const uint8_t* reply, std::size_t size)
 {
-    std::string text;
-    if (size > kLogErrorTextAt)
-    {
-        const char* p = reinterpret_cast<const char*>(reply + kLogErrorTextAt);
-        text.assign(p, strnlen(p, std::min(kLogErrorTextSize, size - kLogErrorTextAt)));
-    }
-    const std::size_t dot = text.rfind('.');
-    m_strError = dot == std::string::npos ? std::string() : text.substr(0, dot + 1);
+    m_strError = ReplyErrorSentences(reply, size);
 }
 
 void CActivityLogHelperCM::StoreReplyRows(const uint8_t* reply, int count)

@@ -3,6 +3,8 @@
 // in the order of the activity key (local mode), or asked of that market's host one page at a time
 // (host mode, request 1050 and reply 1051).
 #include "inquiries/CActivityLogHelper.h"
+#include "hostcomm/TransactionCodes.h"
+#include "inquiries/InquirySession.h"
 #include "localdb/ldb_callbacks.h"
 
 #include <cstddef>
@@ -17,19 +19,10 @@ public:
     // The logged-on user of the security's market, copied when the helper is made. The market
     // names both the individual database read and the host asked, so that an inquiry never mixes
     // one market's user with the other market's records.
-    struct Session
-    {
-        int market = 1; // 0 CM, 1 ZORA
-        int32_t userType = 0;
-        int32_t managerType = 0;
-        int32_t branchId = 0;
-        uint32_t userId = 0;
-    };
+    using Session = InquirySession;
     // Hands a request to the market's interactive window; false when it could not.
     using HostPoster = std::function<bool(const uint8_t* data, std::size_t size)>;
 
-    static constexpr int16_t kRequestCode = 1050;
-    static constexpr int16_t kReplyCode = 1051;
     static constexpr std::size_t kReplyRecordsAt = 40;
     static constexpr std::size_t kReplyRecordSize = 60;
     // ProcessReply: a reply that is not this helper's page (unasked, malformed, or claiming records

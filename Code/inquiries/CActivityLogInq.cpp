@@ -49,14 +49,6 @@ QString LogTextOf(const char (&field)[N])
     return QString::fromLatin1(field, qsizetype(strnlen(field, N)));
 }
 
-bool LogFindInstrument(const QString& name, ldb_instrument_info* info)
-{
-    char key[8] = {};
-    const QByteArray bytes = name.toLatin1().left(6);
-    std::memcpy(key, bytes.constData(), std::size_t(bytes.size()));
-    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, info) == 0;
-}
-
 struct LogResultColumn
 {
     const char* heading;
@@ -101,9 +93,6 @@ constexpr LogHeaderColumn kLogHeader[CActivityLogInq::kHeaderColumns] = {
     {80, true, "Time"},         {80, true, "Date"},
 };
 
-// The frame's resize lock and its saved copy.
-void LogSetResizeLock(CMDIChild& frame, u8 value) { frame.SetAndSaveResizeLock(value); }
-
 int LogScaled(int column, int pixels) { return column == 1 ? pixels : int(pixels * gApp.m_fXFactor); }
 
 bool LogIsOrderActivity(const char* a) { return std::memcmp(a, "OM", 2) == 0 || std::memcmp(a, "OC", 2) == 0 || std::memcmp(a, "  ", 2) == 0; }
@@ -127,38 +116,17 @@ CActivityLogInq::CActivityLogInq()
     SetWindowType(kWindowType);
     // A new log starts from the session's colours for its kind, which the scheme keeps current.
     TakeDefaultColours(static_cast<const COLOR_INQUIRY*>(gApp.m_DefaultColours.Record(kWindowType)));
-    m_nEditSlots = 23;
-    m_nStaticSlots = 27;
-    m_Controls.resize(23, nullptr);
-    m_Statics.resize(27, nullptr);
+    AddOwnSlots(5, 5);
     for (int c = 0; c < kResultColumns; ++c)
         m_nStoredWidths[c] = LogScaled(c, kLogResult[c].stored);
 
     // The second row of the form lies under the first.
-    const double f = gApp.m_fXFactor;
-    struct Own {
-        const char* caption;
-        int kind;
-        int limit;
-        double left;
-        double width;
-        UINT style;
-    };
-    const Own own[5] = {
-        {"TM", CGEdit::KindAlnum, 5, 30 * f, 50 * f, 0},
-        {" Branch", CGEdit::KindAlnum, 3, 100 * f, 50 * f, 0},
-        {"Dealer", CGEdit::KindAlnum, 5, 170 * f, 60 * f, 0},
-        {"For", CGEdit::KindList, 10, 250 * f, 90 * f, ES_UPPERCASE},
-        {"", CGEdit::KindList, 0, 360 * f, 60 * f, 0},
-    };
-    for (int i = 0; i < 5; ++i) {
-        CreateStatic(QString::fromLatin1(own[i].caption), (i == 0 ? 1u : 0u) | WS_VISIBLE,
-                     QRect(int(own[i].left), 76, int(own[i].width), 14), this, 0, 0x000000u, 0x00009664u, 22 + i);
-        CreateEdit(QString(), WS_VISIBLE | own[i].style, QRect(int(own[i].left), 91, int(own[i].width), 14), this,
-                   FTradingMember + i, UINT(own[i].kind), 1, 0, i == 3 ? CGEdit::KindAlnum : -1);
-        if (auto* edit = qobject_cast<CGEdit*>(GetControl(FTradingMember + i)); edit && own[i].limit > 0)
-            edit->setMaxLength(own[i].limit);
-    }
+    CreateOwnFieldRow({{FTradingMember, 22, "TM", CGEdit::KindAlnum, 5, 30, 50, 0, true, -1},
+                       {FBranch, 23, " Branch", CGEdit::KindAlnum, 3, 100, 50, 0, false, -1},
+                       {FDealer, 24, "Dealer", CGEdit::KindAlnum, 5, 170, 60, 0, false, -1},
+                       {FAccount, 25, "For", CGEdit::KindList, 10, 250, 90, ES_UPPERCASE, false, CGEdit::KindAlnum},
+                       {FOpenClose, 26, "", CGEdit::KindList, 0, 360, 60, 0, false, -1}},
+                      76, 91, 14, 0x000000u, 0x00009664u);
     for (int i = FTradingMember; i <= FDealer; ++i)
         EnableField(i, false);
     FillClientList();
@@ -422,8 +390,7 @@ void CActivityLogInq::ShowCriteriaControls(bool show)
     ShowField(FDealer, show);
     ShowField(FOpenClose, false);
     if (show)
-        if (CMDIChild* frame = GetParentFrame())
-            LogSetResizeLock(*frame, 2);
+        SetAndSaveResizeLock(2);
     FocusField(FMarketType);
 }
 
@@ -433,8 +400,7 @@ void CActivityLogInq::ShowResultGrids(bool show)
     m_pHeaderGrid->setVisible(show);
     m_bResultShown = show;
     if (show) {
-        if (CMDIChild* frame = GetParentFrame())
-            LogSetResizeLock(*frame, 1);
+        SetAndSaveResizeLock(1);
         m_pResultGrid->setFocus();
     }
 }
@@ -511,8 +477,7 @@ void CActivityLogInq::SelectInstrument(const QString& instrument)
         CompleteEditFromList(FAccount, QStringLiteral("ALL"));
         return;
     }
-    ldb_instrument_info info{};
-    const int market = LogFindInstrument(instrument, &info) && info.instrument_id >= 51 ? 1 : 0;
+    const int market = IsLendingInstrument(instrument);
     if (gApp.m_MarketSession[market].m_bLoggedOn) {
         m_nCriteriaMarket = market;
         CompleteEditFromList(FInstrument, instrument);
@@ -577,7 +542,7 @@ void CActivityLogInq::Validate(UINT field)
     }
     case FInstrument: {
         ldb_instrument_info info{};
-        if (!LogFindInstrument(FieldText(FInstrument), &info))
+        if (!LookUpInstrument(FieldText(FInstrument), info))
             return;
         CComInquiryWnd::Validate(field);
         ClearEditList(FBookType);
@@ -640,7 +605,7 @@ int CActivityLogInq::RunQuery()
     m_bAwaitingFirstPage = 0;
     m_pLogHelper.reset();
     ldb_instrument_info info{};
-    if (!LogFindInstrument(LogTextOf(m_LogCriteria.instrument), &info)) {
+    if (!LookUpInstrument(LogTextOf(m_LogCriteria.instrument), info)) {
         OnActivityLogText(2, QStringLiteral("Invalid Instrument"));
         ShowResultGrids(false);
         ShowCriteriaControls(true);
@@ -648,13 +613,7 @@ int CActivityLogInq::RunQuery()
     }
     m_nInstrumentMarket = info.instrument_id >= 51 ? 1 : 0;
     const int market = m_nInstrumentMarket;
-    const CMarketSession& ms = gApp.m_MarketSession[market];
-    CActivityLogHelperCM::Session session;
-    session.market = market;
-    session.userType = ms.m_nUserType;
-    session.managerType = ms.m_nManagerType;
-    session.branchId = ms.m_nBranchId;
-    session.userId = ms.m_lUserId;
+    const InquirySession session = SessionOf(market);
     if (!gApp.m_pDB) {
         OnActivityLogText(2, QStringLiteral("Invalid security/contract"));
         ShowResultGrids(false);
@@ -758,16 +717,12 @@ void CActivityLogInq::CloseTask()
 
 void CActivityLogInq::HideTask(int)
 {
-    if (CMDIChild* frame = GetParentFrame())
-        LogSetResizeLock(*frame, 1);
+    SetAndSaveResizeLock(1);
 }
-
-int CActivityLogInq::GetWindowId() { return 37000 + gApp.GetTaskCount(kWindowType); }
 
 void CActivityLogInq::GetDefaultPlacement()
 {
-    CComInquiryWnd::GetDefaultPlacement();
-    CMDIChild* frame = GetParentFrame();
+    CMDIChild* frame = PlaceFrameByDefault();
     if (!frame)
         return;
     PLACEMENT_RECORD& p = frame->Placement();
@@ -778,17 +733,9 @@ void CActivityLogInq::GetDefaultPlacement()
     p.bottom = int(347.0f * gApp.m_fYFactor + 148.0f + 5.0f);
     p.nMinWidth = p.nMaxWidth = 700;
     p.nMinHeight = p.nMaxHeight = 170;
-    auto* raw = reinterpret_cast<u8*>(&p);
-    raw[43] = 2;
-    raw[44] = 0;
-    raw[45] = 30;
-    raw[46] = 0;
-    raw[47] = 2;
-    raw[51] = 0;
-    const u32 zero = 0;
-    std::memcpy(raw + 52, &zero, sizeof zero);
-    raw[56] = 60;
-    raw[57] = 0;
+    // The family's frame modes stay; only the default value and the title's limit are its own.
+    p.dwDefaultValue = 0;
+    p.byTitleLimit = 60;
     frame->setWindowTitle(QStringLiteral("Activity Log Inquiry"));
 }
 
@@ -799,8 +746,7 @@ BOOL CActivityLogInq::GetOrderRecord(ORDER_INIT_DATA* record)
     auto* r = static_cast<ORDER_INIT_DATA*>(record);
     LogPutText(r->szInstrument, HeaderCell(1), sizeof r->szInstrument - 1);
     LogPutText(r->szSymbol, HeaderCell(2), sizeof r->szSymbol - 1);
-    ldb_instrument_info info{};
-    if (LogFindInstrument(HeaderCell(1), &info) && info.instrument_id >= 51) {
+    if (IsLendingInstrument(HeaderCell(1)) == 1) {
         LogPutText(r->szExpiryDate, HeaderCell(4), sizeof r->szExpiryDate - 1);
         r->nMarket = 1;
     } else {
@@ -879,17 +825,9 @@ LRESULT CActivityLogInq::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         });
         return 1;
     case WM_CLIENT_SELECTED: return OnClientSelected(wParam, lParam, FAccount);
-    case WM_COMMAND: {
-        const int id = int(wParam & 0xFFFF);
-        if (id >= SysConfigItem && id <= CopyItem) {
-            OnContextCommand(id);
-            return 1;
-        }
-        break;
-    }
     default: break;
     }
-    return CComInquiryWnd::WindowProc(message, wParam, lParam);
+    return ResultWindowProc(message, wParam, lParam, SysConfigItem, CopyItem, [this](int id) { OnContextCommand(id); });
 }
 
 void InstallActivityLogInq()

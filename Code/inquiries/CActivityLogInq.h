@@ -20,8 +20,8 @@ class CActivityLogInq : public CComInquiryWnd
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::ActivityLogInq;
-    // Criteria fields of this window after the common ones.
-    enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FOpenClose };
+    // Criteria fields of this window after the common ones and the user fields.
+    enum OwnField { FOpenClose = FAccount + 1 };
     // Context menu commands.
     enum Command { SysConfigItem = 23801, HeaderItem, CaptionItem, PrintPreviewItem, PrintItem, ExportItem, CopyItem };
     static constexpr int kHeaderColumns = 10;
@@ -42,7 +42,6 @@ public:
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
     void HideTask(int ignored) override;
-    int GetWindowId() override;
     void Submit() override;
     void CloseTask() override;
     void Validate(UINT field) override;

@@ -18,6 +18,7 @@
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
 #include "shell/MdiHost.h"
+#include "shell/ReportPrinting.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -123,6 +124,17 @@ bool CComInquiryWnd::IsFieldShown(int field) const
 {
     QWidget* w = GetControl(field);
     return w && !w->isHidden();
+}
+
+void CComInquiryWnd::ShowResultTitle(const QString& text, int top, int height)
+{
+    CGStatic* title = GetStatic(kTitleStatic);
+    if (!title)
+        return;
+    const double f = gApp.m_fXFactor;
+    title->setGeometry(int(205 * f), top, int(300 * f), height);
+    title->setText(text);
+    title->show();
 }
 
 QString CComInquiryWnd::TitleText() const
@@ -265,6 +277,37 @@ void CComInquiryWnd::OnContextCommand(int id)
     }
 }
 
+void CComInquiryWnd::ExecResultMenu(const ResultMenuItems& items, const std::function<void(int)>& command,
+                                    const QPoint& at)
+{
+    QMenu menu(this);
+    auto add = [&](QMenu* m, const QString& text, int id) {
+        QAction* a = m->addAction(text);
+        connect(a, &QAction::triggered, this, [command, id] { command(id); });
+        return a;
+    };
+    add(&menu, QStringLiteral("System Config&uration"), SysConfigCommand);
+    menu.addSeparator();
+    add(&menu, items.gridLinesShown ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"),
+        items.gridLines);
+    add(&menu, items.headerShown ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"), items.header);
+    add(&menu, IsCaptionShown() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"), CaptionCommand);
+    QMenu* columns = menu.addMenu(QStringLiteral("&Columns Visible"));
+    for (const ResultMenuItems::Column& c : items.columns) {
+        QAction* a = add(columns, c.text, c.command);
+        a->setCheckable(true);
+        a->setChecked(c.shown);
+    }
+    menu.addSeparator();
+    const bool busy = !reportprint::Available();
+    add(&menu, QStringLiteral("Print P&review"), items.preview)->setEnabled(!busy);
+    add(&menu, QStringLiteral("&Print"), items.print)->setEnabled(!busy);
+    menu.addSeparator();
+    add(&menu, QStringLiteral("&Export"), items.exportFile);
+    add(&menu, QStringLiteral("&Copy"), items.copy);
+    menu.exec(at);
+}
+
 // --- Placement, settings, ids ---------------------------------------------------------------------
 
 void CComInquiryWnd::GetDefaultPlacement()
@@ -283,18 +326,28 @@ void CComInquiryWnd::GetDefaultPlacement()
     p.nMinHeight = 120;
     p.nMaxWidth = 700;
     p.nMaxHeight = 158;
-    auto* raw = reinterpret_cast<u8*>(&p);
-    raw[43] = 2;
-    raw[44] = 0;
-    raw[45] = 30;
-    raw[46] = 0;
-    raw[47] = 2;
-    raw[51] = 0;
-    const u32 one = 1;
-    std::memcpy(raw + 52, &one, sizeof one);
-    raw[56] = 25;
-    raw[57] = 0;
+    kz::SetFixedPaneModes(p, 30, 1);
     frame->setWindowTitle(QString());
+}
+
+CMDIChild* CComInquiryWnd::PlaceFrameByDefault()
+{
+    CComInquiryWnd::GetDefaultPlacement();
+    return GetParentFrame();
+}
+
+void CComInquiryWnd::PlaceResultFrame(int top, int bottom, const QString& title)
+{
+    CMDIChild* frame = PlaceFrameByDefault();
+    if (!frame)
+        return;
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.top = top;
+    p.bottom = bottom;
+    p.nMinWidth = p.nMaxWidth = 700;
+    p.nMinHeight = p.nMaxHeight = 203;
+    p.byTitleLimit = 60;
+    frame->setWindowTitle(title);
 }
 
 BOOL CComInquiryWnd::LoadSettings() { return TRUE; }
@@ -326,7 +379,10 @@ BOOL CComInquiryWnd::SaveSettings(int index)
     return TRUE;
 }
 
-int CComInquiryWnd::GetWindowId() { return 9000 + gApp.GetTaskCount(GetWindowType()); }
+int CComInquiryWnd::GetWindowId()
+{
+    return GetWindowType() * 1000 + gApp.GetTaskCount(GetWindowType());
+}
 
 BOOL CComInquiryWnd::GetOrderRecord(ORDER_INIT_DATA* record)
 {
@@ -408,6 +464,52 @@ LRESULT CComInquiryWnd::OnClientSelected(WPARAM wParam, LPARAM lParam, int accou
         account->setFocus();
     }
     return 1;
+}
+
+InquirySession CComInquiryWnd::SessionOf(int market)
+{
+    const CMarketSession& ms = gApp.m_MarketSession[market == 0 ? 0 : 1];
+    InquirySession session;
+    session.market = market == 0 ? 0 : 1;
+    session.userId = ms.m_lUserId;
+    session.branchId = ms.m_nBranchId;
+    session.userType = ms.m_nUserType;
+    session.managerType = ms.m_nManagerType;
+    return session;
+}
+
+LRESULT CComInquiryWnd::ResultWindowProc(UINT message, WPARAM wParam, LPARAM lParam, int first, int last,
+                                         const std::function<void(int)>& command)
+{
+    const int id = int(wParam & 0xFFFF);
+    if (message == WM_COMMAND && id >= first && id <= last) {
+        command(id);
+        return 1;
+    }
+    return CComInquiryWnd::WindowProc(message, wParam, lParam);
+}
+
+void CComInquiryWnd::AddOwnSlots(int fields, int statics)
+{
+    m_nEditSlots = kCriteriaCount + fields;
+    m_nStaticSlots = kStaticCount + statics;
+    m_Controls.resize(std::size_t(m_nEditSlots), nullptr);
+    m_Statics.resize(std::size_t(m_nStaticSlots), nullptr);
+}
+
+void CComInquiryWnd::CreateOwnFieldRow(std::initializer_list<OwnFieldLayout> row, int captionTop, int editTop,
+                                       int height, COLORREF text, COLORREF back)
+{
+    const double f = gApp.m_fXFactor;
+    for (const OwnFieldLayout& o : row) {
+        const int left = int(o.left * f), width = int(o.width * f);
+        CreateStatic(QString::fromLatin1(o.text), (o.centred ? 1u : 0u) | WS_VISIBLE,
+                     QRect(left, captionTop, width, height), this, 0, text, back, o.caption);
+        CreateEdit(QString(), WS_VISIBLE | o.style, QRect(left, editTop, width, height), this, o.field,
+                   UINT(o.kind), 1, 0, o.lookupKind);
+        if (auto* edit = qobject_cast<CGEdit*>(GetControl(o.field)); edit && o.limit > 0)
+            edit->setMaxLength(o.limit);
+    }
 }
 
 int CComInquiryWnd::PagingKeyOf(int qtKey)

@@ -7,16 +7,21 @@
 #include "core/WindowTypes.h"
 #include "inquiries/CPrimaryInquiry.h"
 #include "inquiries/InquiryCriteria.h"
+#include "inquiries/InquirySession.h"
 #include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
+class CMDIChild;
 class QContextMenuEvent;
 struct ORDER_INIT_DATA;
+struct ldb_instrument_info;
 
 // Criteria controls found visible and enabled by the last disabling, shared by every window of
 // the family: enabling again in any of them acts on the union and clears it.
@@ -32,6 +37,9 @@ public:
     // Criteria fields.
     enum Field { FMarketType = 0, FInstrument, FSymbol, FSeries, FSettlement, FStrike, FOptionType, FBookType,
                  FAuctionNo, FInterest, FDividend };
+    // Whose orders, trades or activity a result window of the family asks for: its first own
+    // fields after the common ones.
+    enum UserField { FTradingMember = kCriteriaCount, FBranch, FDealer, FAccount };
     // Statics besides the captions 0-10.
     static constexpr int kStatusStatic = 20;
     static constexpr int kTitleStatic = 21;
@@ -57,6 +65,8 @@ public:
     void GetDefaultPlacement() override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int index) override;
+    // The window type's thousand plus the count of the open windows of that type (9001 for the
+    // first primary inquiry window, 28001 for the first outstanding orders window).
     int GetWindowId() override;
     void OnControlKey(UINT control, UINT key, int value) override;
     void Submit() override;
@@ -78,8 +88,13 @@ public:
     static void GetReplyErrorText(const uint8_t* reply, std::size_t length, QString& text, int market);
     void ApplyEquityType(int flag);
     void ApplyInstrumentType(int flag);
+    // The logged-on user of a market's session (0 CM, 1 ZORA) as an inquiry model copies it.
+    static InquirySession SessionOf(int market);
     // 1 when the instrument of that name (its first six characters) belongs to the lending market.
     static int IsLendingInstrument(const QString& name);
+    // The instrument of that name (its first six characters) from the local database into `info`;
+    // false without a database or when it does not know the name.
+    static bool LookUpInstrument(const QString& name, ldb_instrument_info& info);
     // The market of the instrument the criteria name, into `market`. While the window is being
     // preset the instrument field is completed (with `completion`, or with the name itself when
     // that is empty), the dealer field (`dealerField`) takes five characters on the lending
@@ -140,6 +155,10 @@ protected:
     BOOL AutoSubmit();
     // The user's ids of one market's session into three fields, enabled by the user type.
     void FillUserFieldsOf(int market, int memberField, int branchField, int userField);
+    // What the instrument types of both markets set alike: the market inquiry's interest and
+    // dividend cleared, the market by order's auction number by its book type, and the symbol
+    // completion from `market`'s symbols.
+    void FinishInstrumentType(int market);
     void ShowField(int field, bool show);
     void EnableField(int field, bool enable);
     void FocusField(int field);
@@ -165,6 +184,64 @@ protected:
     LRESULT OnClientSelected(WPARAM wParam, LPARAM lParam, int accountField);
     // The paging key (VK_PRIOR, VK_NEXT, VK_END, VK_HOME) of a Qt key; 0 for any other key.
     static int PagingKeyOf(int qtKey);
+    // What a result window leaves to the family: WM_COMMAND of one of its context menu's items
+    // first..last goes to `command` (and answers 1), any other message to the family's window
+    // procedure.
+    LRESULT ResultWindowProc(UINT message, WPARAM wParam, LPARAM lParam, int first, int last,
+                             const std::function<void(int)>& command);
+
+    // --- What the result windows (outstanding orders, previous trades, activity log) share -------
+    // Room for a derived window's own fields and statics after the common ones, keeping the
+    // controls already made.
+    void AddOwnSlots(int fields, int statics);
+    // One own field of a derived window with its caption above it; `left` and `width` are
+    // unscaled, `centred` centres the caption, `lookupKind` is the edit's lookup kind (-1 none).
+    struct OwnFieldLayout {
+        int field;
+        int caption;
+        const char* text;
+        int kind;
+        int limit;
+        double left;
+        double width;
+        UINT style;
+        bool centred;
+        int lookupKind;
+    };
+    // A derived window's row of own fields, captions at `captionTop`, edits at `editTop`, both
+    // `height` high; the captions in `text` on `back`. A limit of 0 leaves the edit unlimited.
+    void CreateOwnFieldRow(std::initializer_list<OwnFieldLayout> row, int captionTop, int editTop, int height,
+                           COLORREF text, COLORREF back);
+    // The context menu of a result view: system configuration, grid lines, header, caption, the
+    // column items in a submenu, print preview and print (greyed while printing is busy), export
+    // and copy. Each item hands its command to `command`.
+    struct ResultMenuItems {
+        int gridLines, header, preview, print, exportFile, copy;  // command ids
+        bool gridLinesShown, headerShown;
+        struct Column {
+            QString text;
+            int command;
+            bool shown;
+        };
+        std::vector<Column> columns;
+    };
+    void ExecResultMenu(const ResultMenuItems& items, const std::function<void(int)>& command, const QPoint& at);
+    // The market type and book type lists emptied; on the lending market (1) they then offer
+    // market type "N" and the book types `books`, the first one taken, with the list option
+    // `bookOption` (none when negative).
+    void ListLendingTypes(int market, std::initializer_list<QString> books, int bookOption);
+    // The title line over a result view, 300 wide from 205 (both scaled), at `top` and `height`
+    // high, showing `text`.
+    void ShowResultTitle(const QString& text, int top, int height);
+    // The family's default placement, then the hosting frame for the window's own placement; null
+    // without a frame.
+    CMDIChild* PlaceFrameByDefault();
+    // The default placement of a result window of fixed size (700 by 203) from `top` to `bottom`,
+    // titled `title` (titles up to 60 characters).
+    void PlaceResultFrame(int top, int bottom, const QString& title);
+    // An instrument field's common checks (CComInquiryWnd::Validate) once the local database
+    // knows the instrument `name`; false, and nothing checked, when it does not.
+    bool ValidateKnownInstrument(UINT field, const QString& name);
 
     // The colour block, shared by every inquiry window of the family: background, text, status
     // (error line) background and status text.

@@ -91,15 +91,8 @@ void PutFormText(char (&field)[N], const char* text)
 // Instrument code of a name in the local database; -1 when unknown.
 int InstrumentCode(const QString& name)
 {
-    if (!gApp.m_pDB)
-        return -1;
     ldb_instrument_info info{};
-    const QByteArray bytes = name.toLatin1().left(6);
-    char key[8] = {};
-    std::memcpy(key, bytes.constData(), std::size_t(bytes.size()));
-    if (gApp.m_pDB->ValidateInstrument(key, &info) != 0)
-        return -1;
-    return info.instrument_id;
+    return CComInquiryWnd::LookUpInstrument(name, info) ? info.instrument_id : -1;
 }
 
 // The security selection record: market type letter, instrument, symbol, series, settlement date.
@@ -501,17 +494,24 @@ void CComInquiryWnd::ApplyEquityType(int flag)
             EnableField(f, false);
         }
     }
-    if (m_nInquiryKind == MarketInquiry)
-        for (int f : {int(FInterest), int(FDividend)}) {
-            SetFieldText(f, QString());
-            EnableField(f, false);
-        }
-    if (m_nInquiryKind == MarketByOrder) {
-        const bool auction = FieldText(FBookType) == QLatin1String("Auction");
-        SetFieldText(FAuctionNo, auction ? QStringLiteral("0") : QString());
-        EnableField(FAuctionNo, auction);
-    }
-    SetSymbolCompletion(0);
+    FinishInstrumentType(0);
+}
+
+void CComInquiryWnd::ListLendingTypes(int market, std::initializer_list<QString> books, int bookOption)
+{
+    ClearEditList(FMarketType);
+    ClearEditList(FBookType);
+    if (market != 1)
+        return;
+    AddEditListItem(FMarketType, QStringLiteral("N"), 0);
+    CompleteEditFromList(FMarketType, QStringLiteral("N"));
+    int index = 0;
+    for (const QString& book : books)
+        AddEditListItem(FBookType, book, index++);
+    if (bookOption >= 0)
+        SetEditListOption(FBookType, bookOption);
+    if (books.size() > 0)
+        CompleteEditFromList(FBookType, *books.begin());
 }
 
 void CComInquiryWnd::SetSymbolCompletion(int market)
@@ -524,13 +524,27 @@ void CComInquiryWnd::SetSymbolCompletion(int market)
             edit->SetLookupSource(list);
 }
 
-int CComInquiryWnd::IsLendingInstrument(const QString& name)
+bool CComInquiryWnd::LookUpInstrument(const QString& name, ldb_instrument_info& info)
 {
     char key[8] = {};
     const QByteArray bytes = name.toLatin1().left(6);
     std::memcpy(key, bytes.constData(), strnlen(bytes.constData(), std::size_t(bytes.size())));
+    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0;
+}
+
+bool CComInquiryWnd::ValidateKnownInstrument(UINT field, const QString& name)
+{
     ldb_instrument_info info{};
-    return gApp.m_pDB && gApp.m_pDB->ValidateInstrument(key, &info) == 0 && info.instrument_id >= 51 ? 1 : 0;
+    if (!LookUpInstrument(name, info))
+        return false;
+    CComInquiryWnd::Validate(field);
+    return true;
+}
+
+int CComInquiryWnd::IsLendingInstrument(const QString& name)
+{
+    ldb_instrument_info info{};
+    return LookUpInstrument(name, info) && info.instrument_id >= 51 ? 1 : 0;
 }
 
 void CComInquiryWnd::TakeInstrumentMarket(const QString& instrument, bool presetting, int dealerField,
@@ -576,6 +590,11 @@ void CComInquiryWnd::ApplyInstrumentType(int flag)
         SetFieldText(FSettlement, QStringLiteral("DDMMMYYYY"));
         EnableField(FSettlement, true);
     }
+    FinishInstrumentType(1);
+}
+
+void CComInquiryWnd::FinishInstrumentType(int market)
+{
     if (m_nInquiryKind == MarketInquiry)
         for (int f : {int(FInterest), int(FDividend)}) {
             SetFieldText(f, QString());
@@ -586,7 +605,7 @@ void CComInquiryWnd::ApplyInstrumentType(int flag)
         SetFieldText(FAuctionNo, auction ? QStringLiteral("0") : QString());
         EnableField(FAuctionNo, auction);
     }
-    SetSymbolCompletion(1);
+    SetSymbolCompletion(market);
 }
 
 // --- The user's ids -------------------------------------------------------------------------------
@@ -630,6 +649,8 @@ void CComInquiryWnd::FillUserFieldsOf(int market, int memberField, int branchFie
         all(true);
         break;
     case 4:
+        // The session keeps no user category: a corporate manager is taken as one of the
+        // categories that keep the member field only when a manager signed on.
         EnableField(memberField, manager);
         EnableField(branchField, true);
         EnableField(userField, true);
@@ -645,48 +666,12 @@ void CComInquiryWnd::FillUserFieldsOf(int market, int memberField, int branchFie
 
 void CComInquiryWnd::FillUserFieldsZORAInquiry(int memberField, int branchField, int userField)
 {
-    const CMarketSession& ms = gApp.m_MarketSession[1];
-    FillIds(*this, ms, memberField, branchField, userField);
-    const bool manager = ms.m_nManagerType != 0;
-    const bool activity = m_nInquiryKind == ActivityLog;
-    auto all = [&](bool on) {
+    FillUserFieldsOf(1, memberField, branchField, userField);
+    // The activity log takes the ids of a user of types 0, 4 and 5 as they are filled.
+    const int userType = gApp.m_MarketSession[1].m_nUserType;
+    if (m_nInquiryKind == ActivityLog && (userType == 0 || userType == 4 || userType == 5))
         for (int f : {memberField, branchField, userField})
-            EnableField(f, on);
-    };
-    switch (ms.m_nUserType) {
-    case 0:
-        all(manager);
-        if (activity)
-            all(false);
-        break;
-    case 1:
-    case 2:
-        for (int f : {memberField, branchField, userField})
-            SetFieldText(f, QString());
-        all(true);
-        break;
-    case 4:
-        // The session keeps no user category: a corporate manager is taken as one of the
-        // categories that keep the member field only when a manager signed on.
-        EnableField(memberField, manager);
-        EnableField(branchField, true);
-        EnableField(userField, true);
-        if (activity)
-            all(false);
-        break;
-    case 5:
-        if (manager) {
-            all(true);
-        } else {
-            EnableField(memberField, false);
-            EnableField(branchField, false);
-            EnableField(userField, !activity);
-        }
-        if (activity)
-            all(false);
-        break;
-    default: break;
-    }
+            EnableField(f, false);
 }
 
 // --- The criteria record --------------------------------------------------------------------------

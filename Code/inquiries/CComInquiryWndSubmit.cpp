@@ -1,6 +1,7 @@
 // The primary inquiry of the common inquiry window: the checks of a submission, the contract's
 // token, the glue object that asks the host (or the local database), and the host's reply.
 #include "inquiries/CComInquiryWnd.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include "hostcomm/HostMessage.h"
 #include "core/UtilTime.h"
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr int kSubmitLendingCode = 51;
-constexpr uint16_t TC_MARKET_INQUIRY_RESPONSE = 1001;
-constexpr uint16_t TC_MBO_INQUIRY_RESPONSE = 1011;
-constexpr uint16_t TC_MBP_INQUIRY_RESPONSE = 1021;
 // A reply must hold at least the header's transaction and error codes.
 constexpr std::size_t kHeaderNeeded = hostmsg::kOffErrorCode + 2;
 
@@ -25,11 +23,8 @@ constexpr std::size_t kHeaderNeeded = hostmsg::kOffErrorCode + 2;
 
 void CComInquiryWnd::Submit()
 {
-    char name[8] = {};
-    const QByteArray typed = FieldText(FInstrument).toLatin1().left(6);
-    std::memcpy(name, typed.constData(), std::size_t(typed.size()));
     ldb_instrument_info info{};
-    if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0) {
+    if (!LookUpInstrument(FieldText(FInstrument), info)) {
         SetStatusText(61219);
         FocusField(FInstrument);
         m_bInquiryFailed = 1;

@@ -103,10 +103,7 @@ COSOrdersWindow::COSOrdersWindow()
 {
     SetWindowType(kWindowType);
     // Five fields and their captions of this window follow the common ones.
-    m_nEditSlots = 23;
-    m_nStaticSlots = 27;
-    m_Controls.resize(23, nullptr);
-    m_Statics.resize(27, nullptr);
+    AddOwnSlots(5, 5);
     m_CriteriaRef.pCriteria = &m_Criteria[0];
     CreateOwnFields();
     FillOwnIds();
@@ -121,29 +118,13 @@ COSOrdersWindow::~COSOrdersWindow() = default;
 // and position), with their captions and lists.
 void COSOrdersWindow::CreateOwnFields()
 {
-    const double f = gApp.m_fXFactor;
-    struct Own {
-        const char* caption;
-        int kind;
-        int limit;
-        double left;
-        double width;
-    };
-    const Own own[5] = {
-        {"TM", CGEdit::KindAlnum, 5, 30 * f, 50 * f},
-        {" Branch", CGEdit::KindAlnum, 3, 100 * f, 50 * f},
-        {"Dealer", CGEdit::KindAlnum, 0, 170 * f, 60 * f},
-        {"For", CGEdit::KindList, 10, 250 * f, 90 * f},
-        {"Pos", CGEdit::KindList, 0, 360 * f, 60 * f},
-    };
-    for (int i = 0; i < 5; ++i) {
-        CreateStatic(QString::fromLatin1(own[i].caption), (i == 0 ? 1u : 0u) | WS_VISIBLE,
-                     QRect(int(own[i].left), 76, int(own[i].width), 14), this, 0, m_crCaptionText, m_crCaptionBk, 22 + i);
-        CreateEdit(QString(), WS_VISIBLE | ES_UPPERCASE, QRect(int(own[i].left), 91, int(own[i].width), 14), this,
-                   FTradingMember + i, UINT(own[i].kind), 1, 0, i == 3 ? CGEdit::KindAlnum : -1);
-        if (auto* edit = qobject_cast<CGEdit*>(GetControl(FTradingMember + i)); edit && own[i].limit > 0)
-            edit->setMaxLength(own[i].limit);
-    }
+    constexpr UINT U = ES_UPPERCASE;
+    CreateOwnFieldRow({{FTradingMember, 22, "TM", CGEdit::KindAlnum, 5, 30, 50, U, true, -1},
+                       {FBranch, 23, " Branch", CGEdit::KindAlnum, 3, 100, 50, U, false, -1},
+                       {FDealer, 24, "Dealer", CGEdit::KindAlnum, 0, 170, 60, U, false, -1},
+                       {FAccount, 25, "For", CGEdit::KindList, 10, 250, 90, U, false, CGEdit::KindAlnum},
+                       {FPosition, 26, "Pos", CGEdit::KindList, 0, 360, 60, U, false, -1}},
+                      76, 91, 14, m_crCaptionText, m_crCaptionBk);
     for (const char* pos : {"ALL", "CLOSE", "OPEN"})
         AddEditListItem(FPosition, QString::fromLatin1(pos), 0);
     SetEditListOption(FPosition, 1);
@@ -399,16 +380,7 @@ void COSOrdersWindow::SelectInstrumentMarket(const QString& instrument)
 
 void COSOrdersWindow::ApplyMarket(int market)
 {
-    ClearEditList(FMarketType);
-    ClearEditList(FBookType);
-    if (market == 1) {
-        AddEditListItem(FMarketType, QStringLiteral("N"), 0);
-        CompleteEditFromList(FMarketType, QStringLiteral("N"));
-        AddEditListItem(FBookType, InquiryString(61547), 0);
-        AddEditListItem(FBookType, InquiryString(61552), 1);
-        SetEditListOption(FBookType, 1);
-        CompleteEditFromList(FBookType, InquiryString(61547));
-    }
+    ListLendingTypes(market, {InquiryString(61547), InquiryString(61552)}, 1);
     Validate(FBookType);
     FillUserFieldsZORA(FTradingMember, FBranch, FDealer);
     ClearEditList(FAccount);
@@ -428,18 +400,12 @@ void COSOrdersWindow::Validate(UINT field)
         if (auto* account = qobject_cast<CGEdit*>(GetControl(FAccount)))
             account->SetKind(CGEdit::KindAlnum);
     switch (int(field)) {
-    case FInstrument: {
-        char name[8] = {};
-        const QByteArray bytes = instrument.toLatin1();
-        std::memcpy(name, bytes.constData(), std::size_t(bytes.size()));
-        ldb_instrument_info info{};
-        if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0)
-            return;
-        CComInquiryWnd::Validate(field);
-        SelectInstrumentMarket(instrument);
-        ApplyMarket(m_nMarket);
+    case FInstrument:
+        if (ValidateKnownInstrument(field, instrument)) {
+            SelectInstrumentMarket(instrument);
+            ApplyMarket(m_nMarket);
+        }
         return;
-    }
     case FBookType: {
         CComInquiryWnd::Validate(field);
         const bool auction = FieldText(FBookType).left(13) == InquiryString(61551);
@@ -479,11 +445,8 @@ void COSOrdersWindow::Submit()
         SetStatusLine(QStringLiteral("Branch and Dealer must be blank."));
         return;
     }
-    char name[8] = {};
-    const QByteArray instrument = FieldText(FInstrument).toLatin1().left(6);
-    std::memcpy(name, instrument.constData(), std::size_t(instrument.size()));
     ldb_instrument_info info{};
-    if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0) {
+    if (!LookUpInstrument(FieldText(FInstrument), info)) {
         ShowStatusId(61219);
         return;
     }
@@ -530,13 +493,7 @@ void COSOrdersWindow::RunInquiry()
         ShowStatusId(10060);
         return;
     }
-    const CMarketSession& ms = gApp.m_MarketSession[1];
-    COSOrdersZORA::Session session;
-    session.userId = ms.m_lUserId;
-    session.branchId = ms.m_nBranchId;
-    session.userType = ms.m_nUserType;
-    session.managerType = ms.m_nManagerType;
-    m_pModel = std::make_unique<COSOrdersZORA>(*gApp.m_pDB, session, [](const uint8_t* data, std::size_t size) {
+    m_pModel = std::make_unique<COSOrdersZORA>(*gApp.m_pDB, SessionOf(1), [](const uint8_t* data, std::size_t size) {
         const HWND interactive = gApp.GetNetworkWindow(1).hWnd;
         return interactive && gApp.m_Utility.PostBlockToWindow(interactive, WM_HOST_REQUEST, 0, data,
                                                                static_cast<i16>(size)) != 0;
@@ -602,14 +559,9 @@ void COSOrdersWindow::ShowPage(const OO_DISPLAY_PAGE& page)
 
 void COSOrdersWindow::ShowTitle()
 {
-    CGStatic* title = GetStatic(kTitleStatic);
-    if (!title)
-        return;
-    const double f = gApp.m_fXFactor;
-    title->setGeometry(int(205 * f), 0, int(300 * f), 18);
-    title->setText(QStringLiteral("                     Outstanding  Orders  as  of  ") +
-                   QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    title->show();
+    ShowResultTitle(QStringLiteral("                     Outstanding  Orders  as  of  ") +
+                        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                    0, 18);
 }
 
 void COSOrdersWindow::SelectRow(int side, int row)
@@ -792,20 +744,9 @@ BOOL COSOrdersWindow::GetOrderRecord(ORDER_INIT_DATA* record)
 
 void COSOrdersWindow::GetDefaultPlacement()
 {
-    CComInquiryWnd::GetDefaultPlacement();
-    CMDIChild* frame = GetParentFrame();
-    if (!frame)
-        return;
-    PLACEMENT_RECORD& p = frame->Placement();
-    p.top = int(306 * gApp.m_fYFactor);
-    p.bottom = p.top + 155;
-    p.nMinWidth = p.nMaxWidth = 700;
-    p.nMinHeight = p.nMaxHeight = 203;
-    p.byTitleLimit = 60;
-    frame->setWindowTitle(QStringLiteral("Outstanding Orders Inquiry"));
+    const int top = int(306 * gApp.m_fYFactor);
+    PlaceResultFrame(top, top + 155, QStringLiteral("Outstanding Orders Inquiry"));
 }
-
-int COSOrdersWindow::GetWindowId() { return 28000 + gApp.GetTaskCount(kWindowType); }
 
 void COSOrdersWindow::CloseTask()
 {
@@ -1167,34 +1108,14 @@ void COSOrdersWindow::contextMenuEvent(QContextMenuEvent* e)
         CComInquiryWnd::contextMenuEvent(e);
         return;
     }
-    QMenu menu(this);
-    auto add = [&](QMenu* m, const QString& text, int id) {
-        QAction* a = m->addAction(text);
-        connect(a, &QAction::triggered, this, [this, id] { OnContextCommand(id); });
-        return a;
-    };
-    add(&menu, QStringLiteral("System Config&uration"), SysConfig);
-    menu.addSeparator();
-    add(&menu, m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"), GridLines);
     const bool anyHeader = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
-    add(&menu, anyHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"), Header);
-    add(&menu, IsCaptionShown() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"), Caption);
-    QMenu* columns = menu.addMenu(QStringLiteral("&Columns Visible"));
+    ResultMenuItems items{GridLines, Header, Preview, Print, Export, Copy, m_bGridLines == 1, anyHeader, {}};
     for (int s = 1; s <= 2; ++s)
-        for (const ColumnItem& item : kColumnItems) {
-            QAction* a = add(columns, QString::fromLatin1(s == 1 ? item.buy : item.sell),
-                             MapColumnToCommand(s == 1 ? BuyGridId : SellGridId, item.column));
-            a->setCheckable(true);
-            a->setChecked(IsColumnShown(s, item.column));
-        }
-    menu.addSeparator();
-    const bool busy = !reportprint::Available();
-    add(&menu, QStringLiteral("Print P&review"), Preview)->setEnabled(!busy);
-    add(&menu, QStringLiteral("&Print"), Print)->setEnabled(!busy);
-    menu.addSeparator();
-    add(&menu, QStringLiteral("&Export"), Export);
-    add(&menu, QStringLiteral("&Copy"), Copy);
-    menu.exec(e->globalPos());
+        for (const ColumnItem& item : kColumnItems)
+            items.columns.push_back({QString::fromLatin1(s == 1 ? item.buy : item.sell),
+                                     MapColumnToCommand(s == 1 ? BuyGridId : SellGridId, item.column),
+                                     IsColumnShown(s, item.column)});
+    ExecResultMenu(items, [this](int id) { OnContextCommand(id); }, e->globalPos());
 }
 
 void COSOrdersWindow::ShowColumnMenu(int side, const QPoint& globalPos)
@@ -1238,17 +1159,9 @@ LRESULT COSOrdersWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam)
             SetStatusLine(QString::fromLatin1(reinterpret_cast<const char*>(lParam)));
         return 0;
-    case WM_COMMAND: {
-        const int id = int(wParam & 0xFFFF);
-        if (id >= SysConfig && id <= GridLines) {
-            OnContextCommand(id);
-            return 1;
-        }
-        break;
-    }
     default: break;
     }
-    return CComInquiryWnd::WindowProc(message, wParam, lParam);
+    return ResultWindowProc(message, wParam, lParam, SysConfig, GridLines, [this](int id) { OnContextCommand(id); });
 }
 
 void InstallInquiries()

@@ -24,8 +24,8 @@ class COSOrdersWindow : public CComInquiryWnd
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::OutstandingOrdersInq;
-    // Criteria fields of this window after the common ones.
-    enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FPosition };
+    // Criteria fields of this window after the common ones and the user fields.
+    enum OwnField { FPosition = FAccount + 1 };
     // Context menu command ids; 59-67 switch the buy grid's columns, 68-76 the sell grid's.
     enum Command { SysConfig = 51, Caption = 52, Export = 53, Copy = 54, Preview = 56, Print = 57,
                    FirstColumnCommand = 59, LastColumnCommand = 76, Header = 79, GridLines = 80 };
@@ -69,7 +69,6 @@ public:
     BOOL InitTask(int mode, LPARAM param) override;
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
-    int GetWindowId() override;
     void Submit() override;
     void CloseTask() override;
     void Validate(UINT field) override;

@@ -1,4 +1,5 @@
 #include "inquiries/COSOrdersZORA.h"
+#include "inquiries/CriteriaKeys.h"
 
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
@@ -11,13 +12,6 @@
 
 namespace
 {
-void CopyText(char* dst, std::size_t size, const char* src)
-{
-    std::memset(dst, 0, size);
-    if (src)
-        std::strncpy(dst, src, size - 1);
-}
-
 int32_t ExpirySeconds(const char* text)
 {
     if (!text || !*text || std::strcmp(text, "-1") == 0)
@@ -148,13 +142,7 @@ bool COSOrdersZORA::FindSecurity(ldb_security_info* out) const
     const INQUIRY_CRITERIA* c = m_pCriteria ? m_pCriteria->pCriteria : nullptr;
     if (!c)
         return false;
-    ldb_security_key key{};
-    CopyText(key.instrument_name, sizeof key.instrument_name, c->instrument);
-    CopyText(key.symbol, sizeof key.symbol, c->symbol);
-    CopyText(key.series, sizeof key.series, c->series);
-    key.expiry_date = ExpirySeconds(c->settlementDate);
-    key.strike_price = -1;
-    CopyText(key.option_type, sizeof key.option_type, c->optionType);
+    ldb_security_key key = SecurityKeyOf(*c, ExpirySeconds(c->settlementDate), c->optionType);
     return m_db.LDBSecurityStatusInfo(&key, out) == 0;
 }
 
@@ -190,8 +178,8 @@ ldb_price_order_key COSOrdersZORA::ContractKey() const
     const INQUIRY_CRITERIA* c = m_pCriteria ? m_pCriteria->pCriteria : nullptr;
     if (c)
     {
-        CopyText(key.symbol, sizeof key.symbol, c->symbol);
-        CopyText(key.series, sizeof key.series, c->series);
+        CopyCriteriaText(key.symbol, sizeof key.symbol, c->symbol);
+        CopyCriteriaText(key.series, sizeof key.series, c->series);
         key.expiry_date = ExpirySeconds(c->settlementDate);
     }
     return key;
@@ -510,7 +498,7 @@ void COSOrdersZORA::FillPage(OO_DISPLAY_PAGE* page) const
             header += StatusLetter(m_nMarketStatus[3]);
         header += "\t";
     }
-    CopyText(page->HeaderText, sizeof page->HeaderText, header.c_str());
+    CopyCriteriaText(page->HeaderText, sizeof page->HeaderText, header.c_str());
     page->BuyCount = static_cast<uint16_t>(m_nRows[0]);
     page->SellCount = static_cast<uint16_t>(m_nRows[1]);
     std::copy(std::begin(m_Rows[0]), std::end(m_Rows[0]), page->BuyRows);
@@ -531,11 +519,11 @@ void COSOrdersZORA::SetPriceText(RECORD_DATA& row)
         std::strcpy(text, "Market");
     else
         UtilText::FormatAmountInt(row.Book == 3 ? row.TriggerPrice : row.Price, text, 1);
-    CopyText(row.PriceText, sizeof row.PriceText, text);
+    CopyCriteriaText(row.PriceText, sizeof row.PriceText, text);
 }
 
 void COSOrdersZORA::SetBookText(RECORD_DATA& row)
 {
     const char* text = row.Book == 1 ? "RL" : row.Book == 3 ? "SL" : row.Book == 7 ? "AU" : "";
-    CopyText(row.BookText, sizeof row.BookText, text);
+    CopyCriteriaText(row.BookText, sizeof row.BookText, text);
 }

@@ -3,6 +3,7 @@
 // sell orders with the pending totals, read from the individual database in key order (local
 // mode) or asked of the host page by page (host mode, requests 1040 and replies 1041).
 #include "inquiries/COSOrders.h"
+#include "inquiries/InquirySession.h"
 #include "localdb/ldb_callbacks.h"
 #include "localdb/ldb_records.h"
 
@@ -21,14 +22,7 @@ class COSOrdersZORA : public COSOrders, public IOutstandingOrdersFilter
 {
 public:
     // What the model copies from the lending market's session when it is made.
-    struct Session
-    {
-        uint32_t userId = 0;
-        int32_t branchId = 0;
-        int32_t userType = 0;
-        int32_t managerType = 0;
-        int joinSpecialTerms = 0;
-    };
+    using Session = InquirySession;
     // Hands a request to the lending market's interactive window; false when it could not.
     using HostPoster = std::function<bool(const uint8_t* data, std::size_t size)>;
 

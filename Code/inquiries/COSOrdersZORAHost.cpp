@@ -1,5 +1,7 @@
 // Host mode of the outstanding orders model: one request 1040 per page, the page from reply 1041.
 #include "inquiries/COSOrdersZORA.h"
+#include "inquiries/ReplyErrorText.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -12,11 +14,7 @@
 
 namespace
 {
-constexpr int16_t kRequestCode = 1040;
-constexpr int16_t kReplyCode = 1041;
 constexpr std::size_t kRowSlot = 40;
-constexpr std::size_t kErrorTextAt = 50;
-constexpr std::size_t kErrorTextSize = 128;
 
 // The caller has made sure the whole slot lies inside the reply.
 RECORD_DATA ReadRow(const uint8_t* reply, hostmsg::ByteReader& r, std::size_t at, int side)
@@ -104,7 +102,7 @@ void COSOrdersZORA::SendRequest(int key, int* status)
     default: break;
     }
     std::memset(m_Request, 0, sizeof m_Request);
-    hostmsg::SetTransactionCode(m_Request, kRequestCode);
+    hostmsg::SetTransactionCode(m_Request, TC_OUTSTANDING_ORDERS_REQUEST);
     hostmsg::SetMessageLength(m_Request, static_cast<int16_t>(kRequestSize));
     hostmsg::ByteWriter w(m_Request, sizeof m_Request);
     w.U16(38, static_cast<uint16_t>(m_nUserType)).U32(40, m_lToken).U16(44, static_cast<uint16_t>(m_nBook));
@@ -152,7 +150,7 @@ void COSOrdersZORA::OnOrdersReply(const uint8_t* reply, std::size_t size, int* s
     if (errorText)
         errorText[0] = '\0';
     if (!reply || size < static_cast<std::size_t>(hostmsg::kHeaderSize) ||
-        hostmsg::GetTransactionCode(reply) != kReplyCode)
+        hostmsg::GetTransactionCode(reply) != TC_OUTSTANDING_ORDERS_RESPONSE)
         return;
     // A reply nobody asked for (a late answer to an earlier inquiry) is not this page.
     if (!m_bRequestPending)
@@ -161,15 +159,7 @@ void COSOrdersZORA::OnOrdersReply(const uint8_t* reply, std::size_t size, int* s
     hostmsg::ByteReader r(reply, size);
     if (hostmsg::GetErrorCode(reply) != 0)
     {
-        std::string text;
-        if (size > kErrorTextAt)
-        {
-            const std::size_t n = std::min(kErrorTextSize, size - kErrorTextAt);
-            const char* p = reinterpret_cast<const char*>(reply + kErrorTextAt);
-            text.assign(p, strnlen(p, n));
-        }
-        const std::size_t dot = text.rfind('.');
-        text = dot == std::string::npos ? std::string() : text.substr(0, dot + 1);
+        const std::string text = ReplyErrorSentences(reply, size);
         if (errorText)
             std::memcpy(errorText, text.c_str(), text.size() + 1);
         *status = -1;

@@ -1,4 +1,6 @@
 #include "inquiries/CPreviousTradesInq.h"
+#include "inquiries/ReplyErrorText.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
@@ -29,11 +31,6 @@
 #include <cstring>
 
 namespace prevtrd_window {
-
-constexpr uint16_t kTradesReply = 1061;
-constexpr uint16_t kMarketReply = 1141;
-constexpr std::size_t kErrorTextAt = 50;
-constexpr std::size_t kErrorTextSize = 128;
 
 template <std::size_t N>
 void PtPutText(char (&field)[N], const QString& text)
@@ -89,10 +86,7 @@ using namespace prevtrd_window;
 CPreviousTradesInq::CPreviousTradesInq()
 {
     SetWindowType(kWindowType);
-    m_nEditSlots = 26;
-    m_nStaticSlots = 31;
-    m_Controls.resize(26, nullptr);
-    m_Statics.resize(31, nullptr);
+    AddOwnSlots(8, 9);
     m_nInquiryKind = PreviousTrades;
     const double s = gApp.m_fXFactor;
     for (int c = 0; c < kTradeColumns; ++c)
@@ -112,35 +106,13 @@ CPreviousTradesInq::~CPreviousTradesInq()
 
 void CPreviousTradesInq::CreateOwnFields()
 {
-    const double f = gApp.m_fXFactor;
-    struct Own {
-        int field;
-        int caption;
-        const char* text;
-        int kind;
-        int limit;
-        double left;
-        double width;
-    };
-    const Own own[] = {
-        {FTradingMember, 22, "TM", CGEdit::KindAlnum, 5, 20, 50},
-        {FBranch, 23, " Branch", CGEdit::KindAlnum, 3, 80, 50},
-        {FDealer, 24, "Dealer", CGEdit::KindAlnum, 0, 140, 60},
-        {FAccount, 25, "For", CGEdit::KindList, 10, 210, 90},
-        {FStartTime, 28, "St.Time", CGEdit::KindTime, 0, 320, 60},
-        {FEndTime, 29, "End.Time", CGEdit::KindTime, 0, 390, 60},
-    };
-    for (const Own& o : own) {
-        const bool centred = o.caption == 22 || o.caption >= 28;
-        CreateStatic(QString::fromLatin1(o.text), (centred ? 1u : 0u) | WS_VISIBLE,
-                     QRect(int(o.left * f), 90, int(o.width * f), 16), this, 0, m_crCaptionText, m_crCaptionBk,
-                     o.caption);
-        CreateEdit(QString(), WS_VISIBLE | (o.field == FAccount ? ES_UPPERCASE : 0u),
-                   QRect(int(o.left * f), 117, int(o.width * f), 16), this, o.field, UINT(o.kind), 1, 0,
-                   o.field == FAccount ? 3 : -1);
-        if (auto* edit = qobject_cast<CGEdit*>(GetControl(o.field)); edit && o.limit > 0)
-            edit->setMaxLength(o.limit);
-    }
+    CreateOwnFieldRow({{FTradingMember, 22, "TM", CGEdit::KindAlnum, 5, 20, 50, 0, true, -1},
+                       {FBranch, 23, " Branch", CGEdit::KindAlnum, 3, 80, 50, 0, false, -1},
+                       {FDealer, 24, "Dealer", CGEdit::KindAlnum, 0, 140, 60, 0, false, -1},
+                       {FAccount, 25, "For", CGEdit::KindList, 10, 210, 90, ES_UPPERCASE, false, CGEdit::KindAlnum},
+                       {FStartTime, 28, "St.Time", CGEdit::KindTime, 0, 320, 60, 0, true, -1},
+                       {FEndTime, 29, "End.Time", CGEdit::KindTime, 0, 390, 60, 0, true, -1}},
+                      90, 117, 16, m_crCaptionText, m_crCaptionBk);
     // Two completion lists no one reads; they stay hidden.
     for (int field : {int(FHidden1), int(FHidden2)}) {
         CreateEdit(QString(), 0, QRect(0, 117, 10, 16), this, field, CGEdit::KindList, 1, 0, -1);
@@ -346,16 +318,7 @@ void CPreviousTradesInq::SelectInstrumentMarket(const QString& instrument)
 
 void CPreviousTradesInq::ApplyMarket(int market)
 {
-    ClearEditList(FMarketType);
-    ClearEditList(FBookType);
-    if (market == 1) {
-        AddEditListItem(FMarketType, QStringLiteral("N"), 0);
-        CompleteEditFromList(FMarketType, QStringLiteral("N"));
-        AddEditListItem(FBookType, InquiryString(61547), 0);
-        AddEditListItem(FBookType, QStringLiteral("ALL"), 1);
-        AddEditListItem(FBookType, QStringLiteral("SL/MIT"), 2);
-        CompleteEditFromList(FBookType, InquiryString(61547));
-    }
+    ListLendingTypes(market, {InquiryString(61547), QStringLiteral("ALL"), QStringLiteral("SL/MIT")}, -1);
     CComInquiryWnd::Validate(FBookType);
     if (market == 1)
         FillUserFieldsZORA(FTradingMember, FBranch, FDealer);
@@ -375,18 +338,12 @@ void CPreviousTradesInq::Validate(UINT field)
         EnableField(FAuctionNo, false);
     }
     switch (int(field)) {
-    case FInstrument: {
-        char name[8] = {};
-        const QByteArray bytes = instrument.toLatin1();
-        std::memcpy(name, bytes.constData(), std::size_t(bytes.size()));
-        ldb_instrument_info info{};
-        if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0)
-            return;
-        CComInquiryWnd::Validate(field);
-        SelectInstrumentMarket(FieldText(FInstrument));
-        ApplyMarket(m_nMarket);
+    case FInstrument:
+        if (ValidateKnownInstrument(field, instrument)) {
+            SelectInstrumentMarket(FieldText(FInstrument));
+            ApplyMarket(m_nMarket);
+        }
         return;
-    }
     case FMarketType: {
         CComInquiryWnd::Validate(field);
         const bool auction = FieldText(FMarketType).left(1) == QStringLiteral("A");
@@ -430,11 +387,8 @@ void CPreviousTradesInq::Submit()
     // The common checks build the criteria record; their message may stay in the status line.
     CComInquiryWnd::Submit();
     EnableCriteriaControls(TRUE);
-    char name[8] = {};
-    const QByteArray typed = FieldText(FInstrument).toLatin1().left(6);
-    std::memcpy(name, typed.constData(), std::size_t(typed.size()));
     ldb_instrument_info info{};
-    if (!gApp.m_pDB || gApp.m_pDB->ValidateInstrument(name, &info) != 0) {
+    if (!LookUpInstrument(FieldText(FInstrument), info)) {
         ShowStatus(61219);
         return;
     }
@@ -446,13 +400,7 @@ void CPreviousTradesInq::Submit()
         ShowStatus(61231);
         return;
     }
-    const CMarketSession& ms = gApp.m_MarketSession[1];
-    CZORAPrevTrd::Session session;
-    session.userId = ms.m_lUserId;
-    session.branchId = ms.m_nBranchId;
-    session.userType = ms.m_nUserType;
-    session.managerType = ms.m_nManagerType;
-    m_pPrevTrd = std::make_unique<CZORAPrevTrd>(*gApp.m_pDB, session, [](const uint8_t* data, std::size_t size) {
+    m_pPrevTrd = std::make_unique<CZORAPrevTrd>(*gApp.m_pDB, SessionOf(1), [](const uint8_t* data, std::size_t size) {
         return kz::PostHostRequest(1, data, size);
     });
     m_nMarket = 1;
@@ -482,15 +430,9 @@ void CPreviousTradesInq::ShowPage()
 
 void CPreviousTradesInq::ShowTitle()
 {
-    CGStatic* title = GetStatic(kTitleStatic);
-    if (!title)
-        return;
-    const double s = gApp.m_fXFactor;
-    title->setGeometry(int(205 * s), 5, int(300 * s), 30);
     char now[16] = {};
     UtilTime::FormatHostTime(0, now);
-    title->setText(QStringLiteral("                     Previous  Trades  as  of  ") + QString::fromLatin1(now));
-    title->show();
+    ShowResultTitle(QStringLiteral("                     Previous  Trades  as  of  ") + QString::fromLatin1(now), 5, 30);
 }
 
 void CPreviousTradesInq::ShowStatus(int id)
@@ -698,14 +640,10 @@ QString CPreviousTradesInq::CutAfterFirstDot(const QString& text)
 
 void CPreviousTradesInq::ShowReplyError(const uint8_t* reply, std::size_t size)
 {
-    QString text;
-    if (size > kErrorTextAt) {
-        const char* p = reinterpret_cast<const char*>(reply + kErrorTextAt);
-        text = QString::fromLatin1(p, qsizetype(strnlen(p, std::min(kErrorTextSize, size - kErrorTextAt))));
-    }
+    const std::string text = ReplyErrorText(reply, size);
     ShowTrades(false);
     ShowCriteria(true);
-    SetStatusLine(CutAfterFirstDot(text));
+    SetStatusLine(CutAfterFirstDot(QString::fromLatin1(text.data(), qsizetype(text.size()))));
 }
 
 void CPreviousTradesInq::OnReplyBytes(int market, const uint8_t* reply, std::size_t size)
@@ -718,13 +656,13 @@ void CPreviousTradesInq::OnReplyBytes(int market, const uint8_t* reply, std::siz
         return;
     // The header is in processor order since its receipt; the body is the host's.
     const uint16_t code = uint16_t(hostmsg::GetTransactionCode(reply));
-    if (code != kTradesReply && code != kMarketReply)
+    if (code != TC_PREVIOUS_TRADES_RESPONSE && code != TC_PREVIOUS_TRADES_RESPONSE_2)
         return;
     if (hostmsg::GetErrorCode(reply) != 0) {
         ShowReplyError(reply, size);
         return;
     }
-    if (code == kTradesReply) {
+    if (code == TC_PREVIOUS_TRADES_RESPONSE) {
         if (!helper->OnTradesReply(reply, size))
             return;
         if (!m_bShowingTrades && helper->m_nStatus != 0 && helper->m_nRows == 0 && !helper->m_Page[0].Valid) {
@@ -960,32 +898,15 @@ LRESULT CPreviousTradesInq::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         CComInquiryWnd::CloseTask();
         CComInquiryWnd::CloseTask();
         return 1;
-    case WM_COMMAND: {
-        const int id = int(wParam & 0xFFFF);
-        if (id >= HeaderCommand && id <= LastCommand) {
-            OnContextCommand(id);
-            return 1;
-        }
-        break;
-    }
     default: break;
     }
-    return CComInquiryWnd::WindowProc(message, wParam, lParam);
+    return ResultWindowProc(message, wParam, lParam, HeaderCommand, LastCommand,
+                            [this](int id) { OnContextCommand(id); });
 }
 
 void CPreviousTradesInq::GetDefaultPlacement()
 {
-    CComInquiryWnd::GetDefaultPlacement();
-    CMDIChild* frame = GetParentFrame();
-    if (!frame)
-        return;
-    PLACEMENT_RECORD& p = frame->Placement();
-    p.top = int(260 * gApp.m_fXFactor);
-    p.bottom = int(266 * gApp.m_fXFactor) + 155;
-    p.nMinWidth = p.nMaxWidth = 700;
-    p.nMinHeight = p.nMaxHeight = 203;
-    p.byTitleLimit = 60;
-    frame->setWindowTitle(QStringLiteral("Previous Trades"));
+    PlaceResultFrame(int(260 * gApp.m_fXFactor), int(266 * gApp.m_fXFactor) + 155, QStringLiteral("Previous Trades"));
 }
 
 QString CPreviousTradesInq::ExportPath()
@@ -993,8 +914,6 @@ QString CPreviousTradesInq::ExportPath()
     return kz::ChooseSaveFile(this, QStringLiteral("Export"), QStringLiteral("PrevTrdDataExport"),
                               QStringLiteral("Text Files (*.txt);;Comma Separated Files (*.csv)"));
 }
-
-int CPreviousTradesInq::GetWindowId() { return 33000 + gApp.GetTaskCount(kWindowType); }
 
 void InstallPreviousTrades()
 {

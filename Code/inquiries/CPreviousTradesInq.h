@@ -26,8 +26,9 @@ class CPreviousTradesInq : public CComInquiryWnd
     Q_OBJECT
 public:
     static constexpr int kWindowType = WindowType::PreviousTradesInq;
-    // Criteria fields of this window after the common ones; 22 and 23 stay hidden.
-    enum OwnField { FTradingMember = 18, FBranch, FDealer, FAccount, FHidden1, FHidden2, FStartTime, FEndTime };
+    // Criteria fields of this window after the common ones and the user fields; 22 and 23 stay
+    // hidden.
+    enum OwnField { FHidden1 = FAccount + 1, FHidden2, FStartTime, FEndTime };
     // Grid ids.
     enum Grid { SecurityGrid = 1, TradesGrid = 2, TotalsGrid = 3 };
     // Trades grid columns.
@@ -49,7 +50,6 @@ public:
     BOOL InitTask(int mode, LPARAM param) override;
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
-    int GetWindowId() override;
     void Submit() override;
     void CloseTask() override;
     void Validate(UINT field) override;

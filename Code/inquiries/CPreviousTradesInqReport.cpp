@@ -196,33 +196,13 @@ void CPreviousTradesInq::contextMenuEvent(QContextMenuEvent* e)
         CComInquiryWnd::contextMenuEvent(e);
         return;
     }
-    QMenu menu(this);
-    auto add = [&](QMenu* m, const QString& text, int id) {
-        QAction* a = m->addAction(text);
-        connect(a, &QAction::triggered, this, [this, id] { OnContextCommand(id); });
-        return a;
-    };
-    add(&menu, QStringLiteral("System Config&uration"), SysConfigCommand);
-    menu.addSeparator();
-    add(&menu, m_bGridLines != 1 ? QStringLiteral("Show &Grid Lines") : QStringLiteral("Hide &Grid Lines"),
-        GridLinesCommand);
-    add(&menu, m_bTradesHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"), HeaderCommand);
-    add(&menu, IsCaptionShown() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"), CaptionCommand);
-    QMenu* columns = menu.addMenu(QStringLiteral("&Columns Visible"));
+    ResultMenuItems items{GridLinesCommand, HeaderCommand, PreviewCommand, PrintCommand, ExportCommand, CopyCommand,
+                          m_bGridLines == 1, m_bTradesHeader != 0, {}};
     for (int c = 0; c < kTradeColumns; ++c) {
         const bool shown = !m_pTradesGrid->isColumnHidden(c) && m_pTradesGrid->columnWidth(c) > 0;
         if ((c == CProCli && m_nMarket != 1) || (c == CParticipant && !shown && m_nMarket != 1))
             continue;
-        QAction* a = add(columns, QString::fromLatin1(kPtColumnItems[c]), kPtColumnCommand[c]);
-        a->setCheckable(true);
-        a->setChecked(shown);
+        items.columns.push_back({QString::fromLatin1(kPtColumnItems[c]), kPtColumnCommand[c], shown});
     }
-    menu.addSeparator();
-    const bool busy = !reportprint::Available();
-    add(&menu, QStringLiteral("Print P&review"), PreviewCommand)->setEnabled(!busy);
-    add(&menu, QStringLiteral("&Print"), PrintCommand)->setEnabled(!busy);
-    menu.addSeparator();
-    add(&menu, QStringLiteral("&Export"), ExportCommand);
-    add(&menu, QStringLiteral("&Copy"), CopyCommand);
-    menu.exec(e->globalPos());
+    ExecResultMenu(items, [this](int id) { OnContextCommand(id); }, e->globalPos());
 }

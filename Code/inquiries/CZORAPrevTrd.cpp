@@ -1,4 +1,6 @@
 #include "inquiries/CZORAPrevTrd.h"
+#include "hostcomm/TransactionCodes.h"
+#include "inquiries/CriteriaKeys.h"
 
 #include "core/ByteWriter.h"
 #include "core/HostBytes.h"
@@ -29,13 +31,6 @@ void PrevTrdPutText(char* line, std::size_t column, const char* text, std::size_
     line[column + n] = '\0';
 }
 } // namespace
-
-void CZORAPrevTrd::CopyField(char* dst, std::size_t size, const char* src)
-{
-    std::memset(dst, 0, size);
-    if (src)
-        std::strncpy(dst, src, size - 1);
-}
 
 int32_t CZORAPrevTrd::ExpiryOf(const char* text)
 {
@@ -166,13 +161,7 @@ bool CZORAPrevTrd::FindSecurity(ldb_security_info* out) const
     const INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
     if (!c)
         return false;
-    ldb_security_key key{};
-    CopyField(key.instrument_name, sizeof key.instrument_name, c->instrument);
-    CopyField(key.symbol, sizeof key.symbol, c->symbol);
-    CopyField(key.series, sizeof key.series, c->series);
-    key.expiry_date = ExpiryOf(c->settlementDate);
-    key.strike_price = -1;
-    CopyField(key.option_type, sizeof key.option_type, "XX");
+    ldb_security_key key = SecurityKeyOf(*c, ExpiryOf(c->settlementDate), "XX");
     if (m_db.GetSecurityStatus(&key, out) != 0)
         return false;
     // The status read answers with the nearest contract at or below the key: another contract
@@ -304,14 +293,13 @@ void CZORAPrevTrd::LoadContractFirstPage()
     std::memset(m_Page, 0, sizeof m_Page);
     ReadPage(kLoad);
     CommitScan(kLoad);
-    ComputeTradeTotals();
-    LoadTradeStatus();
+    FinishPage();
 }
 
 void CZORAPrevTrd::RequestPage(char direction)
 {
     uint8_t* r = m_Request1060;
-    hostmsg::SetTransactionCode(r, 1060);
+    hostmsg::SetTransactionCode(r, TC_PREVIOUS_TRADES_REQUEST);
     hostmsg::SetMessageLength(r, static_cast<int16_t>(kRequest1060Size));
     hostmsg::ByteWriter w(r, kRequest1060Size);
     w.U16(66, 0).U32(68, m_Criteria.EndTime);
@@ -346,7 +334,7 @@ void CZORAPrevTrd::RequestPage(char direction)
 void CZORAPrevTrd::SendRequest1140()
 {
     std::memset(m_Request1140, 0, sizeof m_Request1140);
-    hostmsg::SetTransactionCode(m_Request1140, 1140);
+    hostmsg::SetTransactionCode(m_Request1140, TC_PREVIOUS_TRADES_REQUEST_2);
     hostmsg::SetMessageLength(m_Request1140, static_cast<int16_t>(kRequest1140Size));
     hostmsg::ByteWriter(m_Request1140, kRequest1140Size)
         .U32(38, m_StatusToken)

@@ -4,6 +4,7 @@
 // of the trade key (the user's own trades) or asked of the host page by page (requests 1060,
 // market data by request 1140).
 #include "inquiries/CPrimaryOTInq.h"
+#include "inquiries/InquirySession.h"
 #include "localdb/ldb_callbacks.h"
 
 #include <cstddef>
@@ -15,13 +16,8 @@ class CKovaPlusDB;
 class CZORAPrevTrd : public CPrimaryOTInq, private IPrevTradesDisplay
 {
 public:
-    struct Session
-    {
-        uint32_t userId = 0;
-        int32_t branchId = 0;
-        int32_t userType = 0;
-        int32_t managerType = 0;
-    };
+    // What the model copies from the lending market's session when it is made.
+    using Session = InquirySession;
     // Hands a request to the lending market's interactive window; false when it could not.
     using HostPoster = std::function<bool(const uint8_t* data, std::size_t size)>;
 
@@ -79,7 +75,6 @@ private:
     int OnRow(const ldb_order_info& row, int mode) override { return OnTradeRecord(row, mode, 0); }
     int OnEnd(int mode, ldb_order_info& buffer) override;
 
-    static void CopyField(char* dst, std::size_t size, const char* src);
     static int32_t ExpiryOf(const char* text);
     void SetStatus(int status);
     bool CheckTimeWindow();
@@ -95,6 +90,14 @@ private:
     void CommitScan(int kind);
     void ComputeTradeTotals();
     void LoadTradeStatus();
+    // The totals and the status of the page just read.
+    void FinishPage();
+    // The start of a paging step: the status cleared, and true when the page is read here; the
+    // host is asked for the page `hostPage` instead when the trades are not in the local
+    // database, and a user type with no trades of its own pages nowhere.
+    bool StartPaging(char hostPage);
+    // The first page of the contract a paging step moved to, which marks where Page Up stops.
+    void LoadOtherContractPage();
     bool FindOtherContract(int kind);
     // The search from the first symbol ("A") of the criteria's instrument: the first trade at or
     // after it that the page filter takes (market type, trade state, account, time window)

@@ -3,15 +3,36 @@
 
 #include <cstring>
 
-void CZORAPrevTrd::ShowFirstTrades()
+bool CZORAPrevTrd::StartPaging(char hostPage)
 {
     m_nStatus = 0;
     if (NeedsHost())
     {
-        RequestPage('H');
-        return;
+        RequestPage(hostPage);
+        return false;
     }
-    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+    // The other user types have no trades of their own to page through.
+    return m_session.userType >= 0 && m_session.userType <= 5 && m_session.userType != 3;
+}
+
+void CZORAPrevTrd::LoadOtherContractPage()
+{
+    ReadPage(kLoad);
+    CommitScan(kLoad);
+    if (m_nRows > 0)
+        m_FirstRow = m_Page[0];
+    FinishPage();
+}
+
+void CZORAPrevTrd::FinishPage()
+{
+    ComputeTradeTotals();
+    LoadTradeStatus();
+}
+
+void CZORAPrevTrd::ShowFirstTrades()
+{
+    if (!StartPaging('H'))
         return;
     ClearModes();
     m_bHome = 1;
@@ -23,27 +44,21 @@ void CZORAPrevTrd::ShowFirstTrades()
     CommitScan(kHome);
     if (otherContract && m_nRows > 0)
         m_FirstRow = m_Page[0];
-    ComputeTradeTotals();
-    LoadTradeStatus();
+    FinishPage();
 }
 
 void CZORAPrevTrd::ShowLastTrades()
 {
-    m_nStatus = 0;
-    if (NeedsHost())
+    if (NeedsHost() && m_bAllSecurities && m_session.managerType != 0)
     {
-        if (m_bAllSecurities && m_session.managerType != 0)
-            m_nStatus = 61231;
-        else
-            RequestPage('E');
+        m_nStatus = 61231; // data not available
         return;
     }
-    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+    if (!StartPaging('E'))
         return;
     if (m_nRows < kRowsPerPage)
     {
-        ComputeTradeTotals();
-        LoadTradeStatus();
+        FinishPage();
         return;
     }
     ClearModes();
@@ -59,19 +74,12 @@ void CZORAPrevTrd::ShowLastTrades()
     m_bEnd = 1;
     ReadPage(kEnd);
     CommitScan(kEnd);
-    ComputeTradeTotals();
-    LoadTradeStatus();
+    FinishPage();
 }
 
 void CZORAPrevTrd::ShowNextTrades()
 {
-    m_nStatus = 0;
-    if (NeedsHost())
-    {
-        RequestPage('D');
-        return;
-    }
-    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+    if (!StartPaging('D'))
         return;
     ClearModes();
     m_bDown = 1;
@@ -82,12 +90,7 @@ void CZORAPrevTrd::ShowNextTrades()
         // Every contract in turn: all securities, or the contracts after the one searched from "A".
         if ((m_bAllSecurities || m_bSearchFromA) && FindOtherContract(3))
         {
-            ReadPage(kLoad);
-            CommitScan(kLoad);
-            if (m_nRows > 0)
-                m_FirstRow = m_Page[0];
-            ComputeTradeTotals();
-            LoadTradeStatus();
+            LoadOtherContractPage();
             return;
         }
         m_nStatus = 61235;
@@ -96,19 +99,12 @@ void CZORAPrevTrd::ShowNextTrades()
         return;
     }
     CommitScan(kDown);
-    ComputeTradeTotals();
-    LoadTradeStatus();
+    FinishPage();
 }
 
 void CZORAPrevTrd::ShowPreviousTrades()
 {
-    m_nStatus = 0;
-    if (NeedsHost())
-    {
-        RequestPage('U');
-        return;
-    }
-    if (m_session.userType < 0 || m_session.userType > 5 || m_session.userType == 3)
+    if (!StartPaging('U'))
         return;
     const bool atFirst = m_nRows == 0 ||
                          (m_Page[0].TradeNo == m_FirstRow.TradeNo && m_Page[0].OrderNo == m_FirstRow.OrderNo);
@@ -116,12 +112,7 @@ void CZORAPrevTrd::ShowPreviousTrades()
     {
         if (m_bAllSecurities && FindOtherContract(2))
         {
-            ReadPage(kLoad);
-            CommitScan(kLoad);
-            if (m_nRows > 0)
-                m_FirstRow = m_Page[0];
-            ComputeTradeTotals();
-            LoadTradeStatus();
+            LoadOtherContractPage();
             return;
         }
         m_bAtFirst = 1;
@@ -139,6 +130,5 @@ void CZORAPrevTrd::ShowPreviousTrades()
         ReadPage(kHome);
     }
     CommitScan(kUpRead);
-    ComputeTradeTotals();
-    LoadTradeStatus();
+    FinishPage();
 }

@@ -6,6 +6,7 @@
 // contract's start, a backward read that runs out of lend trades goes on with the borrow trades
 // from its end; the next read starts at the key and side of the first or last trade shown.
 #include "inquiries/CZORAPrevTrd.h"
+#include "inquiries/CriteriaKeys.h"
 
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
@@ -50,9 +51,9 @@ void CZORAPrevTrd::ContractStartKey()
     m_Key = ldb_trade_list_key{};
     if (c)
     {
-        CopyField(m_Key.instrument_name, sizeof m_Key.instrument_name, c->instrument);
-        CopyField(m_Key.symbol, sizeof m_Key.symbol, c->symbol);
-        CopyField(m_Key.series, sizeof m_Key.series, c->series);
+        CopyCriteriaText(m_Key.instrument_name, sizeof m_Key.instrument_name, c->instrument);
+        CopyCriteriaText(m_Key.symbol, sizeof m_Key.symbol, c->symbol);
+        CopyCriteriaText(m_Key.series, sizeof m_Key.series, c->series);
         m_Key.expiry_date = ExpiryOf(c->settlementDate);
     }
     else
@@ -307,11 +308,13 @@ void CZORAPrevTrd::TakeContract(const ldb_order_info& record)
     INQUIRY_CRITERIA* c = m_Criteria.pCriteria;
     if (!c)
         return;
-    CopyField(c->symbol, sizeof c->symbol, std::string(record.symbol, strnlen(record.symbol, sizeof record.symbol)).c_str());
-    CopyField(c->series, sizeof c->series, std::string(record.series, strnlen(record.series, sizeof record.series)).c_str());
+    CopyCriteriaText(c->symbol, sizeof c->symbol,
+                     std::string(record.symbol, strnlen(record.symbol, sizeof record.symbol)).c_str());
+    CopyCriteriaText(c->series, sizeof c->series,
+                     std::string(record.series, strnlen(record.series, sizeof record.series)).c_str());
     char date[16] = {};
     UtilTime::FormatHostDate(static_cast<uint32_t>(record.expiry_date), date);
-    CopyField(c->settlementDate, sizeof c->settlementDate, date);
+    CopyCriteriaText(c->settlementDate, sizeof c->settlementDate, date);
     FillSecurityText();
     ContractStartKey();
 }
@@ -376,8 +379,8 @@ bool CZORAPrevTrd::SearchFromA()
     if (!c)
         return false;
     ldb_trade_list_key key{};
-    CopyField(key.instrument_name, sizeof key.instrument_name, c->instrument);
-    CopyField(key.symbol, sizeof key.symbol, "A");
+    CopyCriteriaText(key.instrument_name, sizeof key.instrument_name, c->instrument);
+    CopyCriteriaText(key.symbol, sizeof key.symbol, "A");
     key.book_group = m_nMarketType;
     return SearchContract(key, false);
 }
@@ -388,7 +391,7 @@ bool CZORAPrevTrd::SearchFromEnd()
     if (!c)
         return false;
     ldb_trade_list_key key{};
-    CopyField(key.instrument_name, sizeof key.instrument_name, c->instrument);
+    CopyCriteriaText(key.instrument_name, sizeof key.instrument_name, c->instrument);
     // Past every symbol of the instrument, so that symbols after "Z..." are not passed over.
     std::memset(key.symbol, 0x7F, sizeof key.symbol - 1);
     return SearchContract(key, true);

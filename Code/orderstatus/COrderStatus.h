@@ -14,8 +14,6 @@ class CKovaPlusDB;
 class COrderStatus
 {
 public:
-    static constexpr int16_t kRequestCode = 1030;
-    static constexpr int16_t kReplyCode = 1031;
     static constexpr std::size_t kRequestSize = 68;
     static constexpr std::size_t kActivitiesAt = 118;
     static constexpr std::size_t kActivitySize = 30;

@@ -1,4 +1,5 @@
 #include "orderstatus/COrderStatusCM.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -84,7 +85,7 @@ int COrderStatusCM::SendStatusRequest(const Session& session, double orderNo, co
 {
     uint8_t req[kRequestSize] = {};
     req[6] = req[7] = ' ';
-    hostmsg::SetTransactionCode(req, kRequestCode);
+    hostmsg::SetTransactionCode(req, TC_ORDER_STATUS_REQUEST);
     hostmsg::SetMessageLength(req, static_cast<int16_t>(kRequestSize));
     hostmsg::ByteWriter w(req, sizeof req);
     w.U16(38, session.userType);
@@ -97,7 +98,7 @@ int COrderStatusCM::SendStatusRequest(const Session& session, double orderNo, co
 int COrderStatusCM::CheckReply(const uint8_t* reply, std::size_t size)
 {
     if (!reply || size < static_cast<std::size_t>(hostmsg::kHeaderSize) ||
-        hostmsg::GetTransactionCode(reply) != kReplyCode)
+        hostmsg::GetTransactionCode(reply) != TC_ORDER_STATUS_RESPONSE)
         return -1;
     if (hostmsg::GetErrorCode(reply) != 0)
         return 0;

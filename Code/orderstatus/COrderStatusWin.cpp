@@ -337,16 +337,8 @@ void COrderStatusWin::GetDefaultPlacement()
     p.bottom = int(top + 203.0f + 5.0f);
     p.nMinWidth = p.nMaxWidth = 700;
     p.nMinHeight = p.nMaxHeight = 203;
-    p.byMoveMode = 2;
-    p.byResizeMode = 0;
-    p.byOrderLevel = 20;
-    // Not locked off: the base placement would keep the frame from ever showing.
-    p.byVisibleState = kStateOff;
-    p.byTabState = kStateOffLocked;
-    p.byCaptionState = kStateOff;
-    p.dwDefaultValue = 1;
-    p.byTitleLimit = 25;
-    p.bySelectedTab = 0;
+    // Shown off but not locked off: the base placement would keep the frame from ever showing.
+    kz::SetFixedPaneModes(p, 20, 1);
     frame->setWindowTitle(QStringLiteral("Order Status"));
     gApp.UpdateWindowOrder(frame, 20);
 }

@@ -6,10 +6,6 @@
 #include "hostmsg/COTHostHelper.h"
 #include "hostmsg/CMessageSession.h"
 
-static_assert(CPrintThrdHndlr::kOrderSlipSize == kOTOrderSlipSize);
-static_assert(CPrintThrdHndlr::kTradeSlipSize == kOTTradeSlipSize);
-static_assert(CPrintThrdHndlr::kTradeModSlipSize == kOTTradeModSlipSize);
-
 void InstallOrderTradeHooks()
 {
     // The helper exists before any thread that replies to orders or sends them starts.

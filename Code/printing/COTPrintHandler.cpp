@@ -1,4 +1,5 @@
 #include "printing/COTPrintHandler.h"
+#include "hostmsg/COTHostHelper.h"
 
 #include "printing/PrintSwitches.h"
 #include "core/ByteReader.h"
@@ -112,7 +113,7 @@ using slipbytes::Text;
 
 OT_SLIP_RECORD COTPrintHandler::OrderSlipFromMessage(const u8* message, std::size_t size)
 {
-    const std::vector<u8> m = slipbytes::Padded(message, size, kOrderMsgSize);
+    const std::vector<u8> m = slipbytes::Padded(message, size, kOTOrderSlipSize);
     hostmsg::ByteReader r(m.data(), m.size());
     OT_SLIP_RECORD s;
     s.transactionCode = slipbytes::HeaderCode(m);
@@ -209,7 +210,7 @@ OT_SLIP_RECORD COTPrintHandler::OrderSlipFromRecord(const ldb_order_info& o)
 
 OT_SLIP_RECORD COTPrintHandler::TradeSlipFromMessage(const u8* message, std::size_t size, CKovaPlusDB* db)
 {
-    const std::vector<u8> m = slipbytes::Padded(message, size, kTradeMsgSize);
+    const std::vector<u8> m = slipbytes::Padded(message, size, kOTTradeSlipSize);
     hostmsg::ByteReader r(m.data(), m.size());
     OT_SLIP_RECORD s;
     s.transactionCode = slipbytes::HeaderCode(m);
@@ -256,7 +257,7 @@ OT_SLIP_RECORD COTPrintHandler::TradeSlipFromMessage(const u8* message, std::siz
 
 OT_SLIP_RECORD COTPrintHandler::TradeSlipFromModMessage(const u8* message, std::size_t size, CKovaPlusDB* db)
 {
-    const std::vector<u8> m = slipbytes::Padded(message, size, kTradeModMsgSize);
+    const std::vector<u8> m = slipbytes::Padded(message, size, kOTTradeModSlipSize);
     hostmsg::ByteReader r(m.data(), m.size());
     OT_SLIP_RECORD s;
     s.transactionCode = slipbytes::HeaderCode(m);
@@ -505,17 +506,17 @@ int COTPrintHandler::Queue(u32 kind, const u8* message, std::size_t size, std::s
 
 int COTPrintHandler::QueueOrderSlip(const u8* message, std::size_t size, int printNow)
 {
-    return Queue(kOrderMsg, message, size, kOrderMsgSize, printNow);
+    return Queue(kOrderMsg, message, size, kOTOrderSlipSize, printNow);
 }
 
 int COTPrintHandler::QueueTradeSlip(const u8* message, std::size_t size, int printNow)
 {
-    return Queue(kTradeMsg, message, size, kTradeMsgSize, printNow);
+    return Queue(kTradeMsg, message, size, kOTTradeSlipSize, printNow);
 }
 
 int COTPrintHandler::QueueTradeModSlip(const u8* message, std::size_t size, int printNow)
 {
-    return Queue(kTradeModMsg, message, size, kTradeModMsgSize, printNow);
+    return Queue(kTradeModMsg, message, size, kOTTradeModSlipSize, printNow);
 }
 
 void COTPrintHandler::PrintQueue()

@@ -27,9 +27,6 @@ public:
     static constexpr u32 kTradeMsg = 1;
     static constexpr u32 kOrderMsg = 3;
     static constexpr u32 kTradeModMsg = 5;
-    static constexpr std::size_t kOrderMsgSize = 212;
-    static constexpr std::size_t kTradeMsgSize = 152;
-    static constexpr std::size_t kTradeModMsgSize = 130;
 
     COTPrintHandler();
     virtual ~COTPrintHandler();

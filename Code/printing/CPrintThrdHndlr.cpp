@@ -1,4 +1,5 @@
 #include "printing/CPrintThrdHndlr.h"
+#include "hostmsg/COTHostHelper.h"
 
 #include "printing/COTPrintHandler.h"
 #include "localdb/CKovaPlusDB.h"
@@ -69,17 +70,17 @@ int QueueOnline(QueuedSlip::Kind kind, const u8* bytes, std::size_t size, int ma
 
 int CPrintThrdHndlr::PostOrderSlip(const u8* message212, int market)
 {
-    return QueueOnline(QueuedSlip::Order, message212, kOrderSlipSize, market, WM_PRINT_ONLINE_1);
+    return QueueOnline(QueuedSlip::Order, message212, kOTOrderSlipSize, market, WM_PRINT_ONLINE_1);
 }
 
 int CPrintThrdHndlr::PostTradeSlip(const u8* message152, int market)
 {
-    return QueueOnline(QueuedSlip::Trade, message152, kTradeSlipSize, market, WM_PRINT_ONLINE_3);
+    return QueueOnline(QueuedSlip::Trade, message152, kOTTradeSlipSize, market, WM_PRINT_ONLINE_3);
 }
 
 int CPrintThrdHndlr::PostTradeModSlip(const u8* message130, int market)
 {
-    return QueueOnline(QueuedSlip::TradeMod, message130, kTradeModSlipSize, market, WM_PRINT_ONLINE_6);
+    return QueueOnline(QueuedSlip::TradeMod, message130, kOTTradeModSlipSize, market, WM_PRINT_ONLINE_6);
 }
 
 int CPrintThrdHndlr::PostBatchOrderRecord(const ldb_order_info& record)

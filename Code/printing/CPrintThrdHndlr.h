@@ -34,9 +34,6 @@ struct CreatedWindow;
 
 class CPrintThrdHndlr : public KzWindow {
 public:
-    static constexpr std::size_t kOrderSlipSize = 212;
-    static constexpr std::size_t kTradeSlipSize = 152;
-    static constexpr std::size_t kTradeModSlipSize = 130;
     static constexpr std::size_t kRecordSize = 296;
     static constexpr std::size_t kMaxQueuedSlips = 2000;
     static constexpr int kWindowType = 1001;

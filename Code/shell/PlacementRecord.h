@@ -85,4 +85,21 @@ bool DecodePlacement(const void* data, std::size_t size, PLACEMENT_RECORD* recor
 
 inline constexpr int kMaxTitleLength = 255;
 
+// The modes of a fixed pane's frame (the inquiries, the order status, the market inquiry, the
+// trade window): its borders do not resize it (resize mode 0), a Ctrl+Shift drag of its body moves
+// it (move mode 2), it stands at `orderLevel` in the window order, shown off and unlocked, its tab
+// strip off and locked, no caption, titles up to 25 characters; `defaultValue` is the view's.
+inline void SetFixedPaneModes(PLACEMENT_RECORD& p, u8 orderLevel, u32 defaultValue)
+{
+    p.byMoveMode = 2;
+    p.byResizeMode = 0;
+    p.byOrderLevel = orderLevel;
+    p.byVisibleState = kStateOff;
+    p.byTabState = kStateOffLocked;
+    p.byCaptionState = kStateOff;
+    p.dwDefaultValue = defaultValue;
+    p.byTitleLimit = 25;
+    p.bySelectedTab = 0;
+}
+
 } // namespace kz

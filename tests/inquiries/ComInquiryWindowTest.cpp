@@ -4,6 +4,9 @@
 
 #include "controls/ControlSession.h"
 #include "core/CommandIds.h"
+#include "inquiries/CActivityLogInq.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "inquiries/CPreviousTradesInq.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "shell/CAppCommands.h"
@@ -328,6 +331,28 @@ TEST_F(ComInquiryTest, ContextMenuOffersTheCaptionToggleAndWindowIdsCount)
 
     ASSERT_EQ(gApp.RegisterWindow(WindowType::ComInquiryWnd, window.get()), 0);
     EXPECT_EQ(window->GetWindowId(), 9001);
+}
+
+TEST_F(ComInquiryTest, ResultWindowsNumberTheirIdsInTheThousandOfTheirType)
+{
+    COSOrdersWindow orders;
+    CPreviousTradesInq trades;
+    CActivityLogInq log;
+    struct Case {
+        int type;
+        CComInquiryWnd* window;
+        int id;
+    };
+    const Case cases[] = {
+        {WindowType::OutstandingOrdersInq, &orders, 28001},
+        {WindowType::PreviousTradesInq, &trades, 33001},
+        {WindowType::ActivityLogInq, &log, 37001},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(gApp.RegisterWindow(c.type, c.window), 0);
+        EXPECT_EQ(c.window->GetWindowId(), c.id);
+        EXPECT_TRUE(gApp.RemoveRegisteredWindow(c.type, c.window));
+    }
 }
 
 // A window of the family that takes the chosen client into its symbol field, as the order and
