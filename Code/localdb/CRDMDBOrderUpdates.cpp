@@ -2,6 +2,7 @@
 // updates, the pairing of both sides of a trade, the post-close pass and the temporary copy;
 // unconfirmed requests removed by their confirmations.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbOneWrite.h"
 
 #include "platform/recordstore/RecordSchema.h"
 #include "platform/recordstore/Task.h"
@@ -340,18 +341,7 @@ int16_t CRDMDB::UpdateTmpOrdInfo(int16_t dbIndex)
 int16_t CRDMDB::UpdateConfRespLDB(int32_t seqNo, double, int16_t dbIndex)
 {
     m_db.Trace("UpdateConfRespLDB");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
-    if (!tx)
-        return -3;
-    ldb_unconford_info row{};
-    int16_t r = m_db.KeyFindRead(0, ldb::KEY_UNC_SEQ, &seqNo, &row, s);
-    if (r == 0)
-        r = m_db.Delete(0, s);
-    tx.Commit();
-    return r == 0 ? 0 : -2;
+    return LdbDeleteUnconfirmed(m_db, OpenSlot(dbIndex), seqNo);
 }
 
 int16_t CRDMDB::UpdateCxlModConfRespLDB(const unsigned char* reply, size_t length, int32_t txnCode, int16_t dbIndex)

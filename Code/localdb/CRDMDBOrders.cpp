@@ -49,6 +49,17 @@ void OutstandingLockMessage()
     LdbMessageBox("Error while locking record in Outstanding Orders", "KovaZora");
 }
 
+// The order rows' read lock of the outstanding-orders reads: a refusal is also shown to the user.
+class OutstandingLock : public LdbReadLock
+{
+public:
+    OutstandingLock(CRDMAppDatabase& db, DBSLOT* s) : LdbReadLock(db, s, RT)
+    {
+        if (!*this)
+            OutstandingLockMessage();
+    }
+};
+
 // Bound on filter restarts of one page: a filter that keeps asking to restart cannot loop.
 constexpr int kMaxRestarts = 1000;
 
@@ -563,12 +574,9 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
     DBSLOT* s = OpenSlot(1);
     if (!s)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     // One read from the key in the scan's direction, until the page is full or the filter
     // stops it; again from the key the filter rewrote when it asks for a restart.
     const LdbWalkFrom from = mode <= 3 ? LdbWalkFrom::After : LdbWalkFrom::Before;
@@ -613,12 +621,9 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
     DBSLOT* s = OpenSlot(1);
     if (!s || !key || !filter)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     // One read from the key on, until the filter stops it.
     ldb_order_info row{};
     m_db.KeyWalkRead(0, ldb::KEY_OT_PRICE_ORDER, LdbWalkFrom::After, key, &row,
@@ -651,12 +656,9 @@ int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_s
     DBSLOT* s = OpenSlot(1);
     if (!s || !out || !messageId || !filter || direction < 1 || direction > 3)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     const bool forwards = direction != 2;
     ldb_order_info row{};
     int16_t st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s)
@@ -685,12 +687,9 @@ int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_
 {
     if (!s || !key || !out)
         return -2;
-    LdbReadLock lock(db, s, RT);
+    OutstandingLock lock(db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     ldb_order_info row{};
     int16_t st = 1;
     if (mode >= 1 && mode <= 3)
