@@ -25,6 +25,16 @@ bool SameTradeKey(const ldb_order_info& a, const ldb_order_info& b)
     return a.trade_no == b.trade_no && a.marker == b.marker;
 }
 
+// One side of a trade takes a participant code of the other side's row: the borrowing one, or
+// else the lending one.
+void TakeParticipant(ldb_order_info& to, const ldb_order_info& from, bool borrowing)
+{
+    if (borrowing)
+        std::memcpy(to.borrowing_participant, from.borrowing_participant, sizeof to.borrowing_participant);
+    else
+        std::memcpy(to.lending_participant, from.lending_participant, sizeof to.lending_participant);
+}
+
 // Host byte order (most significant first) to the processor's, for an 8-byte float.
 double HostDouble(const unsigned char* p)
 {
@@ -205,10 +215,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
         {
             if (cur.side == first.side)
                 continue;
-            if (first.side == 1)
-                std::memcpy(cur.borrowing_participant, first.borrowing_participant, sizeof cur.borrowing_participant);
-            else
-                std::memcpy(cur.lending_participant, first.lending_participant, sizeof cur.lending_participant);
+            TakeParticipant(cur, first, first.side == 1);
             if (m_db.RecWrite(0, &cur, s) != 0)
                 return 0;
             other = cur;
@@ -234,10 +241,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
         {
             if (cur.side == other.side)
                 continue;
-            if (cur.side == 2)
-                std::memcpy(cur.borrowing_participant, other.borrowing_participant, sizeof cur.borrowing_participant);
-            else
-                std::memcpy(cur.lending_participant, other.lending_participant, sizeof cur.lending_participant);
+            TakeParticipant(cur, other, cur.side == 2);
             if (m_db.RecWrite(0, &cur, s) == 0)
                 *row = cur;
             break;
