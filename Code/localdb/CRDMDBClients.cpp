@@ -1,6 +1,7 @@
 // Client master and debarred clients of the common database: add, change, delete, look-ups,
 // lists and the searches by what the user typed; the client-wise net position arithmetic.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbNetPosition.h"
 
 #include <algorithm>
 #include <cstring>
@@ -461,42 +462,24 @@ int16_t CRDMDB::SearchClientiDebCliDB(const std::string& participantFilter, cons
 
 // ---- Net position -----------------------------------------------------------------------------
 
-namespace
-{
-// One side's columns of a net position row and of the totals.
-struct NetSide
-{
-    double ldb_netpos_row::*qty;
-    double ldb_netpos_row::*value;
-    double ldb_netpos_row::*average;
-    double NETPOS_TOTALS::*totalQty;
-    double NETPOS_TOTALS::*totalValue;
-};
-constexpr NetSide kBought{&ldb_netpos_row::bought_qty, &ldb_netpos_row::bought_value, &ldb_netpos_row::avg_buy,
-                          &NETPOS_TOTALS::buy_qty, &NETPOS_TOTALS::buy_value};
-constexpr NetSide kSold{&ldb_netpos_row::sold_qty, &ldb_netpos_row::sold_value, &ldb_netpos_row::avg_sell,
-                        &NETPOS_TOTALS::sell_qty, &NETPOS_TOTALS::sell_value};
-} // namespace
-
 void CRDMDB::AccumulateNetPosition(const ldb_order_info* trade, ldb_netpos_row* row, NETPOS_TOTALS* totals)
 {
     if (!trade || !row || !totals)
         return;
-    // Trades only (11, and 12 as changed by the exchange); the auction book keeps its own.
-    if ((trade->state != 11 && trade->state != 12) || trade->book_type == 7)
+    if (!LdbOpensPosition(*trade))
         return;
     const double qty = trade->trade_qty;
-    const double value = static_cast<double>(trade->trade_price) * static_cast<double>(trade->trade_qty) / 100.0;
-    if (const NetSide* side = trade->side == 1 ? &kBought : trade->side == 2 ? &kSold : nullptr)
+    const double value = LdbTradeValue(*trade);
+    LdbAddToPosition(*row, trade->side, qty, value);
+    if (trade->side == 1)
     {
-        row->*side->qty += qty;
-        row->*side->value += value;
-        if (row->*side->qty != 0)
-            row->*side->average = row->*side->value / row->*side->qty;
-        totals->*side->totalQty += qty;
-        totals->*side->totalValue += value;
+        totals->buy_qty += qty;
+        totals->buy_value += value;
     }
-    row->net_value = row->sold_value - row->bought_value;
-    row->net_qty = row->bought_qty - row->sold_qty;
+    else if (trade->side == 2)
+    {
+        totals->sell_qty += qty;
+        totals->sell_value += value;
+    }
     totals->net_value = totals->sell_value - totals->buy_value;
 }

@@ -2,6 +2,7 @@
 #include "localdb/CRDMDB.h"
 
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbNetPosition.h"
 #include "platform/recordstore/Task.h"
 
 #include <cmath>
@@ -887,43 +888,25 @@ bool ClientMatches(const ldb_client_key& key, const ldb_order_info& row)
                            strncasecmp(key.account, row.account, length) == 0);
 }
 
-bool OpensPosition(const ldb_order_info& row)
-{
-    return (row.state == 11 || row.state == 12) && row.book_type != 7;
-}
-
 void AddTrade(const ldb_order_info& row, ldb_netpos_row& pos, double (&totals)[5])
 {
-    if (!OpensPosition(row))
+    if (!LdbOpensPosition(row))
         return;
     const double qty = row.trade_qty;
-    const double value = qty * row.trade_price / 100.0;
-    if (row.side == 1)
+    const double value = LdbTradeValue(row);
+    LdbAddToPosition(pos, row.side, qty, value);
+    // The totals: bought and sold quantity, bought and sold value, net value.
+    if (row.side == 1 || row.side == 2)
     {
-        pos.bought_qty += qty;
-        pos.bought_value += value;
-        if (pos.bought_qty != 0)
-            pos.avg_buy = pos.bought_value / pos.bought_qty;
-        totals[0] += qty;
-        totals[2] += value;
+        totals[row.side - 1] += qty;
+        totals[row.side + 1] += value;
     }
-    else if (row.side == 2)
-    {
-        pos.sold_qty += qty;
-        pos.sold_value += value;
-        if (pos.sold_qty != 0)
-            pos.avg_sell = pos.sold_value / pos.sold_qty;
-        totals[1] += qty;
-        totals[3] += value;
-    }
-    pos.net_value = pos.sold_value - pos.bought_value;
-    pos.net_qty = pos.bought_qty - pos.sold_qty;
     totals[4] = totals[3] - totals[2];
 }
 
 std::unique_ptr<ldb_netpos_row> OpenPosition(const ldb_order_info& row, double (&totals)[5])
 {
-    if (!OpensPosition(row))
+    if (!LdbOpensPosition(row))
         return nullptr;
     auto pos = std::make_unique<ldb_netpos_row>();
     std::memcpy(pos->symbol, row.symbol, sizeof pos->symbol);
