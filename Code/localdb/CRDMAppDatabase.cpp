@@ -36,6 +36,66 @@ Task* TaskOf(DBSLOT* slot)
 {
     return slot ? slot->task : nullptr;
 }
+
+// A refusal that leaves the thread's last status as it was (the transaction and group calls).
+int16_t Refused()
+{
+    return 1;
+}
+
+// One call on the slot's task, its status folded; `absent` answers when the slot has no task.
+template <class Call>
+int16_t OnTask(DBSLOT* slot, Call call, int16_t (*absent)() = NoTask)
+{
+    Task* t = TaskOf(slot);
+    return t ? Fold(call(*t)) : absent();
+}
+
+// Moves the task's position with `move` (a status, 0 moved) and reads the record it reaches.
+template <class Move>
+int16_t MoveRead(DBSLOT* slot, void* buffer, Move move)
+{
+    Task* t = TaskOf(slot);
+    if (!t)
+        return NoTask();
+    if (const int st = move(*t); st != 0)
+        return Fold(st);
+    return Fold(t->RecRead(buffer));
+}
+
+// Finds the key's entry for `key`, then takes one `step` (KeyNext or KeyPrev) from there: only
+// where the value is missing, or (`past`) also from the value's own entry. Another fault of the
+// find is its answer.
+int FindThenStep(Task& t, int field, const void* key, int (Task::*step)(int), bool past)
+{
+    const int st = t.KeyFind(field, key);
+    if (st == kz::recordstore::S_NOTFOUND || (past && st == 0))
+        return (t.*step)(field);
+    return st;
+}
+
+// The lock-all sets report any refusal (not only the last lock's) and give back what they took.
+template <size_t N>
+int16_t LockSet(CRDMAppDatabase& db, const int (&set)[N], DBSLOT* slot)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (db.RecLock(set[i], 0, "w", slot) != 0)
+        {
+            for (size_t j = 0; j < i; ++j)
+                db.RecFree(set[j], 0, slot);
+            return 1;
+        }
+    return 0;
+}
+
+template <size_t N>
+int16_t FreeSet(CRDMAppDatabase& db, const int (&set)[N], DBSLOT* slot)
+{
+    int16_t r = 0;
+    for (int rt : set)
+        r |= db.RecFree(rt, 0, slot);
+    return r;
+}
 } // namespace
 
 const int CRDMAppDatabase::kCommonSet[19] = {10002, 10001, 10003, 10004, 10005, 10006, 10007, 10008, 10010, 10016,
@@ -131,8 +191,7 @@ int16_t CRDMAppDatabase::IOpen(const char* path, const char* dbName, const char*
 
 int16_t CRDMAppDatabase::Close(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->Close()) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.Close(); });
 }
 
 int16_t CRDMAppDatabase::CloseAll(DBSLOT* slot)
@@ -232,8 +291,7 @@ int16_t CRDMAppDatabase::KeyFreeAll(DBSLOT*)
 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->Close()) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.Close(); });
 }
 
 int16_t CRDMAppDatabase::CloseTask(DBSLOT* slot)
@@ -247,42 +305,36 @@ int16_t CRDMAppDatabase::CloseTask(DBSLOT* slot)
 
 int16_t CRDMAppDatabase::TrBegin(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
     // Atomic: threads sharing this object never repeat a transaction name.
     const long n = ++m_txnCounter;
     char name[32];
     std::snprintf(name, sizeof name, "txn# %ld", n);
-    return t ? Fold(t->TrBegin(name)) : 1;
+    return OnTask(slot, [&](Task& t) { return t.TrBegin(name); }, Refused);
 }
 
 int16_t CRDMAppDatabase::TrEnd(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->TrEnd()) : 1;
+    return OnTask(slot, [&](Task& t) { return t.TrEnd(); }, Refused);
 }
 
 int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->TrAbort()) : 1;
+    return OnTask(slot, [&](Task& t) { return t.TrAbort(); }, Refused);
 }
 
 int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->BeginGroup()) : 1;
+    return OnTask(slot, [&](Task& t) { return t.BeginGroup(); }, Refused);
 }
 
 int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->CommitGroup()) : 1;
+    return OnTask(slot, [&](Task& t) { return t.CommitGroup(); }, Refused);
 }
 
 int16_t CRDMAppDatabase::GroupEnd(DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->EndGroup()) : 1;
+    return OnTask(slot, [&](Task& t) { return t.EndGroup(); }, Refused);
 }
 
 int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSLOT* slot)
@@ -295,226 +347,133 @@ int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSL
 
 int16_t CRDMAppDatabase::RecFree(int recordType, int16_t, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->RecFree(recordType)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.RecFree(recordType); });
 }
 
-// The lock-all sets report any refusal (not only the last lock's) and give back what they took.
 int16_t CRDMAppDatabase::LockAllCom(DBSLOT* slot)
 {
-    for (size_t i = 0; i < std::size(kCommonSet); ++i)
-        if (RecLock(kCommonSet[i], 0, "w", slot) != 0)
-        {
-            for (size_t j = 0; j < i; ++j)
-                RecFree(kCommonSet[j], 0, slot);
-            return 1;
-        }
-    return 0;
+    return LockSet(*this, kCommonSet, slot);
 }
 
 int16_t CRDMAppDatabase::LockAllIdv(DBSLOT* slot)
 {
-    for (size_t i = 0; i < std::size(kIdvSet); ++i)
-        if (RecLock(kIdvSet[i], 0, "w", slot) != 0)
-        {
-            for (size_t j = 0; j < i; ++j)
-                RecFree(kIdvSet[j], 0, slot);
-            return 1;
-        }
-    return 0;
+    return LockSet(*this, kIdvSet, slot);
 }
 
 int16_t CRDMAppDatabase::FreeAllCom(DBSLOT* slot)
 {
-    int16_t r = 0;
-    for (int rt : kCommonSet)
-        r |= RecFree(rt, 0, slot);
-    return r;
+    return FreeSet(*this, kCommonSet, slot);
 }
 
 int16_t CRDMAppDatabase::FreeAllIdv(DBSLOT* slot)
 {
-    int16_t r = 0;
-    for (int rt : kIdvSet)
-        r |= RecFree(rt, 0, slot);
-    return r;
+    return FreeSet(*this, kIdvSet, slot);
 }
 
 int16_t CRDMAppDatabase::FillNew(int recordType, int16_t, const void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->FillNew(recordType, buffer)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.FillNew(recordType, buffer); });
 }
 
 int16_t CRDMAppDatabase::RecWrite(int16_t, const void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->RecWrite(buffer)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.RecWrite(buffer); });
 }
 
 int16_t CRDMAppDatabase::Delete(int16_t, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->Delete()) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.Delete(); });
 }
 
 int16_t CRDMAppDatabase::RecRead(int, int16_t, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->RecRead(buffer)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.RecRead(buffer); });
 }
 
 int16_t CRDMAppDatabase::RecFrstRead(int recordType, int16_t, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->RecFirst(recordType); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.RecFirst(recordType); });
 }
 
 int16_t CRDMAppDatabase::RecNextRead(int16_t, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->RecNext(); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.RecNext(); });
 }
 
 int16_t CRDMAppDatabase::KeyFind(int16_t, int field, const void* key, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyFind(field, key)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyFind(field, key); });
 }
 
 int16_t CRDMAppDatabase::KeyFrst(int16_t, int field, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyFirst(field)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyFirst(field); });
 }
 
 int16_t CRDMAppDatabase::KeyLast(int16_t, int field, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyLast(field)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyLast(field); });
 }
 
 int16_t CRDMAppDatabase::KeyNext(int16_t, int field, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyNext(field)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyNext(field); });
 }
 
 int16_t CRDMAppDatabase::KeyPrev(int16_t, int field, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyPrev(field)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyPrev(field); });
 }
 
 int16_t CRDMAppDatabase::KeyFindRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->KeyFind(field, key); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFind(field, key); });
 }
 
 int16_t CRDMAppDatabase::KeyFindNextRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    int st = t->KeyFind(field, key);
-    if (st == kz::recordstore::S_NOTFOUND)
-        st = t->KeyNext(field);
-    return st == 0 ? Fold(t->RecRead(buffer)) : Fold(st);
+    return MoveRead(slot, buffer, [&](Task& t) { return FindThenStep(t, field, key, &Task::KeyNext, false); });
 }
 
 int16_t CRDMAppDatabase::KeyFindNextReadGT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    const int st = t->KeyFind(field, key);
-    if (st != 0 && st != kz::recordstore::S_NOTFOUND)
-        return Fold(st);
-    const int next = t->KeyNext(field);
-    return next == 0 ? Fold(t->RecRead(buffer)) : Fold(next);
+    return MoveRead(slot, buffer, [&](Task& t) { return FindThenStep(t, field, key, &Task::KeyNext, true); });
 }
 
 int16_t CRDMAppDatabase::KeyFindPrevRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    int st = t->KeyFind(field, key);
-    if (st == kz::recordstore::S_NOTFOUND)
-        st = t->KeyPrev(field);
-    return st == 0 ? Fold(t->RecRead(buffer)) : Fold(st);
+    return MoveRead(slot, buffer, [&](Task& t) { return FindThenStep(t, field, key, &Task::KeyPrev, false); });
 }
 
 int16_t CRDMAppDatabase::KeyFindPrevReadLT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    const int st = t->KeyFind(field, key);
-    if (st != 0 && st != kz::recordstore::S_NOTFOUND)
-        return Fold(st);
-    const int prev = t->KeyPrev(field);
-    return prev == 0 ? Fold(t->RecRead(buffer)) : Fold(prev);
+    return MoveRead(slot, buffer, [&](Task& t) { return FindThenStep(t, field, key, &Task::KeyPrev, true); });
 }
 
 int16_t CRDMAppDatabase::KeyNextRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->KeyNext(field); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyNext(field); });
 }
 
 int16_t CRDMAppDatabase::KeyPrevRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->KeyPrev(field); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyPrev(field); });
 }
 
 int16_t CRDMAppDatabase::KeyFrstRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->KeyFirst(field); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFirst(field); });
 }
 
 int16_t CRDMAppDatabase::KeyLastRead(int16_t, int field, void* buffer, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    if (!t)
-        return NoTask();
-    if (const int st = t->KeyLast(field); st != 0)
-        return Fold(st);
-    return Fold(t->RecRead(buffer));
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyLast(field); });
 }
 
 int16_t CRDMAppDatabase::KeyWalkBackRead(int16_t, int field, void* buffer, const std::function<bool()>& visit,
                                          DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->KeyWalkBack(field, buffer, visit)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.KeyWalkBack(field, buffer, visit); });
 }
 
 int16_t CRDMAppDatabase::KeyWalkRead(int16_t, int field, LdbWalkFrom from, const void* key, void* buffer,
@@ -538,12 +497,10 @@ uint64_t CRDMAppDatabase::ChangeMark(DBSLOT* slot)
 
 int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->Initialize()) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.Initialize(); });
 }
 
 int16_t CRDMAppDatabase::InitFile(int16_t fileNumber, int16_t, DBSLOT* slot)
 {
-    Task* t = TaskOf(slot);
-    return t ? Fold(t->InitFile(fileNumber)) : NoTask();
+    return OnTask(slot, [&](Task& t) { return t.InitFile(fileNumber); });
 }

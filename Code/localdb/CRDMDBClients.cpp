@@ -1,6 +1,7 @@
 // Client master and debarred clients of the common database: add, change, delete, look-ups,
 // lists and the searches by what the user typed; the client-wise net position arithmetic.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbNetPosition.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,12 +132,19 @@ LdbClientSession CopyLdbClientSession()
 
 namespace
 {
-template <class Rec>
-int16_t AddClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
+// One write of a client row, the operation `op` (its name for the trace): under its table's write
+// lock, the stored row with the cleaned record's account is looked up and act(rec, stored)
+// answers, with the cleaned record and the stored row (nullptr when there is none). -2 no open
+// slot or no record, -3 the lock was refused.
+template <class Rec, class Act>
+int16_t WriteClient(CRDMAppDatabase& db, DBSLOT* s, const Rec* record, const char* op, Act act)
 {
     using T = ClientTable<Rec>;
+    db.Trace(op);
     if (!s || !record)
         return -2;
+    // The key fields are as wide as the record's: the cleaned record gives the key the raw one
+    // would.
     const Rec rec = Cleaned(*record);
     const ldb_client_acc_key key = AccountKey(rec.account_number, sizeof rec.account_number, rec.broker_id,
                                               sizeof rec.broker_id);
@@ -144,65 +152,43 @@ int16_t AddClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
     if (!tx)
         return -3;
     Rec stored{};
-    if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) == 0)
-    {
-        tx.Commit();
-        return -5;
-    }
-    const int16_t r = db.FillNew(T::kType, 0, &rec, s);
+    const bool found = db.KeyFindRead(0, T::kByAccount, &key, &stored, s) == 0;
+    const int16_t r = act(rec, found ? &stored : nullptr);
     tx.Commit();
-    return r == 0 ? 0 : -2;
+    return r;
+}
+
+// A store status as the writers answer it.
+int16_t Done(int16_t status)
+{
+    return status == 0 ? 0 : -2;
 }
 
 template <class Rec>
-int16_t ModifyClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
+int16_t AddClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record, const char* op)
 {
-    using T = ClientTable<Rec>;
-    if (!s || !record)
-        return -2;
-    const Rec rec = Cleaned(*record);
-    const ldb_client_acc_key key = AccountKey(rec.account_number, sizeof rec.account_number, rec.broker_id,
-                                              sizeof rec.broker_id);
-    LdbWriteScope tx(db, s, T::kType);
-    if (!tx)
-        return -3;
-    Rec stored{};
-    if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) != 0)
-    {
-        tx.Commit();
-        return -2;
-    }
-    // The user id alone is no change worth writing.
-    if (SameDetails(stored, rec))
-    {
-        tx.Commit();
-        return -5;
-    }
-    const int16_t r = db.RecWrite(0, &rec, s);
-    tx.Commit();
-    return r == 0 ? 0 : -2;
+    return WriteClient(db, s, record, op, [&](const Rec& rec, const Rec* stored) -> int16_t {
+        return stored ? -5 : Done(db.FillNew(ClientTable<Rec>::kType, 0, &rec, s));
+    });
 }
 
 template <class Rec>
-int16_t DeleteClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record)
+int16_t ModifyClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record, const char* op)
 {
-    using T = ClientTable<Rec>;
-    if (!s || !record)
-        return -2;
-    const ldb_client_acc_key key = AccountKey(record->account_number, sizeof record->account_number,
-                                              record->broker_id, sizeof record->broker_id);
-    LdbWriteScope tx(db, s, T::kType);
-    if (!tx)
-        return -3;
-    Rec stored{};
-    if (db.KeyFindRead(0, T::kByAccount, &key, &stored, s) != 0)
-    {
-        tx.Commit();
-        return -3;
-    }
-    const int16_t r = db.Delete(0, s);
-    tx.Commit();
-    return r == 0 ? 0 : -2;
+    return WriteClient(db, s, record, op, [&](const Rec& rec, const Rec* stored) -> int16_t {
+        if (!stored)
+            return -2;
+        // The user id alone is no change worth writing.
+        return SameDetails(*stored, rec) ? -5 : Done(db.RecWrite(0, &rec, s));
+    });
+}
+
+template <class Rec>
+int16_t DeleteClientRecord(CRDMAppDatabase& db, DBSLOT* s, const Rec* record, const char* op)
+{
+    return WriteClient(db, s, record, op, [&](const Rec&, const Rec* stored) -> int16_t {
+        return stored ? Done(db.Delete(0, s)) : -3;
+    });
 }
 
 template <class Rec, class Db>
@@ -223,41 +209,35 @@ int16_t ClientKnown(Db& db, DBSLOT* s, const char* key17)
 
 int16_t CRDMDB::AddClient(const ldb_client_info* record)
 {
-    m_db.Trace("AddClient");
-    return AddClientRecord(m_db, OpenSlot(-1), record);
+    return AddClientRecord(m_db, OpenSlot(-1), record, "AddClient");
 }
 
 int16_t CRDMDB::ModifyClientDB(const ldb_client_info* record)
 {
-    m_db.Trace("ModifyClientDB");
-    return ModifyClientRecord(m_db, OpenSlot(-1), record);
+    return ModifyClientRecord(m_db, OpenSlot(-1), record, "ModifyClientDB");
 }
 
 int16_t CRDMDB::DeleteClient(const ldb_client_info* record)
 {
-    m_db.Trace("DeleteClient");
-    return DeleteClientRecord(m_db, OpenSlot(-1), record);
+    return DeleteClientRecord(m_db, OpenSlot(-1), record, "DeleteClient");
 }
 
 int16_t CRDMDB::AddDebClient(const ldb_debarredcli_info* record)
 {
-    m_db.Trace("AddDebClient");
     // Order entry checks debarred accounts from now on, whatever the add reports.
     if (LdbClientSession s = SessionCopy(); s.debarredClientsPresent)
         s.debarredClientsPresent();
-    return AddClientRecord(m_db, OpenSlot(-1), record);
+    return AddClientRecord(m_db, OpenSlot(-1), record, "AddDebClient");
 }
 
 int16_t CRDMDB::ModifyDebClientDB(const ldb_debarredcli_info* record)
 {
-    m_db.Trace("ModifyDebClientDB");
-    return ModifyClientRecord(m_db, OpenSlot(-1), record);
+    return ModifyClientRecord(m_db, OpenSlot(-1), record, "ModifyDebClientDB");
 }
 
 int16_t CRDMDB::DeleteDebClient(const ldb_debarredcli_info* record)
 {
-    m_db.Trace("DeleteDebClient");
-    return DeleteClientRecord(m_db, OpenSlot(-1), record);
+    return DeleteClientRecord(m_db, OpenSlot(-1), record, "DeleteDebClient");
 }
 
 // ---- Look-ups ---------------------------------------------------------------------------------
@@ -313,6 +293,36 @@ int16_t CRDMDB::IsDebCliDBEmpty(uint16_t)
 
 // ---- Lists ------------------------------------------------------------------------------------
 
+namespace
+{
+// A list entry: account, name and participant of a client row, its other fields zero.
+ldb_client_info* ListEntry(const ldb_client_info& rec)
+{
+    auto* e = new ldb_client_info{};
+    Put(e->account_number, rec.account_number, sizeof rec.account_number);
+    Put(e->client_name, rec.client_name, sizeof rec.client_name);
+    Put(e->participant_id, rec.participant_id, sizeof rec.participant_id);
+    return e;
+}
+
+// The client rows along `field` from `from` (with `key`) under the read lock, visit(rec) for
+// each: -3 the lock was refused, 7 no row to start from, -2 walked to the end.
+template <class Visit>
+int16_t WalkClients(CRDMAppDatabase& db, DBSLOT* s, int field, LdbFrom from, const void* key, Visit visit)
+{
+    LdbReadLock lock(db, s, ldb::LDB_CLIENT);
+    if (!lock)
+        return -3;
+    ldb_client_info rec{};
+    LdbCursor walk(db, s, field, from, key, &rec);
+    if (!walk)
+        return 7;
+    for (; walk; walk.Step())
+        visit(rec);
+    return -2;
+}
+} // namespace
+
 int16_t CRDMDB::GetClientAccInfo(const char* clientKey17, std::vector<const ldb_client_info*>& out, int32_t market)
 {
     m_db.Trace("GetClientAccInfo");
@@ -323,29 +333,20 @@ int16_t CRDMDB::GetClientAccInfo(const char* clientKey17, std::vector<const ldb_
     const std::string account = Text(arg.account_number);
     const std::string member = Text(arg.broker_id);
     const std::string own = SessionBroker(market);
-    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
-    if (!lock)
-        return -3;
     // Start at the first entry of the account prefix, whatever its member: the member test
     // below decides, not the position.
     const ldb_client_acc_key start = AccountKey(arg.account_number, sizeof arg.account_number, "", 1);
-    ldb_client_info rec{};
     bool any = false;
-    for (LdbCursor walk(m_db, s, 15007, LdbFrom::AtOrAfter, &start, &rec); walk; walk.Step())
-    {
+    const int16_t r = WalkClients(m_db, s, 15007, LdbFrom::AtOrAfter, &start, [&](const ldb_client_info& rec) {
         const std::string recMember = Text(rec.broker_id);
         if (!own.empty() && recMember == own && member.compare(0, recMember.size(), recMember) == 0 &&
             BeginsWith(rec.account_number, sizeof rec.account_number, account))
         {
-            auto* e = new ldb_client_info{};
-            Put(e->account_number, rec.account_number, sizeof rec.account_number);
-            Put(e->client_name, rec.client_name, sizeof rec.client_name);
-            Put(e->participant_id, rec.participant_id, sizeof rec.participant_id);
-            out.push_back(e);
+            out.push_back(ListEntry(rec));
             any = true;
         }
-    }
-    return any ? 0 : -2;
+    });
+    return r == -3 ? -3 : any ? 0 : -2;
 }
 
 int16_t CRDMDB::ReadClientInfo(const char* clientKey17, std::vector<const ldb_client_info*>& out, int32_t)
@@ -355,24 +356,16 @@ int16_t CRDMDB::ReadClientInfo(const char* clientKey17, std::vector<const ldb_cl
     if (!s || !clientKey17)
         return -2;
     const std::string member = Text(AccountKey(clientKey17).broker_id);
-    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
-    if (!lock)
-        return -3;
-    ldb_client_info rec{};
-    for (LdbCursor walk(m_db, s, 15007, LdbFrom::First, nullptr, &rec); walk; walk.Step())
-    {
+    const int16_t r = WalkClients(m_db, s, 15007, LdbFrom::First, nullptr, [&](const ldb_client_info& rec) {
         // The member's own clients, and those kept without a member.
         const std::string recMember = Text(rec.broker_id);
         if (!recMember.empty() && recMember != member)
-            continue;
-        auto* e = new ldb_client_info{};
-        Put(e->account_number, rec.account_number, sizeof rec.account_number);
-        Put(e->client_name, rec.client_name, sizeof rec.client_name);
-        Put(e->participant_id, rec.participant_id, sizeof rec.participant_id);
+            return;
+        auto* e = ListEntry(rec);
         Put(e->pan, rec.pan, sizeof rec.pan);
         out.push_back(e);
-    }
-    return 0;
+    });
+    return r == -3 ? -3 : 0;
 }
 
 int16_t CRDMDB::ReadAllCliAcc(std::vector<const ldb_client_info*>& out)
@@ -382,25 +375,13 @@ int16_t CRDMDB::ReadAllCliAcc(std::vector<const ldb_client_info*>& out)
     if (!s)
         return -2;
     const std::string own = SessionBroker(SessionMarket());
-    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
-    if (!lock)
-        return -3;
-    ldb_client_info rec{};
-    int16_t r = m_db.KeyFrstRead(0, 15007, &rec, s);
-    if (r != 0)
-        return 7;
-    for (; r == 0; r = m_db.KeyNextRead(0, 15007, &rec, s))
-    {
+    return WalkClients(m_db, s, 15007, LdbFrom::First, nullptr, [&](const ldb_client_info& rec) {
         if (own.empty() || Text(rec.broker_id) != own)
-            continue;
-        auto* e = new ldb_client_info{};
-        Put(e->account_number, rec.account_number, sizeof rec.account_number);
-        Put(e->client_name, rec.client_name, sizeof rec.client_name);
-        Put(e->participant_id, rec.participant_id, sizeof rec.participant_id);
+            return;
+        auto* e = ListEntry(rec);
         Put(e->broker_id, rec.broker_id, sizeof rec.broker_id);
         out.push_back(e);
-    }
-    return -2;
+    });
 }
 
 int16_t CRDMDB::ReadMultipleClient(std::vector<const ldb_client_info*>& out)
@@ -409,20 +390,11 @@ int16_t CRDMDB::ReadMultipleClient(std::vector<const ldb_client_info*>& out)
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_CLIENT);
-    if (!lock)
-        return -3;
-    ldb_client_info rec{};
-    int16_t r = m_db.KeyFrstRead(0, 15006, &rec, s);
-    if (r != 0)
-        return 7;
-    for (; r == 0; r = m_db.KeyNextRead(0, 15006, &rec, s))
-    {
+    return WalkClients(m_db, s, 15006, LdbFrom::First, nullptr, [&](const ldb_client_info& rec) {
         auto* e = new ldb_client_info(Cleaned(rec));
         std::memset(e->pan, 0, sizeof e->pan);
         out.push_back(e);
-    }
-    return -2;
+    });
 }
 
 // ---- Searches ---------------------------------------------------------------------------------
@@ -494,30 +466,20 @@ void CRDMDB::AccumulateNetPosition(const ldb_order_info* trade, ldb_netpos_row* 
 {
     if (!trade || !row || !totals)
         return;
-    // Trades only (11, and 12 as changed by the exchange); the auction book keeps its own.
-    if ((trade->state != 11 && trade->state != 12) || trade->book_type == 7)
+    if (!LdbOpensPosition(*trade))
         return;
     const double qty = trade->trade_qty;
-    const double value = static_cast<double>(trade->trade_price) * static_cast<double>(trade->trade_qty) / 100.0;
+    const double value = LdbTradeValue(*trade);
+    LdbAddToPosition(*row, trade->side, qty, value);
     if (trade->side == 1)
     {
-        row->bought_qty += qty;
-        row->bought_value += value;
-        if (row->bought_qty != 0)
-            row->avg_buy = row->bought_value / row->bought_qty;
         totals->buy_qty += qty;
         totals->buy_value += value;
     }
     else if (trade->side == 2)
     {
-        row->sold_qty += qty;
-        row->sold_value += value;
-        if (row->sold_qty != 0)
-            row->avg_sell = row->sold_value / row->sold_qty;
         totals->sell_qty += qty;
         totals->sell_value += value;
     }
-    row->net_value = row->sold_value - row->bought_value;
-    row->net_qty = row->bought_qty - row->sold_qty;
     totals->net_value = totals->sell_value - totals->buy_value;
 }

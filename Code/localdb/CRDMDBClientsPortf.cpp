@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -76,6 +77,59 @@ void CopyHeader(const ldb_portf_info& r, ldb_portf_info* out)
     out->type = c.type;
     out->token = c.token;
     out->update_time = c.update_time;
+}
+
+// A walk along one portfolio key under the record type's read lock, held for the walk's life;
+// the first read happens on construction, into rec.
+class PortfWalk
+{
+public:
+    PortfWalk(CRDMAppDatabase& db, DBSLOT* s, int field, LdbFrom from, const void* key)
+        : m_lock(db, s, kPortfolioRT)
+    {
+        if (m_lock)
+            m_at.emplace(db, s, field, from, key, &rec);
+    }
+    // -3 the lock was refused, 4 no entry to start from, 0 a record was read.
+    int16_t Start() const { return !m_lock ? -3 : *m_at ? 0 : 4; }
+    explicit operator bool() const { return m_at && *m_at; }
+    void Step() { m_at->Step(); }
+    int16_t Status() const { return m_at->Status(); }
+
+    ldb_portf_info rec{};
+
+private:
+    LdbReadLock m_lock;
+    std::optional<LdbCursor> m_at;
+};
+
+// Visits every portfolio record along `field` under the read lock: -3 refused, 4 none, 0 done.
+template <class Visit>
+int16_t VisitAll(CRDMAppDatabase& db, DBSLOT* s, int field, Visit visit)
+{
+    PortfWalk walk(db, s, field, LdbFrom::First, nullptr);
+    if (walk.Start() != 0)
+        return walk.Start();
+    for (; walk; walk.Step())
+        visit(walk.rec);
+    return 0;
+}
+
+// One record read under the read lock, freed right after: -3 refused, else the store's answer
+// (0 read, 1 not).
+int16_t ReadOne(CRDMAppDatabase& db, DBSLOT* s, LdbFrom from, int field, const void* key, ldb_portf_info& rec)
+{
+    return LdbLockedRead(db, s, kPortfolioRT, -3, [&] { return LdbKeyRead(db, s, field, from, key, &rec); });
+}
+
+// Name, type, token and update time of the name key's entry `from` (with `key`): as ReadOne.
+int16_t ReadHeader(CRDMAppDatabase& db, DBSLOT* s, LdbFrom from, const void* key, ldb_portf_info* out)
+{
+    ldb_portf_info rec{};
+    const int16_t r = ReadOne(db, s, from, kByName, key, rec);
+    if (r == 0)
+        CopyHeader(rec, out);
+    return r;
 }
 } // namespace
 
@@ -186,19 +240,11 @@ int16_t CRDMDB::PortfolioExists(const char* name, ldb_portf_info* out, int16_t d
     if (!s || dbIndex == -1 || !name || !out)
         return -2;
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-    {
-        *out = ldb_portf_info{};
-        return -3;
-    }
     ldb_portf_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    lock.Free();
-    if (r != 0)
+    if (const int16_t r = ReadOne(m_db, s, LdbFrom::Equal, kByName, wanted.text, rec); r != 0)
     {
         *out = ldb_portf_info{};
-        return -2;
+        return r == -3 ? -3 : -2;
     }
     CopyHeader(rec, out);
     out->market_type = rec.market_type;
@@ -211,12 +257,10 @@ int16_t CRDMDB::PortfExists(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
     ldb_portf_info rec{};
-    const int16_t r = m_db.RecFrstRead(kPortfolioRT, 0, &rec, s);
-    return r == 0 ? 0 : -2;
+    const int16_t r =
+        LdbLockedRead(m_db, s, kPortfolioRT, -3, [&] { return m_db.RecFrstRead(kPortfolioRT, 0, &rec, s); });
+    return r == 0 || r == -3 ? r : -2;
 }
 
 int16_t CRDMDB::GetPortfUpdateTime(uint32_t* time, int16_t dbIndex)
@@ -227,18 +271,15 @@ int16_t CRDMDB::GetPortfUpdateTime(uint32_t* time, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !time)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
     const uint32_t top = 2147483647u;
-    ldb_portf_info rec{};
-    int16_t r = m_db.KeyFindPrevReadLT(0, kByTime, &top, &rec, s);
-    while (r == 0 && rec.type != 'E')
-        r = m_db.KeyPrevRead(0, kByTime, &rec, s);
-    lock.Free();
-    if (r != 0)
+    PortfWalk walk(m_db, s, kByTime, LdbFrom::Before, &top);
+    if (walk.Start() == -3)
+        return -3;
+    while (walk && walk.rec.type != 'E')
+        walk.Step();
+    if (!walk)
         return -2;
-    *time = rec.update_time;
+    *time = walk.rec.update_time;
     return 0;
 }
 
@@ -249,20 +290,13 @@ int16_t CRDMDB::GetTotalPortfSecurities(const char* name, std::vector<const ldb_
     if (!s || dbIndex == -1 || !name)
         return -2;
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    if (r != 0)
-        return 4;
+    PortfWalk walk(m_db, s, kByName, LdbFrom::Equal, wanted.text);
+    if (walk.Start() != 0)
+        return walk.Start();
     // Whole records: the security list puts them back when a save fails half-way.
-    do
-    {
-        out.push_back(new ldb_portf_info(Copy(rec)));
-        r = m_db.KeyNextRead(0, kByName, &rec, s);
-    } while (r == 0 && SameName(rec, wanted));
-    return WalkDone(r);
+    for (; walk && SameName(walk.rec, wanted); walk.Step())
+        out.push_back(new ldb_portf_info(Copy(walk.rec)));
+    return walk ? 0 : WalkDone(walk.Status());
 }
 
 int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out, int16_t dbIndex)
@@ -271,57 +305,36 @@ int16_t CRDMDB::ReadMultiplePortfName(const char*, std::vector<std::string>& out
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    int16_t r = m_db.KeyFrstRead(0, kByName, &rec, s);
-    if (r != 0)
-        return 4;
-    while (r == 0)
-    {
-        const PortfName name = NameOf(rec.name);
-        out.emplace_back(name.text);
-        do
-            r = m_db.KeyNextRead(0, kByName, &rec, s);
-        while (r == 0 && SameName(rec, name));
-    }
-    return 0;
+    // Each name once: a portfolio's records stand together on the name key.
+    std::optional<PortfName> last;
+    return VisitAll(m_db, s, kByName, [&](const ldb_portf_info& rec) {
+        if (last && SameName(rec, *last))
+            return;
+        last = NameOf(rec.name);
+        out.emplace_back(last->text);
+    });
 }
 
 namespace
 {
 // The records of one portfolio in key order, at most kMaxReload per call: -6 when the limit
 // was reached, 0 stopped at another portfolio, -2 end of the key, 4 none.
-template <class Db, class Sink>
-int16_t ReloadWalk(Db& db, DBSLOT* s, const char* name, Sink sink)
+template <class Sink>
+int16_t ReloadWalk(CRDMAppDatabase& db, DBSLOT* s, const char* name, Sink sink)
 {
     const PortfName wanted = NameOf(name);
-    LdbReadLock lock(db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    int16_t r = db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    if (r != 0)
-        return 4;
-    size_t appended = 0;
-    int16_t result = -2;
-    while (r == 0)
+    PortfWalk walk(db, s, kByName, LdbFrom::Equal, wanted.text);
+    if (walk.Start() != 0)
+        return walk.Start();
+    for (size_t appended = 0; walk; walk.Step())
     {
-        if (!SameName(rec, wanted))
-        {
-            result = 0;
-            break;
-        }
-        sink(Copy(rec));
+        if (!SameName(walk.rec, wanted))
+            return 0;
+        sink(Copy(walk.rec));
         if (++appended == kMaxReload)
-        {
-            result = -6;
-            break;
-        }
-        r = db.KeyNextRead(0, kByName, &rec, s);
+            return -6;
     }
-    return result;
+    return -2;
 }
 } // namespace
 
@@ -351,17 +364,11 @@ int16_t CRDMDB::ReadAllExchPortfsFull(const char*, std::vector<const ldb_portf_i
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    int16_t r = m_db.KeyFrstRead(0, kByTime, &rec, s);
-    if (r != 0)
-        return 4;
-    for (; r == 0; r = m_db.KeyNextRead(0, kByTime, &rec, s))
+    const int16_t r = VisitAll(m_db, s, kByTime, [&](const ldb_portf_info& rec) {
         if (rec.type == 'E')
             out.push_back(new ldb_portf_info(Copy(rec)));
-    return -2;
+    });
+    return r == 0 ? -2 : r;
 }
 
 int16_t CRDMDB::ReadPortFolioRecord(const unsigned char* key2006, ldb_portf_info* out, int16_t dbIndex)
@@ -373,14 +380,9 @@ int16_t CRDMDB::ReadPortFolioRecord(const unsigned char* key2006, ldb_portf_info
     NameTokenKey given{};
     std::memcpy(&given, key2006, sizeof given);
     const NameTokenKey key = NameToken(given.name, given.token);
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
     ldb_portf_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, kByNameToken, &key, &rec, s);
-    lock.Free();
-    if (r != 0)
-        return 1;
+    if (const int16_t r = ReadOne(m_db, s, LdbFrom::Equal, kByNameToken, &key, rec); r != 0)
+        return r;
     *out = Copy(rec);
     return 0;
 }
@@ -392,16 +394,7 @@ int16_t CRDMDB::ReadPortfolioInfo1(ldb_portf_info* out, int16_t dbIndex)
     if (!s || dbIndex == -1 || !out)
         return -2;
     const PortfName wanted = NameOf(std::string(out->name, strnlen(out->name, sizeof out->name)).c_str());
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, kByName, wanted.text, &rec, s);
-    lock.Free();
-    if (r != 0)
-        return 1;
-    CopyHeader(rec, out);
-    return 0;
+    return ReadHeader(m_db, s, LdbFrom::Equal, wanted.text, out);
 }
 
 int16_t CRDMDB::GetPortfolioInfo(ldb_portf_info* out, int16_t dbIndex)
@@ -410,16 +403,7 @@ int16_t CRDMDB::GetPortfolioInfo(ldb_portf_info* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1 || !out)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
-    ldb_portf_info rec{};
-    const int16_t r = m_db.KeyFrstRead(0, kByName, &rec, s);
-    lock.Free();
-    if (r != 0)
-        return 1;
-    CopyHeader(rec, out);
-    return 0;
+    return ReadHeader(m_db, s, LdbFrom::First, nullptr, out);
 }
 
 int16_t CRDMDB::ReadPortfolioInfo(ldb_portf_info* out, int16_t dbIndex)
@@ -437,19 +421,17 @@ int16_t CRDMDB::GetMultiplePortf(const char*, std::vector<const ldb_portf_info*>
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || dbIndex == -1)
         return -2;
-    LdbReadLock lock(m_db, s, kPortfolioRT);
-    if (!lock)
-        return -3;
     // From where this thread's walk of the name key stands (its first entry when it has none).
-    ldb_portf_info rec{};
-    int16_t r = m_db.KeyNextRead(0, kByName, &rec, s);
-    for (; r == 0; r = m_db.KeyNextRead(0, kByName, &rec, s))
+    PortfWalk walk(m_db, s, kByName, LdbFrom::Next, nullptr);
+    if (walk.Start() == -3)
+        return -3;
+    for (; walk; walk.Step())
     {
         auto* e = new ldb_portf_info{};
-        CopyHeader(rec, e);
+        CopyHeader(walk.rec, e);
         out.push_back(e);
     }
-    return r;
+    return walk.Status();
 }
 
 int16_t CRDMDB::UpdtPortInfoInLDB(int32_t token, int16_t dbIndex)

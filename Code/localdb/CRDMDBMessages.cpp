@@ -43,6 +43,84 @@ struct SeqKey
     uint32_t high;
     uint32_t low;
 };
+
+// 1 when the message key `field` holds an entry after the one equal to `key`; 0 when it does not,
+// when none equals it, when the slot is not open or the read lock is refused.
+int16_t AnyAfter(CRDMAppDatabase& db, DBSLOT* s, int field, const void* key)
+{
+    if (!s)
+        return 0;
+    LdbReadLock lock(db, s, ldb::LDB_MESSAGE_LINE);
+    MESSAGE_LINE_RECORD rec{};
+    return lock && db.KeyFindRead(0, field, key, &rec, s) == 0 && db.KeyNextRead(0, field, &rec, s) == 0 ? 1 : 0;
+}
+
+// The log time of the first or last message line into *time: the read's status, 0 read; -2 no
+// open slot or no output, -3 the read lock was refused.
+int16_t EndTime(CRDMAppDatabase& db, DBSLOT* s, LdbFrom end, uint32_t* time)
+{
+    if (!s || !time)
+        return -2;
+    MESSAGE_LINE_RECORD rec{};
+    const int16_t r = LdbLockedRead(db, s, ldb::LDB_MESSAGE_LINE, -3,
+                                    [&] { return LdbKeyRead(db, s, ldb::KEY_MSG_LOG_TIME, end, nullptr, &rec); });
+    if (r == 0)
+        *time = rec.log_time;
+    return r;
+}
+
+// What the walk for the last sequence number makes of a record: takes its number (when it has
+// one), passes over it, or ends the walk.
+enum class Seen
+{
+    Take,
+    Skip,
+    Stop,
+};
+
+constexpr auto kTakeAll = [](const auto&) { return Seen::Take; };
+
+// The record type read and the answer when its read lock is refused.
+struct LockedType
+{
+    int type;
+    int16_t refused;
+};
+
+// Where a walk starts: the key, the entry and the key's value.
+struct WalkStart
+{
+    int field;
+    LdbFrom from;
+    const void* key;
+};
+
+// Lines without a number sort last and grow with every stored status: the walk starts below
+// them, or each stored line would walk past all of them again.
+constexpr SeqKey kUnnumbered{kNone, kNone};
+constexpr WalkStart kBelowUnnumbered{ldb::KEY_MSG_SEQ, LdbFrom::Before, &kUnnumbered};
+
+// The number of the first numbered record the walk from `start` meets and `seen` takes, into
+// *out: 0 found, -2 none.
+template <class Rec, class Filter>
+int16_t LastNumbered(CRDMAppDatabase& db, DBSLOT* s, LockedType lock, WalkStart start, ldb_seq_no* out, Filter seen)
+{
+    return LdbLockedRead(db, s, lock.type, lock.refused, [&]() -> int16_t {
+        Rec rec{};
+        for (LdbCursor walk(db, s, start.field, start.from, start.key, &rec); walk; walk.Step())
+        {
+            const Seen what = seen(rec);
+            if (what == Seen::Stop)
+                break;
+            if (what == Seen::Take && !(rec.seq_low == kNone && rec.seq_high == kNone))
+            {
+                *out = ldb_seq_no{rec.seq_low, rec.seq_high};
+                return 0;
+            }
+        }
+        return -2;
+    });
+}
 } // namespace
 
 int16_t CRDMDB::AddMessageToLDB(const MESSAGE_LINE_RECORD* record, int16_t dbIndex)
@@ -127,66 +205,26 @@ int16_t CRDMDB::IsPacketDuplicate(const unsigned char* sequence8, int16_t stream
 int16_t CRDMDB::AnyNewMessage(uint32_t logTime, int16_t dbIndex)
 {
     m_db.Trace("AnyNewMessage");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return 0;
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return 0;
-    MESSAGE_LINE_RECORD rec{};
-    int16_t r = 0;
-    if (m_db.KeyFindRead(0, ldb::KEY_MSG_LOG_TIME, &logTime, &rec, s) == 0)
-        r = m_db.KeyNextRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s) == 0 ? 1 : 0;
-    return r;
+    return AnyAfter(m_db, OpenSlot(dbIndex), ldb::KEY_MSG_LOG_TIME, &logTime);
 }
 
 int16_t CRDMDB::AnyNewMessage(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex)
 {
     m_db.Trace("AnyNewMessage");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return 0;
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return 0;
     const SeqKey key{seqHigh, seqLow};
-    MESSAGE_LINE_RECORD rec{};
-    int16_t r = 0;
-    if (m_db.KeyFindRead(0, ldb::KEY_MSG_SEQ, &key, &rec, s) == 0)
-        r = m_db.KeyNextRead(0, ldb::KEY_MSG_SEQ, &rec, s) == 0 ? 1 : 0;
-    return r;
+    return AnyAfter(m_db, OpenSlot(dbIndex), ldb::KEY_MSG_SEQ, &key);
 }
 
 int16_t CRDMDB::GetFirstLDBMessageTime(uint32_t* time, int16_t dbIndex)
 {
     m_db.Trace("GetFirstLDBMessageTime");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !time)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return -3;
-    MESSAGE_LINE_RECORD rec{};
-    const int16_t r = m_db.KeyFrstRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
-    if (r == 0)
-        *time = rec.log_time;
-    return r;
+    return EndTime(m_db, OpenSlot(dbIndex), LdbFrom::First, time);
 }
 
 int16_t CRDMDB::GetLastLDBMessageTime(uint32_t* time, int16_t dbIndex)
 {
     m_db.Trace("GetLastLDBMessageTime");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !time)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return -3;
-    MESSAGE_LINE_RECORD rec{};
-    const int16_t r = m_db.KeyLastRead(0, ldb::KEY_MSG_LOG_TIME, &rec, s);
-    if (r == 0)
-        *time = rec.log_time;
-    return r;
+    return EndTime(m_db, OpenSlot(dbIndex), LdbFrom::Last, time);
 }
 
 int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t dbIndex)
@@ -195,22 +233,7 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return 1;
-    MESSAGE_LINE_RECORD rec{};
-    int16_t r = -2;
-    // Lines without a number sort last and grow with every stored status: the walk starts below
-    // them, or each stored line would walk past all of them again.
-    const SeqKey unnumbered{kNone, kNone};
-    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Before, &unnumbered, &rec); walk; walk.Step())
-        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
-        {
-            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
-            r = 0;
-            break;
-        }
-    return r;
+    return LastNumbered<MESSAGE_LINE_RECORD>(m_db, s, {ldb::LDB_MESSAGE_LINE, 1}, kBelowUnnumbered, out, kTakeAll);
 }
 
 // When nothing is found the output says "none" (all ones) and the result says so too, so a
@@ -222,22 +245,11 @@ int16_t CRDMDB::GetLastSeqNoForDwnloadReq(ldb_seq_no* out, int16_t dbIndex)
     if (!s || !out)
         return -2;
     *out = ldb_seq_no{kNone, kNone};
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return 1;
-    MESSAGE_LINE_RECORD rec{};
-    int16_t r = -2;
-    // Lines without a number sort last and grow with every stored status: the walk starts below
-    // them, or each stored line would walk past all of them again.
-    const SeqKey unnumbered{kNone, kNone};
-    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_SEQ, LdbFrom::Before, &unnumbered, &rec); walk; walk.Step())
-        if (!(rec.seq_low == kNone && rec.seq_high == kNone) && rec.market == dbIndex && rec.stream != -1)
-        {
-            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
-            r = 0;
-            break;
-        }
-    return r;
+    return LastNumbered<MESSAGE_LINE_RECORD>(m_db, s, {ldb::LDB_MESSAGE_LINE, 1}, kBelowUnnumbered, out,
+                                             [dbIndex](const MESSAGE_LINE_RECORD& rec) {
+                                                 return rec.market == dbIndex && rec.stream != -1 ? Seen::Take
+                                                                                                  : Seen::Skip;
+                                             });
 }
 
 int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
@@ -247,9 +259,6 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
     if (!s || !out)
         return -2;
     *out = ldb_seq_no{kNone, kNone};
-    LdbReadLock lock(m_db, s, ldb::LDB_MESSAGE_LINE);
-    if (!lock)
-        return 1;
     struct
     {
         int16_t stream;
@@ -257,22 +266,13 @@ int16_t CRDMDB::GetLastSeqNo(ldb_seq_no* out, int16_t stream, int16_t dbIndex)
         uint32_t high;
         uint32_t low;
     } key{stream, {}, kNone, kNone};
-    MESSAGE_LINE_RECORD rec{};
-    int16_t r = -2;
-    for (LdbCursor walk(m_db, s, ldb::KEY_MSG_STREAM_SEQ, LdbFrom::AtOrBefore, &key, &rec); walk; walk.Step())
-    {
-        if (rec.market != dbIndex)
-            continue;
-        if (rec.stream != stream)
-            break;
-        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
-        {
-            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
-            r = 0;
-            break;
-        }
-    }
-    return r;
+    return LastNumbered<MESSAGE_LINE_RECORD>(m_db, s, {ldb::LDB_MESSAGE_LINE, 1},
+                                             {ldb::KEY_MSG_STREAM_SEQ, LdbFrom::AtOrBefore, &key}, out,
+                                             [stream, dbIndex](const MESSAGE_LINE_RECORD& rec) {
+                                                 return rec.market != dbIndex   ? Seen::Skip
+                                                        : rec.stream != stream ? Seen::Stop
+                                                                               : Seen::Take;
+                                             });
 }
 
 int16_t CRDMDB::GetLastIntSeqNo(ldb_seq_no* out, int16_t dbIndex)
@@ -281,19 +281,8 @@ int16_t CRDMDB::GetLastIntSeqNo(ldb_seq_no* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_INT_SEQ);
-    if (!lock)
-        return -2;
-    INT_SEQ_RECORD rec{};
-    int16_t r = -2;
-    for (LdbCursor walk(m_db, s, ldb::KEY_INT_SEQ, LdbFrom::Last, nullptr, &rec); walk; walk.Step())
-        if (!(rec.seq_low == kNone && rec.seq_high == kNone))
-        {
-            *out = ldb_seq_no{rec.seq_low, rec.seq_high};
-            r = 0;
-            break;
-        }
-    return r;
+    return LastNumbered<INT_SEQ_RECORD>(m_db, s, {ldb::LDB_INT_SEQ, -2}, {ldb::KEY_INT_SEQ, LdbFrom::Last, nullptr},
+                                        out, kTakeAll);
 }
 
 int16_t CRDMDB::SetIntSeq(uint32_t seqLow, uint32_t seqHigh, int16_t dbIndex)

@@ -2,6 +2,7 @@
 // updates, the pairing of both sides of a trade, the post-close pass and the temporary copy;
 // unconfirmed requests removed by their confirmations.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbOneWrite.h"
 
 #include "platform/recordstore/RecordSchema.h"
 #include "platform/recordstore/Task.h"
@@ -22,6 +23,16 @@ bool CurrentIs(DBSLOT* s, int recordType)
 bool SameTradeKey(const ldb_order_info& a, const ldb_order_info& b)
 {
     return a.trade_no == b.trade_no && a.marker == b.marker;
+}
+
+// One side of a trade takes a participant code of the other side's row: the borrowing one, or
+// else the lending one.
+void TakeParticipant(ldb_order_info& to, const ldb_order_info& from, bool borrowing)
+{
+    if (borrowing)
+        std::memcpy(to.borrowing_participant, from.borrowing_participant, sizeof to.borrowing_participant);
+    else
+        std::memcpy(to.lending_participant, from.lending_participant, sizeof to.lending_participant);
 }
 
 // Host byte order (most significant first) to the processor's, for an 8-byte float.
@@ -204,10 +215,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
         {
             if (cur.side == first.side)
                 continue;
-            if (first.side == 1)
-                std::memcpy(cur.borrowing_participant, first.borrowing_participant, sizeof cur.borrowing_participant);
-            else
-                std::memcpy(cur.lending_participant, first.lending_participant, sizeof cur.lending_participant);
+            TakeParticipant(cur, first, first.side == 1);
             if (m_db.RecWrite(0, &cur, s) != 0)
                 return 0;
             other = cur;
@@ -233,10 +241,7 @@ int16_t CRDMDB::PairTradeSides(uint32_t tradeNo, int16_t* status, ldb_order_info
         {
             if (cur.side == other.side)
                 continue;
-            if (cur.side == 2)
-                std::memcpy(cur.borrowing_participant, other.borrowing_participant, sizeof cur.borrowing_participant);
-            else
-                std::memcpy(cur.lending_participant, other.lending_participant, sizeof cur.lending_participant);
+            TakeParticipant(cur, other, cur.side == 2);
             if (m_db.RecWrite(0, &cur, s) == 0)
                 *row = cur;
             break;
@@ -340,18 +345,7 @@ int16_t CRDMDB::UpdateTmpOrdInfo(int16_t dbIndex)
 int16_t CRDMDB::UpdateConfRespLDB(int32_t seqNo, double, int16_t dbIndex)
 {
     m_db.Trace("UpdateConfRespLDB");
-    DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbWriteScope tx(m_db, s, ldb::LDB_UNCONF_ORDER);
-    if (!tx)
-        return -3;
-    ldb_unconford_info row{};
-    int16_t r = m_db.KeyFindRead(0, ldb::KEY_UNC_SEQ, &seqNo, &row, s);
-    if (r == 0)
-        r = m_db.Delete(0, s);
-    tx.Commit();
-    return r == 0 ? 0 : -2;
+    return LdbDeleteUnconfirmed(m_db, OpenSlot(dbIndex), seqNo);
 }
 
 int16_t CRDMDB::UpdateCxlModConfRespLDB(const unsigned char* reply, size_t length, int32_t txnCode, int16_t dbIndex)

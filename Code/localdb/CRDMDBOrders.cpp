@@ -2,6 +2,7 @@
 #include "localdb/CRDMDB.h"
 
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbNetPosition.h"
 #include "platform/recordstore/Task.h"
 
 #include <cmath>
@@ -48,6 +49,17 @@ void OutstandingLockMessage()
 {
     LdbMessageBox("Error while locking record in Outstanding Orders", "KovaZora");
 }
+
+// The order rows' read lock of the outstanding-orders reads: a refusal is also shown to the user.
+class OutstandingLock : public LdbReadLock
+{
+public:
+    OutstandingLock(CRDMAppDatabase& db, DBSLOT* s) : LdbReadLock(db, s, RT)
+    {
+        if (!*this)
+            OutstandingLockMessage();
+    }
+};
 
 // Bound on filter restarts of one page: a filter that keeps asking to restart cannot loop.
 constexpr int kMaxRestarts = 1000;
@@ -563,12 +575,9 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
     DBSLOT* s = OpenSlot(1);
     if (!s)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     // One read from the key in the scan's direction, until the page is full or the filter
     // stops it; again from the key the filter rewrote when it asks for a restart.
     const LdbWalkFrom from = mode <= 3 ? LdbWalkFrom::After : LdbWalkFrom::Before;
@@ -613,12 +622,9 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
     DBSLOT* s = OpenSlot(1);
     if (!s || !key || !filter)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     // One read from the key on, until the filter stops it.
     ldb_order_info row{};
     m_db.KeyWalkRead(0, ldb::KEY_OT_PRICE_ORDER, LdbWalkFrom::After, key, &row,
@@ -651,12 +657,9 @@ int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_s
     DBSLOT* s = OpenSlot(1);
     if (!s || !out || !messageId || !filter || direction < 1 || direction > 3)
         return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OutstandingLock lock(m_db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     const bool forwards = direction != 2;
     ldb_order_info row{};
     int16_t st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s)
@@ -685,12 +688,9 @@ int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_
 {
     if (!s || !key || !out)
         return -2;
-    LdbReadLock lock(db, s, RT);
+    OutstandingLock lock(db, s);
     if (!lock)
-    {
-        OutstandingLockMessage();
         return -3;
-    }
     ldb_order_info row{};
     int16_t st = 1;
     if (mode >= 1 && mode <= 3)
@@ -888,43 +888,25 @@ bool ClientMatches(const ldb_client_key& key, const ldb_order_info& row)
                            strncasecmp(key.account, row.account, length) == 0);
 }
 
-bool OpensPosition(const ldb_order_info& row)
-{
-    return (row.state == 11 || row.state == 12) && row.book_type != 7;
-}
-
 void AddTrade(const ldb_order_info& row, ldb_netpos_row& pos, double (&totals)[5])
 {
-    if (!OpensPosition(row))
+    if (!LdbOpensPosition(row))
         return;
     const double qty = row.trade_qty;
-    const double value = qty * row.trade_price / 100.0;
-    if (row.side == 1)
+    const double value = LdbTradeValue(row);
+    LdbAddToPosition(pos, row.side, qty, value);
+    // The totals: bought and sold quantity, bought and sold value, net value.
+    if (row.side == 1 || row.side == 2)
     {
-        pos.bought_qty += qty;
-        pos.bought_value += value;
-        if (pos.bought_qty != 0)
-            pos.avg_buy = pos.bought_value / pos.bought_qty;
-        totals[0] += qty;
-        totals[2] += value;
+        totals[row.side - 1] += qty;
+        totals[row.side + 1] += value;
     }
-    else if (row.side == 2)
-    {
-        pos.sold_qty += qty;
-        pos.sold_value += value;
-        if (pos.sold_qty != 0)
-            pos.avg_sell = pos.sold_value / pos.sold_qty;
-        totals[1] += qty;
-        totals[3] += value;
-    }
-    pos.net_value = pos.sold_value - pos.bought_value;
-    pos.net_qty = pos.bought_qty - pos.sold_qty;
     totals[4] = totals[3] - totals[2];
 }
 
 std::unique_ptr<ldb_netpos_row> OpenPosition(const ldb_order_info& row, double (&totals)[5])
 {
-    if (!OpensPosition(row))
+    if (!LdbOpensPosition(row))
         return nullptr;
     auto pos = std::make_unique<ldb_netpos_row>();
     std::memcpy(pos->symbol, row.symbol, sizeof pos->symbol);

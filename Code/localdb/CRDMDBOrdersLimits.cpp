@@ -111,6 +111,19 @@ struct SymbolKey
             std::memcpy(text, symbol, strnlen(symbol, 11));
     }
 };
+
+// One limits row (order-entry or quantity limits) that read(row) reads (a store status, 0 read)
+// under recordType's read lock, freed right after, into *out: 0 read, -2 the lock was refused or
+// nothing was read.
+template <class Row, class Read>
+int16_t ReadLimitRow(CRDMAppDatabase& db, DBSLOT* s, int recordType, Row* out, Read read)
+{
+    Row row{};
+    if (LdbLockedRead(db, s, recordType, -2, [&] { return read(row); }) != 0)
+        return -2;
+    *out = row;
+    return 0;
+}
 } // namespace
 
 // ---- Order-entry defaults ------------------------------------------------------------------
@@ -169,16 +182,9 @@ int16_t CRDMDB::GetOrdEntLim(const unsigned char* contractKey32, ldb_ord_ent_lim
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !contractKey32 || !out)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_ORD_ENT_LIM);
-    if (!lock)
-        return -2;
-    ldb_ord_ent_lim row{};
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_ORD_ENT_LIM, contractKey32, &row, s);
-    lock.Free();
-    if (r != 0)
-        return -2;
-    *out = row;
-    return 0;
+    return ReadLimitRow(m_db, s, ldb::LDB_ORD_ENT_LIM, out, [&](ldb_ord_ent_lim& row) {
+        return m_db.KeyFindRead(0, ldb::KEY_ORD_ENT_LIM, contractKey32, &row, s);
+    });
 }
 
 int16_t CRDMDB::GetOrdEntLmts(const unsigned char* contractKey32, ldb_ord_ent_lim* out, int16_t dbIndex)
@@ -563,17 +569,9 @@ int16_t CRDMDB::GetSUOQLInfo(const char* symbol12, SUOQL_RECORD* out, int16_t db
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !symbol12 || !out)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SUOQL);
-    if (!lock)
-        return -2;
     const SymbolKey key(symbol12);
-    SUOQL_RECORD row{};
-    const int16_t r = m_db.KeyFindRead(0, kSuoqlKey, key.text, &row, s);
-    lock.Free();
-    if (r != 0)
-        return -2;
-    *out = row;
-    return 0;
+    return ReadLimitRow(m_db, s, ldb::LDB_SUOQL, out,
+                        [&](SUOQL_RECORD& row) { return m_db.KeyFindRead(0, kSuoqlKey, key.text, &row, s); });
 }
 
 int16_t CRDMDB::GetSUOQLInfo(SUOQL_SUMMARY* out, int16_t dbIndex)
@@ -582,16 +580,9 @@ int16_t CRDMDB::GetSUOQLInfo(SUOQL_SUMMARY* out, int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!s || !out)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SUOQL_SUMMARY);
-    if (!lock)
-        return -2;
-    SUOQL_SUMMARY row{};
-    const int16_t r = m_db.RecFrstRead(ldb::LDB_SUOQL_SUMMARY, 0, &row, s);
-    lock.Free();
-    if (r != 0)
-        return -2;
-    *out = row;
-    return 0;
+    return ReadLimitRow(m_db, s, ldb::LDB_SUOQL_SUMMARY, out, [&](SUOQL_SUMMARY& row) {
+        return m_db.RecFrstRead(ldb::LDB_SUOQL_SUMMARY, 0, &row, s);
+    });
 }
 
 int16_t CRDMDB::CheckSymbolInSUOQLLDB(const char* symbol, int16_t dbIndex)

@@ -1,6 +1,7 @@
 // Spread orders and trades, net positions, exercise/position requests and give-up trades of an
 // individual database. Their walks follow the record types' keys in the store.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbOneWrite.h"
 
 #include "platform/recordstore/Task.h"
 
@@ -74,6 +75,28 @@ auto KeyWalk(CRDMAppDatabase& db, DBSLOT* s, int field, LdbFrom from, const void
 auto FileWalk(CRDMAppDatabase& db, DBSLOT* s, int recordType)
 {
     return [&db, s, recordType](auto& row) { return LdbCursor::InFileOrder(db, s, recordType, &row); };
+}
+
+// The listing of every row of a record type in file order, the list emptied first: 0 some, -2
+// none.
+template <class Row>
+int16_t ListAllRows(CRDMAppDatabase& db, DBSLOT* s, int recordType, std::vector<const Row*>& out)
+{
+    EmptyList(out);
+    CopyRows<Row>(db, s, recordType, out, FileWalk(db, s, recordType));
+    return out.empty() ? -2 : 0;
+}
+
+// A copy of one exercise row stored by write(copy) (a store status, 0 done) in its own
+// transaction: 0 done, -3 the lock was refused, -4 no open slot, no row or a failed write.
+template <class Write>
+int16_t WriteExPl(CRDMAppDatabase& db, DBSLOT* s, const ldb_expl_info* record, Write write)
+{
+    if (!s || !record)
+        return -4;
+    const ldb_expl_info copy = *record;
+    const int16_t r = LdbWriteOne(db, s, ldb::LDB_EXPL, [&] { return write(copy); });
+    return r == -2 ? -4 : r;
 }
 } // namespace
 
@@ -167,10 +190,7 @@ int16_t CRDMDB::RewriteSpdOrdTrdLDB(const unsigned char* key16, const ldb_spd_or
 int16_t CRDMDB::GetSpreadInfo(std::vector<const ldb_spd_order_info*>& out)
 {
     m_db.Trace("GetSpreadInfo");
-    EmptyList(out);
-    DBSLOT* s = OpenSlot(1);
-    CopyRows<ldb_spd_order_info>(m_db, s, ldb::LDB_SPREAD_ORDER, out, FileWalk(m_db, s, ldb::LDB_SPREAD_ORDER));
-    return out.empty() ? -2 : 0;
+    return ListAllRows(m_db, OpenSlot(1), ldb::LDB_SPREAD_ORDER, out);
 }
 
 int16_t CRDMDB::GetSpdActivityLog(const unsigned char* key64, std::vector<const ldb_spd_order_info*>& out)
@@ -313,32 +333,19 @@ int16_t CRDMDB::AddExPlRec(const ldb_expl_info* record, int16_t dbIndex)
 {
     m_db.Trace("AddExPlRec");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !record)
-        return -4;
-    const ldb_expl_info copy = *record;
-    LdbWriteScope tx(m_db, s, ldb::LDB_EXPL);
-    if (!tx)
-        return -3;
-    const int16_t r = m_db.FillNew(ldb::LDB_EXPL, 0, &copy, s);
-    tx.Commit();
-    return r == 0 ? 0 : -4;
+    return WriteExPl(m_db, s, record,
+                     [&](const ldb_expl_info& copy) { return m_db.FillNew(ldb::LDB_EXPL, 0, &copy, s); });
 }
 
 int16_t CRDMDB::RewriteExPlRec(const ldb_expl_info* record, int16_t dbIndex)
 {
     m_db.Trace("RewriteExPlRec");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !record)
-        return -4;
-    const ldb_expl_info copy = *record;
-    LdbWriteScope tx(m_db, s, ldb::LDB_EXPL);
-    if (!tx)
-        return -3;
-    // Only a current exercise row is replaced; another record type's row never is.
-    const bool current = s->task && s->task->CurrentType() == ldb::LDB_EXPL;
-    const int16_t r = current ? m_db.RecWrite(0, &copy, s) : 1;
-    tx.Commit();
-    return r == 0 ? 0 : -4;
+    return WriteExPl(m_db, s, record, [&](const ldb_expl_info& copy) -> int16_t {
+        // Only a current exercise row is replaced; another record type's row never is.
+        const bool current = s->task && s->task->CurrentType() == ldb::LDB_EXPL;
+        return current ? m_db.RecWrite(0, &copy, s) : 1;
+    });
 }
 
 int16_t CRDMDB::GetAllExPlNum(std::vector<double>& out, int16_t dbIndex)
@@ -383,10 +390,7 @@ int16_t CRDMDB::GetExPLOnExplNo(const int32_t* requestNo, ldb_expl_info* out, in
 int16_t CRDMDB::GetExPlInfo(std::vector<const ldb_expl_info*>& out)
 {
     m_db.Trace("GetExPlInfo");
-    EmptyList(out);
-    DBSLOT* s = OpenSlot(1);
-    CopyRows<ldb_expl_info>(m_db, s, ldb::LDB_EXPL, out, FileWalk(m_db, s, ldb::LDB_EXPL));
-    return out.empty() ? -2 : 0;
+    return ListAllRows(m_db, OpenSlot(1), ldb::LDB_EXPL, out);
 }
 
 // ---- Give-up trades ------------------------------------------------------------------------------
