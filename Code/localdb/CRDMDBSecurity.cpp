@@ -299,15 +299,12 @@ void CRDMDB::CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
 int16_t CRDMDB::SecInfoExists(const ldb_security_key* contract, ldb_security_info* out)
 {
     m_db.Trace("SecInfoExists");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !contract || !out)
+    if (!contract || !out)
         return 1;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
     ldb_security_info rec{};
-    if (m_db.KeyFindNextRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) != 0)
-        return 1;
+    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_CONTRACT, contract, &rec, true, LdbFrom::AtOrAfter);
+    if (r != 0)
+        return r == -3 ? -3 : 1;
     out->token = rec.token;
     out->symbol[0] = rec.symbol[0];
     out->ticker_selection = rec.ticker_selection;
@@ -339,31 +336,29 @@ int16_t CRDMDB::UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t stat
 int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
 {
     m_db.Trace("GetInstrument");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !instrumentName)
+    if (!instrumentName)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
     ldb_security_info rec{};
-    int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    if (r != 0) {
-        lock.Free();
-        return -2;
-    }
-    // Only lending orders and trades ask, and a lending market lists the capital market's
-    // symbols and series too: the capital market's record would give the order a contract of
-    // the wrong market, which nothing could find again. The lending record is taken when there
-    // is one.
-    constexpr int32_t kFirstLendingToken = 150001;
-    ldb_security_info next{};
-    while (rec.token < kFirstLendingToken && m_db.KeyNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &next, s) == 0 &&
-           std::strncmp(next.symbol, key.symbol, sizeof key.symbol) == 0 &&
-           std::strncmp(next.series, key.series, sizeof key.series) == 0) {
-        if (next.token >= kFirstLendingToken)
-            rec = next;
-    }
-    lock.Free();
+    const int16_t r = CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        if (m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s) != 0)
+            return -2;
+        // Only lending orders and trades ask, and a lending market lists the capital market's
+        // symbols and series too: the capital market's record would give the order a contract of
+        // the wrong market, which nothing could find again. The lending record is taken when
+        // there is one.
+        constexpr int32_t kFirstLendingToken = 150001;
+        ldb_security_info next{};
+        while (rec.token < kFirstLendingToken && m_db.KeyNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &next, s) == 0 &&
+               std::strncmp(next.symbol, key.symbol, sizeof key.symbol) == 0 &&
+               std::strncmp(next.series, key.series, sizeof key.series) == 0)
+        {
+            if (next.token >= kFirstLendingToken)
+                rec = next;
+        }
+        return 0;
+    });
+    if (r != 0)
+        return r;
     std::memcpy(instrumentName, rec.instrument_name, sizeof rec.instrument_name);
     instrumentName[sizeof rec.instrument_name - 1] = 0;
     return 0;
@@ -372,14 +367,7 @@ int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
 int16_t CRDMDB::GetSecurityInfo(int32_t token, ldb_security_info* out)
 {
     m_db.Trace("GetSecurityInfo");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, out, s);
-    return r == 0 ? 0 : -2;
+    return ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, out, true);
 }
 
 int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
@@ -391,15 +379,7 @@ int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
 int16_t CRDMDB::SecurityExists()
 {
     m_db.Trace("SecurityExists");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -2;
-    ldb_security_info rec{};
-    const int16_t r = m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &rec, s);
-    return r == 0 ? 0 : -2;
+    return AnyCommonRecord<ldb_security_info>(ldb::LDB_SECURITY);
 }
 
 // The host's security record ends every text inside its field before it is stored.
