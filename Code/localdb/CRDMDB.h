@@ -37,6 +37,10 @@ public:
     // The lending market's expiry dates the last PrepareSearchData found.
     std::vector<ExpiryDate> ExpiryDates() override;
 
+    // The contract's parts of a security into another: the instrument, symbol, series and
+    // option-type texts (each up to its terminator, the rest of the field kept), expiry, strike.
+    static void CopyContractParts(ldb_security_info* out, const ldb_security_info& r);
+
     // The wrapper, for its transaction count.
     const CRDMAppDatabase& Wrapper() const { return m_db; }
 

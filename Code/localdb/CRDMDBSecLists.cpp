@@ -1,6 +1,7 @@
 // Security lists: by name prefix, by selection, by portfolio, by listing date and ISIN; the
 // symbol maps and expiry dates of the session's search lists.
 #include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
@@ -10,13 +11,7 @@
 
 namespace
 {
-void CopyText(char* dst, const char* src, size_t width)
-{
-    const size_t n = strnlen(src, width);
-    std::memcpy(dst, src, n);
-    if (n < width)
-        dst[n] = 0;
-}
+using ldbmd::CopyUpToTerminator;
 
 // The fields most lists show; the rest of the entry stays zero.
 std::unique_ptr<ldb_security_info> SelectionCopy(const ldb_security_info& r)
@@ -24,19 +19,14 @@ std::unique_ptr<ldb_security_info> SelectionCopy(const ldb_security_info& r)
     auto e = std::make_unique<ldb_security_info>();
     e->ticker_selection = r.ticker_selection;
     e->token = r.token;
-    CopyText(e->instrument_name, r.instrument_name, sizeof r.instrument_name);
-    CopyText(e->option_type, r.option_type, sizeof r.option_type);
-    CopyText(e->series, r.series, sizeof r.series);
-    CopyText(e->symbol, r.symbol, sizeof r.symbol);
-    e->expiry_date = r.expiry_date;
-    e->strike_price = r.strike_price;
-    CopyText(e->company_name, r.company_name, sizeof r.company_name);
+    CRDMDB::CopyContractParts(e.get(), r);
+    CopyUpToTerminator(e->company_name, r.company_name, sizeof r.company_name);
     e->maturity_date = r.maturity_date;
     e->asset_token = r.asset_token;
     e->contract_qualifier = r.contract_qualifier;
     for (int i = 0; i < 4; ++i)
         e->market[i].eligibility = r.market[i].eligibility;
-    CopyText(e->isin, r.isin, sizeof r.isin);
+    CopyUpToTerminator(e->isin, r.isin, sizeof r.isin);
     return e;
 }
 
@@ -197,9 +187,9 @@ int16_t CRDMDB::GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_se
         {
             auto e = std::make_unique<ldb_security_info>();
             e->token = rec.token;
-            CopyText(e->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
-            CopyText(e->symbol, rec.symbol, sizeof rec.symbol);
-            CopyText(e->option_type, rec.option_type, sizeof rec.option_type);
+            CopyUpToTerminator(e->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
+            CopyUpToTerminator(e->symbol, rec.symbol, sizeof rec.symbol);
+            CopyUpToTerminator(e->option_type, rec.option_type, sizeof rec.option_type);
             e->expiry_date = rec.expiry_date;
             e->strike_price = rec.strike_price;
             out.push_back(std::move(e));
@@ -249,12 +239,7 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
             auto e = std::make_unique<ldb_security_info>();
             e->ticker_selection = sec.ticker_selection;
             e->token = sec.token;
-            e->expiry_date = sec.expiry_date;
-            e->strike_price = sec.strike_price;
-            CopyText(e->instrument_name, sec.instrument_name, sizeof sec.instrument_name);
-            CopyText(e->symbol, sec.symbol, sizeof sec.symbol);
-            CopyText(e->series, sec.series, sizeof sec.series);
-            CopyText(e->option_type, sec.option_type, sizeof sec.option_type);
+            CRDMDB::CopyContractParts(e.get(), sec);
             for (int i = 0; i < 4; ++i)
                 e->market[i].eligibility = sec.market[i].eligibility;
             e->amount = sec.amount;

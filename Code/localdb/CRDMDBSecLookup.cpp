@@ -1,30 +1,28 @@
 // Security look-ups by token, contract, symbol and series, asset and expiry; the newest update
 // time per market; the market picture and index value the price helpers ask for.
 #include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 
 #include "core/UtilVocab.h"
 
 #include <cstring>
 
-namespace
+void CRDMDB::CopyContractParts(ldb_security_info* out, const ldb_security_info& r)
 {
-void CopyLookupText(char* dst, const char* src, size_t width)
-{
-    const size_t n = strnlen(src, width);
-    std::memcpy(dst, src, n);
-    if (n < width)
-        dst[n] = 0;
+    ldbmd::CopyUpToTerminator(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
+    ldbmd::CopyUpToTerminator(out->symbol, r.symbol, sizeof r.symbol);
+    ldbmd::CopyUpToTerminator(out->series, r.series, sizeof r.series);
+    ldbmd::CopyUpToTerminator(out->option_type, r.option_type, sizeof r.option_type);
+    out->expiry_date = r.expiry_date;
+    out->strike_price = r.strike_price;
 }
 
+namespace
+{
 void CopyContract(ldb_security_info* out, const ldb_security_info& r)
 {
     out->token = r.token;
-    CopyLookupText(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
-    CopyLookupText(out->symbol, r.symbol, sizeof r.symbol);
-    CopyLookupText(out->series, r.series, sizeof r.series);
-    out->expiry_date = r.expiry_date;
-    out->strike_price = r.strike_price;
-    CopyLookupText(out->option_type, r.option_type, sizeof r.option_type);
+    CRDMDB::CopyContractParts(out, r);
 }
 } // namespace
 
@@ -76,13 +74,8 @@ int16_t CRDMDB::GetSecurityData(int32_t token, ldb_security_info* out)
     const int16_t r = ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &rec, true);
     if (r != 0 || !out)
         return r;
-    CopyLookupText(out->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
-    CopyLookupText(out->symbol, rec.symbol, sizeof rec.symbol);
-    CopyLookupText(out->series, rec.series, sizeof rec.series);
-    CopyLookupText(out->option_type, rec.option_type, sizeof rec.option_type);
-    out->expiry_date = rec.expiry_date;
-    out->strike_price = rec.strike_price;
-    CopyLookupText(out->company_name, rec.company_name, sizeof rec.company_name);
+    CopyContractParts(out, rec);
+    ldbmd::CopyUpToTerminator(out->company_name, rec.company_name, sizeof rec.company_name);
     for (int i = 0; i < 4; ++i)
         out->market[i].status = rec.market[i].status;
     return 0;

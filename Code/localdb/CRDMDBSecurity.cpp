@@ -216,6 +216,30 @@ std::string Field(const char (&f)[N])
 {
     return std::string(f, strnlen(f, N));
 }
+
+// A 32-bit number of the contract image (its text at `at`, `width` bytes) and the security's
+// field of the same name that keeps it.
+struct ContractNumber
+{
+    int32_t ldb_security_info::*field;
+    size_t at;
+    size_t width;
+};
+
+#define KZ_CONTRACT_NUMBER(name) \
+    ContractNumber{&ldb_security_info::name, offsetof(ContractSecurityImage, name), sizeof ContractSecurityImage::name}
+constexpr ContractNumber kContractNumbers[] = {
+    KZ_CONTRACT_NUMBER(token),         KZ_CONTRACT_NUMBER(asset_token),    KZ_CONTRACT_NUMBER(expiry_date),
+    KZ_CONTRACT_NUMBER(strike_price),  KZ_CONTRACT_NUMBER(extra_date),     KZ_CONTRACT_NUMBER(ip_date),
+    KZ_CONTRACT_NUMBER(maturity_date), KZ_CONTRACT_NUMBER(initial_margin), KZ_CONTRACT_NUMBER(value2),
+    KZ_CONTRACT_NUMBER(regular_lot),   KZ_CONTRACT_NUMBER(tick_size),      KZ_CONTRACT_NUMBER(period_start),
+    KZ_CONTRACT_NUMBER(period_end),    KZ_CONTRACT_NUMBER(record_date),    KZ_CONTRACT_NUMBER(nd_start),
+    KZ_CONTRACT_NUMBER(nd_end),        KZ_CONTRACT_NUMBER(value3),         KZ_CONTRACT_NUMBER(value4),
+    KZ_CONTRACT_NUMBER(ex_date),       KZ_CONTRACT_NUMBER(bc_start),       KZ_CONTRACT_NUMBER(bc_end),
+    KZ_CONTRACT_NUMBER(value5),        KZ_CONTRACT_NUMBER(value6),         KZ_CONTRACT_NUMBER(value7),
+    KZ_CONTRACT_NUMBER(face_value),
+};
+#undef KZ_CONTRACT_NUMBER
 } // namespace
 
 void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry)
@@ -225,14 +249,13 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
         return;
     const auto& e = *reinterpret_cast<const ContractSecurityImage*>(entry);
     ldb_security_info& r = *out;
-    r.token = N32(Field(e.token));
-    r.asset_token = N32(Field(e.asset_token));
+    const char* image = reinterpret_cast<const char*>(&e);
+    for (const ContractNumber& n : kContractNumbers)
+        r.*n.field = N32(std::string(image + n.at, strnlen(image + n.at, n.width)));
     CopyTrim(r.instrument_name, sizeof r.instrument_name, Field(e.instrument_name));
     CopyTrim(r.symbol, sizeof r.symbol, Field(e.symbol));
     CopyTrim(r.series, sizeof r.series, Field(e.series));
     CopyTrim(r.reserved29, sizeof r.reserved29, Field(e.reserved29));
-    r.expiry_date = N32(Field(e.expiry_date));
-    r.strike_price = N32(Field(e.strike_price));
     CopyTrim(r.option_type, sizeof r.option_type, Field(e.option_type));
     r.reserved43 = 0;
     r.contract_qualifier = N16(Field(e.contract_qualifier));
@@ -245,32 +268,12 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
         r.market[i].eligibility = e.market[i].eligibility;
         r.market[i].reserved = 0;
     }
-    r.extra_date = N32(Field(e.extra_date));
-    r.ip_date = N32(Field(e.ip_date));
-    r.maturity_date = N32(Field(e.maturity_date));
-    r.initial_margin = N32(Field(e.initial_margin));
-    r.value2 = N32(Field(e.value2));
-    r.regular_lot = N32(Field(e.regular_lot));
-    r.tick_size = N32(Field(e.tick_size));
     r.amount = std::strtod(Field(e.amount).c_str(), nullptr);
     r.whole_a = Whole(Field(e.whole_a));
     r.whole_b = Whole(Field(e.whole_b));
     r.listing_date = static_cast<uint32_t>(N32(Field(e.listing_date)));
-    r.period_start = N32(Field(e.period_start));
-    r.period_end = N32(Field(e.period_end));
-    r.record_date = N32(Field(e.record_date));
-    r.nd_start = N32(Field(e.nd_start));
-    r.nd_end = N32(Field(e.nd_end));
-    r.value3 = N32(Field(e.value3));
-    r.value4 = N32(Field(e.value4));
-    r.ex_date = N32(Field(e.ex_date));
-    r.bc_start = N32(Field(e.bc_start));
-    r.bc_end = N32(Field(e.bc_end));
     r.update_time = static_cast<uint32_t>(N32(Field(e.update_time)));
-    r.value5 = N32(Field(e.value5));
-    r.value6 = N32(Field(e.value6));
     r.ticker_selection = 15;
-    r.value7 = N32(Field(e.value7));
     // The DPR text as the entry has it (its 18 bytes), the rest of the field zero.
     std::memset(r.dpr, 0, sizeof r.dpr);
     std::memcpy(r.dpr, e.dpr, sizeof e.dpr);
@@ -283,7 +286,6 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
     std::memcpy(r.six_flags, e.six_flags, sizeof r.six_flags);
     CopyTrim(r.reserved258, sizeof r.reserved258, Field(e.reserved258));
     CopyTrim(r.reserved269, sizeof r.reserved269, Field(e.reserved269));
-    r.face_value = N32(Field(e.face_value));
     std::memset(r.isin, 0, sizeof r.isin);
 }
 
