@@ -60,6 +60,17 @@ DBSLOT* CRDMDB::OpenSlot(int16_t dbIndex)
     return nullptr;
 }
 
+int16_t CRDMDB::ReadRecordBy(int recordType, int field, const void* key, void* row, bool lock, LdbFrom from)
+{
+    DBSLOT* s = OpenSlot(-1);
+    if (!s || !row)
+        return -2;
+    LdbReadLock readLock(m_db, s, recordType, lock);
+    if (!readLock)
+        return -3;
+    return LdbKeyRead(m_db, s, field, from, key, row) == 0 ? 0 : -2;
+}
+
 bool CRDMDB::IsDatabaseOpen(int16_t dbIndex)
 {
     return OpenSlot(dbIndex) != nullptr;

@@ -37,6 +37,10 @@ public:
     // The lending market's expiry dates the last PrepareSearchData found.
     std::vector<ExpiryDate> ExpiryDates() override;
 
+    // The contract's parts of a security into another: the instrument, symbol, series and
+    // option-type texts (each up to its terminator, the rest of the field kept), expiry, strike.
+    static void CopyContractParts(ldb_security_info* out, const ldb_security_info& r);
+
     // The wrapper, for its transaction count.
     const CRDMAppDatabase& Wrapper() const { return m_db; }
 
@@ -250,12 +254,64 @@ private:
     };
 
     DBSLOT* OpenSlot(int16_t dbIndex);
+    // The common slot read-locked on the record type around body(slot), the lock freed right
+    // after it; notOpen when the calling thread has no common database, refused when the lock is
+    // not granted (body() does not run then).
+    template <class F>
+    int16_t CommonRead(int recordType, int16_t notOpen, int16_t refused, F&& body)
+    {
+        DBSLOT* s = OpenSlot(-1);
+        if (!s)
+            return notOpen;
+        return LdbLockedRead(m_db, s, recordType, refused, [&] { return body(s); });
+    }
+    // One entry of a key of the common database read into *row under the record type's read
+    // lock (lock false: the caller holds what it needs): 0 read; -2 no database, no row or no such
+    // entry; -3 refused.
+    int16_t ReadRecordBy(int recordType, int field, const void* key, void* row, bool lock = true,
+                         LdbFrom from = LdbFrom::Equal);
+    int16_t ReadSecurityBy(int field, const void* key, ldb_security_info* out, bool lock,
+                           LdbFrom from = LdbFrom::Equal)
+    {
+        return ReadRecordBy(ldb::LDB_SECURITY, field, key, out, lock, from);
+    }
+    // One field of the security found by a key into *out (zero when none is found); the read's
+    // status.
+    template <class T>
+    int16_t ReadSecurityField(int field, const void* key, T ldb_security_info::*member, T* out)
+    {
+        ldb_security_info rec{};
+        const int16_t r = ReadSecurityBy(field, key, &rec, true);
+        if (out)
+            *out = r == 0 ? rec.*member : T{};
+        return r;
+    }
+    // The same into *out, which keeps what it held unless the record is read.
+    template <class Rec>
+    int16_t ReadRecordInto(int recordType, int field, const void* key, Rec* out)
+    {
+        return LdbReadInto(out, [&](Rec* rec) { return ReadRecordBy(recordType, field, key, rec); });
+    }
+    // 0 when the common database holds a record of the type, -2 when not (or it cannot be read).
+    template <class Rec>
+    int16_t AnyCommonRecord(int recordType)
+    {
+        return CommonRead(recordType, -2, -2, [&](DBSLOT* s) -> int16_t {
+            Rec rec{};
+            return m_db.RecFrstRead(recordType, 0, &rec, s) == 0 ? 0 : -2;
+        });
+    }
+    // The security of the greatest contract not above the key (only when it is that very
+    // contract, with sameContract) into *out: 0 read, -2 none or no database, -3 refused.
+    int16_t ReadContractAtOrBefore(const ldb_security_key& key, ldb_security_info* out, bool sameContract);
+    // The token's security for an indicator area of the given width: the area blanked, then
+    // fill(area, mark, record) with the ex-date's 'C' or 'X' when an indicator is shown.
+    int16_t WriteIndicator(int32_t token, char* area, size_t width,
+                           void (*fill)(char* area, char mark, const ldb_security_info& rec));
     void DisplayForwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display);
     void DisplayBackwards(DBSLOT* s, int mode, ldb_order_info* buffer, IPrevTradesDisplay* display);
     int16_t ChangeSecurityStatus(const ldb_security_key* contract, const int32_t* token, const unsigned char* orderKey,
                                  int32_t price, int16_t dbIndex, bool bySeries, int32_t keyParts = 0);
-    int16_t ReadIndicatorRecord(int32_t token, ldb_security_info* rec);
-    int16_t ReadSecurityBy(int field, const void* key, ldb_security_info* out, bool lock);
     int16_t WalkByName(const char* namePrefix, const ldb_security_key* selection, LdbList<ldb_security_info>& out);
     int16_t WalkEqual(int field, const void* key, size_t keySize, size_t offset, LdbList<ldb_security_info>& out);
     int16_t OrderWalkRead(int16_t dbIndex, int field, const void* key, ldb_order_info* out, int how,

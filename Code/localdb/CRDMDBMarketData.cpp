@@ -55,7 +55,7 @@ int16_t CRDMDB::FindMarketPicture(DBSLOT* s, const ldb_market_key& key, ldb_mark
 
 int16_t CRDMDB::ReadMarketPicture(const ldb_market_key& key, ldb_market_info* rec, int16_t refused)
 {
-    return MdRead(ldb::LDB_MARKET_INFO, -2, refused, [&](DBSLOT* s) { return FindMarketPicture(s, key, rec); });
+    return CommonRead(ldb::LDB_MARKET_INFO, -2, refused, [&](DBSLOT* s) { return FindMarketPicture(s, key, rec); });
 }
 
 // ---- Whole-record reads -----------------------------------------------------------------------
@@ -63,39 +63,23 @@ int16_t CRDMDB::ReadMarketPicture(const ldb_market_key& key, ldb_market_info* re
 int16_t CRDMDB::GetMktInfoTok(int32_t token, ldb_market_info* out)
 {
     m_db.Trace("GetMktInfoTok");
-    if (!out)
-        return -2;
-    ldb_market_info rec{};
-    const int16_t r = MdRead(ldb::LDB_MARKET_INFO, -2, -3,
-                             [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
-    if (r == 0)
-        *out = rec;
-    return r;
+    return LdbReadInto(out, [&](ldb_market_info* rec) {
+        return CommonRead(ldb::LDB_MARKET_INFO, -2, -3,
+                          [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, rec, s); });
+    });
 }
 
 int16_t CRDMDB::GetMktInfoTokBook(ldb_market_key key, ldb_market_info* out)
 {
     m_db.Trace("GetMktInfoTokBook");
-    if (!out)
-        return -2;
-    ldb_market_info rec{};
-    const int16_t r = ReadMarketPicture(key, &rec, -3);
-    if (r == 0)
-        *out = rec;
-    return r;
+    return LdbReadInto(out, [&](ldb_market_info* rec) { return ReadMarketPicture(key, rec, -3); });
 }
 
 int16_t CRDMDB::MktInfoExistingInLDB(ldb_market_key key, ldb_market_info* out)
 {
     m_db.Trace("MktInfoExistingInLDB");
-    if (!out)
-        return -2;
-    ldb_market_info rec{};
-    const int16_t r = ReadMarketPicture(key, &rec, -3);
-    if (r != 0)
-        return r == -3 ? -3 : -2;
-    *out = rec;
-    return 0;
+    const int16_t r = LdbReadInto(out, [&](ldb_market_info* rec) { return ReadMarketPicture(key, rec, -3); });
+    return r == 0 || r == -3 ? r : -2;
 }
 
 int16_t CRDMDB::GetMBOInfo(ldb_market_key key, ldb_market_info* out)
@@ -108,23 +92,15 @@ int16_t CRDMDB::GetMBOInfo(ldb_market_key key, ldb_market_info* out)
     std::memset(out->text2, 0, 2);
     for (auto& o : out->orders)
         o.body[4] = o.body[5] = 0;
-    ldb_market_info rec{};
-    if (ReadMarketPicture(key, &rec, -2) != 0)
-        return -2;
-    *out = rec;
-    return 0;
+    return LdbReadInto(out, [&](ldb_market_info* rec) { return ReadMarketPicture(key, rec, -2); }) == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::GetPrvTrdStatusInfo(const ldb_market_key* key, ldb_market_info* out)
 {
     m_db.Trace("GetPrvTrdStatusInfo");
-    if (!key || !out)
+    if (!key)
         return -2;
-    ldb_market_info rec{};
-    if (ReadMarketPicture(*key, &rec, -2) != 0)
-        return -2;
-    *out = rec;
-    return 0;
+    return LdbReadInto(out, [&](ldb_market_info* rec) { return ReadMarketPicture(*key, rec, -2); }) == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::GetBestTraderid(ldb_market_key key, ldb_market_info* out)
@@ -146,8 +122,8 @@ int16_t CRDMDB::GetSpotFromMarket(int32_t token, int32_t* price)
     if (!price)
         return -2;
     ldb_market_info rec{};
-    const int16_t r = MdRead(ldb::LDB_MARKET_INFO, -2, -3,
-                             [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
+    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, -3,
+                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
     if (r != 0)
         return r == -3 ? -3 : -2;
     *price = rec.last_traded_price;
@@ -160,8 +136,8 @@ int16_t CRDMDB::GetSpotFromMktInfo(int32_t token, ldb_market_info* out)
     if (!out)
         return -2;
     ldb_market_info rec{};
-    const int16_t r = MdRead(ldb::LDB_MARKET_INFO, -2, -2,
-                             [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
+    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, -2,
+                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
     if (r != 0)
         return -2;
     out->last_traded_price = rec.last_traded_price;
@@ -283,7 +259,7 @@ int16_t CRDMDB::GetFullMarketInfo(LdbList<ldb_market_info>& out, const std::vect
 {
     m_db.Trace("GetFullMarketInfo");
     size_t appended = 0;
-    const int16_t r = MdRead(ldb::LDB_MARKET_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_market_info rec{};
         if (!useSelection)
         {
@@ -456,7 +432,7 @@ int16_t CRDMDB::GetSpdMktInfo(int32_t leg1, int32_t leg2, ldb_spread_market_info
     ldb_spread_market_info rec{};
     const int32_t k[2] = {leg1, leg2};
     const int16_t r =
-        MdRead(ldb::LDB_SPREAD_MARKET, 1, -3, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 12023, k, &rec, s); });
+        CommonRead(ldb::LDB_SPREAD_MARKET, 1, -3, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 12023, k, &rec, s); });
     if (r == 0)
         *out = rec;
     return r;
@@ -467,13 +443,10 @@ int16_t CRDMDB::GetSpdMktInfo(int32_t leg1, int32_t leg2, ldb_spread_market_info
 int16_t CRDMDB::GetOIInfo(uint32_t token, ldb_oi_info* out)
 {
     m_db.Trace("GetOIInfo");
-    if (!out)
-        return -2;
-    ldb_oi_info rec{};
-    if (MdRead(ldb::LDB_OI, -2, -2, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 9009, &token, &rec, s); }) != 0)
-        return -2;
-    *out = rec;
-    return 0;
+    const int16_t r = LdbReadInto(out, [&](ldb_oi_info* rec) {
+        return CommonRead(ldb::LDB_OI, -2, -2, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 9009, &token, rec, s); });
+    });
+    return r == 0 ? 0 : -2;
 }
 
 int16_t CRDMDB::IsInfoInLDB(uint32_t token, ldb_oi_info* out)
@@ -482,7 +455,7 @@ int16_t CRDMDB::IsInfoInLDB(uint32_t token, ldb_oi_info* out)
     if (!out)
         return -2;
     ldb_oi_info rec{};
-    if (MdRead(ldb::LDB_OI, -2, -2, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 9009, &token, &rec, s); }) != 0)
+    if (CommonRead(ldb::LDB_OI, -2, -2, [&](DBSLOT* s) { return m_db.KeyFindRead(0, 9009, &token, &rec, s); }) != 0)
         return -2;
     // The caller's token and text stay as they are.
     std::memcpy(reinterpret_cast<unsigned char*>(out) + 8, reinterpret_cast<const unsigned char*>(&rec) + 8,
@@ -569,7 +542,7 @@ int16_t CRDMDB::GetAllBuyBackRecs(std::vector<const ldb_buyback_info*>& out)
     for (const ldb_buyback_info* p : out)
         delete p;
     out.clear();
-    const int16_t r = MdRead(ldb::LDB_BUYBACK, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_BUYBACK, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_buyback_info rec{};
         for (LdbCursor walk(m_db, s, 16013, LdbFrom::First, nullptr, &rec); walk; walk.Step())
             out.push_back(new ldb_buyback_info(rec));

@@ -46,8 +46,8 @@ int16_t CRDMDB::GetIndexInfo(int32_t token, ldb_index_info* out)
     if (!out)
         return -2;
     ldb_index_info rec{};
-    const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3,
-                             [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s); });
+    const int16_t r = CommonRead(ldb::LDB_INDEX_INFO, -2, -3,
+                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s); });
     if (r != 0)
         return r == -3 ? -3 : -2;
     *out = rec;
@@ -60,8 +60,8 @@ int16_t CRDMDB::GetSpotFromIndexInfo(int32_t token, ldb_index_info* out)
     if (!out)
         return -2;
     ldb_index_info rec{};
-    if (MdRead(ldb::LDB_INDEX_INFO, -2, -2,
-               [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s); }) != 0)
+    if (CommonRead(ldb::LDB_INDEX_INFO, -2, -2,
+                   [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s); }) != 0)
         return -2;
     out->current_index = rec.current_index;
     return 0;
@@ -70,9 +70,7 @@ int16_t CRDMDB::GetSpotFromIndexInfo(int32_t token, ldb_index_info* out)
 int16_t CRDMDB::IndexExists()
 {
     m_db.Trace("IndexExists");
-    ldb_index_info rec{};
-    return MdRead(ldb::LDB_INDEX_INFO, -2, -2,
-                  [&](DBSLOT* s) -> int16_t { return m_db.RecFrstRead(ldb::LDB_INDEX_INFO, 0, &rec, s) == 0 ? 0 : -2; });
+    return AnyCommonRecord<ldb_index_info>(ldb::LDB_INDEX_INFO);
 }
 
 int16_t CRDMDB::IsIndexInfoConsistent()
@@ -80,7 +78,7 @@ int16_t CRDMDB::IsIndexInfoConsistent()
     m_db.Trace("IsIndexInfoConsistent");
     const int32_t none = -1;
     ldb_index_info rec{};
-    return MdRead(ldb::LDB_INDEX_INFO, 0, 0, [&](DBSLOT* s) -> int16_t {
+    return CommonRead(ldb::LDB_INDEX_INFO, 0, 0, [&](DBSLOT* s) -> int16_t {
         return m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &none, &rec, s) == 0 ? 0 : 1;
     });
 }
@@ -90,7 +88,7 @@ uint32_t CRDMDB::GetIndexUpdateTime()
     m_db.Trace("GetIndexUpdateTime");
     uint32_t time = 0;
     const uint32_t top = 2147483647u;
-    MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
         if (m_db.KeyFindPrevReadLT(0, ldb::KEY_INDEX_TIME, &top, &rec, s) == 0)
             time = rec.update_time;
@@ -104,7 +102,7 @@ int16_t CRDMDB::GetAllIndex(std::map<std::string, int32_t>& out, int16_t* count)
 {
     m_db.Trace("GetAllIndex");
     int16_t read = 0;
-    const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
         for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::First, nullptr, &rec); walk; walk.Step())
         {
@@ -124,7 +122,7 @@ int16_t CRDMDB::GetAllIndexTokens(std::vector<std::pair<std::string, int32_t>>& 
 {
     m_db.Trace("GetAllIndexTokens");
     size_t appended = 0;
-    const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         std::set<std::string> listed;
         ldb_index_info rec{};
         for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::First, nullptr, &rec); walk; walk.Step())
@@ -143,7 +141,7 @@ int16_t CRDMDB::GetAllIndexTokens(std::vector<std::pair<std::string, int32_t>>& 
 int16_t CRDMDB::ReadAllIndexInfo(std::vector<ldb_index_info>& out)
 {
     m_db.Trace("ReadAllIndexInfo");
-    return MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    return CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         std::set<std::string> listed;
         ldb_index_info rec{};
         const int16_t first = m_db.RecFrstRead(ldb::LDB_INDEX_INFO, 0, &rec, s);
@@ -162,7 +160,7 @@ int16_t CRDMDB::ReadIndexInfo(const char* indexName24, LdbList<ldb_index_info>& 
     char key[22];
     IndexNameKey(key, indexName24, 24);
     const std::string wanted = ldbmd::Trimmed(key, sizeof key);
-    return MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    return CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
         for (LdbCursor walk(m_db, s, ldb::KEY_INDEX_NAME, LdbFrom::Equal, key, &rec); walk && IndexName(rec) == wanted; walk.Step())
         {
@@ -185,7 +183,7 @@ int16_t CRDMDB::ReadIndexInfo()
     const int32_t fixed = 26015;
     std::memcpy(key, &fixed, sizeof fixed);
     ldb_index_info rec{};
-    return MdRead(ldb::LDB_INDEX_INFO, 0, -3, [&](DBSLOT* s) -> int16_t {
+    return CommonRead(ldb::LDB_INDEX_INFO, 0, -3, [&](DBSLOT* s) -> int16_t {
         return m_db.KeyFindRead(0, ldb::KEY_INDEX_NAME, key, &rec, s) == 0 ? 1 : 0;
     });
 }
@@ -195,7 +193,7 @@ int16_t CRDMDB::GetFullIndexInfo(LdbList<ldb_index_info>& out, const std::vector
 {
     m_db.Trace("GetFullIndexInfo");
     std::vector<ldb_index_info> pictures;
-    const int16_t r = MdRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_INDEX_INFO, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_info rec{};
         if (!useSelection)
         {
@@ -285,7 +283,7 @@ int16_t CRDMDB::GetIndexData(const char* indexName28, std::vector<std::pair<floa
     ldbmd::PutText(key.name, sizeof key.name, indexName28, 24);
     const std::string wanted = ldbmd::Trimmed(key.name, sizeof key.name);
     int read = 0;
-    const int16_t r = MdRead(ldb::LDB_INDEX_VALUE, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_INDEX_VALUE, -2, -3, [&](DBSLOT* s) -> int16_t {
         ldb_index_value_info rec{};
         int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_INDEX_VALUE, &key, &rec, s);
         bool first = true;
@@ -317,7 +315,7 @@ int16_t CRDMDB::GetLastIndexData(ldb_index_value_info* out)
     if (!out)
         return -2;
     ldb_index_value_info rec{};
-    const int16_t r = MdRead(ldb::LDB_INDEX_VALUE, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_INDEX_VALUE, -2, -3, [&](DBSLOT* s) -> int16_t {
         return m_db.KeyLastRead(0, ldb::KEY_INDEX_VALUE, &rec, s) == 0 ? 0 : -2;
     });
     if (r == 0)
@@ -444,9 +442,7 @@ int16_t CRDMDB::UpdateIndexInfoTable()
 int16_t CRDMDB::BcastRecExists()
 {
     m_db.Trace("BcastRecExists");
-    ldb_bcastmap_info rec{};
-    return MdRead(ldb::LDB_BCASTMAP, -2, -2,
-                  [&](DBSLOT* s) -> int16_t { return m_db.RecFrstRead(ldb::LDB_BCASTMAP, 0, &rec, s) == 0 ? 0 : -2; });
+    return AnyCommonRecord<ldb_bcastmap_info>(ldb::LDB_BCASTMAP);
 }
 
 namespace
@@ -470,7 +466,7 @@ int16_t CRDMDB::ReadBcastMapBy(int field, const char* name, size_t width, ldb_bc
     if (name)
         ldbmd::PutText(key, keyWidth, name, width, false);
     ldb_bcastmap_info rec{};
-    const int16_t r = MdRead(ldb::LDB_BCASTMAP, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_BCASTMAP, -2, -3, [&](DBSLOT* s) -> int16_t {
         return name ? m_db.KeyFindRead(0, field, key, &rec, s) : m_db.KeyFrstRead(0, field, &rec, s);
     });
     if (r == 0)

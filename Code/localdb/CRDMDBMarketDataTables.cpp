@@ -96,7 +96,7 @@ int16_t CRDMDB::ReadReportRecord(int recordType, int field, const void* key, siz
     if (key)
         std::memcpy(&keyValue, key, std::min(keyBytes, sizeof keyValue));
     Rec rec{};
-    const int16_t r = MdRead(recordType, 1, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(recordType, 1, -3, [&](DBSLOT* s) -> int16_t {
         if (how == kFirst)
             return m_db.KeyFrstRead(0, field, &rec, s);
         int16_t st = m_db.KeyFindNextRead(0, field, &keyValue, &rec, s);
@@ -247,7 +247,7 @@ int16_t CRDMDB::GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token, ldb_spr
     const int32_t key[2] = {leg1Token, leg2Token};
     ldb_spread_contract_info rec{};
     int status = 0;
-    const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         const int16_t found = m_db.KeyFindRead(0, ldb::KEY_SPD_LEGS, key, &rec, s);
         status = CRDMAppDatabase::LastStatus();
         return found;
@@ -267,7 +267,7 @@ int16_t CRDMDB::GetSpdContractInfo(const unsigned char* description36, ldb_sprea
     // Instrument and symbol, then the 16 bytes laid out as leg 1's series to option type.
     ldb_spread_contract_info found{};
     int status = 0;
-    const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         const int16_t f = m_db.KeyFindRead(0, ldb::KEY_SPD_LEG1_CONTRACT, description36, &found, s);
         status = CRDMAppDatabase::LastStatus();
         return f;
@@ -287,7 +287,7 @@ int16_t CRDMDB::GetSpreadBySelection(const unsigned char* selection28, LdbList<l
     SpreadSelection sel{};
     std::memcpy(&sel, selection28, sizeof sel);
     size_t appended = 0;
-    const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         const bool anyInstrument = ldbmd::FieldLength(sel.instrument, 7) == 0;
         const bool anySymbol = ldbmd::FieldLength(sel.symbol, 11) == 0;
         // From the selection's key (leg 1 instrument and symbol) onwards.
@@ -323,7 +323,7 @@ int16_t CRDMDB::GetAllSpreadBySelection(const unsigned char* selection28, LdbLis
     const size_t n = ldbmd::FieldLength(sel.instrument, 7);
     const bool all = n == 0 || (n <= 3 && std::memcmp(sel.instrument, "ALL", n) == 0);
     size_t appended = 0;
-    const int16_t r = MdRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
+    const int16_t r = CommonRead(ldb::LDB_SPREAD_CONTRACT, -2, -3, [&](DBSLOT* s) -> int16_t {
         if (!all)
             return 0;
         ldb_spread_contract_info rec{};
@@ -382,7 +382,7 @@ int16_t CRDMDB::FillSpdContDetFromContMaster(ldb_spread_contract_info* record)
     m_db.Trace("FillSpdContDetFromContMaster");
     if (!record)
         return 1;
-    return MdRead(ldb::LDB_SECURITY, -3, -3, [&](DBSLOT* s) -> int16_t {
+    return CommonRead(ldb::LDB_SECURITY, -3, -3, [&](DBSLOT* s) -> int16_t {
         ldb_security_info sec{};
         if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record->leg1_token, &sec, s) != 0)
             return 1;
@@ -456,7 +456,7 @@ int16_t CRDMDB::UpdtSpdInLDB(ldb_spread_contract_info record, int32_t deleteFlag
     // The legs' details from the security master, read before the write lock is taken.
     ldb_spread_contract_info details = record;
     bool legsKnown = true;
-    if (MdRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+    if (CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
             ldb_security_info sec{};
             legsKnown = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.leg1_token, &sec, s) == 0;
             if (legsKnown)

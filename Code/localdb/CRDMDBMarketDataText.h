@@ -1,6 +1,6 @@
 #pragma once
-// Bounded text handling of the market data records: every copy sized to its field and
-// terminated, names compared without their trailing blanks.
+// Bounded text handling of the records (market data, security lists): every copy sized to its
+// field and terminated, names compared without their trailing blanks.
 #include <cstddef>
 #include <cstring>
 #include <string>

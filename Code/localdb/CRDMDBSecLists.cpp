@@ -1,6 +1,7 @@
 // Security lists: by name prefix, by selection, by portfolio, by listing date and ISIN; the
 // symbol maps and expiry dates of the session's search lists.
 #include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
@@ -10,13 +11,7 @@
 
 namespace
 {
-void CopyText(char* dst, const char* src, size_t width)
-{
-    const size_t n = strnlen(src, width);
-    std::memcpy(dst, src, n);
-    if (n < width)
-        dst[n] = 0;
-}
+using ldbmd::CopyUpToTerminator;
 
 // The fields most lists show; the rest of the entry stays zero.
 std::unique_ptr<ldb_security_info> SelectionCopy(const ldb_security_info& r)
@@ -24,19 +19,14 @@ std::unique_ptr<ldb_security_info> SelectionCopy(const ldb_security_info& r)
     auto e = std::make_unique<ldb_security_info>();
     e->ticker_selection = r.ticker_selection;
     e->token = r.token;
-    CopyText(e->instrument_name, r.instrument_name, sizeof r.instrument_name);
-    CopyText(e->option_type, r.option_type, sizeof r.option_type);
-    CopyText(e->series, r.series, sizeof r.series);
-    CopyText(e->symbol, r.symbol, sizeof r.symbol);
-    e->expiry_date = r.expiry_date;
-    e->strike_price = r.strike_price;
-    CopyText(e->company_name, r.company_name, sizeof r.company_name);
+    CRDMDB::CopyContractParts(e.get(), r);
+    CopyUpToTerminator(e->company_name, r.company_name, sizeof r.company_name);
     e->maturity_date = r.maturity_date;
     e->asset_token = r.asset_token;
     e->contract_qualifier = r.contract_qualifier;
     for (int i = 0; i < 4; ++i)
         e->market[i].eligibility = r.market[i].eligibility;
-    CopyText(e->isin, r.isin, sizeof r.isin);
+    CopyUpToTerminator(e->isin, r.isin, sizeof r.isin);
     return e;
 }
 
@@ -86,23 +76,16 @@ struct NamePrefix
 int16_t CRDMDB::WalkByName(const char* namePrefix, const ldb_security_key* selection,
                            LdbList<ldb_security_info>& out)
 {
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
     const NamePrefix prefix(namePrefix);
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_COMPANY, prefix.value, &rec, s);
-    const int16_t result = r == 0 ? 0 : -2;
-    while (r == 0 && BeginsWith(rec.company_name, sizeof rec.company_name, prefix.value, prefix.length))
-    {
-        if (!selection || PassesSelection(*selection, rec))
-            out.push_back(SelectionCopy(rec));
-        r = m_db.KeyNextRead(0, ldb::KEY_SEC_COMPANY, &rec, s);
-    }
-    return result;
+    return CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        ldb_security_info rec{};
+        LdbCursor walk(m_db, s, ldb::KEY_SEC_COMPANY, LdbFrom::AtOrAfter, prefix.value, &rec);
+        const int16_t result = walk ? 0 : -2;
+        for (; walk && BeginsWith(rec.company_name, sizeof rec.company_name, prefix.value, prefix.length); walk.Step())
+            if (!selection || PassesSelection(*selection, rec))
+                out.push_back(SelectionCopy(rec));
+        return result;
+    });
 }
 
 int16_t CRDMDB::GetMultipleSecurity(const char* namePrefix, LdbList<ldb_security_info>& out)
@@ -121,65 +104,51 @@ int16_t CRDMDB::GetMultipleSecBySelection(const char* namePrefix, ldb_security_k
 int16_t CRDMDB::GetMultipleSecurity(ldb_security_key, LdbList<ldb_security_info>& out)
 {
     m_db.Trace("GetMultipleSecurity");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    for (LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::First, nullptr, &rec); walk; walk.Step())
-        out.push_back(SelectionCopy(rec));
-    return 1;
+    return CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        ldb_security_info rec{};
+        for (LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::First, nullptr, &rec); walk; walk.Step())
+            out.push_back(SelectionCopy(rec));
+        return 1;
+    });
 }
 
 int16_t CRDMDB::GetMultipleSecBySelection(ldb_security_key selection, LdbList<ldb_security_info>& out)
 {
     m_db.Trace("GetMultipleSecBySelection");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
     ldb_security_key start = selection;
     if (start.expiry_date == 0)
         start.expiry_date = -1;
     if (start.strike_price == 0)
         start.strike_price = -1;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_CONTRACT, &start, &rec, s);
-    const int16_t result = r == 0 ? 0 : -2;
-    for (; r == 0; r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s))
-        if (PassesSelection(selection, rec))
-            out.push_back(SelectionCopy(rec));
-    return result;
+    return CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        ldb_security_info rec{};
+        LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::AtOrAfter, &start, &rec);
+        const int16_t result = walk ? 0 : -2;
+        for (; walk; walk.Step())
+            if (PassesSelection(selection, rec))
+                out.push_back(SelectionCopy(rec));
+        return result;
+    });
 }
 
 int16_t CRDMDB::GetMultipleSecRecord(ldb_security_key, LdbList<ldb_security_info>& out, int32_t* stop)
 {
     m_db.Trace("GetMultipleSecRecord");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    int16_t r = m_db.KeyFrstRead(0, ldb::KEY_SEC_CONTRACT, &rec, s);
-    const bool any = r == 0;
-    while (r == 0 && (!stop || *stop == 0))
-    {
-        auto e = std::make_unique<ldb_security_info>();
-        e->token = rec.token;
-        e->expiry_date = rec.expiry_date;
-        e->strike_price = rec.strike_price;
-        e->ticker_selection = rec.ticker_selection;
-        out.push_back(std::move(e));
-        r = m_db.KeyNextRead(0, ldb::KEY_SEC_CONTRACT, &rec, s);
-    }
-    lock.Free();
-    return any && stop && *stop != 0 ? 0 : -2;
+    return CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        ldb_security_info rec{};
+        LdbCursor walk(m_db, s, ldb::KEY_SEC_CONTRACT, LdbFrom::First, nullptr, &rec);
+        const bool any = static_cast<bool>(walk);
+        for (; walk && (!stop || *stop == 0); walk.Step())
+        {
+            auto e = std::make_unique<ldb_security_info>();
+            e->token = rec.token;
+            e->expiry_date = rec.expiry_date;
+            e->strike_price = rec.strike_price;
+            e->ticker_selection = rec.ticker_selection;
+            out.push_back(std::move(e));
+        }
+        return any && stop && *stop != 0 ? 0 : -2;
+    });
 }
 
 int16_t CRDMDB::GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_security_info>& out,
@@ -218,9 +187,9 @@ int16_t CRDMDB::GetMultipleSecurities(ldb_security_key selection, LdbList<ldb_se
         {
             auto e = std::make_unique<ldb_security_info>();
             e->token = rec.token;
-            CopyText(e->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
-            CopyText(e->symbol, rec.symbol, sizeof rec.symbol);
-            CopyText(e->option_type, rec.option_type, sizeof rec.option_type);
+            CopyUpToTerminator(e->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
+            CopyUpToTerminator(e->symbol, rec.symbol, sizeof rec.symbol);
+            CopyUpToTerminator(e->option_type, rec.option_type, sizeof rec.option_type);
             e->expiry_date = rec.expiry_date;
             e->strike_price = rec.strike_price;
             out.push_back(std::move(e));
@@ -270,12 +239,7 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
             auto e = std::make_unique<ldb_security_info>();
             e->ticker_selection = sec.ticker_selection;
             e->token = sec.token;
-            e->expiry_date = sec.expiry_date;
-            e->strike_price = sec.strike_price;
-            CopyText(e->instrument_name, sec.instrument_name, sizeof sec.instrument_name);
-            CopyText(e->symbol, sec.symbol, sizeof sec.symbol);
-            CopyText(e->series, sec.series, sizeof sec.series);
-            CopyText(e->option_type, sec.option_type, sizeof sec.option_type);
+            CRDMDB::CopyContractParts(e.get(), sec);
             for (int i = 0; i < 4; ++i)
                 e->market[i].eligibility = sec.market[i].eligibility;
             e->amount = sec.amount;
@@ -296,21 +260,14 @@ int16_t CRDMDB::GetMultipleSecByPorf(const char* portfolioName12, LdbList<ldb_se
 int16_t CRDMDB::WalkEqual(int field, const void* key, size_t keySize, size_t offset,
                           LdbList<ldb_security_info>& out)
 {
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    int16_t r = m_db.KeyFindRead(0, field, key, &rec, s);
-    const int16_t result = r == 0 ? 0 : -2;
-    while (r == 0 && std::memcmp(reinterpret_cast<const char*>(&rec) + offset, key, keySize) == 0)
-    {
-        out.push_back(SelectionCopy(rec));
-        r = m_db.KeyNextRead(0, field, &rec, s);
-    }
-    return result;
+    return CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        ldb_security_info rec{};
+        LdbCursor walk(m_db, s, field, LdbFrom::Equal, key, &rec);
+        const int16_t result = walk ? 0 : -2;
+        for (; walk && std::memcmp(reinterpret_cast<const char*>(&rec) + offset, key, keySize) == 0; walk.Step())
+            out.push_back(SelectionCopy(rec));
+        return result;
+    });
 }
 
 int16_t CRDMDB::GetSecListedToday(uint32_t listingDate, LdbList<ldb_security_info>& out)

@@ -1,45 +1,30 @@
 // Security look-ups by token, contract, symbol and series, asset and expiry; the newest update
 // time per market; the market picture and index value the price helpers ask for.
 #include "localdb/CRDMDB.h"
+#include "localdb/CRDMDBMarketDataText.h"
 
 #include "core/UtilVocab.h"
 
 #include <cstring>
 
-namespace
+void CRDMDB::CopyContractParts(ldb_security_info* out, const ldb_security_info& r)
 {
-void CopyLookupText(char* dst, const char* src, size_t width)
-{
-    const size_t n = strnlen(src, width);
-    std::memcpy(dst, src, n);
-    if (n < width)
-        dst[n] = 0;
+    ldbmd::CopyUpToTerminator(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
+    ldbmd::CopyUpToTerminator(out->symbol, r.symbol, sizeof r.symbol);
+    ldbmd::CopyUpToTerminator(out->series, r.series, sizeof r.series);
+    ldbmd::CopyUpToTerminator(out->option_type, r.option_type, sizeof r.option_type);
+    out->expiry_date = r.expiry_date;
+    out->strike_price = r.strike_price;
 }
 
+namespace
+{
 void CopyContract(ldb_security_info* out, const ldb_security_info& r)
 {
     out->token = r.token;
-    CopyLookupText(out->instrument_name, r.instrument_name, sizeof r.instrument_name);
-    CopyLookupText(out->symbol, r.symbol, sizeof r.symbol);
-    CopyLookupText(out->series, r.series, sizeof r.series);
-    out->expiry_date = r.expiry_date;
-    out->strike_price = r.strike_price;
-    CopyLookupText(out->option_type, r.option_type, sizeof r.option_type);
+    CRDMDB::CopyContractParts(out, r);
 }
 } // namespace
-
-// One read of record type 10002 of the common database by a key; -3 refused, -2 not found.
-int16_t CRDMDB::ReadSecurityBy(int field, const void* key, ldb_security_info* out, bool lock)
-{
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock readLock(m_db, s, ldb::LDB_SECURITY, lock != 0);
-    if (!readLock)
-        return -3;
-    const int16_t r = m_db.KeyFindRead(0, field, key, out, s);
-    return r == 0 ? 0 : -2;
-}
 
 int16_t CRDMDB::GetContractInfo(int32_t token, ldb_security_info* out)
 {
@@ -89,13 +74,8 @@ int16_t CRDMDB::GetSecurityData(int32_t token, ldb_security_info* out)
     const int16_t r = ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &rec, true);
     if (r != 0 || !out)
         return r;
-    CopyLookupText(out->instrument_name, rec.instrument_name, sizeof rec.instrument_name);
-    CopyLookupText(out->symbol, rec.symbol, sizeof rec.symbol);
-    CopyLookupText(out->series, rec.series, sizeof rec.series);
-    CopyLookupText(out->option_type, rec.option_type, sizeof rec.option_type);
-    out->expiry_date = rec.expiry_date;
-    out->strike_price = rec.strike_price;
-    CopyLookupText(out->company_name, rec.company_name, sizeof rec.company_name);
+    CopyContractParts(out, rec);
+    ldbmd::CopyUpToTerminator(out->company_name, rec.company_name, sizeof rec.company_name);
     for (int i = 0; i < 4; ++i)
         out->market[i].status = rec.market[i].status;
     return 0;
@@ -123,19 +103,14 @@ int16_t CRDMDB::GetAssetTokenWithLTP(int32_t token, ldb_market_info* out)
     const int16_t found = ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &sec, true);
     if (found != 0)
         return found == -3 ? -3 : -2; // no asset token to look up
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
     ldb_market_key key{};
     key.token = sec.asset_token;
     key.book_type = 1;
-    LdbReadLock lock(m_db, s, ldb::LDB_MARKET_INFO);
-    if (!lock)
-        return -3;
     ldb_market_info mkt{};
     // The regular book's picture, whatever auction number it was stored with.
-    const int16_t r = FindMarketPicture(s, key, &mkt);
-    lock.Free();
+    const int16_t r = ReadMarketPicture(key, &mkt, -3);
+    if (r == -2 || r == -3)
+        return r;
     if (r == 0)
     {
         out->token = mkt.token;
@@ -182,17 +157,12 @@ int32_t CRDMDB::GetTickerSelection(int32_t token)
 int16_t CRDMDB::ReadNextSecurityInfoByToken(ldb_security_info* out)
 {
     m_db.Trace("ReadNextSecurityInfoByToken");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
+    if (!out)
         return 1;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
     ldb_security_info rec{};
-    const int16_t r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
-    lock.Free();
+    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_TOKEN, nullptr, &rec, true, LdbFrom::Next);
     if (r != 0)
-        return 1;
+        return r == -3 ? -3 : 1;
     *out = rec;
     return 0;
 }
@@ -212,21 +182,13 @@ int16_t CRDMDB::ReadSecurityInfoByInstru(const ldb_security_key* contract, ldb_s
 int16_t CRDMDB::GetSecurityToken(ldb_security_key contract, int32_t* token)
 {
     m_db.Trace("GetSecurityToken");
-    ldb_security_info rec{};
-    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_CONTRACT, &contract, &rec, true);
-    if (token)
-        *token = r == 0 ? rec.token : 0;
-    return r;
+    return ReadSecurityField(ldb::KEY_SEC_CONTRACT, &contract, &ldb_security_info::token, token);
 }
 
 int16_t CRDMDB::GetSecurityMaturityDate(ldb_security_key contract, int32_t* date)
 {
     m_db.Trace("GetSecurityMaturityDate");
-    ldb_security_info rec{};
-    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_CONTRACT, &contract, &rec, true);
-    if (date)
-        *date = r == 0 ? rec.maturity_date : 0;
-    return r;
+    return ReadSecurityField(ldb::KEY_SEC_CONTRACT, &contract, &ldb_security_info::maturity_date, date);
 }
 
 int16_t CRDMDB::GetCMSecurityInfo(ldb_symbol_series_key key, ldb_security_info* out)
@@ -245,26 +207,14 @@ int16_t CRDMDB::GetTokenNo(ldb_symbol_series_key key, int32_t* token)
     ldb_symbol_series_key value{};
     std::memcpy(value.symbol, key.symbol, strnlen(key.symbol, sizeof key.symbol));
     std::memcpy(value.series, key.series, strnlen(key.series, sizeof key.series));
-    ldb_security_info rec{};
-    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_SYMBOL_SERIES, &value, &rec, true);
-    if (token)
-        *token = r == 0 ? rec.token : 0;
-    return r;
+    return ReadSecurityField(ldb::KEY_SEC_SYMBOL_SERIES, &value, &ldb_security_info::token, token);
 }
 
 int16_t CRDMDB::CheckSymbolInLDB(ldb_symbol_series_key key)
 {
     m_db.Trace("CheckSymbolInLDB");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return 1;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return 1;
     ldb_security_info rec{};
-    const int16_t r = m_db.KeyFindNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    lock.Free();
-    if (r != 0)
+    if (ReadSecurityBy(ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, true, LdbFrom::AtOrAfter) != 0)
         return 1;
     return std::strncmp(rec.symbol, key.symbol, sizeof key.symbol) == 0 && UtilVocab::IsUpperRangeToken(rec.token)
                ? 0
@@ -285,66 +235,34 @@ int16_t CRDMDB::GetFutureSameAssetTokenExpDate(int32_t assetToken, int32_t expir
 uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
 {
     m_db.Trace("GetSecUpdateTime");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return 0;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return 0;
     uint32_t result = 0;
-    const uint32_t top = 2147483647u;
-    ldb_security_info rec{};
-    int16_t r = m_db.KeyFindPrevReadLT(0, ldb::KEY_SEC_UPDATE_TIME, &top, &rec, s);
-    // The newest security of the asked market, wherever the other market's securities stand in
-    // between: answering 0 because the very newest row belongs to the other market would make
-    // the logon treat the database as empty and put the common database back from its backup.
-    if (market == 0 || market == 1)
-    {
-        while (r == 0)
-        {
+    CommonRead(ldb::LDB_SECURITY, 0, 0, [&](DBSLOT* s) -> int16_t {
+        const uint32_t top = 2147483647u;
+        ldb_security_info rec{};
+        // The newest security of the asked market, wherever the other market's securities stand
+        // in between: answering 0 because the very newest row belongs to the other market would
+        // make the logon treat the database as empty and put the common database back from its
+        // backup.
+        LdbCursor walk(m_db, s, ldb::KEY_SEC_UPDATE_TIME, LdbFrom::Before, &top, &rec);
+        for (; (market == 0 || market == 1) && walk; walk.Step())
             if (market == 0 ? UtilVocab::IsSecurityToken(rec.token) : UtilVocab::IsUpperRangeToken(rec.token))
             {
                 result = rec.update_time;
                 break;
             }
-            r = m_db.KeyPrevRead(0, ldb::KEY_SEC_UPDATE_TIME, &rec, s);
-        }
-    }
+        return 0;
+    });
     return result;
 }
 
 int16_t CRDMDB::GetMarketInfo(int32_t token, ldb_market_info* out)
 {
     m_db.Trace("GetMarketInfo");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_MARKET_INFO);
-    if (!lock)
-        return -3;
-    ldb_market_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s);
-    lock.Free();
-    if (r != 0)
-        return -2;
-    *out = rec;
-    return 0;
+    return ReadRecordInto(ldb::LDB_MARKET_INFO, ldb::KEY_MKT_TOKEN, &token, out);
 }
 
 int16_t CRDMDB::GetSpotFromToken(int32_t token, ldb_index_info* out)
 {
     m_db.Trace("GetSpotFromToken");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_INDEX_INFO);
-    if (!lock)
-        return -3;
-    ldb_index_info rec{};
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_INDEX_TOKEN, &token, &rec, s);
-    lock.Free();
-    if (r != 0)
-        return -2;
-    *out = rec;
-    return 0;
+    return ReadRecordInto(ldb::LDB_INDEX_INFO, ldb::KEY_INDEX_TOKEN, &token, out);
 }

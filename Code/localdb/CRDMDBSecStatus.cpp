@@ -33,6 +33,23 @@ char CumOrEx(int32_t exDate)
         return 'X';
     return 0;
 }
+
+// The indicator letter of a code: the first or second letter for '1' or '2', '*' for both ('3'),
+// 0 for none.
+char CodeLetter(char code, char first, char second)
+{
+    return code == '1' ? first : code == '2' ? second : code == '3' ? '*' : 0;
+}
+
+char InterestLetter(char intDivCode)
+{
+    return CodeLetter(intDivCode, 'I', 'D');
+}
+
+char RightsLetter(char rightsBonusCode)
+{
+    return CodeLetter(rightsBonusCode, 'R', 'B');
+}
 } // namespace
 
 int16_t CRDMDB::CheckSecurity(const ldb_security_key* contract, const ldb_security_info* record)
@@ -49,25 +66,27 @@ int16_t CRDMDB::CheckSecurity(const ldb_security_key* contract, const ldb_securi
                : 0;
 }
 
+int16_t CRDMDB::ReadContractAtOrBefore(const ldb_security_key& key, ldb_security_info* out, bool sameContract)
+{
+    ldb_security_info rec{};
+    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_CONTRACT, &key, &rec, true, LdbFrom::AtOrBefore);
+    if (r != 0)
+        return r;
+    if (sameContract && CheckSecurity(&key, &rec) != 1)
+        return -2;
+    *out = rec;
+    return 0;
+}
+
 int16_t CRDMDB::IsValidSecurity(ldb_security_key key, ldb_security_info* out)
 {
     m_db.Trace("IsValidSecurity");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
+    if (!out)
         return -2;
     // The greatest qualifier not above the one asked for answers.
     if (key.contract_qualifier < 0 || key.contract_qualifier > 99)
         key.contract_qualifier = 99;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &key, &rec, s) == 0;
-    lock.Free();
-    if (!found || CheckSecurity(&key, &rec) != 1)
-        return -2;
-    *out = rec;
-    return 0;
+    return ReadContractAtOrBefore(key, out, true);
 }
 
 int16_t CRDMDB::LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_security_info* out)
@@ -76,19 +95,7 @@ int16_t CRDMDB::LDBSecurityStatusInfo(const ldb_security_key* contract, ldb_secu
     if (!out)
         return -2;
     std::memset(out, 0, sizeof *out);
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !contract)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) == 0;
-    lock.Free();
-    if (!found || CheckSecurity(contract, &rec) != 1)
-        return -2;
-    *out = rec;
-    return 0;
+    return contract ? ReadContractAtOrBefore(*contract, out, true) : -2;
 }
 
 int16_t CRDMDB::GetSecurityStatus(const ldb_security_key* contract, ldb_security_info* out)
@@ -100,19 +107,7 @@ int16_t CRDMDB::GetSecurityStatus(const ldb_security_key* contract, ldb_security
 int16_t CRDMDB::GetSecurityForNetPos(ldb_security_key contract, ldb_security_info* out)
 {
     m_db.Trace("GetSecurityForNetPos");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    ldb_security_info rec{};
-    const bool found = m_db.KeyFindPrevRead(0, ldb::KEY_SEC_CONTRACT, &contract, &rec, s) == 0;
-    lock.Free();
-    if (!found)
-        return -2;
-    *out = rec;
-    return 0;
+    return out ? ReadContractAtOrBefore(contract, out, false) : -2;
 }
 
 int16_t CRDMDB::ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* orderKey44, int32_t price,
@@ -227,82 +222,44 @@ int16_t CRDMDB::MakeAllLDBSecStat(int16_t status, int32_t market)
     return 1;
 }
 
-int16_t CRDMDB::ReadIndicatorRecord(int32_t token, ldb_security_info* rec)
+int16_t CRDMDB::WriteIndicator(int32_t token, char* area, size_t width,
+                               void (*fill)(char* area, char mark, const ldb_security_info& rec))
 {
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
+    if (!area)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, rec, s);
-    return r == 0 ? 0 : -2;
+    ldb_security_info rec{};
+    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &rec, true);
+    if (r != 0)
+        return r;
+    // The whole area is blanked, so no earlier security's indicator stays.
+    std::memset(area, ' ', width);
+    if (const char mark = CumOrEx(rec.ex_date))
+        fill(area, mark, rec);
+    return 0;
 }
 
 int16_t CRDMDB::GetSecurityIndicator(int32_t token, char* indicator4)
 {
     m_db.Trace("GetSecurityIndicator");
-    if (!indicator4)
-        return -2;
-    ldb_security_info rec{};
-    const int16_t r = ReadIndicatorRecord(token, &rec);
-    if (r != 0)
-        return r;
-    std::memset(indicator4, ' ', 4);
-    const char ce = CumOrEx(rec.ex_date);
-    if (!ce)
-        return 0;
-    switch (rec.int_div_code)
-    {
-    case '1':
-        indicator4[0] = ce, indicator4[1] = 'I';
-        break;
-    case '2':
-        indicator4[0] = ce, indicator4[1] = 'D';
-        break;
-    case '3':
-        indicator4[0] = ce, indicator4[1] = '*';
-        break;
-    default:
-        break;
-    }
-    switch (rec.rights_bonus_code)
-    {
-    case '1':
-        indicator4[0] = ce, indicator4[1] = indicator4[1] == ' ' ? 'R' : '*';
-        break;
-    case '2':
-        indicator4[0] = ce, indicator4[1] = indicator4[1] == ' ' ? 'B' : '*';
-        break;
-    case '3':
-        indicator4[0] = ce, indicator4[1] = '*';
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return WriteIndicator(token, indicator4, 4, [](char* area, char mark, const ldb_security_info& rec) {
+        // One letter: the code's own, or '*' when both codes name one.
+        const char interest = InterestLetter(rec.int_div_code);
+        const char rights = RightsLetter(rec.rights_bonus_code);
+        if (interest || rights)
+            area[0] = mark, area[1] = interest && rights ? '*' : interest ? interest : rights;
+    });
 }
 
 int16_t CRDMDB::GetAllSecurityIndicator(int32_t token, char* indicator8)
 {
     m_db.Trace("GetAllSecurityIndicator");
-    if (!indicator8)
-        return -2;
-    ldb_security_info rec{};
-    const int16_t r = ReadIndicatorRecord(token, &rec);
-    if (r != 0)
-        return r;
-    // The whole eight-character area is blanked, so no earlier security's indicator stays.
-    std::memset(indicator8, ' ', 8);
-    const char ce = CumOrEx(rec.ex_date);
-    if (!ce)
-        return 0;
-    const char id = rec.int_div_code == '1' ? 'I' : rec.int_div_code == '2' ? 'D' : rec.int_div_code == '3' ? '*' : 0;
-    if (id)
-        indicator8[0] = ce, indicator8[1] = id;
-    if (rec.rights_bonus_code == '1' || rec.rights_bonus_code == '3')
-        indicator8[3] = ce, indicator8[4] = 'R';
-    if (rec.rights_bonus_code == '2' || rec.rights_bonus_code == '3')
-        indicator8[6] = ce, indicator8[7] = 'B';
-    return 0;
+    return WriteIndicator(token, indicator8, 8, [](char* area, char mark, const ldb_security_info& rec) {
+        // Interest or dividend at 0, rights at 3, bonus at 6, each after the mark.
+        if (const char interest = InterestLetter(rec.int_div_code))
+            area[0] = mark, area[1] = interest;
+        if (rec.rights_bonus_code == '1' || rec.rights_bonus_code == '3')
+            area[3] = mark, area[4] = 'R';
+        if (rec.rights_bonus_code == '2' || rec.rights_bonus_code == '3')
+            area[6] = mark, area[7] = 'B';
+    });
 }

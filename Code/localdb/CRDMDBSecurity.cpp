@@ -216,6 +216,30 @@ std::string Field(const char (&f)[N])
 {
     return std::string(f, strnlen(f, N));
 }
+
+// A 32-bit number of the contract image (its text at `at`, `width` bytes) and the security's
+// field of the same name that keeps it.
+struct ContractNumber
+{
+    int32_t ldb_security_info::*field;
+    size_t at;
+    size_t width;
+};
+
+#define KZ_CONTRACT_NUMBER(name) \
+    ContractNumber{&ldb_security_info::name, offsetof(ContractSecurityImage, name), sizeof ContractSecurityImage::name}
+constexpr ContractNumber kContractNumbers[] = {
+    KZ_CONTRACT_NUMBER(token),         KZ_CONTRACT_NUMBER(asset_token),    KZ_CONTRACT_NUMBER(expiry_date),
+    KZ_CONTRACT_NUMBER(strike_price),  KZ_CONTRACT_NUMBER(extra_date),     KZ_CONTRACT_NUMBER(ip_date),
+    KZ_CONTRACT_NUMBER(maturity_date), KZ_CONTRACT_NUMBER(initial_margin), KZ_CONTRACT_NUMBER(value2),
+    KZ_CONTRACT_NUMBER(regular_lot),   KZ_CONTRACT_NUMBER(tick_size),      KZ_CONTRACT_NUMBER(period_start),
+    KZ_CONTRACT_NUMBER(period_end),    KZ_CONTRACT_NUMBER(record_date),    KZ_CONTRACT_NUMBER(nd_start),
+    KZ_CONTRACT_NUMBER(nd_end),        KZ_CONTRACT_NUMBER(value3),         KZ_CONTRACT_NUMBER(value4),
+    KZ_CONTRACT_NUMBER(ex_date),       KZ_CONTRACT_NUMBER(bc_start),       KZ_CONTRACT_NUMBER(bc_end),
+    KZ_CONTRACT_NUMBER(value5),        KZ_CONTRACT_NUMBER(value6),         KZ_CONTRACT_NUMBER(value7),
+    KZ_CONTRACT_NUMBER(face_value),
+};
+#undef KZ_CONTRACT_NUMBER
 } // namespace
 
 void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEntry* entry)
@@ -225,14 +249,13 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
         return;
     const auto& e = *reinterpret_cast<const ContractSecurityImage*>(entry);
     ldb_security_info& r = *out;
-    r.token = N32(Field(e.token));
-    r.asset_token = N32(Field(e.asset_token));
+    const char* image = reinterpret_cast<const char*>(&e);
+    for (const ContractNumber& n : kContractNumbers)
+        r.*n.field = N32(std::string(image + n.at, strnlen(image + n.at, n.width)));
     CopyTrim(r.instrument_name, sizeof r.instrument_name, Field(e.instrument_name));
     CopyTrim(r.symbol, sizeof r.symbol, Field(e.symbol));
     CopyTrim(r.series, sizeof r.series, Field(e.series));
     CopyTrim(r.reserved29, sizeof r.reserved29, Field(e.reserved29));
-    r.expiry_date = N32(Field(e.expiry_date));
-    r.strike_price = N32(Field(e.strike_price));
     CopyTrim(r.option_type, sizeof r.option_type, Field(e.option_type));
     r.reserved43 = 0;
     r.contract_qualifier = N16(Field(e.contract_qualifier));
@@ -245,32 +268,12 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
         r.market[i].eligibility = e.market[i].eligibility;
         r.market[i].reserved = 0;
     }
-    r.extra_date = N32(Field(e.extra_date));
-    r.ip_date = N32(Field(e.ip_date));
-    r.maturity_date = N32(Field(e.maturity_date));
-    r.initial_margin = N32(Field(e.initial_margin));
-    r.value2 = N32(Field(e.value2));
-    r.regular_lot = N32(Field(e.regular_lot));
-    r.tick_size = N32(Field(e.tick_size));
     r.amount = std::strtod(Field(e.amount).c_str(), nullptr);
     r.whole_a = Whole(Field(e.whole_a));
     r.whole_b = Whole(Field(e.whole_b));
     r.listing_date = static_cast<uint32_t>(N32(Field(e.listing_date)));
-    r.period_start = N32(Field(e.period_start));
-    r.period_end = N32(Field(e.period_end));
-    r.record_date = N32(Field(e.record_date));
-    r.nd_start = N32(Field(e.nd_start));
-    r.nd_end = N32(Field(e.nd_end));
-    r.value3 = N32(Field(e.value3));
-    r.value4 = N32(Field(e.value4));
-    r.ex_date = N32(Field(e.ex_date));
-    r.bc_start = N32(Field(e.bc_start));
-    r.bc_end = N32(Field(e.bc_end));
     r.update_time = static_cast<uint32_t>(N32(Field(e.update_time)));
-    r.value5 = N32(Field(e.value5));
-    r.value6 = N32(Field(e.value6));
     r.ticker_selection = 15;
-    r.value7 = N32(Field(e.value7));
     // The DPR text as the entry has it (its 18 bytes), the rest of the field zero.
     std::memset(r.dpr, 0, sizeof r.dpr);
     std::memcpy(r.dpr, e.dpr, sizeof e.dpr);
@@ -283,7 +286,6 @@ void CRDMDB::LoadDBObjectContract(ldb_security_info* out, const ContractMasterEn
     std::memcpy(r.six_flags, e.six_flags, sizeof r.six_flags);
     CopyTrim(r.reserved258, sizeof r.reserved258, Field(e.reserved258));
     CopyTrim(r.reserved269, sizeof r.reserved269, Field(e.reserved269));
-    r.face_value = N32(Field(e.face_value));
     std::memset(r.isin, 0, sizeof r.isin);
 }
 
@@ -299,15 +301,12 @@ void CRDMDB::CopyWithoutBlanks(char* dst, size_t width, const std::string& src)
 int16_t CRDMDB::SecInfoExists(const ldb_security_key* contract, ldb_security_info* out)
 {
     m_db.Trace("SecInfoExists");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !contract || !out)
+    if (!contract || !out)
         return 1;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
     ldb_security_info rec{};
-    if (m_db.KeyFindNextRead(0, ldb::KEY_SEC_CONTRACT, contract, &rec, s) != 0)
-        return 1;
+    const int16_t r = ReadSecurityBy(ldb::KEY_SEC_CONTRACT, contract, &rec, true, LdbFrom::AtOrAfter);
+    if (r != 0)
+        return r == -3 ? -3 : 1;
     out->token = rec.token;
     out->symbol[0] = rec.symbol[0];
     out->ticker_selection = rec.ticker_selection;
@@ -339,31 +338,29 @@ int16_t CRDMDB::UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t stat
 int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
 {
     m_db.Trace("GetInstrument");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !instrumentName)
+    if (!instrumentName)
         return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
     ldb_security_info rec{};
-    int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s);
-    if (r != 0) {
-        lock.Free();
-        return -2;
-    }
-    // Only lending orders and trades ask, and a lending market lists the capital market's
-    // symbols and series too: the capital market's record would give the order a contract of
-    // the wrong market, which nothing could find again. The lending record is taken when there
-    // is one.
-    constexpr int32_t kFirstLendingToken = 150001;
-    ldb_security_info next{};
-    while (rec.token < kFirstLendingToken && m_db.KeyNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &next, s) == 0 &&
-           std::strncmp(next.symbol, key.symbol, sizeof key.symbol) == 0 &&
-           std::strncmp(next.series, key.series, sizeof key.series) == 0) {
-        if (next.token >= kFirstLendingToken)
-            rec = next;
-    }
-    lock.Free();
+    const int16_t r = CommonRead(ldb::LDB_SECURITY, -2, -3, [&](DBSLOT* s) -> int16_t {
+        if (m_db.KeyFindRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &key, &rec, s) != 0)
+            return -2;
+        // Only lending orders and trades ask, and a lending market lists the capital market's
+        // symbols and series too: the capital market's record would give the order a contract of
+        // the wrong market, which nothing could find again. The lending record is taken when
+        // there is one.
+        constexpr int32_t kFirstLendingToken = 150001;
+        ldb_security_info next{};
+        while (rec.token < kFirstLendingToken && m_db.KeyNextRead(0, ldb::KEY_SEC_SYMBOL_SERIES, &next, s) == 0 &&
+               std::strncmp(next.symbol, key.symbol, sizeof key.symbol) == 0 &&
+               std::strncmp(next.series, key.series, sizeof key.series) == 0)
+        {
+            if (next.token >= kFirstLendingToken)
+                rec = next;
+        }
+        return 0;
+    });
+    if (r != 0)
+        return r;
     std::memcpy(instrumentName, rec.instrument_name, sizeof rec.instrument_name);
     instrumentName[sizeof rec.instrument_name - 1] = 0;
     return 0;
@@ -372,14 +369,7 @@ int16_t CRDMDB::GetInstrument(ldb_symbol_series_key key, char* instrumentName)
 int16_t CRDMDB::GetSecurityInfo(int32_t token, ldb_security_info* out)
 {
     m_db.Trace("GetSecurityInfo");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s || !out)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -3;
-    const int16_t r = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, out, s);
-    return r == 0 ? 0 : -2;
+    return ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, out, true);
 }
 
 int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
@@ -391,15 +381,7 @@ int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
 int16_t CRDMDB::SecurityExists()
 {
     m_db.Trace("SecurityExists");
-    DBSLOT* s = OpenSlot(-1);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-    if (!lock)
-        return -2;
-    ldb_security_info rec{};
-    const int16_t r = m_db.RecFrstRead(ldb::LDB_SECURITY, 0, &rec, s);
-    return r == 0 ? 0 : -2;
+    return AnyCommonRecord<ldb_security_info>(ldb::LDB_SECURITY);
 }
 
 // The host's security record ends every text inside its field before it is stored.

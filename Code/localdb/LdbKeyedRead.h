@@ -53,6 +53,20 @@ int16_t LdbLockedRead(CRDMAppDatabase& db, DBSLOT* slot, int recordType, int16_t
     return body();
 }
 
+// read(&rec) into a cleared record; *out takes it only when the read answers 0, and keeps what it
+// held otherwise. The read's status; -2 without an out.
+template <class Rec, class F>
+int16_t LdbReadInto(Rec* out, F&& read)
+{
+    if (!out)
+        return -2;
+    Rec rec{};
+    const int16_t r = read(&rec);
+    if (r == 0)
+        *out = rec;
+    return r;
+}
+
 // Which entry of a key a read takes.
 enum class LdbFrom
 {

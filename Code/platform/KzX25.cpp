@@ -231,6 +231,18 @@ void EndCall(const std::shared_ptr<Circuit>& c, bool clearedByRemote)
     Retire(c);
 }
 
+// The far end cleared the call (clearedByRemote) or the connection closed: a call being cleared
+// is over, a live one ends.
+void CallGone(const std::shared_ptr<Circuit>& c, bool clearedByRemote)
+{
+    if (c->state == State::Clearing) {
+        c->state = State::Gone;
+        Retire(c);
+    } else if (c->state != State::Gone) {
+        EndCall(c, clearedByRemote);
+    }
+}
+
 void DeliverData(Circuit& c, std::vector<u8> data)
 {
     if (c.receiveBuffers.empty()) {
@@ -286,12 +298,7 @@ void HandlePacket(const std::shared_ptr<Circuit>& c, const u8* p, size_t n)
         break;
     case kClearRequest:
         QueuePacket(*c, PacketHeader(kClearConfirmation));
-        if (c->state == State::Clearing) {
-            c->state = State::Gone;
-            Retire(c);
-        } else if (c->state != State::Gone) {
-            EndCall(c, true);
-        }
+        CallGone(c, true);
         break;
     case kClearConfirmation:
         if (c->state == State::Clearing) {
@@ -320,12 +327,7 @@ void OnReadable(i32 id)
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     if (n <= 0) {
-        if (c->state == State::Clearing) {
-            c->state = State::Gone;
-            Retire(c);
-        } else if (c->state != State::Gone) {
-            EndCall(c, false);
-        }
+        CallGone(c, false);
         return;
     }
     c->in.insert(c->in.end(), chunk, chunk + n);
@@ -553,16 +555,29 @@ u8* AllocateBuffer(int size)
     return buffer;
 }
 
-int PostReceive(i32 circuitId, u8* buffer, int size, int, HWND)
+// The connected circuit a receive or send works on, with a live buffer that holds its bytes
+// (fewest: the least a call may hand over); otherwise null, and *error says which is not so.
+std::shared_ptr<Circuit> DataCircuit(i32 circuitId, u8* buffer, int bytes, int fewest, int* error)
 {
     int capacity = 0;
-    if (!IsLiveBuffer(buffer, &capacity) || size <= 0 || size > capacity)
-        return Fail(kErrBadBuffer);
+    if (!IsLiveBuffer(buffer, &capacity) || bytes < fewest || bytes > capacity) {
+        *error = kErrBadBuffer;
+        return nullptr;
+    }
     auto c = FindCircuit(circuitId);
     if (!c)
-        return Fail(kErrUnknownCircuit);
-    if (c->state != State::Connected)
-        return Fail(kErrNotConnected);
+        *error = kErrUnknownCircuit;
+    else if (c->state != State::Connected)
+        *error = kErrNotConnected;
+    return *error ? nullptr : c;
+}
+
+int PostReceive(i32 circuitId, u8* buffer, int size, int, HWND)
+{
+    int error = 0;
+    const auto c = DataCircuit(circuitId, buffer, size, 1, &error);
+    if (!c)
+        return Fail(error);
     c->receiveBuffers.emplace_back(buffer, size);
     c->bufferWantedReported = false;
     if (!c->waitingData.empty()) {
@@ -575,14 +590,10 @@ int PostReceive(i32 circuitId, u8* buffer, int size, int, HWND)
 
 int SendData(i32 circuitId, u8* buffer, int length, int, HWND)
 {
-    int capacity = 0;
-    if (!IsLiveBuffer(buffer, &capacity) || length < 0 || length > capacity)
-        return Fail(kErrBadBuffer);
-    auto c = FindCircuit(circuitId);
+    int error = 0;
+    const auto c = DataCircuit(circuitId, buffer, length, 0, &error);
     if (!c)
-        return Fail(kErrUnknownCircuit);
-    if (c->state != State::Connected)
-        return Fail(kErrNotConnected);
+        return Fail(error);
     std::vector<u8> packet = PacketHeader(u8((c->receiveSeq << 5) | (c->sendSeq << 1)));
     c->sendSeq = u8((c->sendSeq + 1) & 0x07);
     packet.insert(packet.end(), buffer, buffer + length);

@@ -129,6 +129,9 @@ TEST_F(SecTest, IndicatorsFollowTheExDateAndCodes)
         {today + 86400, '1', '0', "CI  ", "CI      "},
         {today - 86400, '2', '2', "    ", "        "},
         {0, '2', '2', "    ", "        "},
+        {today, '1', '2', "X*  ", "XI    XB"},
+        {today, '0', '1', "XR  ", "   XR   "},
+        {today + 86400, '0', '2', "CB  ", "      CB"},
     };
     int32_t token = 100;
     for (const auto& c : cases)

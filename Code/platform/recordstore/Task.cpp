@@ -616,6 +616,55 @@ void Task::FreeAllLocks()
 
 // ---- Records --------------------------------------------------------------------------------
 
+namespace
+{
+// A stored image into the record: one of another size (a damaged row) is cut or zero-filled to
+// the record size.
+void FillRecord(void* record, size_t size, const void* image, size_t bytes)
+{
+    std::memset(record, 0, size);
+    if (bytes > 0)
+        std::memcpy(record, image, std::min(bytes, size));
+}
+} // namespace
+
+int Task::StepWrite(sqlite3_stmt* s, const char* what, int recordType)
+{
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError(what + Table(recordType));
+    return S_OKAY;
+}
+
+int Task::StepUpdate(sqlite3_stmt* s, int recordType, int& changed)
+{
+    const int st = StepWrite(s, "update of ", recordType);
+    if (st == S_OKAY)
+        changed = sqlite3_changes(m_db);
+    return st;
+}
+
+int Task::StepRow(sqlite3_stmt* s, const char* what, int recordType)
+{
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return S_NOTFOUND;
+    if (rc != SQLITE_ROW)
+        return StorageError(what + Table(recordType));
+    return S_OKAY;
+}
+
+int Task::StepToCurrent(sqlite3_stmt* s, int recordType)
+{
+    if (const int st = StepRow(s, "walk of ", recordType); st != S_OKAY)
+        return st;
+    m_current = Current{recordType, sqlite3_column_int64(s, 0), true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    return S_OKAY;
+}
+
 int Task::FillNew(int recordType, const void* record)
 {
     if (!m_db)
@@ -649,17 +698,15 @@ int Task::FillNew(int recordType, const void* record)
         keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
         sqlite3_bind_blob(s, i++, keys.back().data(), static_cast<int>(keys.back().size()), SQLITE_STATIC);
     }
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_CONSTRAINT)
-        return S_DUPLICATE;
-    if (rc != SQLITE_DONE)
-        return StorageError("insert into " + Table(rec->type));
+    if (const int st = StepWrite(s, "insert into ", rec->type); st != S_OKAY)
+        return st;
     m_current = Current{rec->type, sqlite3_last_insert_rowid(m_db), true, true};
     m_image.assign(static_cast<const char*>(record), rec->size);
     return S_OKAY;
 }
 
-int Task::RecWrite(const void* record)
+// Why the current record may not be written or deleted now; S_OKAY when it may.
+int Task::CurrentWritable()
 {
     if (!m_db)
         return S_NOTOPEN;
@@ -667,6 +714,13 @@ int Task::RecWrite(const void* record)
         return Fail(S_ERROR, "injected write failure");
     if (!m_current.valid)
         return S_NOCR;
+    return S_OKAY;
+}
+
+int Task::RecWrite(const void* record)
+{
+    if (const int st = CurrentWritable(); st != S_OKAY)
+        return st;
     const RecordDef* rec = m_schema->record(m_current.type);
     if (!rec || !record)
         return Fail(S_BADARG, "write of the current record");
@@ -739,13 +793,7 @@ int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std
     int i = 3;
     for (const std::string& k : keys)
         sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_CONSTRAINT)
-        return S_DUPLICATE;
-    if (rc != SQLITE_DONE)
-        return StorageError("update of " + Table(rec.type));
-    changed = sqlite3_changes(m_db);
-    return S_OKAY;
+    return StepUpdate(s, rec.type, changed);
 }
 
 // The current row's image and every key column; `changed` is the rows updated.
@@ -766,23 +814,13 @@ int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vect
     for (const std::string& k : keys)
         sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, i, m_current.rowid);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_CONSTRAINT)
-        return S_DUPLICATE;
-    if (rc != SQLITE_DONE)
-        return StorageError("update of " + Table(rec.type));
-    changed = sqlite3_changes(m_db);
-    return S_OKAY;
+    return StepUpdate(s, rec.type, changed);
 }
 
 int Task::Delete()
 {
-    if (!m_db)
-        return S_NOTOPEN;
-    if (InjectedFailure())
-        return Fail(S_ERROR, "injected write failure");
-    if (!m_current.valid)
-        return S_NOCR;
+    if (const int st = CurrentWritable(); st != S_OKAY)
+        return st;
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     const int type = m_current.type;
@@ -817,20 +855,18 @@ int Task::RecRead(void* record)
             return S_ERROR;
         StmtScope scope{s};
         sqlite3_bind_int64(s, 1, m_current.rowid);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
+        const int st = StepRow(s, "read of ", rec->type);
+        if (st == S_NOTFOUND)
         {
             m_current.valid = false;
             return S_NOCR;
         }
-        if (rc != SQLITE_ROW)
-            return StorageError("read of " + Table(rec->type));
+        if (st != S_OKAY)
+            return st;
         m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
         m_current.cached = true;
     }
-    // A stored image of another size (a damaged row) is cut or zero-filled to the record size.
-    std::memset(record, 0, rec->size);
-    std::memcpy(record, m_image.data(), std::min<size_t>(m_image.size(), rec->size));
+    FillRecord(record, rec->size, m_image.data(), m_image.size());
     return S_OKAY;
 }
 
@@ -848,14 +884,7 @@ int Task::RecFirst(int recordType)
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        return S_NOTFOUND;
-    if (rc != SQLITE_ROW)
-        return StorageError("walk of " + Table(rec->type));
-    m_current = Current{rec->type, sqlite3_column_int64(s, 0), true, true};
-    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
-    return S_OKAY;
+    return StepToCurrent(s, rec->type);
 }
 
 int Task::RecNext()
@@ -874,14 +903,7 @@ int Task::RecNext()
         return S_ERROR;
     StmtScope scope{s};
     sqlite3_bind_int64(s, 1, m_current.rowid);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        return S_NOTFOUND;
-    if (rc != SQLITE_ROW)
-        return StorageError("walk of " + Table(rec->type));
-    m_current = Current{rec->type, sqlite3_column_int64(s, 0), true, true};
-    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
-    return S_OKAY;
+    return StepToCurrent(s, rec->type);
 }
 
 // ---- Keys -----------------------------------------------------------------------------------
@@ -907,11 +929,8 @@ int Task::Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, con
         if (sqlite3_bind_parameter_count(s) >= 2)
             sqlite3_bind_int64(s, 2, rowid);
     }
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        return S_NOTFOUND;
-    if (rc != SQLITE_ROW)
-        return StorageError("key walk of " + Table(rec.type));
+    if (const int st = StepRow(s, "key walk of ", rec.type); st != S_OKAY)
+        return st;
     Position& pos = m_positions[key.field];
     pos.rowid = sqlite3_column_int64(s, 0);
     pos.key.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
@@ -921,13 +940,21 @@ int Task::Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, con
     return S_OKAY;
 }
 
-int Task::KeyFind(int field, const void* keyValue)
+int Task::KeyOf(int field, const RecordDef*& rec, const KeyDef*& key)
 {
     if (!m_db)
         return S_NOTOPEN;
+    rec = RecordOfKey(field, &key);
+    return rec ? S_OKAY : S_BADARG;
+}
+
+int Task::KeyFind(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec || !keyValue)
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
         return S_BADARG;
     const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
     sqlite3_stmt* s = Statement(Op::Find, field, 0, [rec, field] {
@@ -960,12 +987,10 @@ int Task::KeyLast(int field)
 // The first (or last) entry in the order of the key, equal keys in the order they were stored.
 int Task::KeyEnd(int field, bool first)
 {
-    if (!m_db)
-        return S_NOTOPEN;
+    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
     sqlite3_stmt* s = Statement(first ? Op::KeyFirst : Op::KeyLast, field, 0, [rec, field, first] {
         const std::string c = Column(field);
         return "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
@@ -996,10 +1021,10 @@ int Task::KeyStep(int field, bool forward)
     auto it = m_positions.find(field);
     if (it == m_positions.end() || !it->second.set)
         return forward ? KeyFirst(field) : KeyLast(field);
+    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
     const std::string k = it->second.key; // Navigate rewrites the position
     const int64_t rowid = it->second.rowid;
     const auto select = [rec, field] {
@@ -1020,12 +1045,10 @@ int Task::KeyStep(int field, bool forward)
 
 int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visit)
 {
-    if (!m_db)
-        return S_NOTOPEN;
+    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
     if (!record || !visit)
         return Fail(S_BADARG, "backward walk of key " + std::to_string(field));
     if (EnsureStorageTxn(false) != S_OKAY)
@@ -1038,16 +1061,9 @@ int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visi
     StmtScope scope{s};
     for (;;)
     {
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            return S_NOTFOUND;
-        if (rc != SQLITE_ROW)
-            return StorageError("key walk of " + Table(rec->type));
-        // As RecRead: a stored image of another size is cut or zero-filled to the record size.
-        const int bytes = sqlite3_column_bytes(s, 0);
-        std::memset(record, 0, rec->size);
-        if (bytes > 0)
-            std::memcpy(record, sqlite3_column_blob(s, 0), std::min<size_t>(size_t(bytes), rec->size));
+        if (const int st = StepRow(s, "key walk of ", rec->type); st != S_OKAY)
+            return st;
+        FillRecord(record, rec->size, sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
         if (!visit())
             return S_OKAY;
     }
@@ -1055,12 +1071,10 @@ int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visi
 
 int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, const std::function<bool()>& visit)
 {
-    if (!m_db)
-        return S_NOTOPEN;
+    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
-    const RecordDef* rec = RecordOfKey(field, &key);
-    if (!rec)
-        return S_BADARG;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
     if (!keyValue || !record || !visit)
         return Fail(S_BADARG, "forward walk of key " + std::to_string(field));
     if (EnsureStorageTxn(false) != S_OKAY)
@@ -1083,11 +1097,8 @@ int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, 
     bool first = from == WalkFrom::After;
     for (;;)
     {
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            return S_NOTFOUND;
-        if (rc != SQLITE_ROW)
-            return StorageError("key walk of " + Table(rec->type));
+        if (const int st = StepRow(s, "key walk of ", rec->type); st != S_OKAY)
+            return st;
         if (first)
         {
             first = false;
@@ -1095,10 +1106,7 @@ int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, 
                 std::memcmp(sqlite3_column_blob(s, 0), k.data(), k.size()) == 0)
                 continue;
         }
-        const int bytes = sqlite3_column_bytes(s, 1);
-        std::memset(record, 0, rec->size);
-        if (bytes > 0)
-            std::memcpy(record, sqlite3_column_blob(s, 1), std::min<size_t>(size_t(bytes), rec->size));
+        FillRecord(record, rec->size, sqlite3_column_blob(s, 1), size_t(sqlite3_column_bytes(s, 1)));
         if (!visit())
             return S_OKAY;
     }

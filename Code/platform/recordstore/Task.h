@@ -200,6 +200,18 @@ private:
     // The two updates of RecWrite.
     int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
     int RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
+    // Why the current record may not be written or deleted now; S_OKAY when it may.
+    int CurrentWritable();
+    // One step of a write: S_OKAY done, S_DUPLICATE against a unique key, else the storage error
+    // (what, then the table's name). StepUpdate also counts the rows updated into `changed`.
+    int StepWrite(sqlite3_stmt* s, const char* what, int recordType);
+    int StepUpdate(sqlite3_stmt* s, int recordType, int& changed);
+    // One step of a read or walk: S_OKAY on a row, S_NOTFOUND past the last, else the storage
+    // error. StepToCurrent makes the row (id, image) the current record.
+    int StepRow(sqlite3_stmt* s, const char* what, int recordType);
+    int StepToCurrent(sqlite3_stmt* s, int recordType);
+    // The record and key of a key field on an open task: S_OKAY, S_NOTOPEN or S_BADARG.
+    int KeyOf(int field, const RecordDef*& rec, const KeyDef*& key);
     int CreateTables();
     int UpdateKeyColumns(const RecordDef& r);
     int FillKeyColumn(const RecordDef& r, const KeyDef& k);
