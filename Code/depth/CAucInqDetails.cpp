@@ -41,27 +41,18 @@ const QString kDetTitlePrefix = QStringLiteral("                     Auction  In
 
 } // namespace
 
-CAucInqDetails::CAucInqDetails()
+CAucInqDetails::CAucInqDetails() : CAucList(this, g_AucDetPendingList)
 {
     SetWindowType(kWindowType);
     setObjectName(QStringLiteral("CAucInqDetails"));
     SetSlotCounts(0, 0, 2);
     const double f = gApp.m_fXFactor;
     const int right = std::max(width(), int(780 * f));
-    m_pGrid = new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kDetGridStyle, 5, 12, gApp.GetFont(3), kText,
-                            kBackground, kText, kGridLine, QString(), kDetGridOptions);
-    m_pGrid->EnableRowChangeNotify(1);
-    m_pGrid->SetGridLineColor(kGridLine, 0);
-    m_pGrid->SetCurrentRowBkColor(kGridLine);
+    TakeGrid(new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kDetGridStyle, 5, 12, gApp.GetFont(3), kText,
+                           kBackground, kText, kGridLine, QString(), kDetGridOptions),
+             kGridLine);
     m_pGrid->SetVertGridLines(0);
     m_pGrid->SetHorzGridLines(0);
-    m_pGrid->EnableKeyDownNotify(1);
-    m_pGrid->EnableLButtonDownNotify(1);
-    m_pGrid->EnableRButtonDownNotify(1);
-    m_pGrid->EnableLButtonDblClkNotify(1);
-    m_pGrid->EnableRButtonDblClkNotify(1);
-    m_pGrid->EnableCellToolTips(1);
-    m_pGrid->installEventFilter(this);
     CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kDetStaticCentre, QRect(2, 120, right - 4, 15), this, 0, kStatusText,
                  kStatusBack, kStatusLine);
     CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kDetStaticCentre, QRect(2, 2, right - 4, 15), this, 0, kText,
@@ -69,16 +60,7 @@ CAucInqDetails::CAucInqDetails()
     CAucInqHlpCM::LayoutGrid(m_pGrid, m_nSavedWidth);
 }
 
-CAucInqDetails::~CAucInqDetails()
-{
-    std::erase(g_AucDetPendingList, m_nTaskIndex);
-}
-
 void CAucInqDetails::ShowListStatus(const QString& text) { SetStatusText(text); }
-
-std::deque<i16>& CAucInqDetails::PendingReplies() { return g_AucDetPendingList; }
-
-CMDIChildView* CAucInqDetails::ListView() { return this; }
 
 QString CAucInqDetails::StatusText() const
 {
@@ -179,7 +161,7 @@ LRESULT CAucInqDetails::HandleMessage(int market, uint8_t* message, std::size_t 
         kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
         return 0;
     }
-    if (code == auction::kReplyCode) {
+    if (code == TC_AUCTION_INQUIRY_RESPONSE) {
         if (!ClaimReply())
             return 0;
         const int count = error != 0 ? 0 : auction::ReplyRecordCount(message, length);
@@ -227,7 +209,6 @@ LRESULT CAucInqDetails::OnControlNotify(WPARAM wParam, NMHDR* pHdr)
         return OnListNotify(reinterpret_cast<GCNOTIFY*>(pHdr));
     return CMDIChildView::OnControlNotify(wParam, pHdr);
 }
-
 
 void CAucInqDetails::OnMenuCommand(int command)
 {

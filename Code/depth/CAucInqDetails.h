@@ -33,7 +33,6 @@ public:
     static constexpr COLORREF kStatusText = 0x000000;
 
     CAucInqDetails();
-    ~CAucInqDetails() override;
 
     // `kind` (1 all auctions, 2 one security, 3 one auction) comes with WM_OPEN_TASK's lParam.
     BOOL InitTask(int mode, LPARAM kind) override;
@@ -65,8 +64,6 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowListStatus(const QString& text) override;
-    std::deque<i16>& PendingReplies() override;
-    CMDIChildView* ListView() override;
 
 private:
     void SetStatusText(const QString& text);

@@ -48,7 +48,7 @@ const QString kAucTitlePrefix = QStringLiteral("                     Auction  In
 
 using namespace aucinq_window;
 
-CAucInquiry::CAucInquiry()
+CAucInquiry::CAucInquiry() : CAucList(this, g_AucInqPendingList)
 {
     SetWindowType(kWindowType);
     // Before the grid is built: it takes the caption colours.
@@ -59,18 +59,9 @@ CAucInquiry::CAucInquiry()
     m_Statics.resize(std::size_t(m_nStaticSlots), nullptr);
     const double f = gApp.m_fXFactor;
     const int right = std::max(width(), int(780 * f));
-    m_pGrid = new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kAucGridStyle, 5, 12, gApp.GetFont(3),
-                            m_crCaptionText, m_crCaptionBk, m_crCaptionText, kAucWhite, QString(), kAucGridOptions);
-    m_pGrid->EnableRowChangeNotify(1);
-    m_pGrid->SetGridLineColor(kAucWhite, 0);
-    m_pGrid->SetCurrentRowBkColor(kAucWhite);
-    m_pGrid->EnableKeyDownNotify(1);
-    m_pGrid->EnableLButtonDownNotify(1);
-    m_pGrid->EnableRButtonDownNotify(1);
-    m_pGrid->EnableLButtonDblClkNotify(1);
-    m_pGrid->EnableRButtonDblClkNotify(1);
-    m_pGrid->EnableCellToolTips(1);
-    m_pGrid->installEventFilter(this);
+    TakeGrid(new CGridCtrl(QRect(2, 20, right - 4, 95), this, kGridId, kAucGridStyle, 5, 12, gApp.GetFont(3),
+                           m_crCaptionText, m_crCaptionBk, m_crCaptionText, kAucWhite, QString(), kAucGridOptions),
+             kAucWhite);
     CreateStatic(QString(), WS_CHILD | WS_VISIBLE | kAucStaticCentre, QRect(2, 2, right - 2, 15), this, 0, m_crCaptionText,
                  m_crCaptionBk, kTitleLine);
     CAucInqHlpCM::LayoutGrid(m_pGrid, m_nSavedWidth);
@@ -80,17 +71,7 @@ CAucInquiry::CAucInquiry()
     m_bListShown = 0;
 }
 
-CAucInquiry::~CAucInquiry()
-{
-    std::erase(g_AucInqPendingList, m_nTaskIndex);
-}
-
-
 void CAucInquiry::ShowListStatus(const QString& text) { SetStatusLine(text); }
-
-std::deque<i16>& CAucInquiry::PendingReplies() { return g_AucInqPendingList; }
-
-CMDIChildView* CAucInquiry::ListView() { return this; }
 
 QString CAucInquiry::ListTitle() const
 {
@@ -260,7 +241,7 @@ void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std
     if (size < std::size_t(hostmsg::kHeaderSize) || size > std::size_t(INT16_MAX))
         return;
     const int16_t code = hostmsg::GetTransactionCode(data);
-    if (code != auction::kReplyCode && code != auction::kStatusCode && code != auction::kRecordCode)
+    if (code != TC_AUCTION_INQUIRY_RESPONSE && code != TC_BCAST_AUCTION_STATUS && code != TC_BCAST_AUCTION_6582)
         return;
     for (HWND details : gApp.GetRegisteredHandles(WindowType::AucInqDetails))
         gApp.m_Utility.PostBlockToWindow(details, u16(WM_DATA_BLOCK), u16(wParam & 0xFF), data, i16(size));
@@ -314,9 +295,9 @@ LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t len
         kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_ICONEXCLAMATION);
     };
     if (!m_bListShown) {
-        if (code == auction::kRecordCode)
+        if (code == TC_BCAST_AUCTION_6582)
             return 0;
-        if (code == auction::kReplyCode) {
+        if (code == TC_AUCTION_INQUIRY_RESPONSE) {
             if (error != 0) {
                 showError();
                 EnableAuctionCriteria(true);
@@ -337,7 +318,7 @@ LRESULT CAucInquiry::HandleMessage(int market, uint8_t* message, std::size_t len
         showError();
         return 0;
     }
-    if (code == auction::kReplyCode) {
+    if (code == TC_AUCTION_INQUIRY_RESPONSE) {
         if (!ClaimReply())
             return 0;
         if (TakeReplyPage(message, auction::ReplyRecordCount(message, length))) {
@@ -377,7 +358,6 @@ BOOL CAucInquiry::GetOrderRecord(ORDER_INIT_DATA* out)
 }
 
 // --- Context menu -----------------------------------------------------------------------------
-
 
 void CAucInquiry::OnMenuCommand(int command)
 {

@@ -22,7 +22,6 @@ public:
     static constexpr int kTitleLine = 23;
 
     CAucInquiry();
-    ~CAucInquiry() override;
 
     BOOL InitTask(int mode, LPARAM value) override;
     void Submit() override;
@@ -55,8 +54,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowListStatus(const QString& text) override;
-    std::deque<i16>& PendingReplies() override;
-    CMDIChildView* ListView() override;
     void OnOtherListKey(int key) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/NotifyCodes.h"
 #include "depth/CAucGridTools.h"
 #include "depth/CAucInqHlpCM.h"
+#include "depth/DepthWindowSteps.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzKeys.h"
 #include "platform/KzWindowMessages.h"
@@ -23,7 +24,27 @@
 #include <cstring>
 #include <vector>
 
-CAucList::~CAucList() = default;
+CAucList::CAucList(CMDIChildView* view, std::deque<i16>& pending) : m_pView(view), m_pending(pending) {}
+
+CAucList::~CAucList()
+{
+    std::erase(m_pending, m_nTaskIndex);
+}
+
+void CAucList::TakeGrid(CGridCtrl* grid, COLORREF lineColour)
+{
+    m_pGrid = grid;
+    m_pGrid->EnableRowChangeNotify(1);
+    m_pGrid->SetGridLineColor(lineColour, 0);
+    m_pGrid->SetCurrentRowBkColor(lineColour);
+    m_pGrid->EnableKeyDownNotify(1);
+    m_pGrid->EnableLButtonDownNotify(1);
+    m_pGrid->EnableRButtonDownNotify(1);
+    m_pGrid->EnableLButtonDblClkNotify(1);
+    m_pGrid->EnableRButtonDblClkNotify(1);
+    m_pGrid->EnableCellToolTips(1);
+    m_pGrid->installEventFilter(m_pView);
+}
 
 bool CAucList::Fits(const uint8_t* message, std::size_t length)
 {
@@ -70,7 +91,7 @@ bool CAucList::RunMenuCommandOf(WPARAM wParam)
 
 void CAucList::ShowContextMenu(const QPoint& at)
 {
-    CMDIChildView* view = ListView();
+    CMDIChildView* view = m_pView;
     const int id = CAucGridTools::RunMenu(view, m_pGrid, view->HasCaption() != 0, at);
     if (id)
         OnMenuCommand(id);
@@ -96,18 +117,17 @@ void CAucList::PostRequest(const uint8_t* request)
     if (!net.hWnd ||
         !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, request, i16(auction::kRequestSize))) {
         // A request that never left must not hold up the other windows' replies.
-        std::erase(PendingReplies(), m_nTaskIndex);
+        std::erase(m_pending, m_nTaskIndex);
         ShowListStatus(QStringLiteral("Communications has failed - Call Support"));
     }
 }
 
 bool CAucList::ClaimReply()
 {
-    std::deque<i16>& pending = PendingReplies();
-    if (!pending.empty()) {
-        if (pending.front() != m_nTaskIndex)
+    if (!m_pending.empty()) {
+        if (m_pending.front() != m_nTaskIndex)
             return false;
-        pending.pop_front();
+        m_pending.pop_front();
         return true;
     }
     return m_bAwaitingReply != 0;
@@ -153,7 +173,7 @@ bool CAucList::TakeReplyPage(const uint8_t* message, int count)
 
 LRESULT CAucList::TakeBroadcast(int16_t code, const uint8_t* message, std::size_t length)
 {
-    if (code == auction::kStatusCode) {
+    if (code == TC_BCAST_AUCTION_STATUS) {
         if (!m_pHelper || length < auction::kStatusLetterOffset + 1)
             return 0;
         const auto n = i16(hostmsg::GetU16BE(message + auction::kStatusAuctionOffset));
@@ -168,7 +188,7 @@ LRESULT CAucList::TakeBroadcast(int16_t code, const uint8_t* message, std::size_
         }
         return 1;
     }
-    if (code == auction::kRecordCode) {
+    if (code == TC_BCAST_AUCTION_6582) {
         if (!m_pHelper || length < auction::kBroadcastRecordOffset + sizeof(auction::AUCTION_INQ_RECORD))
             return 0;
         auction::AUCTION_INQ_RECORD record;
@@ -237,9 +257,8 @@ void CAucList::SendPageRequest(char pageKey)
     uint8_t request[auction::kRequestSize];
     auction::BuildRequest(request, symbol.constData(), series.constData(), auctionNo, pageKey, false);
     // A window waits for one page at a time: an earlier request of its own is no longer awaited.
-    std::deque<i16>& pending = PendingReplies();
-    std::erase(pending, m_nTaskIndex);
-    pending.push_back(m_nTaskIndex);
+    std::erase(m_pending, m_nTaskIndex);
+    m_pending.push_back(m_nTaskIndex);
     PostRequest(request);
 }
 
@@ -250,7 +269,7 @@ LRESULT CAucList::OnListNotify(GCNOTIFY* n)
     switch (int(n->hdr.code)) {
     case GridNotify::HeaderClick: return 0;
     case GridNotify::LButtonDblClk: StartCounterOrder(); return 1;
-    case GridNotify::LButtonDown: ListView()->SetRestoreFocus(0); return 1;
+    case GridNotify::LButtonDown: m_pView->SetRestoreFocus(0); return 1;
     case GridNotify::RButtonDown: ShowContextMenu(QCursor::pos()); return 1;
     case GridNotify::RowChange: {
         const int row = m_pGrid->GetCurrentRow();
@@ -266,7 +285,7 @@ LRESULT CAucList::OnListNotify(GCNOTIFY* n)
         if (passed >= 0)
             return passed;
         if (key == VK_ESCAPE)
-            ListView()->CloseTask();
+            m_pView->CloseTask();
         else if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME)
             OnPageKey(key);
         else
@@ -287,12 +306,7 @@ bool CAucList::RunListCommand(QWidget* view, int command, int printLeading)
 {
     switch (command) {
     case CAucGridTools::SysConfig:
-        // The appearance page opens on this window's own colours.
-        if (auto* self = dynamic_cast<CMDIChildView*>(view)) {
-            gApp.SelectColourPage(self->GetWindowType(), self);
-        }
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
+        OpenDepthColourPage(m_pView);
         return true;
     case CAucGridTools::Caption: return false;
     case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, view->width()); return true;
@@ -356,6 +370,6 @@ void CAucList::EndInquiry()
     m_pHelper.reset();
     m_bAwaitingReply = 0;
     // A reply that will never be read must not hold up the other windows' replies.
-    std::erase(PendingReplies(), m_nTaskIndex);
+    std::erase(m_pending, m_nTaskIndex);
     m_nTaskIndex = -1;
 }

@@ -6,6 +6,7 @@
 // of waiting page requests it queues in.
 #include "platform/KzTypes.h"
 #include "depth/CAuctionFormats.h"
+#include "core/ColourRecords.h"
 #include "core/ORDER_INIT_DATA.h"
 
 #include <QString>
@@ -26,6 +27,7 @@ struct PLACEMENT_RECORD;
 
 class CAucList {
 public:
+    // Leaves the waiting list of the window type.
     virtual ~CAucList();
 
     // A reply or broadcast is read only when its header's length fits the block.
@@ -53,15 +55,18 @@ public:
     i16 TaskIndex() const { return m_nTaskIndex; }
 
 protected:
-    // The window that shows the list.
-    virtual CMDIChildView* ListView() = 0;
+    // `view` is the window that shows the list; `pending` holds the task indexes of its window
+    // type whose page request waits for its reply, in the order they were sent: replies reach
+    // every window of the type, the head says whose it is.
+    CAucList(CMDIChildView* view, std::deque<i16>& pending);
+    // Takes the window's auction grid: the notifications the list reads, the grid lines and
+    // the current row in `lineColour`, the tooltips, and the window watching its keys.
+    void TakeGrid(CGridCtrl* grid, COLORREF lineColour);
+
     // A key typed in the grid that means nothing to the list (nor to an open order window).
     virtual void OnOtherListKey(int key) {}
     // Where the list's status texts ("End of list" ...) are shown.
     virtual void ShowListStatus(const QString& text) = 0;
-    // The task indexes of this window type whose page request waits for its reply, in the order
-    // they were sent: replies reach every window of the type, the head says whose it is.
-    virtual std::deque<i16>& PendingReplies() = 0;
 
     // A host message posted as a data block: read from a copy, after `before` saw the block.
     LRESULT ReadDataBlock(WPARAM wParam, LPARAM lParam,
@@ -110,4 +115,7 @@ protected:
 
 private:
     void StartOrder(int row, int side);
+
+    CMDIChildView* m_pView;
+    std::deque<i16>& m_pending;
 };

@@ -25,7 +25,7 @@ void BuildRequest(uint8_t* out, const char* symbol, const char* series, uint16_t
         out[hostmsg::kOffAlpha] = ' ';
         out[hostmsg::kOffAlpha + 1] = ' ';
     }
-    hostmsg::SetTransactionCode(out, kRequestCode);
+    hostmsg::SetTransactionCode(out, TC_AUCTION_INQUIRY_REQUEST);
     hostmsg::SetMessageLength(out, int16_t(kRequestSize));
     CopyPaddedAuc(out + 38, 10, symbol);
     CopyPaddedAuc(out + 48, 2, series);

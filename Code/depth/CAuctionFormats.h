@@ -2,20 +2,20 @@
 // The auction inquiry's messages: the auction record that the reply, the record broadcast and the
 // grid share, the request, and the bounds every received message is checked against before a
 // single record is read.
+// Codes: request TC_AUCTION_INQUIRY_REQUEST, reply TC_AUCTION_INQUIRY_RESPONSE, broadcasts
+// TC_BCAST_AUCTION_STATUS and TC_BCAST_AUCTION_6582 (one record).
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace auction {
 
-inline constexpr int16_t kRequestCode = 1090;   // TC_AUCTION_INQUIRY_REQUEST
-inline constexpr int16_t kReplyCode = 1091;     // TC_AUCTION_INQUIRY_RESPONSE
-inline constexpr int16_t kStatusCode = 6581;    // TC_BCAST_AUCTION_STATUS
-inline constexpr int16_t kRecordCode = 6582;    // TC_BCAST_AUCTION_6582
-
 inline constexpr std::size_t kRequestSize = 54;
-inline constexpr std::size_t kCountOffset = 38;
-inline constexpr std::size_t kRecordsOffset = 40;
-inline constexpr std::size_t kBroadcastRecordOffset = 38;
+inline constexpr std::size_t kCountOffset = hostmsg::kOffBody;
+inline constexpr std::size_t kRecordsOffset = kCountOffset + 2;
+inline constexpr std::size_t kBroadcastRecordOffset = hostmsg::kOffBody;
 inline constexpr std::size_t kStatusAuctionOffset = 50;
 inline constexpr std::size_t kStatusLetterOffset = 52;
 inline constexpr int kPageSize = 5;

@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/CSysTime.h"
 #include "core/UtilVocab.h"
+#include "depth/DepthFormats.h"
 #include "depth/MBOMessage.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -21,8 +22,6 @@ std::atomic<int> g_bMBPStored{0};
 
 namespace {
 
-constexpr size_t kInqCountOffset = 38;
-constexpr size_t kInqRecordsOffset = 40;
 constexpr int kInqMarketRecords = 10001;
 constexpr int16_t kInqCommonDb = -1;
 // Host seconds count from 1980; the clock gives Unix time.
@@ -52,10 +51,20 @@ struct InqStoreLayout
         auctionValues, orders, levels, totalFlags, totals, indicator, closing;
 };
 
-constexpr InqStoreLayout kInqDepthCM{true, 38, 42, 44, 46, 54, 58, 60, 64, 68, 72, 76, 78, 80, 82, 98, 0, 438, 442, 458, 460};
-constexpr InqStoreLayout kInqDepthZORA{false, 38, 42, 44, 46, 50, 54, 56, 60, 64, 68, 72, 74, 76, 78, 94, 0, 394, 398, 414, 416};
-constexpr InqStoreLayout kInqRecordCM{true, 0, 4, 6, 8, 16, 20, 22, 26, 30, 34, 38, 40, 42, 44, 0, 60, 220, 224, 240, 242};
-constexpr InqStoreLayout kInqRecordZORA{false, 0, 4, 6, 8, 12, 16, 18, 22, 26, 30, 34, 36, 38, 40, 0, 56, 176, 180, 196, 198};
+// The store's view of a depth layout: the auction's status, initiator side and figures follow
+// its number, the indicator follows the totals. `orders` (broadcasts) or `levels` (records), 0
+// for the one the layout does not carry.
+constexpr InqStoreLayout InqLayoutOf(const depth::MBPLayout& m, size_t orders, size_t levels)
+{
+    return {m.tradedQtyWidth == 8, m.token, m.bookType, m.flags16, m.tradedQty, m.lastTradePrice, m.netChange,
+            m.percentChange, m.extra1, m.extra2, m.avgTradePrice, m.auctionNo, m.auctionNo + 2, m.auctionNo + 4,
+            m.auctionNo + 6, orders, levels, m.totalBuyFlag, m.totalBuyQty, m.totalSellQty + 8, m.extra3};
+}
+
+constexpr InqStoreLayout kInqDepthCM = InqLayoutOf(depth::kBroadcastCM, depth::kOrderBookCM, 0);
+constexpr InqStoreLayout kInqDepthZORA = InqLayoutOf(depth::kBroadcastZORA, depth::kOrderBookZORA, 0);
+constexpr InqStoreLayout kInqRecordCM = InqLayoutOf(depth::kRecordCM, 0, depth::kRecordCM.priceBook);
+constexpr InqStoreLayout kInqRecordZORA = InqLayoutOf(depth::kRecordZORA, 0, depth::kRecordZORA.priceBook);
 
 // The fields both updates share; `size` is what the layout needs and what the caller checked.
 void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, const InqStoreLayout& l)
@@ -96,8 +105,6 @@ void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, c
     }
 }
 
-bool InqIsBestPrices(int16_t code) { return code == CInqDBHandler::kBestPrices || code == CInqDBHandler::kBestPrices2; }
-
 } // namespace
 
 CInqDBHandler::CInqDBHandler()
@@ -133,7 +140,7 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
             return;
         }
         const int16_t code = hostmsg::GetTransactionCode(message);
-        if (!InqIsBestPrices(code) || hostmsg::GetErrorCode(message) != 0)
+        if (!depth::IsBestPrice(code) || hostmsg::GetErrorCode(message) != 0)
             EndBatch(true);
         if (hostmsg::GetErrorCode(message) != 0) {
             QString text;
@@ -143,18 +150,18 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
             return;
         }
         switch (code) {
-        case kIgnored: break;
-        case kAuctionStatus:
+        case TC_BCAST_7211: break; // not kept
+        case TC_BCAST_AUCTION_STATUS:
             if (market == 0 || market == 1)
                 result = StoreAuctionStatus(message, length);
             break;
-        case kDepth:
-        case kDepth2:
+        case TC_BCAST_MBO_MBP_UPDATE:
+        case TC_BCAST_MBO_MBP_UPDATE_2:
             if (market == 0 || market == 1)
                 result = StoreOrderDepth(message, length, market);
             break;
-        case kBestPrices:
-        case kBestPrices2: result = OnBestPrices(message, length, market); break;
+        case TC_BCAST_ONLY_MBP:
+        case TC_BCAST_ONLY_MBP_2: result = OnBestPrices(message, length, market); break;
         default: break;
         }
     });
@@ -196,7 +203,7 @@ bool CInqDBHandler::NextIsBestPrices() const
     if (!block || kz::GlobalSize(block) < size_t(hostmsg::kHeaderSize))
         return false;
     const auto* header = static_cast<const uint8_t*>(kz::GlobalLock(block));
-    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && InqIsBestPrices(hostmsg::GetTransactionCode(header));
+    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && depth::IsBestPrice(hostmsg::GetTransactionCode(header));
     kz::GlobalUnlock(block);
     return yes;
 }
@@ -221,7 +228,7 @@ void CInqDBHandler::FillFromBestPriceRecord(ldb_market_info* out, const unsigned
 {
     const bool cm = market == 0;
     const InqStoreLayout& l = cm ? kInqRecordCM : kInqRecordZORA;
-    const size_t size = cm ? kRecordSizeCM : kRecordSizeZORA;
+    const size_t size = depth::RecordLayout(market).size;
     InqFillCommon(out, r, size, l);
     hostmsg::ByteReader f(r, size);
     for (size_t i = 0; i < 10; ++i) {
@@ -241,7 +248,7 @@ void CInqDBHandler::FillFromOrderDepth(ldb_market_info* out, const unsigned char
 {
     const bool cm = market == 0;
     const InqStoreLayout& l = cm ? kInqDepthCM : kInqDepthZORA;
-    InqFillCommon(out, message, cm ? kDepthSizeCM : kDepthSizeZORA, l);
+    InqFillCommon(out, message, depth::BroadcastLayout(market).size, l);
     // The entries are kept exactly as they arrived.
     for (size_t i = 0; i < 10; ++i)
         std::memcpy(out->orders[i].body, message + l.orders + 18 * i, sizeof out->orders[i].body);
@@ -250,17 +257,17 @@ void CInqDBHandler::FillFromOrderDepth(ldb_market_info* out, const unsigned char
 int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, int market)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || !message || length < kInqRecordsOffset || (market != 0 && market != 1))
+    if (!db || !message || length < depth::kRecordsAt || (market != 0 && market != 1))
         return 0;
     g_bMBPStored = 1;
-    const size_t recordSize = market == 0 ? kRecordSizeCM : kRecordSizeZORA;
-    const i16 declared = hostmsg::ByteReader(message, length).I16(kInqCountOffset);
+    const size_t recordSize = depth::RecordLayout(market).size;
+    const i16 declared = hostmsg::ByteReader(message, length).I16(depth::kRecordCountAt);
     // Never more records than arrived, whatever the count says.
-    const size_t whole = (length - kInqRecordsOffset) / recordSize;
+    const size_t whole = (length - depth::kRecordsAt) / recordSize;
     const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
     const u32 now = InqHostNow();
     for (size_t i = 0; i < count; ++i) {
-        const unsigned char* record = message + kInqRecordsOffset + i * recordSize;
+        const unsigned char* record = message + depth::kRecordsAt + i * recordSize;
         const int32_t token = hostmsg::ByteReader(record, recordSize).I32(0);
         // A security this database does not list ends the message; the records before it stay.
         if (db->IsSecurityValid(token, 1) != 0)
@@ -277,7 +284,7 @@ int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, 
 int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, int market)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
-    const size_t needed = market == 0 ? kDepthSizeCM : kDepthSizeZORA;
+    const size_t needed = depth::BroadcastLayout(market).size;
     if (!db || !message || length < needed || (market != 0 && market != 1))
         return 0;
     ldb_market_info info;

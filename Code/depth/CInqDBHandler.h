@@ -18,16 +18,6 @@ extern std::atomic<int> g_bMBPStored;
 class CInqDBHandler : public CMDIChildView {
 public:
     static constexpr int kWindowType = WindowType::InqDBHandler;
-    static constexpr i16 kDepth = 7200;        // order and price depth, one security
-    static constexpr i16 kDepth2 = 18701;
-    static constexpr i16 kBestPrices = 7208;   // best prices, a count of records
-    static constexpr i16 kBestPrices2 = 18705;
-    static constexpr i16 kAuctionStatus = 6581;
-    static constexpr i16 kIgnored = 7211;
-    static constexpr size_t kRecordSizeCM = 258;
-    static constexpr size_t kRecordSizeZORA = 214;
-    static constexpr size_t kDepthSizeCM = 476;
-    static constexpr size_t kDepthSizeZORA = 432;
     // Best-price broadcasts that follow each other in the queue share one transaction, up to this.
     static constexpr int kBatchLimit = 4;
 

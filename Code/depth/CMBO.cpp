@@ -1,5 +1,6 @@
 #include "depth/CMBO.h"
 #include "depth/DepthThemeBlock.h"
+#include "depth/DepthWindowSteps.h"
 
 #include "controls/CGridCtrl.h"
 #include "depth/DepthFrameLock.h"
@@ -352,12 +353,7 @@ void CMBO::ClearCurrentRows()
 void CMBO::OnMenuCommand(int command)
 {
     switch (command) {
-    case CmdConfigureColour:
-        // The colour page of the sheet, for this window.
-        gApp.SelectColourPage(GetWindowType(), this);
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
-        break;
+    case CmdConfigureColour: OpenDepthColourPage(this); break;
     case CmdGridLines: SetGridLines(!m_bGridLines); break;
     case CmdExport:
         for (int id = HeaderGrid; id <= SellTotalGrid; ++id)

@@ -32,9 +32,9 @@ T MboFieldAt(const uint8_t* area, std::size_t at)
 
 CMBOCM::CMBOCM() = default;
 
-uint32_t CMBOCM::RequestedToken() const { return MboFieldAt<uint32_t>(m_RequestFields, mbomsg::kReqToken); }
-int16_t CMBOCM::RequestedBookType() const { return MboFieldAt<int16_t>(m_RequestFields, mbomsg::kReqBookType); }
-uint16_t CMBOCM::RequestedAuctionNo() const { return MboFieldAt<uint16_t>(m_RequestFields, mbomsg::kReqAuctionNo); }
+uint32_t CMBOCM::RequestedToken() const { return MboFieldAt<uint32_t>(m_RequestFields, depth::kRequestToken); }
+int16_t CMBOCM::RequestedBookType() const { return MboFieldAt<int16_t>(m_RequestFields, depth::kRequestBookType); }
+uint16_t CMBOCM::RequestedAuctionNo() const { return MboFieldAt<uint16_t>(m_RequestFields, depth::kRequestAuctionNo); }
 
 int CMBOCM::SendInquiry(INQUIRY_ROW row, int* answeredLocally)
 {
@@ -54,15 +54,15 @@ int CMBOCM::SendInquiry(INQUIRY_ROW row, int* answeredLocally)
 int CMBOCM::PostRequest()
 {
     std::memset(m_Request, 0, sizeof m_Request);
-    hostmsg::SetTransactionCode(m_Request, mbomsg::kRequestCode);
-    hostmsg::SetMessageLength(m_Request, static_cast<int16_t>(mbomsg::kRequestSize));
+    hostmsg::SetTransactionCode(m_Request, TC_MBO_INQUIRY_REQUEST);
+    hostmsg::SetMessageLength(m_Request, static_cast<int16_t>(depth::kRequestSize));
     // The two symbol characters; a one-character symbol leaves its NUL in the second.
     m_Request[hostmsg::kOffAlpha] = static_cast<uint8_t>(m_Row.symbol[0]);
     m_Request[hostmsg::kOffAlpha + 1] = m_Row.symbol[0] ? static_cast<uint8_t>(m_Row.symbol[1]) : 0;
     hostmsg::ByteWriter w(m_Request, sizeof m_Request);
-    w.U32(mbomsg::kReqToken, RequestedToken())
-        .U16(mbomsg::kReqBookType, static_cast<uint16_t>(RequestedBookType()))
-        .U16(mbomsg::kReqAuctionNo, RequestedAuctionNo());
+    w.U32(depth::kRequestToken, RequestedToken())
+        .U16(depth::kRequestBookType, static_cast<uint16_t>(RequestedBookType()))
+        .U16(depth::kRequestAuctionNo, RequestedAuctionNo());
     const HWND interactive = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM).hWnd;
     if (!interactive ||
         !gApp.m_Utility.PostBlockToWindow(interactive, WM_HOST_REQUEST, 0, m_Request, static_cast<i16>(sizeof m_Request)))
@@ -93,7 +93,7 @@ int CMBOCM::AnswerFromDatabase()
     // same way and converts each exactly once.
     m_bFromHost = 0;
     std::memset(m_Reply, 0, sizeof m_Reply);
-    hostmsg::SetTransactionCode(m_Reply, mbomsg::kReplyCode);
+    hostmsg::SetTransactionCode(m_Reply, TC_MBO_INQUIRY_RESPONSE);
     hostmsg::SetMessageLength(m_Reply, static_cast<int16_t>(mbomsg::kReplySize));
     const mbomsg::Layout& l = mbomsg::ReplyLayout();
     hostmsg::ByteWriter w(m_Reply, sizeof m_Reply);
@@ -114,7 +114,7 @@ int CMBOCM::AnswerFromDatabase()
         w.U32(l.auctionValues + 4 * i, static_cast<uint32_t>(rec.auction_figures[i]));
     // The stored entries are kept as they arrived, in host order.
     for (int i = 0; i < mbomsg::kEntries; ++i)
-        std::memcpy(m_Reply + l.orders + mbomsg::kEntrySize * std::size_t(i), rec.orders[i].body, mbomsg::kEntrySize);
+        std::memcpy(m_Reply + l.orders + depth::kOrderEntrySize * std::size_t(i), rec.orders[i].body, depth::kOrderEntrySize);
     w.U16(l.totalBuyFlag, static_cast<uint16_t>(rec.total_buy_flag))
         .U16(l.totalSellFlag, static_cast<uint16_t>(rec.total_sell_flag))
         .F64(l.totalBuyQty, static_cast<double>(rec.total_buy_qty))
@@ -128,7 +128,7 @@ int CMBOCM::AnswerFromDatabase()
 
 void CMBOCM::StoreReply(const uint8_t* reply, std::size_t length)
 {
-    if (!reply || length < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(reply) != mbomsg::kReplyCode)
+    if (!reply || length < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(reply) != TC_MBO_INQUIRY_RESPONSE)
         return;
     if (hostmsg::GetErrorCode(reply) != 0) {
         // A refusal is shown by the window; it carries no contract to match.

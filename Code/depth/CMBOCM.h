@@ -47,5 +47,5 @@ private:
     // Zeroed, so that a book text without a code asks for book 0 and is refused by the host,
     // never for whatever the area held before.
     uint8_t m_RequestFields[kRequestFieldsSize] = {};
-    uint8_t m_Request[mbomsg::kRequestSize] = {};
+    uint8_t m_Request[depth::kRequestSize] = {};
 };

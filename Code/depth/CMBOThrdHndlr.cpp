@@ -83,13 +83,13 @@ int CMBOThrdHndlr::Process(const uint8_t* message, std::size_t length, int marke
         return 0;
     m_nCode = static_cast<uint16_t>(hostmsg::GetTransactionCode(message));
     switch (int16_t(m_nCode)) {
-    case mbomsg::kReplyCode:
-    case mbomsg::kDepthCode:
-    case mbomsg::kDepthCode2:
+    case TC_MBO_INQUIRY_RESPONSE:
+    case TC_BCAST_MBO_MBP_UPDATE:
+    case TC_BCAST_MBO_MBP_UPDATE_2:
         if (!Unpack(message, length))
             return 0;
         break;
-    case mbomsg::kAuctionStatusCode: {
+    case TC_BCAST_AUCTION_STATUS: {
         if (length < 53)
             return 0;
         const uint16_t auction = hostmsg::LoadBE<uint16_t>(message + 50);
@@ -98,8 +98,8 @@ int CMBOThrdHndlr::Process(const uint8_t* message, std::size_t length, int marke
                 e->Header.cAuctionStatus = static_cast<char>(message[52]);
         break;
     }
-    case mbomsg::kOpenCode:
-    case mbomsg::kOpenCode2: {
+    case depth::kSecurityOpenCM:
+    case depth::kSecurityOpenZORA: {
         if (length < 54)
             return 0;
         const uint32_t token = hostmsg::LoadBE<uint32_t>(message + 50);
@@ -112,8 +112,8 @@ int CMBOThrdHndlr::Process(const uint8_t* message, std::size_t length, int marke
         }
         break;
     }
-    case mbomsg::kLocalUpdate:
-    case mbomsg::kLocalUpdate2:
+    case depth::kTradingStatusCM:
+    case depth::kTradingStatusZORA:
     default: break;
     }
     return PostToWindows();

@@ -120,9 +120,9 @@ void CMBO::ShowHostError(const uint8_t* message, std::size_t length, int market)
 void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
 {
     switch (hostmsg::GetTransactionCode(message)) {
-    case mbomsg::kReplyCode:
-    case mbomsg::kDepthCode:
-    case mbomsg::kDepthCode2: {
+    case TC_MBO_INQUIRY_RESPONSE:
+    case TC_BCAST_MBO_MBP_UPDATE:
+    case TC_BCAST_MBO_MBP_UPDATE_2: {
         mbomsg::MBODecoded decoded;
         if (mbomsg::DecodeMBOMessage(message, length, &decoded))
             ApplyMessage(decoded);
@@ -130,11 +130,11 @@ void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
         m_bSwapReply = 1;
         break;
     }
-    case mbomsg::kAuctionStatusCode: OnAuctionStatus(message, length); break;
-    case mbomsg::kOpenCode:
-    case mbomsg::kOpenCode2: SetOpenStatus(message, length); break;
-    case mbomsg::kLocalUpdate:
-    case mbomsg::kLocalUpdate2:
+    case TC_BCAST_AUCTION_STATUS: OnAuctionStatus(message, length); break;
+    case depth::kSecurityOpenCM:
+    case depth::kSecurityOpenZORA: SetOpenStatus(message, length); break;
+    case depth::kTradingStatusCM:
+    case depth::kTradingStatusZORA:
     default: break;
     }
 }
@@ -323,9 +323,9 @@ LRESULT CMBO::OnMBOData(WPARAM wParam, LPARAM lParam)
     if (!have || !HasCriteria())
         return 0;
     switch (rec.nCode) {
-    case mbomsg::kReplyCode:
-    case mbomsg::kDepthCode:
-    case mbomsg::kDepthCode2:
+    case TC_MBO_INQUIRY_RESPONSE:
+    case TC_BCAST_MBO_MBP_UPDATE:
+    case TC_BCAST_MBO_MBP_UPDATE_2:
         if (rec.nToken != m_nToken || int16_t(rec.nBookType) != m_nBookType ||
             (m_nBookType == mbomsg::kAuctionBook && rec.nAuctionNo != uint16_t(m_nAuctionNo)))
             return 0;
@@ -339,27 +339,23 @@ LRESULT CMBO::OnMBOData(WPARAM wParam, LPARAM lParam)
             ShowOrderRow(i);
         ShowTotals();
         return 1;
-    case mbomsg::kLocalUpdate:
-    case mbomsg::kLocalUpdate2:
+    case depth::kTradingStatusCM:
+    case depth::kTradingStatusZORA:
+    case depth::kSecurityOpenCM:
+    case depth::kSecurityOpenZORA: {
         if (rec.nRegToken != m_nToken)
             return 0;
-        if (rec.Header.nTradingStatus != m_Header.nTradingStatus) {
+        // The opening always marks the status; a status message only when the status changes.
+        const bool opening = rec.nCode == depth::kSecurityOpenCM || rec.nCode == depth::kSecurityOpenZORA;
+        if (opening || rec.Header.nTradingStatus != m_Header.nTradingStatus) {
             m_Header.nTradingStatus = rec.Header.nTradingStatus;
             m_cTradingStatus = rec.cTradingStatus;
             GivePair(m_pHeaderGrid, 0, 4, 3);
         }
         ShowHeader();
         return 1;
-    case mbomsg::kOpenCode:
-    case mbomsg::kOpenCode2:
-        if (rec.nRegToken != m_nToken)
-            return 0;
-        m_Header.nTradingStatus = rec.Header.nTradingStatus;
-        m_cTradingStatus = rec.cTradingStatus;
-        GivePair(m_pHeaderGrid, 0, 4, 3);
-        ShowHeader();
-        return 1;
-    case mbomsg::kAuctionStatusCode:
+    }
+    case TC_BCAST_AUCTION_STATUS:
         if (rec.nRegAuctionNo == uint16_t(m_nAuctionNo)) {
             m_Header.cAuctionStatus = rec.Header.cAuctionStatus;
             GivePair(m_pAuctionGrid, 0, 1, 3);

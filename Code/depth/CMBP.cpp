@@ -1,5 +1,6 @@
 #include "depth/CMBP.h"
 #include "depth/DepthThemeBlock.h"
+#include "depth/DepthWindowSteps.h"
 
 #include "controls/CGridCtrl.h"
 #include "controls/CKovaPlusTip.h"
@@ -528,9 +529,7 @@ QMenu* CMBP::BuildContextMenu()
     menu->addSeparator();
     add(menu, GridLines, m_bGridLines == 1 ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"));
     add(menu, Header, m_bHeaders || m_bSellHeader ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"));
-    CMDIChild* frame = GetParentFrame();
-    const int captionState = frame ? frame->Placement().byCaptionState : 0;
-    if (captionState != 2 && captionState != 3)
+    if (DepthCaptionChoice(this))
         add(menu, Caption, HasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
     QMenu* columns = menu->addMenu(QStringLiteral("&Columns Visible"));
     const char* names[6] = {"&No of Buy Order", "&Buy Order Qty", "&Buy Order Price", "&Sell Order Price",
@@ -553,11 +552,7 @@ QMenu* CMBP::BuildContextMenu()
 void CMBP::OnContextCommand(int command)
 {
     switch (command) {
-    case SysConfig:
-        gApp.SelectColourPage(GetWindowType(), this);
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
-        break;
+    case SysConfig: OpenDepthColourPage(this); break;
     case GridLines:
         m_bGridLines = m_bGridLines == 1 ? 0 : 1;
         for (CGridCtrl* g : {m_pBuyGrid, m_pSellGrid}) {
@@ -640,15 +635,7 @@ void CMBP::GetDefaultPlacement()
     p.nMinHeight = 50;
     p.nMaxWidth = W - 410;
     p.nMaxHeight = 203;
-    p.byVisibleState = 0;
-    p.byMoveMode = 2;
-    p.byResizeMode = 0;
-    p.byOrderLevel = 20;
-    p.byTabState = 2;
-    p.byCaptionState = 0;
-    p.dwDefaultValue = 1;
-    p.byTitleLimit = 25;
-    p.bySelectedTab = 0;
+    SetDepthFrameModes(p);
     SetCaption(QStringLiteral("Market By Price"));
     m_bGridLines = 0;
     m_bHighlight = 1;

@@ -68,7 +68,7 @@ LRESULT CMBP::OnDataBlock(WPARAM wParam, LPARAM lParam)
 
 int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase)
 {
-    if (!message || length < kHeaderSize)
+    if (!message || length < std::size_t(hostmsg::kHeaderSize))
         return 0;
     if (hostmsg::GetErrorCode(message) != 0) {
         // The host's text, cut after its last full stop; only what arrived is read.
@@ -85,7 +85,7 @@ int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length, bool fr
     const int16_t code = hostmsg::GetTransactionCode(message);
     int applied = 1;
     if (market == 0 || market == 1) {
-        if (code == kMBPReply) {
+        if (code == TC_MBP_INQUIRY_RESPONSE) {
             applied = UpdateMBPMessage(market, message, length, true, fromDatabase);
         } else if (IsDepthBroadcast(code)) {
             applied = UpdateMBPMessage(market, message, length, false, false);

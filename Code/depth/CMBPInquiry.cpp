@@ -2,6 +2,7 @@
 
 #include "depth/CMBP.h"
 #include "depth/DepthFormats.h"
+#include "depth/DepthInquiryRow.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "hostcomm/HostMessage.h"
@@ -17,17 +18,6 @@
 #include <cstring>
 
 using namespace depth;
-
-namespace {
-
-template <std::size_t N>
-void CopyField(char (&to)[N], const char (&from)[N])
-{
-    std::memset(to, 0, N);
-    std::memcpy(to, from, strnlen(from, N - 1));
-}
-
-} // namespace
 
 CMBPInquiry::CMBPInquiry(int market) : m_nMarket(market), m_Reply(ReplySize(market), 0) {}
 
@@ -56,19 +46,7 @@ int CMBPInquiry::SendInquiry(INQUIRY_ROW row, int* answeredLocally)
 {
     int ignored = 0;
     int& flag = answeredLocally ? *answeredLocally : ignored;
-    m_Row.token = row.token;
-    CopyField(m_Row.marketType, row.marketType);
-    CopyField(m_Row.instrument, row.instrument);
-    CopyField(m_Row.symbol, row.symbol);
-    CopyField(m_Row.series, row.series);
-    CopyField(m_Row.settlementDate, row.settlementDate);
-    CopyField(m_Row.strike, row.strike);
-    CopyField(m_Row.optionType, row.optionType);
-    CopyField(m_Row.reserved, row.reserved);
-    CopyField(m_Row.bookType, row.bookType);
-    CopyField(m_Row.auctionNo, row.auctionNo);
-    CopyField(m_Row.interest, row.interest);
-    CopyField(m_Row.dividend, row.dividend);
+    m_Row = KeptInquiryRow(row);
     FillRequestFromRow(&m_Row, m_RequestFields);
     flag = 0;
     // "Negotiated", "Stop Loss" and unknown texts name no book the host can be asked about.
@@ -102,7 +80,7 @@ int CMBPInquiry::AnswerFromDatabase()
     m_bFromHost = 0;
     const uint32_t token = m_Row.token;
     std::memcpy(m_Reply.data() + kRequestToken, &token, sizeof token);
-    hostmsg::SetTransactionCode(m_Reply.data(), kMBPReply);
+    hostmsg::SetTransactionCode(m_Reply.data(), TC_MBP_INQUIRY_RESPONSE);
     hostmsg::SetErrorCode(m_Reply.data(), 0);
     hostmsg::SetMessageLength(m_Reply.data(), int16_t(m_Reply.size()));
     m_bReplyPending = 1;
@@ -114,7 +92,7 @@ int CMBPInquiry::AnswerFromDatabase()
 int CMBPInquiry::PostRequest()
 {
     std::memset(m_Request, 0, sizeof m_Request);
-    hostmsg::SetTransactionCode(m_Request, kMBPRequest);
+    hostmsg::SetTransactionCode(m_Request, TC_MBP_INQUIRY_REQUEST);
     hostmsg::SetMessageLength(m_Request, int16_t(kRequestSize));
     m_Request[hostmsg::kOffAlpha] = uint8_t(m_Row.symbol[0]);
     m_Request[hostmsg::kOffAlpha + 1] = m_Row.symbol[0] ? uint8_t(m_Row.symbol[1]) : 0;
@@ -131,7 +109,7 @@ int CMBPInquiry::PostRequest()
 
 void CMBPInquiry::StoreReply(const uint8_t* reply, std::size_t length)
 {
-    if (!reply || length < m_Reply.size() || hostmsg::GetTransactionCode(reply) != kMBPReply) {
+    if (!reply || length < m_Reply.size() || hostmsg::GetTransactionCode(reply) != TC_MBP_INQUIRY_RESPONSE) {
         kz::WriteAppLog(QStringLiteral("Market by price: a reply of %1 bytes does not hold a whole 1021 and was dropped").arg(length));
         return;
     }

@@ -1,5 +1,6 @@
 #include "depth/CMktInq.h"
 #include "depth/DepthFrameLock.h"
+#include "depth/DepthWindowSteps.h"
 
 #include "controls/CGridCtrl.h"
 #include "controls/CKovaPlusTip.h"
@@ -227,9 +228,7 @@ QMenu* CMktInq::BuildContextMenu()
     add(PrintPreview, QStringLiteral("Print P&review"));
     menu->addSeparator();
     add(Print, QStringLiteral("&Print"));
-    CMDIChild* frame = GetParentFrame();
-    const int captionState = frame ? frame->Placement().byCaptionState : 0;
-    if (captionState != 2 && captionState != 3) {
+    if (DepthCaptionChoice(this)) {
         menu->addSeparator();
         add(Caption, HasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"));
     }
@@ -239,11 +238,7 @@ QMenu* CMktInq::BuildContextMenu()
 void CMktInq::OnContextCommand(int command)
 {
     switch (command) {
-    case SysConfig:
-        gApp.SelectColourPage(GetWindowType(), this);
-        if (g_pTheApp)
-            g_pTheApp->ShowSystemConfiguration();
-        break;
+    case SysConfig: OpenDepthColourPage(this); break;
     case PrintPreview: PrintReport(true); break;
     case Print: PrintReport(false); break;
     case Caption: ToggleFrameCaption(0); break;
@@ -292,15 +287,7 @@ void CMktInq::GetDefaultPlacement()
     p.top = int(340 * Y);
     p.right = ScreenMetrics::Get().cxScreen;
     p.bottom = int(340 * Y + 165 + 5);
-    p.byMoveMode = 2;
-    p.byResizeMode = 0;
-    p.byOrderLevel = 20;
-    p.byVisibleState = 0;
-    p.byTabState = 2;
-    p.byCaptionState = 0;
-    p.dwDefaultValue = 1;
-    p.byTitleLimit = 25;
-    p.bySelectedTab = 0;
+    SetDepthFrameModes(p);
     SetCaption(QStringLiteral("Market Inquiry"));
 }
 

@@ -5,16 +5,17 @@
 //
 // Every read and write here is bounded by the length the caller gives; a reply shorter than its
 // market's layout is refused whole.
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace mktinq {
 
-inline constexpr int16_t kRequestCode = 1000;
-inline constexpr int16_t kReplyCode = 1001;
 inline constexpr std::size_t kRequestSize = 44;
-inline constexpr std::size_t kTokenAt = 38;
+inline constexpr std::size_t kTokenAt = hostmsg::kOffBody;
 inline constexpr std::size_t kMarketTypeAt = 42;
 inline constexpr std::size_t kSymbolAt = 6; // the first two characters of the symbol
 inline constexpr uint32_t kNoToken = 0xFFFFFFFFu;

@@ -1,6 +1,7 @@
 #include "depth/CMktInqGlue.h"
 
 #include "depth/CMktInq.h"
+#include "depth/DepthInquiryRow.h"
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
@@ -19,13 +20,6 @@
 #include <string>
 
 namespace mktinq_glue {
-
-template <std::size_t N>
-void CopyRowField(char (&to)[N], const char (&from)[N])
-{
-    std::memset(to, 0, N);
-    std::memcpy(to, from, strnlen(from, N - 1));
-}
 
 template <std::size_t N>
 std::string RowString(const char (&field)[N])
@@ -59,19 +53,7 @@ int CMktInqGlue::SendInquiry(INQUIRY_ROW row, int* answeredLocally)
     int ignored = 0;
     int& answered = answeredLocally ? *answeredLocally : ignored;
     answered = 0;
-    m_Row.token = row.token;
-    CopyRowField(m_Row.marketType, row.marketType);
-    CopyRowField(m_Row.instrument, row.instrument);
-    CopyRowField(m_Row.symbol, row.symbol);
-    CopyRowField(m_Row.series, row.series);
-    CopyRowField(m_Row.settlementDate, row.settlementDate);
-    CopyRowField(m_Row.strike, row.strike);
-    CopyRowField(m_Row.optionType, row.optionType);
-    CopyRowField(m_Row.reserved, row.reserved);
-    CopyRowField(m_Row.bookType, row.bookType);
-    CopyRowField(m_Row.auctionNo, row.auctionNo);
-    CopyRowField(m_Row.interest, row.interest);
-    CopyRowField(m_Row.dividend, row.dividend);
+    m_Row = KeptInquiryRow(row);
 
     ldb_market_info record{};
     if (LookUpMarketInfo(&record)) {
@@ -148,7 +130,7 @@ void CMktInqGlue::BuildLocalReply(const ldb_market_info& record)
         f.sellQty = BigEndian32(levels + 5 * kLevel);
     }
     mktinq::WriteReply(m_nMarket, f, m_Reply.data(), m_Reply.size());
-    hostmsg::SetTransactionCode(m_Reply.data(), mktinq::kReplyCode);
+    hostmsg::SetTransactionCode(m_Reply.data(), TC_MARKET_INQUIRY_RESPONSE);
     hostmsg::SetMessageLength(m_Reply.data(), int16_t(m_Reply.size()));
     m_bHaveReply = true;
 }
@@ -230,7 +212,7 @@ uint32_t CMktInqGlue::GetTokenFromDB(const ldb_security_key& key)
 int CMktInqGlue::SendMarketInquiry(uint16_t marketTypeNumber)
 {
     std::memset(m_Request, 0, sizeof m_Request);
-    hostmsg::SetTransactionCode(m_Request, mktinq::kRequestCode);
+    hostmsg::SetTransactionCode(m_Request, TC_MARKET_INQUIRY_REQUEST);
     hostmsg::SetMessageLength(m_Request, int16_t(mktinq::kRequestSize));
     m_Request[mktinq::kSymbolAt] = uint8_t(m_Row.symbol[0]);
     m_Request[mktinq::kSymbolAt + 1] = m_Row.symbol[0] ? uint8_t(m_Row.symbol[1]) : 0;
@@ -250,7 +232,7 @@ int CMktInqGlue::SendMarketInquiry(uint16_t marketTypeNumber)
 void CMktInqGlue::StoreReply(const uint8_t* reply, std::size_t length)
 {
     const std::size_t size = mktinq::ReplySize(m_nMarket);
-    if (!reply || length < size || hostmsg::GetTransactionCode(reply) != mktinq::kReplyCode) {
+    if (!reply || length < size || hostmsg::GetTransactionCode(reply) != TC_MARKET_INQUIRY_RESPONSE) {
         kz::WriteAppLog(QStringLiteral("Market inquiry: a reply of %1 bytes does not hold a whole 1001 and was dropped").arg(length));
         return;
     }

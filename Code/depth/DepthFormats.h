@@ -5,37 +5,38 @@
 // of the data block, never by the code: 7200 and 18701 share one layout per market, as do
 // 7208 and 18705. Every numeric field travels big-endian; offsets count from the message start
 // (for best-price records, from the record start).
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace depth {
 
-inline constexpr int16_t kMBPRequest = 1020;
-inline constexpr int16_t kMBPReply = 1021;
-inline constexpr int16_t kDepthBroadcast = 7200;
-inline constexpr int16_t kDepthBroadcast2 = 18701;
-inline constexpr int16_t kBestPrice = 7208;
-inline constexpr int16_t kBestPrice2 = 18705;
-inline constexpr int16_t kTradingStatusCM = 7305;
-inline constexpr int16_t kTradingStatusZORA = 18720;
-inline constexpr int16_t kSecurityOpenCM = 6013;
-inline constexpr int16_t kSecurityOpenZORA = 18120;
+// The status messages a depth window also takes, by what they tell it.
+inline constexpr auto kTradingStatusCM = TC_LDB_UPDATE_7305;
+inline constexpr auto kTradingStatusZORA = TC_LOGON_18720;
+inline constexpr auto kSecurityOpenCM = TC_BCAST_6013;
+inline constexpr auto kSecurityOpenZORA = TC_BCAST_18120;
 
-inline constexpr std::size_t kHeaderSize = 38;
+// The request of both depth inquiries (market by price 1020, market by order 1010).
 inline constexpr std::size_t kRequestSize = 46;
-inline constexpr std::size_t kRequestToken = 38;
+inline constexpr std::size_t kRequestToken = hostmsg::kOffBody;
 inline constexpr std::size_t kRequestBookType = 42;
 inline constexpr std::size_t kRequestAuctionNo = 44;
-inline constexpr std::size_t kRecordCountAt = 38;
-inline constexpr std::size_t kRecordsAt = 40;
+inline constexpr std::size_t kRecordCountAt = hostmsg::kOffBody;
+inline constexpr std::size_t kRecordsAt = kRecordCountAt + 2;
 // An error reply's text: 128 characters from offset 50.
 inline constexpr std::size_t kErrorTextAt = 50;
 inline constexpr std::size_t kErrorTextSize = 128;
 
 inline constexpr int kLevels = 10; // five buy levels, then five sell levels
 
-inline constexpr bool IsDepthBroadcast(int16_t code) { return code == kDepthBroadcast || code == kDepthBroadcast2; }
-inline constexpr bool IsBestPrice(int16_t code) { return code == kBestPrice || code == kBestPrice2; }
+inline constexpr bool IsDepthBroadcast(int16_t code)
+{
+    return code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2;
+}
+inline constexpr bool IsBestPrice(int16_t code) { return code == TC_BCAST_ONLY_MBP || code == TC_BCAST_ONLY_MBP_2; }
 
 // Where the fields of one security's figures lie in a reply, a depth broadcast or a best-price
 // record. 0 marks a field the layout does not have (no field of these layouts starts at 0

@@ -38,7 +38,7 @@ void SwapFigures(uint8_t* base, const MBPLayout& l)
 
 bool SwapMessage(int market, uint8_t* message, std::size_t length)
 {
-    if (!message || length < kHeaderSize)
+    if (!message || length < std::size_t(hostmsg::kHeaderSize))
         return false;
     const int16_t code = hostmsg::GetTransactionCode(message);
     const MBPLayout& layout = IsDepthBroadcast(code) ? BroadcastLayout(market) : ReplyLayout(market);

@@ -14,9 +14,14 @@ namespace {
 
 constexpr Layout kReply{kReplySize, false, true,
                         38, 42, 44, 46, 50, 54, 56, 60, 64, 68, 72, 74, 76, 78, 94, 274, 276, 278, 286, 0, 0, 296, 300};
-constexpr Layout kBroadcast{kDepthSizeCM, true, false,
-                            38, 42, 44, 46, 54, 58, 60, 64, 68, 72, 76, 78, 80, 82, 98, 438, 440, 442, 450, 460, 464, 468,
-                            472};
+// The capital market's depth broadcast (depth::kBroadcastCM) with its auction fields and orders.
+constexpr const depth::MBPLayout& kDepth = depth::kBroadcastCM;
+constexpr Layout kBroadcast{kDepth.size, true, false, kDepth.token, kDepth.bookType, kDepth.flags16, kDepth.tradedQty,
+                            kDepth.lastTradePrice, kDepth.netChange, kDepth.percentChange, kDepth.extra1, kDepth.extra2,
+                            kDepth.avgTradePrice, kDepth.auctionNo, kDepth.auctionNo + 2, kDepth.auctionNo + 4,
+                            kDepth.auctionNo + 6, depth::kOrderBookCM, kDepth.totalBuyFlag, kDepth.totalSellFlag,
+                            kDepth.totalBuyQty, kDepth.totalSellQty, kDepth.extra3, kDepth.extra4, kDepth.highPrice,
+                            kDepth.lowPrice};
 
 void Reverse(uint8_t* message, std::size_t at, std::size_t width)
 {
@@ -40,7 +45,7 @@ const Layout& BroadcastLayout() { return kBroadcast; }
 
 const Layout& LayoutOf(int16_t code)
 {
-    return code == kDepthCode || code == kDepthCode2 ? kBroadcast : kReply;
+    return depth::IsDepthBroadcast(code) ? kBroadcast : kReply;
 }
 
 bool SwapMBOMessageCM(uint8_t* message, std::size_t length)
@@ -137,13 +142,13 @@ bool DecodeMBOMessage(const uint8_t* message, std::size_t length, MBODecoded* ou
     if (!message || !out || length < std::size_t(hostmsg::kHeaderSize))
         return false;
     const int16_t code = hostmsg::GetTransactionCode(message);
-    if (code != kReplyCode && code != kDepthCode && code != kDepthCode2)
+    if (code != TC_MBO_INQUIRY_RESPONSE && !depth::IsDepthBroadcast(code))
         return false;
     const Layout& l = LayoutOf(code);
     if (length < l.size)
         return false;
     // The received block stays as it came; this copy is the one converted.
-    std::array<uint8_t, kDepthSizeCM> m{};
+    std::array<uint8_t, depth::kBroadcastCM.size> m{};
     std::memcpy(m.data(), message, l.size);
     SwapMBOMessageCM(m.data(), l.size);
     SwapMBOAuctionFields(m.data(), l.size);
@@ -180,8 +185,8 @@ bool DecodeMBOMessage(const uint8_t* message, std::size_t length, MBODecoded* ou
     h.nLowPrice = Native<int32_t>(m.data(), l.lowPrice);
     // The entries are still in host order in every layout: each is read once, here.
     for (int r = 0; r < kMBORows; ++r) {
-        out->rows[r].Buy = DecodeEntry(m.data() + l.orders + kEntrySize * std::size_t(r), 1);
-        out->rows[r].Sell = DecodeEntry(m.data() + l.orders + kEntrySize * std::size_t(r + kMBORows), 2);
+        out->rows[r].Buy = DecodeEntry(m.data() + l.orders + depth::kOrderEntrySize * std::size_t(r), 1);
+        out->rows[r].Sell = DecodeEntry(m.data() + l.orders + depth::kOrderEntrySize * std::size_t(r + kMBORows), 2);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // order-depth broadcasts 7200 and 18701, their byte-order conversion and their decoding into
 // the window-ready form. Every reader goes through DecodeMBOMessage, which converts its own copy
 // of the message exactly once and never reads past what arrived.
+#include "depth/DepthFormats.h"
 #include "depth/MBOTypes.h"
 
 #include <cstddef>
@@ -10,31 +11,12 @@
 
 namespace mbomsg {
 
-inline constexpr int16_t kRequestCode = 1010;
-inline constexpr int16_t kReplyCode = 1011;
-inline constexpr int16_t kDepthCode = 7200;
-inline constexpr int16_t kDepthCode2 = 18701;
-inline constexpr std::size_t kRequestSize = 46;
+// The request is the market-by-price one (depth::kRequestSize, kRequestToken ...).
 inline constexpr std::size_t kReplySize = 304;
-inline constexpr std::size_t kDepthSizeCM = 476;
-inline constexpr std::size_t kEntrySize = 18;
 inline constexpr int kEntries = 10;
-// Request body, in the order the host reads it.
-inline constexpr std::size_t kReqToken = 38;
-inline constexpr std::size_t kReqBookType = 42;
-inline constexpr std::size_t kReqAuctionNo = 44;
-// Error text of a refused request.
-inline constexpr std::size_t kErrorTextAt = 50;
-inline constexpr std::size_t kErrorTextSize = 128;
 // The first byte of an order entry's flags: all or none, minimum fill.
 inline constexpr uint8_t kAllOrNone = 0x40;
 inline constexpr uint8_t kMinimumFill = 0x80;
-// The status messages a market-by-order window and its thread handler also take.
-inline constexpr int16_t kAuctionStatusCode = 6581;
-inline constexpr int16_t kOpenCode = 6013;
-inline constexpr int16_t kOpenCode2 = 18120;
-inline constexpr int16_t kLocalUpdate = 7305;
-inline constexpr int16_t kLocalUpdate2 = 18720;
 inline constexpr int16_t kAuctionBook = 7;
 
 // Where the fields of one layout stand (offsets from the start of the message).

@@ -733,7 +733,7 @@ void CMarketWatch::LoadIndexTokens()
 
 int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
 {
-    constexpr std::size_t kCountAt = 38, kRecordsAt = 40, kRecordSize = 72, kNameWidth = 21;
+    constexpr std::size_t kCountAt = hostmsg::kOffBody, kRecordsAt = kCountAt + 2, kRecordSize = 72, kNameWidth = 21;
     hostmsg::ByteReader in(message, length);
     if (!message || length < kRecordsAt || hostmsg::GetErrorCode(message) != 0 || !in.Has(kCountAt, 2))
         return 0;

@@ -45,8 +45,8 @@ LRESULT CMarketWatch::OnUpdateBlock(WPARAM, LPARAM lParam)
 void CMarketWatch::ApplyUpdate(const CMwUpdateBlock::Content& content)
 {
     switch (content.code) {
-    case kBestPriceCM:
-    case kBestPriceZORA: {
+    case TC_BCAST_ONLY_MBP:
+    case TC_BCAST_ONLY_MBP_2: {
         m_pGrid->SetBatchRedraw(1, 200);
         ApplyBestPrices(content);
         // The queued cells are drawn at once when this pane is the tab its frame shows.
@@ -54,9 +54,9 @@ void CMarketWatch::ApplyUpdate(const CMwUpdateBlock::Content& content)
             m_pGrid->SetBatchRedraw(0, 200);
         break;
     }
-    case kWatchUpdateCM:
-    case kWatchUpdateZORA: ApplyWatchUpdate(content); break;
-    case kSnapshotReply:
+    case TC_BCAST_MW_UPDATE:
+    case TC_BCAST_MW_UPDATE_2: ApplyWatchUpdate(content); break;
+    case TC_MW_SNAPSHOT_RESPONSE:
         if (content.market == 1)
             for (const MWSNAPSHOT& s : content.snapshots)
                 ApplySnapshot(s, 0);
@@ -325,7 +325,7 @@ QByteArray CMarketWatch::BuildSnapshotRequest(u32 token, int marketType)
 {
     QByteArray bytes(44, '\0');
     auto* m = reinterpret_cast<uint8_t*>(bytes.data());
-    hostmsg::SetTransactionCode(m, kSnapshotRequest);
+    hostmsg::SetTransactionCode(m, TC_MW_SNAPSHOT_REQUEST);
     hostmsg::SetMessageLength(m, 44);
     hostmsg::ByteWriter out(m, 44);
     out.U32(38, token);

@@ -21,7 +21,6 @@
 class CMktWatchDBHandler : public CMDIChildView {
 public:
     static constexpr int kWindowType = WindowType::MktWatchDBHandler;
-    static constexpr i16 kOpenInterest = 7130;
     static constexpr const char* kTempWatchFile = "MWTemp.dat";
     static constexpr int kRowsPerPane = 500;
 

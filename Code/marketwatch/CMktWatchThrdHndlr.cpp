@@ -20,8 +20,8 @@ using namespace mw;
 
 namespace {
 
-constexpr std::size_t kCountAt = 38;
-constexpr std::size_t kRecordsAt = 40;
+constexpr std::size_t kCountAt = hostmsg::kOffBody;
+constexpr std::size_t kRecordsAt = kCountAt + 2;
 constexpr std::size_t kWatchRecordCM = 106;
 constexpr std::size_t kWatchRecordZORA = 82;
 constexpr std::size_t kBestRecordCM = 258;
@@ -120,24 +120,24 @@ bool CMktWatchThrdHndlr::Decode(int market, const unsigned char* message, std::s
     out.code = code;
     out.market = static_cast<i16>(market);
     switch (code) {
-    case kWatchUpdateCM:
-    case kWatchUpdateZORA:
+    case TC_BCAST_MW_UPDATE:
+    case TC_BCAST_MW_UPDATE_2:
         if (market == 0)
             return DecodeWatchUpdate(message, length, kWatchRecordCM, true, out);
         if (market == 1)
             return DecodeWatchUpdate(message, length, kWatchRecordZORA, false, out);
         return false;
-    case kBestPriceCM:
-    case kBestPriceZORA:
+    case TC_BCAST_ONLY_MBP:
+    case TC_BCAST_ONLY_MBP_2:
         if (market != 0 && market != 1)
             return false;
         return DecodeBestPrice(message, length, market == 0, out);
-    case kDepthCM:
-    case kDepthZORA:
+    case TC_BCAST_MBO_MBP_UPDATE:
+    case TC_BCAST_MBO_MBP_UPDATE_2:
         if (market != 0 && market != 1)
             return false;
         return DecodeDepth(message, length, out);
-    case kSnapshotReply: return DecodeSnapshot(message, length, out);
+    case TC_MW_SNAPSHOT_RESPONSE: return DecodeSnapshot(message, length, out);
     case kOpenInterest: return DecodeOpenInterest(message, length, out);
     default: return false;
     }
@@ -382,7 +382,7 @@ std::vector<HWND> CMktWatchThrdHndlr::ListWatches() const
 int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& content)
 {
     std::vector<HWND> targets;
-    const bool best = content.code == kBestPriceCM || content.code == kBestPriceZORA;
+    const bool best = content.code == TC_BCAST_ONLY_MBP || content.code == TC_BCAST_ONLY_MBP_2;
     if (!best) {
         targets = ListWatches();
     } else {

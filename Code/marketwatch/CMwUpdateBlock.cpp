@@ -30,11 +30,11 @@ bool Take(const unsigned char* data, std::size_t size, std::size_t& at, std::siz
 std::size_t RecordSizeOf(i16 code)
 {
     switch (code) {
-    case kWatchUpdateCM:
-    case kWatchUpdateZORA: return sizeof(MWWATCHRECORD);
-    case kBestPriceCM:
-    case kBestPriceZORA: return sizeof(MWBESTPRICE);
-    case kSnapshotReply: return sizeof(MWSNAPSHOT);
+    case TC_BCAST_MW_UPDATE:
+    case TC_BCAST_MW_UPDATE_2: return sizeof(MWWATCHRECORD);
+    case TC_BCAST_ONLY_MBP:
+    case TC_BCAST_ONLY_MBP_2: return sizeof(MWBESTPRICE);
+    case TC_MW_SNAPSHOT_RESPONSE: return sizeof(MWSNAPSHOT);
     default: return 0;
     }
 }
@@ -91,11 +91,11 @@ bool CMwUpdateBlock::Read(const unsigned char* data, std::size_t size, Content& 
         return false;
     bool ok = true;
     switch (head.code) {
-    case kWatchUpdateCM:
-    case kWatchUpdateZORA: ok = Take(data, size, at, head.records, c.watch); break;
-    case kBestPriceCM:
-    case kBestPriceZORA: ok = Take(data, size, at, head.records, c.best); break;
-    case kSnapshotReply: ok = Take(data, size, at, head.records, c.snapshots); break;
+    case TC_BCAST_MW_UPDATE:
+    case TC_BCAST_MW_UPDATE_2: ok = Take(data, size, at, head.records, c.watch); break;
+    case TC_BCAST_ONLY_MBP:
+    case TC_BCAST_ONLY_MBP_2: ok = Take(data, size, at, head.records, c.best); break;
+    case TC_MW_SNAPSHOT_RESPONSE: ok = Take(data, size, at, head.records, c.snapshots); break;
     default: ok = head.records == 0; break;
     }
     if (!ok)

@@ -1,6 +1,7 @@
 #pragma once
 // The records the market watches and their broadcast handler exchange. All of them are plain
 // bytes: they travel between threads inside data blocks, never as pointers.
+#include "hostcomm/TransactionCodes.h"
 #include "platform/KzTypes.h"
 
 #include <cstddef>
@@ -16,17 +17,8 @@ inline constexpr int kGrowLimit = 476;      // the grid grows by 25 rows below t
 inline constexpr int kRowStep = 25;
 inline constexpr int kFirstZoraToken = 150001;
 
-// Transaction codes read here.
-inline constexpr i16 kWatchUpdateCM = 7201;
-inline constexpr i16 kWatchUpdateZORA = 18702;
-inline constexpr i16 kBestPriceCM = 7208;
-inline constexpr i16 kBestPriceZORA = 18705;
-inline constexpr i16 kDepthCM = 7200;
-inline constexpr i16 kDepthZORA = 18701;
-inline constexpr i16 kOpenInterest = 7130;
-inline constexpr i16 kSnapshotRequest = 1130;
-inline constexpr i16 kSnapshotReply = 1131;
-inline constexpr i16 kIndexValues = 7207;
+// The open-interest broadcast; the other codes read here have names that say what they carry.
+inline constexpr auto kOpenInterest = TC_BCAST_7130;
 
 // Grid columns.
 namespace col {

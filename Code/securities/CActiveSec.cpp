@@ -192,7 +192,7 @@ LRESULT CActiveSec::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CActiveSec::OnReply(int market, const uint8_t* data, std::size_t size)
 {
-    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != SecurityMessages::kActiveSecReply)
+    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != TC_ACTIVE_SECURITIES_RESPONSE)
         return;
     if (market == 0) {
         m_pRefresh->setFocus(Qt::OtherFocusReason);

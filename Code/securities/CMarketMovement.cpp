@@ -317,7 +317,7 @@ LRESULT CMarketMovement::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CMarketMovement::OnReply(int market, const uint8_t* data, std::size_t size)
 {
-    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != SecurityMessages::kMovementReply)
+    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != TC_MARKET_MOVEMENT_RESPONSE)
         return;
     if (market != 0 && market != 1)
         return;

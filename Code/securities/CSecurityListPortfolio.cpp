@@ -425,7 +425,7 @@ bool CSecurityList::RequestExchangePortfolios()
 
 void CSecurityList::ApplyPortfolioReply(const uint8_t* data, std::size_t size)
 {
-    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != SecurityMessages::kPortfolioReply)
+    if (size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != TC_PORTFOLIO_RESPONSE)
         return;
     PortfolioReply reply;
     if (!SecurityMessages::ReadPortfolio(data, size, reply)) {

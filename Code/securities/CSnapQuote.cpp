@@ -257,13 +257,18 @@ bool CSnapQuote::FillCriteriaFromFields()
     }
     m_lToken = s.token;
     m_strLetter = m_pMarketType->currentText().isEmpty() ? QStringLiteral("N") : m_pMarketType->currentText();
+    TakeSecurityTexts(s);
+    return true;
+}
+
+void CSnapQuote::TakeSecurityTexts(const ldb_security_info& s)
+{
     m_strInstrument = SnapFixed(s.instrument_name, sizeof s.instrument_name);
     m_strSymbol = SnapFixed(s.symbol, sizeof s.symbol);
     m_strSeries = SnapFixed(s.series, sizeof s.series);
     char text[16] = {};
     m_strDate = s.expiry_date > 0 && UtilTime::FormatHostDate(uint32_t(s.expiry_date), text) ? QString::fromLatin1(text)
                                                                                            : QStringLiteral("-1");
-    return true;
 }
 
 bool CSnapQuote::LookupShortDescriptor(const QString& text)
@@ -287,12 +292,7 @@ bool CSnapQuote::LookupShortDescriptor(const QString& text)
         m_lToken = sd.token;
         static const char* const letters[] = {"", "N", "O", "D", "A", "S"};
         m_strLetter = sd.qualifier >= 1 && sd.qualifier <= 5 ? QString::fromLatin1(letters[sd.qualifier]) : QString();
-        m_strInstrument = SnapFixed(s.instrument_name, sizeof s.instrument_name);
-        m_strSymbol = SnapFixed(s.symbol, sizeof s.symbol);
-        m_strSeries = SnapFixed(s.series, sizeof s.series);
-        char date[16] = {};
-        m_strDate = s.expiry_date > 0 && UtilTime::FormatHostDate(uint32_t(s.expiry_date), date) ? QString::fromLatin1(date)
-                                                                                               : QStringLiteral("-1");
+        TakeSecurityTexts(s);
         ldb_instrument_info info{};
         m_nInstrumentCode = db->GetInstrumentInfo(s.instrument_name, &info) == 0 ? info.instrument_id : 0;
         return true;
@@ -372,7 +372,7 @@ void CSnapQuote::Query()
 
 void CSnapQuote::OnReply(int market, const uint8_t* data, std::size_t size)
 {
-    if (market != 1 || size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != SecurityMessages::kSnapQuoteReply)
+    if (market != 1 || size < std::size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(data) != TC_SNAP_QUOTE_RESPONSE)
         return;
     SnapQuoteReply r;
     if (!SecurityMessages::ReadSnapQuote(data, size, r)) {

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+struct ldb_security_info;
 
 class CSnapQuote : public QWidget, public KzWindow, public ControlOwner, public IColourWindow
 {
@@ -80,6 +81,8 @@ private:
     void ResetCriteria();
     bool FillCriteriaFromFields();
     bool LookupShortDescriptor(const QString& text);
+    // The instrument, symbol, series and settlement date texts of the security found.
+    void TakeSecurityTexts(const ldb_security_info& s);
     void Query();
     void OnReply(int market, const uint8_t* data, std::size_t size);
     void ShowQuote(const Quote& q);

@@ -30,7 +30,7 @@ void PutPadded(QByteArray& bytes, int at, const QByteArray& text, int width)
 
 QByteArray SecurityMessages::SnapQuoteRequest(int32_t token, int16_t marketTypeNumber, const QByteArray& symbol)
 {
-    QByteArray bytes = HeaderOnly(44, kSnapQuoteRequest, '\0');
+    QByteArray bytes = HeaderOnly(44, TC_SNAP_QUOTE_REQUEST, '\0');
     PutPadded(bytes, hostmsg::kOffAlpha, symbol, 2);
     hostmsg::ByteWriter out(reinterpret_cast<uint8_t*>(bytes.data()), std::size_t(bytes.size()));
     out.I32(38, token).I16(42, marketTypeNumber);
@@ -39,7 +39,7 @@ QByteArray SecurityMessages::SnapQuoteRequest(int32_t token, int16_t marketTypeN
 
 QByteArray SecurityMessages::ActiveSecRequest(char marketTypeLetter)
 {
-    QByteArray bytes = HeaderOnly(38, kActiveSecRequest, '\0');
+    QByteArray bytes = HeaderOnly(hostmsg::kHeaderSize, TC_ACTIVE_SECURITIES_REQUEST, '\0');
     bytes[6] = marketTypeLetter;
     bytes[7] = ' ';
     return bytes;
@@ -47,7 +47,7 @@ QByteArray SecurityMessages::ActiveSecRequest(char marketTypeLetter)
 
 QByteArray SecurityMessages::MovementRequest(const QByteArray& symbol, const QByteArray& series, int16_t bookTypeIndex)
 {
-    QByteArray bytes = HeaderOnly(52, kMovementRequest, ' ');
+    QByteArray bytes = HeaderOnly(52, TC_MARKET_MOVEMENT_REQUEST, ' ');
     PutPadded(bytes, 38, symbol, 10);
     PutPadded(bytes, 48, series, 2);
     hostmsg::ByteWriter out(reinterpret_cast<uint8_t*>(bytes.data()), std::size_t(bytes.size()));
@@ -57,7 +57,7 @@ QByteArray SecurityMessages::MovementRequest(const QByteArray& symbol, const QBy
 
 QByteArray SecurityMessages::PortfolioRequest(uint32_t newestUpdateTime)
 {
-    QByteArray bytes = HeaderOnly(42, kPortfolioRequest, '\0');
+    QByteArray bytes = HeaderOnly(42, TC_PORTFOLIO_REQUEST, '\0');
     hostmsg::ByteWriter out(reinterpret_cast<uint8_t*>(bytes.data()), std::size_t(bytes.size()));
     out.U32(38, newestUpdateTime);
     return bytes;

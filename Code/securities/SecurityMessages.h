@@ -5,6 +5,8 @@
 // 1776). Replies arrive with their header already in processor order. Every reader checks the
 // bytes that arrived against the offsets and counts it reads: a reply whose count claims more
 // records than it carries is refused whole.
+#include "hostcomm/TransactionCodes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -81,15 +83,6 @@ struct PortfolioReply {
 class SecurityMessages
 {
 public:
-    static constexpr int16_t kSnapQuoteRequest = 1120;
-    static constexpr int16_t kSnapQuoteReply = 1121;
-    static constexpr int16_t kActiveSecRequest = 1070;
-    static constexpr int16_t kActiveSecReply = 1071;
-    static constexpr int16_t kMovementRequest = 1100;
-    static constexpr int16_t kMovementReply = 1101;
-    static constexpr int16_t kPortfolioRequest = 1775;
-    static constexpr int16_t kPortfolioReply = 1776;
-
     static constexpr int kActiveSecMaxRecords = 11;
     static constexpr int kMovementMaxRecords = 8;
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 namespace {
-constexpr size_t kCountOffset = 38;
-constexpr size_t kRecordsOffset = 40;
+constexpr size_t kCountOffset = hostmsg::kOffBody;
+constexpr size_t kRecordsOffset = kCountOffset + 2;
 
 // Copies a fixed-width text without its trailing blanks (the target holds width + 1).
 void CopyTrimmed(char* out, const unsigned char* field, size_t width)
@@ -81,10 +81,10 @@ LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
         }
         if (code == kBroadcastMap)
             StoreBroadcastMap(message, length);
-        else if (code == kIndexBroadcast) {
+        else if (code == TC_BCAST_INDICES) {
             if (StoreIndexBroadcast(message, length) == -3)
                 LogLimited(1, QStringLiteral("Error in Index Broadcast"));
-        } else if (code == kIndexReply)
+        } else if (code == TC_INDEX_RESPONSE)
             StoreIndexReply(message, length);
     });
     return 0;

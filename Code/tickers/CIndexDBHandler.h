@@ -3,6 +3,7 @@
 // index broadcast map sent during logon (7326), every index broadcast (7207: the values as points
 // of each index's series and the index information) and the flagship index's points of the
 // index reply (1201) in the common database.
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/LdbWriteGroup.h"
 #include "shell/CMDIChildView.h"
 #include "platform/KzTypes.h"
@@ -15,9 +16,7 @@
 class CIndexDBHandler : public CMDIChildView {
 public:
     static constexpr int kWindowType = WindowType::IndexDBHandler;
-    static constexpr i16 kBroadcastMap = 7326;
-    static constexpr i16 kIndexBroadcast = 7207;
-    static constexpr i16 kIndexReply = 1201;
+    static constexpr auto kBroadcastMap = TC_LDB_UPDATE_7326;
     static constexpr size_t kMapRecordSize = 42;
     static constexpr size_t kIndexRecordSize = 72;
 

@@ -205,7 +205,7 @@ LRESULT CIndexWindow::OnDataBlock(WPARAM wParam, LPARAM lParam)
                 problem.clear();
             return;
         }
-        if (hostmsg::GetTransactionCode(message) == INDEX_BCAST_RECORD::kCode && !HandleBroadcast(message, length))
+        if (hostmsg::GetTransactionCode(message) == TC_BCAST_INDICES && !HandleBroadcast(message, length))
             problem = QStringLiteral("Error in Index Broadcast");
     });
     // The box comes after the block is freed; an error reply without a text is only logged.

@@ -128,7 +128,7 @@ void CMultipleIndex::OnIndexData(const unsigned char* message, size_t length)
         return;
     if (hostmsg::GetErrorCode(message) != 0)
         m_status->setText(QStringLiteral("Error reported by host in Index Broadcast."));
-    if (hostmsg::GetTransactionCode(message) != INDEX_BCAST_RECORD::kCode)
+    if (hostmsg::GetTransactionCode(message) != TC_BCAST_INDICES)
         return;
     const uint32_t logTime = hostmsg::GetLogTime(message);
     if (!ApplyIndexBroadcast(message, length))

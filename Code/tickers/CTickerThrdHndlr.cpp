@@ -43,7 +43,7 @@ int CTickerThrdHndlr::WalkBroadcast(int market, const unsigned char* message, st
     if (!message || length < TICKER_RECORD::kFirstRecord || (market != 0 && market != 1))
         return 0;
     hostmsg::ByteReader in(message, length);
-    const int16_t expected = market == 0 ? TICKER_RECORD::kCodeCM : TICKER_RECORD::kCodeZORA;
+    const int16_t expected = market == 0 ? TC_BCAST_TICKER_CM : TC_BCAST_TICKER_ZORA;
     if (hostmsg::GetTransactionCode(message) != expected)
         return 0;
     const int16_t declared = in.I16(TICKER_RECORD::kCountOffset);

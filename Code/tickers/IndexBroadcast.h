@@ -2,17 +2,19 @@
 // The index broadcast (7207): a count at 38 and at most 15 records of 72 bytes from 40. Received
 // most significant byte first; ConvertIndexBroadcast turns a copy into processor order in place,
 // and Read takes one converted record. Only records that lie wholly inside the message count.
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct INDEX_BCAST_RECORD {
     static constexpr std::size_t kSize = 72;
-    static constexpr std::size_t kCountOffset = 38;
-    static constexpr std::size_t kFirstRecord = 40;
+    static constexpr std::size_t kCountOffset = hostmsg::kOffBody;
+    static constexpr std::size_t kFirstRecord = kCountOffset + 2;
     static constexpr int kMaxRecords = 15;
     static constexpr std::size_t kNameWidth = 22;
-    static constexpr int16_t kCode = 7207;
 
     char name[22] = {};     // at most 21 characters, NUL-terminated, trailing blanks possible
     int32_t current = 0;    // hundredths

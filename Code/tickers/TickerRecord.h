@@ -1,6 +1,9 @@
 #pragma once
 // The trade record of the ticker broadcasts (18703 on the capital market, 7202 on the lending
 // market): 18 bytes, every number most significant byte first.
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -10,10 +13,8 @@ struct TICKER_RECORD {
     static constexpr std::size_t kMarketType = 4; // i16: 1 normal, 2 odd lot, 3 retail debt, 4 auction
     static constexpr std::size_t kPrice = 6;      // i32, hundredths
     static constexpr std::size_t kQuantity = 10;  // i32
-    static constexpr std::size_t kCountOffset = 38;
-    static constexpr std::size_t kFirstRecord = 40;
-    static constexpr int16_t kCodeCM = 18703;
-    static constexpr int16_t kCodeZORA = 7202;
+    static constexpr std::size_t kCountOffset = hostmsg::kOffBody;
+    static constexpr std::size_t kFirstRecord = kCountOffset + 2;
 
     uint32_t token = 0;
     int16_t marketType = 0;

@@ -396,12 +396,12 @@ std::vector<PlainMessage> PlainRound(int round)
     for (testhost::Bytes m : StoreRound(round)) {
         PlainMessage p;
         const int16_t code = hostmsg::GetTransactionCode(m.data());
-        p.bestPrice = code == CInqDBHandler::kBestPrices;
+        p.bestPrice = code == TC_BCAST_ONLY_MBP;
         if (p.bestPrice) {
             const int count = (m[38] << 8) | m[39];
             for (int r = 0; r < count; ++r) {
                 ldb_market_info row{};
-                CInqDBHandler::FillFromBestPriceRecord(&row, m.data() + 40 + size_t(r) * CInqDBHandler::kRecordSizeCM, 0);
+                CInqDBHandler::FillFromBestPriceRecord(&row, m.data() + 40 + size_t(r) * depth::kRecordCM.size, 0);
                 p.rows.push_back(row);
             }
         } else {

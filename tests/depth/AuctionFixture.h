@@ -135,7 +135,7 @@ protected:
     std::vector<Bytes> Requests()
     {
         PumpAll();
-        return m_net.BlocksOf(WM_HOST_REQUEST, auction::kRequestCode);
+        return m_net.BlocksOf(WM_HOST_REQUEST, TC_AUCTION_INQUIRY_REQUEST);
     }
     // Opens the task and submits the criteria.
     int Ask(const char* symbol, const char* series, const char* auctionNo = "")

@@ -47,9 +47,9 @@ TEST_P(SwapMessageTest, FiguresComeOutInProcessorOrderAndLevelsStayForTheirReade
 {
     const auto [market, code] = GetParam();
     const DepthBook b = Figures();
-    std::vector<uint8_t> m = code == depth::kMBPReply ? DepthService::Reply(market, b) : DepthService::Depth(market, b, code);
+    std::vector<uint8_t> m = code == TC_MBP_INQUIRY_RESPONSE ? DepthService::Reply(market, b) : DepthService::Depth(market, b, code);
     const std::vector<uint8_t> before = m;
-    const depth::MBPLayout& l = code == depth::kMBPReply ? depth::ReplyLayout(market) : depth::BroadcastLayout(market);
+    const depth::MBPLayout& l = code == TC_MBP_INQUIRY_RESPONSE ? depth::ReplyLayout(market) : depth::BroadcastLayout(market);
     ASSERT_EQ(m.size(), l.size);
     ASSERT_TRUE(depth::SwapMBPMessage(market, m.data(), m.size()));
     EXPECT_EQ(At<uint32_t>(m, l.token), b.token);

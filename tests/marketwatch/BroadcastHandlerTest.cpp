@@ -81,7 +81,7 @@ TEST_F(BroadcastHandlerTest, WatchUpdateReachesEveryWatchWithTheMatchedPairsOnly
         const auto updates = w->Updates();
         ASSERT_EQ(updates.size(), 1u);
         const auto& u = updates[0];
-        EXPECT_EQ(u.code, mw::kWatchUpdateCM);
+        EXPECT_EQ(u.code, TC_BCAST_MW_UPDATE);
         ASSERT_EQ(u.results.size(), 2u);
         EXPECT_EQ(+u.results[0].marketType, 1);
         EXPECT_EQ(+u.results[1].marketType, 3);
@@ -105,7 +105,7 @@ TEST_F(BroadcastHandlerTest, LendingMarketUpdatesUseTheirOwnLayout)
     r.quote[1].lastTradedPrice = 4001;
     EXPECT_EQ(Handle(1, MarketWatchFeed::WatchUpdate(1, {r})), 2);
     const auto u = m_pane1.Updates().at(0);
-    EXPECT_EQ(u.code, mw::kWatchUpdateZORA);
+    EXPECT_EQ(u.code, TC_BCAST_MW_UPDATE_2);
     EXPECT_EQ(+u.watch.at(0).quote[1].buyVolume, 123456);
     EXPECT_EQ(+u.watch.at(0).quote[1].buyPrice, 4002);
     EXPECT_EQ(+u.watch.at(0).quote[1].sellPrice, 4003);
@@ -242,7 +242,7 @@ TEST_F(BroadcastHandlerTest, DataBlocksAndRegistrationBlocksAreFreed)
 TEST(UpdateBlock, ReadRefusesBlocksThatDoNotHoldWhatTheyClaim)
 {
     CMwUpdateBlock::Content c;
-    c.code = mw::kBestPriceCM;
+    c.code = TC_BCAST_ONLY_MBP;
     c.results.resize(2);
     c.best.resize(2);
     const auto bytes = CMwUpdateBlock::Pack(c);

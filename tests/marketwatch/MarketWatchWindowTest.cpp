@@ -208,7 +208,7 @@ TEST_F(MarketWatchWindowTest, BestPricesChangeTheCellsWithTheirColours)
     ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
     CGridCtrl& g = *w.GetGrid();
     CMwUpdateBlock::Content c;
-    c.code = kBestPriceCM;
+    c.code = TC_BCAST_ONLY_MBP;
     MWBESTPRICE b;
     b.token = 11;
     b.bookType = 1;
@@ -274,7 +274,7 @@ TEST_F(MarketWatchWindowTest, WatchUpdateSellPriceToZeroFallsAndFromZeroRises)
     ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
     CGridCtrl& g = *w.GetGrid();
     CMwUpdateBlock::Content c;
-    c.code = kWatchUpdateCM;
+    c.code = TC_BCAST_MW_UPDATE;
     MWWATCHRECORD rec;
     rec.token = 11;
     rec.quote[0].sellPrice = 500;
@@ -311,7 +311,7 @@ TEST_F(MarketWatchWindowTest, SnapshotsOfTheLendingMarketOnlyAndNotOnError)
     ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 0, 1, 0, 1, 0, 1), 0);
     ASSERT_EQ(w.AddSecurity(Key("ZORINS", "ZALPHA", "SL"), 1, 1, 0, 1, 0, 1), 0);
     CMwUpdateBlock::Content c;
-    c.code = kSnapshotReply;
+    c.code = TC_MW_SNAPSHOT_RESPONSE;
     c.market = 1;
     MWSNAPSHOT s;
     s.token = 150001;
@@ -423,7 +423,7 @@ TEST_F(MarketWatchWindowTest, SnapshotReplyStoresEachFilledRowAlone)
     files.saves.clear();
 
     CMwUpdateBlock::Content c;
-    c.code = kSnapshotReply;
+    c.code = TC_MW_SNAPSHOT_RESPONSE;
     c.market = 1;
     MWSNAPSHOT s;
     s.token = 150001;
