@@ -10,6 +10,7 @@
 #include "orderentry/COrderZORA.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 #include "shell/CUtilSession.h"
 #include "shell/WindowServices.h"
 
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kLendingMarket = 1;
 
 template <class W>
 W* Named(W* widget, int id)

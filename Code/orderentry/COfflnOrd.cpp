@@ -9,6 +9,7 @@
 #include "orderentry/COfflnOrdWnd.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 #include "session/CThreadWnd.h"
 #include "session/CUtility.h"
 #include "shell/CAppCommands.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kLendingMarket = 1;
 
 QPointer<COfflnOrd>& TheSheet()
 {

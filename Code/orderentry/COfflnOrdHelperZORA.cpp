@@ -1,12 +1,14 @@
 #include "orderentry/COfflnOrdHelperZORA.h"
 
 #include "core/ByteReader.h"
+#include "hostcomm/HostMessage.h"
 #include "hostmsg/COTHostHelper.h"
 #include "hostmsg/CMessageSession.h"
 #include "localdb/CKovaPlusDB.h"
 #include "orderentry/COrderZORA.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 
 #include <cctype>
 #include <cmath>
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr int kLendingMarket = 1;
 using R = OFF_LINE_ORDER_CM;
 
 COTHostHelper* InstalledHelper()
@@ -844,10 +845,8 @@ int COfflnOrdHelperZORA::ProcessOfflineReply(const OTHostMessage& reply)
 {
     if (!reply.Has(0, 12))
         return 0;
-    i16 code = 0;
-    i16 error = 0;
-    std::memcpy(&code, reply.data + 8, 2);
-    std::memcpy(&error, reply.data + 10, 2);
+    const i16 code = hostmsg::GetTransactionCode(reply.data);
+    const i16 error = hostmsg::GetErrorCode(reply.data);
     switch (code) {
     case 2001:
     case 2003:

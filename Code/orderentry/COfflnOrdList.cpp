@@ -1,6 +1,7 @@
 #include "orderentry/COfflnOrdList.h"
 #include "settings/UtilFolders.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 #include "shell/WindowServices.h"
 
 #include "orderentry/COfflnOrdHelperZORA.h"
@@ -39,8 +40,6 @@ QString KindText(int kind)
     default: return QString();
     }
 }
-
-constexpr int kLendingMarket = 1;
 
 // Equal in every field the entry page writes, the instrument name aside.
 bool SameOrder(const ORDER_RECORD& a, const ORDER_RECORD& b)

@@ -3,6 +3,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
+#include "orderentry/TrimmedText.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
 #include "session/CAppSession.h"
@@ -53,12 +54,6 @@ QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly = false)
     edit->setObjectName(QString::number(id));
     edit->setReadOnly(readOnly);
     return edit;
-}
-
-template <std::size_t N>
-QString FieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, int(strnlen(field, N))).trimmed();
 }
 
 // Strike text in currency units to hundredths, as the lookups take it.
@@ -381,8 +376,8 @@ void COptionsCalc::Calculate()
             char date[16] = {};
             UtilTime::FormatHostDate(static_cast<uint32_t>(c.expiry_date), date);
             MarketValues();
-            AddRow({FieldText(c.instrument_name), FieldText(c.symbol), QString(), QString::fromLatin1(date),
-                    QString::asprintf("%.2f", c.strike_price / 100.0), FieldText(c.option_type)});
+            AddRow({TrimmedText(c.instrument_name), TrimmedText(c.symbol), QString(), QString::fromLatin1(date),
+                    QString::asprintf("%.2f", c.strike_price / 100.0), TrimmedText(c.option_type)});
         }
     }
     ShowRows();

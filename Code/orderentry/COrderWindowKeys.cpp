@@ -9,6 +9,7 @@
 #include "localdb/ldb_records.h"
 #include "localdb/ldb_records_clients.h"
 #include "orderentry/COrderZORA.h"
+#include "orderentry/TrimmedText.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
@@ -43,9 +44,97 @@ struct ClientList {
 
 QString BrokerIdOf(int market)
 {
-    const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
-    return QString::fromLatin1(id, int(strnlen(id, sizeof id))).trimmed();
+    return TrimmedText(gApp.m_MarketSession[market].m_szBrokerId);
 }
+
+// The market's client of this account in the client master, searched by account and member:
+// a longer account that begins with the given one, or another member's client of the same code,
+// is not this client. Null when there is none (or no database); `found` keeps the entries.
+const ldb_client_info* FindClient(ClientList& found, const QString& account, const QString& member, int market)
+{
+    CLIENT_SEARCH_KEY key{};
+    const QByteArray acc = account.toLatin1();
+    std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
+    const QByteArray mem = member.toLatin1();
+    std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0) {
+        found.Free();
+        return nullptr;
+    }
+    for (const ldb_client_info* c : found.entries) {
+        if (!c)
+            continue;
+        const QString broker = TrimmedText(c->broker_id);
+        if (TrimmedText(c->account_number) == account && (broker.isEmpty() || broker == member))
+            return c;
+    }
+    return nullptr;
+}
+
+// The field an error number puts the focus on (an error of the whole order names the book).
+struct ErrorField {
+    int error;
+    int field;
+};
+constexpr ErrorField kErrorFields[] = {
+    {1, COrderWindow::fBook}, {26, COrderWindow::fBook},
+    {2, COrderWindow::fInstrument},
+    {3, COrderWindow::fSymbol},
+    {4, COrderWindow::fSeries},
+    {5, COrderWindow::fExpiry},
+    {6, COrderWindow::fStrike},
+    {7, COrderWindow::fOptionType},
+    {8, COrderWindow::fQuantity}, {70, COrderWindow::fQuantity},
+    {9, COrderWindow::fPrice},
+    {10, COrderWindow::fProCli},
+    {11, COrderWindow::fAccount}, {59, COrderWindow::fAccount}, {60, COrderWindow::fAccount},
+    {12, COrderWindow::fValidity}, {13, COrderWindow::fValidity}, {16, COrderWindow::fValidity},
+    {14, COrderWindow::fGoodTillDate},
+    {15, COrderWindow::fDays},
+    {17, COrderWindow::fDisclosed},
+    {18, COrderWindow::fParticipant}, {61, COrderWindow::fParticipant}, {62, COrderWindow::fParticipant},
+    {19, COrderWindow::fRemarks},
+    {20, COrderWindow::fMinFill},
+    {21, COrderWindow::fTrigger},
+    {22, COrderWindow::fCounterParty},
+    {23, COrderWindow::fAuctionNumber},
+    {24, COrderWindow::fSpecialTerms},
+    {66, COrderWindow::fOrderNumber}, {68, COrderWindow::fOrderNumber}, {69, COrderWindow::fOrderNumber},
+    {71, COrderWindow::fOrderNumber}, {72, COrderWindow::fOrderNumber}, {73, COrderWindow::fOrderNumber},
+    {74, COrderWindow::fOrderNumber}, {75, COrderWindow::fOrderNumber}, {76, COrderWindow::fOrderNumber},
+    {77, COrderWindow::fOrderNumber}, {78, COrderWindow::fOrderNumber}, {79, COrderWindow::fOrderNumber},
+    {98, COrderWindow::fOrderNumber},
+    {101, COrderWindow::fOrderNumber}, // the details request could not be sent
+    {102, COrderWindow::fBranch},
+    {103, COrderWindow::fUser},
+};
+
+// The prompt a field shows again when its entry is taken back (fields with a fixed prompt).
+struct FieldPrompt {
+    int field;
+    const char* prompt;
+};
+constexpr FieldPrompt kFieldPrompts[] = {
+    {COrderWindow::fSymbol, "SYMBOL"},
+    {COrderWindow::fSeries, "SE"},
+    {COrderWindow::fOptionType, ""},
+    {COrderWindow::fQuantity, "ORD QTY"},
+    {COrderWindow::fPrice, "ORD PRICE"},
+    {COrderWindow::fGoodTillDate, "DDMMMYYYY"},
+    {COrderWindow::fDays, "DAYS"},
+    {COrderWindow::fAuctionNumber, "AUC NO"},
+    {COrderWindow::fDisclosed, "DISCLOSED"},
+    {COrderWindow::fTrigger, "TRG PRICE"},
+    {COrderWindow::fCounterParty, "CPID"},
+    {COrderWindow::fSettlement, "1"},
+    {COrderWindow::fCompetitor, "00:00"},
+    {COrderWindow::fMinFill, "MF QTY"},
+    {COrderWindow::fSolicitor, "HH:MM"},
+    {COrderWindow::fAccount, "ACCOUNT"},
+    {COrderWindow::fParticipant, "PARTICIPANT"},
+    {COrderWindow::fRemarks, "REMARKS"},
+};
 
 } // namespace
 
@@ -159,36 +248,11 @@ void COrderWindow::ShowError(const QString& text, int field)
 
 int COrderWindow::FocusErrorField(int& field)
 {
-    switch (field) {
-    case 1: case 26: field = fBook; break;
-    case 2: field = fInstrument; break;
-    case 3: field = fSymbol; break;
-    case 4: field = fSeries; break;
-    case 5: field = fExpiry; break;
-    case 6: field = fStrike; break;
-    case 7: field = fOptionType; break;
-    case 8: case 70: field = fQuantity; break;
-    case 9: field = fPrice; break;
-    case 10: field = fProCli; break;
-    case 11: case 59: case 60: field = fAccount; break;
-    case 12: case 13: case 16: field = fValidity; break;
-    case 14: field = fGoodTillDate; break;
-    case 15: field = fDays; break;
-    case 17: field = fDisclosed; break;
-    case 18: case 61: case 62: field = fParticipant; break;
-    case 19: field = fRemarks; break;
-    case 20: field = fMinFill; break;
-    case 21: field = fTrigger; break;
-    case 22: field = fCounterParty; break;
-    case 23: field = fAuctionNumber; break;
-    case 24: field = fSpecialTerms; break;
-    case 66: case 68: case 69: case 71: case 72: case 73: case 74: case 75: case 76: case 77: case 78: case 79:
-    case 98: field = fOrderNumber; break;
-    case 101: field = fOrderNumber; break; // the details request could not be sent
-    case 102: field = fBranch; break;
-    case 103: field = fUser; break;
-    default: break;
-    }
+    for (const ErrorField& row : kErrorFields)
+        if (row.error == field) {
+            field = row.field;
+            break;
+        }
     // A number that names no field of the form puts the focus nowhere.
     if (field < 0 || field >= kFieldCount)
         return 0;
@@ -209,6 +273,11 @@ void COrderWindow::RestoreFieldDefault(int field)
 {
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
     const bool lending = gApp.m_MarketSession[1].m_bLoggedOn != 0;
+    for (const FieldPrompt& row : kFieldPrompts)
+        if (row.field == field) {
+            SetText(field, QLatin1String(row.prompt));
+            return;
+        }
     switch (field) {
     case fBook:
         SelectWord(fBook, quick ? QStringLiteral("ALL") : QStringLiteral("RL"));
@@ -220,28 +289,13 @@ void COrderWindow::RestoreFieldDefault(int field)
         EnableField(field, false);
         break;
     case fInstrument: SelectWord(fInstrument, lending ? QStringLiteral("ZORINS") : QStringLiteral("EQUITY")); break;
-    case fSymbol: SetText(field, QStringLiteral("SYMBOL")); break;
-    case fSeries: SetText(field, QStringLiteral("SE")); break;
     case fExpiry: SetText(field, lending ? QStringLiteral("DDMMMYYYY") : QString()); break;
     case fStrike: SetText(field, lending ? QStringLiteral("STRIKE") : QString()); break;
-    case fOptionType: SetText(field, QString()); break;
-    case fQuantity: SetText(field, QStringLiteral("ORD QTY")); break;
-    case fPrice: SetText(field, QStringLiteral("ORD PRICE")); break;
     case fValidity:
         SelectWord(fValidity, QStringLiteral("DAY"));
         ApplyValidityRules();
         break;
-    case fGoodTillDate: SetText(field, QStringLiteral("DDMMMYYYY")); break;
-    case fDays: SetText(field, QStringLiteral("DAYS")); break;
-    case fAuctionNumber: SetText(field, QStringLiteral("AUC NO")); break;
-    case fDisclosed: SetText(field, QStringLiteral("DISCLOSED")); break;
-    case fTrigger: SetText(field, QStringLiteral("TRG PRICE")); break;
-    case fCounterParty: SetText(field, QStringLiteral("CPID")); break;
-    case fSettlement: SetText(field, QStringLiteral("1")); break;
     case fSpecialTerms: SelectWord(fSpecialTerms, QStringLiteral("MF")); break;
-    case fCompetitor: SetText(field, QStringLiteral("00:00")); break;
-    case fMinFill: SetText(field, QStringLiteral("MF QTY")); break;
-    case fSolicitor: SetText(field, QStringLiteral("HH:MM")); break;
     case fProCli:
         if (quick) {
             SelectWord(fProCli, QStringLiteral("ALL"));
@@ -250,9 +304,6 @@ void COrderWindow::RestoreFieldDefault(int field)
             SetClientAccountFields();
         }
         break;
-    case fAccount: SetText(field, QStringLiteral("ACCOUNT")); break;
-    case fParticipant: SetText(field, QStringLiteral("PARTICIPANT")); break;
-    case fRemarks: SetText(field, QStringLiteral("REMARKS")); break;
     case fMarket:
         SetText(field, lending ? QStringLiteral("ZORA") : gApp.m_MarketSession[0].m_bLoggedOn ? QStringLiteral("CM") : QString());
         break;
@@ -281,28 +332,8 @@ int COrderWindow::CheckClientMaster(int ask)
         m_strClientAccount = Text(fAccount);
         return 0;
     }
-    CLIENT_SEARCH_KEY key{};
-    const QByteArray acc = account.toLatin1();
-    std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
-    const QByteArray mem = member.toLatin1();
-    std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
     ClientList found;
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
-        found.Free();
-    // The account and the member must both match: a longer account that begins with the typed
-    // one, or another member's client of the same code, is not this client.
-    const ldb_client_info* match = nullptr;
-    for (const ldb_client_info* c : found.entries) {
-        if (!c)
-            continue;
-        const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
-        const QString broker = QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed();
-        if (code == account && (broker.isEmpty() || broker == member)) {
-            match = c;
-            break;
-        }
-    }
+    const ldb_client_info* match = FindClient(found, account, member, market);
     if (!match) {
         const QString text = QString::fromLatin1(kNotInClientMaster);
         int answer = IDNO;
@@ -325,8 +356,7 @@ int COrderWindow::CheckClientMaster(int ask)
         return 1;
     }
     if (Text(fAccount) != m_strClientAccount) {
-        const QString participant =
-            QString::fromLatin1(match->participant_id, int(strnlen(match->participant_id, sizeof match->participant_id))).trimmed();
+        const QString participant = TrimmedText(match->participant_id);
         SetText(fParticipant, participant.isEmpty() ? member : participant);
         if (CGEdit* e = Edit(fParticipant))
             e->selectAll();
@@ -339,27 +369,12 @@ int COrderWindow::CheckClientMaster(int ask)
 QString COrderWindow::LookupClientParticipant(const QString& account, int market) const
 {
     const QString member = BrokerIdOf(market);
-    CLIENT_SEARCH_KEY key{};
-    const QByteArray acc = account.trimmed().toLatin1();
-    std::memcpy(key.account_number, acc.constData(), std::min<std::size_t>(acc.size(), sizeof key.account_number - 1));
-    const QByteArray mem = member.toLatin1();
-    std::memcpy(key.broker_id, mem.constData(), std::min<std::size_t>(mem.size(), sizeof key.broker_id - 1));
     ClientList found;
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db || db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found.entries, market, std::string()) != 0)
+    const ldb_client_info* match = FindClient(found, account.trimmed(), member, market);
+    if (!match)
         return {};
-    for (const ldb_client_info* c : found.entries) {
-        if (!c)
-            continue;
-        const QString code = QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed();
-        const QString broker = QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed();
-        if (code != account.trimmed() || (!broker.isEmpty() && broker != member))
-            continue;
-        const QString participant =
-            QString::fromLatin1(c->participant_id, int(strnlen(c->participant_id, sizeof c->participant_id))).trimmed();
-        return participant.isEmpty() ? member : participant;
-    }
-    return {};
+    const QString participant = TrimmedText(match->participant_id);
+    return participant.isEmpty() ? member : participant;
 }
 
 void COrderWindow::SettleParticipant()
@@ -809,12 +824,12 @@ void COrderWindow::StepPrice(bool up)
     // A price that is not a number (the placeholders among them) is left for the user to type.
     if (!ok)
         return;
-    const QString instrument = QString::fromLatin1(m_pInitData->szInstrument, int(strnlen(m_pInitData->szInstrument, sizeof m_pInitData->szInstrument))).trimmed();
-    const QString expiry = QString::fromLatin1(m_pInitData->szExpiryDate, int(strnlen(m_pInitData->szExpiryDate, sizeof m_pInitData->szExpiryDate))).trimmed();
+    const QString instrument = TrimmedText(m_pInitData->szInstrument);
+    const QString expiry = TrimmedText(m_pInitData->szExpiryDate);
     ldb_security_info security{};
     if (FindContract(instrument,
-                     QString::fromLatin1(m_pInitData->szSymbol, int(strnlen(m_pInitData->szSymbol, sizeof m_pInitData->szSymbol))).trimmed(),
-                     QString::fromLatin1(m_pInitData->szSeries, int(strnlen(m_pInitData->szSeries, sizeof m_pInitData->szSeries))).trimmed(),
+                     TrimmedText(m_pInitData->szSymbol),
+                     TrimmedText(m_pInitData->szSeries),
                      InstrumentType(instrument) >= 51 ? expiry : QStringLiteral("-1"), security)) {
         const i64 value = std::llround(typed * 100.0) + (up ? security.tick_size : -i64(security.tick_size));
         if (up ? value <= kMaxPriceHundredths : value >= 10)

@@ -5,6 +5,7 @@
 #include "controls/CGStatic.h"
 #include "localdb/CKovaPlusDB.h"
 #include "orderentry/COrderZORA.h"
+#include "orderentry/TrimmedText.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -23,12 +24,6 @@
 namespace {
 
 template <std::size_t N>
-QString OpenText(const char (&text)[N])
-{
-    return QString::fromLatin1(text, int(strnlen(text, N))).trimmed();
-}
-
-template <std::size_t N>
 void OpenPut(char (&field)[N], const char* text)
 {
     std::memset(field, 0, N);
@@ -45,8 +40,7 @@ QString BrokerId(int market)
 {
     if (market < 0 || market > 1)
         return {};
-    const auto& id = gApp.m_MarketSession[market].m_szBrokerId;
-    return QString::fromLatin1(id, int(strnlen(id, sizeof id))).trimmed();
+    return TrimmedText(gApp.m_MarketSession[market].m_szBrokerId);
 }
 
 const char* const kBookWords[] = {"RL", "ST", "OL", "RD", "AU", "SL", "NT", "MT", "ALL"};
@@ -90,6 +84,55 @@ const char* SideWord(int side)
     case 10: return "REPAY";
     default: return "";
     }
+}
+
+// The field's list emptied for a refill; null when the form has no such field.
+CGEdit* ClearedList(CGEdit* e)
+{
+    if (e)
+        e->ClearList();
+    return e;
+}
+
+// A market's word in the Market field; empty for a number that names no market.
+QString MarketWord(int market)
+{
+    return market == 0 ? QStringLiteral("CM") : market == 1 ? QStringLiteral("ZORA") : QString();
+}
+
+// The market whose values a list offers: the one signed on, or when both are, the one `whenBoth`
+// picks; -1 when neither is.
+template <class Pick>
+int SignedOnMarket(Pick whenBoth)
+{
+    switch (SignedOnState()) {
+    case LendingOnly: return 1;
+    case CapitalOnly: return 0;
+    case Both: return whenBoth();
+    case Neither: break;
+    }
+    return -1;
+}
+
+// Account with its prompt, taking input or not, and Participant, both taking input and shown or
+// neither.
+void ResetAccountFields(COrderWindow& w, bool accountInput, bool participant)
+{
+    w.ResetField(COrderWindow::fAccount, QStringLiteral("ACCOUNT"), accountInput, true);
+    w.EnableField(COrderWindow::fParticipant, participant);
+    w.ShowField(COrderWindow::fParticipant, participant);
+}
+
+// The Market field with its list refilled with the markets logged on; null without the field.
+CGEdit* LoggedOnMarketList(const COrderWindow& w)
+{
+    CGEdit* e = ClearedList(w.Edit(COrderWindow::fMarket));
+    if (!e)
+        return nullptr;
+    for (int market : {0, 1})
+        if (LoggedOn(market))
+            e->AddListItem(MarketWord(market), UINT(market));
+    return e;
 }
 
 } // namespace
@@ -240,8 +283,8 @@ int COrderWindow::OpenEntry()
     if (m_pFrame)
         m_pFrame->SetTaskVisible(5);
     show();
-    if (OpenText(m_pInitData->szSymbol) != QLatin1String("SYMBOL")) {
-        const int f = OpenText(m_pInitData->szBook) == QLatin1String("AU") ? fAuctionNumber : fQuantity;
+    if (TrimmedText(m_pInitData->szSymbol) != QLatin1String("SYMBOL")) {
+        const int f = TrimmedText(m_pInitData->szBook) == QLatin1String("AU") ? fAuctionNumber : fQuantity;
         if (CGEdit* e = Edit(f))
             e->selectAll();
     } else if (CGEdit* e = Edit(fBook)) {
@@ -383,27 +426,27 @@ void COrderWindow::CopyOrderToInitData(ORDER_RECORD* order)
     default: break;
     }
     OpenPut(r.szBook, book);
-    OpenPut(r.szInstrument, OpenText(order->szInstrument).toLatin1().constData());
-    OpenPut(r.szSymbol, OpenText(order->szSymbol).toLatin1().constData());
-    if (InstrumentType(OpenText(order->szInstrument)) < 51) {
-        OpenPut(r.szSeries, OpenText(order->szSeries).toLatin1().constData());
+    OpenPut(r.szInstrument, TrimmedText(order->szInstrument).toLatin1().constData());
+    OpenPut(r.szSymbol, TrimmedText(order->szSymbol).toLatin1().constData());
+    if (InstrumentType(TrimmedText(order->szInstrument)) < 51) {
+        OpenPut(r.szSeries, TrimmedText(order->szSeries).toLatin1().constData());
         OpenPut(r.szExpiryDate, "-1");
         OpenPut(r.szStrikePrice, "-1");
         OpenPut(r.szOptionType, "XX");
     } else {
-        OpenPut(r.szSeries, OpenText(order->szSeries).toLatin1().constData());
-        OpenPut(r.szExpiryDate, OpenText(order->szExpiryDate).toLatin1().constData());
-        OpenPut(r.szStrikePrice, OpenText(order->szStrikePrice).toLatin1().constData());
-        OpenPut(r.szOptionType, OpenText(order->szOptionType).toLatin1().constData());
+        OpenPut(r.szSeries, TrimmedText(order->szSeries).toLatin1().constData());
+        OpenPut(r.szExpiryDate, TrimmedText(order->szExpiryDate).toLatin1().constData());
+        OpenPut(r.szStrikePrice, TrimmedText(order->szStrikePrice).toLatin1().constData());
+        OpenPut(r.szOptionType, TrimmedText(order->szOptionType).toLatin1().constData());
     }
-    SetText(fInstrument, OpenText(order->szInstrument));
-    OpenPut(r.szQuantity, OpenText(order->szQuantity).toLatin1().constData());
+    SetText(fInstrument, TrimmedText(order->szInstrument));
+    OpenPut(r.szQuantity, TrimmedText(order->szQuantity).toLatin1().constData());
     // The stored price loses its leading blanks in the record itself.
-    const QByteArray price = OpenText(order->szPrice).toLatin1();
+    const QByteArray price = TrimmedText(order->szPrice).toLatin1();
     OpenPut(order->szPrice, price.constData());
     OpenPut(r.szPrice, price.constData());
     r.nProCli = order->nProCli;
-    OpenPut(r.szAccount, OpenText(order->szAccount).toLatin1().constData());
+    OpenPut(r.szAccount, TrimmedText(order->szAccount).toLatin1().constData());
 }
 
 // Special terms, client, participant, account and validity of a stored order; a modification
@@ -430,10 +473,10 @@ void COrderWindow::ShowStoredTermsAndClient(const ORDER_RECORD& order, bool modi
         if (m_pInitData->nMarket == 1)
             EnableField(fAction, false);
     }
-    if (!OpenText(order.szParticipant).isEmpty())
-        SetText(fParticipant, OpenText(order.szParticipant));
-    if (!OpenText(order.szAccount).isEmpty())
-        SetText(fAccount, OpenText(order.szAccount));
+    if (!TrimmedText(order.szParticipant).isEmpty())
+        SetText(fParticipant, TrimmedText(order.szParticipant));
+    if (!TrimmedText(order.szAccount).isEmpty())
+        SetText(fAccount, TrimmedText(order.szAccount));
     static const char* const kValidity[] = {"", "DAY", "IOC", "GTC", "GTDT", "GTD"};
     if (order.nValidity >= 1 && order.nValidity <= 5) {
         SelectWord(fValidity, QLatin1String(kValidity[order.nValidity]));
@@ -444,20 +487,20 @@ void COrderWindow::ShowStoredTermsAndClient(const ORDER_RECORD& order, bool modi
 // The stored order's counter party, quantities, prices, dates and auction fields.
 void COrderWindow::ShowStoredOptionalFields(const ORDER_RECORD& order)
 {
-    SetText(fCounterParty, OpenText(order.szCounterPartyId));
+    SetText(fCounterParty, TrimmedText(order.szCounterPartyId));
     const int kind = order.nOrderKind;
     if (kind == 3 || kind == 10 || kind == 6 || kind == 7 || kind == 4)
         ShowField(fDisclosed, false);
-    if (!OpenText(order.szDisclosedQty).isEmpty())
-        SetText(fDisclosed, OpenText(order.szDisclosedQty));
-    SetText(fMinFill, OpenText(order.szMinFillQty));
-    SetText(fTrigger, OpenText(order.szTriggerPrice));
-    SetText(fDays, OpenText(order.szDays));
-    SetText(fGoodTillDate, OpenText(order.szGoodTillDate));
-    SetText(fAuctionNumber, OpenText(order.szAuctionNumber));
+    if (!TrimmedText(order.szDisclosedQty).isEmpty())
+        SetText(fDisclosed, TrimmedText(order.szDisclosedQty));
+    SetText(fMinFill, TrimmedText(order.szMinFillQty));
+    SetText(fTrigger, TrimmedText(order.szTriggerPrice));
+    SetText(fDays, TrimmedText(order.szDays));
+    SetText(fGoodTillDate, TrimmedText(order.szGoodTillDate));
+    SetText(fAuctionNumber, TrimmedText(order.szAuctionNumber));
     SetText(fSettlement, QString::number(order.nSettlementPeriod));
-    SetText(fCompetitor, OpenText(order.szCompetitorPeriod));
-    SetText(fSolicitor, OpenText(order.szSolicitorPeriod));
+    SetText(fCompetitor, TrimmedText(order.szCompetitorPeriod));
+    SetText(fSolicitor, TrimmedText(order.szSolicitorPeriod));
 }
 
 void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
@@ -479,10 +522,10 @@ void COrderWindow::ShowStoredOrder(ORDER_RECORD* order, bool modification)
         if (CGEdit* e = Edit(fTrigger))
             e->SetDecimalDigits(6, 2);
     }
-    SetText(fAccount, OpenText(order->szAccount));
+    SetText(fAccount, TrimmedText(order->szAccount));
     SetText(fRemarks, QString());
     ShowField(fRemarks, false);
-    SetText(fParticipant, OpenText(order->szParticipant));
+    SetText(fParticipant, TrimmedText(order->szParticipant));
     if (modification) {
         // Open/Close and Cover/Uncover select the stored order's flag characters from their
         // lists. Nothing fills those lists in this market (the reset empties them), so nothing
@@ -519,16 +562,16 @@ void COrderWindow::ShowAuctionDetails()
     const QByteArray name = instrument.toLatin1();
     OpenPut(r.szInstrument, name.constData());
     SetText(fInstrument, instrument);
-    SetText(fSymbol, OpenText(r.szSymbol));
-    SetText(fSeries, OpenText(r.szSeries));
-    SetText(fPrice, OpenText(r.szPrice));
+    SetText(fSymbol, TrimmedText(r.szSymbol));
+    SetText(fSeries, TrimmedText(r.szSeries));
+    SetText(fPrice, TrimmedText(r.szPrice));
     SetText(fRemarks, QStringLiteral("REMARKS"));
     for (int f : {fBook, fInstrument, fSymbol, fSeries, fAuctionNumber, fSettlement, fCompetitor, fSolicitor})
         EnableField(f, false);
-    SetText(fAuctionNumber, OpenText(r.szAuctionNumber));
+    SetText(fAuctionNumber, TrimmedText(r.szAuctionNumber));
     SetText(fSettlement, QString::number(r.nSettlementPeriod));
-    SetText(fCompetitor, OpenText(r.szCompetitorPeriod));
-    SetText(fSolicitor, OpenText(r.szSolicitorPeriod));
+    SetText(fCompetitor, TrimmedText(r.szCompetitorPeriod));
+    SetText(fSolicitor, TrimmedText(r.szSolicitorPeriod));
     if (CGEdit* e = Edit(fQuantity))
         e->setFocus();
 }
@@ -640,10 +683,9 @@ int COrderWindow::ResetForm()
 
 void COrderWindow::FillActionList()
 {
-    CGEdit* e = Edit(fAction);
+    CGEdit* e = ClearedList(Edit(fAction));
     if (!e)
         return;
-    e->ClearList();
     const int mode = m_pInitData ? m_pInitData->nMode : 5;
     const int side = m_pInitData ? m_pInitData->nSide : 0;
     if (mode == 6) {
@@ -667,15 +709,14 @@ void COrderWindow::FillActionList()
 
 void COrderWindow::FillBookTypeList()
 {
-    CGEdit* e = Edit(fBook);
+    CGEdit* e = ClearedList(Edit(fBook));
     if (!e)
         return;
-    e->ClearList();
     const bool quick = m_pInitData && m_pInitData->nMode == 6;
     if (m_nOpenSubCode == 1 && m_pInitData) {
         // A stored order changes within its own book family only, judged by its own instrument.
-        const QString book = OpenText(m_pInitData->szBook);
-        if (InstrumentType(OpenText(m_pInitData->szInstrument)) < 51) {
+        const QString book = TrimmedText(m_pInitData->szBook);
+        if (InstrumentType(TrimmedText(m_pInitData->szInstrument)) < 51) {
             if (IsOneOf(book, {"RL", "ST", "SL"})) {
                 e->AddListItem(QStringLiteral("RL"), 0);
                 e->AddListItem(QStringLiteral("ST"), 1);
@@ -698,7 +739,7 @@ void COrderWindow::FillBookTypeList()
         return;
     }
     const SignedOn state = SignedOnState();
-    const bool lendingInstrument = m_pInitData && InstrumentType(OpenText(m_pInitData->szInstrument)) >= 51;
+    const bool lendingInstrument = m_pInitData && InstrumentType(TrimmedText(m_pInitData->szInstrument)) >= 51;
     std::vector<std::pair<QString, UINT>> heldBack;
     UINT position = 0;
     for (const char* w : kBookWords) {
@@ -855,10 +896,9 @@ int COrderWindow::RefillInstrumentList()
 
 void COrderWindow::FillValidityList()
 {
-    CGEdit* e = Edit(fValidity);
+    CGEdit* e = ClearedList(Edit(fValidity));
     if (!e)
         return;
-    e->ClearList();
     const QString book = Text(fBook);
     // The lending market's requests have no field for a good-till date or a number of days:
     // those validities are not offered, since such an order could not be sent.
@@ -877,10 +917,9 @@ void COrderWindow::FillValidityList()
 
 void COrderWindow::FillProCliList()
 {
-    CGEdit* e = Edit(fProCli);
+    CGEdit* e = ClearedList(Edit(fProCli));
     if (!e)
         return;
-    e->ClearList();
     e->AddListItem(QStringLiteral("PRO"), 0);
     e->AddListItem(QStringLiteral("CLI"), 1);
     if (m_pInitData && m_pInitData->nMode == 6)
@@ -919,20 +958,14 @@ void COrderWindow::FillSettlementPeriodList()
     ShowField(fSettlement, true);
     e->ClearList();
     const SignedOn state = SignedOnState();
-    int market = -1;
-    if (state == LendingOnly) {
-        market = 1;
-    } else if (state == CapitalOnly) {
-        market = 0;
-    } else if (state == Both) {
+    const int market = SignedOnMarket([this] {
         const QString book = Text(fBook);
         if (book == QLatin1String("MT"))
-            market = 1;
-        else if (IsOneOf(book, {"OL", "RD", "AU"}))
-            market = 0;
-        else
-            market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    }
+            return 1;
+        if (IsOneOf(book, {"OL", "RD", "AU"}))
+            return 0;
+        return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    });
     if (market >= 0)
         for (int i = 0; i < 3; ++i)
             m_nSettlementPeriods[i] = gApp.m_MarketSession[market].m_wSystemParams[i];
@@ -954,20 +987,13 @@ void COrderWindow::FillParticipantList()
     CGEdit* e = Edit(fParticipant);
     if (!e)
         return;
-    const SignedOn state = SignedOnState();
-    int market = -1;
-    if (state == CapitalOnly) {
-        market = 0;
-    } else if (state == LendingOnly) {
-        market = 1;
-    } else if (state == Both) {
+    const int market = SignedOnMarket([this] {
         if (Text(fParticipant).isEmpty())
-            market = 1;
-        else if (CapitalOnlyBook(Text(fBook)))
-            market = 0;
-        else
-            market = InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    }
+            return 1;
+        if (CapitalOnlyBook(Text(fBook)))
+            return 0;
+        return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
+    });
     if (market >= 0) {
         e->ClearList();
         const QString member = BrokerId(market);
@@ -983,17 +1009,12 @@ void COrderWindow::FillParticipantList()
 
 void COrderWindow::FillMarketListForOrder()
 {
-    CGEdit* e = Edit(fMarket);
+    CGEdit* e = LoggedOnMarketList(*this);
     if (!e)
         return;
-    e->ClearList();
-    if (LoggedOn(0))
-        e->AddListItem(QStringLiteral("CM"), 0);
-    if (LoggedOn(1))
-        e->AddListItem(QStringLiteral("ZORA"), 1);
-    const int m = m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket;
-    if (!SelectWord(fMarket, m == 0 ? QStringLiteral("CM") : m == 1 ? QStringLiteral("ZORA") : QString()))
-        SetText(fMarket, m == 0 ? QStringLiteral("CM") : m == 1 ? QStringLiteral("ZORA") : QString());
+    const QString name = MarketWord(m_pInitData ? m_pInitData->nMarket : gApp.m_nCurrentMarket);
+    if (!SelectWord(fMarket, name))
+        SetText(fMarket, name);
     e->SetListOption(1);
 }
 
@@ -1107,12 +1128,12 @@ int COrderWindow::FillFormFromInitialData()
     const ORDER_INIT_DATA& d = *m_pInitData;
     if (d.nMode != 6)
         SelectWord(fAction, QLatin1String(SideWord(d.nSide)));
-    QString book = OpenText(d.szBook);
+    QString book = TrimmedText(d.szBook);
     if (book.isEmpty())
         book = QStringLiteral("RL");
     if (d.nMode != 6 && SelectWord(fBook, book))
         ApplyBookRules();
-    QString instrument = OpenText(d.szInstrument);
+    QString instrument = TrimmedText(d.szInstrument);
     if (instrument.isEmpty())
         instrument = SignedOnState() == CapitalOnly ? QStringLiteral("EQUITY") : QStringLiteral("ZORINS");
     SelectWord(fInstrument, instrument);
@@ -1121,11 +1142,11 @@ int COrderWindow::FillFormFromInitialData()
     if (type >= 51) {
         SetContractFields(true);
         detailsMarket = 1;
-        const QString expiry = OpenText(d.szExpiryDate);
+        const QString expiry = TrimmedText(d.szExpiryDate);
         if (!expiry.isEmpty() && expiry != QLatin1String("-1"))
             SetText(fExpiry, expiry);
-        if (!OpenText(d.szSeries).isEmpty())
-            SetText(fSeries, OpenText(d.szSeries));
+        if (!TrimmedText(d.szSeries).isEmpty())
+            SetText(fSeries, TrimmedText(d.szSeries));
     } else if (instrument == QLatin1String("INSTR")) {
         SetText(fInstrument, instrument);
         const int market = CAppSession::GetMarketIndex(Text(fMarket));
@@ -1134,26 +1155,26 @@ int COrderWindow::FillFormFromInitialData()
         detailsMarket = d.nMarket == 1 ? 1 : 0;
     } else {
         SetContractFields(false);
-        if (!OpenText(d.szSeries).isEmpty())
-            SetText(fSeries, OpenText(d.szSeries));
+        if (!TrimmedText(d.szSeries).isEmpty())
+            SetText(fSeries, TrimmedText(d.szSeries));
     }
-    if (!OpenText(d.szSymbol).isEmpty())
-        SetText(fSymbol, OpenText(d.szSymbol));
-    if (!OpenText(d.szQuantity).isEmpty())
-        SetText(fQuantity, OpenText(d.szQuantity));
-    if (!OpenText(d.szPrice).isEmpty())
-        SetText(fPrice, OpenText(d.szPrice));
+    if (!TrimmedText(d.szSymbol).isEmpty())
+        SetText(fSymbol, TrimmedText(d.szSymbol));
+    if (!TrimmedText(d.szQuantity).isEmpty())
+        SetText(fQuantity, TrimmedText(d.szQuantity));
+    if (!TrimmedText(d.szPrice).isEmpty())
+        SetText(fPrice, TrimmedText(d.szPrice));
     if (d.nMode != 6) {
         // The participant the trader asked the defaults to keep for this market, if any.
         const CLIENT_DETAIL& detail = g_ClientDetail[detailsMarket];
-        const QString saved = detail.nField4 == 1 ? OpenText(detail.szField5) : QString();
+        const QString saved = detail.nField4 == 1 ? TrimmedText(detail.szField5) : QString();
         if (d.nProCli == 2) {
             SelectWord(fProCli, QStringLiteral("CLI"));
             SetClientAccountFields();
-            if (!OpenText(d.szAccount).isEmpty()) {
-                SetText(fAccount, OpenText(d.szAccount));
+            if (!TrimmedText(d.szAccount).isEmpty()) {
+                SetText(fAccount, TrimmedText(d.szAccount));
                 const QString participant =
-                    !saved.isEmpty() ? saved : LookupClientParticipant(OpenText(d.szAccount), detailsMarket);
+                    !saved.isEmpty() ? saved : LookupClientParticipant(TrimmedText(d.szAccount), detailsMarket);
                 if (!participant.isEmpty())
                     SetText(fParticipant, participant);
             }
@@ -1163,7 +1184,7 @@ int COrderWindow::FillFormFromInitialData()
             SelectWord(fProCli, QStringLiteral("PRO"));
             SetProAccountFields();
         }
-        SetText(fRemarks, OpenText(d.szRemarks).isEmpty() ? QStringLiteral("REMARKS") : OpenText(d.szRemarks));
+        SetText(fRemarks, TrimmedText(d.szRemarks).isEmpty() ? QStringLiteral("REMARKS") : TrimmedText(d.szRemarks));
     }
     return 1;
 }
@@ -1173,7 +1194,7 @@ int COrderWindow::CheckOpeningMarket()
     if (!m_pInitData)
         return 0;
     const SignedOn state = SignedOnState();
-    QString instrument = OpenText(m_pInitData->szInstrument);
+    QString instrument = TrimmedText(m_pInitData->szInstrument);
     if (instrument.isEmpty())
         instrument = state == CapitalOnly ? QStringLiteral("EQUITY") : QStringLiteral("ZORINS");
     const int type = InstrumentType(instrument);
@@ -1190,7 +1211,7 @@ int COrderWindow::CheckOpeningMarket()
         return refuse(kLogIntoLending);
     if (state == LendingOnly && !placeholder && type < 51)
         return refuse(kLogIntoCapital);
-    QString book = OpenText(m_pInitData->szBook);
+    QString book = TrimmedText(m_pInitData->szBook);
     if (book.isEmpty())
         book = QStringLiteral("RL");
     if (state == CapitalOnly && book == QLatin1String("MT"))
@@ -1202,16 +1223,12 @@ int COrderWindow::CheckOpeningMarket()
 
 void COrderWindow::SetClientAccountFields()
 {
-    SetText(fAccount, QStringLiteral("ACCOUNT"));
-    EnableField(fAccount, true);
-    ShowField(fAccount, true);
-    EnableField(fParticipant, true);
-    ShowField(fParticipant, true);
+    ResetAccountFields(*this, true, true);
     if ((m_nOpenSubCode == 1 || m_nOpenSubCode == 2) && m_pStoredOrder) {
-        if (!OpenText(m_pStoredOrder->szParticipant).isEmpty())
-            SetText(fParticipant, OpenText(m_pStoredOrder->szParticipant));
-        if (!OpenText(m_pStoredOrder->szAccount).isEmpty())
-            SetText(fAccount, OpenText(m_pStoredOrder->szAccount));
+        if (!TrimmedText(m_pStoredOrder->szParticipant).isEmpty())
+            SetText(fParticipant, TrimmedText(m_pStoredOrder->szParticipant));
+        if (!TrimmedText(m_pStoredOrder->szAccount).isEmpty())
+            SetText(fAccount, TrimmedText(m_pStoredOrder->szAccount));
     }
     m_strClientAccount = Text(fAccount);
     m_strClientParticipant = Text(fParticipant);
@@ -1219,17 +1236,11 @@ void COrderWindow::SetClientAccountFields()
 
 int COrderWindow::FormMarket() const
 {
-    switch (SignedOnState()) {
-    case LendingOnly: return 1;
-    case CapitalOnly: return 0;
-    case Both: {
+    return SignedOnMarket([this] {
         if (IsOneOf(Text(fBook), {"OL", "RD", "AU"}))
             return 0;
         return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
-    }
-    case Neither: break;
-    }
-    return -1;
+    });
 }
 
 void COrderWindow::SetProAccountFields()
@@ -1259,7 +1270,7 @@ void COrderWindow::ApplyOpeningAccount(const QString&)
     if (m_pInitData->nProCli == 0 || m_pInitData->nProCli == 2) {
         SelectWord(fProCli, QStringLiteral("CLI"));
         SetClientAccountFields();
-        const QString account = OpenText(m_pInitData->szAccount);
+        const QString account = TrimmedText(m_pInitData->szAccount);
         if (!account.isEmpty()) {
             SetText(fAccount, account);
             const QString participant = LookupClientParticipant(account, FormMarket() == 0 ? 0 : 1);
@@ -1386,10 +1397,10 @@ void COrderWindow::ApplyAuctionBook()
         const int minutes = market >= 0 ? int(gApp.m_MarketSession[market].m_wSystemParams[word]) : 0;
         return QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
     };
-    SetText(fCompetitor, stored ? OpenText(stored->szCompetitorPeriod) : period(3));
+    SetText(fCompetitor, stored ? TrimmedText(stored->szCompetitorPeriod) : period(3));
     on(fCompetitor);
     off(fMinFill);
-    SetText(fSolicitor, stored ? OpenText(stored->szSolicitorPeriod) : period(4));
+    SetText(fSolicitor, stored ? TrimmedText(stored->szSolicitorPeriod) : period(4));
     on(fSolicitor);
 }
 
@@ -1412,18 +1423,16 @@ void COrderWindow::ApplyValidityRules()
     if (au)
         return;
     const ORDER_RECORD* stored = m_nOpenSubCode == 1 ? m_pStoredOrder.get() : nullptr;
-    ShowField(fGoodTillDate, !gtd);
-    EnableField(fGoodTillDate, gtdt);
-    QString date = QStringLiteral("DDMMMYYYY");
-    if (stored && stored->szGoodTillDate[0])
-        date = OpenText(stored->szGoodTillDate);
-    SetText(fGoodTillDate, gtdt ? date : QString());
-    ShowField(fDays, gtd);
-    EnableField(fDays, gtd);
-    QString days = QStringLiteral("DAYS");
-    if (stored && stored->szDays[0])
-        days = OpenText(stored->szDays);
-    SetText(fDays, gtd ? days : QString());
+    // A date field takes input for its own validity and shows the stored order's value or its
+    // prompt then, else nothing.
+    auto dateField = [this](int field, bool show, bool input, const QString& text) {
+        ShowField(field, show);
+        EnableField(field, input);
+        SetText(field, input ? text : QString());
+    };
+    dateField(fGoodTillDate, !gtd, gtdt,
+              stored && stored->szGoodTillDate[0] ? TrimmedText(stored->szGoodTillDate) : QStringLiteral("DDMMMYYYY"));
+    dateField(fDays, gtd, gtd, stored && stored->szDays[0] ? TrimmedText(stored->szDays) : QStringLiteral("DAYS"));
     ShowField(fAuctionNumber, false);
     EnableField(fAuctionNumber, false);
     SetText(fAuctionNumber, QString());
@@ -1492,7 +1501,7 @@ void COrderWindow::Validate(UINT controlId)
     case fSpecialTerms:
         if (Text(fSpecialTerms) == QLatin1String("MF")) {
             const ORDER_RECORD* stored = m_nOpenSubCode == 1 ? m_pStoredOrder.get() : nullptr;
-            const QString own = stored ? OpenText(stored->szMinFillQty) : QString();
+            const QString own = stored ? TrimmedText(stored->szMinFillQty) : QString();
             SetText(fMinFill, own.isEmpty() ? QStringLiteral("MF QTY") : own);
             EnableField(fMinFill, true);
             ShowField(fMinFill, true);
@@ -1564,15 +1573,10 @@ void COrderWindow::FillQuickCancelBookList(int market)
 
 void COrderWindow::FillMarketList(int market)
 {
-    CGEdit* e = Edit(fMarket);
+    CGEdit* e = LoggedOnMarketList(*this);
     if (!e)
         return;
-    e->ClearList();
-    if (LoggedOn(0))
-        e->AddListItem(QStringLiteral("CM"), 0);
-    if (LoggedOn(1))
-        e->AddListItem(QStringLiteral("ZORA"), 1);
-    const QString name = market == 0 ? QStringLiteral("CM") : market == 1 ? QStringLiteral("ZORA") : QString();
+    const QString name = MarketWord(market);
     // A market that is not logged on is still named, so the criteria say whose orders they mean.
     if (!name.isEmpty() && !SelectWord(fMarket, name)) {
         e->AddListItem(name, 0);
@@ -1667,20 +1671,12 @@ int COrderWindow::ApplyQuickCancelMarket()
 
 void COrderWindow::SetQuickCancelClientFields()
 {
-    SetText(fAccount, QStringLiteral("ACCOUNT"));
-    EnableField(fAccount, true);
-    ShowField(fAccount, true);
-    EnableField(fParticipant, false);
-    ShowField(fParticipant, false);
+    ResetAccountFields(*this, true, false);
 }
 
 void COrderWindow::SetQuickCancelProFields()
 {
-    SetText(fAccount, QStringLiteral("ACCOUNT"));
-    EnableField(fAccount, false);
-    ShowField(fAccount, true);
-    EnableField(fParticipant, false);
-    ShowField(fParticipant, false);
+    ResetAccountFields(*this, false, false);
 }
 
 void COrderWindow::SetContractFields(bool lending)

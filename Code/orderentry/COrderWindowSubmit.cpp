@@ -5,6 +5,7 @@
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
 #include "orderentry/COrderZORA.h"
+#include "orderentry/TrimmedText.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
@@ -24,12 +25,6 @@ void SubmitPut(char (&field)[N], const QString& text)
     std::memset(field, 0, N);
     const QByteArray bytes = text.toLatin1();
     std::memcpy(field, bytes.constData(), std::min<std::size_t>(std::size_t(bytes.size()), N - 1));
-}
-
-template <std::size_t N>
-QString SubmitText(const char (&text)[N])
-{
-    return QString::fromLatin1(text, int(strnlen(text, N))).trimmed();
 }
 
 i16 OrderKindOf(const QString& book)
@@ -227,7 +222,7 @@ int COrderWindow::SubmitEntry()
     }
     if (rec.nProCli != 1)
         CheckClientMaster(gApp.m_nOrderDefaultsOption[1]);
-    if (Text(fParticipant) != SubmitText(rec.szParticipant)) {
+    if (Text(fParticipant) != TrimmedText(rec.szParticipant)) {
         SubmitPut(rec.szParticipant, Text(fParticipant));
         m_pOrder->SetParticipant(rec);
         if (!m_pOrder->CheckParticipant()) {
@@ -466,7 +461,7 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
     ORDER_RECORD rec;
     std::memset(&rec, 0, sizeof rec);
     rec.nSide = m_pInitData->nSide;
-    const QString book = m_pInitData->nMode == 5 ? Text(fBook) : SubmitText(m_pInitData->szBook);
+    const QString book = m_pInitData->nMode == 5 ? Text(fBook) : TrimmedText(m_pInitData->szBook);
     rec.nOrderKind = OrderKindOf(book);
     rec.nMode = m_pInitData->nMode;
     int replyCode = 0;
@@ -475,7 +470,7 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
     int ok = m_pOrder->HandleReply(msg, &rec, &replyCode, text);
     if (ok == 1 && replyCode == 1741 && market == 0) {
         const bool placeholders = Text(fSymbol) == QLatin1String("SYMBOL") && Text(fSeries) == QLatin1String("SE");
-        if (!placeholders && (Text(fSymbol) != SubmitText(rec.szSymbol) || Text(fSeries) != SubmitText(rec.szSeries))) {
+        if (!placeholders && (Text(fSymbol) != TrimmedText(rec.szSymbol) || Text(fSeries) != TrimmedText(rec.szSeries))) {
             ok = 0;
             text = "Mismatch in auction number and security code- Please enter the correct auction number";
         }

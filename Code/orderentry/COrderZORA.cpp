@@ -2,6 +2,7 @@
 
 #include "hostmsg/COTHostHelper.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <strings.h>
 
 namespace {
-
-constexpr int kLendingMarket = 1;
 
 COTHostHelper* InstalledHelper()
 {

@@ -5,6 +5,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 
@@ -253,8 +254,7 @@ bool FillRecord(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, const MessageR
     }
     if (l.proCli != kNone)
         SetMark(rec, r.U16(l.proCli));
-    i16 code = 0;
-    std::memcpy(&code, d + 8, 2);
+    const i16 code = hostmsg::GetTransactionCode(d);
     if (l.lines == LineCount::Two || TakesSecondLine(code))
         rec->line_count = 2;
     const u32 expiry = l.expiry != kNone ? r.U32(l.expiry) : 0;
@@ -377,24 +377,26 @@ void ConvertTrade(const OTHostMessage& msg, ldb_order_info* out, bool notice)
     }
 }
 
+// The record emptied, then filled from a trade confirmation or notice long enough to read.
+bool ConvertTradeReply(const OTHostMessage& msg, ldb_order_info* out, bool notice)
+{
+    std::memset(out, 0, sizeof *out);
+    if (!msg.Has(0, kTradeConfirmSize))
+        return false;
+    ConvertTrade(msg, out, notice);
+    return true;
+}
+
 } // namespace
 
 bool COTHostHelperZORA::ConvertTradeConfirmation(const OTHostMessage& msg, ldb_order_info* out)
 {
-    std::memset(out, 0, sizeof *out);
-    if (!msg.Has(0, kTradeConfirmSize))
-        return false;
-    ConvertTrade(msg, out, false);
-    return true;
+    return ConvertTradeReply(msg, out, false);
 }
 
 bool COTHostHelperZORA::ConvertTradeNotice(const OTHostMessage& msg, ldb_order_info* out)
 {
-    std::memset(out, 0, sizeof *out);
-    if (!msg.Has(0, kTradeConfirmSize))
-        return false;
-    ConvertTrade(msg, out, true);
-    return true;
+    return ConvertTradeReply(msg, out, true);
 }
 
 int COTHostHelperZORA::AddTradeVersion(ldb_order_info& n, const ldb_order_info& s)

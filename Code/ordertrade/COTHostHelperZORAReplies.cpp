@@ -7,6 +7,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"
 
@@ -20,7 +21,6 @@ constexpr std::size_t kErrorTextLength = 128;
 constexpr std::size_t kQuickCancelCountSize = 58;
 constexpr std::size_t kAuctionReplySize = 64;
 constexpr std::size_t kTradeAckSize = 58;
-constexpr std::size_t kHeaderSize = 38;
 
 i16 HeaderWord(const OTHostMessage& m, std::size_t at)
 {
@@ -32,7 +32,7 @@ i16 HeaderWord(const OTHostMessage& m, std::size_t at)
 
 i16 ErrorCode(const OTHostMessage& m)
 {
-    return HeaderWord(m, 10);
+    return HeaderWord(m, hostmsg::kOffErrorCode);
 }
 
 template <std::size_t N>
@@ -178,10 +178,10 @@ int TradeNumberAck(const OTHostMessage& reply, int txn, std::string& text)
 
 int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECORD* rec, int* code, std::string& text)
 {
-    const int txn = HeaderWord(reply, 8);
+    const int txn = HeaderWord(reply, hostmsg::kOffTransactionCode);
     if (code)
         *code = txn;
-    if (!reply.Has(0, kHeaderSize) || !rec) {
+    if (!reply.Has(0, hostmsg::kHeaderSize) || !rec) {
         text = InvalidCodeText(txn);
         return 0;
     }
@@ -398,7 +398,7 @@ int COTHostHelperZORA::HandleOrderDetailsReply(const OTHostMessage& reply, ORDER
         return 0;
     }
     if (!rec || !reply.Has(0, kOrderMsgSize)) {
-        text = InvalidCodeText(HeaderWord(reply, 8));
+        text = InvalidCodeText(HeaderWord(reply, hostmsg::kOffTransactionCode));
         return 0;
     }
     ReadOrderContract(reply, rec);
@@ -415,7 +415,7 @@ int COTHostHelperZORA::HandleTradeDetailsReply(const OTHostMessage& reply, ORDER
         return 0;
     }
     if (!rec || !reply.Has(0, kTradeMsgSize)) {
-        text = InvalidCodeText(HeaderWord(reply, 8));
+        text = InvalidCodeText(HeaderWord(reply, hostmsg::kOffTransactionCode));
         return 0;
     }
     hostmsg::ByteReader r(reply.data, reply.length);

@@ -7,6 +7,7 @@
 #include "ordertrade/COrderRequestBuilder.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 #include "session/CUtility.h"
 #include "shell/CUtilSession.h"
 
@@ -15,8 +16,6 @@
 std::atomic<i32> g_bQuickCancelPending{0};
 
 namespace {
-
-constexpr int kLendingMarket = 1;
 
 // Trade key -> changed-field bits of the modification last sent for it. Written by the trade
 // window's thread, read by the message server's: guarded.

@@ -6,6 +6,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 
@@ -237,8 +238,7 @@ int COTHostHelperZORA::ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_
         return 0;
     const u8* d = msg.data;
     hostmsg::ByteReader r(d, msg.length);
-    i16 error = 0;
-    std::memcpy(&error, d + 10, 2);
+    const i16 error = hostmsg::GetErrorCode(d);
     MessageRows row(rec, 1);
     if (error != 0) {
         if (code != 2287) {

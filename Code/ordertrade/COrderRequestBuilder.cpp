@@ -2,6 +2,8 @@
 
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "session/CMarketSession.h"
 
 #include <cctype>
@@ -45,8 +47,17 @@ void PutBlanks(u8* msg, std::size_t at, std::size_t width)
 
 void PutHeader(u8* msg, i16 code, i16 length)
 {
-    std::memcpy(msg + 8, &code, 2);
-    std::memcpy(msg + 36, &length, 2);
+    std::memcpy(msg + hostmsg::kOffTransactionCode, &code, 2);
+    std::memcpy(msg + hostmsg::kOffMessageLength, &length, 2);
+}
+
+// The request zeroed, with its code and its whole length in the header; a writer of its body.
+template <std::size_t N>
+hostmsg::ByteWriter StartRequest(u8 (&out)[N], i16 code)
+{
+    std::memset(out, 0, N);
+    PutHeader(out, code, static_cast<i16>(N));
+    return hostmsg::ByteWriter(out, N);
 }
 
 // Leading blanks skipped; the number ends at the first character that cannot continue it.
@@ -151,14 +162,14 @@ bool COrderRequestBuilder::IsWord(const char* text, const char* word)
 bool COrderRequestBuilder::SelectBook(i16 orderKind, i16& code, u16& bookType)
 {
     switch (orderKind) {
-    case 1: code = 2000; bookType = 1; return true;
-    case 2: code = 2020; bookType = 2; return true;
-    case 3: code = 2080; bookType = 3; return true;
-    case 4: code = 2006; bookType = 4; return true;
-    case 5: code = 2010; bookType = 5; return true;
-    case 6: code = 2002; bookType = 6; return true;
-    case 7: code = 2004; bookType = 7; return true;
-    case 10: code = 2080; bookType = 3; return true;
+    case 1: code = TC_ORDER_ENTRY_KIND1_REQUEST; bookType = 1; return true;
+    case 2: code = TC_ORDER_ENTRY_KIND2_REQUEST; bookType = 2; return true;
+    case 3: code = TC_ORDER_ENTRY_KIND3_REQUEST; bookType = 3; return true;
+    case 4: code = TC_ORDER_ENTRY_KIND4_REQUEST; bookType = 4; return true;
+    case 5: code = TC_ORDER_ENTRY_KIND5_REQUEST; bookType = 5; return true;
+    case 6: code = TC_ORDER_ENTRY_KIND6_REQUEST; bookType = 6; return true;
+    case 7: code = TC_ORDER_ENTRY_KIND7_REQUEST; bookType = 7; return true;
+    case 10: code = TC_ORDER_ENTRY_KIND3_REQUEST; bookType = 3; return true;
     default: return false;
     }
 }
@@ -389,9 +400,9 @@ int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER
     const bool modify = rec.nMode == kModeModify;
     const bool cancel = rec.nMode == kModeCancel;
     if (modify)
-        code = 2040;
+        code = TC_ORDER_MODIFY_REQUEST;
     else if (cancel)
-        code = 2070;
+        code = TC_ORDER_CANCEL_REQUEST;
 
     hostmsg::ByteWriter w(out, sizeof out);
     out[6] = rec.szSymbol[0] ? static_cast<u8>(rec.szSymbol[0]) : ' ';
@@ -411,10 +422,8 @@ int COrderRequestBuilder::BuildOrderRequest(const ORDER_RECORD& rec, const ORDER
 void COrderRequestBuilder::BuildTradeRequest(const ORDER_RECORD& trade, const ORDER_RECORD* modified,
                                              u8 (&out)[kTradeMsgSize])
 {
-    std::memset(out, 0, sizeof out);
     u8* m = out;
-    hostmsg::ByteWriter w(out, sizeof out);
-    PutHeader(m, modified ? 5445 : 5440, static_cast<i16>(kTradeMsgSize));
+    hostmsg::ByteWriter w = StartRequest(out, modified ? TC_TRADE_REQUEST_5445 : TC_TRADE_REQUEST_5440);
     PutText(m, 38, 10, trade.szSymbol);
     std::memcpy(m + 48, trade.szSeries, BoundedLength(trade.szSeries, 2));
     w.U32(50, DateToHostSeconds(trade.szExpiryDate));
@@ -436,11 +445,9 @@ void COrderRequestBuilder::BuildTradeRequest(const ORDER_RECORD& trade, const OR
 void COrderRequestBuilder::BuildOrderDetailsInquiry(const char* orderNumber, i16 mode, const CMarketSession& session,
                                                     u8 (&out)[kOrderDetailsInquirySize])
 {
-    std::memset(out, 0, sizeof out);
-    hostmsg::ByteWriter w(out, sizeof out);
+    hostmsg::ByteWriter w =
+        StartRequest(out, mode == kModeModify ? TC_ORDER_REQUEST_1710 : mode == kModeCancel ? TC_ORDER_DETAILS_REQUEST : 0);
     PutBlanks(out, 6, 2);
-    PutHeader(out, mode == kModeModify ? 1710 : mode == kModeCancel ? 1720 : 0,
-              static_cast<i16>(kOrderDetailsInquirySize));
     w.U16(38, static_cast<u16>(session.m_nUserType));
     std::memcpy(out + 40, session.m_szBrokerId, BoundedLength(session.m_szBrokerId, 5));
     w.U16(46, static_cast<u16>(session.m_nBranchId));
@@ -450,10 +457,8 @@ void COrderRequestBuilder::BuildOrderDetailsInquiry(const char* orderNumber, i16
 void COrderRequestBuilder::BuildTradeDetailsInquiry(u32 tradeNumber, const CMarketSession& session,
                                                     u8 (&out)[kTradeDetailsInquirySize])
 {
-    std::memset(out, 0, sizeof out);
-    hostmsg::ByteWriter w(out, sizeof out);
+    hostmsg::ByteWriter w = StartRequest(out, TC_TRADE_REQUEST_1700);
     PutBlanks(out, 6, 2);
-    PutHeader(out, 1700, static_cast<i16>(kTradeDetailsInquirySize));
     w.U32(38, tradeNumber);
     w.U16(42, static_cast<u16>(session.m_nUserType));
     std::memcpy(out + 44, session.m_szBrokerId, BoundedLength(session.m_szBrokerId, 5));
@@ -463,13 +468,11 @@ void COrderRequestBuilder::BuildTradeDetailsInquiry(u32 tradeNumber, const CMark
 void COrderRequestBuilder::BuildAuctionInquiry(const char* text, u16 auctionNumber, int side,
                                                u8 (&out)[kAuctionInquirySize])
 {
-    std::memset(out, 0, sizeof out);
-    hostmsg::ByteWriter w(out, sizeof out);
+    hostmsg::ByteWriter w = StartRequest(out, TC_ORDER_REQUEST_1740);
     if (text && text[0]) {
         out[6] = static_cast<u8>(text[0]);
         out[7] = static_cast<u8>(text[1]);
     }
-    PutHeader(out, 1740, static_cast<i16>(kAuctionInquirySize));
     w.U16(38, auctionNumber);
     w.U16(40, side == 1 ? 1 : side == 2 ? 2 : 0);
 }
@@ -477,10 +480,8 @@ void COrderRequestBuilder::BuildAuctionInquiry(const char* text, u16 auctionNumb
 void COrderRequestBuilder::BuildQuickCancelInquiry(const ORDER_RECORD& c, const CMarketSession& session,
                                                    u8 (&out)[kQuickCancelInquirySize])
 {
-    std::memset(out, 0, sizeof out);
-    hostmsg::ByteWriter w(out, sizeof out);
+    hostmsg::ByteWriter w = StartRequest(out, TC_ORDER_REQUEST_1730);
     PutCriteriaAlpha(out, c);
-    PutHeader(out, 1730, static_cast<i16>(kQuickCancelInquirySize));
     w.U16(38, static_cast<u16>(session.m_nUserType));
     PutCriteriaSymbolSeries(out, 40, 50, c);
     w.U32(52, CriteriaExpiry(c.szExpiryDate));
@@ -500,10 +501,8 @@ void COrderRequestBuilder::BuildQuickCancelInquiry(const ORDER_RECORD& c, const 
 void COrderRequestBuilder::BuildQuickCancelRequest(const ORDER_RECORD& c, const CMarketSession& session,
                                                    u8 (&out)[kOrderMsgSize])
 {
-    std::memset(out, 0, sizeof out);
-    hostmsg::ByteWriter w(out, sizeof out);
+    hostmsg::ByteWriter w = StartRequest(out, TC_ORDER_REQUEST_2060);
     PutCriteriaAlpha(out, c);
-    PutHeader(out, 2060, static_cast<i16>(kOrderMsgSize));
     out[38] = ' ';
     out[44] = ' ';
     PutCriteriaSymbolSeries(out, 52, 62, c);

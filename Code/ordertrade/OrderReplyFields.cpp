@@ -1,6 +1,7 @@
 #include "ordertrade/OrderReplyFields.h"
 
 #include "core/ByteReader.h"
+#include "hostcomm/HostMessage.h"
 
 #include <cstring>
 
@@ -26,9 +27,9 @@ OrderReplyFields OrderReplyFields::Read(const OTHostMessage& msg)
     hostmsg::ByteReader r(d, msg.length);
     f.ok = true;
     // The header arrives in processor order, as does the order flags word.
-    std::memcpy(&f.logTime, d + 2, 4);
-    std::memcpy(&f.code, d + 8, 2);
-    std::memcpy(&f.error, d + 10, 2);
+    f.logTime = hostmsg::GetLogTime(d);
+    f.code = hostmsg::GetTransactionCode(d);
+    f.error = hostmsg::GetErrorCode(d);
     std::memcpy(&f.flags, d + 138, 2);
     f.auctionRole = static_cast<char>(d[38]);
     f.changedBy = static_cast<char>(d[44]);

@@ -6,6 +6,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "session/CAppSession.h"
+#include "session/Markets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kLendingMarket = 1;
 constexpr i16 kLendingDbIndex = 1;
 
 template <std::size_t N>
