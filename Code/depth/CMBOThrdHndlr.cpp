@@ -128,28 +128,23 @@ bool CMBOThrdHndlr::Unpack(const uint8_t* message, std::size_t length)
     ldb_security_info sec{};
     if (!db || db->GetSecurityData(int32_t(d.token), &sec) != 0)
         return false;
-    m_nToken = d.token;
-    m_nBookType = static_cast<uint16_t>(d.bookType);
-    m_nAuctionNo = d.auctionNo;
-    m_Header = d.header;
-    std::memcpy(m_Header.szInstrument, sec.instrument_name, sizeof m_Header.szInstrument - 1);
-    std::memcpy(m_Header.szSymbol, sec.symbol, sizeof m_Header.szSymbol - 1);
-    std::memcpy(m_Header.szSeries, sec.series, sizeof sec.series);
+    MBO_HEADER& header = d.header;
+    std::memcpy(header.szInstrument, sec.instrument_name, sizeof header.szInstrument - 1);
+    std::memcpy(header.szSymbol, sec.symbol, sizeof header.szSymbol - 1);
+    std::memcpy(header.szSeries, sec.series, sizeof sec.series);
     const int book = d.bookType;
     const int slot = book >= 1 && book <= 4 ? 0 : book == 5 ? 1 : book == 6 ? 2 : book == 7 ? 3 : -1;
-    m_Header.nTradingStatus = slot >= 0 ? uint16_t(sec.market[slot].status) : 0;
-    m_cTradingStatus = mbomsg::TradingStatusLetter(m_Header.nTradingStatus, m_cTradingStatus);
-    for (int r = 0; r < kMBORows; ++r)
-        m_OrderRows[r] = m_DisplayRows[r] = d.rows[r];
+    header.nTradingStatus = slot >= 0 ? uint16_t(sec.market[slot].status) : 0;
+    m_cTradingStatus = mbomsg::TradingStatusLetter(header.nTradingStatus, m_cTradingStatus);
     // Every entry gets the same data; each window decides whether it is its own.
     for (auto& e : m_arrMembData) {
-        e->nToken = m_nToken;
-        e->nBookType = m_nBookType;
-        e->nAuctionNo = m_nAuctionNo;
+        e->nToken = d.token;
+        e->nBookType = static_cast<uint16_t>(d.bookType);
+        e->nAuctionNo = d.auctionNo;
         e->cTradingStatus = m_cTradingStatus;
-        e->Header = m_Header;
-        std::copy(std::begin(m_OrderRows), std::end(m_OrderRows), std::begin(e->OrderRows));
-        std::copy(std::begin(m_DisplayRows), std::end(m_DisplayRows), std::begin(e->DisplayRows));
+        e->Header = header;
+        std::copy(std::begin(d.rows), std::end(d.rows), std::begin(e->OrderRows));
+        std::copy(std::begin(d.rows), std::end(d.rows), std::begin(e->DisplayRows));
     }
     return true;
 }

@@ -35,13 +35,8 @@ private:
     int PostToWindows();
 
     std::vector<std::unique_ptr<MBO_THRDHNDLR_MEMBDATA>> m_arrMembData;
+    // The last trading status letter: a status without a letter keeps it.
     char m_cTradingStatus = ' ';
-    MBO_ROW m_DisplayRows[kMBORows];
-    MBO_ROW m_OrderRows[kMBORows];
-    MBO_HEADER m_Header;
-    uint16_t m_nAuctionNo = 0;
-    uint16_t m_nBookType = 0;
-    uint32_t m_nToken = 0;
     uint16_t m_nCode = 0;
 };
 

@@ -728,12 +728,8 @@ void CMarketWatch::FillRowFromWatchInfo(int row, const ldb_watch_info& info)
     FillRowFromSecurity(row, sec, info.market_type);
     if (!GetRowMessage(row).isEmpty())
         return;
+    WriteQuoteCells(row, info.buy_volume, info.sell_volume, info.buy_price, info.sell_price, info.last_traded_price);
     CGridCtrl& g = *m_pGrid;
-    g.SetCellText(row, col::BuyVol, QString::number(info.buy_volume), 0);
-    g.SetCellText(row, col::SellVol, QString::number(info.sell_volume), 0);
-    g.SetCellText(row, col::BuyPrice, CMwPriceRules::PriceText(info.buy_price), 0);
-    g.SetCellText(row, col::SellPrice, CMwPriceRules::PriceText(info.sell_price), 0);
-    g.SetCellText(row, col::LTP, CMwPriceRules::PriceText(info.last_traded_price), 0);
     g.SetCellText(row, col::LTPIndicator, QString(QChar::fromLatin1(info.last_trade_indicator ? info.last_trade_indicator : ' ')), 0);
     g.SetCellText(row, col::UpdateIndicator, QStringLiteral("?"), 0);
     g.SetCellText(row, col::TrdQty, QString::number(info.traded_quantity), 0);
@@ -741,6 +737,16 @@ void CMarketWatch::FillRowFromWatchInfo(int row, const ldb_watch_info& info)
     g.SetCellText(row, col::High, CMwPriceRules::PriceText(info.high_price), 0);
     g.SetCellText(row, col::Low, CMwPriceRules::PriceText(info.low_price), 0);
     g.SetCellText(row, col::PriceChange, CMwPriceRules::PriceText(info.price_change), 0);
+}
+
+void CMarketWatch::WriteQuoteCells(int row, i64 buyVolume, i64 sellVolume, i64 buyPrice, i64 sellPrice, i64 lastTradedPrice)
+{
+    CGridCtrl& g = *m_pGrid;
+    g.SetCellText(row, col::BuyVol, QString::number(buyVolume), 0);
+    g.SetCellText(row, col::SellVol, QString::number(sellVolume), 0);
+    g.SetCellText(row, col::BuyPrice, CMwPriceRules::PriceText(buyPrice), 0);
+    g.SetCellText(row, col::SellPrice, CMwPriceRules::PriceText(sellPrice), 0);
+    g.SetCellText(row, col::LTP, CMwPriceRules::PriceText(lastTradedPrice), 0);
 }
 
 void CMarketWatch::ResetRowPrices(int row)

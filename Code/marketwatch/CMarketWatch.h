@@ -101,6 +101,8 @@ public:
     void FillRowFromSecurity(int row, const ldb_security_info& security, int marketType);
     void FillRowFromWatchInfo(int row, const ldb_watch_info& info);
     void ResetRowPrices(int row);
+    // The best buy and sell volumes and prices and the last traded price of a row.
+    void WriteQuoteCells(int row, i64 buyVolume, i64 sellVolume, i64 buyPrice, i64 sellPrice, i64 lastTradedPrice);
     void ShowRowMessage(int row, const QString& text);
     void ClearRowMessage(int row);
     void ApplyRowStatus(int row, int status, int expelled);

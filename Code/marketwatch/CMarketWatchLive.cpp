@@ -242,12 +242,8 @@ void CMarketWatch::ApplySnapshot(const MWSNAPSHOT& s, int local)
         if (s.error != 0)
             return; // the host has no valid data: no row changes
         ClearRowMessage(row);
+        WriteQuoteCells(row, s.buyVolume, s.sellVolume, s.buyPrice, s.sellPrice, s.lastTradedPrice);
         CGridCtrl& g = *m_pGrid;
-        g.SetCellText(row, col::BuyVol, QString::number(s.buyVolume), 0);
-        g.SetCellText(row, col::SellVol, QString::number(s.sellVolume), 0);
-        g.SetCellText(row, col::BuyPrice, CMwPriceRules::PriceText(s.buyPrice), 0);
-        g.SetCellText(row, col::SellPrice, CMwPriceRules::PriceText(s.sellPrice), 0);
-        g.SetCellText(row, col::LTP, CMwPriceRules::PriceText(s.lastTradedPrice), 0);
         g.SetCellText(row, col::LTPIndicator, QString(CMwPriceRules::IndicatorChar(s.indicator)), 0);
         g.SetCellText(row, col::UpdateIndicator, local ? QStringLiteral("?") : QStringLiteral(" "), 0);
         ApplyRowStatus(row, s.status, 0);
