@@ -2,6 +2,7 @@
 
 #include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "hostmsg/COTHostHelper.h"
 #include "hostmsg/CMessageSession.h"
 #include "localdb/CKovaPlusDB.h"
@@ -848,11 +849,11 @@ int COfflnOrdHelperZORA::ProcessOfflineReply(const OTHostMessage& reply)
     const i16 code = hostmsg::GetTransactionCode(reply.data);
     const i16 error = hostmsg::GetErrorCode(reply.data);
     switch (code) {
-    case 2001:
-    case 2003:
-    case 2011:
-    case 2021:
-    case 2081: {
+    case TC_ORDER_ENTRY_ACK:
+    case TC_ORDER_ACK_2003:
+    case TC_ORDER_ACK_2011:
+    case TC_ORDER_ACK_2021:
+    case TC_ORDER_ACK_2081: {
         // Only the answer to the order in flight counts, and only an answer without error books it.
         if (!m_bAwaitingAck || !reply.Has(0, kOrderMsgSize) || !AcknowledgementMatches(reply))
             return 0;
@@ -875,7 +876,7 @@ int COfflnOrdHelperZORA::ProcessOfflineReply(const OTHostMessage& reply)
         ++m_nSuccessCount;
         return 7;
     }
-    case 9021: {
+    case TC_OFFLINE_DELAY_RESPONSE: {
         if (!reply.Has(44, 2))
             return 0;
         hostmsg::ByteReader r(reply.data, reply.length);

@@ -1,5 +1,6 @@
 // The order window's submission paths (entry, modification, cancellation, quick cancellation),
 // the confirmation key and the host's replies to the window's own requests.
+#include "hostcomm/TransactionCodes.h"
 #include "orderentry/COrderWindow.h"
 
 #include "controls/CGEdit.h"
@@ -209,7 +210,7 @@ int COrderWindow::SubmitEntry()
             return 1;
         }
         m_bAwaitingInfo = 1;
-        m_nAwaitedReply = 1741;
+        m_nAwaitedReply = TC_ORDER_RESPONSE_1741;
         return 1;
     }
     // The auction's answer says whether this order competes or solicits: the host needs the
@@ -263,7 +264,7 @@ void COrderWindow::Confirm()
     if (m_pInitData->nMode == 6) {
         ORDER_RECORD rec;
         FillQuickCancelRecord(rec);
-        m_nAwaitedReply = 2061;
+        m_nAwaitedReply = TC_ORDER_RESPONSE_2061;
         if (!m_pOrder->SendQuickCancel(rec)) {
             m_nAwaitedReply = 0;
             RestoreFieldsEnabled(kFieldCount - 1);
@@ -333,7 +334,7 @@ int COrderWindow::GetModificationDetails()
                                          modification ? 1 : 2, &rec, static_cast<i16>(sizeof rec));
         return 1;
     case 69: {
-        m_nAwaitedReply = modification ? 1711 : 1721;
+        m_nAwaitedReply = modification ? TC_ORDER_RESPONSE_1711 : TC_ORDER_DETAILS_RESPONSE;
         RefuseWithOrderError(QStringLiteral("Retrieving..."), 66);
         return 1;
     }
@@ -420,7 +421,7 @@ int COrderWindow::SubmitQuickCancel()
     }
     m_pOrder.reset(NewOrder());
     // The first step asks the host how many orders match (1730); the count comes back as 1731.
-    m_nAwaitedReply = 1731;
+    m_nAwaitedReply = TC_ORDER_RESPONSE_1731;
     if (!m_pOrder->SendQuickCancel(rec)) {
         m_nAwaitedReply = 0;
         RefuseWithOrderError(QString::fromLatin1(kSendFailed));
@@ -453,8 +454,8 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
         return;
     i16 code = 0;
     std::memcpy(&code, data + 8, sizeof code);
-    if (code != m_nAwaitedReply && !(m_nAwaitedReply == 2061 && code == 1731) &&
-        !(m_nAwaitedReply == 1731 && code == 2061))
+    if (code != m_nAwaitedReply && !(m_nAwaitedReply == TC_ORDER_RESPONSE_2061 && code == TC_ORDER_RESPONSE_1731) &&
+        !(m_nAwaitedReply == TC_ORDER_RESPONSE_1731 && code == TC_ORDER_RESPONSE_2061))
         return;
     if (market == 0 || market == 1)
         m_pInitData->nMarket = i16(market);
@@ -468,7 +469,7 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
     std::string text;
     OTHostMessage msg{data, size};
     int ok = m_pOrder->HandleReply(msg, &rec, &replyCode, text);
-    if (ok == 1 && replyCode == 1741 && market == 0) {
+    if (ok == 1 && replyCode == TC_ORDER_RESPONSE_1741 && market == 0) {
         const bool placeholders = Text(fSymbol) == QLatin1String("SYMBOL") && Text(fSeries) == QLatin1String("SE");
         if (!placeholders && (Text(fSymbol) != TrimmedText(rec.szSymbol) || Text(fSeries) != TrimmedText(rec.szSeries))) {
             ok = 0;
@@ -487,13 +488,16 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
             for (int n = 0; n < kFieldCount; ++n)
                 EnableField(n, false);
             setFocus();
-            if (replyCode == 2061) {
+            if (replyCode == TC_ORDER_RESPONSE_2061) {
                 m_nOrderState = Complete;
             } else {
-                m_nAwaitedReply = 2061;
+                m_nAwaitedReply = TC_ORDER_RESPONSE_2061;
             }
         }
-        const u16 kind = replyCode == 1711 ? 1 : replyCode == 1721 ? 2 : replyCode == 1741 ? 4 : 0;
+        const u16 kind = replyCode == TC_ORDER_RESPONSE_1711        ? 1
+                         : replyCode == TC_ORDER_DETAILS_RESPONSE ? 2
+                         : replyCode == TC_ORDER_RESPONSE_1741    ? 4
+                                                                  : 0;
         if (kind)
             gApp.m_Utility.PostBlockToWindow(static_cast<KzWindow*>(this), static_cast<u16>(WM_OPEN_TASK), kind, &rec,
                                              static_cast<i16>(sizeof rec));
@@ -501,7 +505,7 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
         if (m_pInitData->nMode == 6)
             RestoreFieldsEnabled(fRemarks);
         m_nOrderState = Entry;
-        ShowError(QString::fromStdString(text), replyCode == 1741 ? 23 : -1);
+        ShowError(QString::fromStdString(text), replyCode == TC_ORDER_RESPONSE_1741 ? 23 : -1);
     }
     m_bAwaitingInfo = 0;
 }

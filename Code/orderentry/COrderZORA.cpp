@@ -1,5 +1,6 @@
 #include "orderentry/COrderZORA.h"
 
+#include "hostcomm/TransactionCodes.h"
 #include "hostmsg/COTHostHelper.h"
 #include "session/CAppSession.h"
 #include "session/Markets.h"
@@ -77,7 +78,7 @@ int COrderZORA::HandleReply(const OTHostMessage& reply, ORDER_RECORD* rec, int* 
     const int result = m_pHelper->HandleWindowReply(reply, rec, &txn, text);
     if (code)
         *code = txn;
-    if (txn == 1711 || txn == 1721)
+    if (txn == TC_ORDER_RESPONSE_1711 || txn == TC_ORDER_DETAILS_RESPONSE)
         m_OriginalRecord = *rec;
     return result;
 }

@@ -1,4 +1,5 @@
 // Host order messages into local-database records and message records.
+#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -219,7 +220,13 @@ static_assert(Inside(kOrderRecord) && Inside(kNegotiatedRecord) && Inside(kQuick
 
 bool TakesSecondLine(i16 code)
 {
-    return code == 2009 || code == 2041 || code == 2042 || code == 2073 || code == 2074 || code == 9002;
+    switch (code) {
+    case TC_ORDER_MSG_2009: case TC_ORDER_MSG_2041: case TC_ORDER_MODIFY_REJECTED: case TC_ORDER_CONFIRMED:
+    case TC_ORDER_MODIFIED: case TC_ORDER_CANCELLED_BY_SYSTEM:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SetMark(OT_MESSAGE_RECORD* rec, u16 proCli)

@@ -1,5 +1,6 @@
 // The message lines of the host's order replies and order notices, and the database step each
 // reply calls for before its line is written.
+#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/UtilText.h"
@@ -189,7 +190,7 @@ void COTHostHelperZORA::AppendSystemCancelText(const OrderReplyFields& f, Messag
     st.extended = true;
     if (f.volume > f.remaining && f.remaining != 0)
         row.Format("Remaining Quantity %ld Cancelled by System.", static_cast<long>(f.remaining)).Tab();
-    else if (f.error == 16388 || f.error == 16332 || (f.code == 2075 && f.error == 17080))
+    else if (f.error == 16388 || f.error == 16332 || (f.code == TC_ORDER_CANCELLED && f.error == 17080))
         row.Text("Order Cancelled by System.").Tab();
 }
 
@@ -610,9 +611,9 @@ int COTHostHelperZORA::FreezeNotice(const OTHostMessage& msg, const OTTextMap& k
     ClearUnconfirmedOrder(msg, code);
     const char* name = Find(keyNames, 17);
     const std::string word = f.keyType == 17 ? (name ? name : "") : "Quantity Freeze ";
-    if (code == 2170)
+    if (code == TC_FREEZE_2170)
         row.Text("has caused a").Blanks(1).Text(word).Blanks(1).Text("awaiting Exchange action").Blanks(1).Tab();
-    else if (code == 2171)
+    else if (code == TC_FREEZE_2171)
         row.Text(word).Blanks(1).Text("approved by Exchange").Blanks(1).Tab();
     else
         row.Text(word).Blanks(1).Text("rejected by Exchange").Blanks(1).Tab();
@@ -621,15 +622,15 @@ int COTHostHelperZORA::FreezeNotice(const OTHostMessage& msg, const OTTextMap& k
 
 int COTHostHelperZORA::HandleQtyFreezeAwaiting(const OTHostMessage& m, const OTTextMap& k, OT_MESSAGE_RECORD* r, char*)
 {
-    return FreezeNotice(m, k, r, 2170);
+    return FreezeNotice(m, k, r, TC_FREEZE_2170);
 }
 int COTHostHelperZORA::HandleQtyFreezeApproved(const OTHostMessage& m, const OTTextMap& k, OT_MESSAGE_RECORD* r, char*)
 {
-    return FreezeNotice(m, k, r, 2171);
+    return FreezeNotice(m, k, r, TC_FREEZE_2171);
 }
 int COTHostHelperZORA::HandleQtyFreezeRejected(const OTHostMessage& m, const OTTextMap& k, OT_MESSAGE_RECORD* r, char*)
 {
-    return FreezeNotice(m, k, r, 2173);
+    return FreezeNotice(m, k, r, TC_FREEZE_2173);
 }
 
 int COTHostHelperZORA::HandleQuickCancelNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char*)

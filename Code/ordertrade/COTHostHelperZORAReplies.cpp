@@ -1,6 +1,7 @@
 // Host replies that the interactive window routes to the lending market's order and trade
 // windows: order and trade details, the auction reply, the quick-cancel count and the
 // acknowledgments. Every reply is refused unless all of its layout arrived.
+#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -193,14 +194,14 @@ int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECOR
     }
     switch (txn) {
     case 1151:
-    case 1711:
-    case 1721:
+    case TC_ORDER_RESPONSE_1711:
+    case TC_ORDER_DETAILS_RESPONSE:
         return HandleOrderDetailsReply(reply, rec, text);
-    case 1701:
+    case TC_TRADE_RESPONSE_1701:
         return HandleTradeDetailsReply(reply, rec, text);
-    case 1731:
+    case TC_ORDER_RESPONSE_1731:
         return HandleQuickCancelCountReply(reply, text);
-    case 1741:
+    case TC_ORDER_RESPONSE_1741:
         if (ErrorCode(reply) != 0) {
             text = GetReplyErrorString(reply);
             return 0;
@@ -211,17 +212,21 @@ int COTHostHelperZORA::HandleWindowReply(const OTHostMessage& reply, ORDER_RECOR
         }
         ApplyAuctionReply(reply, rec);
         return 1;
-    case 2001: case 2003: case 2005: case 2007: case 2011: case 2021: case 2023: case 2025: case 2027:
-    case 2029: case 2031: case 2033: case 2035: case 2041: case 2044: case 2071: case 2081:
+    case TC_ORDER_ENTRY_ACK: case TC_ORDER_ACK_2003: case TC_ORDER_ACK_2005: case TC_ORDER_ACK_2007:
+    case TC_ORDER_ACK_2011: case TC_ORDER_ACK_2021: case TC_ORDER_RESPONSE_2023: case TC_ORDER_RESPONSE_2025:
+    case TC_ORDER_RESPONSE_2027: case TC_ORDER_RESPONSE_2029: case TC_ORDER_RESPONSE_2031:
+    case TC_ORDER_RESPONSE_2033: case TC_ORDER_RESPONSE_2035: case TC_ORDER_MSG_2041:
+    case TC_AUCTION_CANCEL_ACK: case TC_ORDER_RESPONSE_2071: case TC_ORDER_ACK_2081:
         return OrderNumberAck(reply, txn, text);
-    case 2061:
+    case TC_ORDER_RESPONSE_2061:
         if (ErrorCode(reply) != 0) {
             text = GetReplyErrorString(reply);
             return 0;
         }
         text = "Cancel Orders Requested.";
         return 1;
-    case 5439: case 5441: case 5446: case 5561: case 5566: case 5570:
+    case TC_TRADE_MSG_5439: case TC_TRADE_RESPONSE_5441: case TC_TRADE_RESPONSE_5446:
+    case TC_TRADE_RESPONSE_5561: case TC_TRADE_RESPONSE_5566: case TC_TRADE_MSG_5570:
         return TradeNumberAck(reply, txn, text);
     case 5581:
         return 1;
@@ -239,7 +244,7 @@ int COTHostHelperZORA::HandleQuickCancelCountReply(const OTHostMessage& reply, s
         return 0;
     }
     if (!reply.Has(0, kQuickCancelCountSize)) {
-        text = InvalidCodeText(1731);
+        text = InvalidCodeText(TC_ORDER_RESPONSE_1731);
         g_bQuickCancelPending = 0;
         return 0;
     }
@@ -252,7 +257,7 @@ int COTHostHelperZORA::HandleQuickCancelCountReply(const OTHostMessage& reply, s
     }
     if (count < 0 || r.I16(54) < 0 || r.I16(56) < 0) {
         // No order count can be negative: a reply that says so is not to be acted on.
-        text = InvalidCodeText(1731);
+        text = InvalidCodeText(TC_ORDER_RESPONSE_1731);
         g_bQuickCancelPending = 0;
         return 0;
     }

@@ -1,5 +1,6 @@
 // The message lines of trades: the trade confirmation, the answers to the member's own trade
 // requests and the exchange's notices about trades.
+#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -145,8 +146,10 @@ int COTHostHelperZORA::TradeRequestNotice(const OTHostMessage& msg, OT_MESSAGE_R
     const u8* d = msg.data;
     hostmsg::ByteReader r(d, msg.length);
     const i32 tradeNumber = r.I32(54);
-    const u8 bits = (code == 5446 || code == 5447) ? GetTradeModRequestFlags(static_cast<u32>(tradeNumber)) : 0;
-    const bool cancel = code == 5441 || code == 5442 || code == 5561;
+    const bool modify = code == TC_TRADE_RESPONSE_5446 || code == TC_TRADE_RESPONSE_5447;
+    const u8 bits = modify ? GetTradeModRequestFlags(static_cast<u32>(tradeNumber)) : 0;
+    const bool cancel =
+        code == TC_TRADE_RESPONSE_5441 || code == TC_TRADE_RESPONSE_5442 || code == TC_TRADE_RESPONSE_5561;
     MessageRows row(rec, 1);
     row.Text(cancel ? "Trade CXL :" : "Trade MOD :").Blanks(2);
     std::string letter;
@@ -159,10 +162,12 @@ int COTHostHelperZORA::TradeRequestNotice(const OTHostMessage& msg, OT_MESSAGE_R
     row.Continue(2, 5).Text(by == 1 ? "BORROW" : by == 2 ? "LEND" : by == 3 ? "BORROW/LEND" : "").Blanks(1);
     const long newQuantity = r.I32(68);
     switch (code) {
-    case 5561: row.Text("Trade Cancelled").Blanks(1); break;
-    case 5441:
-    case 5442: row.Text("Trade Cancellation requested").Blanks(1); break;
-    case 5566: row.Text("Trade qty modified to").Blanks(1).Format("%ld", newQuantity).Blanks(2); break;
+    case TC_TRADE_RESPONSE_5561: row.Text("Trade Cancelled").Blanks(1); break;
+    case TC_TRADE_RESPONSE_5441:
+    case TC_TRADE_RESPONSE_5442: row.Text("Trade Cancellation requested").Blanks(1); break;
+    case TC_TRADE_RESPONSE_5566:
+        row.Text("Trade qty modified to").Blanks(1).Format("%ld", newQuantity).Blanks(2);
+        break;
     default:
         if (bits & 0x1)
             row.Text("Trade qty modification to").Blanks(1).Format("%ld", newQuantity).Blanks(1).Text("REQUESTED");
@@ -177,27 +182,27 @@ int COTHostHelperZORA::TradeRequestNotice(const OTHostMessage& msg, OT_MESSAGE_R
 
 int COTHostHelperZORA::HandleTradeCancelRequested5441(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5441);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5441);
 }
 int COTHostHelperZORA::HandleTradeCancelRequested5442(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5442);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5442);
 }
 int COTHostHelperZORA::HandleTradeModRequested5446(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5446);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5446);
 }
 int COTHostHelperZORA::HandleTradeModRequested5447(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5447);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5447);
 }
 int COTHostHelperZORA::HandleTradeCancelled(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5561);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5561);
 }
 int COTHostHelperZORA::HandleTradeModified(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*)
 {
-    return TradeRequestNotice(m, r, 5566);
+    return TradeRequestNotice(m, r, TC_TRADE_RESPONSE_5566);
 }
 
 int COTHostHelperZORA::HandleTradeModNotice(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char*)
@@ -241,15 +246,15 @@ int COTHostHelperZORA::ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_
     const i16 error = hostmsg::GetErrorCode(d);
     MessageRows row(rec, 1);
     if (error != 0) {
-        if (code != 2287) {
+        if (code != TC_TRADE_MSG_2287) {
             std::memcpy(rec->category, "TRD", 4);
             rec->line_count = 1;
         }
-        const bool cancel = code == 2282 || code == 2286;
+        const bool cancel = code == TC_TRADE_MSG_2282 || code == TC_TRADE_MSG_2286;
         if (error == 16347 || error == 16300 || error == 16375) {
             row.Text(cancel ? "Trade Cancellation rejected as end of day processing has started"
                             : "Trade Modification rejected as end of day processing has started");
-        } else if (error == 1371 && (code == 2282 || code == 2287)) {
+        } else if (error == 1371 && (code == TC_TRADE_MSG_2282 || code == TC_TRADE_MSG_2287)) {
             row.Text("Wrong input has been received for Trade Modification");
         } else if (error == 16018) {
             row.Text("Trade Modification - This functionality has been disabled by exchange. ").Blanks(2);
@@ -271,7 +276,7 @@ int COTHostHelperZORA::ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_
 
     FillTradeNoticeRecord(msg, rec);
     StoreTradeNotice(msg, code);
-    const bool cancel = code == 2282 || code == 2286;
+    const bool cancel = code == TC_TRADE_MSG_2282 || code == TC_TRADE_MSG_2286;
     row.Text(cancel ? "Trade CXL :" : "Trade MOD :").Blanks(cancel ? 2 : 1);
     row.Text(TrimmedSymbolSeries(d + 131)).Blanks(1).Text(TradeLineDate(r.U32(92))).Blanks(2);
     row.Text(MarketLetter(r.U16(144))).Blanks(1).Format("%ld", static_cast<long>(r.I32(100))).Blanks(1);
@@ -281,9 +286,9 @@ int COTHostHelperZORA::ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_
     row.Continue(2, 5).Text(side == 1 ? "BORROW" : side == 2 ? "LEND" : "").Blanks(2);
     const bool byExchange = d[53] == 'C';
     switch (code) {
-    case 2282: row.Text(byExchange ? "Trade Cancelled by Exchange" : "Trade Cancelled"); break;
-    case 2286: row.Blanks(2).Text("Trade CXL request rejected."); break;
-    case 2287:
+    case TC_TRADE_MSG_2282: row.Text(byExchange ? "Trade Cancelled by Exchange" : "Trade Cancelled"); break;
+    case TC_TRADE_MSG_2286: row.Blanks(2).Text("Trade CXL request rejected."); break;
+    case TC_TRADE_MSG_2287:
         row.Text("Trade qty modified to").Blanks(2).Format("%ld", static_cast<long>(r.I32(146))).Blanks(2);
         if (byExchange)
             row.Text("Trade Modified by Exchange");
@@ -298,20 +303,20 @@ int COTHostHelperZORA::ExchangeTradeNotice(const OTHostMessage& msg, OT_MESSAGE_
 int COTHostHelperZORA::HandleTradeCancelledByExchange(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*,
                                                       const OTTextMap& e)
 {
-    return ExchangeTradeNotice(m, r, e, 2282);
+    return ExchangeTradeNotice(m, r, e, TC_TRADE_MSG_2282);
 }
 int COTHostHelperZORA::HandleTradeCancelRejected(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*,
                                                  const OTTextMap& e)
 {
-    return ExchangeTradeNotice(m, r, e, 2286);
+    return ExchangeTradeNotice(m, r, e, TC_TRADE_MSG_2286);
 }
 int COTHostHelperZORA::HandleTradeModifiedByExchange(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*,
                                                      const OTTextMap& e)
 {
-    return ExchangeTradeNotice(m, r, e, 2287);
+    return ExchangeTradeNotice(m, r, e, TC_TRADE_MSG_2287);
 }
 int COTHostHelperZORA::HandleTradeModRejected(const OTHostMessage& m, OT_MESSAGE_RECORD* r, char*,
                                               const OTTextMap& e)
 {
-    return ExchangeTradeNotice(m, r, e, 2288);
+    return ExchangeTradeNotice(m, r, e, TC_TRADE_MSG_2288);
 }

@@ -5,6 +5,7 @@
 // confirmation sent again stores nothing. A trade whose order is not stored is kept all the same
 // (the line that reports it is shown, so the trade must be found later), and a trade larger than
 // what its order still held closes the order and is logged, in the same transaction.
+#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -57,7 +58,7 @@ bool SupersedeStoredTrade(const OTHostMessage& msg, int code, ldb_order_info& st
     own.trade_time = stored.trade_time;
     own.trade_no = stored.trade_no;
     ldb_order_info rewritten = stored;
-    if (code != 2288 && code != 2286)
+    if (code != TC_TRADE_MSG_2288 && code != TC_TRADE_MSG_2286)
         rewritten.marker = 0;
     db->RewriteOrdTrdLDB(&own, &rewritten, kTradeDb);
     return true;
@@ -135,27 +136,27 @@ void COTHostHelperZORA::StoreTradeNotice(const OTHostMessage& msg, int code)
     ldb_order_info next{};
     if (!ConvertTradeNotice(msg, &next))
         return;
-    if (code == 2287)
+    if (code == TC_TRADE_MSG_2287)
         std::memcpy(next.row_tag, "TM", 3);
-    else if (code == 2282)
+    else if (code == TC_TRADE_MSG_2282)
         std::memcpy(next.row_tag, "TC", 3);
     ldb_order_info stored{};
     if (!SupersedeStoredTrade(msg, code, stored))
         return;
     hostmsg::ByteReader r(msg.data, msg.length);
     switch (code) {
-    case 2287:
+    case TC_TRADE_MSG_2287:
         next.state = 12;
         next.marker = 2;
         next.trade_qty = r.I32(146);
         next.client_type = stored.client_type;
         break;
-    case 2282:
+    case TC_TRADE_MSG_2282:
         next.state = 13;
         next.marker = 2;
         next.client_type = stored.client_type;
         break;
-    case 2288:
+    case TC_TRADE_MSG_2288:
         next.state = 15;
         next.client_type = stored.client_type;
         break;
@@ -168,22 +169,22 @@ void COTHostHelperZORA::StoreTradeNotice(const OTHostMessage& msg, int code)
 
 void COTHostHelperZORA::StoreTradeModifiedByExchange(const OTHostMessage& msg)
 {
-    StoreTradeNotice(msg, 2287);
+    StoreTradeNotice(msg, TC_TRADE_MSG_2287);
 }
 
 void COTHostHelperZORA::StoreTradeCancelledByExchange(const OTHostMessage& msg)
 {
-    StoreTradeNotice(msg, 2282);
+    StoreTradeNotice(msg, TC_TRADE_MSG_2282);
 }
 
 void COTHostHelperZORA::StoreTradeModRejected(const OTHostMessage& msg)
 {
-    StoreTradeNotice(msg, 2288);
+    StoreTradeNotice(msg, TC_TRADE_MSG_2288);
 }
 
 void COTHostHelperZORA::StoreTradeCancelRejected(const OTHostMessage& msg)
 {
-    StoreTradeNotice(msg, 2286);
+    StoreTradeNotice(msg, TC_TRADE_MSG_2286);
 }
 
 void COTHostHelperZORA::StoreParticipantModNotice(const OTHostMessage& msg)

@@ -4,6 +4,7 @@
 #include "controls/CGStatic.h"
 #include "core/NotifyCodes.h"
 #include "core/WindowTypes.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "platform/KzKeys.h"
@@ -1258,11 +1259,12 @@ void CTradeWindow::HandleReply(const unsigned char* data, std::size_t size)
     const int result = m_pTrade->HandleReply(OTHostMessage{data, size}, &record, &code, text);
     if (result == 1) {
         switch (code) {
-        case 5439: case 5441: case 5446: case 5561: case 5566: case 5570:
+        case TC_TRADE_MSG_5439: case TC_TRADE_RESPONSE_5441: case TC_TRADE_RESPONSE_5446:
+        case TC_TRADE_RESPONSE_5561: case TC_TRADE_RESPONSE_5566: case TC_TRADE_MSG_5570:
             m_strReply = QString::fromStdString(text);
             ShowStage();
             return;
-        case 1701:
+        case TC_TRADE_RESPONSE_1701:
             gApp.m_Utility.PostBlockToWindow(static_cast<KzWindow*>(this), static_cast<u16>(WM_OPEN_TASK),
                                              u16(Action() == 2 ? 2 : 1), &record, i16(sizeof record));
             return;

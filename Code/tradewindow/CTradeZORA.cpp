@@ -3,6 +3,7 @@
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "session/CAppSession.h"
@@ -302,7 +303,7 @@ int CTradeZORA::HandleReply(const OTHostMessage& reply, ORDER_RECORD* record, in
     const int result = helper->HandleWindowReply(reply, record, &txn, text);
     if (code)
         *code = txn;
-    if (txn == 1701 && result == 1) {
+    if (txn == TC_TRADE_RESPONSE_1701 && result == 1) {
         // Details of a trade this object did not ask for (an earlier request answered late) are
         // not this trade: they would be modified under the wrong number.
         if (record->lTradeRef != m_lRequestedTrade) {
