@@ -106,18 +106,12 @@ public:
 };
 
 class BaseServiceGroup final : public ServiceGroup {
-    AppLogFile m_Log;
-    WorkerWindows m_Workers;
-    CreditDialogBox m_Credit;
-    DatabaseInstruments m_Instruments;
-    LogOffSide m_LogOff;
-    SettingsKeyTexts m_KeyTexts;
-    Installed<AppLog> m_LogIn{&m_Log};
-    Installed<ThreadWindowFactory> m_WorkersIn{&m_Workers};
-    Installed<hostcomm::CreditDialog> m_CreditIn{&m_Credit};
-    Installed<controls::InstrumentSource> m_InstrumentsIn{&m_Instruments};
-    Installed<LogOffPeers> m_LogOffIn{&m_LogOff};
-    Installed<logon::KeyTextSource> m_KeyTextsIn{&m_KeyTexts};
+    Provided<AppLog, AppLogFile> m_Log;
+    Provided<ThreadWindowFactory, WorkerWindows> m_Workers;
+    Provided<hostcomm::CreditDialog, CreditDialogBox> m_Credit;
+    Provided<controls::InstrumentSource, DatabaseInstruments> m_Instruments;
+    Provided<LogOffPeers, LogOffSide> m_LogOff;
+    Provided<logon::KeyTextSource, SettingsKeyTexts> m_KeyTexts;
 };
 
 } // namespace

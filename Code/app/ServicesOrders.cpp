@@ -18,8 +18,7 @@ public:
 };
 
 class OrdersServiceGroup final : public ServiceGroup {
-    DescriptorBand m_Descriptors;
-    Installed<SecurityDescriptors> m_DescriptorsIn{&m_Descriptors};
+    Provided<SecurityDescriptors, DescriptorBand> m_Descriptors;
 };
 
 } // namespace

@@ -43,10 +43,8 @@ private:
 };
 
 class RepServiceGroup final : public ServiceGroup {
-    ReportWindowRequests m_Requests;
-    PrintHelperReportPrinter m_Printer;
-    Installed<ReportRequests> m_RequestsIn{&m_Requests};
-    Installed<ReportPrinter> m_PrinterIn{&m_Printer};
+    Provided<ReportRequests, ReportWindowRequests> m_Requests;
+    Provided<ReportPrinter, PrintHelperReportPrinter> m_Printer;
 };
 
 } // namespace

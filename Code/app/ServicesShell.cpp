@@ -56,8 +56,7 @@ public:
 };
 
 class ShellServiceGroup final : public ServiceGroup {
-    TerminalFramePeers m_Peers;
-    Installed<FramePeers> m_PeersIn{&m_Peers};
+    Provided<FramePeers, TerminalFramePeers> m_Peers;
 };
 
 } // namespace

@@ -110,16 +110,11 @@ public:
 };
 
 class WindowServiceGroup final : public ServiceGroup {
-    InitiatorOrders m_Orders;
-    LimitsClientDialogs m_Clients;
-    SessionColours m_Colours;
-    PrintView m_Printing;
-    OutstandingOrdersWindow m_Outstanding;
-    Installed<OrderStarter> m_OrdersIn{&m_Orders};
-    Installed<ClientDialogs> m_ClientsIn{&m_Clients};
-    Installed<DefaultColours> m_ColoursIn{&m_Colours};
-    Installed<Printing> m_PrintingIn{&m_Printing};
-    Installed<OutstandingOrdersCriteria> m_OutstandingIn{&m_Outstanding};
+    Provided<OrderStarter, InitiatorOrders> m_Orders;
+    Provided<ClientDialogs, LimitsClientDialogs> m_Clients;
+    Provided<DefaultColours, SessionColours> m_Colours;
+    Provided<Printing, PrintView> m_Printing;
+    Provided<OutstandingOrdersCriteria, OutstandingOrdersWindow> m_Outstanding;
 };
 
 } // namespace

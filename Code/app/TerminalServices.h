@@ -1,6 +1,8 @@
 #pragma once
 // The program's implementation of each window service (shell/WindowServices.h), installed for
 // the terminal's whole life. A group of services per file keeps each library's peers together.
+#include "platform/KzServices.h"
+
 #include <memory>
 
 namespace kz::app {
@@ -9,6 +11,14 @@ namespace kz::app {
 class ServiceGroup {
 public:
     virtual ~ServiceGroup() = default;
+};
+
+// One service of a group: the implementation, installed as the service `S` for as long as the
+// group lives.
+template <class S, class Implementation>
+struct Provided {
+    Implementation implementation;
+    Installed<S> installed{&implementation};
 };
 
 // Orders, client dialogs, default colours, printing, the outstanding orders window's criteria.

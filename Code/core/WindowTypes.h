@@ -61,15 +61,16 @@ inline constexpr int PrintThrdHndlr = 1001;
 } // namespace WindowType
 
 // Functions of the rights records that the application's commands check before they open a
-// window; a set bit refuses the function to a restricted user.
+// window; a set bit refuses the function to a restricted user. A function served by one window
+// has that window's type.
 namespace RightsFunction {
-inline constexpr int NetPosition = 17;
-inline constexpr int OrderEntry = 20; // entry, modification and cancellation
-inline constexpr int TradeCancellation = 22;
-inline constexpr int OfflineOrderEntry = 26;
+inline constexpr int NetPosition = WindowType::NetPosSheet;
+inline constexpr int OrderEntry = WindowType::OrderWindow; // entry, modification and cancellation
+inline constexpr int TradeCancellation = WindowType::TradeWindow;
+inline constexpr int OfflineOrderEntry = WindowType::OfflnOrd;
 inline constexpr int OutstandingOrders = 29;
 inline constexpr int PreviousTrades = 34;
 inline constexpr int ActivityLog = 38;
-inline constexpr int OrderStatus = 40;
-inline constexpr int OrderLimits = 52;
+inline constexpr int OrderStatus = WindowType::OrderStatusWin;
+inline constexpr int OrderLimits = WindowType::OrdLim;
 } // namespace RightsFunction

@@ -39,8 +39,8 @@ constexpr const char* kDateCaption = "REPORT DATE :";
 
 bool IsStatistics(int code, int market)
 {
-    return code == CReport::TC_MARKET_STATISTICS_REPORT ||
-           code == (market == 1 ? CReport::TC_REPORT_1833 : CReport::TC_REPORT_MARKET_STATISTICS_2);
+    return code == TC_MARKET_STATISTICS_REPORT ||
+           code == (market == 1 ? TC_REPORT_1833 : TC_REPORT_MARKET_STATISTICS_2);
 }
 
 } // namespace
@@ -294,7 +294,7 @@ void CReport::RemoveOldReportFiles(int code, int level)
 void CReport::ProcessReportMessage(const uint8_t* message, std::size_t size)
 {
     ReportMessage msg(message, size);
-    if (msg.Size() <= static_cast<std::size_t>(kHostHeaderSize))
+    if (msg.Size() <= static_cast<std::size_t>(hostmsg::kHeaderSize))
         return;
     const int code = msg.Code();
     if (!HandlesCode(code))
@@ -963,36 +963,40 @@ RecordBlock ReadRecordBlock(const ReportMessage& msg, std::size_t first, int rec
     return {msg.BoundedCount(msg.I16(68), first, recordSize), msg.I16(40), msg.Text(42, 25)};
 }
 
-OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at)
-{
-    OrderRecord r;
-    r.symbol = msg.Text(at, 10);
-    r.series = msg.Text(at + 10, 2);
-    r.bookType = msg.I16(at + 12);
-    r.orderNo = msg.F64(at + 14);
-    r.quantity = msg.I32(at + 22);
-    r.balance = msg.I32(at + 26);
-    r.disclosed = msg.I32(at + 30);
-    r.displayed = msg.I32(at + 34);
-    r.price = msg.I32(at + 38);
-    r.trigger = msg.I32(at + 42);
-    r.minFill = msg.I32(at + 46);
-    r.goodTill = msg.U32(at + 50);
-    r.account = msg.Text(at + 54, 10);
-    r.remarks = msg.Text(at + 64, 21);
-    r.participant = msg.Text(at + 85, 12);
-    r.entryTime = msg.U32(at + 98);
-    r.userName = msg.Text(at + 102, 26);
-    r.dealerId = msg.I32(at + 128);
-    r.buySell = msg.I16(at + 132);
-    r.activity = msg.I16(at + 134);
-    r.proClient = msg.I16(at + 136);
-    r.modifiedBy = msg.I32(at + 138);
-    r.secondFlags = msg.Byte(at + 142);
+namespace {
+
+// The order record's fields, by their offset in the record.
+constexpr ReportField<OrderRecord> kOrderFields[] = {
+    {&OrderRecord::symbol, 0, 10},
+    {&OrderRecord::series, 10, 2},
+    {&OrderRecord::bookType, 12},
+    {&OrderRecord::orderNo, 14},
+    {&OrderRecord::quantity, 22},
+    {&OrderRecord::balance, 26},
+    {&OrderRecord::disclosed, 30},
+    {&OrderRecord::displayed, 34},
+    {&OrderRecord::price, 38},
+    {&OrderRecord::trigger, 42},
+    {&OrderRecord::minFill, 46},
+    {&OrderRecord::goodTill, 50},
+    {&OrderRecord::account, 54, 10},
+    {&OrderRecord::remarks, 64, 21},
+    {&OrderRecord::participant, 85, 12},
+    {&OrderRecord::entryTime, 98},
+    {&OrderRecord::userName, 102, 26},
+    {&OrderRecord::dealerId, 128},
+    {&OrderRecord::buySell, 132},
+    {&OrderRecord::activity, 134},
+    {&OrderRecord::proClient, 136},
+    {&OrderRecord::modifiedBy, 138},
+    {&OrderRecord::secondFlags, 142},
     // The flags word is sent low byte first; only its low byte carries report flags.
-    r.flags = msg.Byte(at + 144);
-    return r;
-}
+    {&OrderRecord::flags, 144},
+};
+
+} // namespace
+
+OrderRecord ReadOrderRecord(const ReportMessage& msg, std::size_t at) { return ReadReportRecord(msg, at, kOrderFields); }
 
 namespace {
 
@@ -1408,32 +1412,32 @@ bool CReport::SetupPrintGeometry(int adjust)
 {
     // The default printer itself: a queue or file name here would send the pages elsewhere.
     kz::ReportPrinter::Geometry g;
-    if (!m_pPrinter || !m_pPrinter->OpenDevice(&g))
+    if (!m_Print.printer || !m_Print.printer->OpenDevice(&g))
         return false;
-    m_nPrintX = g.leftMargin;
-    m_nPrintLineHeight = g.lineHeight;
-    m_nPrintLinesPerPage = g.linesPerPage + adjust;
+    m_Print.x = g.leftMargin;
+    m_Print.lineHeight = g.lineHeight;
+    m_Print.linesPerPage = g.linesPerPage + adjust;
     // The print font: fixed pitch, an eighth of an inch high on the device.
-    m_nPrintFontHeight = std::max(0, g.dotsPerInch / 8);
-    if (m_nPrintLinesPerPage > 0)
-        m_nLinesPerPage = m_nPrintLinesPerPage;
+    m_Print.fontHeight = std::max(0, g.dotsPerInch / 8);
+    if (m_Print.linesPerPage > 0)
+        m_nLinesPerPage = m_Print.linesPerPage;
     return true;
 }
 
 void CReport::PrintTextLine(const std::string& text)
 {
-    if (m_pPrinter)
-        m_pPrinter->DrawText(m_nPrintX, m_nPrintLine * m_nPrintLineHeight,
+    if (m_Print.printer)
+        m_Print.printer->DrawText(m_Print.x, m_Print.line * m_Print.lineHeight,
                              QString::fromLatin1(text.data(), qsizetype(std::min<std::size_t>(text.size(), kWideWidth))),
-                             m_nPrintFontHeight);
-    ++m_nPrintLine;
+                             m_Print.fontHeight);
+    ++m_Print.line;
 }
 
 void CReport::NewPrintPage()
 {
-    m_pPrinter->EndPage();
-    m_pPrinter->StartPage();
-    m_nPrintLine = 1;
+    m_Print.printer->EndPage();
+    m_Print.printer->StartPage();
+    m_Print.line = 1;
 }
 
 void CReport::PrintExchangeHeading()
@@ -1445,13 +1449,13 @@ void CReport::PrintExchangeHeading()
 
 void CReport::PrintDateLines(int code)
 {
-    ++m_nPrintPage;
+    ++m_Print.page;
     PrintBlankLine();
     ReportLine title(kWideWidth);
     title.Place(35, GetReportTitle(code, m_nMarket));
     PrintTextLine(title.Text());
     // The page number line ends right after the number.
-    const std::string page = std::to_string(m_nPrintPage);
+    const std::string page = std::to_string(m_Print.page);
     ReportLine pageLine(kWideWidth);
     pageLine.Place(78, kPageCaption);
     pageLine.Place(94, page);
@@ -1465,16 +1469,16 @@ void CReport::PrintDateLines(int code)
 void CReport::PrintStatisticsPageHeader(int code)
 {
     PrintDateLines(code);
-    if (m_bPrintPartBreak) {
+    if (m_Print.partBreak) {
         // The caption line of a new part: string 61803 is a blank.
         PrintBlankLine();
         ReportLine caption(kWideWidth);
-        if (m_nPrintedRecords == m_nPart1Records)
+        if (m_Print.records == m_nPart1Records)
             caption.Place(1, " ");
         PrintTextLine(caption.Text());
         PrintBlankLine();
     }
-    if (m_nPrintPage <= 1)
+    if (m_Print.page <= 1)
         PrintBlankLine();
     PrintHeadingLine("MARKET :" + m_szBookName);
     PrintBlankLine();
@@ -1493,7 +1497,7 @@ void CReport::PrintHeadingLine(const std::string& text)
 void CReport::PrintIndexPageHeader(int code)
 {
     PrintDateLines(code);
-    if (m_nPrintPage <= 1)
+    if (m_Print.page <= 1)
         PrintBlankLine();
     PrintHeadingLine("INDEX NAME                  PREV       OPEN      HIGH      LOW      CLOSE      %CHG       PREV 52 WEEK ");
     PrintHeadingLine("                            CLOSE      INDEX     INDEX     INDEX    INDEX                HIGH       LOW");
@@ -1512,7 +1516,7 @@ void CReport::PrintStatisticsLine(const std::string& text, int code)
     f.resize(std::max<std::size_t>(f.size(), 13));
     f[12] = TrimRight(f[12]);
     const std::string book = f[0].substr(0, 7);
-    if ((book != m_szBookName && !m_bPrintFirstRecord) || m_bPrintPartBreak) {
+    if ((book != m_szBookName && !m_Print.firstRecord) || m_Print.partBreak) {
         PrintBookTotals(m_szBookName);
         NewPrintPage();
         m_szBookName = book;
@@ -1548,9 +1552,9 @@ void CReport::PrintStatisticsLine(const std::string& text, int code)
     if (securities && high == "0.00 " && low == "0.00 " && !quantity.empty() && quantity != "0")
         line.Place(0, "*");
     PrintTextLine(line.Text());
-    m_bPrintFirstRecord = false;
-    ++m_nPrintedRecords;
-    m_bPrintPartBreak = m_nPrintedRecords == m_nPart1Records || m_nPrintedRecords == m_nPart1Records + m_nPart2Records;
+    m_Print.firstRecord = false;
+    ++m_Print.records;
+    m_Print.partBreak = m_Print.records == m_nPart1Records || m_Print.records == m_nPart1Records + m_nPart2Records;
 }
 
 void CReport::PrintIndexLine(const std::string& text)
@@ -1575,8 +1579,8 @@ void CReport::PrintBookTotals(const std::string& bookName)
 {
     PrintBlankLine();
     const int book = bookName == "NORMAL " ? 1 : bookName == "ODDLOT " ? 2 : bookName == "AUCTION" ? 4 : 3;
-    const int part = m_nPrintedRecords <= m_nPart1Records                   ? 0
-                     : m_nPrintedRecords <= m_nPart1Records + m_nPart2Records ? 1
+    const int part = m_Print.records <= m_nPart1Records                   ? 0
+                     : m_Print.records <= m_nPart1Records + m_nPart2Records ? 1
                                                                               : 2;
     const BookTotals& entry = m_BookTotals[book + 5 * part];
     PrintTextLine(entry.quantity);
@@ -1585,8 +1589,8 @@ void CReport::PrintBookTotals(const std::string& bookName)
 
 void CReport::PrintFootnote(int code)
 {
-    ++m_nPrintLine;
-    if (m_nPrintLine >= m_nPrintLinesPerPage) {
+    ++m_Print.line;
+    if (m_Print.line >= m_Print.linesPerPage) {
         NewPrintPage();
         PrintStatisticsPageHeader(code);
     }
@@ -1611,29 +1615,28 @@ void CReport::PrintIndexEndLine()
 
 int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
 {
-    m_nPrintedRecords = 0;
-    m_pPrinter = kz::Service<kz::ReportPrinter>();
+    m_Print = PrintJob{};
+    m_Print.printer = kz::Service<kz::ReportPrinter>();
     const bool device = SetupPrintGeometry(-7);
-    m_nPrintLine = 1;
-    m_nPrintPage = 0;
+    m_Print.line = 1;
 
     QFile data(dataPath);
     if (dataPath.isEmpty() || !data.open(QIODevice::ReadOnly)) {
         kz::MessageBox(QStringLiteral("File for MS Report cannot be opened for Printing"),
                        QStringLiteral("Report Printing Error"), MB_OK);
-        m_pPrinter = nullptr;
+        m_Print.printer = nullptr;
         return 0;
     }
-    if (!device || !m_pPrinter->StartDoc(QString())) {
+    if (!device || !m_Print.printer->StartDoc(QString())) {
         data.close();
         kz::MessageBox(QStringLiteral("Problem in starting the doc for MS Report"), QStringLiteral("Report Printing Error"),
                        MB_OK);
-        m_pPrinter = nullptr;
+        m_Print.printer = nullptr;
         return 0;
     }
-    m_bPrintFirstRecord = true;
-    m_bPrintPartBreak = false;
-    m_pPrinter->StartPage();
+    m_Print.firstRecord = true;
+    m_Print.partBreak = false;
+    m_Print.printer->StartPage();
     PrintExchangeHeading();
     const auto heading = [this, code, mode] {
         if (mode == 0)
@@ -1656,7 +1659,7 @@ int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
         // Empty lines between records are skipped, as white space after a line end.
         if (line.empty())
             continue;
-        if (!first && m_nPrintLine >= m_nPrintLinesPerPage) {
+        if (!first && m_Print.line >= m_Print.linesPerPage) {
             NewPrintPage();
             heading();
         }
@@ -1668,9 +1671,9 @@ int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
     }
     data.close();
     if (mode == 0) {
-        m_nPrintLine += 3;
+        m_Print.line += 3;
         PrintBookTotals(m_szBookName);
-        m_nPrintLine += 3;
+        m_Print.line += 3;
         PrintTextLine(m_BookTotals[5].quantity);
         PrintTextLine(m_BookTotals[5].value);
         if (m_State.footnote)
@@ -1679,8 +1682,8 @@ int CReport::PrintMarketReport(int code, const QString& dataPath, int mode)
     } else {
         PrintIndexEndLine();
     }
-    m_pPrinter->EndPage();
-    m_pPrinter->EndDoc();
-    m_pPrinter = nullptr;
+    m_Print.printer->EndPage();
+    m_Print.printer->EndDoc();
+    m_Print.printer = nullptr;
     return 1;
 }

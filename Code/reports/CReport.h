@@ -7,6 +7,7 @@
 // Received bytes are untrusted: every field is read through bounds-checked readers, record
 // counts are cut to what the message holds, and the message itself is never changed, so a
 // message may be handed in more than once.
+#include "hostcomm/TransactionCodes.h"
 #include "reports/ReportLine.h"
 #include "reports/ReportPrinter.h"
 
@@ -31,17 +32,6 @@ struct RecordBlock;
 class CReport
 {
 public:
-    // Transaction codes of the report messages.
-    enum : int {
-        TC_MARKET_STATISTICS_REPORT = 1062,
-        TC_REPORT_OPEN_ORDERS_DATA = 1821,
-        TC_REPORT_ORDER_LOG_DATA = 1824,
-        TC_REPORT_TRADES_DATA = 1827,
-        TC_REPORT_1833 = 1833,
-        TC_REPORT_INDEX_DATA = 1836,
-        TC_REPORT_MARKET_STATISTICS_2 = 18201,
-    };
-    static constexpr int kHostHeaderSize = 38;
     static constexpr int kIndexRecordSize = 60;
     static constexpr int kOrderRecordSize = 146;
     static constexpr int kOrderRecordsAt = 70;
@@ -316,17 +306,21 @@ protected:
     };
     BookTotals m_BookTotals[15];
 
-    // The page print: the printer (kz::ReportPrinter) while a print runs, and its geometry.
-    kz::ReportPrinter* m_pPrinter = nullptr;
-    int m_nPrintFontHeight = 0;
-    int m_nPrintLinesPerPage = 0;
-    int m_nPrintX = 0;
-    int m_nPrintLineHeight = 0;
-    int m_nPrintLine = 0;
-    int m_nPrintPage = 0;
-    int m_nPrintedRecords = 0;
-    bool m_bPrintFirstRecord = false;
-    bool m_bPrintPartBreak = false;
+    // The page print of a market report: the printer (kz::ReportPrinter) while a print runs, its
+    // geometry and how far the print has got. Each print starts from a new one.
+    struct PrintJob
+    {
+        kz::ReportPrinter* printer = nullptr;
+        int fontHeight = 0;
+        int linesPerPage = 0;
+        int x = 0;
+        int lineHeight = 0;
+        int line = 0;
+        int page = 0;
+        int records = 0;
+        bool firstRecord = false;
+        bool partBreak = false;
+    } m_Print;
     bool m_bPrintedSeriesBreak = false;
     std::string m_szBookName = "NORMAL ";
     // A 'D' or 'Q' part mark arrived since the last block heading.

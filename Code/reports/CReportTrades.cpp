@@ -14,30 +14,27 @@ namespace kz::reportwriting {
 struct TradeRecord
 {
     std::string symbol, series, account, participant;
-    int bookType = 0, buySell = 0, status = 0;
+    int16_t bookType = 0, buySell = 0, status = 0;
     int32_t quantity = 0, price = 0, dealerId = 0, tradeNo = 0;
     double orderNo = 0;
     uint32_t tradeTime = 0;
 };
 
-TradeRecord ReadTradeRecord(const ReportMessage& msg, std::size_t at)
-{
-    TradeRecord r;
-    r.symbol = msg.Text(at, 10);
-    r.series = msg.Text(at + 10, 2);
-    r.bookType = msg.I16(at + 12);
-    r.quantity = msg.I32(at + 14);
-    r.price = msg.I32(at + 18);
-    r.orderNo = msg.F64(at + 22);
-    r.dealerId = msg.I32(at + 30);
-    r.buySell = msg.I16(at + 34);
-    r.account = msg.Text(at + 36, 10);
-    r.participant = msg.Text(at + 46, 12);
-    r.status = msg.I16(at + 70);
-    r.tradeNo = msg.I32(at + 72);
-    r.tradeTime = msg.U32(at + 76);
-    return r;
-}
+constexpr ReportField<TradeRecord> kTradeFields[] = {
+    {&TradeRecord::symbol, 0, 10},
+    {&TradeRecord::series, 10, 2},
+    {&TradeRecord::bookType, 12},
+    {&TradeRecord::quantity, 14},
+    {&TradeRecord::price, 18},
+    {&TradeRecord::orderNo, 22},
+    {&TradeRecord::dealerId, 30},
+    {&TradeRecord::buySell, 34},
+    {&TradeRecord::account, 36, 10},
+    {&TradeRecord::participant, 46, 12},
+    {&TradeRecord::status, 70},
+    {&TradeRecord::tradeNo, 72},
+    {&TradeRecord::tradeTime, 76},
+};
 
 // The texts of a trade that its report lines and its data lines share.
 struct TradeTexts
@@ -170,7 +167,7 @@ void CReport::WriteTradeRecords(int code, ReportMessage& msg)
     const RecordBlock block = ReadRecordBlock(msg, kOrderRecordsAt, kTradeRecordSize);
     ReportLine line(80);
     for (int i = 0; i < block.count; ++i) {
-        const TradeRecord r = ReadTradeRecord(msg, kOrderRecordsAt + std::size_t(i) * kTradeRecordSize);
+        const TradeRecord r = ReadReportRecord(msg, kOrderRecordsAt + std::size_t(i) * kTradeRecordSize, kTradeFields);
         if (r.status == 7)
             continue;
         const bool securityTotalsWritten = TradeGroupBreak(code, block.branch, r.dealerId, r.account);

@@ -1,5 +1,6 @@
 #include "reports/CReportWnd.h"
 
+#include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -25,22 +26,22 @@ constexpr UINT_PTR kQuietTimerBase = 0x4201;
 
 bool IsBroadcastCode(int code)
 {
-    return code == CReport::TC_REPORT_INDEX_DATA || code == CReport::TC_MARKET_STATISTICS_REPORT ||
-           code == CReport::TC_REPORT_MARKET_STATISTICS_2 || code == CReport::TC_REPORT_1833;
+    return code == TC_REPORT_INDEX_DATA || code == TC_MARKET_STATISTICS_REPORT ||
+           code == TC_REPORT_MARKET_STATISTICS_2 || code == TC_REPORT_1833;
 }
 
 bool IsInteractiveCode(int code)
 {
-    return code == CReport::TC_REPORT_OPEN_ORDERS_DATA || code == CReport::TC_REPORT_ORDER_LOG_DATA ||
-           code == CReport::TC_REPORT_TRADES_DATA || code == 1992 || code == 1993;
+    return code == TC_REPORT_OPEN_ORDERS_DATA || code == TC_REPORT_ORDER_LOG_DATA ||
+           code == TC_REPORT_TRADES_DATA || code == TC_REPORT_RESPONSE_1992 || code == TC_REPORT_RESPONSE_1993;
 }
 
 int OrderKind(int code)
 {
     switch (code) {
-    case CReport::TC_REPORT_OPEN_ORDERS_DATA: return 0;
-    case CReport::TC_REPORT_ORDER_LOG_DATA: return 1;
-    case CReport::TC_REPORT_TRADES_DATA: return 2;
+    case TC_REPORT_OPEN_ORDERS_DATA: return 0;
+    case TC_REPORT_ORDER_LOG_DATA: return 1;
+    case TC_REPORT_TRADES_DATA: return 2;
     default: return -1;
     }
 }
@@ -127,7 +128,7 @@ bool CReportWnd::Dispatch(int market, const uint8_t* message, std::size_t length
     if (market != 0 && market != 1)
         return true;
     const ReportMessage msg(message, length);
-    if (msg.Size() < static_cast<std::size_t>(CReport::kHostHeaderSize))
+    if (msg.Size() < static_cast<std::size_t>(hostmsg::kHeaderSize))
         return true;
     RefreshDrives(market);
     const int code = msg.Code();
@@ -160,9 +161,9 @@ void CReportWnd::BroadcastReport(int market, int code, const uint8_t* message, s
 {
     if (!m_bBroadcastReport[market]) {
         m_bBroadcastReport[market] = true;
-        if (code == CReport::TC_REPORT_INDEX_DATA)
+        if (code == TC_REPORT_INDEX_DATA)
             PostReportStatusText(QStringLiteral("Index Bhav copy is being broadcasted now.") + FolderSuffix(market));
-        else if (code == CReport::TC_MARKET_STATISTICS_REPORT)
+        else if (code == TC_MARKET_STATISTICS_REPORT)
             PostReportStatusText(QStringLiteral("Interim Bhav copy is being broadcasted now."));
         else if (market == 0)
             PostReportStatusText(QStringLiteral("Security Bhav copy is being broadcasted now.") + FolderSuffix(market));
@@ -174,10 +175,10 @@ void CReportWnd::BroadcastReport(int market, int code, const uint8_t* message, s
     if (msg.Letter() != 'T')
         return;
     m_bBroadcastReport[market] = false;
-    if (code == CReport::TC_REPORT_INDEX_DATA) {
+    if (code == TC_REPORT_INDEX_DATA) {
         if (market == 0)
             PostReportStatusText(QStringLiteral("Index Bhav copy broadcasted successfully."));
-    } else if (code == CReport::TC_MARKET_STATISTICS_REPORT) {
+    } else if (code == TC_MARKET_STATISTICS_REPORT) {
         PostReportStatusText(QStringLiteral("Interim Bhav copy broadcasted successfully."));
     } else if (market == 0) {
         PostReportStatusText(QStringLiteral("Security Bhav copy broadcasted successfully."));
@@ -361,7 +362,7 @@ void CReportWnd::PostReportStatusText(const QString& text, int value)
 
 void CReportWnd::AcknowledgeTrailer(int market, const uint8_t* header)
 {
-    SendToReportChannel(market, header, std::size_t(CReport::kHostHeaderSize));
+    SendToReportChannel(market, header, std::size_t(hostmsg::kHeaderSize));
 }
 
 bool CReportWnd::SendToReportChannel(int market, const uint8_t* request, std::size_t length)

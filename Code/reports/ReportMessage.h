@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 class ReportMessage
 {
@@ -33,3 +35,45 @@ private:
     const uint8_t* m_data;
     std::size_t m_size;
 };
+
+// One field of a record that a report message carries: the member of `Record` it fills and its
+// offset in the record; a text field has its width. The member's type says how the field is
+// read: int16_t, int32_t, uint32_t and double big-endian, uint8_t one byte, a text as received.
+template <class Record>
+struct ReportField
+{
+    std::variant<std::string Record::*, int16_t Record::*, int32_t Record::*, uint32_t Record::*, double Record::*,
+                 uint8_t Record::*>
+        member;
+    std::size_t at = 0;
+    std::size_t width = 0;
+};
+
+// Reads the record that starts at `at` field by field through its table.
+template <class Record, std::size_t N>
+Record ReadReportRecord(const ReportMessage& msg, std::size_t at, const ReportField<Record> (&fields)[N])
+{
+    Record r;
+    for (const ReportField<Record>& f : fields) {
+        std::visit(
+            [&](auto member) {
+                auto& field = r.*member;
+                using T = std::remove_reference_t<decltype(field)>;
+                const std::size_t from = at + f.at;
+                if constexpr (std::is_same_v<T, std::string>)
+                    field = msg.Text(from, f.width);
+                else if constexpr (std::is_same_v<T, int16_t>)
+                    field = msg.I16(from);
+                else if constexpr (std::is_same_v<T, int32_t>)
+                    field = msg.I32(from);
+                else if constexpr (std::is_same_v<T, uint32_t>)
+                    field = msg.U32(from);
+                else if constexpr (std::is_same_v<T, double>)
+                    field = msg.F64(from);
+                else
+                    field = msg.Byte(from);
+            },
+            f.member);
+    }
+    return r;
+}

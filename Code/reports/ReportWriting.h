@@ -98,12 +98,12 @@ std::string DataLine(int width, const DataColumn (&columns)[N], const std::strin
 struct OrderRecord
 {
     std::string symbol, series, account, remarks, participant, userName;
-    int bookType = 0;
+    int16_t bookType = 0;
     double orderNo = 0;
     int32_t quantity = 0, balance = 0, disclosed = 0, displayed = 0, price = 0, trigger = 0, minFill = 0;
     uint32_t goodTill = 0, entryTime = 0;
     int32_t dealerId = 0;
-    int buySell = 0, activity = 0, proClient = 0;
+    int16_t buySell = 0, activity = 0, proClient = 0;
     int32_t modifiedBy = 0;
     uint8_t secondFlags = 0;
     uint8_t flags = 0;

@@ -107,19 +107,11 @@ struct SINGLE_INSTANCE {
 
 // Slots of the single-instance table. Every window that may exist once owns its own slot;
 // the others stay empty.
-//   0 security list            3 multiple index data     6 online slip printing settings
-//   7 offline slip printing    8 offline order entry     9 market movement
-//  12 index inquiry           13 index graph            14 limits sheet
-//  15 user and branch limits  19 active securities      21 alert configuration
-//  23 online backup           24 market watch container 28 read by order initiation
-//  29 security-wise user order quantity limits dialog (its own slot: it used to share 13 with
-//     the index graph, so closing one cleared the other and a second graph could be opened)
-//  30 logon status dialog ("Logon in Progress ..", its own slot instead of sharing 24)
 namespace SingleInstanceSlot {
 inline constexpr int SecurityList = 0;
-inline constexpr int MultipleIndex = 3;
-inline constexpr int OnlinePrint = 6;
-inline constexpr int OfflinePrint = 7;
+inline constexpr int MultipleIndex = 3;      // multiple index data
+inline constexpr int OnlinePrint = 6;        // online slip printing settings
+inline constexpr int OfflinePrint = 7;       // offline slip printing
 inline constexpr int OfflineOrderEntry = 8;
 inline constexpr int MarketMovement = 9;
 inline constexpr int IndexInquiry = 12;
@@ -130,8 +122,11 @@ inline constexpr int ActiveSecurities = 19;
 inline constexpr int AlertConfig = 21;
 inline constexpr int OnlineBackup = 23;
 inline constexpr int MarketWatchContainer = 24;
-inline constexpr int OrderInitiation = 28;
+inline constexpr int OrderInitiation = 28;   // read by order initiation
+// The security-wise user order quantity limits dialog has its own slot: it used to share 13 with
+// the index graph, so closing one cleared the other and a second graph could be opened.
 inline constexpr int SUOQLDialog = 29;
+// The logon status dialog ("Logon in Progress ..") has its own slot instead of sharing 24.
 inline constexpr int LogonStatus = 30;
 } // namespace SingleInstanceSlot
 

@@ -15,9 +15,55 @@
 #include <cstring>
 #include <mutex>
 
-class CMarketSession {
+// The fields a logon fills in from the host's replies and the logon form. Every logon starts
+// them all from zero in one assignment (CMarketSession::Reset); the ones that other threads
+// change while they are read live in CMarketSession as atomics.
+struct MarketLogonFields {
+    // --- Sign-on reply (2301, or 2311 after a dealer sign-on) ---------------------------------
+    i16 m_wMarketTypeAllowed[4];   // 1 when orders may be entered in market type 1..4
+    i16 m_wSpare;                  // never set by the host; always 0
+    u32 m_lSignOnTime;             // log time of the sign-on reply
+    u32 m_lUserId;                 // the session's user (the acting dealer for a manager)
+    u32 m_lSignOnUserId;           // the user as signed on
+    i16 m_nBranchId;
+    u32 m_lBatch1EndTime;
+    char m_chIndexInquiryAllowed;  // 'Y' when the index inquiry may open
+    u64 m_llMsgAreaStart;          // message sequence at which the host's message area starts
+    char m_szUserName[26];         // host text, blank-padded
+    i16 m_nUserType;               // 0 DEALER, 1 CONTROL0, 2 CONTROL1, 3 INQUIRY, 4 CORP MGR, 5 BR MGR, 6 admin
+
+    char m_szBrokerId[6];          // five characters and a zero
+    u32 m_bLimitsFlag;
+    u32 m_bBulkUploadSelected;
+    u16 m_wLimitsValue;
+    u32 m_bDealerSignOn;
+    // 25 characters of host text; one more byte so that readers may end it with a zero.
+    char m_szTraderName[26];
+
+    // --- System information (1601, 7206, 7321, 6585) ------------------------------------------
+    u16 m_wInfo80;
+    u32 m_lInfo46;
+    u16 m_wSystemParams[9];
+    u16 m_nAutoLockPeriod;         // seconds; 0 = no auto-lock
+    u32 m_lInfo68;
+    u32 m_lInfo72;
+    u16 m_wInfo76;
+    u16 m_wInfoFlag20;
+    u32 m_wSpare2;                 // never set; always 0
+    char m_chInfoCode;             // the market's AON/MF switch: '0' neither, '1' minimum fill,
+                                   // '2' all-or-none, '3' both; 0 before any system information
+    u16 m_nStreams;                // message streams of the market
+
+    i64 m_llHostClockOffset;       // seconds to add to the local clock to get the host clock
+
+    i16 m_nManagerType;            // 1 or 2 when a manager signed on, else 0
+    u32 m_lActingUserId;           // the dealer a manager acts for
+    char m_szMemberId[10];         // as typed in the logon form, zero-terminated
+};
+
+class CMarketSession : public MarketLogonFields {
 public:
-    CMarketSession() { Initialise(); }
+    CMarketSession() : MarketLogonFields{} { Initialise(); }
     virtual ~CMarketSession() = default;
     CMarketSession(const CMarketSession&) = delete;
     CMarketSession& operator=(const CMarketSession&) = delete;
@@ -49,19 +95,8 @@ public:
         m_lDefaultInterestRate = 0;
     }
 
-    // --- Sign-on reply (2301, or 2311 after a dealer sign-on) ---------------------------------
-    i16 m_wMarketTypeAllowed[4];   // 1 when orders may be entered in market type 1..4
+    // --- Sign-on reply ------------------------------------------------------------------------
     std::atomic<char> m_chBrokerStatus; // 'A' active, 'C', 'D' deactivated ...
-    i16 m_wSpare;                  // never set by the host; always 0
-    u32 m_lSignOnTime;             // log time of the sign-on reply
-    u32 m_lUserId;                 // the session's user (the acting dealer for a manager)
-    u32 m_lSignOnUserId;           // the user as signed on
-    i16 m_nBranchId;
-    u32 m_lBatch1EndTime;
-    char m_chIndexInquiryAllowed;  // 'Y' when the index inquiry may open
-    u64 m_llMsgAreaStart;          // message sequence at which the host's message area starts
-    char m_szUserName[26];         // host text, blank-padded
-    i16 m_nUserType;               // 0 DEALER, 1 CONTROL0, 2 CONTROL1, 3 INQUIRY, 4 CORP MGR, 5 BR MGR, 6 admin
     u8 m_byPwdDigest[16];          // MD5 of the password that logged on
 
     // --- Order limits of the user (5134) ------------------------------------------------------
@@ -86,39 +121,14 @@ public:
         *limitTrading = m_dReply5134.nFlag2;
     }
 
-    char m_szBrokerId[6];          // five characters and a zero
-    u32 m_bLimitsFlag;
-    u32 m_bBulkUploadSelected;
-    u16 m_wLimitsValue;
-    u32 m_bDealerSignOn;
-    // 25 characters of host text; one more byte so that readers may end it with a zero.
-    char m_szTraderName[26];
-
-    // --- System information (1601, 7206, 7321, 6585) ------------------------------------------
-    u16 m_wInfo80;
+    // --- System information -------------------------------------------------------------------
     std::atomic<i16> m_nMarketStatus[4];
-    u32 m_lInfo46;
-    u16 m_wSystemParams[9];
-    u16 m_nAutoLockPeriod;         // seconds; 0 = no auto-lock
-    u32 m_lInfo68;
-    u32 m_lInfo72;
-    u16 m_wInfo76;
-    u16 m_wInfoFlag20;
-    u32 m_wSpare2;                 // never set; always 0
-    char m_chInfoCode;             // the market's AON/MF switch: '0' neither, '1' minimum fill,
-                                   // '2' all-or-none, '3' both; 0 before any system information
-    u16 m_nStreams;                // message streams of the market
-
-    i64 m_llHostClockOffset;       // seconds to add to the local clock to get the host clock
 
     // --- Logon progress: written by several threads ------------------------------------------
     std::atomic<u32> m_bLoggedOn;
     std::atomic<u32> m_bSignOnSent;
     std::atomic<u32> m_bDownloadDone; // the message-area download has finished
 
-    i16 m_nManagerType;            // 1 or 2 when a manager signed on, else 0
-    u32 m_lActingUserId;           // the dealer a manager acts for
-    char m_szMemberId[10];         // as typed in the logon form, zero-terminated
     i16 m_wSpareWords[4];
     u16 m_wMWRefreshMs;            // market watch refresh period
     double m_dMPPPercent;          // market price protection percentage
@@ -132,47 +142,16 @@ private:
 
     void ClearLogonFields()
     {
-        std::memset(m_wMarketTypeAllowed, 0, sizeof m_wMarketTypeAllowed);
+        static_cast<MarketLogonFields&>(*this) = MarketLogonFields{};
         m_chBrokerStatus = 0;
-        m_wSpare = 0;
-        m_lSignOnTime = 0;
-        m_lUserId = 0;
-        m_lSignOnUserId = 0;
-        m_nBranchId = 0;
-        m_lBatch1EndTime = 0;
-        m_chIndexInquiryAllowed = 0;
-        m_llMsgAreaStart = 0;
-        std::memset(m_szUserName, 0, sizeof m_szUserName);
-        m_nUserType = 0;
         {
             std::lock_guard lock(m_limitFlagsLock);
             m_dReply5134 = Reply5134{0.0, 0.0, 0, 0};
         }
-        std::memset(m_szBrokerId, 0, sizeof m_szBrokerId);
-        m_bLimitsFlag = 0;
-        m_bBulkUploadSelected = 0;
-        m_wLimitsValue = 0;
-        m_bDealerSignOn = 0;
-        std::memset(m_szTraderName, 0, sizeof m_szTraderName);
-        m_wInfo80 = 0;
         for (std::atomic<i16>& word : m_nMarketStatus)
             word = 0;
-        m_lInfo46 = 0;
-        std::memset(m_wSystemParams, 0, sizeof m_wSystemParams);
-        m_nAutoLockPeriod = 0;
-        m_lInfo68 = 0;
-        m_lInfo72 = 0;
-        m_wInfo76 = 0;
-        m_wInfoFlag20 = 0;
-        m_wSpare2 = 0;
-        m_chInfoCode = 0;
-        m_nStreams = 0;
-        m_llHostClockOffset = 0;
         m_bLoggedOn = 0;
         m_bSignOnSent = 0;
         m_bDownloadDone = 0;
-        m_nManagerType = 0;
-        m_lActingUserId = 0;
-        std::memset(m_szMemberId, 0, sizeof m_szMemberId);
     }
 };

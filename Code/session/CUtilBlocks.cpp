@@ -57,27 +57,29 @@ void CUtilBlocks::ChargeCredit(HWND window, u16 message)
         m_InvitationCredit[market].fetch_sub(1); // no floor; not given back if the post fails
 }
 
-HGLOBAL CUtilBlocks::PrepareBlock(HWND window, u16 message, const void* data, i16 size)
+u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how)
 {
     // Nothing is allocated and no credit is charged for a window that is gone.
     if (!kz::IsWindow(window))
-        return nullptr;
+        return 0;
     HGLOBAL block = MakeBlock(data, size);
-    if (block)
-        ChargeCredit(window, message);
-    return block;
+    if (!block)
+        return 0;
+    ChargeCredit(window, message);
+    const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
+    const LPARAM lp = reinterpret_cast<LPARAM>(block);
+    if (how == Delivery::Send ? kz::SendMessage(window, message, wp, lp) != 0 : kz::PostMessage(window, message, wp, lp))
+        return 1;
+    // A block that was not posted is still ours; a receiver that answers 0 to a send has left
+    // the block alone (or never saw it).
+    if (kz::IsLiveBlock(block))
+        kz::GlobalFree(block);
+    return 0;
 }
 
 u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
-    HGLOBAL block = PrepareBlock(window, message, data, size);
-    if (!block)
-        return 0;
-    const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
-    if (kz::PostMessage(window, message, wp, reinterpret_cast<LPARAM>(block)))
-        return 1;
-    kz::GlobalFree(block);
-    return 0;
+    return DeliverBlock(window, message, value, data, size, Delivery::Post);
 }
 
 u32 CUtilBlocks::PostBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size)
@@ -87,16 +89,7 @@ u32 CUtilBlocks::PostBlockToWindow(KzWindow* window, u16 message, u16 value, con
 
 u32 CUtilBlocks::SendBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
-    HGLOBAL block = PrepareBlock(window, message, data, size);
-    if (!block)
-        return 0;
-    const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
-    if (kz::SendMessage(window, message, wp, reinterpret_cast<LPARAM>(block)))
-        return 1;
-    // A receiver that answers 0 has left the block alone (or never saw it).
-    if (kz::IsLiveBlock(block))
-        kz::GlobalFree(block);
-    return 0;
+    return DeliverBlock(window, message, value, data, size, Delivery::Send);
 }
 
 u32 CUtilBlocks::SendBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size)

@@ -80,7 +80,10 @@ protected:
 
 private:
     HGLOBAL MakeBlock(const void* data, i16 size);
-    HGLOBAL PrepareBlock(HWND window, u16 message, const void* data, i16 size);
+    // Makes the block, charges the window's credit and posts or sends the block; 1 when the
+    // window took it. A block the window did not take is freed.
+    enum class Delivery { Post, Send };
+    u32 DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how);
     void ChargeCredit(HWND window, u16 message);
 };
 

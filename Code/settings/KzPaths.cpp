@@ -55,9 +55,11 @@ bool Paths::setDriveRoot(QChar letter, const QString& folder)
     return Settings::createKey(key) && Settings::writeValue(key, QString(c), folder);
 }
 
+QString Paths::userFolderName(long long userId) { return QStringLiteral("User") + QString::number(userId); }
+
 QString Paths::userThemeFolderName(long long userId, const QString& marketName)
 {
-    return QStringLiteral("User") + QString::number(userId) + marketName;
+    return userFolderName(userId) + marketName;
 }
 
 QString Paths::join(const QString& a, const QString& b)

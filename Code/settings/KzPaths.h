@@ -17,7 +17,6 @@ public:
     static constexpr const char* kDataFolder = "KovaZoraData-DSK";
     static constexpr const char* kDbFolder = "KOVAZORADB-DSK";
     static constexpr const char* kBackupDbFolder = "KZORABackUpDB-DSK";
-    static constexpr const char* kCommonDbFolder = "ComKovaZoraDB";
     static constexpr const char* kBackupFolder = "BACKUP";
     static constexpr const char* kInitialFolder = "INITIAL";
     static constexpr const char* kColourFolder = "Colour";
@@ -36,7 +35,9 @@ public:
     // Maps a letter to a folder (stored in the settings); an empty folder restores the default.
     static bool setDriveRoot(QChar letter, const QString& folder);
 
-    // A user's own theme folder inside the theme folder: "User", the user id and the market
+    // A user's folder (and the name of the user's database): "User" and the user id (User1234).
+    static QString userFolderName(long long userId);
+    // A user's own theme folder inside the theme folder: the user's folder name and the market
     // name without separator (User1234ZORA).
     static QString userThemeFolderName(long long userId, const QString& marketName);
 

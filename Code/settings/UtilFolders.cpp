@@ -103,7 +103,7 @@ bool deleteTreeAt(int parentFd, const char* name)
 
 QString UtilFolders::BuildPath(const QString& drive, int market, long long userId, int kind)
 {
-    const QString user = QStringLiteral("User") + QString::number(userId);
+    const QString user = Paths::userFolderName(userId);
     switch (kind) {
     case 8:
         return QString::fromLatin1(kz::reg::kRootKey);
@@ -207,7 +207,7 @@ int UtilFolders::PrepareUserFolders()
     const QString folders[] = {
         data,
         marketFolder,
-        Paths::join(marketFolder, QStringLiteral("User") + QString::number(UserId(market))),
+        Paths::join(marketFolder, Paths::userFolderName(UserId(market))),
         Paths::join(data, QString::fromLatin1(Paths::kImagesFolder)),
         Paths::join(data, QString::fromLatin1(Paths::kColourFolder)),
     };
@@ -241,7 +241,7 @@ int UtilFolders::CopyInitialDatabase(int market)
     }
 
     // The full id: a folder named by part of it would be shared by two users.
-    const QString userName = QStringLiteral("User") + QString::number(UserId(market));
+    const QString userName = Paths::userFolderName(UserId(market));
     const QString userFolder = Paths::join(dbFolder, userName);
     if (isRealFolder(userFolder) && folderHasEntries(userFolder))
         return CopyExisting;
@@ -330,7 +330,7 @@ QString UtilFolders::GetBackupFolder(QString& out, int market, const QString& fi
         const QString name = marketFolderName(market);
         if (!name.isEmpty())
             path += name + u'/';
-        path += QStringLiteral("User") + QString::number(UserId(market)) + u'/';
+        path += Paths::userFolderName(UserId(market)) + u'/';
     }
     if (!fileName.isEmpty())
         path += fileName;

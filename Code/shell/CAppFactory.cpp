@@ -24,8 +24,8 @@ std::map<int, CViewClass>& ViewClasses()
 
 enum class Rect { Zero, Fixed, ClientFull, Width, WidthLess, MarketWatch, FullMessage, ClientWide };
 enum Style : u32 {
-    kVisible = kzws::Child | kzws::Visible,
-    kHidden = kzws::Child,
+    kVisible = WS_CHILD | WS_VISIBLE,
+    kHidden = WS_CHILD,
 };
 
 // The frame of the newest registered window of a type.
@@ -169,7 +169,7 @@ CMDIChild* CAppFactory::CreateLogonWindow(BOOL bCreate)
 {
     if (!bCreate || gApp.GetTaskCount(WindowType::Logon) > 0)
         return nullptr;
-    CMDIChild* frame = CreateTask({1, ViewBrush::Solid, QColor(0, 0, 0), Rect::ClientFull, 0, 0, 0, 0, kVisible, false, 0});
+    CMDIChild* frame = CreateTask({WindowType::Logon, ViewBrush::Solid, QColor(0, 0, 0), Rect::ClientFull, 0, 0, 0, 0, kVisible, false, 0});
     if (frame && frame->GetCurrentView()) {
         // No border, and the view one pixel wider on every side inside the frame.
         frame->GetCurrentView()->setGeometry(frame->GetClientRect().adjusted(-1, -1, 1, 1));
@@ -181,7 +181,7 @@ CMDIChild* CAppFactory::CreateCMTickerWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({2, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kVisible, true, 0});
+    CMDIChild* frame = CreateTask({WindowType::CMTicker, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kVisible, true, 0});
     CPosition().Place(WindowType::CMTicker);
     return frame;
 }
@@ -190,7 +190,7 @@ CMDIChild* CAppFactory::CreateZORATickerWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({3, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kHidden, true, 0});
+    CMDIChild* frame = CreateTask({WindowType::ZORATicker, ViewBrush::Solid, kTicker, Rect::Zero, 0, 0, 0, 0, kHidden, true, 0});
     CPosition().Place(WindowType::ZORATicker);
     return frame;
 }
@@ -199,7 +199,7 @@ CMDIChild* CAppFactory::CreateMessageWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({4, ViewBrush::Solid, kGrey, Rect::Fixed, 0, 740, 1020, 36, kVisible, false, 0});
+    CMDIChild* frame = CreateTask({WindowType::MessageWindow, ViewBrush::Solid, kGrey, Rect::Fixed, 0, 740, 1020, 36, kVisible, false, 0});
     if (!frame)
         return nullptr;
     SetEntryField(WindowType::MessageWindow, 0, [](TASK_INFO& e) { e.nStdHeight = 36; });
@@ -216,7 +216,7 @@ CMDIChild* CAppFactory::CreateMessageWindow(BOOL bCreate)
 
 CMDIChild* CAppFactory::CreateMBPWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({5, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 410, 203, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::MBP, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 410, 203, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateIndexWindow(BOOL bCreate)
@@ -241,7 +241,7 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
         RequestHandler(5, WindowType::MktWatchThrdHndlr);
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({7, ViewBrush::None, QColor(), Rect::MarketWatch, 0, 0, 0, 0,
+    CMDIChild* frame = CreateTask({WindowType::MarketWatch, ViewBrush::None, QColor(), Rect::MarketWatch, 0, 0, 0, 0,
                                    kVisible | kzws::ThickFrame, false, 0});
     if (!frame)
         return nullptr;
@@ -268,14 +268,14 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
 
 CMDIChild* CAppFactory::CreateInquiryWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({9, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158, kHidden, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::ComInquiryWnd, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158, kHidden, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateFullMessageWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({10, ViewBrush::None, QColor(), Rect::FullMessage, 0, 0, 0, 0,
+    CMDIChild* frame = CreateTask({WindowType::FullMessageWindow, ViewBrush::None, QColor(), Rect::FullMessage, 0, 0, 0, 0,
                                    kVisible | kzws::ThickFrame, false, 0});
     if (!frame)
         return nullptr;
@@ -288,14 +288,14 @@ CMDIChild* CAppFactory::CreateFullMessageWindow(BOOL bCreate)
 
 CMDIChild* CAppFactory::CreateMktInqWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({11, ViewBrush::Solid, QColor(200, 200, 200), Rect::Width, 0, 300, 0, 195, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::MktInq, ViewBrush::Solid, QColor(200, 200, 200), Rect::Width, 0, 300, 0, 195, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateMBOWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({12, ViewBrush::Solid, QColor(150, 0, 155), Rect::Width, 0, 150, 0, 203, kVisible, true, 0});
+    CMDIChild* frame = CreateTask({WindowType::MBO, ViewBrush::Solid, QColor(150, 0, 155), Rect::Width, 0, 150, 0, 203, kVisible, true, 0});
     if (frame && gApp.GetTaskCount(WindowType::MBOThrdHndlr) == 0)
         RequestHandler(3, WindowType::MBOThrdHndlr);
     return frame;
@@ -304,11 +304,12 @@ CMDIChild* CAppFactory::CreateMBOWindow(BOOL bCreate)
 namespace {
 
 // A hidden service window: its frame is hidden and it takes no colour scheme.
-CMDIChild* HideServiceFrame(CMDIChild* frame, int type)
+CMDIChild* HideServiceFrame(CMDIChild* frame)
 {
     if (!frame)
         return nullptr;
     frame->hide();
+    const int type = frame->GetCreateInfo()->nKind;
     SetEntryField(type, gApp.GetTaskCount(type) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
     return frame;
 }
@@ -319,31 +320,31 @@ CMDIChild* CAppFactory::CreateMktWatchDBHandler(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    return HideServiceFrame(CreateTask({14, ViewBrush::Solid, kGreen, Rect::Zero, 0, 0, 0, 0,
-                                        kzws::Child | kzws::Caption, false, 4}), 14);
+    return HideServiceFrame(CreateTask({WindowType::MktWatchDBHandler, ViewBrush::Solid, kGreen, Rect::Zero, 0, 0, 0, 0,
+                                        WS_CHILD | kzws::Caption, false, 4}));
 }
 
 CMDIChild* CAppFactory::CreateIndexDBHandler(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    return HideServiceFrame(CreateTask({15, ViewBrush::Solid, QColor(200, 100, 50), Rect::Width, 0, 355, 0, 158,
-                                        kzws::Child | kzws::Caption, false, 3}), 15);
+    return HideServiceFrame(CreateTask({WindowType::IndexDBHandler, ViewBrush::Solid, QColor(200, 100, 50), Rect::Width, 0, 355, 0, 158,
+                                        WS_CHILD | kzws::Caption, false, 3}));
 }
 
 CMDIChild* CAppFactory::CreateInqDBHandler(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    return HideServiceFrame(CreateTask({16, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158,
-                                        kzws::Child | kzws::Caption, false, 4}), 16);
+    return HideServiceFrame(CreateTask({WindowType::InqDBHandler, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158,
+                                        WS_CHILD | kzws::Caption, false, 4}));
 }
 
 CMDIChild* CAppFactory::CreateSecurityDescriptorWindow(int, BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = CreateTask({18, ViewBrush::Solid, QColor(200, 100, 50), Rect::ClientWide, 0, 300, 0, 62, kVisible, false, 0});
+    CMDIChild* frame = CreateTask({WindowType::SecurityDescriptorWnd, ViewBrush::Solid, QColor(200, 100, 50), Rect::ClientWide, 0, 300, 0, 62, kVisible, false, 0});
     if (frame)
         SetEntryField(WindowType::SecurityDescriptorWnd, gApp.GetTaskCount(WindowType::SecurityDescriptorWnd) - 1, [](TASK_INFO& e) { e.bFree = 0; });
     return frame;
@@ -353,7 +354,7 @@ CMDIChild* CAppFactory::CreateMessageServer(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    CMDIChild* frame = HideServiceFrame(CreateTask({19, ViewBrush::Solid, kGrey, Rect::Zero, 0, 0, 0, 0, kzws::Child, false, 0}), 19);
+    CMDIChild* frame = HideServiceFrame(CreateTask({WindowType::MessageServer, ViewBrush::Solid, kGrey, Rect::Zero, 0, 0, 0, 0, WS_CHILD, false, 0}));
     if (frame && gApp.GetTaskCount(WindowType::MsgServerTH) == 0)
         RequestHandler(3, WindowType::MsgServerTH);
     return frame;
@@ -361,62 +362,62 @@ CMDIChild* CAppFactory::CreateMessageServer(BOOL bCreate)
 
 CMDIChild* CAppFactory::CreateOrderWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({20, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kHidden, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::OrderWindow, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kHidden, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateTradeWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({22, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::TradeWindow, ViewBrush::StockNull, QColor(), Rect::Width, 0, 355, 0, 93, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateOutstandingOrdersWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({28, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::OutstandingOrdersInq, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateSnapQuoteWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({30, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 20, 16, kHidden, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::SnapQuote, ViewBrush::Solid, kGreen, Rect::WidthLess, 0, 150, 20, 16, kHidden, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreatePreviousTradesWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({33, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::PreviousTradesInq, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 203, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateActivityLogWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({37, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::ActivityLogInq, ViewBrush::None, QColor(), Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateOrderStatusWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({40, ViewBrush::Solid, QColor(244, 164, 211), Rect::Width, 0, 150, 0, 125, kHidden, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::OrderStatusWin, ViewBrush::Solid, QColor(244, 164, 211), Rect::Width, 0, 150, 0, 125, kHidden, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateReportWindow(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    return HideServiceFrame(CreateTask({42, ViewBrush::Solid, QColor(0, 0, 255), Rect::Width, 0, 355, 0, 158,
-                                        kzws::Child | kzws::Caption, false, 0}), 42);
+    return HideServiceFrame(CreateTask({WindowType::ReportWnd, ViewBrush::Solid, QColor(0, 0, 255), Rect::Width, 0, 355, 0, 158,
+                                        WS_CHILD | kzws::Caption, false, 0}));
 }
 
 CMDIChild* CAppFactory::CreateAucInquiryWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({47, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::AucInquiry, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateAucInqDetailsWindow(BOOL bCreate)
 {
-    return bCreate ? CreateTask({48, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
+    return bCreate ? CreateTask({WindowType::AucInqDetails, ViewBrush::Solid, kGreen, Rect::Width, 0, 150, 0, 170, kVisible, true, 0}) : nullptr;
 }
 
 CMDIChild* CAppFactory::CreateMktBroadCastHelper(BOOL bCreate)
 {
     if (!bCreate)
         return nullptr;
-    if (!CreateTask({62, ViewBrush::None, QColor(), Rect::Zero, 0, 0, 0, 0, kzws::Child | kzws::ThickFrame, false, 0}))
+    if (!CreateTask({WindowType::MktBroadCastHelper, ViewBrush::None, QColor(), Rect::Zero, 0, 0, 0, 0, WS_CHILD | kzws::ThickFrame, false, 0}))
         return nullptr;
     SetEntryField(WindowType::MktBroadCastHelper, gApp.GetTaskCount(WindowType::MktBroadCastHelper) - 1, [](TASK_INFO& e) { e.bTheme = 0; });
     auto* view = FactoryViewAt(WindowType::MktBroadCastHelper, 0);

@@ -26,6 +26,7 @@
 #include "settings/CAppRegistry.h"
 #include "settings/UtilLog.h"
 #include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
 
 #include <QDialog>
 #include <QFile>
@@ -108,12 +109,12 @@ QString ReadOrderEntrySettings(CAppRegistry& reg, int m)
 {
     CLIENT_DETAIL& detail = g_ClientDetail[m];
     detail = CLIENT_DETAIL{};
-    const QString defaults = Setting(reg, "Order Entry Default", m);
+    const QString defaults = Setting(reg, kz::reg::kOrderEntryDefault, m);
     gApp.m_nOrderDefaultsOn[m] = defaults.isEmpty() ? 0 : DigitValue(defaults[0]);
     if (defaults.size() == 3)
         gApp.m_nOrderDefaultsOption[m] = DigitValue(defaults[2]);
 
-    const QString clientDetail = Setting(reg, "Client Detail", m);
+    const QString clientDetail = Setting(reg, kz::reg::kClientDetail, m);
     if (!clientDetail.isEmpty()) {
         // Five parts; the fifth is the rest of the value, a missing separator an empty part.
         QString parts[5];
@@ -139,7 +140,7 @@ QString ReadOrderEntrySettings(CAppRegistry& reg, int m)
         if (!parts[4].isEmpty())
             CopyCut(detail.szField5, sizeof detail.szField5, parts[4]);
     }
-    return Setting(reg, "STP Default Value", m);
+    return Setting(reg, kz::reg::kSTPDefaultValue, m);
 }
 
 // ---- logon completion ----------------------------------------------------------------------
@@ -211,8 +212,8 @@ void HandOutNewWindows()
 // Switches that follow the session's first market whichever market logs on later.
 void ReadFrameSwitches(CAppRegistry& reg)
 {
-    const QString disablePrimary = Setting(reg, "DisablePrimary", gApp.m_nFirstLogonMarket);
-    const QString tradeNotification = Setting(reg, "TradeNotification", gApp.m_nFirstLogonMarket);
+    const QString disablePrimary = Setting(reg, kz::reg::kDisablePrimary, gApp.m_nFirstLogonMarket);
+    const QString tradeNotification = Setting(reg, kz::reg::kTradeNotification, gApp.m_nFirstLogonMarket);
     gApp.m_bDisablePrimary = disablePrimary.isEmpty() ? 1 : LeadingInt(disablePrimary);
     gApp.m_bTradeNotification = tradeNotification.isEmpty() ? 0 : LeadingInt(tradeNotification);
 }
@@ -331,7 +332,7 @@ LRESULT CKOVAMain::OnLogonComplete(WPARAM wParam)
         return -1;
     TakeMarketUser(m);
     CAppRegistry reg(gApp);
-    reg.WriteSettingValue(QStringLiteral("Online Print"), QStringLiteral("1|1"), static_cast<short>(m));
+    reg.WriteSettingValue(QString::fromLatin1(kz::reg::kOnlinePrint), QString::fromLatin1(kz::reg::kDefaultOnlinePrint), static_cast<short>(m));
     gApp.m_bInteractiveClosed = 0;
 
     const bool first = gApp.GetLoggedOnMarketCount() == 0;
@@ -523,7 +524,7 @@ bool CKOVAMain::SettleOrderEntrySettings(int m, CAppRegistry& reg)
         // The order-entry defaults dialog, as its command runs it (its owner registers it).
         CAppCommands::RunHandler(CommandId::OrderEntryDefault);
     } else {
-        reg.WriteSettingValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), static_cast<short>(m));
+        reg.WriteSettingValue(QString::fromLatin1(kz::reg::kSTPDefaultValue), QStringLiteral("0"), static_cast<short>(m));
     }
     return true;
 }

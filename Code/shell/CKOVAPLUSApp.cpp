@@ -13,6 +13,7 @@
 #include "localdb/CKovaPlusDB.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzPaths.h"
+#include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,10 @@ QString CKOVAPLUSApp::GetCrashDumpFolder()
 {
     const QString app = CAppRegistry::AppSettingsKey();
     bool found = false;
-    const QString profile = kz::Settings::readValue(app, QStringLiteral("ZORADefault"), &found);
+    const QString profile = kz::Settings::readValue(app, QString::fromLatin1(kz::reg::kZORADefault), &found);
     if (!found || profile.isEmpty())
         return QStringLiteral("./");
-    const QString drive = kz::Settings::readValue(kz::Settings::joinKey(app, profile), QStringLiteral("LogDrive"), &found);
+    const QString drive = kz::Settings::readValue(kz::Settings::joinKey(app, profile), QString::fromLatin1(kz::reg::kLogDrive), &found);
     if (!found || drive.isEmpty() || kz::Paths::isNoDrive(drive))
         return QStringLiteral("./");
     return kz::Paths::join(kz::Paths::driveRoot(drive), QString::fromLatin1(kz::Paths::kDbFolder)) + QLatin1Char('/');

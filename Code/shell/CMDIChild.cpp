@@ -114,7 +114,7 @@ bool CMDIChild::LoadFrame(QMdiArea* area)
     }
     ApplySizeLimits();
     LayoutClient();
-    if (cs.style & kzws::Visible)
+    if (cs.style & WS_VISIBLE)
         show();
     else
         hide();

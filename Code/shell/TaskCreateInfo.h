@@ -8,12 +8,10 @@
 
 class CMDIChildView;
 
-// Window styles the creation records carry (the values of the styles they stand for).
+// Frame styles the creation records carry besides the control styles of controls/ControlNotify.h
+// (WS_CHILD, WS_VISIBLE), with the values of the styles they stand for.
 namespace kzws {
-inline constexpr u32 Child = 0x40000000;
-inline constexpr u32 Visible = 0x10000000;
-inline constexpr u32 Caption = 0x00C00000;
-inline constexpr u32 Border = 0x00800000;
+inline constexpr u32 Caption = 0x00C00000; // a border and a dialog frame
 inline constexpr u32 DlgFrame = 0x00400000;
 inline constexpr u32 ThickFrame = 0x00040000;
 } // namespace kzws

@@ -82,7 +82,7 @@ protected:
         info->cs.y = 10;
         info->cs.cx = 300;
         info->cs.cy = 200;
-        info->cs.style = kzws::Child | kzws::Visible;
+        info->cs.style = WS_CHILD | WS_VISIBLE;
         CMDIChild* frame = CAppFactory::CreateMDIChild(info);
         return frame ? dynamic_cast<CMarketWatch*>(frame->GetCurrentView()) : nullptr;
     }

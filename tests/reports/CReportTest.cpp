@@ -159,9 +159,9 @@ TEST_F(OldFiles, TheLendingMarketsSecondStatisticsCodeRemovesNothing)
         QFile f(QDir(folder).filePath(QString::number(i + 10) + QStringLiteral("120042.DMS")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    zora->RemoveOldReportFiles(CReport::TC_REPORT_1833, 0);
+    zora->RemoveOldReportFiles(TC_REPORT_1833, 0);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 9);
-    zora->RemoveOldReportFiles(CReport::TC_MARKET_STATISTICS_REPORT, 0);
+    zora->RemoveOldReportFiles(TC_MARKET_STATISTICS_REPORT, 0);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 8) << "1062 thins the same files";
 }
 

@@ -502,7 +502,7 @@ TEST_F(ReportPrint, StoredCopyIsReprintedInCopies)
     auto engine = Engine(1);
     IndexReport(*engine);
     ASSERT_TRUE(m_viewed.empty());
-    ASSERT_TRUE(engine->ReprintStoredCopy(CReport::TC_REPORT_INDEX_DATA, 42, 2));
+    ASSERT_TRUE(engine->ReprintStoredCopy(TC_REPORT_INDEX_DATA, 42, 2));
     ASSERT_EQ(m_viewed.size(), 2u);
     QStringList written;
     ASSERT_TRUE(CReport::ReadReportLines(QDir(engine->GetReportFolder()).filePath("13120042.DIN"), written));
@@ -511,7 +511,7 @@ TEST_F(ReportPrint, StoredCopyIsReprintedInCopies)
 
     kz::MessageBoxRecorder boxes;
     auto other = Engine(0);
-    EXPECT_FALSE(other->ReprintStoredCopy(CReport::TC_REPORT_INDEX_DATA, 42, 1)) << "no copy stored on this market";
+    EXPECT_FALSE(other->ReprintStoredCopy(TC_REPORT_INDEX_DATA, 42, 1)) << "no copy stored on this market";
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(boxes.texts()[0].startsWith("File Open Error for Reading: "));
 }

@@ -529,8 +529,8 @@ TEST_F(Commands, IndexWindowToggles)
 // The two tickers dock one below the other, overlapping by 3 pixels; each keeps its height.
 TEST_F(Commands, TickersHideAndShowDockingTheLendingMarketsBelowTheCapitalMarkets)
 {
-    CMDIChild* cm = MakeFrame(WindowType::CMTicker, kzws::Child | kzws::Visible, QRect(0, 40, 900, 30));
-    CMDIChild* zora = MakeFrame(WindowType::ZORATicker, kzws::Child | kzws::Visible, QRect(0, 67, 900, 25));
+    CMDIChild* cm = MakeFrame(WindowType::CMTicker, WS_CHILD | WS_VISIBLE, QRect(0, 40, 900, 30));
+    CMDIChild* zora = MakeFrame(WindowType::ZORATicker, WS_CHILD | WS_VISIBLE, QRect(0, 67, 900, 25));
     ASSERT_TRUE(cm && zora);
     cm->setGeometry(0, 40, 900, 30);
     zora->setGeometry(0, 67, 900, 25);

@@ -91,7 +91,7 @@ protected:
     }
 
     // A frame of `type` with the registered view class, at 10,10 and 300x200.
-    CMDIChild* MakeFrame(int type, u32 style = kzws::Child | kzws::Visible, QRect rect = QRect(10, 10, 300, 200))
+    CMDIChild* MakeFrame(int type, u32 style = WS_CHILD | WS_VISIBLE, QRect rect = QRect(10, 10, 300, 200))
     {
         auto* info = new TASK_CREATE_INFO;
         info->pViewClass = GetViewClass(type);

@@ -395,7 +395,7 @@ TEST_F(FrameTabTest, SaveAndRestoreRoundTrip)
 {
     m_host.m_bMenu = true;
     m_host.m_bToolbar = true;
-    CMDIChild* frame = MakeFrame(WindowType::MktInq, kzws::Child | kzws::Visible, QRect(40, 30, 320, 180));
+    CMDIChild* frame = MakeFrame(WindowType::MktInq, WS_CHILD | WS_VISIBLE, QRect(40, 30, 320, 180));
     frame->setWindowTitle(QStringLiteral("Inquiry A"));
     frame->ShowTabs();
     ASSERT_TRUE(frame->SavePlacement());

@@ -146,7 +146,7 @@ protected:
         info->cs.y = rect.y();
         info->cs.cx = rect.width();
         info->cs.cy = rect.height();
-        info->cs.style = kzws::Child | kzws::Visible;
+        info->cs.style = WS_CHILD | WS_VISIBLE;
         if (!CAppFactory::CreateMDIChild(info))
             return nullptr;
         const int count = gApp.GetTaskCount(kind);

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(TradeWindowFrameTest, TheStripStandsAcrossTheScreenDirectlyAboveTheMessageWindow)
 {
-    CMDIChild* message = MakeFrame(WindowType::MessageWindow, kzws::Child | kzws::Visible, QRect(0, 520, 1000, 150));
+    CMDIChild* message = MakeFrame(WindowType::MessageWindow, WS_CHILD | WS_VISIBLE, QRect(0, 520, 1000, 150));
     CMDIChild* frame = MakeFrame(CTradeWindow::kWindowType);
     ASSERT_NE(message, nullptr);
     ASSERT_NE(frame, nullptr);
