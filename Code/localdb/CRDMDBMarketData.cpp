@@ -116,32 +116,27 @@ int16_t CRDMDB::GetBestTraderid(ldb_market_key key, ldb_market_info* out)
     return 0;
 }
 
+int16_t CRDMDB::ReadLastTradedPrice(int32_t token, int32_t* price, int16_t refused)
+{
+    ldb_market_info rec{};
+    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, refused,
+                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
+    if (r != 0)
+        return r == refused ? refused : -2;
+    *price = rec.last_traded_price;
+    return 0;
+}
+
 int16_t CRDMDB::GetSpotFromMarket(int32_t token, int32_t* price)
 {
     m_db.Trace("GetSpotFromMarket");
-    if (!price)
-        return -2;
-    ldb_market_info rec{};
-    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, -3,
-                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
-    if (r != 0)
-        return r == -3 ? -3 : -2;
-    *price = rec.last_traded_price;
-    return 0;
+    return price ? ReadLastTradedPrice(token, price, -3) : -2;
 }
 
 int16_t CRDMDB::GetSpotFromMktInfo(int32_t token, ldb_market_info* out)
 {
     m_db.Trace("GetSpotFromMktInfo");
-    if (!out)
-        return -2;
-    ldb_market_info rec{};
-    const int16_t r = CommonRead(ldb::LDB_MARKET_INFO, -2, -2,
-                                 [&](DBSLOT* s) { return m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN, &token, &rec, s); });
-    if (r != 0)
-        return -2;
-    out->last_traded_price = rec.last_traded_price;
-    return 0;
+    return out ? ReadLastTradedPrice(token, &out->last_traded_price, -2) : -2;
 }
 
 // ---- Market-by-price reply bodies ---------------------------------------------------------------
