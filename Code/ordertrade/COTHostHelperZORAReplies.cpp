@@ -1,7 +1,6 @@
 // Host replies that the interactive window routes to the lending market's order and trade
 // windows: order and trade details, the auction reply, the quick-cancel count and the
 // acknowledgments. Every reply is refused unless all of its layout arrived.
-#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -9,6 +8,7 @@
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"
 
