@@ -6,6 +6,7 @@
 // copies (C) the whole filtered journal, the selection or the page; G shows or hides the grid
 // lines and U opens the System Configuration.
 #include "core/ColourRecords.h"
+#include "core/WindowTypes.h"
 #include "localdb/ldb_callbacks.h"
 #include "msgwindows/COffLineFilter.h"
 #include "platform/KzTypes.h"
@@ -21,7 +22,7 @@ class QTableWidget;
 
 class CFullMessageWindow : public CMDIChildView, public IColourWindow {
 public:
-    static constexpr int kWindowType = 10;
+    static constexpr int kWindowType = WindowType::FullMessageWindow;
     enum Command {
         ExportFull = 1, ExportSelection = 2, ExportPage = 3, PrintFull = 4, PrintSelection = 5, PrintPage = 6,
         Filter = 7, SystemConfiguration = 8, CopyFull = 10, CopySelection = 11, CopyPage = 12, GridLines = 13

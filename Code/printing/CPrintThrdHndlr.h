@@ -8,6 +8,7 @@
 // The window (worker thread 3, "Thread Handler", id 1001) turns each slip into a slip record
 // with that thread's database and hands it to its own spooler thread, so a slow or failing
 // printer holds up neither the window's thread nor the sender.
+#include "core/WindowTypes.h"
 #include "printing/OTSlipRecord.h"
 #include "printing/PrintSwitches.h"
 #include "platform/KzTypes.h"
@@ -36,7 +37,7 @@ class CPrintThrdHndlr : public KzWindow {
 public:
     static constexpr std::size_t kRecordSize = 296;
     static constexpr std::size_t kMaxQueuedSlips = 2000;
-    static constexpr int kWindowType = 1001;
+    static constexpr int kWindowType = WindowType::PrintThrdHndlr;
     // Batch slip kinds of WM_PRINT_SLIP.
     static constexpr int kBatchOrder = 1;
     static constexpr int kBatchTrade = 5;

@@ -2,6 +2,7 @@
 // The active security list: the lending market's securities traded so far in the day with
 // their traded value and quantity, trades and prices, and the day's totals, asked of the host
 // (1070) and filled from its answers (1071). At most one exists.
+#include "core/WindowTypes.h"
 #include "platform/KzWindow.h"
 #include "securities/SecurityMessages.h"
 
@@ -17,7 +18,7 @@ class CActiveSec : public QDialog, public KzWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 32;
+    static constexpr int kWindowType = WindowType::ActiveSec;
     static constexpr double kLakh = 100000.0;
 
     ~CActiveSec() override;

@@ -3,6 +3,7 @@
 // order quantities, traded quantity, high and low) and the day's totals, asked of the market's
 // host (1100) and filled from its answers (1101, up to eight records a message). The result is
 // printed or saved as a text report. One dialog at a time.
+#include "core/WindowTypes.h"
 #include "platform/KzWindow.h"
 #include "securities/SecurityMessages.h"
 
@@ -19,7 +20,7 @@ class CMarketMovement : public QDialog, public KzWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 35;
+    static constexpr int kWindowType = WindowType::MarketMovement;
     enum Value { HighPrice, LowPrice, OpenPrice, LastTradedPrice, TotalBorrow, TotalLend, TotalTraded, LowOI, HighOI, OpeningOI, ValueCount };
 
     CMarketMovement(QWidget* parent = nullptr);

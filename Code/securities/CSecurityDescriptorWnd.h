@@ -4,6 +4,7 @@
 // market shows book-closure, no-delivery and interest dates, the lending market the settlement
 // date and the recall and repay flags. It only reads the common database.
 #include "controls/ControlOwner.h"
+#include "core/WindowTypes.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -15,7 +16,7 @@ class CSecurityDescriptorWnd : public QWidget, public ControlOwner
 {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 18;
+    static constexpr int kWindowType = WindowType::SecurityDescriptorWnd;
     static constexpr int kBandHeight = 65;
     enum Line { NameLine = 0, TradeLine = 1, DateLine = 2, RemarksLine = 3, LineCount = 4 };
 

@@ -5,6 +5,7 @@
 // market watch, become the current security, start orders (F1/F2) and are printed. The right
 // half keeps the user's portfolios in the market's individual database and shows the
 // exchange-defined ones the host sends (1776). At most one exists.
+#include "core/WindowTypes.h"
 #include "platform/KzWindow.h"
 
 #include <QDialog>
@@ -33,7 +34,7 @@ class CSecurityList : public QDialog, public KzWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 36;
+    static constexpr int kWindowType = WindowType::SecurityList;
     // Control ids of the dialog's lists and buttons.
     enum : int {
         IDC_SECURITIES = 1057, IDC_PORTFOLIO = 1059, IDC_PRINT = 1003, IDC_SELECT_ALL = 1014, IDC_CLEAR_ALL = 1013,

@@ -5,6 +5,7 @@
 // when there is one, else from the host (1120 -> 1121).
 #include "controls/ControlOwner.h"
 #include "core/ColourRecords.h"
+#include "core/WindowTypes.h"
 #include "platform/KzWindow.h"
 #include "securities/SecurityMessages.h"
 
@@ -21,7 +22,7 @@ class CSnapQuote : public QWidget, public KzWindow, public ControlOwner, public 
 {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 30;
+    static constexpr int kWindowType = WindowType::SnapQuote;
     static constexpr UINT_PTR kDisplayTimer = 100;
     enum Criteria { MarketType, Instrument, Symbol, Series, SettlementDate, Strike, OptionType, BookType, CriteriaCount };
 

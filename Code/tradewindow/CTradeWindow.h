@@ -4,6 +4,7 @@
 // the quantity or an own leg's participant, checks, asks for confirmation (right Ctrl) and sends.
 // Acknowledgments of the host fill the status line. The window is a strip across the screen
 // directly above the message window.
+#include "core/WindowTypes.h"
 #include "hostmsg/OrderTradeTypes.h"
 #include "core/ORDER_INIT_DATA.h"
 #include "core/ColourRecords.h"
@@ -21,7 +22,7 @@ class QMenu;
 class CTradeWindow : public CMDIChildView, public IColourWindow {
     Q_OBJECT
 public:
-    static constexpr int kWindowType = 22;
+    static constexpr int kWindowType = WindowType::TradeWindow;
     // Keypad "/": the focused field takes its default text again.
     static constexpr UINT kResetFieldCommand = 32810;
     enum Command { CmdSysConfig = 51, CmdCaption = 52 };
