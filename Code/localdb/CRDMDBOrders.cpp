@@ -54,11 +54,37 @@ void OutstandingLockMessage()
 class OutstandingLock : public LdbReadLock
 {
 public:
-    OutstandingLock(CRDMAppDatabase& db, DBSLOT* s) : LdbReadLock(db, s, RT)
+    OutstandingLock(CRDMAppDatabase& db, DBSLOT* s, int recordType, bool take) : LdbReadLock(db, s, recordType, take)
     {
         if (!*this)
             OutstandingLockMessage();
     }
+};
+
+// The opening every order-row operation shares: the thread's slot of the database (s, from
+// OpenSlot), the arguments it needs, then the order rows' lock (Lock: LdbReadLock or
+// OutstandingLock for a look-up, LdbWriteScope for a write). Nothing is locked without the slot
+// and the arguments. False when the operation must not go on; Failure() is then the operation's
+// own answer: missing for no slot or a missing argument, refused for a refused lock.
+// take == false: the caller holds what it needs, nothing is locked here.
+template <class Lock>
+class OrderRowsLock : public Lock
+{
+public:
+    OrderRowsLock(CRDMAppDatabase& db, DBSLOT* s, bool argumentsPresent, int16_t missing, int16_t refused,
+                  bool take = true)
+        : Lock(db, s, RT, take && s && argumentsPresent), m_ready(s && argumentsPresent),
+          m_failure(m_ready ? refused : missing)
+    {
+    }
+
+    explicit operator bool() const { return m_ready && Lock::operator bool(); }
+    bool Refused() const { return m_ready && !Lock::operator bool(); }
+    int16_t Failure() const { return m_failure; }
+
+private:
+    bool m_ready;
+    int16_t m_failure;
 };
 
 // Bound on filter restarts of one page: a filter that keeps asking to restart cannot loop.
@@ -79,11 +105,9 @@ int16_t CRDMDB::OrderWalkRead(int16_t dbIndex, int field, const void* key, ldb_o
                               int16_t lockRefused, int16_t notFound)
 {
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !out)
-        return notFound;
-    LdbReadLock readLock(m_db, s, RT, lock != 0);
+    OrderRowsLock<LdbReadLock> readLock(m_db, s, out != nullptr, notFound, lockRefused, lock);
     if (!readLock)
-        return lockRefused;
+        return readLock.Failure();
     ldb_order_info row{};
     // In the order of the reads' names above.
     static constexpr LdbFrom kFrom[] = {LdbFrom::Equal,  LdbFrom::AtOrAfter, LdbFrom::After, LdbFrom::AtOrBefore,
@@ -102,12 +126,10 @@ int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex)
 {
     m_db.Trace("AddOrdConOutLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row)
-        return -4;
-    const ldb_order_info copy = *row;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, row != nullptr, -4, -4);
     if (!tx)
-        return -4;
+        return tx.Failure();
+    const ldb_order_info copy = *row;
     const int16_t r = m_db.FillNew(RT, 0, &copy, s);
     tx.Commit();
     return r == 0 ? 0 : -4;
@@ -117,12 +139,10 @@ int16_t CRDMDB::AddOrdConOutLDB(const ldb_order_info* row, int16_t dbIndex, int1
 {
     m_db.Trace("AddOrdConOutLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row)
-        return 1;
-    const ldb_order_info copy = *row;
-    LdbWriteScope tx(m_db, s, RT, ownTransaction != 0);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, row != nullptr, 1, -4, ownTransaction != 0);
     if (!tx)
-        return -4;
+        return tx.Failure();
+    const ldb_order_info copy = *row;
     const int16_t r = m_db.FillNew(RT, 0, &copy, s);
     tx.Commit();
     return r;
@@ -134,11 +154,9 @@ int16_t CRDMDB::AddOrdErrOutLDB(const ldb_order_info* row, ldb_order_key key, in
 {
     m_db.Trace("AddOrdErrOutLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row)
-        return -4;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, row != nullptr, -4, -4);
     if (!tx)
-        return -4;
+        return tx.Failure();
     ldb_order_info current{};
     if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) == 0)
     {
@@ -169,11 +187,9 @@ int16_t CRDMDB::AddAucCnclConfLDB(const ldb_order_info* row, const ldb_order_inf
 {
     m_db.Trace("AddAucCnclConfLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row || !change)
-        return -4;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, row && change, -4, -4);
     if (!tx)
-        return -4;
+        return tx.Failure();
     ldb_order_info current{};
     if (m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &current, s) != 0)
     {
@@ -205,11 +221,9 @@ int16_t CRDMDB::AddOrderInfoLDB(int16_t dbIndex, int32_t, int32_t, const ldb_ord
 {
     m_db.Trace("AddOrderInfoLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !row)
-        return 1;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, row != nullptr, 1, 1);
     if (!tx)
-        return 1;
+        return tx.Failure();
     const int16_t r = m_db.FillNew(RT, 0, row, s);
     tx.Commit();
     return r;
@@ -219,11 +233,9 @@ int16_t CRDMDB::ReadTrdInfoOnPcptMod(int16_t dbIndex, ldb_trade_key key, const c
 {
     m_db.Trace("ReadTrdInfoOnPcptMod");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !borrowing || !lending)
-        return -2;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, borrowing && lending, -2, -3);
     if (!tx)
-        return -3;
+        return tx.Failure();
     auto changed = [&](ldb_order_info r) {
         std::memset(r.borrowing_participant, 0, sizeof r.borrowing_participant);
         std::memset(r.lending_participant, 0, sizeof r.lending_participant);
@@ -264,12 +276,10 @@ int16_t CRDMDB::RewriteOrdTrdLDB(const ldb_order_key* key, const ldb_order_info*
 {
     m_db.Trace("RewriteOrdTrdLDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !key || !row)
-        return -4;
-    const ldb_order_info copy = *row;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, key && row, -4, -4);
     if (!tx)
-        return -4;
+        return tx.Failure();
+    const ldb_order_info copy = *row;
     ldb_order_info current{};
     int16_t r = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, key, &current, s);
     if (r == 0)
@@ -419,11 +429,11 @@ int16_t CRDMDB::ReadOrderTrade(ldb_order_info* out, int16_t dbIndex)
 {
     m_db.Trace("ReadOrderTrade");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !out)
-        return -2;
-    LdbWriteScope tx(m_db, s, RT);
+    OrderRowsLock<LdbWriteScope> tx(m_db, s, out != nullptr, -2, -2);
+    if (!tx)
+        return tx.Failure();
     ldb_order_info row{};
-    if (!tx || m_db.RecRead(RT, 0, &row, s) != 0)
+    if (m_db.RecRead(RT, 0, &row, s) != 0)
         return -2;
     tx.Commit();
     *out = row;
@@ -434,11 +444,9 @@ int16_t CRDMDB::CheckForDuplicateTrade(ldb_trade_side_key key, int16_t dbIndex)
 {
     m_db.Trace("CheckForDuplicateTrade");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, true, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     const int16_t r = m_db.KeyFind(0, ldb::KEY_OT_TRADE_SIDE, &key, s);
     lock.Free();
     if (r != 0)
@@ -451,11 +459,9 @@ int16_t CRDMDB::ReadOrderTradeIndexForRTO(const ldb_order_key* key, LdbList<ldb_
 {
     m_db.Trace("ReadOrderTradeIndexForRTO");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !key)
-        return 0;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, key != nullptr, 0, 0);
     if (!lock)
-        return 0;
+        return lock.Failure();
     ldb_order_info row{};
     for (LdbCursor walk(m_db, s, ldb::KEY_OT_ORDER, LdbFrom::AtOrAfter, key, &row); walk; walk.Step())
         if (row.marker == 1 && IsOpenState(row.state))
@@ -472,11 +478,9 @@ int16_t CRDMDB::ReadTradeIndexB(int16_t dbIndex, ldb_order_key key, ldb_order_in
 {
     m_db.Trace("ReadTradeIndexB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !out)
-        return 1;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, out != nullptr, 1, 1);
     if (!lock)
-        return 1;
+        return lock.Failure();
     ldb_order_info row{};
     if (m_db.KeyFindPrevRead(0, ldb::KEY_OT_ORDER, &key, &row, s) != 0)
         return -2;
@@ -500,11 +504,9 @@ int16_t CRDMDB::ReadTrdIdxFillNo(int16_t dbIndex, int32_t tradeNo, ldb_order_inf
     if (found)
         *found = 0;
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !rowA || !rowB)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, rowA && rowB, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     const ldb_trade_key key{tradeNo, 2, {}, 0};
     ldb_order_info a{};
     if (m_db.KeyFindNextRead(0, ldb::KEY_OT_TRADE_NO, &key, &a, s) != 0)
@@ -527,11 +529,9 @@ int16_t CRDMDB::GetOSInd(ldb_order_key key, std::string* modified, std::string* 
 {
     m_db.Trace("GetOSInd");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, true, -2, -2);
     if (!lock)
-        return -2;
+        return lock.Failure();
     ldb_order_info row{};
     int16_t st = m_db.KeyFindRead(0, ldb::KEY_OT_ORDER, &key, &row, s);
     while (st == 0 && SameNumber(row.order_no, key.order_no))
@@ -573,11 +573,9 @@ int16_t CRDMDB::GetAllZORALDBOORecords(int mode, ldb_price_order_key* key, std::
     if (mode < 1 || mode > 5 || !key || !filter || side < 1 || side > 2)
         return -2;
     DBSLOT* s = OpenSlot(1);
-    if (!s)
-        return -2;
-    OutstandingLock lock(m_db, s);
+    OrderRowsLock<OutstandingLock> lock(m_db, s, true, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     // One read from the key in the scan's direction, until the page is full or the filter
     // stops it; again from the key the filter rewrote when it asks for a restart.
     const LdbWalkFrom from = mode <= 3 ? LdbWalkFrom::After : LdbWalkFrom::Before;
@@ -620,11 +618,9 @@ int16_t CRDMDB::GetZORAOOTotals(const ldb_price_order_key* key, double (&totals)
 {
     m_db.Trace("GetZORAOOTotals");
     DBSLOT* s = OpenSlot(1);
-    if (!s || !key || !filter)
-        return -2;
-    OutstandingLock lock(m_db, s);
+    OrderRowsLock<OutstandingLock> lock(m_db, s, key && filter, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     // One read from the key on, until the filter stops it.
     ldb_order_info row{};
     m_db.KeyWalkRead(0, ldb::KEY_OT_PRICE_ORDER, LdbWalkFrom::After, key, &row,
@@ -655,11 +651,10 @@ int16_t CRDMDB::GetNewSecurityZORA(int direction, ldb_price_order_key key, ldb_s
 {
     m_db.Trace("GetNewSecurityZORA");
     DBSLOT* s = OpenSlot(1);
-    if (!s || !out || !messageId || !filter || direction < 1 || direction > 3)
-        return -2;
-    OutstandingLock lock(m_db, s);
+    const bool argumentsPresent = out && messageId && filter && direction >= 1 && direction <= 3;
+    OrderRowsLock<OutstandingLock> lock(m_db, s, argumentsPresent, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     const bool forwards = direction != 2;
     ldb_order_info row{};
     int16_t st = forwards ? m_db.KeyFindNextReadGT(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s)
@@ -686,11 +681,9 @@ namespace
 template <class Db>
 int16_t SingleScan(Db& db, DBSLOT* s, int mode, int field, const void* key, ldb_order_info* out)
 {
-    if (!s || !key || !out)
-        return -2;
-    OutstandingLock lock(db, s);
+    OrderRowsLock<OutstandingLock> lock(db, s, key && out, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     ldb_order_info row{};
     int16_t st = 1;
     if (mode >= 1 && mode <= 3)
@@ -748,13 +741,12 @@ int16_t CRDMDB::GetActivityRecord(const unsigned char (&key)[64], int direction,
 {
     m_db.Trace("GetActivityRecord");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !filter)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, filter != nullptr, -2, -2);
     if (!lock)
     {
-        filter->SetRowCount(0);
-        return -2;
+        if (lock.Refused())
+            filter->SetRowCount(0);
+        return lock.Failure();
     }
     const bool forwards = direction != 0;
     ldb_order_info row{};
@@ -784,9 +776,7 @@ void CRDMDB::GetDisplayRecordsFromDB(int mode, ldb_order_info* buffer, IPrevTrad
 {
     m_db.Trace("GetDisplayRecordsFromDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !buffer || !display || mode < 0 || mode > 5)
-        return;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, buffer && display && mode >= 0 && mode <= 5, 0, 0);
     if (!lock)
         return;
     const bool forwards = mode == 0 || mode == 2 || mode == 3 || (mode == 5 && display->Direction() != 0);
@@ -846,9 +836,7 @@ void CRDMDB::GetTotalRecordsFromDB(const unsigned char (&key)[44], ldb_order_inf
 {
     m_db.Trace("GetTotalRecordsFromDB");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !buffer || !totals)
-        return;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, buffer && totals, 0, 0);
     if (!lock)
         return;
     for (LdbCursor walk(m_db, s, ldb::KEY_OT_8065, LdbFrom::Equal, key, buffer); walk; walk.Step())
@@ -931,11 +919,9 @@ int16_t CRDMDB::GetClientWiseNetPosDetails(const ldb_client_key* key, LdbList<ld
 {
     m_db.Trace("GetClientWiseNetPosDetails");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || !key)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, key != nullptr, -2, -3);
     if (!lock)
-        return -3;
+        return lock.Failure();
     // One read of the client's trades in key order, a position per symbol and series.
     ldb_order_info row{};
     std::unique_ptr<ldb_netpos_row> open;
@@ -973,11 +959,9 @@ template <class Db>
 int16_t CopyWalk(Db& db, DBSLOT* s, int field, const void* key, int how, std::vector<ldb_order_info>& out,
                  int16_t lockRefused)
 {
-    if (!s)
-        return -2;
-    LdbReadLock lock(db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(db, s, true, -2, lockRefused);
     if (!lock)
-        return lockRefused;
+        return lock.Failure();
     ldb_order_info row{};
     int16_t st = 1;
     if (how == kExact)
@@ -1028,11 +1012,9 @@ int16_t CRDMDB::GetAllOrderTradeNum(std::vector<double>& out, int kind, int16_t 
 {
     m_db.Trace("GetAllOrderTradeNum");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s || (kind != 1 && kind != 2))
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, kind == 1 || kind == 2, -2, -2);
     if (!lock)
-        return -2;
+        return lock.Failure();
     const size_t before = out.size();
     ldb_order_info row{};
     if (kind == 1)
@@ -1063,11 +1045,9 @@ int16_t CRDMDB::GetOrderTradeInfo(LdbList<ldb_order_info>& out, int16_t dbIndex)
     m_db.Trace("GetOrderTradeInfo");
     out.clear();
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, true, -2, -2);
     if (!lock)
-        return -2;
+        return lock.Failure();
     ldb_order_info row{};
     for (auto walk = LdbCursor::InFileOrder(m_db, s, RT, &row); walk; walk.Step())
         out.push_back(std::make_unique<ldb_order_info>(row));
@@ -1081,11 +1061,9 @@ int16_t CRDMDB::ReadOfflnPrintOrderTrade(LdbList<ldb_order_info>& out, int confi
 {
     m_db.Trace("ReadOfflnPrintOrderTrade");
     DBSLOT* s = OpenSlot(dbIndex);
-    if (!s)
-        return -2;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, true, -2, -2);
     if (!lock)
-        return -2;
+        return lock.Failure();
     const size_t before = out.size();
     const int flags[4] = {confirmation, modification, cancellation, rejection};
     ldb_order_info row{};
@@ -1116,11 +1094,9 @@ int16_t CRDMDB::GetOrderNoForSymSer(ldb_price_order_key key, std::map<double, do
 {
     m_db.Trace("GetOrderNoForSymSer");
     DBSLOT* s = OpenSlot(0);
-    if (!s)
-        return 1;
-    LdbReadLock lock(m_db, s, RT);
+    OrderRowsLock<LdbReadLock> lock(m_db, s, true, 1, 1);
     if (!lock)
-        return 1;
+        return lock.Failure();
     ldb_order_info row{};
     int16_t st = m_db.KeyFindNextRead(0, ldb::KEY_OT_PRICE_ORDER, &key, &row, s);
     if (st != 0)
