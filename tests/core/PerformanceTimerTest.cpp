@@ -29,18 +29,20 @@ TEST(PerformanceTimer, IdleTimerReportsZero)
 
 TEST(PerformanceTimer, ResumeAddsIntervalsRestartDoesNot)
 {
+    // The kept intervals are long beside the restarted one, so that a busy machine pausing the
+    // test between a spin and its Stop cannot make the restarted interval the longer.
     CPerformanceTimer t(1);
-    Spin(std::chrono::milliseconds(3));
+    Spin(std::chrono::milliseconds(20));
     t.Stop();
     const uint64_t first = t.GetElapsed(0);
-    EXPECT_GE(first, 3000u);
+    EXPECT_GE(first, 20000u);
     EXPECT_EQ(t.GetElapsed(0), first); // stopped: does not move
 
     t.Start(0);
-    Spin(std::chrono::milliseconds(3));
+    Spin(std::chrono::milliseconds(20));
     t.Stop();
     const uint64_t both = t.GetElapsed(0);
-    EXPECT_GE(both, first + 3000);
+    EXPECT_GE(both, first + 20000);
 
     t.Start(1);
     Spin(std::chrono::milliseconds(1));

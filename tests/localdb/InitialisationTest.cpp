@@ -233,14 +233,15 @@ TEST_F(LdbTest, DatabaseOpensAfterWriterKilledMidWritesAndCheckEmptiesTheDay)
     // Let the writer get well into its work, then kill it without warning. While it commits, our
     // own open can find the database busy for a moment (on a loaded machine): try again.
     int openResult = OpenIdv(0);
-    for (int i = 0; i < 500 && openResult != 0; ++i) {
+    for (int i = 0; i < 3000 && openResult != 0; ++i) {
         db.CloseThreadDatabases();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         openResult = OpenIdv(0);
     }
     ASSERT_EQ(openResult, 0);
     auto* idv = db.GetDBSlot(0)->task;
-    for (int i = 0; i < 500 && CountRows(idv, ldb::LDB_ORDER_TRADE) < 50; ++i)
+    // Up to 30 s: a loaded machine may give the writer little time, and the loop ends at 50 rows.
+    for (int i = 0; i < 3000 && CountRows(idv, ldb::LDB_ORDER_TRADE) < 50; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(child, SIGKILL);
     int status = 0;
