@@ -172,6 +172,10 @@ protected:
     }
     void TearDown() override
     {
+        // Requests still on their way reach the recording windows, which free them, before the
+        // windows go: none is left in the queue for the next test to count or receive.
+        kz::PumpMessages();
+        EXPECT_EQ(kz::LiveBlockCount(), baselineBlocks) << "every block handed over is freed";
         SetKovaPlusDB(m_pOldDb);
         gApp.m_pDB = m_pOldDb;
         gApp.ResetForTest();

@@ -154,6 +154,8 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     other.InitTask(0, 0);
     EXPECT_EQ(other.IsMsgInfoReset(), 0u);
     EXPECT_EQ(db.resets[1], 1);
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 3; }, 5000))
+        << "the up-to-date store still asks for its download";
 }
 
 TEST_F(MsgServerTest, BothMessageWindowsShowTheDownloadText)
