@@ -107,16 +107,18 @@ QRect CGridCtrl::RedrawCell(int row, int col, int invalidate)
 
 QRect CGridCtrl::RedrawRow(int row, int invalidate)
 {
-    const bool any = unsigned(row) < m_nRows && m_nCols != 0;
-    const QRect c = any ? CellRectFromTop(row, m_ColOrder[0]) : QRect();
-    return Redraw(any ? QRect(0, c.top(), m_nTotalWidth, c.height()) : QRect(), invalidate);
+    if (unsigned(row) >= m_nRows || m_nCols == 0)
+        return QRect();
+    const QRect c = CellRectFromTop(row, m_ColOrder[0]);
+    return Redraw(QRect(0, c.top(), m_nTotalWidth, c.height()), invalidate);
 }
 
 QRect CGridCtrl::RedrawColumn(int col, int invalidate)
 {
-    const bool any = unsigned(col) < m_nCols && m_nRows != 0;
-    const QRect c = any ? CellRectFromTop(m_RowOrder[0], col) : QRect();
-    return Redraw(any ? QRect(c.left(), 0, c.width(), m_nTotalHeight + GetHeaderHeight()) : QRect(), invalidate);
+    if (unsigned(col) >= m_nCols || m_nRows == 0)
+        return QRect();
+    const QRect c = CellRectFromTop(m_RowOrder[0], col);
+    return Redraw(QRect(c.left(), 0, c.width(), m_nTotalHeight + GetHeaderHeight()), invalidate);
 }
 
 QRect CGridCtrl::Redraw(const QRect& r, int invalidate)

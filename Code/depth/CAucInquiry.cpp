@@ -385,8 +385,6 @@ void CAucInquiry::GetDefaultPlacement()
     frame->setWindowTitle(QStringLiteral("Auction Inquiry"));
 }
 
-int CAucInquiry::GetWindowId() { return 47000 + gApp.GetTaskCount(kWindowType); }
-
 void InstallAuctionInquiry()
 {
     RegisterViewClass(CAucInquiry::kWindowType, "CAucInquiry",

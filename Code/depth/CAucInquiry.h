@@ -30,7 +30,6 @@ public:
     void CloseTask() override;
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     void GetDefaultPlacement() override;
-    int GetWindowId() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlNotify(WPARAM wParam, NMHDR* pHdr) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

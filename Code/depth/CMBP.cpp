@@ -16,7 +16,6 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
-#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/MdiHost.h"
 #include "shell/KeyDescription.h"
@@ -635,7 +634,7 @@ void CMBP::GetDefaultPlacement()
     p.nMinHeight = 50;
     p.nMaxWidth = W - 410;
     p.nMaxHeight = 203;
-    SetDepthFrameModes(p);
+    kz::SetFixedPaneModes(p, 20, 1);
     SetCaption(QStringLiteral("Market By Price"));
     m_bGridLines = 0;
     m_bHighlight = 1;

@@ -20,7 +20,6 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
-#include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/MdiHost.h"
 #include "shell/UtilityUi.h"
@@ -287,7 +286,7 @@ void CMktInq::GetDefaultPlacement()
     p.top = int(340 * Y);
     p.right = ScreenMetrics::Get().cxScreen;
     p.bottom = int(340 * Y + 165 + 5);
-    SetDepthFrameModes(p);
+    kz::SetFixedPaneModes(p, 20, 1);
     SetCaption(QStringLiteral("Market Inquiry"));
 }
 

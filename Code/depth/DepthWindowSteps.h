@@ -14,25 +14,10 @@ inline void OpenDepthColourPage(CMDIChildView* view)
         g_pTheApp->ShowSystemConfiguration();
 }
 
-// Whether the menu offers to show or hide the caption: not while the frame's caption state
-// (2 or 3) decides it.
+// Whether the menu offers to show or hide the caption: not while the frame's caption state is
+// locked.
 inline bool DepthCaptionChoice(const CMDIChildView* view)
 {
     const CMDIChild* frame = view->GetParentFrame();
-    const int captionState = frame ? frame->Placement().byCaptionState : 0;
-    return captionState != 2 && captionState != 3;
-}
-
-// The frame modes the market-by-price and market inquiry windows' default placement share.
-inline void SetDepthFrameModes(PLACEMENT_RECORD& p)
-{
-    p.byVisibleState = 0;
-    p.byMoveMode = 2;
-    p.byResizeMode = 0;
-    p.byOrderLevel = 20;
-    p.byTabState = 2;
-    p.byCaptionState = 0;
-    p.dwDefaultValue = 1;
-    p.byTitleLimit = 25;
-    p.bySelectedTab = 0;
+    return frame == nullptr || !IsStateLocked(frame->Placement().byCaptionState);
 }

@@ -27,13 +27,6 @@ MessageWindowHooks& WindowHooks()
 
 size_t LineLength(const char* line) { return ::strnlen(line, CMessage::kLineWidth + 1); }
 
-void AppendInteger(char* line, long long value)
-{
-    char number[32];
-    std::snprintf(number, sizeof number, "%lld", value);
-    CMessage::AppendText(line, number);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -180,6 +173,13 @@ void CMessage::AppendText(char* line, const char* text)
 {
     if (text != nullptr)
         AppendChars(line, text, std::strlen(text));
+}
+
+void CMessage::AppendInteger(char* line, long long value)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%lld", value);
+    AppendText(line, number);
 }
 
 void CMessage::AppendBlanks(char* line, int count)

@@ -175,6 +175,7 @@ public:
 
     // --- Line building (bounded to kLineWidth characters) ----------------------------------
     static void AppendText(char* line, const char* text);
+    static void AppendInteger(char* line, long long value);
     static void AppendChars(char* line, const char* text, size_t count);
     static void AppendBlanks(char* line, int count);
     static void AppendTab(char* line);

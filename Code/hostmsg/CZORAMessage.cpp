@@ -93,13 +93,6 @@ void AppendNumber(char* line, const char* format, double value)
     CMessage::AppendText(line, text);
 }
 
-void AppendInt(char* line, long long value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", value);
-    CMessage::AppendText(line, text);
-}
-
 // Hands a slip to order and trade processing's print queue; 0 when nothing takes it.
 int PostSlip(int (*OrderTradeHooks::*post)(const u8*, int), const u8* slip, int market)
 {
@@ -638,7 +631,7 @@ void CZORAMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* 
     AppendBlanks(line, 1);
     AppendText(line, ZoraText::kOrderQtyForUser);
     AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(user));
+    AppendInteger(line, static_cast<i32>(user));
     AppendBlanks(line, 1);
     AppendText(line, ZoraText::kHaveBeenSetTo);
     AppendBlanks(line, 1);
@@ -717,7 +710,7 @@ void CZORAMessage::OnUnlockUserNotice(unsigned char* m, size_t n, MESSAGE_RECORD
     AppendPrefix(line, m);
     AppendText(line, ZoraText::kUser);
     AppendBlanks(line, 1);
-    AppendInt(line, static_cast<i32>(U32(m, n, 38)));
+    AppendInteger(line, static_cast<i32>(U32(m, n, 38)));
     AppendBlanks(line, 2);
     AppendText(line, ZoraText::kUnlockRequest);
     AppendBlanks(line, 1);

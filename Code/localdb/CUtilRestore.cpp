@@ -99,7 +99,7 @@ QString UserBackupFolder(int market)
 QString UserName(int market)
 {
     const AppSettingsFields* fields = SettingsFields();
-    return QStringLiteral("User") + QString::number(fields ? fields->m_MarketUser[market].m_lUserId : 0);
+    return kz::Paths::userFolderName(fields ? fields->m_MarketUser[market].m_lUserId : 0);
 }
 
 void CopyText(char* dst, size_t dstSize, const char* src, size_t srcSize)

@@ -1,10 +1,11 @@
 // The order window's submission paths (entry, modification, cancellation, quick cancellation),
 // the confirmation key and the host's replies to the window's own requests.
-#include "hostcomm/TransactionCodes.h"
 #include "orderentry/COrderWindow.h"
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
+#include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "orderentry/COrderZORA.h"
 #include "orderentry/TrimmedText.h"
 #include "platform/KzKeys.h"
@@ -452,8 +453,7 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
     // Every order window receives these replies: only the one that asked applies them.
     if (!m_pInitData || !m_pOrder || !m_nAwaitedReply || !data || size < 10)
         return;
-    i16 code = 0;
-    std::memcpy(&code, data + 8, sizeof code);
+    const i16 code = hostmsg::GetTransactionCode(data);
     if (code != m_nAwaitedReply && !(m_nAwaitedReply == TC_ORDER_RESPONSE_2061 && code == TC_ORDER_RESPONSE_1731) &&
         !(m_nAwaitedReply == TC_ORDER_RESPONSE_1731 && code == TC_ORDER_RESPONSE_2061))
         return;

@@ -431,7 +431,7 @@ int CAppRegistry::LoadScreenScale(short market, int screenWidth, int screenHeigh
         recordStandardSize();
     } else {
         const long long id = m_Session.m_MarketUser[market].m_lUserId;
-        const QString userFolder = kz::Paths::join(themeFolder, QStringLiteral("User") + QString::number(id) + MarketName(market));
+        const QString userFolder = kz::Paths::join(themeFolder, kz::Paths::userThemeFolderName(id, MarketName(market)));
         const QString userTheme = kz::Paths::join(userFolder, QStringLiteral("Theme_%1_%2.thm").arg(id).arg(market));
         const QString standardTheme = kz::Paths::join(themeFolder, QStringLiteral("KovaZora Standard.thm"));
         if (QFileInfo::exists(userTheme)) {
