@@ -1,7 +1,6 @@
 #include "controls/CCustomizeGrid.h"
 
 #include "controls/CGridCtrl.h"
-#include "controls/OrderListControls.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzMessageBoxUi.h"
@@ -15,8 +14,6 @@
 #include <QVBoxLayout>
 
 using namespace kz::controls;
-
-using kz::controls::OrderListControls;
 
 CCustomizeGrid::CCustomizeGrid(QWidget* parent)
     : QDialog(parent)

@@ -4,7 +4,6 @@
 
 #include "controls/CGridCtrl.h"
 #include "depth/DepthFrameLock.h"
-#include "shell/CKOVAPLUSApp.h"
 #include "core/NotifyCodes.h"
 #include "core/UtilText.h"
 #include "core/ORDER_INIT_DATA.h"

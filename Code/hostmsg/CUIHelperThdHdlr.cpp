@@ -4,6 +4,7 @@
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
 #include "hostcomm/BestPriceBroadcast.h"
+#include "hostcomm/TransactionCodes.h"
 #include "platform/KzGlobalMem.h"
 #include "core/WindowTypes.h"
 #include "hostmsg/MBPWindowInfo.h"

@@ -5,7 +5,6 @@
 // that shows one of the message's two securities.
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
-#include "hostcomm/TransactionCodes.h"
 
 #include <cstddef>
 

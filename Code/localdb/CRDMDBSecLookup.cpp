@@ -235,6 +235,8 @@ int16_t CRDMDB::GetFutureSameAssetTokenExpDate(int32_t assetToken, int32_t expir
 uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
 {
     m_db.Trace("GetSecUpdateTime");
+    if (market != 0 && market != 1)
+        return 0;
     uint32_t result = 0;
     CommonRead(ldb::LDB_SECURITY, 0, 0, [&](DBSLOT* s) -> int16_t {
         const uint32_t top = 2147483647u;
@@ -244,7 +246,7 @@ uint32_t CRDMDB::GetSecUpdateTime(int32_t market)
         // make the logon treat the database as empty and put the common database back from its
         // backup.
         LdbCursor walk(m_db, s, ldb::KEY_SEC_UPDATE_TIME, LdbFrom::Before, &top, &rec);
-        for (; (market == 0 || market == 1) && walk; walk.Step())
+        for (; walk; walk.Step())
             if (market == 0 ? UtilVocab::IsSecurityToken(rec.token) : UtilVocab::IsUpperRangeToken(rec.token))
             {
                 result = rec.update_time;

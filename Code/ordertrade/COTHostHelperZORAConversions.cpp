@@ -1,5 +1,4 @@
 // Host order messages into local-database records and message records.
-#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -7,6 +6,7 @@
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "session/CAppSession.h"
 

@@ -1,11 +1,11 @@
 // The message lines of the host's order replies and order notices, and the database step each
 // reply calls for before its line is written.
-#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
+#include "hostcomm/TransactionCodes.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,5 @@
 // The message lines of trades: the trade confirmation, the answers to the member's own trade
 // requests and the exchange's notices about trades.
-#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
@@ -8,6 +7,7 @@
 #include "core/UtilTime.h"
 #include "core/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 

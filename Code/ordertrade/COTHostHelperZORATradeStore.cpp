@@ -5,10 +5,10 @@
 // confirmation sent again stores nothing. A trade whose order is not stored is kept all the same
 // (the line that reports it is shown, so the trade must be found later), and a trade larger than
 // what its order still held closes the order and is logged, in the same transaction.
-#include "hostcomm/TransactionCodes.h"
 #include "ordertrade/COTHostHelperZORA.h"
 
 #include "core/ByteReader.h"
+#include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzAppLog.h"
 #include "session/CAppSession.h"

@@ -559,6 +559,7 @@ u8* AllocateBuffer(int size)
 // (fewest: the least a call may hand over); otherwise null, and *error says which is not so.
 std::shared_ptr<Circuit> DataCircuit(i32 circuitId, u8* buffer, int bytes, int fewest, int* error)
 {
+    *error = 0;
     int capacity = 0;
     if (!IsLiveBuffer(buffer, &capacity) || bytes < fewest || bytes > capacity) {
         *error = kErrBadBuffer;
