@@ -19,6 +19,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -28,6 +30,17 @@
 #include <cstdlib>
 
 namespace {
+
+// The folder field shows a path from its beginning, as wide as the path up to a point, and the
+// whole path in its tool tip: a long path's end alone does not say where the files go.
+void ShowFolder(QLineEdit* field, const QString& path)
+{
+    field->setText(path);
+    field->setCursorPosition(0);
+    field->setToolTip(path);
+    const int wanted = field->fontMetrics().horizontalAdvance(path) + 16;
+    field->setMinimumWidth(std::min(wanted, field->fontMetrics().averageCharWidth() * 48));
+}
 COnlineBackUp* g_pDialog = nullptr;
 
 const QString kCategoryName[2] = {QStringLiteral("Trade"), QStringLiteral("Order")};
@@ -206,16 +219,22 @@ void COnlineBackUp::CreateCategoryControls()
 void COnlineBackUp::LayOutControls(QGridLayout* grid)
 {
     const auto label = [this](const QString& text) { return new QLabel(text, this); };
+    // A label's "&" marks the mnemonic of the field it names: Alt with the letter goes there.
+    const auto named = [this](const QString& text, QWidget* field) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(field);
+        return l;
+    };
     int row = 0;
     grid->addWidget(label(QStringLiteral("Login Market")), row, 0);
     grid->addWidget(m_pLoginMarket, row, 1);
-    grid->addWidget(label(QStringLiteral(" &Member ID:")), ++row, 0);
+    grid->addWidget(named(QStringLiteral(" &Member ID:"), m_pMemberId), ++row, 0);
     grid->addWidget(m_pMemberId, row, 1);
-    grid->addWidget(label(QStringLiteral(" &User ID:")), row, 2);
+    grid->addWidget(named(QStringLiteral(" &User ID:"), m_pUserId), row, 2);
     grid->addWidget(m_pUserId, row, 3);
-    grid->addWidget(label(QStringLiteral(" &Branch ID:")), row, 4);
+    grid->addWidget(named(QStringLiteral(" &Branch ID:"), m_pBranchId), row, 4);
     grid->addWidget(m_pBranchId, row, 5);
-    grid->addWidget(label(QStringLiteral(" &Cli A/C No: ")), ++row, 0);
+    grid->addWidget(named(QStringLiteral(" &Cli A/C No: "), m_pClient), ++row, 0);
     grid->addWidget(m_pClient, row, 1);
     // The security selection sits in its own group.
     m_pSecurityGroup = new QGroupBox(QStringLiteral("Security / Contract Descriptor"), this);
@@ -231,15 +250,15 @@ void COnlineBackUp::LayOutControls(QGridLayout* grid)
     security->addWidget(label(QStringLiteral("Settlement Date")), 1, 2);
     security->addWidget(m_pExpiry, 1, 3);
     grid->addWidget(m_pSecurityGroup, ++row, 0, 1, 6);
-    grid->addWidget(label(QStringLiteral(" &Start Date")), ++row, 0);
+    grid->addWidget(named(QStringLiteral(" &Start Date"), m_pStartDate), ++row, 0);
     grid->addWidget(m_pStartDate, row, 1);
-    grid->addWidget(label(QStringLiteral(" &End Date")), row, 2);
+    grid->addWidget(named(QStringLiteral(" &End Date"), m_pEndDate), row, 2);
     grid->addWidget(m_pEndDate, row, 3);
     grid->addWidget(m_pPeriodic, row, 4);
     grid->addWidget(m_pInterval, row, 5);
-    grid->addWidget(label(QStringLiteral(" &Start Time")), ++row, 0);
+    grid->addWidget(named(QStringLiteral(" &Start Time"), m_pStartTime), ++row, 0);
     grid->addWidget(m_pStartTime, row, 1);
-    grid->addWidget(label(QStringLiteral(" &End Time")), row, 2);
+    grid->addWidget(named(QStringLiteral(" &End Time"), m_pEndTime), row, 2);
     grid->addWidget(m_pEndTime, row, 3);
     grid->addWidget(label(QStringLiteral("Book Type")), ++row, 0);
     grid->addWidget(m_pBookType, row, 1);
@@ -306,7 +325,7 @@ void COnlineBackUp::Connect()
     connect(m_pBrowse, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getExistingDirectory(this, QStringLiteral("Select a Starting Directory"));
         if (!path.isEmpty()) {
-            m_pFolder->setText(path);
+            ShowFolder(m_pFolder, path);
             m_strFolder = path;
         }
     });
@@ -523,7 +542,7 @@ void COnlineBackUp::SetUpMarket()
         QString::fromLatin1(profile.LogDrive, int(strnlen(profile.LogDrive, sizeof profile.LogDrive))));
     if (m_strFolder.isEmpty())
         m_strFolder = QDir::homePath();
-    m_pFolder->setText(m_strFolder);
+    ShowFolder(m_pFolder, m_strFolder);
     SetDefaultDateTime();
     m_pClient->setCurrentText(QStringLiteral("All"));
     m_pOptionType->setCurrentIndex(0);
@@ -606,7 +625,7 @@ void COnlineBackUp::LoadCategoryControls(int category)
         m_pLend->setChecked(m_CategoryZORA[category].bSell);
     }
     m_pFileName->setText(m_CategoryZORA[category].strFileName);
-    m_pFolder->setText(m_strFolder);
+    ShowFolder(m_pFolder, m_strFolder);
 }
 
 void COnlineBackUp::OnCategoryChange(int row)

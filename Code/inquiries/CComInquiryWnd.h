@@ -134,6 +134,8 @@ public:
     QStringList ContextMenuTexts() const;
 
 protected:
+    // Grows the frame until every shown criteria field and caption lies inside it.
+    void FitCriteriaWidth();
     void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

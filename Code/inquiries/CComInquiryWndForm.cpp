@@ -12,7 +12,9 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
+#include "shell/FrameFit.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -230,6 +232,7 @@ BOOL CComInquiryWnd::InitTask(int kind, LPARAM)
     SetStatusText(0);
     PrefillFromSelection();
     m_bCaptionShown = (!GetParentFrame() || GetParentFrame()->HasCaption()) ? 1 : 0;
+    FitCriteriaWidth();
     if (kind != MarketByPrice && kind != MarketInquiry) {
         ShowTask(true);
         return TRUE;
@@ -250,6 +253,22 @@ void CComInquiryWnd::SetInquiryCaption()
     }
     if (CMDIChild* frame = GetParentFrame())
         frame->setWindowTitle(title);
+}
+
+// The criteria's columns are placed by the screen's width, the frame's limits by another
+// system's: the frame grows until the last shown field lies inside it.
+void CComInquiryWnd::FitCriteriaWidth()
+{
+    int right = 0;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisibleTo(this) || w == GetStatic(kStatusStatic) || w == GetStatic(kTitleStatic))
+            continue;
+        if (!qobject_cast<CGEdit*>(w) && !qobject_cast<CGStatic*>(w))
+            continue;
+        right = std::max(right, w->geometry().right() + 1);
+    }
+    if (right > width())
+        kz::GrowFrameForView(this, QSize(right + 8, height()));
 }
 
 void CComInquiryWnd::LayoutColumns()

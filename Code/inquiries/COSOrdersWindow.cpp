@@ -9,6 +9,7 @@
 #include "inquiries/InquiryStrings.h"
 #include "localdb/CKovaPlusDB.h"
 #include "shell/CMDIChild.h"
+#include "shell/FrameFit.h"
 #include "core/CoreStrings.h"
 #include "inquiries/COSOrdersReport.h"
 #include "orderentry/OrderWindowCommands.h"
@@ -147,7 +148,6 @@ void COSOrdersWindow::BuildOrdersView()
     m_pHeader->setObjectName(QStringLiteral("OutstandingHeaderGrid"));
     m_pHeader->horizontalHeader()->hide();
     m_pHeader->setColumnWidth(0, 1000);
-    m_pHeader->setFixedHeight(16);
     layout->addWidget(m_pHeader, 0, 0, 1, 2);
     const COSOrdersReport names(m_Page);
     for (int s = 0; s < 2; ++s) {
@@ -174,7 +174,6 @@ void COSOrdersWindow::BuildOrdersView()
         m_pTotal[s]->horizontalHeader()->hide();
         m_pTotal[s]->setColumnWidth(0, int((20 + 40 + 50 + 25) * f) + 120);
         m_pTotal[s]->setColumnWidth(1, 150);
-        m_pTotal[s]->setFixedHeight(16);
         m_pTotal[s]->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(m_pGrid[s], 1, s);
         layout->addWidget(m_pTotal[s], 2, s);
@@ -183,6 +182,71 @@ void COSOrdersWindow::BuildOrdersView()
                 [this, s](int row, int) { StartOrderFromRow(s + 1, row, true); });
     }
     m_pHeader->setFocusPolicy(Qt::NoFocus);
+    // Room left under the totals stays below them.
+    layout->setRowStretch(3, 1);
+    FitOrdersView();
+}
+
+// The grids' rows, headings and columns at the font they draw with: a number chosen for another
+// system's font would cut the contract line, the quantities and the totals. Returns the size
+// the orders view needs, title line included.
+QSize COSOrdersWindow::FitOrdersView()
+{
+    const QFont font = m_pGrid[0]->font();
+    const int row = kz::TextRowHeight(font, 15);
+    const int frame = 2 * m_pGrid[0]->frameWidth();
+    for (QTableWidget* grid : {m_pHeader, m_pGrid[0], m_pGrid[1], m_pTotal[0], m_pTotal[1]}) {
+        grid->verticalHeader()->setMinimumSectionSize(row);
+        grid->verticalHeader()->setDefaultSectionSize(row);
+    }
+    m_pHeader->setFixedHeight(row + frame);
+    int gridWidth = 0;
+    for (int s = 0; s < 2; ++s) {
+        QTableWidget* grid = m_pGrid[s];
+        int width = frame;
+        for (int c = 0; c < COSOrdersReport::kColumns; ++c) {
+            if (!IsColumnShown(s + 1, c))
+                continue;
+            int need = ShownWidth(c);
+            if (const QTableWidgetItem* h = grid->horizontalHeaderItem(c))
+                need = kz::TextCellWidth(grid->horizontalHeader()->font(), h->text(), need);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (const QTableWidgetItem* item = grid->item(r, c))
+                    need = kz::TextCellWidth(font, item->text(), need);
+            grid->setColumnWidth(c, need);
+            width += need;
+        }
+        gridWidth = std::max(gridWidth, width);
+        const int heading = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sizeHint().height();
+        grid->setFixedHeight(heading + 4 * row + frame);
+        // The label and the quantity of the totals line, each at least as wide as its text.
+        QTableWidget* total = m_pTotal[s];
+        int labelWidth = int((20 + 40 + 50 + 25) * gApp.m_fXFactor) + 120;
+        int qtyWidth = 150;
+        if (const QTableWidgetItem* label = total->item(0, 0))
+            labelWidth = kz::TextCellWidth(font, label->text(), labelWidth);
+        if (const QTableWidgetItem* qty = total->item(0, 1))
+            qtyWidth = kz::TextCellWidth(font, qty->text(), qtyWidth);
+        total->setColumnWidth(0, labelWidth);
+        total->setColumnWidth(1, qtyWidth);
+        total->setFixedHeight(row + frame);
+    }
+    const int margin = int(5 * gApp.m_fXFactor);
+    int headerText = 0;
+    if (const QTableWidgetItem* item = m_pHeader->item(0, 0))
+        headerText = kz::TextCellWidth(font, item->text());
+    m_pHeader->setColumnWidth(0, std::max(1000, headerText));
+    auto* layout = static_cast<QGridLayout*>(m_pOrdersView->layout());
+    const int width = std::max({700, 2 * gridWidth + 2 * margin + layout->horizontalSpacing(), headerText + 2 * margin});
+    const int height = TitleHeight() + m_pHeader->height() + m_pGrid[0]->height() + m_pTotal[0]->height() +
+                       2 * layout->verticalSpacing() + 2;
+    return {width, height};
+}
+
+int COSOrdersWindow::TitleHeight() const
+{
+    const CGStatic* title = GetStatic(kTitleStatic);
+    return std::max(19, kz::TextRowHeight(title ? title->font() : font()));
 }
 
 void COSOrdersWindow::HandOn(const ORDER_INIT_DATA& r) { HandOrderOn(r); }
@@ -209,7 +273,8 @@ void COSOrdersWindow::ShowStatusId(int id) { SetStatusLine(InquiryString(id)); }
 void COSOrdersWindow::resizeEvent(QResizeEvent* e)
 {
     CComInquiryWnd::resizeEvent(e);
-    m_pOrdersView->setGeometry(0, 19, width(), std::max(height() - 19, 114));
+    const int top = TitleHeight();
+    m_pOrdersView->setGeometry(0, top, width(), std::max(height() - top, m_pOrdersView->minimumSizeHint().height()));
 }
 
 void COSOrdersWindow::FillOwnIds()
@@ -266,6 +331,10 @@ void COSOrdersWindow::ShowOrders(bool show)
     SetAndSaveResizeLock(1);
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->show();
+    // The page's texts decide the columns' widths; the frame grows to hold both grids whole.
+    kz::GrowFrameForView(this, FitOrdersView());
+    const int top = TitleHeight();
+    m_pOrdersView->setGeometry(0, top, width(), std::max(height() - top, m_pOrdersView->minimumSizeHint().height()));
 }
 
 void COSOrdersWindow::ApplyGridColours()
@@ -303,6 +372,7 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     SetFieldText(FAuctionNo, QString());
     EnableField(FAuctionNo, false);
     LayoutOwnCriteria();
+    FitCriteriaWidth();
 
     // The contract: the session's selected security, else the market watch's current row.
     unsigned char record[52] = {};
@@ -561,7 +631,9 @@ void COSOrdersWindow::ShowTitle()
 {
     ShowResultTitle(QStringLiteral("                     Outstanding  Orders  as  of  ") +
                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                    0, 18);
+                    0, TitleHeight() - 1);
+    if (CGStatic* title = GetStatic(kTitleStatic))
+        title->resize(kz::TextCellWidth(title->font(), title->text(), title->width()), title->height());
 }
 
 void COSOrdersWindow::SelectRow(int side, int row)
@@ -1006,6 +1078,7 @@ void COSOrdersWindow::ToggleColumn(int command)
                 grid->setColumnHidden(c, false);
                 grid->setColumnWidth(c, ShownWidth(c));
             }
+            kz::GrowFrameForView(this, FitOrdersView());
             return;
         }
 }
@@ -1016,6 +1089,7 @@ void COSOrdersWindow::ToggleHeaders()
     const bool hide = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
     for (QTableWidget* grid : m_pGrid)
         grid->horizontalHeader()->setVisible(!hide);
+    kz::GrowFrameForView(this, FitOrdersView());
 }
 
 void COSOrdersWindow::ToggleGridLines()

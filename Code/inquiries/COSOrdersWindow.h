@@ -126,6 +126,8 @@ private:
     void ClearGrids();
     void CreateOwnFields();
     void BuildOrdersView();
+    QSize FitOrdersView();
+    int TitleHeight() const;
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
     // The last row of a grid (0 buy, 1 sell) that holds an order, -1 when the grid is empty.

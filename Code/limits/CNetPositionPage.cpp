@@ -14,7 +14,29 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 #include <cstring>
+
+// The column headings of the position rows: each over the characters of its field in the row
+// (CNetPositionCM::FormatRow writes the fields blank-separated in a fixed-pitch font).
+const CNetPosPageCM::Heading CNetPosPageCM::kHeadings[] = {
+    {0, 7, "PRO/CLI"},
+    {8, 10, "Client No."},
+    {19, 13, "Symbol \n and \n Series"},
+    {33, 10, "Settlement Date"},
+    {44, 6, "Buy\nValue\n(In Lacs)"},
+    {51, 7, "Buy\nQty."},
+    {59, 8, "Buy\nAvg.\nPrice"},
+    {68, 8, "Sell  Avg.\nPrice"},
+    {77, 7, "Sell\nQty."},
+    {85, 6, "Sell\n Value\n(In Lacs)"},
+    {92, 7, "Net\nQty."},
+    {100, 7, "Net\nValue\n(In Lacs)"},
+    {108, 7, "Net Value Mark to market\n(In Lacs)"},
+};
 
 CNetPosPageCM::CNetPosPageCM(QWidget* parent)
     : CLimitsPage(WindowType::NetPosSheet, QStringLiteral("ZORA"), parent)
@@ -22,17 +44,34 @@ CNetPosPageCM::CNetPosPageCM(QWidget* parent)
     m_pStatus->setObjectName(QStringLiteral("item%1").arg(IDC_STATUS));
     m_lstPositions = new QListWidget(this);
     m_lstPositions->setObjectName(QStringLiteral("item%1").arg(IDC_LIST));
-    m_pGrid->addWidget(m_lstPositions, 0, 0, 1, 8);
-    AddLabel(0, QStringLiteral("GRAND\nTOTALS"), 1, 0);
+    // The headings over the list's columns; they follow the list's font and place (resizeEvent).
+    m_pHeadings = new QWidget(this);
+    m_pHeadings->setObjectName(QStringLiteral("NetPositionHeadings"));
+    for (const Heading& h : kHeadings) {
+        auto* label = new QLabel(QString::fromLatin1(h.text), m_pHeadings);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        label->setWordWrap(true);
+        m_Headings.push_back(label);
+    }
+    m_pGrid->addWidget(m_pHeadings, 0, 0, 1, 8);
+    m_pGrid->addWidget(m_lstPositions, 1, 0, 1, 8);
+    // The captions of the grand totals, each over its field.
     int column = 1;
+    for (const char* caption : {"Buy Value \n(In Lacs)", "Buy Qty.", "Sell Qty.", "Sell Value \n(In Lacs)",
+                                "Net Value \n(In Lacs)", "Net Value mark\n to market(Lacs)"}) {
+        QLabel* label = AddLabel(0, QString::fromLatin1(caption), 2, column++);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    }
+    AddLabel(0, QStringLiteral("GRAND\nTOTALS"), 3, 0)->setAlignment(Qt::AlignCenter);
+    column = 1;
     for (int id : {IDC_BUY_VALUE, IDC_BUY_QTY, IDC_SELL_QTY, IDC_SELL_VALUE, IDC_NET_VALUE, IDC_MTOM})
-        AddEdit(id, 1, column++, true)->setEnabled(false);
-    AddLabel(0, QStringLiteral("Market"), 2, 0);
-    AddCombo(IDC_MARKET, 2, 1);
-    AddLabel(0, QStringLiteral("Client Type"), 2, 2);
-    AddCombo(IDC_CLIENT_TYPE, 2, 3);
-    AddLabel(0, QStringLiteral("Client Account"), 2, 4);
-    QComboBox* account = AddCombo(IDC_ACCOUNT, 2, 5);
+        AddEdit(id, 3, column++, true)->setEnabled(false);
+    AddLabel(0, QStringLiteral("Market"), 4, 0);
+    AddCombo(IDC_MARKET, 4, 1);
+    AddLabel(0, QStringLiteral("Client Type"), 4, 2);
+    AddCombo(IDC_CLIENT_TYPE, 4, 3);
+    AddLabel(0, QStringLiteral("Client Account"), 4, 4);
+    QComboBox* account = AddCombo(IDC_ACCOUNT, 4, 5);
     account->setEditable(true);
     account->setInsertPolicy(QComboBox::NoInsert);
     connect(account->lineEdit(), &QLineEdit::textEdited, this, &CNetPosPageCM::OnAccountEditUpdate);
@@ -65,6 +104,53 @@ int CNetPosPageCM::OnInitDialog()
     account->setCurrentIndex(0);
     account->lineEdit()->setMaxLength(10);
     return m_pNetPosition->Init();
+}
+
+QStringList CNetPosPageCM::Headings() const
+{
+    QStringList out;
+    for (const QLabel* label : m_Headings)
+        out << label->text();
+    return out;
+}
+
+void CNetPosPageCM::PlaceHeadings()
+{
+    // A character of the list's fixed-pitch font; the list's text starts after its frame and
+    // the item's margin.
+    const QFontMetrics fixed(m_lstPositions->font());
+    const int ch = fixed.horizontalAdvance(QLatin1Char('0'));
+    const int left = m_lstPositions->geometry().left() - m_pHeadings->geometry().left() + m_lstPositions->frameWidth() +
+                     m_lstPositions->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_lstPositions) + 1;
+    int height = 0;
+    for (std::size_t i = 0; i < m_Headings.size(); ++i) {
+        QLabel* label = m_Headings[i];
+        const Heading& h = kHeadings[i];
+        // The blank before and after the field belongs to its heading as well.
+        const int x = left + (h.column - 1) * ch + ch / 2;
+        const int width = (h.width + 1) * ch;
+        const int labelHeight = label->heightForWidth(width);
+        height = std::max(height, labelHeight);
+        label->setGeometry(x, 0, width, labelHeight);
+    }
+    for (QLabel* label : m_Headings)
+        label->move(label->x(), height - label->height());
+    m_pHeadings->setMinimumHeight(height);
+    // The list and its headings need the row's characters in full.
+    const int rowWidth = left + 116 * ch + m_lstPositions->frameWidth() + 4;
+    m_lstPositions->setMinimumWidth(rowWidth);
+}
+
+void CNetPosPageCM::resizeEvent(QResizeEvent* e)
+{
+    CLimitsPage::resizeEvent(e);
+    PlaceHeadings();
+}
+
+void CNetPosPageCM::showEvent(QShowEvent* e)
+{
+    CLimitsPage::showEvent(e);
+    PlaceHeadings();
 }
 
 QStringList CNetPosPageCM::Rows() const

@@ -5,8 +5,10 @@
 #include "limits/CLimitsPage.h"
 
 #include <memory>
+#include <vector>
 
 class CNetPositionCM;
+class QLabel;
 class QListWidget;
 
 class CNetPosPageCM : public CLimitsPage
@@ -26,6 +28,11 @@ public:
     CNetPositionCM& Engine() { return *m_pNetPosition; }
     QListWidget* List() const { return m_lstPositions; }
     QStringList Rows() const;
+    // The column headings over the list, in their order.
+    QStringList Headings() const;
+    QWidget* HeadingsRow() const { return m_pHeadings; }
+    // Lays the headings over the list's columns at the list's font.
+    void PlaceHeadings();
     void ShowStatus(const QString& text) { SetStatus(text); }
     // Selects a client type ("ALL", "CLI", "PRO") as the user would.
     void SelectClientType(const QString& text);
@@ -34,7 +41,16 @@ public:
     // Asks the sheet that holds the page to close.
     void EndSheet();
 
+    struct Heading {
+        int column; // first character of the field in a row
+        int width;  // characters of the field
+        const char* text;
+    };
+    static const Heading kHeadings[13];
+
 protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void OnCommand(int id) override;
     void OnHostReply(const uint8_t* message, std::size_t length) override;
     void OnInvitation() override;
@@ -44,4 +60,6 @@ private:
 
     std::unique_ptr<CNetPositionCM> m_pNetPosition;
     QListWidget* m_lstPositions = nullptr;
+    QWidget* m_pHeadings = nullptr;
+    std::vector<QLabel*> m_Headings;
 };

@@ -209,7 +209,9 @@ protected:
         p.drawRoundedRect(outer, 9.5, 9.5);
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(outer.adjusted(2, 2, -2, -2), 8.5, 8.5);
-        p.setPen(on ? QColor(Qt::black) : kz::controls::ToQColor(kButtonDisabled));
+        // A disabled button keeps a readable caption: light grey, as a disabled label is drawn,
+        // on its darker grey face.
+        p.setPen(on ? QColor(Qt::black) : kz::controls::ToQColor(kLabelDisabled));
         QString caption = text();
         caption.remove(QLatin1Char('&'));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption);

@@ -14,6 +14,7 @@
 #include "session/CUtility.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
+#include "shell/FrameFit.h"
 #include "shell/WindowServices.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
@@ -137,7 +139,98 @@ COrderStatusWin::COrderStatusWin()
     m_pReplyTimer->setSingleShot(true);
     connect(m_pReplyTimer, &QTimer::timeout, this, [this] { OnReplyTimeout(); });
     ApplyColours();
+    LayoutToFont();
     ShowState(0);
+}
+
+// The rectangles above were drawn for another system's font; here every line is as high as the
+// font it shows, each column as wide as its widest text, and the grids stay stacked in their
+// order two pixels apart. The captions of the criteria keep their order on their line. Returns
+// the size the view needs.
+QSize COrderStatusWin::LayoutToFont()
+{
+    int width = 700;
+    // The criteria line: "Mkt", the market, "Ord No", the order number, each at least as wide
+    // as its text, with the gaps between them kept.
+    struct Piece { QWidget* w; int left; int right; };
+    const Piece pieces[4] = {{GetStatic(0), 250, 280}, {GetControl(MarketEdit), 290, 330},
+                             {GetStatic(1), 345, 375}, {GetControl(OrderNoEdit), 385, 535}};
+    int x = pieces[0].left;
+    int lastRight = pieces[0].left;
+    for (const Piece& piece : pieces) {
+        if (!piece.w)
+            continue;
+        x += piece.left - lastRight;
+        lastRight = piece.right;
+        int w = piece.right - piece.left;
+        if (auto* label = qobject_cast<QLabel*>(piece.w))
+            w = kz::TextCellWidth(label->font(), label->text(), w);
+        const int h = kz::TextRowHeight(piece.w->font(), 15);
+        piece.w->setGeometry(x, 40, w, h);
+        x += w;
+    }
+    width = std::max(width, x + 10);
+
+    CGStatic* title = GetStatic(2);
+    const int titleHeight = title ? kz::TextRowHeight(title->font(), 15) : 15;
+    int top = std::max(19, 2 + titleHeight + 2);
+    for (int g = 0; g < 5; ++g) {
+        QTableWidget* grid = m_pGrids[g];
+        const int row = kz::TextRowHeight(grid->font(), 15);
+        grid->verticalHeader()->setMinimumSectionSize(row);
+        grid->verticalHeader()->setDefaultSectionSize(row);
+        int gridWidth = 2 * grid->frameWidth();
+        for (int c = 0; c < kColumns[g]; ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            int need = g == TradesGrid ? m_nTradeColWidth[c] : Scaled(kWidths[g][c]);
+            if (const QTableWidgetItem* heading = grid->horizontalHeaderItem(c); heading && g == TradesGrid)
+                need = kz::TextCellWidth(grid->horizontalHeader()->font(), heading->text(), need);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (const QTableWidgetItem* item = grid->item(r, c))
+                    need = kz::TextCellWidth(grid->font(), item->text(), need);
+            if (g == TradesGrid)
+                m_nTradeColWidth[c] = need;
+            grid->setColumnWidth(c, need);
+            gridWidth += need;
+        }
+        const int heading = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sizeHint().height();
+        const int height = heading + kRows[g] * row + 2 * grid->frameWidth();
+        grid->setGeometry(2, top, std::max(696, gridWidth), height);
+        width = std::max(width, gridWidth + 4);
+        top += height + 2;
+    }
+    if (title)
+        title->setGeometry(10, 2, width - 20, titleHeight);
+    CGStatic* line = GetStatic(3);
+    const int lineHeight = line ? kz::TextRowHeight(line->font(), 15) : 15;
+    const QSize need(width, top + lineHeight);
+    PlaceMessageLine();
+    return need;
+}
+
+// The message line keeps to the bottom of the view, full width.
+void COrderStatusWin::PlaceMessageLine()
+{
+    if (CGStatic* line = GetStatic(3)) {
+        const int h = kz::TextRowHeight(line->font(), 15);
+        line->setGeometry(0, std::max(height(), 200) - h, std::max(width(), 700), h);
+    }
+}
+
+void COrderStatusWin::resizeEvent(QResizeEvent* e)
+{
+    CMDIChildView::resizeEvent(e);
+    PlaceMessageLine();
+    // The grids span the view, as wide as their columns need at least.
+    for (QTableWidget* grid : m_pGrids)
+        grid->resize(std::max(grid->width(), width() - 4), grid->height());
+}
+
+void COrderStatusWin::FitToFont()
+{
+    kz::GrowFrameForView(this, LayoutToFont());
+    PlaceMessageLine();
 }
 
 void COrderStatusWin::ApplyColours()
@@ -287,6 +380,7 @@ void COrderStatusWin::ShowState(int state)
     }
     if (state == 0)
         FillMarketList();
+    FitToFont();
 }
 
 BOOL COrderStatusWin::InitTask(int mode, LPARAM param)
@@ -499,6 +593,7 @@ void COrderStatusWin::ShowRecord()
     }
     SetCell(QuantityGrid, 0, 1, text(&COrderStatus::FormatTradedToday));
     SetCell(QuantityGrid, 0, 3, text(&COrderStatus::FormatPendingQty));
+    FitToFont();
 }
 
 void COrderStatusWin::ClearTrades()

@@ -76,8 +76,12 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    QSize LayoutToFont();
+    void PlaceMessageLine();
+    void FitToFont();
     int RequestOrderStatus(int market, double number);
     void ShowState(int state);
     void ShowMessage(int id);

@@ -24,8 +24,17 @@ int main(int argc, char** argv)
     if ((!platform || std::strcmp(platform, "offscreen") == 0) && screenDir.isValid()) {
         QFile screen(screenDir.filePath(QStringLiteral("screen.json")));
         if (screen.open(QIODevice::WriteOnly)) {
-            screen.write(R"({"screens":[{"name":"story","x":0,"y":0,"width":1280,"height":1024,)"
-                         R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            // KZ_STORY_SCREEN=WIDTHxHEIGHT runs the stories on another screen size.
+            int width = 1280, height = 1024;
+            if (const char* size = std::getenv("KZ_STORY_SCREEN"))
+                if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width < 640 || height < 480)
+                    width = 1280, height = 1024;
+            char json[256];
+            std::snprintf(json, sizeof json,
+                          R"({"screens":[{"name":"story","x":0,"y":0,"width":%d,"height":%d,)"
+                          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})",
+                          width, height);
+            screen.write(json);
             screen.close();
             setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.fileName().toStdString()).c_str(), 1);
         }

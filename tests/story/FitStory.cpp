@@ -1,0 +1,300 @@
+// After a newcomer's first trade, the windows that prove it can be read: the outstanding orders
+// show "Total Buy 20" inside the window, the order status draws its lines whole, the online
+// backup's labels show no ampersand, and the net position names its columns. Each text is
+// checked against the metrics of the font it is drawn in, not against a pixel number.
+#include "LendingOrderSteps.h"
+#include "MarketWatchSteps.h"
+#include "OrderWindowSteps.h"
+#include "StoryWorld.h"
+
+#include "backup/COnlineBackUp.h"
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "controls/CGridCtrl.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "limits/CNetPositionPage.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COrderWindow.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_fit_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+int RowOf(CMarketWatch* watch, uint32_t token)
+{
+    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
+        if (watch->GetRowToken(row) == token)
+            return row;
+    return -1;
+}
+
+QString Describe(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A widget's rectangle in `outer`'s coordinates.
+QRect RectIn(const QWidget* w, const QWidget* outer)
+{
+    return QRect(w->mapTo(outer, QPoint(0, 0)), w->size());
+}
+
+// Where a shown widget is cut: empty when it lies whole inside its view and inside the main
+// window's area (a frame placed at the area's edge may put its own margin past it).
+std::string CutBy(const QWidget* w, const QWidget* view)
+{
+    const CMDIChildView* v = dynamic_cast<const CMDIChildView*>(view);
+    const QMdiSubWindow* frame = v ? v->GetParentFrame() : nullptr;
+    const QRect inView = RectIn(w, view);
+    if (!view->rect().contains(inView))
+        return (w->objectName() + QStringLiteral(" ") + Describe(inView) + QStringLiteral(" outside the view ") +
+                Describe(view->rect())).toStdString();
+    if (frame && frame->mdiArea()) {
+        const QWidget* area = frame->mdiArea()->viewport();
+        const QRect inArea(w->mapTo(area, QPoint(0, 0)), w->size());
+        if (!area->rect().contains(inArea))
+            return (w->objectName() + QStringLiteral(" ") + Describe(inArea) + QStringLiteral(" outside the main window ") +
+                    Describe(area->rect())).toStdString();
+    }
+    return {};
+}
+
+// Every cell with a text of a shown grid: as high as its font's line and as wide as its text,
+// and inside the grid's visible part.
+std::string CellsCut(const QTableWidget* grid)
+{
+    const QFontMetrics fm(grid->font());
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        if (grid->rowHeight(r) < fm.height())
+            return grid->objectName().toStdString() + " row " + std::to_string(r) + " is " +
+                   std::to_string(grid->rowHeight(r)) + " high for a font " + std::to_string(fm.height()) + " high";
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            if (!item || item->text().trimmed().isEmpty() || grid->isColumnHidden(c))
+                continue;
+            const QRect cell = grid->visualItemRect(item);
+            const QString text = item->text();
+            if (cell.width() < fm.horizontalAdvance(text))
+                return grid->objectName().toStdString() + " cell " + std::to_string(r) + "," + std::to_string(c) + " \"" +
+                       text.toStdString() + "\" " + std::to_string(cell.width()) + " wide, needs " +
+                       std::to_string(fm.horizontalAdvance(text));
+            if (!grid->viewport()->rect().contains(cell))
+                return grid->objectName().toStdString() + " cell " + std::to_string(r) + "," + std::to_string(c) + " \"" +
+                       text.toStdString() + "\" " + Describe(cell).toStdString() + " outside the grid's " +
+                       Describe(grid->viewport()->rect()).toStdString();
+        }
+    }
+    return {};
+}
+
+// A label's text in one line of its font fits the label (or it wraps within its height).
+std::string LabelCut(const QLabel* label)
+{
+    const QSize need = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
+    if (label->width() < need.width() || label->height() < need.height())
+        return "label \"" + label->text().toStdString() + "\" " + Describe(label->geometry()).toStdString() + " needs " +
+               std::to_string(need.width()) + "x" + std::to_string(need.height());
+    return {};
+}
+
+COSOrdersWindow* OrdersWindow()
+{
+    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+}
+
+COrderStatusWin* StatusWindow()
+{
+    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+}
+
+} // namespace
+
+TEST(FitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
+{
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+
+    // README's walk-through: both markets, the lending row, F1 buy 50 at 100.50; 30 trade.
+    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    world.BackToLogon();
+    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
+        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            const QString ltp = watch->GetGrid()->GetCellText(RowOf(watch, 150001), mw::col::LTP);
+            return !ltp.isEmpty() && ltp != QStringLiteral("0.00");
+        },
+        kStepMs));
+    watch->setFocus();
+    COrderWindow* w = nullptr;
+    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    if (HasFatalFailure())
+        return;
+    double orderNo = 0;
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            LdbList<ldb_order_info> all;
+            if (gApp.m_pDB)
+                gApp.m_pDB->GetOrderTradeInfo(all, 1);
+            for (const auto& r : all)
+                if (r && r->marker == 1 && r->qty_remaining == 20) {
+                    orderNo = r->order_no;
+                    return true;
+                }
+            return false;
+        },
+        kStepMs))
+        << world.User().Transcript().toStdString();
+    if (w->isVisible())
+        world.User().Press(Qt::Key_Escape);
+
+    // F3 on the traded lending row: "Total Buy 20", the contract line and the quantity whole,
+    // the totals line inside the window and the window inside the main window.
+    watch->setFocus();
+    world.User().Press(Qt::Key_F3);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    if (!OrdersWindow()->IsShowingOrders())
+        world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow()->IsShowingOrders() && OrdersWindow()->Page().BuyCount >= 1; },
+                                        kStepMs))
+        << "status: " << OrdersWindow()->StatusText().toStdString();
+    COSOrdersWindow* orders = OrdersWindow();
+    EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
+    auto* buyTotal = orders->findChild<QTableWidget*>(QStringLiteral("OutstandingBuyTotalGrid"));
+    ASSERT_NE(buyTotal, nullptr);
+    ScriptedUser::WaitUntil([] { return false; }, 200); // the frame's new size is laid out
+    EXPECT_TRUE(buyTotal->isVisible());
+    EXPECT_EQ(CutBy(buyTotal, orders), "");
+    for (const char* name : {"OutstandingHeaderGrid", "OutstandingBuyGrid", "OutstandingSellGrid", "OutstandingBuyTotalGrid",
+                             "OutstandingSellTotalGrid"}) {
+        const auto* grid = orders->findChild<QTableWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(grid, nullptr) << name;
+        EXPECT_EQ(CutBy(grid, orders), "") << name;
+        EXPECT_EQ(CellsCut(grid), "") << name;
+    }
+    EXPECT_TRUE(orders->HeaderText().contains(QStringLiteral("ZDEMO00001"))) << orders->HeaderText().toStdString();
+    if (const auto* title = orders->GetStatic(COSOrdersWindow::kTitleStatic)) {
+        EXPECT_EQ(CutBy(title, orders), "");
+        EXPECT_EQ(LabelCut(title), "");
+    }
+    world.User().Press(Qt::Key_Escape);
+
+    // Shift+F12: the order's lines in whole letters, and "Ord No" in full.
+    watch->setFocus();
+    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    COrderStatusWin* status = StatusWindow();
+    const auto* ordNo = status->GetStatic(1);
+    ASSERT_NE(ordNo, nullptr);
+    EXPECT_EQ(ordNo->text(), QStringLiteral("Ord No"));
+    EXPECT_EQ(LabelCut(ordNo), "");
+    EXPECT_FALSE(ordNo->geometry().intersects(status->GetControl(COrderStatusWin::OrderNoEdit)->geometry()))
+        << "the caption lies over the order number";
+    auto* number = qobject_cast<CGEdit*>(status->GetControl(COrderStatusWin::OrderNoEdit));
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    number->selectAll();
+    world.User().Type(QString::number(qint64(orderNo)));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status->State() == 1; }, kStepMs))
+        << "message line: " << status->MessageLine().toStdString();
+    ScriptedUser::WaitUntil([] { return false; }, 200);
+    for (int g : {COrderStatusWin::SecurityGrid, COrderStatusWin::OrderGrid, COrderStatusWin::TermsGrid,
+                  COrderStatusWin::TradesGrid, COrderStatusWin::QuantityGrid}) {
+        const QTableWidget* grid = status->GridAt(g);
+        EXPECT_EQ(CutBy(grid, status), "") << "grid " << g;
+        EXPECT_EQ(CellsCut(grid), "") << "grid " << g;
+        EXPECT_GE(grid->viewport()->height(), grid->rowCount() * QFontMetrics(grid->font()).height()) << "grid " << g;
+    }
+    const QTableWidgetItem* account = status->GridAt(COrderStatusWin::OrderGrid)->item(0, 7);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->text(), QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Escape);
+
+    // Alt+F6: the net position names its columns over the row of CLIENT1.
+    QStringList headings, rows;
+    std::string headingsCut = "not shown";
+    world.User().AddDialogHandler(QStringLiteral("Net Position"), [&](QDialog* sheet) {
+        if (auto* page = sheet->findChild<CNetPosPageCM*>()) {
+            ScriptedUser::WaitUntil([&] { return !page->Rows().isEmpty(); }, kStepMs);
+            headings = page->Headings();
+            rows = page->Rows();
+            headingsCut.clear();
+            const QWidget* row = page->HeadingsRow();
+            if (!row || !row->isVisible())
+                headingsCut = "the headings are hidden";
+            for (const QLabel* label : row ? row->findChildren<QLabel*>() : QList<QLabel*>())
+                if (headingsCut.empty()) {
+                    headingsCut = LabelCut(label);
+                    if (headingsCut.empty() && !row->rect().contains(label->geometry()))
+                        headingsCut = "heading \"" + label->text().toStdString() + "\" outside its row";
+                }
+        }
+        sheet->reject();
+    });
+    watch->setFocus();
+    world.User().Press(Qt::Key_F6, Qt::AltModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !headings.isEmpty() || headingsCut != "not shown"; }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    EXPECT_TRUE(rows.join(QLatin1Char('\n')).contains(QStringLiteral("ZDEMO00001"))) << rows.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(headings.size(), 13);
+    EXPECT_EQ(headings.front(), QStringLiteral("PRO/CLI"));
+    EXPECT_EQ(headings[1], QStringLiteral("Client No."));
+    EXPECT_EQ(headings.back(), QStringLiteral("Net Value Mark to market\n(In Lacs)"));
+    EXPECT_EQ(headingsCut, "");
+
+    // Alt+F7: no label of the online backup shows an ampersand; the folder shows its beginning.
+    watch->setFocus();
+    world.User().Press(Qt::Key_F7, Qt::AltModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    COnlineBackUp* backup = COnlineBackUp::Instance();
+    int named = 0;
+    for (const QLabel* label : backup->findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&')))
+            continue;
+        // An ampersand is drawn only by a label without a field to name: Qt turns it into the
+        // mnemonic of its buddy.
+        EXPECT_NE(label->buddy(), nullptr) << "\"" << label->text().toStdString() << "\" shows its ampersand";
+        ++named;
+    }
+    EXPECT_EQ(named, 8);
+    for (QLineEdit* edit : backup->findChildren<QLineEdit*>())
+        if (edit->text().startsWith(QLatin1Char('/')) && edit->text().size() > 20) {
+            EXPECT_EQ(edit->cursorPosition(), 0) << "the folder shows its end: " << edit->text().toStdString();
+            EXPECT_EQ(edit->toolTip(), edit->text());
+        }
+    backup->hide();
+
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_fit_story
