@@ -278,13 +278,24 @@ void CComInquiryWnd::LayoutColumns()
     const double f = gApp.m_fXFactor;
     for (int c = 0; c <= 10; ++c) {
         const double right = lefts[c] + ColumnWidth(c);
-        if (CGStatic* s = GetStatic(c))
-            s->setGeometry(Span(lefts[c], right, kCaptionTop, kCaptionBottom));
+        if (CGStatic* s = GetStatic(c)) {
+            // A caption wider than its column takes the gap up to the next column's caption.
+            const double room = c < 10 && lefts[c + 1] > lefts[c] ? lefts[c + 1] - 2 : right;
+            const double needed = lefts[c] + kz::TextCellWidth(s->font(), s->text(), 0);
+            const int height = std::max(kCaptionBottom - kCaptionTop, kz::TextRowHeight(s->font()) - 2);
+            s->setGeometry(Span(lefts[c], std::max(right, std::min(needed, room)), kCaptionTop, kCaptionTop + height));
+        }
         if (QWidget* w = GetControl(c)) {
             const double left = c == FMarketType ? lefts[c] + 7.5 * f : lefts[c];
             const double fieldRight = c == FMarketType ? lefts[c] + 20 + 4 * f : right;
-            w->setGeometry(Span(left, fieldRight, kRowTop, kRowBottom));
+            // As high as a line of the field's font with the edit's own margins.
+            const int height = std::max(kRowBottom - kRowTop, kz::TextRowHeight(w->font()));
+            w->setGeometry(Span(left, fieldRight, kRowTop, kRowTop + height));
         }
+    }
+    if (CGStatic* status = GetStatic(kStatusStatic)) {
+        const QRect r = status->geometry();
+        status->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), kz::TextRowHeight(status->font())));
     }
 }
 

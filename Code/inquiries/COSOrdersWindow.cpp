@@ -430,8 +430,15 @@ void COSOrdersWindow::LayoutOwnCriteria()
             if (QFont* font = kz::controls::ControlSession::Font(4))
                 w->setFont(*font);
     const double s = gApp.m_fXFactor;
+    // The own fields as high as their font's line; the status line below them.
+    int bottom = 0;
+    for (int f = FTradingMember; f <= FPosition; ++f)
+        if (QWidget* w = GetControl(f)) {
+            w->resize(w->width(), std::max(w->height(), kz::TextRowHeight(w->font())));
+            bottom = std::max(bottom, w->geometry().bottom() + 1);
+        }
     if (CGStatic* status = GetStatic(kStatusStatic))
-        status->setGeometry(0, 108, std::max(width(), 700), 14);
+        status->setGeometry(0, std::max(108, bottom + 2), std::max(width(), 700), kz::TextRowHeight(status->font(), 14));
     static constexpr int kX[] = {70, 170, 290, 350, 450, 540, 590, 710};
     for (int i = 1; i <= 8; ++i) {
         const int x = int(kX[i - 1] * s);

@@ -11,6 +11,7 @@
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
 #include "controls/CGridCtrl.h"
+#include "inquiries/CComInquiryWnd.h"
 #include "inquiries/COSOrdersWindow.h"
 #include "limits/CNetPositionPage.h"
 #include "localdb/CKovaPlusDB.h"
@@ -237,6 +238,44 @@ TEST(FitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     const QTableWidgetItem* account = status->GridAt(COrderStatusWin::OrderGrid)->item(0, 7);
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->text(), QStringLiteral("CLIENT1"));
+    world.User().Press(Qt::Key_Escape);
+
+    // F6 on an empty row of the watch: the market by price's criteria, the settlement date
+    // included, lie inside the window and are as high as their text.
+    watch->setFocus();
+    const int emptyRow = RowOf(watch, 150001) + 1;
+    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != emptyRow; ++i) {
+        world.User().Press(watch->GetGrid()->GetCurrentRow() > emptyRow ? Qt::Key_Up : Qt::Key_Down);
+        ScriptedUser::WaitUntil([] { return false; }, 30);
+    }
+    ASSERT_EQ(watch->GetRowToken(watch->GetGrid()->GetCurrentRow()), 0u);
+    world.User().Press(Qt::Key_F6);
+    auto inquiry = [] {
+        for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
+            if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+                if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
+                    return w;
+        return static_cast<CComInquiryWnd*>(nullptr);
+    };
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry() != nullptr; }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ScriptedUser::WaitUntil([] { return false; }, 200);
+    CComInquiryWnd* depth = inquiry();
+    int shown = 0;
+    for (int f = CComInquiryWnd::FMarketType; f <= CComInquiryWnd::FAuctionNo; ++f) {
+        QWidget* field = depth->GetControl(f);
+        if (!field || !field->isVisible())
+            continue;
+        ++shown;
+        EXPECT_EQ(CutBy(field, depth), "") << "field " << f;
+        EXPECT_GE(field->height(), QFontMetrics(field->font()).height()) << "field " << f;
+        if (const CGStatic* caption = depth->GetStatic(f); caption && caption->isVisible()) {
+            EXPECT_EQ(CutBy(caption, depth), "") << "caption " << f;
+            EXPECT_EQ(LabelCut(caption), "") << "caption " << f;
+        }
+    }
+    EXPECT_GT(shown, 4);
+    EXPECT_TRUE(depth->GetControl(CComInquiryWnd::FSettlement)->isVisible());
     world.User().Press(Qt::Key_Escape);
 
     // Alt+F6: the net position names its columns over the row of CLIENT1.
