@@ -15,6 +15,7 @@
 #include <QListWidget>
 
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -137,8 +138,18 @@ void CNetPosPageCM::PlaceHeadings()
         label->move(label->x(), height - label->height());
     m_pHeadings->setMinimumHeight(height);
     // The list and its headings need the row's characters in full.
-    const int rowWidth = left + 116 * ch + m_lstPositions->frameWidth() + 4;
-    m_lstPositions->setMinimumWidth(rowWidth);
+    const int rowWidth = 116 * ch + 2 * m_lstPositions->frameWidth() + 8 +
+                         m_lstPositions->verticalScrollBar()->sizeHint().width();
+    if (m_lstPositions->minimumWidth() != rowWidth) {
+        m_lstPositions->setMinimumWidth(rowWidth);
+        // The sheet around the page grows with it: a row cut at its right edge loses the
+        // mark-to-market figure.
+        if (QWidget* top = window(); top && top != this) {
+            const QSize least = top->minimumSizeHint();
+            if (top->width() < least.width())
+                top->resize(least.width(), std::max(top->height(), least.height()));
+        }
+    }
 }
 
 void CNetPosPageCM::resizeEvent(QResizeEvent* e)

@@ -231,6 +231,8 @@ void COrderStatusWin::FitToFont()
 {
     kz::GrowFrameForView(this, LayoutToFont());
     PlaceMessageLine();
+    for (QTableWidget* grid : m_pGrids)
+        grid->resize(std::max(grid->width(), width() - 4), grid->height());
 }
 
 void COrderStatusWin::ApplyColours()

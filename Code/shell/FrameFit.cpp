@@ -16,9 +16,11 @@ bool GrowFrameForView(CMDIChildView* view, const QSize& viewSize)
     if (!frame)
         return false;
     // Borders, caption and tab band: whatever the frame takes around its view.
+    // Only a side the view lacks grows; the other keeps the frame's size, whatever the view's
+    // size was before the frame laid it out.
     const QSize extra(std::max(0, frame->width() - view->width()), std::max(0, frame->height() - view->height()));
-    int wantW = viewSize.width() + extra.width();
-    int wantH = viewSize.height() + extra.height();
+    int wantW = viewSize.width() > view->width() ? viewSize.width() + extra.width() : frame->width();
+    int wantH = viewSize.height() > view->height() ? viewSize.height() + extra.height() : frame->height();
     if (const QMdiArea* area = frame->mdiArea()) {
         const QSize room = area->viewport()->size();
         if (room.width() > 0)
