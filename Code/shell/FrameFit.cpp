@@ -41,16 +41,17 @@ bool GrowFrameForView(CMDIChildView* view, const QSize& viewSize)
     frame->setMinimumSize(std::max(0, p.nMinWidth), std::max(0, p.nMinHeight));
     frame->setMaximumSize(p.nMaxWidth > 0 ? p.nMaxWidth : QWIDGETSIZE_MAX, p.nMaxHeight > 0 ? p.nMaxHeight : QWIDGETSIZE_MAX);
     const QSize size(std::max(frame->width(), wantW), std::max(frame->height(), wantH));
-    if (size != frame->size()) {
-        QPoint at = frame->pos();
-        // A frame that grew past the area's right or bottom edge moves back inside it.
-        if (const QMdiArea* area = frame->mdiArea()) {
-            const QSize room = area->viewport()->size();
-            at.setX(std::max(0, std::min(at.x(), room.width() - size.width())));
-            at.setY(std::max(0, std::min(at.y(), room.height() - size.height())));
-        }
-        frame->setGeometry(QRect(at, size));
+    QPoint at = frame->pos();
+    // A frame that grew past the area's right or bottom edge moves back inside it.
+    if (const QMdiArea* area = frame->mdiArea()) {
+        const QSize room = area->viewport()->size();
+        if (at.x() + size.width() > room.width())
+            at.setX(std::max(0, room.width() - size.width()));
+        if (at.y() + size.height() > room.height())
+            at.setY(std::max(0, room.height() - size.height()));
     }
+    if (size != frame->size() || at != frame->pos())
+        frame->setGeometry(QRect(at, size));
     return true;
 }
 

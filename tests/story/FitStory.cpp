@@ -275,17 +275,27 @@ TEST(FitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
         }
     }
     EXPECT_GT(shown, 4);
+    // Wider, not taller: the window keeps its height and leaves the message window free.
+    ASSERT_NE(depth->GetParentFrame(), nullptr);
+    EXPECT_LE(depth->GetParentFrame()->height(), 158);
     EXPECT_TRUE(depth->GetControl(CComInquiryWnd::FSettlement)->isVisible());
     world.User().Press(Qt::Key_Escape);
 
     // Alt+F6: the net position names its columns over the row of CLIENT1.
     QStringList headings, rows;
     std::string headingsCut = "not shown";
+    std::string rowCut;
     world.User().AddDialogHandler(QStringLiteral("Net Position"), [&](QDialog* sheet) {
         if (auto* page = sheet->findChild<CNetPosPageCM*>()) {
             ScriptedUser::WaitUntil([&] { return !page->Rows().isEmpty(); }, kStepMs);
             headings = page->Headings();
             rows = page->Rows();
+            // Each row whole in the list, its last figure (mark to market) included.
+            const QFontMetrics fm(page->List()->font());
+            for (const QString& r : rows)
+                if (fm.horizontalAdvance(r) > page->List()->viewport()->width())
+                    rowCut = r.toStdString() + " needs " + std::to_string(fm.horizontalAdvance(r)) + ", the list shows " +
+                             std::to_string(page->List()->viewport()->width());
             headingsCut.clear();
             const QWidget* row = page->HeadingsRow();
             if (!row || !row->isVisible())
@@ -309,6 +319,7 @@ TEST(FitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     EXPECT_EQ(headings[1], QStringLiteral("Client No."));
     EXPECT_EQ(headings.back(), QStringLiteral("Net Value Mark to market\n(In Lacs)"));
     EXPECT_EQ(headingsCut, "");
+    EXPECT_EQ(rowCut, "");
 
     // Alt+F7: no label of the online backup shows an ampersand; the folder shows its beginning.
     watch->setFocus();
