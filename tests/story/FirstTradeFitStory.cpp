@@ -126,7 +126,7 @@ COrderStatusWin* StatusWindow()
 
 } // namespace
 
-TEST(FitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
+TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 {
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
