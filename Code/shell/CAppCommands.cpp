@@ -163,6 +163,7 @@ void OnCMTicker()
         cm->Placement().byVisibleState = kStateOn;
         if (Shown(zora))
             MoveTop(zora, cm->y() + cm->height() - kTickerOverlap);
+        CPosition().Place(WindowType::MarketWatch);
     }
 }
 
@@ -185,6 +186,7 @@ void OnZORATicker()
         zora->Placement().byVisibleState = kStateOn;
         if (cm)
             MoveTop(zora, Shown(cm) ? cm->y() + cm->height() - kTickerOverlap : cm->y());
+        CPosition().Place(WindowType::MarketWatch);
     }
 }
 
