@@ -255,14 +255,16 @@ void CMDIChild::resizeEvent(QResizeEvent* e)
 
 bool CMDIChild::event(QEvent* event)
 {
-    const bool handled = QMdiSubWindow::event(event);
     const QEvent::Type type = event->type();
-    // Raising the frames above comes back here for each of them; one pass does it all.
-    static bool applying = false;
+    if (type != QEvent::ZOrderChange && type != QEvent::Show)
+        return QMdiSubWindow::event(event);
+    const bool handled = QMdiSubWindow::event(event);
     // Only a frame that keeps an order level itself does so; the others keep the order their
-    // activation gives them.
+    // activation gives them. Raising the frames above comes back here for each of them; one
+    // pass does it all.
+    static bool applying = false;
     const bool ordered = m_Placement.byOrderLevel != 0 && m_Placement.byOrderLevel < kNoOrderLevel;
-    if ((type == QEvent::ZOrderChange || type == QEvent::Show) && ordered && !applying) {
+    if (ordered && !applying) {
         applying = true;
         ApplyWindowOrder();
         applying = false;
