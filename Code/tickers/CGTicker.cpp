@@ -14,6 +14,7 @@
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/MdiHost.h"
+#include "tickers/StripOrder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -309,6 +310,14 @@ BOOL CGTicker::ApplyThemeState(const void* block, std::size_t length)
     }
     m_queue.SetDirection(state[0] == 1 ? 1 : -1, rect().left(), rect().right());
     m_queue.SetMode(state[1]);
+    if (CMDIChild* frame = GetParentFrame()) {
+        KeepStripOrderLevel(frame, kStripOrderLevel);
+        // Ctrl+W and Ctrl+Q show and hide a strip at any time: a locked state from an older
+        // theme would leave one that cannot be shown again.
+        u8& visible = frame->Placement().byVisibleState;
+        if (IsStateLocked(visible))
+            visible = frame->isVisible() ? kStateOn : kStateOff;
+    }
     update();
     return TRUE;
 }

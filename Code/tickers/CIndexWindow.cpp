@@ -15,6 +15,7 @@
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/MdiHost.h"
+#include "tickers/StripOrder.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
@@ -773,6 +774,7 @@ bool CIndexWindow::ApplySettingsBlock(const void* block, size_t length)
 
 BOOL CIndexWindow::ApplyThemeState(const void* block, std::size_t length)
 {
+    KeepStripOrderLevel(GetParentFrame(), kOrderLevel);
     if (block)
         return ApplySettingsBlock(block, length) ? TRUE : FALSE;
     SetShortDisplay(true);
