@@ -230,8 +230,13 @@ BOOL CAucInquiry::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CAucInquiry::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    return ReadDataBlock(wParam, lParam,
-                         [&](const unsigned char* data, std::size_t size) { ForwardToDetails(wParam, data, size); });
+    // A page reply goes to the window whose request it answers; broadcasts go to both.
+    return ReadDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        const int owner = TakeReplyOwner(data, size);
+        if (owner != kWindowType)
+            ForwardToDetails(wParam, data, size);
+        return owner != WindowType::AucInqDetails;
+    });
 }
 
 void CAucInquiry::ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size)
@@ -272,8 +277,10 @@ bool CAucInquiry::OpenDetails()
     std::erase(g_AucDetPendingList, details->TaskIndex());
     g_AucDetPendingList.push_back(details->TaskIndex());
     const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
+    RequestOrder().push_back(WindowType::AucInqDetails);
     if (!net.hWnd || !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, m_FirstRequest,
                                                        i16(auction::kRequestSize))) {
+        RequestOrder().pop_back();
         std::erase(g_AucDetPendingList, details->TaskIndex());
         details->CloseTask();
         SetStatusLine(QStringLiteral("Communications has failed - Call Support"));

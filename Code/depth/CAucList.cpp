@@ -7,6 +7,7 @@
 #include "depth/CAucInqHlpCM.h"
 #include "depth/DepthWindowSteps.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/TransactionCodes.h"
 #include "platform/KzKeys.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
@@ -66,13 +67,30 @@ void CAucList::SetListPlacement(PLACEMENT_RECORD& p)
     p.nMaxHeight = 158;
 }
 
+std::deque<int>& CAucList::RequestOrder()
+{
+    static std::deque<int> order;
+    return order;
+}
+
+int CAucList::TakeReplyOwner(const unsigned char* message, std::size_t size)
+{
+    std::deque<int>& order = RequestOrder();
+    if (order.empty() || !message || size < std::size_t(hostmsg::kHeaderSize) ||
+        hostmsg::GetTransactionCode(message) != TC_AUCTION_INQUIRY_RESPONSE)
+        return -1;
+    const int owner = order.front();
+    order.pop_front();
+    return owner;
+}
+
 LRESULT CAucList::ReadDataBlock(WPARAM wParam, LPARAM lParam,
-                                const std::function<void(const unsigned char* data, std::size_t size)>& before)
+                                const std::function<bool(const unsigned char* data, std::size_t size)>& before)
 {
     LRESULT result = 0;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
-        if (before)
-            before(data, size);
+        if (before && !before(data, size))
+            return;
         std::vector<uint8_t> copy(data, data + size);
         result = HandleMessage(int(wParam & 0xFF), copy.data(), copy.size());
     });
@@ -113,9 +131,11 @@ void CAucList::BeginInquiry(int kind, i16 taskIndex)
 void CAucList::PostRequest(const uint8_t* request)
 {
     const TASK_INFO net = gApp.GetNetworkWindow(NetworkWindowSlot::InteractiveCM);
+    RequestOrder().push_back(m_pView->GetWindowType());
     if (!net.hWnd ||
         !gApp.m_Utility.PostBlockToWindow(net.hWnd, u16(WM_HOST_REQUEST), 0, request, i16(auction::kRequestSize))) {
         // A request that never left must not hold up the other windows' replies.
+        RequestOrder().pop_back();
         std::erase(m_pending, m_nTaskIndex);
         ShowListStatus(QStringLiteral("Communications has failed - Call Support"));
     }

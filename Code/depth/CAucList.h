@@ -27,6 +27,13 @@ struct PLACEMENT_RECORD;
 
 class CAucList {
 public:
+    // The host answers the auction page requests of both windows one by one, in the order they
+    // left: the window type (auction inquiry or details) of every request not yet answered,
+    // oldest first. The reply at hand belongs to the type at its head.
+    static std::deque<int>& RequestOrder();
+    // The window type whose request a reply answers, taken off the head of the order; -1 for a
+    // message that is not a page reply, or when no request of ours is known to be waiting.
+    static int TakeReplyOwner(const unsigned char* message, std::size_t size);
     // Leaves the waiting list of the window type.
     virtual ~CAucList();
 
@@ -68,9 +75,10 @@ protected:
     // Where the list's status texts ("End of list" ...) are shown.
     virtual void ShowListStatus(const QString& text) = 0;
 
-    // A host message posted as a data block: read from a copy, after `before` saw the block.
+    // A host message posted as a data block: read from a copy, after `before` saw the block and
+    // unless it answered false.
     LRESULT ReadDataBlock(WPARAM wParam, LPARAM lParam,
-                          const std::function<void(const unsigned char* data, std::size_t size)>& before = {});
+                          const std::function<bool(const unsigned char* data, std::size_t size)>& before = {});
     // WM_COMMAND: true when it was one of the menu's commands, which then ran.
     bool RunMenuCommandOf(WPARAM wParam);
     // A new inquiry of `kind` (1 all auctions, 2 one security, 3 one auction) for task `taskIndex`.

@@ -10,7 +10,7 @@ public:
     virtual int Recv(uint8_t* buffer, int length) = 0;
     // One send call: the count taken, or -1 on error (see LastError).
     virtual int SendRaw(const uint8_t* buffer, int length) = 0;
-    // The socket error of the last failed call, Windows Sockets numbering (10035 would block).
+    // The socket error of the last failed call, in the host link's error numbering (10035 would block).
     virtual int LastError() const = 0;
     // Write notifications are wanted while sent bytes wait for room in the socket.
     virtual void WantWriteNotification(bool on) = 0;

@@ -65,7 +65,7 @@ private:
     u32 m_bMsgInfoReset = 0;
 };
 
-// Registers the message server's view class for window type 19 (replaces the shell's stand-in).
+// Registers the message server's view class for window type 19.
 void RegisterMessageServerView();
 // Lets the message classes reach the message windows and the on-line filter (their library
 // does not link the message windows' one).

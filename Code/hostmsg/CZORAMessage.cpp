@@ -4,7 +4,6 @@
 #include "hostcomm/HostMessage.h"
 #include "hostcomm/TransactionCodes.h"
 #include "hostmsg/ZoraMessageTexts.h"
-#include "hostmsg/CZORAMessageSession.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"
@@ -424,7 +423,7 @@ void CZORAMessage::OnMarketStateMessage(unsigned char* m, size_t n, MESSAGE_RECO
     CMarketSession& session = Session();
     if (!session.m_bDownloadDone)
         return;
-    auto& status = zora::MarketStatus(session);
+    auto& status = session.m_nMarketStatus;
     CKovaPlusDB* db = gApp.m_pDB;
     const u16 type = U16(m, n, 50);
     switch (hostmsg::GetTransactionCode(m)) {
@@ -470,7 +469,7 @@ void CZORAMessage::OnSystemMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r
     const CMarketSession& session = Session();
     const bool shown = (m[52] & 0x80) != 0;
     const bool forMember = m[40] == ' ' || SameTrimmed(broker, session.m_szBrokerId);
-    const bool forBranch = branch == 0 || branch == zora::BranchId(session);
+    const bool forBranch = branch == 0 || branch == session.m_nBranchId;
     if (!shown || !forMember || !forBranch) {
         *d = 0;
         return;
@@ -519,7 +518,7 @@ void CZORAMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u
     for (int i = 0; i < 10 && m[38 + i] >= '0' && m[38 + i] <= '9'; ++i)
         user = user * 10 + (m[38 + i] - '0');
     CMarketSession& session = Session();
-    if (user != static_cast<long long>(zora::SignOnUserId(session))) {
+    if (user != static_cast<long long>(session.m_lSignOnUserId)) {
         *d = 0;
         return;
     }
@@ -527,12 +526,12 @@ void CZORAMessage::OnNccMessage(unsigned char* m, size_t n, MESSAGE_RECORD* r, u
     AppendChars(line, reinterpret_cast<const char*>(m + 38), 5);
     if (code == 9011) {
         AppendText(line, ZoraText::kReactivated);
-        zora::BrokerStatus(session) = 'A';
+        session.m_chBrokerStatus = 'A';
     } else if (reason == 1) {
         AppendText(line, ZoraText::kTurnoverWarning);
     } else if (reason == 2) {
         AppendText(line, ZoraText::kDeactivated);
-        zora::BrokerStatus(session) = 'D';
+        session.m_chBrokerStatus = 'D';
     }
 }
 
@@ -576,7 +575,8 @@ void CZORAMessage::OnSignOnOffMessage(unsigned char* m, size_t n, MESSAGE_RECORD
     char* line = r->lines[0];
     AppendPrefix(line, m);
     char name[27] = {};
-    zora::CopyUserName(Session(), name, 26);
+    const CMarketSession& session = Session();
+    std::memcpy(name, session.m_szUserName, ::strnlen(session.m_szUserName, sizeof name - 1));
     UtilText::TrimRight(name);
     const i16 code = hostmsg::GetTransactionCode(m);
     if (code == 2311) {
@@ -652,8 +652,10 @@ void CZORAMessage::OnOrderLimitsSet(unsigned char* m, size_t n, MESSAGE_RECORD* 
     }
     AppendTab(line);
     CMarketSession& session = Session();
-    if (user == session.m_lUserId)
-        zora::SetOrderLimits(session, quantity, value);
+    if (user == session.m_lUserId) {
+        session.m_dReply5134.dMaxQuantity = quantity;
+        session.m_dReply5134.dMaxValue = value;
+    }
 }
 
 void CZORAMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD* r, u16* d)
@@ -665,7 +667,7 @@ void CZORAMessage::OnLimitTradingSet(unsigned char* m, size_t n, MESSAGE_RECORD*
     const u32 user = U32(m, n, 38);
     CMarketSession& session = Session();
     if (user == session.m_lUserId)
-        zora::SetTradingFlags(session, m[42] == 'Y' ? 1u : 0u, m[43] != 'N' ? 1u : 0u);
+        session.SetLimitFlags(m[43] != 'N' ? 1u : 0u, m[42] == 'Y' ? 1u : 0u); // index orders, limit trading
     AppendLimitTradingLine(r->lines[0], m, n);
 }
 

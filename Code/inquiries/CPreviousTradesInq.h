@@ -61,7 +61,7 @@ public:
     void OnReplyBytes(int market, const uint8_t* reply, std::size_t size);
 
     // --- Keys and actions of the trades view -----------------------------------------------------
-    // A key of the trades view (Windows key code: 13, 27, 33-36, 38, 40); true when the window
+    // A key of the trades view (virtual-key code: 13, 27, 33-36, 38, 40); true when the window
     // acted on it itself (the grid then leaves it alone).
     bool OnTradesKey(int key);
     // A click (or double click) on a row of the trades grid: its trade goes to the trade window.

@@ -56,7 +56,7 @@ CLimitsUpload::Step CLimitsUpload::Take()
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
         m_lineEnd = "\n";
-        // A file written on Windows keeps its line ends as they were.
+        // A file written with CR LF line ends keeps them as they were.
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
             m_lineEnd = "\r\n";

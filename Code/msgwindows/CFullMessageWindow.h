@@ -106,6 +106,6 @@ private:
     int m_nMarket = 0;
 };
 
-// Registers the full message window's view class for window type 10 (replaces the shell's
-// stand-in) and hands the local database the window's filter.
+// Registers the full message window's view class for window type 10 and hands the local
+// database the window's filter.
 void RegisterFullMessageWindowView();

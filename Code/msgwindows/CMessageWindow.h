@@ -108,5 +108,5 @@ private:
     QTableWidget* m_pGrid = nullptr;
 };
 
-// Registers the message window's view class for window type 4 (replaces the shell's stand-in).
+// Registers the message window's view class for window type 4.
 void RegisterMessageWindowView();

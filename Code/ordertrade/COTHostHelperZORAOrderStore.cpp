@@ -131,7 +131,10 @@ int Add(const ldb_order_info& o)
 // symbol and series, the expiry the request sent (echoed at 122), and the strike and option type
 // that no security of this market has (-1, "XX"). The activity log and every other reader that
 // goes by the contract key find the order only when these match the security's record.
-void SetContract(const OTHostMessage& msg, ldb_order_info& o)
+// The version's state time comes along: a confirmation's own entry date-time, a cancellation's
+// from the version it closes. The online backup prints it as the latest entry date-time of the
+// order and of every trade that copies it, so a version without it would read "Nil" there.
+void SetContractAndStateTime(const OTHostMessage& msg, ldb_order_info& o)
 {
     ldb_order_info built{};
     if (!UtilOrderRecord::BuildLDBOrderRecord(msg.data, &built, 0, msg.length))
@@ -140,6 +143,7 @@ void SetContract(const OTHostMessage& msg, ldb_order_info& o)
     o.expiry_date = built.expiry_date;
     o.strike_price = built.strike_price;
     std::memcpy(o.option_type, built.option_type, sizeof o.option_type);
+    o.state_time = built.state_time;
 }
 
 // The record of a reply as the database keeps it.
@@ -147,7 +151,7 @@ bool Build(const OTHostMessage& msg, ldb_order_info& o, const char* tag)
 {
     if (!COTHostHelperZORA::ConvertToOrderInfo(msg, &o))
         return false;
-    SetContract(msg, o);
+    SetContractAndStateTime(msg, o);
     SetTag(o, tag);
     return true;
 }
@@ -328,6 +332,7 @@ void COTHostHelperZORA::StoreSentToRegularLot(const OTHostMessage& msg)
     if (!Supersede(current))
         return;
     next.entry_time = static_cast<i32>(f.entryTime);
+    next.state_time = static_cast<i32>(f.entryTime);
     next.marker = 1;
     Add(next);
 }

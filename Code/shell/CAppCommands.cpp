@@ -21,6 +21,7 @@
 #include "settings/UtilFolders.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QUrl>
 
@@ -117,19 +118,24 @@ void OnFullMessageWindow()
     view->PostMessage(WM_OPEN_TASK, 0, 0);
 }
 
-// The help file lies in the database folder of the active connection profile.
+// The help file lies in the database folder of the active connection profile. The terminal is
+// delivered without one, so a missing file (or one no viewer on this desktop opens) is said in a
+// box rather than left to the log alone.
 void OnHelp()
 {
+    QString path;
     const int profile = gApp.m_ConnectionProfile;
-    if (profile != 0 && profile != 1)
+    if (profile == 0 || profile == 1) {
+        UtilFolders folders;
+        folders.SetSettingsFields(&gApp);
+        QString folder;
+        folders.GetPath(folder, profile, 4);
+        if (!folder.isEmpty())
+            path = kz::Paths::join(folder, QStringLiteral("KovaZoraHelp.chm"));
+    }
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return;
-    UtilFolders folders;
-    folders.SetSettingsFields(&gApp);
-    QString folder;
-    folders.GetPath(folder, profile, 4);
-    if (folder.isEmpty())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(kz::Paths::join(folder, QStringLiteral("KovaZoraHelp.chm"))));
+    kz::MessageBox(QStringLiteral("No help file is installed."), QStringLiteral("KOVAZORA"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool Shown(const CMDIChild* frame) { return frame && !frame->isHidden(); }
@@ -163,6 +169,7 @@ void OnCMTicker()
         cm->Placement().byVisibleState = kStateOn;
         if (Shown(zora))
             MoveTop(zora, cm->y() + cm->height() - kTickerOverlap);
+        CPosition().Place(WindowType::MarketWatch);
     }
 }
 
@@ -185,6 +192,7 @@ void OnZORATicker()
         zora->Placement().byVisibleState = kStateOn;
         if (cm)
             MoveTop(zora, Shown(cm) ? cm->y() + cm->height() - kTickerOverlap : cm->y());
+        CPosition().Place(WindowType::MarketWatch);
     }
 }
 

@@ -10,10 +10,11 @@ class CMDIChildView;
 class QMdiArea;
 
 // The view classes by window type. Every subsystem registers its views at start-up; a later
-// registration of a type replaces the earlier one (the shell registers small stand-ins first).
+// registration of a type replaces the earlier one.
 void RegisterViewClass(int windowType, const char* className, CMDIChildView* (*create)());
 const CViewClass* GetViewClass(int windowType);
-// Registers a class only when the type has none yet (the shell's stand-ins).
+// Registers a class only when the type has none yet (the test suites' stand-in views, which
+// must not replace a subsystem's own).
 void RegisterDefaultViewClass(int windowType, const char* className, CMDIChildView* (*create)());
 
 class CAppFactory {

@@ -253,6 +253,25 @@ void CMDIChild::resizeEvent(QResizeEvent* e)
     LayoutClient();
 }
 
+bool CMDIChild::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ZOrderChange && type != QEvent::Show)
+        return QMdiSubWindow::event(event);
+    const bool handled = QMdiSubWindow::event(event);
+    // Only a frame that keeps an order level itself does so; the others keep the order their
+    // activation gives them. Raising the frames above comes back here for each of them; one
+    // pass does it all.
+    static bool applying = false;
+    const bool ordered = m_Placement.byOrderLevel != 0 && m_Placement.byOrderLevel < kNoOrderLevel;
+    if (ordered && !applying) {
+        applying = true;
+        ApplyWindowOrder();
+        applying = false;
+    }
+    return handled;
+}
+
 bool CMDIChild::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Client() && event->type() == QEvent::Resize) {

@@ -52,6 +52,13 @@ public:
     PLACEMENT_RECORD& Placement() { return m_Placement; }
     const PLACEMENT_RECORD& Placement() const { return m_Placement; }
     const QString& GetTitle() const { return m_strTitle; }
+    // The title of the placement record as well as the frame's: a default placement's title
+    // survives the frame's restoring from that record.
+    void SetTitle(const QString& title)
+    {
+        m_strTitle = title;
+        setWindowTitle(title);
+    }
     int GetWindowType() const;
 
     // --- Views and tabs ------------------------------------------------------------------------
@@ -148,6 +155,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A frame that comes to the top or is shown puts the frames kept at a higher order level
+    // (the tickers, the index window) back above itself.
+    bool event(QEvent* event) override;
 
 private:
     QWidget* Client() const { return widget(); }

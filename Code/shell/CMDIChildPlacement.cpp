@@ -181,6 +181,8 @@ void CMDIChild::RestorePlacement(const void* data, std::size_t size)
         CPosition().Place(WindowType::MessageWindow);
     else
         SetCaptionVisible(IsStateOn(m_Placement.byCaptionState));
+    if (type == WindowType::MarketWatch || type == WindowType::CMTicker || type == WindowType::ZORATicker)
+        CPosition().Place(WindowType::MarketWatch);
     if (m_Placement.byOrderLevel < kNoOrderLevel)
         gApp.UpdateWindowOrder(this, m_Placement.byOrderLevel);
     if (m_Placement.bySelectedTab != kNoSelectedTab)

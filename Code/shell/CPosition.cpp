@@ -8,6 +8,8 @@
 
 #include <QMdiArea>
 
+#include <algorithm>
+
 namespace {
 
 CMDIChildView* ViewAt(int type, int index)
@@ -65,6 +67,9 @@ void CPosition::Place(int nType)
     case WindowType::FullMessageWindow:
         PlaceFullMessageWindow();
         break;
+    case WindowType::MarketWatch:
+        PlaceBelowTickers(WindowType::MarketWatch);
+        break;
     default:
         break;
     }
@@ -78,6 +83,32 @@ void CPosition::PlaceTicker(int type, int otherType)
     const QRect client = CMdiHost::Get()->GetClientRect();
     const int y = IsShown(ViewAt(otherType, 0)) ? kTickerHeight : 0;
     MoveFrame(view->GetParentFrame(), client.left(), y, client.right() + 1, kTickerHeight);
+}
+
+// The ticker strips stay above the other windows; a market watch whose top lies under a strip
+// shown would have its headings covered, so its top moves down to the strips' lower edge (its
+// bottom stays). Hiding a strip moves nothing back.
+void CPosition::PlaceBelowTickers(int type)
+{
+    int stripsBottom = 0;
+    for (int ticker : {int(WindowType::CMTicker), int(WindowType::ZORATicker)}) {
+        CMDIChildView* view = ViewAt(ticker, 0);
+        if (IsShown(view))
+            stripsBottom = std::max(stripsBottom, view->GetParentFrame()->geometry().bottom() + 1);
+    }
+    if (stripsBottom == 0)
+        return;
+    for (int i = 0; i < gApp.GetTaskCount(type); ++i) {
+        CMDIChildView* view = ViewAt(type, i);
+        CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+        if (!frame)
+            continue;
+        QRect g = frame->geometry();
+        if (g.top() >= stripsBottom || g.bottom() <= stripsBottom + frame->minimumHeight())
+            continue;
+        g.setTop(stripsBottom);
+        frame->setGeometry(g);
+    }
 }
 
 void CPosition::PlaceMessageWindow()

@@ -10,7 +10,8 @@ public:
 
     virtual ~CPosition() = default;
 
-    // 2 CM ticker, 3 ZORA ticker, 4 message window, 10 full message window; others do nothing.
+    // 2 CM ticker, 3 ZORA ticker, 4 message window, 10 full message window; 7 market watch
+    // (below the ticker strips shown); others do nothing.
     void Place(int nType);
     int IsTickerVisible(short nMarket) const;
     int IsToolbarDocked() const;
@@ -20,4 +21,5 @@ private:
     void PlaceTicker(int type, int otherType);
     void PlaceMessageWindow();
     void PlaceFullMessageWindow();
+    void PlaceBelowTickers(int type);
 };

@@ -12,6 +12,9 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
+#include "tickers/StripOrder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -307,6 +310,14 @@ BOOL CGTicker::ApplyThemeState(const void* block, std::size_t length)
     }
     m_queue.SetDirection(state[0] == 1 ? 1 : -1, rect().left(), rect().right());
     m_queue.SetMode(state[1]);
+    if (CMDIChild* frame = GetParentFrame()) {
+        KeepStripOrderLevel(frame, kStripOrderLevel);
+        // Ctrl+W and Ctrl+Q show and hide a strip at any time: a locked state from an older
+        // theme would leave one that cannot be shown again.
+        u8& visible = frame->Placement().byVisibleState;
+        if (IsStateLocked(visible))
+            visible = frame->isVisible() ? kStateOn : kStateOff;
+    }
     update();
     return TRUE;
 }
@@ -331,6 +342,50 @@ BOOL CGTicker::SaveSettings(int n)
 }
 
 int CGTicker::GetWindowId() { return m_nWindowType * 1000 + gApp.GetTaskCount(m_nWindowType); }
+
+int CGTicker::FrameTopOffset()
+{
+    CMdiHost* host = CMdiHost::Get();
+    if (!host)
+        return 0;
+    int top = host->ClientToScreen(QPoint(0, 0)).y();
+    if (!host->IsToolbarVisible())
+        top += host->GetToolbarHeight();
+    if (!host->HasMenu())
+        top += ScreenMetrics::Get().cyMenu;
+    return top;
+}
+
+void CGTicker::GetDefaultPlacement()
+{
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    const int width = ScreenMetrics::Get().cxScreen;
+    const int top = FrameTopOffset() + (Market() == 1 ? kLendingStripOffset : 0);
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.left = 0;
+    p.top = top;
+    p.right = width;
+    p.bottom = top + kStripHeight;
+    // The frame holds every placement to its limits, not only a drag: a strip held to 10 pixels
+    // would show no text, so only its least size is kept.
+    p.nMinWidth = 10;
+    p.nMinHeight = 10;
+    p.nMaxWidth = 0;
+    p.nMaxHeight = 0;
+    p.byMoveMode = 0;
+    p.byResizeMode = 0;
+    p.byOrderLevel = kStripOrderLevel;
+    // The lending market's strip starts hidden, as the factory makes it.
+    p.byVisibleState = Market() == 1 ? kStateOff : kStateOn;
+    p.byTabState = kStateOffLocked;
+    p.byCaptionState = kStateOffLocked;
+    p.dwDefaultValue = 0;
+    p.byTitleLimit = 0;
+    p.bySelectedTab = 0;
+    frame->SetTitle(QString());
+}
 
 // Esc does not close a ticker.
 void CGTicker::CloseTask() {}

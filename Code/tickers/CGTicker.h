@@ -62,6 +62,15 @@ public:
     BOOL SaveSettings(int n) override;
     int GetWindowId() override;
     void CloseTask() override;
+    // A strip 23 pixels high across the screen at the top of the frame's client area (the
+    // lending market's 21 pixels lower), kept above the task windows by its order level.
+    void GetDefaultPlacement() override;
+    // The screen line of the client area's top, as the placement records measure it: as if the
+    // main frame showed its toolbar and menu.
+    static int FrameTopOffset();
+    static constexpr int kStripHeight = 23;
+    static constexpr int kLendingStripOffset = 21;
+    static constexpr u8 kStripOrderLevel = 51;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

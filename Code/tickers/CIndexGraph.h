@@ -64,7 +64,7 @@ public:
 
     QString SettingsText() const;
     bool ApplySettingsText(const QString& text);
-    // The chart's background picture, a Windows bitmap file named only by the settings; colours
+    // The chart's background picture, a BMP bitmap file named only by the settings; colours
     // applied to the window drop it.
     QString PicturePath() const { return m_strPicture; }
     void ApplyColours();

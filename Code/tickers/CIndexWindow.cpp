@@ -14,6 +14,8 @@
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
+#include "tickers/StripOrder.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
 #include "session/CUtility.h"
@@ -63,6 +65,11 @@ CIndexWindow::CIndexWindow()
                                         QStringLiteral("Abs Chg")});
     m_pGrid->horizontalHeader()->hide();
     m_pGrid->verticalHeader()->hide();
+    // Rows of 16 pixels and a 13-pixel indicator column, whatever the style's least sizes.
+    m_pGrid->horizontalHeader()->setMinimumSectionSize(1);
+    m_pGrid->verticalHeader()->setMinimumSectionSize(1);
+    // The columns take the whole width: the strip is as wide as they are with the arrows.
+    m_pGrid->setFrameShape(QFrame::NoFrame);
     m_pGrid->verticalHeader()->setDefaultSectionSize(CIndexWindowLayout::kRowHeight);
     m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -407,8 +414,9 @@ void CIndexWindow::PlaceChildren()
 {
     const QRect r = rect();
     if (IsShortDisplay()) {
+        // One row, whatever room the frame leaves below it.
         const int w = std::max(0, r.width() - CIndexWindowLayout::kArrowWidth - 1);
-        m_pGrid->setGeometry(1, 1, w, std::max(CIndexWindowLayout::kRowHeight, r.height() - 2));
+        m_pGrid->setGeometry(1, 1, w, CIndexWindowLayout::kRowHeight);
         m_btnUp->setGeometry(w + 1, 1, CIndexWindowLayout::kArrowWidth, 8);
         m_btnDown->setGeometry(w + 1, 9, CIndexWindowLayout::kArrowWidth, m_bGridLines ? 9 : 8);
         m_btnUp->show();
@@ -766,6 +774,7 @@ bool CIndexWindow::ApplySettingsBlock(const void* block, size_t length)
 
 BOOL CIndexWindow::ApplyThemeState(const void* block, std::size_t length)
 {
+    KeepStripOrderLevel(GetParentFrame(), kOrderLevel);
     if (block)
         return ApplySettingsBlock(block, length) ? TRUE : FALSE;
     SetShortDisplay(true);
@@ -792,7 +801,31 @@ BOOL CIndexWindow::GetOrderRecord(ORDER_INIT_DATA* record)
     return TRUE;
 }
 
-void CIndexWindow::GetDefaultPlacement() {}
+void CIndexWindow::GetDefaultPlacement()
+{
+    m_Layout = INDEX_WINDOW_LAYOUT{};
+    CMDIChild* frame = GetParentFrame();
+    if (!frame)
+        return;
+    // A one-row strip at the screen's right edge, below the tickers.
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    PLACEMENT_RECORD& p = frame->Placement();
+    p.right = int(800.0f * x);
+    // Where the client area ends short of the screen's edge, the strip ends with it, arrows whole.
+    if (CMdiHost* host = CMdiHost::Get(); host && host->GetClientRect().width() > 0)
+        p.right = std::min(p.right, host->ClientToScreen(QPoint(host->GetClientRect().right() + 1, 0)).x());
+    p.left = p.right - kDefaultWidth;
+    p.top = 92;
+    p.bottom = 118;
+    // The strip stands in the free room right of the market watch's columns; without an order
+    // level of its own the market watch, made first and focused after every logon, would lie
+    // over it whenever it is shown.
+    p.byOrderLevel = kOrderLevel;
+    p.byVisibleState = kStateOn;
+    p.byTabState = kStateOffLocked;
+    p.byCaptionState = kStateOff;
+    frame->SetTitle(QStringLiteral("Index Window"));
+}
 
 BOOL CIndexWindow::LoadSettings()
 {

@@ -104,7 +104,10 @@ public:
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 19;
 
+    // At the screen's right edge, 249 pixels wide, one row high, above the task windows.
     void GetDefaultPlacement() override;
+    static constexpr int kDefaultWidth = 249;
+    static constexpr u8 kOrderLevel = 51;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;
     int GetWindowId() override;

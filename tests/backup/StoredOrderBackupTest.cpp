@@ -46,21 +46,21 @@ protected:
 const QByteArray kBorrowOrder =
     "            1001,3 ,ZDEMO00001,SL,28JAN2027,Zenith Demo Mills Ltd    ,50 ,1 ,1 ,202  ,7  ,1,0        ,"
     "0        ,60       ,100      ,0        ,0,40       ,    12.50,ZB001,0,Nil                 ,0,1,C001      ,"
-    "ZB001       ,N,0   ,0 ,Nil                 ,90.00-110.00     ,Nil                      ,"
+    "ZB001       ,N,0   ,0 ,15 DEC 2026 10:15:30,90.00-110.00     ,Nil                      ,"
     "15 DEC 2026 10:15:30,Nil  \r\n";
 const QByteArray kLendOrder =
     "            1002,4 ,ZDEMO00001,SL,28JAN2027,Zenith Demo Mills Ltd    ,50 ,1 ,1 ,202  ,7  ,2,0        ,"
     "0        ,0        ,50       ,0        ,0,50       ,    12.75,ZB001,0,Nil                 ,0,1,C001      ,"
-    "ZB001       ,N,0   ,0 ,Nil                 ,90.00-110.00     ,Nil                      ,"
+    "ZB001       ,N,0   ,0 ,15 DEC 2026 10:17:05,90.00-110.00     ,Nil                      ,"
     "15 DEC 2026 10:17:05,Nil  \r\n";
 const QByteArray kBorrowTrade =
     "901             ,11,ZDEMO00001,SL,28JAN2027 ,Zenith Demo Mills Ltd    ,50 ,1 ,1 ,202  ,7  ,1,40       ,"
     "       12.50,1,C001      ,ZB001       ,N,0   ,0 ,15 DEC 2026 10:16:30,15 DEC 2026 10:16:30,            1001,"
-    "Nil  ,Nil                 ,\r\n";
+    "Nil  ,15 DEC 2026 10:15:30,\r\n";
 const QByteArray kLendTrade =
     "902             ,11,ZDEMO00001,SL,28JAN2027 ,Zenith Demo Mills Ltd    ,50 ,1 ,1 ,202  ,7  ,2,50       ,"
     "       12.75,1,C001      ,ZB001       ,N,0   ,0 ,15 DEC 2026 10:18:05,15 DEC 2026 10:18:05,            1002,"
-    "Nil  ,Nil                 ,\r\n";
+    "Nil  ,15 DEC 2026 10:17:05,\r\n";
 
 TEST_F(StoredOrderBackupTest, TheAllBoxesWriteTheirSidesOrdersAndTrades)
 {

@@ -74,6 +74,31 @@ TEST_F(AuctionDetailsTest, EnterOnTheListMovesTheInquiryIntoTheDetailsWindow)
     EXPECT_EQ(Window()->RowCount(), 5u) << "and its page untouched by the details window's reply";
 }
 
+// Both windows waiting at once: the auction inquiry for a new inquiry, then the details window
+// for its next page. Each reply goes to the window whose request it answers, in that order.
+TEST_F(AuctionDetailsTest, RepliesGoToTheWindowsInTheOrderTheirRequestsLeft)
+{
+    OpenFromTheList();
+    Route(AuctionService::Reply(AuctionService::Page(all, Requests().back())));
+    ASSERT_EQ(Details()->RowCount(), 5u);
+    ASSERT_EQ(Ask("", ""), 1);
+    const Bytes inquiryRequest = Requests().back();
+    NotifyDetails(GridNotify::KeyDown, VK_NEXT);
+    const Bytes detailsRequest = Requests().back();
+    ASSERT_NE(detailsRequest, inquiryRequest);
+
+    Route(AuctionService::Reply(AuctionService::Page(all, inquiryRequest)));
+    EXPECT_TRUE(Window()->IsListShown());
+    EXPECT_GE(Window()->TaskIndex(), 0) << "the details window took the inquiry's page and closed its task";
+    EXPECT_EQ(g_AucDetPendingList.size(), 1u) << "the details window no longer waits for its own page";
+    EXPECT_EQ(DetailsCell(0, 0), QStringLiteral("1"));
+
+    Route(AuctionService::Reply(AuctionService::Page(all, detailsRequest)));
+    EXPECT_EQ(DetailsCell(0, 0), QStringLiteral("6"));
+    EXPECT_TRUE(g_AucDetPendingList.empty());
+    EXPECT_EQ(Window()->RowCount(), 5u) << "the details window's page went to the auction inquiry";
+}
+
 TEST_F(AuctionDetailsTest, EnterOnTheCriteriaFaceOpensNothing)
 {
     Details();

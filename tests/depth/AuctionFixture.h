@@ -86,6 +86,7 @@ protected:
         gApp.m_pDB = &m_db;
         g_AucInqPendingList.clear();
         g_AucDetPendingList.clear();
+        CAucList::RequestOrder().clear();
         m_blocks = kz::LiveBlockCount();
     }
     void TearDown() override
@@ -98,6 +99,7 @@ protected:
         gApp.m_pDB = nullptr;
         g_AucInqPendingList.clear();
         g_AucDetPendingList.clear();
+        CAucList::RequestOrder().clear();
         EXPECT_EQ(kz::LiveBlockCount(), m_blocks);
     }
 

@@ -298,7 +298,7 @@ TEST_F(CMMessage, AuctionStatusUpdatesMarketInformation)
 {
     const std::string text = "Auction 12 started.";
     Msg m(6581, 60 + text.size());
-    m.Text(38, "ACC       ").Text(48, "EQ").Text(53, "AUC").Byte(56, 0x80).U16(58, static_cast<u16>(text.size()));
+    m.Text(38, "VRELTA    ").Text(48, "EQ").Text(53, "AUC").Byte(56, 0x80).U16(58, static_cast<u16>(text.size()));
     m.Text(60, text).Byte(28, '2');
     MESSAGE_RECORD r;
     ASSERT_EQ(Handle(m, &r), MsgDisposition::All);

@@ -3,7 +3,6 @@
 #include "platform/TestClocks.h"
 #include "ZoraMessageFixture.h"
 
-#include "hostmsg/CZORAMessageSession.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindow.h"
 #include "platform/KzAppLog.h"
@@ -305,7 +304,8 @@ TEST_F(ZoraMessageTest, LimitRepliesWithAnErrorProduceNothing)
 
 TEST_F(ZoraMessageTest, OrderLimitsForAnotherUserLeaveTheSessionAlone)
 {
-    zora::SetOrderLimits(Zora(), 1.0, 2.0);
+    Zora().m_dReply5134.dMaxQuantity = 1.0;
+    Zora().m_dReply5134.dMaxValue = 2.0;
     ZMsg other(5722, 64);
     other.U32(44, 999).F64(48, 1000.0).F64(56, 500000000.0);
     EXPECT_EQ(Run(other), 7);
@@ -371,7 +371,7 @@ TEST_F(ZoraMessageTest, MemberNoticeForTheSignedOnUserDeactivatesTheBroker)
     m.Text(38, "202       ").U16(48, 2).Text(50, "IDZO      ").Text(60, "SL").Byte(19, 7);
     EXPECT_EQ(Run(m), 7);
     EXPECT_EQ(Line(0), "10:20:30  M/C :7  202   is deactivated - Turnover Limit exceeded");
-    EXPECT_EQ(zora::BrokerStatus(Zora()), 'D');
+    EXPECT_EQ(Zora().m_chBrokerStatus, 'D');
     EXPECT_STREQ(record.category, "NCC");
 
     ZMsg other(9010, 62);
@@ -381,7 +381,7 @@ TEST_F(ZoraMessageTest, MemberNoticeForTheSignedOnUserDeactivatesTheBroker)
     ZMsg back(9011, 62);
     back.Text(38, "202       ");
     EXPECT_EQ(Run(back), 7);
-    EXPECT_EQ(zora::BrokerStatus(Zora()), 'A');
+    EXPECT_EQ(Zora().m_chBrokerStatus, 'A');
 }
 
 TEST_F(ZoraMessageTest, SystemMessageReachesOnlyItsMemberAndBranch)
@@ -417,7 +417,7 @@ TEST_F(ZoraMessageTest, MarketOpenChangesStatusOnlyAfterTheDownload)
 
     Zora().m_bDownloadDone = 1;
     EXPECT_EQ(Run(m), 7);
-    auto& status = zora::MarketStatus(Zora());
+    auto& status = Zora().m_nMarketStatus;
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(status[i], 1);
     EXPECT_EQ(spy.allSecStat, std::vector<int>{21});

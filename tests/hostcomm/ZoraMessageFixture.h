@@ -3,7 +3,6 @@
 // folder), with the database calls the handlers make recorded on the way through.
 #include "hostmsg/CZORAMessage.h"
 #include "hostmsg/CZORAMessageTH.h"
-#include "hostmsg/CZORAMessageSession.h"
 #include "HostMsgBuilder.h"
 #include "LogCapture.h"
 #include "localdb/LdbFixture.h"
@@ -147,22 +146,8 @@ void SetSignOnUser(S& s, u32 user)
         s.m_lSignOnUserId = user;
     s.m_lUserId = user;
 }
-template <class S>
-double QuantityLimit(const S& s)
-{
-    if constexpr (requires { s.m_dReply5134.dMaxQuantity; })
-        return s.m_dReply5134.dMaxQuantity;
-    else
-        return zora::StandIns().quantityLimit;
-}
-template <class S>
-double ValueLimit(const S& s)
-{
-    if constexpr (requires { s.m_dReply5134.dMaxValue; })
-        return s.m_dReply5134.dMaxValue;
-    else
-        return zora::StandIns().valueLimit;
-}
+inline double QuantityLimit(const CMarketSession& s) { return s.m_dReply5134.dMaxQuantity; }
+inline double ValueLimit(const CMarketSession& s) { return s.m_dReply5134.dMaxValue; }
 template <class S>
 constexpr bool kHasStreams = requires(S s) { s.m_nStreams; };
 

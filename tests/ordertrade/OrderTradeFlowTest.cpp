@@ -146,7 +146,12 @@ TEST_F(OrderTradeFlowTest, ConfirmedPartlyTradedAndFullyTraded)
     EXPECT_EQ(Receive(th::TradeMessage(2222, confirmation.data(), confirmation.size(), rest)), 7);
     EXPECT_EQ(Current(1001).state, 4);
     EXPECT_EQ(Current(1001).qty_remaining, 0);
-    EXPECT_EQ(Trades(1001).size(), 2u);
+    ASSERT_EQ(Trades(1001).size(), 2u);
+    // The confirmation's entry date-time is the state time of the order's versions and of its
+    // trades (the online backup's latest entry date-time).
+    EXPECT_EQ(Current(1001).state_time, 5000);
+    for (const ldb_order_info& t : Trades(1001))
+        EXPECT_EQ(t.state_time, 5000) << t.trade_no;
     EXPECT_EQ(CPrintThrdHndlr::TakeQueuedSlips().size(), 2u);
 
     // The first trade sent again is neither stored, shown nor printed again.

@@ -1,4 +1,5 @@
-// Help (Alt+F1) opens the help file of the active connection profile with the desktop's viewer.
+// Help (Alt+F1) opens the help file of the active connection profile with the desktop's viewer;
+// without one (the terminal is delivered without a help file) a box says so.
 #include "shell/CAppCommands.h"
 #include "session/CAppSession.h"
 #include "core/CommandIds.h"
@@ -8,6 +9,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -55,24 +58,34 @@ protected:
     kz::MessageBoxRecorder boxes;
 };
 
+const QString kNoHelp = QStringLiteral("No help file is installed.");
+
 TEST_F(HelpCommand, OpensTheHelpFileOfTheActiveProfile)
 {
+    const QString expected = kz::Paths::join(kz::Paths::driveRoot(QStringLiteral("D")), QStringLiteral("KOVAZORADB-DSK/KovaZoraHelp.chm"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(expected).path()));
+    QFile file(expected);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     gApp.m_ConnectionProfile = 1;
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::Help));
     ASSERT_EQ(viewer.opened.size(), 1u);
-    const QString expected = kz::Paths::join(kz::Paths::driveRoot(QStringLiteral("D")), QStringLiteral("KOVAZORADB-DSK/KovaZoraHelp.chm"));
     EXPECT_EQ(viewer.opened[0], QUrl::fromLocalFile(expected)) << viewer.opened[0].toString().toStdString();
-    EXPECT_TRUE(boxes.texts().empty()) << "no longer \"not available\"";
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST_F(HelpCommand, OpensNothingWithoutAProfileOrADrive)
+// No profile, a profile without a drive, a profile whose folder holds no help file: nothing is
+// handed to a viewer and one box says why.
+TEST_F(HelpCommand, WithoutAHelpFileABoxSaysNoneIsInstalled)
 {
-    gApp.m_ConnectionProfile = -1;
-    CAppCommands::OnCommand(CommandId::Help);
-    gApp.m_ConnectionProfile = 0; // the capital market's profile names no drive
-    CAppCommands::OnCommand(CommandId::Help);
-    EXPECT_TRUE(viewer.opened.empty());
-    EXPECT_TRUE(boxes.texts().empty());
+    for (int profile : {-1, 0, 1}) {
+        SCOPED_TRACE(profile);
+        boxes.clear();
+        gApp.m_ConnectionProfile = profile; // 0: the capital market's profile names no drive
+        CAppCommands::OnCommand(CommandId::Help);
+        EXPECT_TRUE(viewer.opened.empty());
+        EXPECT_EQ(boxes.texts(), std::vector<QString>{kNoHelp});
+    }
 }
 
 } // namespace

@@ -334,6 +334,23 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
         << world.User().Transcript().toStdString();
     EXPECT_TRUE(ReadFile(orderFiles.front()).contains(orderNo)) << ReadFile(orderFiles.front()).toStdString();
     EXPECT_TRUE(ReadFile(tradeFiles.front()).contains(orderNo)) << ReadFile(tradeFiles.front()).toStdString();
+    // The latest entry date-time of the confirmed order and of its trade is the confirmation's
+    // (the order line: state time, then the program's own columns, remarks, entry time and
+    // counter party; the trade line ends with it).
+    auto lineWith = [&](const QString& file) {
+        for (const QString& line : ReadFile(file).split(QLatin1Char('\n')))
+            if (line.contains(orderNo))
+                return line.split(QLatin1Char(','));
+        return QStringList();
+    };
+    const QStringList orderCells = lineWith(orderFiles.front());
+    const QStringList tradeCells = lineWith(tradeFiles.front());
+    ASSERT_GE(orderCells.size(), 5);
+    ASSERT_GE(tradeCells.size(), 2);
+    const QString entered = orderCells[orderCells.size() - 2].trimmed();
+    EXPECT_NE(orderCells[orderCells.size() - 5].trimmed(), QStringLiteral("Nil")) << orderCells.join(',').toStdString();
+    EXPECT_EQ(orderCells[orderCells.size() - 5].trimmed(), entered) << orderCells.join(',').toStdString();
+    EXPECT_EQ(tradeCells[tradeCells.size() - 2].trimmed(), entered) << tradeCells.join(',').toStdString();
 
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
     if (const QByteArray dir = qgetenv("KZ_STORY_SCREENSHOT_DIR"); !dir.isEmpty())
