@@ -1,4 +1,5 @@
 #include "inquiries/COSOrdersWindow.h"
+#include "core/UtilTime.h"
 
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTextStream>
-#include <QTime>
 
 #include <cstring>
 
@@ -560,7 +560,7 @@ void COSOrdersWindow::ShowPage(const OO_DISPLAY_PAGE& page)
 void COSOrdersWindow::ShowTitle()
 {
     ShowResultTitle(QStringLiteral("                     Outstanding  Orders  as  of  ") +
-                        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                        QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S")),
                     0, 18);
 }
 
