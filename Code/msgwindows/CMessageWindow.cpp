@@ -216,6 +216,7 @@ void CMessageWindow::ClearMessageLines()
     if (DownloadInProgress())
         return;
     // Back to the strip's own rows, all empty; the next refresh fills the list again.
+    m_bGridInSync = false;
     m_bRedrawing = true;
     m_pGrid->setRowCount(kGridRows);
     for (int r = 0; r < kGridRows; ++r)
@@ -250,10 +251,12 @@ void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
         m_arrShown.append(it->text);
     RestoreScrollPosition();
     m_bRedrawing = false;
+    m_bGridInSync = true;
 }
 
 void CMessageWindow::ShowCentredText(const QString& text, int market)
 {
+    m_bGridInSync = false;
     SetRow(0, text, market, true);
     // The notice is what the strip shows while the download runs.
     m_bRedrawing = true;
@@ -316,6 +319,8 @@ LRESULT CMessageWindow::OnMessageLine(WPARAM wParam, LPARAM lParam)
     // the ring's width.
     const char* p = text;
     int added = 0;
+    const long long firstBefore = m_llFirstLine;
+    const int sizeBefore = int(m_History.size());
     while (added < count && *p) {
         const char* end = std::strchr(p, '\n');
         const size_t len = end ? size_t(end - p) : std::strlen(p);
@@ -327,11 +332,41 @@ LRESULT CMessageWindow::OnMessageLine(WPARAM wParam, LPARAM lParam)
             break;
         p = end + 1;
     }
-    if (added && !DownloadInProgress()) {
+    if (added && !DownloadInProgress() && !AppendNewRows(sizeBefore, int(m_llFirstLine - firstBefore))) {
         ClearMessageLines();
         RefreshMessageLines(TRUE);
     }
     return added;
+}
+
+bool CMessageWindow::AppendNewRows(int sizeBefore, int trimmed)
+{
+    // The list already shows the history as it was, with no blank row above it: the new lines
+    // join at the bottom and the trimmed ones leave at the top, and the rest stays drawn. A
+    // day's thousands of lines are then not written again for every message.
+    if (!m_bGridInSync || m_pGrid->rowCount() != sizeBefore || trimmed < 0 || trimmed > sizeBefore ||
+        m_Ring.m_nReloads != m_nRingReloadsSeen || gApp.FindRegisteredWindow(kWindowType, this) != m_nWindowIndex)
+        return false;
+    const int kept = sizeBefore - trimmed;
+    const int lines = int(m_History.size());
+    if (lines < GetVisibleRows() || lines < kept)
+        return false;
+    m_bRedrawing = true;
+    m_pGrid->clearSelection();
+    if (trimmed > 0) {
+        m_pGrid->model()->removeRows(0, trimmed);
+        for (int i = 0; i < trimmed && !m_arrShown.isEmpty(); ++i)
+            m_arrShown.removeLast();
+    }
+    m_pGrid->setRowCount(lines);
+    for (int i = kept; i < lines; ++i) {
+        const HistoryLine& line = m_History[size_t(i)];
+        SetRow(i, line.text, line.market, false);
+        m_arrShown.prepend(line.text);
+    }
+    RestoreScrollPosition();
+    m_bRedrawing = false;
+    return true;
 }
 
 void CMessageWindow::SelectRows(int first, int last)

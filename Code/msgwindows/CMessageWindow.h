@@ -110,6 +110,8 @@ private:
     // Rows above the oldest line while the lines do not fill the strip.
     int BlankTopRows() const;
     void AddToHistory(const QString& text, int market);
+    // New lines drawn onto a list that shows the rest already; false when it must be redrawn.
+    bool AppendNewRows(int sizeBefore, int trimmed);
     // After the ring was filled wholesale (a download's end), its lines the history lacks join it.
     void TakeReloadedRing();
     // Remembers where the user has scrolled to (the newest, or a line of the history).
@@ -127,6 +129,7 @@ private:
     long long m_llTopLine = 0;         // running number of the line at the top of the view
     bool m_bFollowNewest = true;
     bool m_bRedrawing = false;
+    bool m_bGridInSync = false; // the list shows m_History as it is
     u32 m_nRingReloadsSeen = 0;
     // Background, capital-market line text, lending-market line text.
     COLOR_MESSAGE m_Colours{KzRgb(0, 0, 0), KzRgb(162, 244, 166), KzRgb(255, 146, 100)};
