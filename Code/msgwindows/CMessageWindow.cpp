@@ -80,6 +80,12 @@ bool CMessageWindow::OnGridKey(int key)
 {
     switch (key) {
     case Qt::Key_Escape: CloseTask(); return true;
+    // The paging keys move the lines in sight, not a cursor: a page back or on, the day's first
+    // line, the newest.
+    case Qt::Key_PageUp: m_pGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_PageDown: m_pGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_Home: m_pGrid->scrollToTop(); return true;
+    case Qt::Key_End: m_pGrid->scrollToBottom(); return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         QWidget* had = QApplication::focusWidget();

@@ -107,12 +107,14 @@ TEST_F(MessageWindowHistoryTest, TheScrollBarTheWheelAndThePagingKeysReachEveryL
 
     // The paging keys on the lines.
     lines->setFocus();
-    QTest::keyClick(lines, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(lines, Qt::Key_End);
     EXPECT_EQ(InSight().value(1), QStringLiteral("line 39"));
     QTest::keyClick(lines, Qt::Key_PageUp);
     EXPECT_FALSE(InSight().contains(QStringLiteral("line 39")));
-    QTest::keyClick(lines, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(lines, Qt::Key_Home);
     EXPECT_EQ(InSight().value(0), QStringLiteral("line 0"));
+    QTest::keyClick(lines, Qt::Key_End);
+    EXPECT_EQ(InSight().value(1), QStringLiteral("line 39"));
     // Every line keeps the colour of its market.
     EXPECT_EQ(wnd.GetRowColour(0), wnd.GetLineColour(0));
     EXPECT_EQ(wnd.GetRowColour(1), wnd.GetLineColour(1));
