@@ -1,5 +1,8 @@
 #include "core/CoreSessionView.h"
 
+#include "core/UtilTime.h"
+#include "platform/KzClocks.h"
+
 #include <atomic>
 
 namespace {
@@ -15,4 +18,6 @@ const CoreSessionView& CoreSessionView::Get()
 void CoreSessionView::Install(const CoreSessionView* view)
 {
     g_view.store(view ? view : &g_defaultView, std::memory_order_release);
+    // From now on the platform's shown clock (appln.log) is the exchange's, as every window's.
+    kz::SetShownNow(&UtilTime::ExchangeNowParts);
 }

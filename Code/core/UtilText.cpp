@@ -535,7 +535,7 @@ int UtilText::FormatCurrentTime(std::string& target, const char* format)
     target.clear();
     if (!format)
         return 0;
-    std::tm parts = UtilTime::ExchangeLocalTime(UtilTime::WorkstationNow());
+    std::tm parts = UtilTime::ExchangeNowParts();
     char buffer[128];
     const size_t n = std::strftime(buffer, sizeof buffer, format, &parts);
     if (n == 0)

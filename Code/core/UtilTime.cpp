@@ -166,10 +166,32 @@ int64_t UtilTime::CalendarSeconds(int64_t year, int month, int day, int64_t seco
     return DaysFromCivil(year, month, day) * 86400 + secondsOfDay;
 }
 
-int64_t UtilTime::DisplayedMarketNow()
+int64_t UtilTime::ExchangeNow()
 {
     const CoreSessionView& session = CoreSessionView::Get();
+    if (CSysTime* clock = session.HostClock())
+        return clock->GetCurrentHostTime();
     return WorkstationNow() + session.HostClockOffset(session.FirstLogonMarket());
+}
+
+std::tm UtilTime::ExchangeNowParts()
+{
+    return ExchangeLocalTime(ExchangeNow());
+}
+
+std::string UtilTime::ExchangeNowText(const char* format)
+{
+    if (!format || !*format)
+        return {};
+    const std::tm parts = ExchangeNowParts();
+    char buffer[128];
+    const size_t n = std::strftime(buffer, sizeof buffer, format, &parts);
+    return std::string(buffer, n);
+}
+
+int64_t UtilTime::DisplayedMarketNow()
+{
+    return ExchangeNow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,10 +207,13 @@ int UtilTime::FormatHostDate(uint32_t hostSeconds, char* out)
 void UtilTime::FormatHostTime(uint32_t hostSeconds, char* out)
 {
     if (hostSeconds == 0) {
+        // The caption's text of the last tick; before the first tick the clock's time now.
         if (CSysTime* clock = CoreSessionView::Get().HostClock()) {
             const std::string text = clock->GetTimeText();
-            std::memcpy(out, text.c_str(), text.size() + 1);
-            return;
+            if (!text.empty()) {
+                std::memcpy(out, text.c_str(), text.size() + 1);
+                return;
+            }
         }
         const std::tm t = ExchangeLocalTime(DisplayedMarketNow());
         std::sprintf(out, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
@@ -448,7 +473,8 @@ double UtilTime::GetYearsToDate(int64_t hostSeconds)
 
 void UtilTime::GetLocalClockParts(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths)
 {
-    const int64_t ms = WorkstationNowMillis();
+    // The workstation's milliseconds carried onto the exchange's clock.
+    const int64_t ms = WorkstationNowMillis() + (ExchangeNow() - WorkstationNow()) * 1000;
     const std::tm t = ExchangeLocalTime(FloorDiv(ms, 1000));
     const int64_t millis = ms - FloorDiv(ms, 1000) * 1000;
     const int64_t total = int64_t(t.tm_hour) * 360000 + t.tm_min * 6000 + t.tm_sec * 100 + millis / 10;
@@ -483,7 +509,7 @@ int32_t UtilTime::ParseMinutesText(const char* text)
 
 std::string UtilTime::GetTodayText()
 {
-    const std::tm t = ExchangeLocalTime(WorkstationNow());
+    const std::tm t = ExchangeNowParts();
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
     return buffer;

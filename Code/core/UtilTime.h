@@ -63,6 +63,14 @@ public:
     static int32_t ParseMinutesText(const char* text);
     static std::string GetTodayText();
 
-    // The current host time (Unix seconds) of the displayed market.
+    // The one clock every shown time reads: the exchange's time as the session keeps it (the
+    // session's host clock once it exists, else the workstation clock with the displayed
+    // market's offset), as Unix seconds. Formatted always on the exchange's UTC offset.
+    static int64_t ExchangeNow();
+    // Now on that clock through strftime on the exchange's wall clock ("%H:%M:%S", "%d%b%Y" ...).
+    static std::string ExchangeNowText(const char* format);
+    // The same clock broken down on the exchange's wall clock.
+    static std::tm ExchangeNowParts();
+    // The current host time (Unix seconds) of the displayed market: the clock above.
     static int64_t DisplayedMarketNow();
 };

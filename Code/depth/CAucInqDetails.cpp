@@ -1,10 +1,10 @@
 #include "depth/CAucInqDetails.h"
+#include "core/UtilTime.h"
 #include "depth/DepthFrameLock.h"
 
 #include "controls/CGStatic.h"
 #include "controls/CGridCtrl.h"
 #include "controls/ControlNotify.h"
-#include "core/CSysTime.h"
 #include "core/NotifyCodes.h"
 #include "depth/CAucGridTools.h"
 #include "depth/CAucInqHlpCM.h"
@@ -14,7 +14,6 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
-#include "session/SessionCoreView.h"
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
@@ -22,7 +21,6 @@
 #include "shell/UtilityUi.h"
 
 #include <QCursor>
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -83,7 +81,7 @@ void CAucInqDetails::SetStatusText(const QString& text)
 void CAucInqDetails::SetTitleTime()
 {
     const QString time =
-        QDateTime::fromSecsSinceEpoch(HostClock().GetHostTime()).toString(QStringLiteral("HH:mm:ss"));
+        QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S"));
     if (CGStatic* s = GetStatic(kTitleLine))
         s->setText(kDetTitlePrefix + time);
 }

@@ -1,10 +1,10 @@
 #include "depth/CAucInquiry.h"
+#include "core/UtilTime.h"
 #include "depth/DepthFrameLock.h"
 
 #include "controls/CGStatic.h"
 #include "controls/CGridCtrl.h"
 #include "controls/ControlNotify.h"
-#include "core/CSysTime.h"
 #include "core/CommandIds.h"
 #include "core/NotifyCodes.h"
 #include "depth/CAucGridTools.h"
@@ -20,14 +20,12 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
-#include "session/SessionCoreView.h"
 #include "shell/CAppCommands.h"
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/UtilityUi.h"
 
-#include <QDateTime>
 #include <QCursor>
 
 #include <algorithm>
@@ -111,7 +109,7 @@ void CAucInquiry::ShowList(bool show)
     if (show) {
         m_bListShown = 1;
         const QString time =
-            QDateTime::fromSecsSinceEpoch(HostClock().GetHostTime()).toString(QStringLiteral("HH:mm:ss"));
+            QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S"));
         if (CGStatic* title = GetStatic(kTitleLine)) {
             title->setText(kAucTitlePrefix + time);
             title->show();

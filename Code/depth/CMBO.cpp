@@ -1,4 +1,5 @@
 #include "depth/CMBO.h"
+#include "core/UtilTime.h"
 #include "depth/DepthThemeBlock.h"
 #include "depth/DepthWindowSteps.h"
 
@@ -18,7 +19,6 @@
 #include "shell/WindowServices.h"
 
 #include <QCursor>
-#include <QDateTime>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -290,7 +290,7 @@ void CMBO::SetInquiryRow(const INQUIRY_ROW& row, uint32_t fromHost)
 
 void CMBO::UpdateTitleTime()
 {
-    m_strTitle = QString::fromLatin1(kTitle) + QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+    m_strTitle = QString::fromLatin1(kTitle) + QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S"));
     update();
 }
 

@@ -1,4 +1,5 @@
 #include "depth/CMktInq.h"
+#include "core/UtilTime.h"
 #include "depth/DepthFrameLock.h"
 #include "depth/DepthWindowSteps.h"
 
@@ -15,8 +16,6 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
-#include "session/SessionCoreView.h"
-#include "core/CSysTime.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
 #include "shell/CAppFactory.h"
@@ -28,7 +27,6 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDateTime>
 #include <QMenu>
 
 #include <cstdio>
@@ -102,7 +100,7 @@ void CMktInq::SetInquiry(INQUIRY_ROW row, int fromHost)
 
 void CMktInq::SetTitleTime()
 {
-    const QString time = QDateTime::fromSecsSinceEpoch(HostClock().GetHostTime()).toString(QStringLiteral("HH:mm:ss"));
+    const QString time = QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S"));
     if (CGStatic* title = GetStatic(0))
         title->setText(kTitlePrefix + time);
 }

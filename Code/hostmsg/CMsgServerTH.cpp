@@ -6,6 +6,7 @@
 #include "session/CThreadWnd.h"
 #include "hostmsg/CUIHelperThdHdlr.h"
 #include "session/CUtilBlocks.h"
+#include "shell/CUtilSession.h"
 #include "hostmsg/CZORAMessage.h"
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
@@ -124,6 +125,9 @@ LRESULT CMsgServerTH::OnHostMessage(WPARAM wParam, LPARAM lParam)
 
 void CMsgServerTH::HandToStore(int market, int source, unsigned char* message, size_t length)
 {
+    // The full message window opens on the market of the last message handled.
+    if (market == 0 || market == 1)
+        g_nMessageMarket = i16(market);
     if (market == 0) {
         m_CMMessageTH.SetSource(static_cast<u8>(source));
         m_CMMessageTH.OnHostMessage(message, length);

@@ -20,9 +20,11 @@ struct MESSAGE_WINDOW_RING {
     i32 m_nMarket[kLines] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     i32 m_nLineCount = 0; // lines held (at most kLines)
     i32 m_nNextLine = 0;  // slot the next line takes
+    u32 m_nReloads = 0;   // times the ring was emptied to be filled wholesale
 
     void Clear()
     {
+        ++m_nReloads;
         std::memset(m_szLines, 0, sizeof(m_szLines));
         std::fill(std::begin(m_nMarket), std::end(m_nMarket), -1);
         m_nLineCount = 0;

@@ -1,4 +1,5 @@
 #include "inquiries/COSOrdersWindow.h"
+#include "core/UtilTime.h"
 
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
@@ -37,7 +38,6 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTextStream>
-#include <QTime>
 
 #include <cstring>
 
@@ -637,7 +637,7 @@ void COSOrdersWindow::ShowPage(const OO_DISPLAY_PAGE& page)
 void COSOrdersWindow::ShowTitle()
 {
     ShowResultTitle(QStringLiteral("                     Outstanding  Orders  as  of  ") +
-                        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                        QString::fromStdString(UtilTime::ExchangeNowText("%H:%M:%S")),
                     0, TitleHeight() - 1);
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->resize(kz::TextCellWidth(title->font(), title->text(), title->width()), title->height());

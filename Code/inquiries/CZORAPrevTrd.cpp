@@ -62,7 +62,7 @@ bool CZORAPrevTrd::CheckTimeWindow()
     if (start != 0)
     {
         // The current minute, as the start time is entered in minutes.
-        const int64_t now = UtilTime::UnixToHost(UtilTime::WorkstationNow());
+        const int64_t now = UtilTime::UnixToHost(UtilTime::ExchangeNow());
         const int64_t nowMinute = now - now % 60;
         if (end == 0)
         {

@@ -58,7 +58,7 @@ QByteArray NetPosStamp()
 {
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::tm tm = UtilTime::ExchangeLocalTime(UtilTime::WorkstationNow());
+    const std::tm tm = UtilTime::ExchangeNowParts();
     return QString::asprintf("%s %2d %s %04d %02d:%02d:%02d", days[tm.tm_wday % 7], tm.tm_mday, months[tm.tm_mon % 12],
                              tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec)
         .toLatin1();

@@ -1,4 +1,5 @@
 #include "localdb/CUploadLDB.h"
+#include "core/UtilTime.h"
 
 #include "localdb/LdbHooks.h"
 #include "localdb/LdbWriteGroup.h"
@@ -163,12 +164,7 @@ void CUploadLDB::Write(const std::string& text)
 
 std::string CUploadLDB::Today()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%m/%d/%y", &tm);
-    return buf;
+    return UtilTime::ExchangeNowText("%m/%d/%y");
 }
 
 int CUploadLDB::ParseParticipantLine(std::string line, ParticipantEntry& entry)

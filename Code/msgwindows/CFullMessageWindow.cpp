@@ -55,6 +55,15 @@ CFullMessageWindow::CFullMessageWindow()
     m_nMarket = gApp.m_nCurrentMarket == 1 ? 1 : 0;
     m_pGrid = CMessageOutput::NewLineGrid(this, m_nPageRows, QStringLiteral("FullMessageList"));
     m_pGrid->installEventFilter(this);
+    // A page is as many whole lines as the list's height holds, so that no line lies out of
+    // sight under the last row and no scrolling is needed within a page.
+    m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pGrid->setWordWrap(false);
+    m_pGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_pGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pGrid->verticalHeader()->setDefaultSectionSize(std::max(17, m_pGrid->fontMetrics().height() + 3));
+    m_pGrid->viewport()->installEventFilter(this);
     m_pTabs = new CKPTabCtrl(this);
     m_pTabs->setObjectName(QStringLiteral("1001"));
     m_pTabs->EnableTabDrag(0);
@@ -403,8 +412,26 @@ void CFullMessageWindow::keyPressEvent(QKeyEvent* e)
     OnKeyDown(e->key());
 }
 
+void CFullMessageWindow::FitPageToList()
+{
+    const int rowHeight = std::max(1, m_pGrid->verticalHeader()->defaultSectionSize());
+    const int rows = std::max(1, m_pGrid->viewport()->height() / rowHeight);
+    if (rows == m_nPageRows)
+        return;
+    SetPageRows(rows);
+    if (isVisible() && !gApp.m_bMsgDownloadInProgress) {
+        m_bAtStart = 0;
+        LastPage();
+    }
+}
+
 bool CFullMessageWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pGrid->viewport() && event->type() == QEvent::Resize) {
+        const bool handled = CMDIChildView::eventFilter(watched, event);
+        FitPageToList();
+        return handled;
+    }
     if (watched == m_pGrid && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         const int key = e->key();

@@ -89,6 +89,8 @@ private:
     void RunFilter();
     void ApplyGridLines();
     void PlaceTabs();
+    // Page rows := the whole lines the list's height holds; a shown window reloads its last page.
+    void FitPageToList();
     void UpdateMarketTabs();
 
     COffLineFilter m_Filter;

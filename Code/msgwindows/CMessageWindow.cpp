@@ -19,10 +19,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -56,12 +58,20 @@ CMessageWindow::CMessageWindow()
     SetWindowType(kWindowType);
     m_pGrid = CMessageOutput::NewLineGrid(this, kGridRows, QStringLiteral("MessageLines"));
     m_pGrid->setShowGrid(false);
+    // Two whole lines fill the 36-pixel strip: no frame, and no horizontal bar taking a line's room.
+    m_pGrid->setFrameShape(QFrame::NoFrame);
+    m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_pGrid->setWordWrap(false);
     m_pGrid->verticalHeader()->setMinimumSectionSize(1);
-    m_pGrid->verticalHeader()->setDefaultSectionSize(16);
+    m_pGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pGrid->verticalHeader()->setDefaultSectionSize(std::max(16, m_pGrid->fontMetrics().height() + 1));
     for (int r = 0; r < kGridRows; ++r)
         SetRow(r, QString(), 0, false);
     ApplyColours();
     m_pGrid->installEventFilter(this);
+    connect(m_pGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { NoteScrollPosition(); });
 }
 
 CMessageWindow::~CMessageWindow() = default;
@@ -70,6 +80,12 @@ bool CMessageWindow::OnGridKey(int key)
 {
     switch (key) {
     case Qt::Key_Escape: CloseTask(); return true;
+    // The paging keys move the lines in sight, not a cursor: a page back or on, the day's first
+    // line, the newest.
+    case Qt::Key_PageUp: m_pGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_PageDown: m_pGrid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_Home: m_pGrid->scrollToTop(); return true;
+    case Qt::Key_End: m_pGrid->scrollToBottom(); return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         QWidget* had = QApplication::focusWidget();
@@ -106,6 +122,9 @@ void CMessageWindow::resizeEvent(QResizeEvent* e)
     if (!m_pGrid)
         return;
     m_pGrid->setGeometry(rect());
+    // The strip's lines share its height, none shorter than its letters.
+    const int fit = height() / std::max(1, GetVisibleRows());
+    m_pGrid->verticalHeader()->setDefaultSectionSize(std::max(m_pGrid->fontMetrics().height() + 1, fit));
     ClearMessageLines();
     RefreshMessageLines(TRUE);
 }
@@ -121,19 +140,94 @@ void CMessageWindow::SetRow(int row, const QString& text, int market, bool centr
 {
     if (row < 0 || row >= m_pGrid->rowCount())
         return;
-    auto* item = new QTableWidgetItem(text);
+    const Qt::Alignment align = centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
+    // The list holds the day's lines: an existing cell is rewritten rather than made again.
+    QTableWidgetItem* item = m_pGrid->item(row, 0);
+    if (!item) {
+        item = new QTableWidgetItem;
+        m_pGrid->setItem(row, 0, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
     item->setData(kRowMarketRole, market);
     item->setForeground(GetLineColour(market));
-    item->setTextAlignment(centred ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-    m_pGrid->setItem(row, 0, item);
+    item->setTextAlignment(align);
+}
+
+int CMessageWindow::BlankTopRows() const
+{
+    return std::max(0, m_pGrid->rowCount() - int(m_History.size()));
+}
+
+int CMessageWindow::GetTopRow() const
+{
+    return m_pGrid->verticalScrollBar()->value();
+}
+
+void CMessageWindow::NoteScrollPosition()
+{
+    if (m_bRedrawing)
+        return;
+    const QScrollBar* bar = m_pGrid->verticalScrollBar();
+    m_bFollowNewest = bar->value() >= bar->maximum();
+    m_llTopLine = m_llFirstLine + (bar->value() - BlankTopRows());
+}
+
+void CMessageWindow::RestoreScrollPosition()
+{
+    if (m_bFollowNewest) {
+        m_pGrid->scrollToBottom();
+        return;
+    }
+    const int row = std::clamp(int(m_llTopLine - m_llFirstLine) + BlankTopRows(), 0, std::max(0, m_pGrid->rowCount() - 1));
+    m_pGrid->scrollTo(m_pGrid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+void CMessageWindow::AddToHistory(const QString& text, int market)
+{
+    m_History.push_back(HistoryLine{text, market == 1 ? 1 : 0});
+    while (int(m_History.size()) > kHistoryLines) {
+        m_History.pop_front();
+        ++m_llFirstLine;
+    }
+}
+
+void CMessageWindow::TakeReloadedRing()
+{
+    if (m_Ring.m_nReloads == m_nRingReloadsSeen)
+        return;
+    m_nRingReloadsSeen = m_Ring.m_nReloads;
+    // The reloaded lines are the newest stored ones; those already received (during the
+    // download, say) are among the last lines of the history and are not added twice.
+    const int count = std::clamp<int>(m_Ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines);
+    const int window = std::min<int>(int(m_History.size()), 8 * MESSAGE_WINDOW_RING::kLines);
+    std::vector<bool> matched(size_t(window), false);
+    for (int i = count - 1; i >= 0; --i) {
+        int market = -1;
+        const char* line = m_Ring.Newest(i, &market);
+        const QString text = QString::fromLatin1(line, int(strnlen(line, kMaxLineText)));
+        bool known = false;
+        for (int k = 0; k < window && !known; ++k) {
+            const HistoryLine& h = m_History[m_History.size() - size_t(window) + size_t(k)];
+            if (!matched[size_t(k)] && h.text == text)
+                known = matched[size_t(k)] = true;
+        }
+        if (!known)
+            AddToHistory(text, market);
+    }
 }
 
 void CMessageWindow::ClearMessageLines()
 {
     if (DownloadInProgress())
         return;
+    // Back to the strip's own rows, all empty; the next refresh fills the list again.
+    m_bGridInSync = false;
+    m_bRedrawing = true;
+    m_pGrid->setRowCount(kGridRows);
     for (int r = 0; r < kGridRows; ++r)
         SetRow(r, QString(), 0, false);
+    m_bRedrawing = false;
 }
 
 void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
@@ -146,21 +240,34 @@ void CMessageWindow::RefreshMessageLines(BOOL clearSelection)
     if (index < 0 || index > 1)
         return;
     m_nWindowIndex = index;
-    const int rows = GetVisibleRows();
+    TakeReloadedRing();
+    m_bRedrawing = true;
+    const int lines = int(m_History.size());
+    const int rows = std::max(lines, GetVisibleRows());
+    m_pGrid->setRowCount(rows);
+    const int blank = rows - lines;
+    for (int r = 0; r < blank; ++r)
+        SetRow(r, QString(), 0, false);
     m_arrShown.clear();
-    const int count = std::min<int>(std::clamp<int>(m_Ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines), rows);
-    for (int i = 0; i < count; ++i) {
-        int market = -1;
-        const char* line = m_Ring.Newest(i, &market);
-        const QString text = QString::fromLatin1(line, int(strnlen(line, kMaxLineText)));
-        SetRow(rows - 1 - i, text, market == 1 ? 1 : 0, false);
-        m_arrShown.append(text);
+    for (int i = 0; i < lines; ++i) {
+        const HistoryLine& line = m_History[size_t(i)];
+        SetRow(blank + i, line.text, line.market, false);
     }
+    for (auto it = m_History.rbegin(); it != m_History.rend(); ++it)
+        m_arrShown.append(it->text);
+    RestoreScrollPosition();
+    m_bRedrawing = false;
+    m_bGridInSync = true;
 }
 
 void CMessageWindow::ShowCentredText(const QString& text, int market)
 {
+    m_bGridInSync = false;
     SetRow(0, text, market, true);
+    // The notice is what the strip shows while the download runs.
+    m_bRedrawing = true;
+    m_pGrid->scrollToTop();
+    m_bRedrawing = false;
 }
 
 QColor CMessageWindow::GetLineColour(int market) const
@@ -218,20 +325,54 @@ LRESULT CMessageWindow::OnMessageLine(WPARAM wParam, LPARAM lParam)
     // the ring's width.
     const char* p = text;
     int added = 0;
+    const long long firstBefore = m_llFirstLine;
+    const int sizeBefore = int(m_History.size());
     while (added < count && *p) {
         const char* end = std::strchr(p, '\n');
         const size_t len = end ? size_t(end - p) : std::strlen(p);
         m_Ring.Add(p, len, market);
+        const size_t kept = std::min(len, size_t(kMaxLineText));
+        AddToHistory(QString::fromLatin1(p, int(strnlen(p, kept))), market);
         ++added;
         if (!end)
             break;
         p = end + 1;
     }
-    if (added && !DownloadInProgress()) {
+    if (added && !DownloadInProgress() && !AppendNewRows(sizeBefore, int(m_llFirstLine - firstBefore))) {
         ClearMessageLines();
         RefreshMessageLines(TRUE);
     }
     return added;
+}
+
+bool CMessageWindow::AppendNewRows(int sizeBefore, int trimmed)
+{
+    // The list already shows the history as it was, with no blank row above it: the new lines
+    // join at the bottom and the trimmed ones leave at the top, and the rest stays drawn. A
+    // day's thousands of lines are then not written again for every message.
+    if (!m_bGridInSync || m_pGrid->rowCount() != sizeBefore || trimmed < 0 || trimmed > sizeBefore ||
+        m_Ring.m_nReloads != m_nRingReloadsSeen || gApp.FindRegisteredWindow(kWindowType, this) != m_nWindowIndex)
+        return false;
+    const int kept = sizeBefore - trimmed;
+    const int lines = int(m_History.size());
+    if (lines < GetVisibleRows() || lines < kept)
+        return false;
+    m_bRedrawing = true;
+    m_pGrid->clearSelection();
+    if (trimmed > 0) {
+        m_pGrid->model()->removeRows(0, trimmed);
+        for (int i = 0; i < trimmed && !m_arrShown.isEmpty(); ++i)
+            m_arrShown.removeLast();
+    }
+    m_pGrid->setRowCount(lines);
+    for (int i = kept; i < lines; ++i) {
+        const HistoryLine& line = m_History[size_t(i)];
+        SetRow(i, line.text, line.market, false);
+        m_arrShown.prepend(line.text);
+    }
+    RestoreScrollPosition();
+    m_bRedrawing = false;
+    return true;
 }
 
 void CMessageWindow::SelectRows(int first, int last)
@@ -239,8 +380,8 @@ void CMessageWindow::SelectRows(int first, int last)
     m_pGrid->clearSelection();
     if (first < 0 || last < 0)
         return;
-    const int lo = std::clamp(std::min(first, last), 0, kGridRows - 1);
-    const int hi = std::clamp(std::max(first, last), 0, kGridRows - 1);
+    const int lo = std::clamp(std::min(first, last), 0, m_pGrid->rowCount() - 1);
+    const int hi = std::clamp(std::max(first, last), 0, m_pGrid->rowCount() - 1);
     m_pGrid->setRangeSelected(QTableWidgetSelectionRange(lo, 0, hi, 0), true);
 }
 
@@ -248,9 +389,9 @@ QStringList CMessageWindow::LinesOfRows(int first, int last) const
 {
     // Index i of m_arrShown lies on row rows-1-i. Rows that hold no line (a window not yet
     // full) are skipped.
-    const int rows = GetVisibleRows();
+    const int rows = m_pGrid->rowCount();
     QStringList out;
-    for (int r = std::min(first, last); r <= std::max(first, last); ++r) {
+    for (int r = std::max(std::min(first, last), 0); r <= std::max(first, last) && r < rows; ++r) {
         const int i = rows - 1 - r;
         if (i >= 0 && i < m_arrShown.size())
             out.append(m_arrShown[i]);
@@ -263,7 +404,7 @@ QStringList CMessageWindow::SelectedLines() const
     const QList<QTableWidgetSelectionRange> ranges = m_pGrid->selectedRanges();
     if (ranges.isEmpty())
         return {};
-    int top = kGridRows, bottom = -1;
+    int top = m_pGrid->rowCount(), bottom = -1;
     for (const QTableWidgetSelectionRange& r : ranges) {
         top = std::min(top, r.topRow());
         bottom = std::max(bottom, r.bottomRow());
@@ -273,8 +414,7 @@ QStringList CMessageWindow::SelectedLines() const
 
 void CMessageWindow::OnMenuCommand(int command)
 {
-    const int rows = GetVisibleRows();
-    const QStringList full = LinesOfRows(0, rows - 1);
+    const QStringList full = LinesOfRows(0, m_pGrid->rowCount() - 1);
     switch (command) {
     case ExportFull:
         if (!full.isEmpty())

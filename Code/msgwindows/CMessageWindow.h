@@ -1,8 +1,11 @@
 #pragma once
 // The message windows (window type 4, registry entries 0 and 1): docked strips across the main
-// frame that show the newest message lines of both markets, each line in the colour of its
-// market. Each keeps the last twelve lines it received in a ring; a strip of the normal height
-// shows the newest two, the raised strip (196 pixels) all twelve, the newest at the bottom.
+// frame that show the message lines of both markets, each line in the colour of its market.
+// Each keeps the last twelve lines it received in a ring (what the message classes reload after a
+// download), and besides it the day's lines, which its list holds: a strip of the normal height
+// shows the newest two, the raised strip (196 pixels) twelve, the newest at the bottom, and the
+// scroll bar, the wheel and the paging keys reach every older line. A new line keeps the newest
+// in sight unless the user has scrolled back, whose place then stays.
 // Lines arrive by WM_MESSAGE_LINE (wParam = number of lines | market << 16, lParam = the lines,
 // each ending in "\n"); while a message-area download runs the lines are kept but not drawn.
 #include "session/CAppSession.h"
@@ -17,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 class COnLineFilter;
@@ -28,6 +32,8 @@ public:
     static constexpr int kWindowType = WindowType::MessageWindow;
     static constexpr int kGridRows = 12;
     static constexpr int kRaisedHeight = 196;
+    // The day's lines a window keeps for scrolling back; the oldest go beyond this.
+    static constexpr int kHistoryLines = 5000;
 
     // Context-menu commands.
     enum Command {
@@ -66,8 +72,11 @@ public:
     // WM_MESSAGE_LINE: adds the lines to the ring and redraws (unless a download runs).
     LRESULT OnMessageLine(WPARAM wParam, LPARAM lParam);
 
-    // The texts shown, newest first (what export, print and copy take).
+    // The texts the list holds, newest first (what export, print and copy take).
     const QStringList& GetShownLines() const { return m_arrShown; }
+    // The list's first row in view, and whether new lines keep the newest in sight.
+    int GetTopRow() const;
+    bool IsFollowingNewest() const { return m_bFollowNewest; }
     // The number of lines the window shows: 12 when raised, else 2.
     int GetVisibleRows() const;
     // Selects grid rows first..last (-1: none).
@@ -96,11 +105,32 @@ private:
     void SetRow(int row, const QString& text, int market, bool centred);
     // Takes the colour block into the grid and every row.
     void ApplyColours();
-    // Grid rows s..e (ordered) as indexes of m_arrShown, oldest first; rows without a line are
-    // left out.
+    // The lines of grid rows first..last, oldest first; rows without a line are left out.
     QStringList LinesOfRows(int first, int last) const;
+    // Rows above the oldest line while the lines do not fill the strip.
+    int BlankTopRows() const;
+    void AddToHistory(const QString& text, int market);
+    // New lines drawn onto a list that shows the rest already; false when it must be redrawn.
+    bool AppendNewRows(int sizeBefore, int trimmed);
+    // After the ring was filled wholesale (a download's end), its lines the history lacks join it.
+    void TakeReloadedRing();
+    // Remembers where the user has scrolled to (the newest, or a line of the history).
+    void NoteScrollPosition();
+    void RestoreScrollPosition();
+
+    struct HistoryLine {
+        QString text;
+        int market = 0;
+    };
 
     MESSAGE_WINDOW_RING m_Ring;
+    std::deque<HistoryLine> m_History; // oldest first
+    long long m_llFirstLine = 0;       // running number of m_History.front()
+    long long m_llTopLine = 0;         // running number of the line at the top of the view
+    bool m_bFollowNewest = true;
+    bool m_bRedrawing = false;
+    bool m_bGridInSync = false; // the list shows m_History as it is
+    u32 m_nRingReloadsSeen = 0;
     // Background, capital-market line text, lending-market line text.
     COLOR_MESSAGE m_Colours{KzRgb(0, 0, 0), KzRgb(162, 244, 166), KzRgb(255, 146, 100)};
     QStringList m_arrShown;

@@ -336,8 +336,9 @@ QRect COrderWindow::StripRect(int screenWidth, const QRect* messageWindow, int c
 {
     constexpr int kStripHeight = 67;
     QRect r(0, 500, screenWidth, kStripHeight);
+    // Just above the message window, whose newest lines (an order's replies) stay in sight.
     if (messageWindow && messageWindow->isValid())
-        r.moveBottom(messageWindow->bottom());
+        r.moveBottom(messageWindow->top() - 1);
     if (captionHeight > 0)
         r.setTop(r.top() - captionHeight - 4);
     return r;

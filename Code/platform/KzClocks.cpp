@@ -1,6 +1,7 @@
 #include "platform/KzClocks.h"
 #include "platform/KzServices.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -42,7 +43,24 @@ Clocks& Current()
     return installed ? *installed : SystemClocks();
 }
 
+std::atomic<ShownNowFunction> g_shownNow{nullptr};
+
 } // namespace
+
+void SetShownNow(ShownNowFunction function)
+{
+    g_shownNow.store(function);
+}
+
+std::tm ShownNow()
+{
+    if (ShownNowFunction f = g_shownNow.load())
+        return f();
+    const std::time_t t = std::time_t(WallMillis() / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
 
 int64_t WallMillis() { return Current().WallMillis(); }
 long long SteadySeconds() { return Current().SteadySeconds(); }

@@ -3,6 +3,7 @@
 // time it checks; without one the system's clocks answer. Each member answers with the system's
 // clock unless overridden, so a test replaces only the clock it drives.
 #include <cstdint>
+#include <ctime>
 
 namespace kz {
 
@@ -23,6 +24,12 @@ public:
     // The workstation's local time of day.
     virtual TimeOfDay LocalTimeOfDay();
 };
+
+// The date and time of day the program shows for now (appln.log's stamps included): the
+// exchange's clock once the core has installed it, else the workstation's local time. Any thread.
+using ShownNowFunction = std::tm (*)();
+void SetShownNow(ShownNowFunction function);
+std::tm ShownNow();
 
 // The installed clocks' answers, or the system's. Any thread.
 int64_t WallMillis();

@@ -1,4 +1,5 @@
 #include "printing/CPrinterAccess.h"
+#include "core/UtilTime.h"
 
 #include "printing/QPainterCanvas.h"
 #include "platform/KzAppLog.h"
@@ -6,7 +7,6 @@
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
@@ -35,7 +35,7 @@ QString CleanName(const QString& name)
 
 QString NextFileName(const QString& folder, const QString& name, const char* suffix)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = QString::fromStdString(UtilTime::ExchangeNowText("%Y%m%d-%H%M%S"));
     return QDir(folder).filePath(QStringLiteral("%1-%2-%3%4")
                                      .arg(stamp)
                                      .arg(++g_FileCounter, 5, 10, QLatin1Char('0'))

@@ -63,9 +63,8 @@ long long NowSeconds()
 
 QByteArray EntryNow(const char* text)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    // The clock the windows show, so that a log line and the screen tell the same time.
+    const std::tm local = kz::ShownNow();
     return UtilLog::FormatAppLogEntry(local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
                                       local.tm_year + 1900, text)
         .toLocal8Bit();

@@ -89,9 +89,22 @@ void OnMessageWindow()
     gApp.m_nMsgWndIndex = index;
     if (FrameOfTypeVisible(WindowType::FullMessageWindow))
         return;
-    gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
-    SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
+    // A message window that another window's closing or placement left hidden, minimised or
+    // underneath comes back at its height first; only a window in sight changes its height.
+    CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::MessageWindow, index).pWnd);
+    const bool inSight = frame && frame->isVisible() && !frame->isMinimized();
+    if (frame && !inSight) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->SetTaskVisible(SW_SHOW);
+    }
+    if (inSight) {
+        gApp.m_bMsgWndExpanded = gApp.m_bMsgWndExpanded ? 0 : 1;
+        SetStdHeight(4, index, gApp.m_bMsgWndExpanded ? 196 : 36);
+    }
     CPosition().Place(WindowType::MessageWindow);
+    if (frame)
+        frame->raise();
 }
 
 void OnFullMessageWindow()

@@ -57,7 +57,7 @@ QDateTime CIndexGraph::GraphToWall(int64_t graph)
 
 int64_t CIndexGraph::TodayAt(int secondsOfDay)
 {
-    const std::tm now = UtilTime::ExchangeLocalTime(QDateTime::currentSecsSinceEpoch());
+    const std::tm now = UtilTime::ExchangeNowParts();
     const int64_t wall = UtilTime::CalendarSeconds(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, secondsOfDay);
     return wall - UtilTime::kHostEpochWallSeconds + GRAPHPOINT::kHostToGraphSeconds;
 }

@@ -13,7 +13,6 @@
 #include "session/CUtilBlocks.h"
 #include "shell/CAppCommands.h"
 
-#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -269,7 +268,7 @@ QStringList CMultipleIndex::PrintLines() const
                                                 "High ", "Low  ", "Moves", "Moves", "Interest", "(inCrores)"};
     auto width = [](int c) { return c >= 1 && c <= 5 ? 9 : c == 12 ? 16 : 10; };
     QStringList lines;
-    lines << QDate::currentDate().toString(QStringLiteral("ddMMMyyyy")).toUpper() + QString(8, ' ') + windowTitle();
+    lines << QString::fromStdString(UtilTime::ExchangeNowText("%d%b%Y")).toUpper() + QString(8, ' ') + windowTitle();
     lines << QStringLiteral("End of Report");
     QString h1(20, ' '), h2(20, ' ');
     for (int c = 0; c < kColumns; ++c) {

@@ -1,10 +1,13 @@
 #include "platform/TestClocks.h"
 #include "core/CoreSessionView.h"
 #include "core/CSysTime.h"
+#include "core/UtilText.h"
 #include "core/UtilTime.h"
+#include "platform/KzClocks.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -272,7 +275,8 @@ TEST_P(HostTime, ExchangeOffsetSetting)
 // The clock
 
 class Clock : public HostTime {};
-INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", kSummerZone));
+// The third: a machine three hours behind UTC, as in Sao Paulo.
+INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", kSummerZone, "BRT3"));
 
 TEST_P(Clock, FollowsTheHostTimeEverySecond)
 {
@@ -321,6 +325,65 @@ TEST_P(Clock, FollowsTheHostTimeEverySecond)
     char text[16];
     UtilTime::FormatHostTime(0, text);
     EXPECT_STREQ(text, "09:15:11");
+}
+
+// Every text of "now" that a window, a report or appln.log shows reads one clock: the session's
+// host clock on the exchange's UTC offset, which the title bar shows, whatever the machine's zone.
+TEST_P(Clock, EveryShownNowIsTheTitleBarsClock)
+{
+    // Ten seconds before the exchange's midnight on the workstation; the host runs 15 seconds
+    // ahead, so the shown date is already the next day's.
+    const int64_t workstation = IstUnix(2026, 12, 16, 23, 59, 50);
+    FixNow(workstation, 420);
+    CSysTime clock;
+    struct ClockSession : CoreSessionView {
+        CSysTime* clock = nullptr;
+        CSysTime* HostClock() const override { return clock; }
+    } session;
+    session.clock = &clock;
+    CoreSessionView::Install(&session);
+    clock.SetHostTime(static_cast<uint32_t>(UtilTime::UnixToHost(workstation + 15)));
+
+    char beforeTick[16];
+    UtilTime::FormatHostTime(0, beforeTick);
+    EXPECT_STREQ(beforeTick, "00:00:05") << "before the clock's first tick";
+
+    std::string caption;
+    clock.SetCaptionSink([&](const std::string& c) { caption = c; });
+    clock.OnTimer();
+    ASSERT_EQ(caption, "            17 Dec 2026    00:00:05");
+
+    char hostTime[16];
+    char hostDate[16];
+    UtilTime::FormatHostTime(0, hostTime);
+    UtilTime::FormatHostDate(0, hostDate);
+    std::string activity;
+    UtilText::FormatCurrentTime(activity, "%H:%M:%S");
+    uint8_t h = 9, m = 9, sec = 9, hs = 0;
+    UtilTime::GetLocalClockParts(&h, &m, &sec, &hs);
+    const std::tm logged = kz::ShownNow();
+    char logText[32];
+    std::snprintf(logText, sizeof logText, "%02d:%02d:%02d %02d/%02d/%04d", logged.tm_hour, logged.tm_min, logged.tm_sec,
+                  logged.tm_mday, logged.tm_mon + 1, logged.tm_year + 1900);
+    char parts[16];
+    std::snprintf(parts, sizeof parts, "%02d:%02d:%02d.%02d", h, m, sec, hs);
+
+    struct Shown { const char* where; std::string text; const char* expected; };
+    const Shown shown[] = {
+        {"title bar", caption.substr(caption.size() - 8), "00:00:05"},
+        {"order status, message lines (FormatHostTime 0)", hostTime, "00:00:05"},
+        {"today's date (FormatHostDate 0)", hostDate, "17DEC2026"},
+        {"outstanding orders, market inquiry, market by order", UtilTime::ExchangeNowText("%H:%M:%S"), "00:00:05"},
+        {"multiple index print header", UtilTime::ExchangeNowText("%d%b%Y"), "17Dec2026"},
+        {"print file stamp", UtilTime::ExchangeNowText("%Y%m%d-%H%M%S"), "20261217-000005"},
+        {"activity log (FormatCurrentTime)", activity, "00:00:05"},
+        {"upload log date (GetTodayText)", UtilTime::GetTodayText(), "12/17/26"},
+        {"host message stamp parts", parts, "00:00:05.42"},
+        {"appln.log", logText, "00:00:05 17/12/2026"},
+    };
+    for (const Shown& s : shown)
+        EXPECT_EQ(s.text, s.expected) << s.where;
+    EXPECT_EQ(UtilTime::DisplayedMarketNow(), workstation + 15) << "the backup's and the reports' now";
 }
 
 TEST_P(Clock, IsDifferentDay)

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +154,7 @@ TEST_F(FullMessageWindowTest, ExportAndCopyKeysOfferTheirMenusAndTakeTheSelectio
     AnsweredFileDialogs files(chosen);
     wnd->resize(600, 300);
     wnd->show();
+    wnd->SetPageRows(6); // the page the rows below are counted on
     wnd->InitTask(0, 0);
     wnd->SelectRows(2, 3);
     {
@@ -217,6 +219,34 @@ TEST_F(FullMessageWindowTest, MarketsSwitchOnlyBetweenLoggedOnOnes)
     wnd->OnKeyDown(Qt::Key_N);
     EXPECT_EQ(wnd->GetMarket(), 0);
     EXPECT_EQ(wnd->GetRowText(0), QString()) << "no capital-market line is stored";
+}
+
+// A page is as many whole lines as the list's height holds: the newest lines fill it, and no
+// row lies out of sight under the list's lower edge.
+TEST_F(FullMessageWindowTest, APageFillsTheListsHeightWithWholeLines)
+{
+    for (int height : {160, 300, 700}) {
+        SCOPED_TRACE(height);
+        wnd->resize(600, height);
+        wnd->show();
+        QApplication::processEvents();
+        wnd->InitTask(0, 0);
+        auto* lines = wnd->findChild<QTableWidget*>();
+        ASSERT_NE(lines, nullptr);
+        const int viewport = lines->viewport()->height();
+        const int rowHeight = lines->rowHeight(0);
+        ASSERT_GT(rowHeight, lines->fontMetrics().height()) << "a line's letters fit its row";
+        EXPECT_EQ(wnd->GetPageRows(), viewport / rowHeight);
+        EXPECT_EQ(lines->rowCount(), wnd->GetPageRows());
+        // The last page: the newest record's lines are on it, and every row in sight that the
+        // stored lines can fill is filled.
+        const int rows = wnd->GetPageRows();
+        const int filled = std::min(20, rows - rows % 2);
+        EXPECT_EQ(wnd->GetRowText(filled - 1), QStringLiteral("rec 9 line 1"));
+        for (int r = 0; r < filled; ++r)
+            EXPECT_FALSE(wnd->GetRowText(r).isEmpty()) << "row " << r;
+        EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0) << "the page needs no scrolling";
+    }
 }
 
 // One tab per logged-on market in market order, each in the window's own colours, the shown

@@ -82,10 +82,10 @@ protected:
 
 } // namespace
 
-// The strip is 67 pixels high across the screen with its bottom edge on the first message
-// window's bottom edge; a caption adds its height and 4 pixels above; without a message window the
-// strip starts 500 pixels down. Every opening places it again.
-TEST_F(OrderWindowPlacementTest, TheStripSitsOnTheFirstMessageWindowsBottomEdge)
+// The strip is 67 pixels high across the screen with its bottom edge just above the first
+// message window, whose newest lines stay in sight; a caption adds its height and 4 pixels above;
+// without a message window the strip starts 500 pixels down. Every opening places it again.
+TEST_F(OrderWindowPlacementTest, TheStripSitsJustAboveTheFirstMessageWindow)
 {
     struct Case {
         bool messageWindow;
@@ -107,7 +107,7 @@ TEST_F(OrderWindowPlacementTest, TheStripSitsOnTheFirstMessageWindowsBottomEdge)
             OpenFramed(r);
             const QRect placed = m_order->GetWindowRect();
             // Screen coordinates: from 500 down to 566 without a message window.
-            const int bottom = message ? message->GetWindowRect().bottom() : 566;
+            const int bottom = message ? message->GetWindowRect().top() - 1 : 566;
             EXPECT_EQ(placed.bottom(), bottom) << c.messageWindow << c.caption << mode;
             EXPECT_EQ(placed.height(), height) << c.messageWindow << c.caption << mode;
             EXPECT_EQ(placed.width(), 1024) << c.messageWindow << c.caption << mode;

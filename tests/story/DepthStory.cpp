@@ -264,6 +264,15 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     EXPECT_EQ(world.Exchange().MarketInquiry().LastToken(), 150001u);
     EXPECT_TRUE(MarketInquiryCells().contains(QStringLiteral("100.10")));
     EXPECT_EQ(+ShownMarketInquiry()->InquiryRow().token, 150001u);
+    // Its "as of" is the title bar's clock (the exchange's time), to the minute.
+    const auto* frame = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
+    ASSERT_NE(frame, nullptr);
+    const QString before = frame->windowTitle().right(8).left(5);
+    const QString title = ShownMarketInquiry()->TitleText();
+    const QString after = frame->windowTitle().right(8).left(5);
+    const QString shown = title.section(QStringLiteral("as  of  "), 1).left(5);
+    EXPECT_TRUE(shown == before || shown == after)
+        << "'" << title.toStdString() << "', the title bar " << before.toStdString();
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 

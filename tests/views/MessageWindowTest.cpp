@@ -48,16 +48,18 @@ TEST_F(MessageWindowTest, LinesShowNewestAtTheBottomInTheirMarketColour)
     EXPECT_EQ(wnd.GetRowColour(11), wnd.GetLineColour(1));
     EXPECT_EQ(wnd.GetRowColour(9), wnd.GetLineColour(0));
     EXPECT_NE(wnd.GetLineColour(0), wnd.GetLineColour(1));
-    // The normal strip shows the newest two.
+    // The normal strip's list holds the three lines, the newest in its last row (the strip
+    // shows the last two; the older one is a scroll away).
     wnd.resize(400, 36);
     wnd.ClearMessageLines(); // what a shown window's resize does
     wnd.RefreshMessageLines(TRUE);
-    EXPECT_EQ(wnd.GetRowText(0), "second");
-    EXPECT_EQ(wnd.GetRowText(1), "third");
-    EXPECT_EQ(wnd.GetRowText(2), "");
+    ASSERT_EQ(wnd.GetRowCount(), 3);
+    EXPECT_EQ(wnd.GetRowText(0), "first");
+    EXPECT_EQ(wnd.GetRowText(1), "second");
+    EXPECT_EQ(wnd.GetRowText(2), "third");
 }
 
-TEST_F(MessageWindowTest, RingKeepsTheLastTwelveLines)
+TEST_F(MessageWindowTest, RingKeepsTheLastTwelveLinesAndTheListTheDays)
 {
     Raise();
     for (int i = 0; i < 15; ++i)
@@ -65,9 +67,9 @@ TEST_F(MessageWindowTest, RingKeepsTheLastTwelveLines)
     const MESSAGE_WINDOW_RING& ring = wnd.GetRing();
     EXPECT_EQ(ring.m_nLineCount, 12);
     EXPECT_EQ(ring.m_nNextLine, 15 % 12);
-    ASSERT_EQ(wnd.GetRowCount(), 12);
-    EXPECT_EQ(wnd.GetRowText(11), "line 14");
-    EXPECT_EQ(wnd.GetRowText(0), "line 3");
+    ASSERT_EQ(wnd.GetRowCount(), 15);
+    EXPECT_EQ(wnd.GetRowText(14), "line 14");
+    EXPECT_EQ(wnd.GetRowText(0), "line 0");
 }
 
 TEST_F(MessageWindowTest, CountAndLengthOfTheSenderAreBounded)
@@ -78,7 +80,7 @@ TEST_F(MessageWindowTest, CountAndLengthOfTheSenderAreBounded)
     EXPECT_EQ(SendLines("a\nb\nc\n", 2, 0), 2);
     // A line longer than the ring's width is cut to 150 characters.
     SendLines(std::string(400, 'x') + "\n", 1, 0);
-    EXPECT_EQ(wnd.GetRowText(1).size(), 150);
+    EXPECT_EQ(wnd.GetRowText(wnd.GetRowCount() - 1).size(), 150);
     EXPECT_EQ(wnd.GetRing().m_nLineCount, 4);
     // A missing text or a zero count adds nothing.
     EXPECT_EQ(wnd.SendMessage(WM_MESSAGE_LINE, 3, 0), 0);

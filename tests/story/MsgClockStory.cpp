@@ -1,0 +1,363 @@
+// After the README's first trade (both markets, a lending order with F1 that trades 30 of 50):
+// the message window scrolls back with the wheel and the scroll bar to the order's REQUESTED
+// line while the order window, open above it, leaves its newest lines in sight; the full message
+// window shows the order's REQUESTED, CONFIRMED and TRD lines; F10 brings back a message window
+// that left the frame; and every time the windows show is the title bar's clock, on a machine
+// whose own zone is three hours behind UTC.
+#include "LendingOrderSteps.h"
+#include "MarketWatchSteps.h"
+#include "OrderWindowSteps.h"
+#include "StoryWorld.h"
+
+#include "backup/COnlineBackUp.h"
+#include "controls/CGEdit.h"
+#include "controls/CGStatic.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "localdb/CKovaPlusDB.h"
+#include "marketwatch/CMarketWatch.h"
+#include "msgwindows/CFullMessageWindow.h"
+#include "msgwindows/CMessageWindow.h"
+#include "orderentry/COrderWindow.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "session/CAppSession.h"
+#include "shell/CMDIChild.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace story::kzt_msgclock_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+CMessageWindow* FirstMessageWindow()
+{
+    return dynamic_cast<CMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, 0).pWnd);
+}
+
+int RowOf(CMarketWatch* watch, uint32_t token)
+{
+    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
+        if (watch->GetRowToken(row) == token)
+            return row;
+    return -1;
+}
+
+// The order number of the dealer's lending order once its trade is stored, 0 before.
+double TradedOrderNumber()
+{
+    LdbList<ldb_order_info> all;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetOrderTradeInfo(all, 1);
+    double order = 0;
+    bool traded = false;
+    for (const auto& r : all) {
+        if (r && r->marker == 1 && std::string(r->symbol) == "ZDEMO00001")
+            order = r->order_no;
+        if (r && r->marker == 2)
+            traded = true;
+    }
+    return traded ? order : 0;
+}
+
+// The README's first trade: both markets, the lending row, F1 borrow 50 at 100.50 for CLIENT1
+// and PART0001. Returns the order's number as text; the order window stays open.
+QString FirstTrade(StoryWorld& world, COrderWindow** window)
+{
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    EXPECT_TRUE(desk.isEmpty()) << desk.toStdString();
+    world.BackToLogon();
+    EXPECT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    if (!watch)
+        return {};
+    EXPECT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs));
+    const int row = RowOf(watch, 150001);
+    watch->setFocus();
+    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
+        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
+        ScriptedUser::WaitUntil([] { return false; }, 30);
+    }
+    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, window);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return TradedOrderNumber() != 0; }, kStepMs));
+    return QString::number(qint64(TradedOrderNumber()));
+}
+
+QTableWidget* LinesOf(QWidget* window, const char* name)
+{
+    return window ? window->findChild<QTableWidget*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// The texts of the list's rows wholly in sight.
+QStringList RowsInSight(QTableWidget* list)
+{
+    QStringList out;
+    for (int r = std::max(0, list->rowAt(0)); r < list->rowCount(); ++r) {
+        const QRect rect = list->visualRect(list->model()->index(r, 0));
+        if (rect.bottom() >= list->viewport()->height())
+            break;
+        if (rect.top() >= 0 && list->item(r, 0))
+            out << list->item(r, 0)->text();
+    }
+    return out;
+}
+
+bool InSight(QTableWidget* list, const QString& a, const QString& b)
+{
+    for (const QString& row : RowsInSight(list))
+        if (row.contains(a) && row.contains(b))
+            return true;
+    return false;
+}
+
+void WheelUp(QTableWidget* list)
+{
+    const QPointF at(list->viewport()->rect().center());
+    QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &e);
+}
+
+QRect ScreenRect(QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// The title bar's "HH:MM" (its text ends in the clock's HH:MM:SS).
+QString TitleBarMinute()
+{
+    const auto* frame = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
+    const QString title = frame ? frame->windowTitle() : QString();
+    return title.size() >= 8 ? title.right(8).left(5) : QString();
+}
+
+// The first HH:MM a text shows.
+QString MinuteIn(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\b(\\d\\d:\\d\\d)(:\\d\\d)?\\b")).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The machine's zone for the test: three hours behind UTC, as in Sao Paulo.
+class MachineZone {
+public:
+    explicit MachineZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) {
+            m_hadZone = true;
+            m_old = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~MachineZone()
+    {
+        if (m_hadZone)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_hadZone = false;
+    std::string m_old;
+};
+
+} // namespace
+
+TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRequestedLine)
+{
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    COrderWindow* order = nullptr;
+    const QString orderNo = FirstTrade(world, &order);
+    ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();
+    CMessageWindow* messages = FirstMessageWindow();
+    ASSERT_NE(messages, nullptr);
+    QTableWidget* list = LinesOf(messages, "MessageLines");
+    ASSERT_NE(list, nullptr);
+    const QString ord = QStringLiteral("ORD ") + orderNo;
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return InSight(list, ord, QStringLiteral("TRD")); }, kStepMs))
+        << "in sight: " << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
+
+    // The order window, still open, lies above the message window: the trade's lines stay in sight.
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(order->isVisible());
+    const QRect orderRect = ScreenRect(order->GetParentFrame() ? static_cast<QWidget*>(order->GetParentFrame()) : order);
+    const QRect messageRect = ScreenRect(messages->GetParentFrame() ? static_cast<QWidget*>(messages->GetParentFrame()) : messages);
+    EXPECT_FALSE(orderRect.intersects(messageRect)) << "order window " << orderRect.top() << ".." << orderRect.bottom()
+                                                    << ", message window " << messageRect.top() << ".." << messageRect.bottom();
+
+    // The wheel goes back to the order's REQUESTED line (the line after the order's own line).
+    const QString requested = QStringLiteral("REQUESTED");
+    const QString client = QStringLiteral("CLI CLIENT1");
+    for (int i = 0; i < 60 && !InSight(list, requested, client); ++i)
+        WheelUp(list);
+    EXPECT_TRUE(InSight(list, requested, client)) << "in sight: " << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
+
+    // So does the scroll bar's arrow, from the newest line.
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(InSight(list, ord, QStringLiteral("TRD")));
+    for (int i = 0; i < 60 && !InSight(list, requested, client); ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_TRUE(InSight(list, requested, client)) << "in sight: " << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
+    // And the capital market's lines of the first logon are still there, at the top.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_TRUE(RowsInSight(list).join(QLatin1Char('\n')).contains(QStringLiteral("Demo host")))
+        << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
+
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !order->isVisible(); }, kStepMs));
+
+    // Ctrl+F10: the full message window shows the lending market's REQUESTED, CONFIRMED and TRD
+    // lines of the order.
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F10, Qt::ControlModifier);
+    auto* full = dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd);
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full->isVisible() && !full->GetRowText(0).isEmpty(); }, kStepMs));
+    const QStringList page = full->PageLines();
+    const QString shown = page.join(QLatin1Char('\n'));
+    EXPECT_EQ(full->GetMarket(), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PART0001 REQUESTED"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PART0001 CONFIRMED"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(ord) && shown.contains(QStringLiteral("TRD"))) << shown.toStdString();
+    for (const QString& line : page)
+        EXPECT_FALSE(line.isEmpty()) << "a blank row within the page:\n" << shown.toStdString();
+    QTableWidget* fullList = LinesOf(full, "FullMessageList");
+    ASSERT_NE(fullList, nullptr);
+    EXPECT_EQ(RowsInSight(fullList).mid(0, page.size()), page) << "the page's lines are all in sight";
+    world.User().Press(Qt::Key_F10, Qt::ControlModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !full->isVisible(); }, kStepMs));
+
+    // A message window that left the frame comes back with F10, at the bottom, its lines in sight.
+    CMDIChild* strip = messages->GetParentFrame();
+    ASSERT_NE(strip, nullptr);
+    bar->setValue(bar->maximum());
+    strip->hide();
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F10);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return strip->isVisible(); }, kStepMs)) << "F10 did not bring it back";
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return InSight(list, ord, QStringLiteral("TRD")); }, 5000))
+        << "in sight: " << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(RowsInSight(list).size(), 2) << "the strip's two lines";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
+{
+    const MachineZone zone("BRT3");
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    COrderWindow* order = nullptr;
+    const QString orderNo = FirstTrade(world, &order);
+    ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();
+    if (order && order->isVisible())
+        world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !TitleBarMinute().isEmpty(); }, kStepMs));
+
+    // Each text is read between two looks at the title bar, so a minute turning over in between
+    // is not taken for a second clock.
+    struct Shown {
+        QString where;
+        QString text;
+        QString before;
+        QString after;
+    };
+    std::vector<Shown> shown;
+    auto look = [&](const QString& where, const std::function<QString()>& read) {
+        Shown s{where, QString(), TitleBarMinute(), QString()};
+        s.text = read();
+        s.after = TitleBarMinute();
+        shown.push_back(s);
+    };
+
+    // The message window's newest line: the trade.
+    look(QStringLiteral("message line"), [] {
+        const QStringList lines = FirstMessageWindow() ? FirstMessageWindow()->GetShownLines() : QStringList();
+        for (const QString& line : lines)
+            if (line.contains(QStringLiteral("TRD :")))
+                return line;
+        return QString();
+    });
+
+    // F3: the outstanding orders "as of".
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    watch->setFocus();
+    world.User().Press(Qt::Key_F3);
+    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs));
+    if (!orders()->IsShowingOrders())
+        world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders()->IsShowingOrders(); }, kStepMs))
+        << orders()->StatusText().toStdString();
+    look(QStringLiteral("outstanding orders"), [&] { return orders()->TitleText(); });
+    world.User().Press(Qt::Key_Escape);
+
+    // Shift+F12: the order status "as of".
+    watch->setFocus();
+    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
+    auto status = [] { return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd); };
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status() && status()->isVisible(); }, kStepMs));
+    auto* number = qobject_cast<CGEdit*>(status()->GetControl(COrderStatusWin::OrderNoEdit));
+    ASSERT_NE(number, nullptr);
+    number->setFocus();
+    number->selectAll();
+    world.User().Type(orderNo);
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status()->State() == 1; }, kStepMs)) << status()->MessageLine().toStdString();
+    look(QStringLiteral("order status"), [&] { return status()->GetStatic(2) ? status()->GetStatic(2)->text() : QString(); });
+    world.User().Press(Qt::Key_Escape);
+
+    // Alt+F7: the online backup's "Last Backup taken at".
+    watch->setFocus();
+    world.User().Press(Qt::Key_F7, Qt::AltModifier);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs));
+    COnlineBackUp* backup = COnlineBackUp::Instance();
+    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("All Borrow") && !box->isChecked())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    for (QPushButton* button : backup->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("OK"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return backup->StatusText().startsWith(QStringLiteral("Last Backup taken at")); }, kStepMs))
+        << backup->StatusText().toStdString();
+    look(QStringLiteral("online backup"), [&] { return backup->StatusText(); });
+
+    std::time_t now = std::time(nullptr);
+    std::tm machine{};
+    localtime_r(&now, &machine);
+    char machineText[8];
+    std::snprintf(machineText, sizeof machineText, "%02d:%02d", machine.tm_hour, machine.tm_min);
+    for (const Shown& s : shown) {
+        const QString minute = MinuteIn(s.text);
+        EXPECT_TRUE(!minute.isEmpty() && (minute == s.before || minute == s.after))
+            << s.where.toStdString() << " shows '" << s.text.toStdString() << "', the title bar " << s.before.toStdString()
+            << " (the machine's own clock " << machineText << ")";
+    }
+    EXPECT_NE(QString::fromLatin1(machineText), TitleBarMinute()) << "the machine's zone is not the exchange's";
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace story::kzt_msgclock_story
