@@ -88,6 +88,7 @@ CSecurityList* CSecurityList::Open()
     // The session's single-instance entry: a log-off destroys the list with the session.
     gApp.ClaimSingleInstance(SingleInstanceSlot::SecurityList, dialog);
     dialog->show();
+    dialog->activateWindow();
     return dialog;
 }
 

@@ -88,6 +88,8 @@ CSnapQuote* CSnapQuote::Open()
     CSnapQuote* w = SnapInstance();
     w->show();
     w->raise();
+    // The keyboard goes to the strip, also where no window manager hands it over.
+    w->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
     w->PostMessage(WM_OPEN_TASK, 10, 0);
     return w;
