@@ -32,8 +32,8 @@ bool TopLevelWindows::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && watched->isWidgetType() &&
-            CloseWindowInFront())
+        if (key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && !key->isAutoRepeat() &&
+            watched->isWidgetType() && CloseWindowInFront())
             return true;
         break;
     }
