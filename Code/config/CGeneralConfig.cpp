@@ -3,6 +3,7 @@
 #include "config/ConfigControls.h"
 
 #include "config/CSysConfiguration.h"
+#include "platform/KzNetAddress.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/CAppRegistry.h"
@@ -96,6 +97,12 @@ CGeneralConfig::CGeneralConfig(QWidget* parent) : CConfigPage(QStringLiteral("Ge
     m_pInteractiveProtocol = MakeList(this, "1014", false);
     m_pInteractiveAddress = MakeEdit(this, "1015", 15);
     m_pInteractivePort = MakeEdit(this, "1016", 20);
+    // The broadcast fields take only what a group in dotted form and a port number are made of.
+    for (QLineEdit* group : {m_pCMAddress, m_pZORAAddress})
+        group->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^((25[0-5]|2[0-4]\\d|1?\\d?\\d)(\\.(?!$)|$)){0,4}$")), group));
+    for (QLineEdit* port : {m_pCMPort, m_pZORAPort})
+        port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,5}$")), port));
     m_pCMAddressLabel = MakeLabel(this, "1021", "Address");
     m_pCMPortLabel = MakeLabel(this, "1022", "Call Data");
     m_pZORAAddressLabel = MakeLabel(this, "1017", "Address");
@@ -367,8 +374,57 @@ bool CGeneralConfig::OnApply()
     if (gApp.m_bLogonRequested)
         return false;
     UpdateData(true);
+    // A profile that is saved must be able to receive prices; the sheet stays open to mend it.
+    if (!AnyMarketLoggedOn() && !m_strConfigName.isEmpty() && !BroadcastSettingsUsable())
+        return false;
     OnOK();
     return true;
+}
+
+bool CGeneralConfig::BroadcastSettingsUsable()
+{
+    struct Broadcast {
+        const char* market;
+        const QString& protocol;
+        const QString& group;
+        const QString& port;
+        QLineEdit* groupEdit;
+        QLineEdit* portEdit;
+    };
+    const Broadcast broadcasts[] = {{"CM", m_strCMProtocol, m_strCMAddress, m_strCMPort, m_pCMAddress, m_pCMPort},
+                                    {"ZORA", m_strZORAProtocol, m_strZORAAddress, m_strZORAPort, m_pZORAAddress, m_pZORAPort}};
+    QStringList lines;
+    QLineEdit* first = nullptr;
+    const auto refuse = [&](const QString& line, QLineEdit* edit) {
+        lines << line;
+        if (!first)
+            first = edit;
+    };
+    bool anyUdp = false;
+    for (const Broadcast& b : broadcasts) {
+        if (b.protocol != QLatin1String("UDP"))
+            continue;
+        anyUdp = true;
+        const QString market = QString::fromLatin1(b.market);
+        if (!kz::IsMulticastGroup(b.group.toStdString()))
+            refuse(QStringLiteral("%1 Broadcast Multicast \"%2\": not a multicast group (224.0.0.0-239.255.255.255)")
+                       .arg(market, b.group.trimmed()),
+                   b.groupEdit);
+        if (!kz::IsPortNumber(b.port.toStdString()))
+            refuse(QStringLiteral("%1 Broadcast Port ID \"%2\": not a port (1-65535)").arg(market, b.port.trimmed()), b.portEdit);
+    }
+    // The interface the memberships are taken on serves both broadcasts.
+    if (anyUdp && !kz::IsLocalInterfaceAddress(m_strLocalIPAddress.toStdString()))
+        refuse(QStringLiteral("IP Address \"%1\": no interface of this machine has this address").arg(m_strLocalIPAddress.trimmed()),
+               m_pLocalIPAddress);
+    if (lines.isEmpty())
+        return true;
+    kz::MessageBox(QStringLiteral("These broadcast settings cannot work:\n") + lines.join(QLatin1Char('\n')), QStringLiteral("KOVAZORA"),
+                   MB_OK | MB_ICONEXCLAMATION);
+    first->setFocus(Qt::OtherFocusReason);
+    first->selectAll();
+    m_bNameCheckArmed = 1;
+    return false;
 }
 
 bool CGeneralConfig::CanApply() const { return !AnyMarketLoggedOn(); }

@@ -43,6 +43,10 @@ public:
 
     // Data exchange: true from the controls to the members.
     void UpdateData(bool fromControls);
+    // The broadcast fields as the members hold them: true when every UDP broadcast's group, port
+    // and interface address can work; otherwise a box names those that cannot, the first of
+    // them gets the cursor, and nothing may be saved.
+    bool BroadcastSettingsUsable();
 
     int m_bNameCheckArmed = 1;
     QString m_strInitialConfigName;

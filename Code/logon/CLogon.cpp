@@ -1,5 +1,7 @@
 #include "shell/SessionUi.h"
 #include "logon/CLogon.h"
+
+#include "hostcomm/BroadcastSettings.h"
 #include "platform/KzServices.h"
 #include "shell/CKOVAPLUSApp.h"
 
@@ -628,6 +630,8 @@ void CLogon::Submit()
         !CheckNewPassword(password.text, newPassword.text))
         return;
 
+    // Broadcast settings that cannot work are named now; the logon goes on without prices.
+    hostcomm::ReportUnusableBroadcast(m_nFormMarket);
     SetStatusText(QString::fromLatin1(kTextSending));
     CLogonHelper* helper = HelperOf(m_nFormMarket);
     int posted = 0;

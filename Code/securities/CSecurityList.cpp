@@ -85,7 +85,10 @@ CSecurityList* CSecurityList::Open()
     auto* dialog = new CSecurityList();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     ListInstance() = dialog;
+    // The session's single-instance entry: a log-off destroys the list with the session.
+    gApp.ClaimSingleInstance(SingleInstanceSlot::SecurityList, dialog);
     dialog->show();
+    dialog->activateWindow();
     return dialog;
 }
 
@@ -266,6 +269,7 @@ void CSecurityList::FillCriteriaLists()
 
 CSecurityList::~CSecurityList()
 {
+    gApp.ReleaseSingleInstance(SingleInstanceSlot::SecurityList, this);
     if (m_bRegistered)
         gApp.RemoveRegisteredWindow(kWindowType, this);
     if (IsWindow())
@@ -797,6 +801,7 @@ void CSecurityList::OnExit()
     if (m_bRegistered)
         gApp.RemoveRegisteredWindow(kWindowType, this);
     m_bRegistered = false;
+    gApp.ReleaseSingleInstance(SingleInstanceSlot::SecurityList, this);
     close();
 }
 

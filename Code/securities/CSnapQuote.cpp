@@ -76,7 +76,9 @@ CSnapQuote* CSnapQuote::Instance() { return SnapInstance().data(); }
 CSnapQuote* CSnapQuote::Open()
 {
     if (!SnapInstance()) {
-        auto* w = new CSnapQuote(nullptr);
+        // A window of the frame's: it never outlives the frame, nor keeps the program running.
+        auto* w = new CSnapQuote(dynamic_cast<QWidget*>(gApp.m_pMainFrame));
+        w->setWindowFlag(Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose);
         // A strip across the screen: (2, 286) to (screen width - 18, 310).
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -86,6 +88,8 @@ CSnapQuote* CSnapQuote::Open()
     CSnapQuote* w = SnapInstance();
     w->show();
     w->raise();
+    // The keyboard goes to the strip, also where no window manager hands it over.
+    w->activateWindow();
     w->setFocus(Qt::OtherFocusReason);
     w->PostMessage(WM_OPEN_TASK, 10, 0);
     return w;
@@ -457,9 +461,14 @@ void CSnapQuote::CloseTask()
         m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
         return;
     }
+    const bool leaving = m_bShortDescMode && m_pGrid->isHidden();
     KillTimer(kDisplayTimer);
     ResetCriteria();
     ShowNormalCriteria();
+    // Esc in the short-descriptor field closes the strip: the keyboard alone gets rid of it, and
+    // F9 brings it back on the criteria line with its defaults.
+    if (leaving)
+        hide();
 }
 
 void CSnapQuote::ExportToCsv(const QString& path)

@@ -37,8 +37,8 @@ public:
     void InitTask(int mode);
     // Enter.
     void Submit();
-    // Esc: from the criteria line to the short-descriptor field; from the quote or that field
-    // back to the criteria line.
+    // Esc: from the criteria line to the short-descriptor field, from the quote back to the
+    // criteria line; in the short-descriptor field it closes the strip (criteria reset).
     void CloseTask();
     void ExportToCsv(const QString& path);
     // The context menu (commands 51 to 55; the grid's items only while the quote is shown) and

@@ -11,6 +11,7 @@
 #include "core/CommandIds.h"
 #include "core/WindowTypes.h"
 #include "shell/resources/Accelerators.h"
+#include "shell/TopLevelWindows.h"
 #include "shell/resources/Menus.h"
 #include "session/CKPlusThread.h"
 #include "session/CThreadWnd.h"
@@ -146,6 +147,8 @@ bool CKOVAMain::OnCreate()
     SetAcceleratorTable(kAccelTableLogon);
     CreateToolBar();
     qApp->installEventFilter(this);
+    m_pTopLevels = new kz::shell::TopLevelWindows(this, [this] { RequestClose(); });
+    qApp->installEventFilter(m_pTopLevels);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this](const QRect& r) { OnDisplayChange(r.width()); });
     if (!StartWorkerThreads()) {
@@ -315,6 +318,11 @@ void CKOVAMain::closeEvent(QCloseEvent* event)
 {
     if (m_bClosing || OnCloseFrame()) {
         m_bClosing = true;
+        // Whatever the session left open goes with the frame: a window still on the screen
+        // would keep the program running after its end.
+        if (m_pTopLevels)
+            m_pTopLevels->HideAllButFrame();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         event->accept();
     } else {
         event->ignore();

@@ -22,6 +22,10 @@ class QMenuBar;
 class QToolBar;
 class CKPlusThread;
 
+namespace kz::shell {
+class TopLevelWindows;
+}
+
 class CKOVAMain : public QMainWindow, public KzWindow, public IColourWindow, public FrameAccess {
 public:
     CKOVAMain();
@@ -166,6 +170,8 @@ private:
     void SetLogonStatus(int progress);
     class FrameHost;
     std::unique_ptr<FrameHost> m_pHost;
+    // The program's other top-level windows: focus return, Alt+F4, hidden on the way out.
+    kz::shell::TopLevelWindows* m_pTopLevels = nullptr;
     int m_nLogoffCount = 0;
 
     QMdiArea* m_pMdiArea = nullptr;

@@ -731,6 +731,15 @@ void CKOVAMain::CloseTaskWindows()
                 continue;
             auto* view = dynamic_cast<CMDIChildView*>(window);
             CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+            if (!view) {
+                // A task window of its own (the snap quote strip) is its own frame.
+                auto* own = dynamic_cast<QWidget*>(window);
+                if (own && own->isWindow() && !destroyed.count(own)) {
+                    destroyed.insert(own);
+                    delete own;
+                }
+                continue;
+            }
             if (!frame || destroyed.count(frame))
                 continue;
             destroyed.insert(frame);

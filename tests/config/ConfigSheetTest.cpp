@@ -114,6 +114,14 @@ protected:
         CAppRegistry reg(gApp);
         ASSERT_TRUE(reg.WriteConnectionSettings(r, name));
     }
+    // Broadcast groups and ports that can work, as a profile that is saved needs them.
+    static void FillBroadcasts(QWidget* page)
+    {
+        Control<QLineEdit>(page, "1008")->setText(QStringLiteral("239.30.0.1"));
+        Control<QLineEdit>(page, "1009")->setText(QStringLiteral("7101"));
+        Control<QLineEdit>(page, "1012")->setText(QStringLiteral("239.30.0.2"));
+        Control<QLineEdit>(page, "1013")->setText(QStringLiteral("7102"));
+    }
     void TypeName(CGeneralConfig* page, const QString& name)
     {
         auto* box = Control<QComboBox>(page, "1025");
@@ -201,6 +209,70 @@ TEST_F(ConfigSheet, SavingAProfileStoresItAsItsMarketsDefault)
     EXPECT_EQ(reg.LoadApplicationSettings(), 1);
     EXPECT_EQ(RecordField(gApp.m_Config[1].m_ConnectionSettings.InteractiveTCPPort), QStringLiteral("5100"));
     EXPECT_EQ(RecordField(gApp.m_Config[0].m_ConnectionSettings.Market), QStringLiteral("CM"));
+}
+
+// Broadcast settings that cannot work are refused where they are typed: the fields take only a
+// dotted group and digits, and OK with a group that is no multicast group, a port outside
+// 1-65535 or an interface address this machine has not names the setting, keeps the sheet open
+// with the cursor in the field, and stores nothing.
+TEST_F(ConfigSheet, AnUnusableBroadcastSettingIsRefusedAndNothingIsStored)
+{
+    {
+        // Typing: the minus sign and letters never reach the fields.
+        gApp.m_bConfigInvalid = 1;
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CGeneralConfig* page = sheet.GeneralPage();
+        QTest::keyClicks(Control<QLineEdit>(page, "1009"), QStringLiteral("-70000"));
+        EXPECT_EQ(Control<QLineEdit>(page, "1009")->text(), QStringLiteral("70000"));
+        QTest::keyClicks(Control<QLineEdit>(page, "1012"), QStringLiteral("239.x1.1.1"));
+        EXPECT_EQ(Control<QLineEdit>(page, "1012")->text(), QStringLiteral("239.1.1.1"));
+    }
+    const struct {
+        const char* field;
+        const char* value;
+        const char* named;
+    } cases[] = {
+        {"1012", "999.1.1.1", "ZORA Broadcast Multicast \"999.1.1.1\": not a multicast group (224.0.0.0-239.255.255.255)"},
+        {"1008", "10.1.1.1", "CM Broadcast Multicast \"10.1.1.1\""},
+        {"1008", "240.0.0.1", "CM Broadcast Multicast \"240.0.0.1\""},
+        {"1012", "", "ZORA Broadcast Multicast \"\""},
+        {"1009", "70000", "CM Broadcast Port ID \"70000\": not a port (1-65535)"},
+        {"1013", "0", "ZORA Broadcast Port ID \"0\""},
+        {"1010", "192.0.2.77", "IP Address \"192.0.2.77\": no interface of this machine has this address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        m_boxes.clear();
+        gApp.m_bConfigInvalid = 1;
+        CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+        CGeneralConfig* page = sheet.GeneralPage();
+        Control<QComboBox>(page, "1025")->setEditText(QStringLiteral("Desk"));
+        FillBroadcasts(page);
+        Control<QLineEdit>(page, "1010")->setText(QStringLiteral("127.0.0.1"));
+        Control<QLineEdit>(page, c.field)->setText(QString::fromLatin1(c.value));
+        sheet.show();
+        sheet.OnOK();
+        ASSERT_EQ(m_boxes.texts().size(), 1u);
+        EXPECT_TRUE(m_boxes.texts().front().contains(QString::fromLatin1(c.named))) << m_boxes.texts().front().toStdString();
+        EXPECT_EQ(sheet.result(), 0) << "the sheet stays open";
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.focusWidget(), Control<QLineEdit>(page, c.field)) << "the cursor is in the field named";
+        EXPECT_FALSE(kz::Settings::subKeys(CAppRegistry::AppSettingsKey()).contains(QStringLiteral("Desk")));
+        EXPECT_EQ(m_quits.count, 0);
+        sheet.hide();
+    }
+    // Mended, the same profile is stored with the loopback as its interface.
+    gApp.m_bConfigInvalid = 1;
+    m_boxes.clear();
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0);
+    CGeneralConfig* page = sheet.GeneralPage();
+    Control<QComboBox>(page, "1025")->setEditText(QStringLiteral("Desk"));
+    FillBroadcasts(page);
+    Control<QLineEdit>(page, "1010")->setText(QStringLiteral("127.0.0.1"));
+    sheet.OnOK();
+    EXPECT_EQ(Read(QStringLiteral("Desk"), "SecondaryMarketAddressUDP"), QStringLiteral("239.30.0.2"));
+    EXPECT_EQ(Read(QStringLiteral("Desk"), "LocalIPAddress"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(m_quits.count, 1);
 }
 
 // OK without a name says "Invalid Data", ends this sheet and shows a fresh one; nothing is stored.
@@ -517,6 +589,7 @@ TEST_F(ConfigSheetPages, OkStopsAfterThePageThatEndedTheApplication)
     sheet.Tabs()->setCurrentIndex(1);
     sheet.Tabs()->setCurrentIndex(0);
     Control<QComboBox>(sheet.GeneralPage(), "1025")->setEditText(QStringLiteral("Branch"));
+    FillBroadcasts(sheet.GeneralPage());
     sheet.OnOK();
     EXPECT_EQ(m_quits.count, 1);
     EXPECT_EQ(runs, 0);
@@ -541,6 +614,7 @@ TEST_F(ConfigSheetPages, FromTheLogonFormAProfileIsSavedOnlyLoggedOff)
         page->OnKillFocusConfigName();
         auto* market = Control<QComboBox>(page, "1002");
         market->setCurrentIndex(market->findText(QStringLiteral("CM")));
+        FillBroadcasts(page);
         Control<QLineEdit>(page, "1008")->setText(QStringLiteral("239.20.0.1"));
         Control<QLineEdit>(page, "1016")->setText(QStringLiteral("5300"));
         ASSERT_TRUE(sheet.OkButton()->isEnabled());

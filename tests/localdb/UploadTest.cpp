@@ -1,6 +1,7 @@
 // The master-file upload: splitting the three master files' lines, the header and delete-flag
 // checks, the upload log, and the records that reach the common database.
 #include "localdb/CUploadLDB.h"
+#include "localdb/LdbWriteGroup.h"
 #include "LdbFixture.h"
 
 #include <sys/wait.h>
@@ -421,7 +422,7 @@ TEST_F(UploadTest, TheLastLogStaysWholeUntilTheNewRunEnds)
 TEST_F(UploadTest, AnUploadKilledHalfWayIsCompletedByTheNextWithoutDuplicates)
 {
     constexpr int kLines = 1500;
-    constexpr int kKilledAfter = 1250; // lines read: two groups of 500 committed at least
+    constexpr int kKilledAfter = 1250; // lines read, inside the third group of 500
     std::vector<std::string> lines{"KOVACM"};
     for (int token = 1; token <= kLines; ++token)
         lines.push_back(CMLine(token, "SEC" + std::to_string(token)));
@@ -455,8 +456,10 @@ TEST_F(UploadTest, AnUploadKilledHalfWayIsCompletedByTheNextWithoutDuplicates)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the upload ended with " << WEXITSTATUS(status);
 
+    // A group also commits after a short time, so under load its boundaries fall anywhere: all
+    // that is sure is that no more than one group's worth was still uncommitted at the kill.
     const std::map<int32_t, std::string> killed = StoredSecurities(&rows);
-    EXPECT_GE(killed.size(), 1000u);
+    EXPECT_GE(killed.size(), size_t(kKilledAfter - LdbWriteGroup::kMessages));
     EXPECT_LT(killed.size(), size_t(kKilledAfter));
     EXPECT_EQ(rows, killed.size());
 

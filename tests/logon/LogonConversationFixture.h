@@ -264,6 +264,9 @@ protected:
         for (int m = 0; m < 2; ++m)
             gApp.m_MarketSession[m].Initialise();
         gApp.ResetForTest();
+        // The conversation names the users (and a manager's dealer) for the registry's user keys;
+        // the session reset keeps them, so they go here.
+        gApp.m_MarketUser[0] = gApp.m_MarketUser[1] = MarketUserKey{};
         dbs.Close();
         kz::Settings::setStorageFolder(QString());
     }

@@ -21,6 +21,9 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include "hostcomm/BroadcastSettings.h"
+#include "settings/AppSettingsFields.h"
+
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
 #include "controls/CGStatic.h"
@@ -128,6 +131,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         kz::Settings::setStorageFolder(m_dir.path());
         gApp.ResetForTest();
+        // The connection records outlive the session reset; a test may change them.
+        m_savedConfig[0] = gApp.m_Config[0];
+        m_savedConfig[1] = gApp.m_Config[1];
         gApp.m_fXFactor = gApp.m_fYFactor = 1.0f;
         gApp.m_ConnectionProfile = 0;
         gApp.m_bLogonWindowActive = 1;
@@ -182,6 +188,8 @@ protected:
         m_interactive[1].DestroyWindow();
         CMdiHost::Set(nullptr);
         gApp.ResetForTest();
+        gApp.m_Config[0] = m_savedConfig[0];
+        gApp.m_Config[1] = m_savedConfig[1];
         ScreenMetrics::Reset();
         kz::Settings::setStorageFolder(QString());
     }
@@ -262,6 +270,7 @@ protected:
     int m_nConfigurationAnswer = IDCANCEL;
     std::function<void()> m_onConfiguration;
     std::vector<int> m_appliedAddresses;
+    ConfigRecords m_savedConfig[2];
 };
 
 // --- The form and its checks ----------------------------------------------------------------------
@@ -440,6 +449,31 @@ TEST_F(LogonWindowTest, ConfirmationRightOnTheSecondTrySignsOn)
     ASSERT_EQ(Helper(0).signOns.size(), 1u);
     EXPECT_EQ(Helper(0).signOns[0].password, "secret1");
     EXPECT_EQ(Helper(0).signOns[0].newPassword, "NEWPASS1");
+}
+
+// Broadcast settings from the settings file that cannot work are named at logon, with the market
+// and the setting, and the logon goes on: orders need no broadcast.
+TEST_F(LogonWindowTest, UnusableBroadcastSettingsAreNamedAndTheLogonGoesOn)
+{
+    CONNECTION_SETTINGS& r = gApp.m_Config[0].m_ConnectionSettings;
+    SetRecordField(r.PrimaryMarketProtocol, QStringLiteral("UDP"));
+    SetRecordField(r.PrimaryMarketAddressUDP, QStringLiteral("999.1.1.1"));
+    SetRecordField(r.PrimaryMarketCallDataUDP, QStringLiteral("-70000"));
+    SetRecordField(r.LocalIPAddress, QStringLiteral("127.0.0.1"));
+    Open();
+    Fill(QStringLiteral("4711"), QStringLiteral("AB123"), QStringLiteral("secret1"));
+    Click(CLogon::kConfirm);
+    ASSERT_EQ(m_boxes.texts().size(), 1u);
+    const QString box = m_boxes.texts().front();
+    EXPECT_TRUE(box.contains(QStringLiteral("CM Broadcast Multicast \"999.1.1.1\""))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("CM Broadcast Port ID \"-70000\""))) << box.toStdString();
+    EXPECT_EQ(Helper(0).signOns.size(), 1u);
+
+    // Mended, the next logon says nothing.
+    m_boxes.clear();
+    SetRecordField(r.PrimaryMarketAddressUDP, QStringLiteral("239.50.0.1"));
+    SetRecordField(r.PrimaryMarketCallDataUDP, QStringLiteral("7301"));
+    EXPECT_TRUE(hostcomm::CheckMarketBroadcast(0).empty());
 }
 
 TEST_F(LogonWindowTest, SignOnThatCannotBePostedShowsFatalErrorAndKeepsTheForm)

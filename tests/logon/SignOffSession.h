@@ -112,6 +112,8 @@ protected:
         gApp.m_bSignOffInProgress = 0;
         gApp.m_bLogonWindowActive = 0;
         gApp.m_bPwdDigestValid = 0;
+        // The session reset keeps the users of the registry's user keys.
+        gApp.m_MarketUser[0] = gApp.m_MarketUser[1] = MarketUserKey{};
         UtilLog::SetAppLogFile(QString());
         kz::Settings::setStorageFolder(QString());
     }

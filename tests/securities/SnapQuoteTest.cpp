@@ -250,6 +250,21 @@ TEST_F(SnapQuoteTest, EscGoesToShortDescriptorsAndBack)
     EXPECT_NE(symbols->model(), descriptors.model()) << "the criteria line takes symbols again";
 }
 
+// Esc in the short-descriptor field, with no quote shown, closes the strip: the keyboard alone
+// gets rid of it, and it comes back on the criteria line.
+TEST_F(SnapQuoteTest, EscInTheShortDescriptorFieldClosesTheStrip)
+{
+    m_snap->show();
+    m_snap->CloseTask();
+    ASSERT_TRUE(m_snap->IsShortDescMode());
+    EXPECT_TRUE(m_snap->isVisible());
+    m_snap->CloseTask();
+    EXPECT_FALSE(m_snap->isVisible());
+    EXPECT_FALSE(m_snap->IsShortDescMode());
+    EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
+    EXPECT_FALSE(m_snap->IsQuoteShown());
+}
+
 TEST_F(SnapQuoteTest, ExportWritesTheStripWithItsHeadings)
 {
     m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});

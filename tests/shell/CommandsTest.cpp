@@ -160,6 +160,10 @@ protected:
         g_bSwitchOver = 0;
         gApp.m_bDisablePrimary = 0;
         gApp.m_bTradeNotification = 0;
+        // The message window commands toggle these; the session reset keeps them.
+        gApp.m_bMsgWndExpanded = 0;
+        gApp.m_bFullMsgWndOpen = 0;
+        gApp.m_bMsgDownloadInProgress = 0;
         FrameTest::TearDown();
     }
     static void LogOn(int market, int type)
