@@ -13,6 +13,7 @@
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbStoreFaults.h"
 #include "localdb/LdbWriteGroup.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
@@ -309,7 +310,7 @@ int LogonConversation::HandleSignOnReply(uint8_t* reply, std::size_t length)
         case 4:
         case 5:
             if (!OpenDatabases(false))
-                result = 0;
+                result = EndWithoutDatabases();
             else
                 result = SendSystemInfoRequest() ? 1 : FailCommunications();
             break;
@@ -388,6 +389,19 @@ int LogonConversation::OpenDatabases(bool individualOnly)
     return openIndividual(m_nMarket) ? 1 : 0;
 }
 
+int LogonConversation::EndWithoutDatabases()
+{
+    // The box of the failed open has said which file and why. Without a status text the logon
+    // would wait for its timer and then blame the connection.
+    m_nStatusCode = kStatusCommFailed;
+    SetStatusText(LdbLastOpenFault().damaged ? kz::logon::kLdbDamagedText : kz::logon::kLdbUnusableText);
+    // The host has accepted the sign-on: the link goes, as after any logon given up half-way,
+    // so that the next attempt signs on afresh.
+    if (const HWND frame = MainFrameHandle())
+        kz::PostMessage(frame, WM_LOGOFF, static_cast<WPARAM>(m_nMarket), 0);
+    return 0;
+}
+
 // ---- Dealer sign-on of a manager ---------------------------------------------------------------
 
 int LogonConversation::SendSignOnVariant(int variant, const char* dealerId)
@@ -429,7 +443,7 @@ int LogonConversation::HandleDealerSignOnReply(const uint8_t* m, std::size_t len
     s.m_lActingUserId = NumberOf(m_strDealerId);
     gApp.m_MarketUser[m_nMarket].m_lActingUserId = s.m_lActingUserId;
     if (!OpenDatabases(false))
-        return 0;
+        return EndWithoutDatabases();
     return SendSystemInfoRequest() ? 1 : FailCommunications();
 }
 

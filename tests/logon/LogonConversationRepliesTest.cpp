@@ -2,7 +2,10 @@
 // conversation asks next, and how it stops.
 #include "LogonConversationFixture.h"
 
+#include "localdb/LdbStoreFaults.h"
 #include "shell/CKOVAMain.h"
+
+#include <fstream>
 
 namespace kzt_logon_conversation_replies_test {
 
@@ -90,13 +93,56 @@ TEST_P(ConvReplies, UserTypeDecidesWhetherTheLogonGoesOn)
     }
 }
 
-TEST_P(ConvReplies, ADatabaseThatWillNotOpenEndsTheLogonSilently)
+// A database the logon cannot open ends it at once, with a status that names the local database
+// (not the timer's text about the connection), and the link with the accepted sign-on goes.
+TEST_P(ConvReplies, ADatabaseThatWillNotOpenEndsTheLogonAtOnceAndDropsTheSignOn)
 {
-    openResult = 0;
-    EXPECT_EQ(Handle(HostSignOnReply()), 0);
-    EXPECT_EQ(helper->GetStatusCode(), 0);
-    EXPECT_EQ(helper->GetStatusText(), nullptr);
-    EXPECT_TRUE(Requests(market).empty());
+    struct Case
+    {
+        const char* what;
+        bool damagedFile;
+        const char* status;
+    };
+    const Case cases[] = {{"no cause told", false, kz::logon::kLdbUnusableText},
+                          {"the user's database is damaged", true, kz::logon::kLdbDamagedText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Reset();
+        ClearRequests(market);
+        frame.Clear();
+        helper = CreateLogonHelper(market);
+        const std::string damaged = dir.path().toStdString() + "/damaged";
+        if (c.damagedFile) {
+            // The real store meets the file: random bytes where the user's database should be.
+            std::filesystem::create_directories(damaged + "/User4711");
+            std::ofstream(damaged + "/User4711/User4711.db", std::ios::binary) << std::string(8192, '\x5a');
+        }
+        kz::logon::SetLogonDatabaseOpener({[](int) { return 1; },
+                                           [&](int m) {
+                                               if (!c.damagedFile) {
+                                                   LdbClearLastOpenFault();
+                                                   return 0;
+                                               }
+                                               DBSLOT slot{};
+                                               const int16_t r = db.OpenDatabase(damaged.c_str(), damaged.c_str(), 0,
+                                                                                 "User4711", "s", "t", damaged.c_str(),
+                                                                                 static_cast<int16_t>(m), &slot);
+                                               db.CloseDatabase(static_cast<int16_t>(m), &slot);
+                                               return r == 0 ? 1 : 0;
+                                           }});
+        EXPECT_EQ(Handle(HostSignOnReply()), 0);
+        EXPECT_EQ(helper->GetStatusCode(), CLogonHelper::kStatusCommFailed);
+        ASSERT_NE(helper->GetStatusText(), nullptr);
+        EXPECT_STREQ(helper->GetStatusText(), c.status);
+        EXPECT_TRUE(Requests(market).empty()) << "no system information request after a failed open";
+        const auto logoffs = frame.Only(WM_LOGOFF);
+        ASSERT_EQ(logoffs.size(), 1u);
+        EXPECT_EQ(logoffs[0].wParam, static_cast<WPARAM>(market));
+        if (c.damagedFile) {
+            EXPECT_NE(LdbLastOpenFault().text.find(damaged + "/User4711/User4711.db is damaged"), std::string::npos)
+                << LdbLastOpenFault().text;
+        }
+    }
 }
 
 TEST_P(ConvReplies, ErrorReplyShowsTheHostsText)
