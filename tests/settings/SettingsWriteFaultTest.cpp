@@ -24,7 +24,9 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
+        QCoreApplication::processEvents();
         Settings::forgetReportedFaults();
+        boxes.clear();
     }
     void TearDown() override
     {

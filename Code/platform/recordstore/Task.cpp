@@ -350,7 +350,7 @@ int Task::Open(const std::string& path, const Schema* schema)
     if (sqlite3_db_readonly(m_db, "main") == 1)
     {
         m_fault = MakeFault(Fault::Kind::ReadOnly, path, "opened read-only");
-        Fail(S_ERROR, "open " + path + ": " + m_fault.reason);
+        Fail(S_ERROR, "open " + path + ": opened read-only");
         return refuse(m_fault.reason);
     }
     sqlite3_busy_timeout(m_db, static_cast<int>(LockWait().count()));
