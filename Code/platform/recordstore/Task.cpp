@@ -149,7 +149,10 @@ Fault MakeFault(Fault::Kind kind, const std::string& path, const std::string& st
     }
     if (why.empty())
         why = kind == Fault::Kind::ReadOnly ? "it can only be opened for reading" : storageText;
-    f.reason = (kind == Fault::Kind::CannotOpen ? "cannot be opened: " : "cannot be written: ") + why;
+    const char* verb = kind == Fault::Kind::CannotOpen ? "cannot be opened: "
+                       : kind == Fault::Kind::ReadOnly ? "cannot be written: "
+                                                       : "cannot be read or written: ";
+    f.reason = verb + why;
     return f;
 }
 
