@@ -319,9 +319,19 @@ int LogonConversation::HandleSignOnReply(uint8_t* reply, std::size_t length)
             // A manager signs on for a dealer: the logon window asks which one.
             s.m_nManagerType = s.m_nUserType;
             gApp.m_MarketUser[m_nMarket].m_nManagerType = s.m_nUserType;
-            if (OpenDatabases(true))
-                if (CKovaPlusDB* db = Database())
-                    db->InitializeIdvDb(static_cast<int16_t>(m_nMarket));
+            if (!OpenDatabases(true)) {
+                // Only the calling thread's open ran, and it shows nothing: the box is shown
+                // here. No dealer is asked for: the logon ends.
+                QString text = QStringLiteral("Error while opening  Individual database");
+                if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+                    text += QLatin1Char('\n') + QString::fromStdString(fault.text);
+                kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK);
+                s.m_nUserType = static_cast<int16_t>(0xFFFF);
+                result = EndWithoutDatabases();
+                break;
+            }
+            if (CKovaPlusDB* db = Database())
+                db->InitializeIdvDb(static_cast<int16_t>(m_nMarket));
             result = 0;
             break;
         default:
@@ -368,6 +378,7 @@ void LogonConversation::StoreSignOnReply(const uint8_t* m, std::size_t length)
 
 int LogonConversation::OpenDatabases(bool individualOnly)
 {
+    LdbClearLastOpenFault();
     kz::logon::LogonDatabaseOpener opener;
     {
         std::lock_guard lock(kz::logon::g_openerMutex);
