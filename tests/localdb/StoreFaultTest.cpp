@@ -251,4 +251,53 @@ TEST_F(StoreFaultTest, AFullDiskIsSaidOncePerFileWhileEveryFailedStoreStillFails
     EXPECT_NE(all[1].find(DbFile(where, "User404") + " cannot be written: the disk is full"), std::string::npos);
 }
 
+// A file that opens but has a damaged table is named at the first read of it, once; the read
+// answers its failure every time, and the damaged page is left as it was.
+TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
+{
+    const std::string where = folder + "/part";
+    const std::string file = DbFile(where, "User303");
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
+    for (uint32_t time = 1; time <= 40; ++time)
+        ASSERT_EQ(StoreLine(opened[0], time), 0);
+    db.CloseDatabase(0, &opened[0]);
+
+    // The message lines' first page, as SQLite keeps it, overwritten with random bytes.
+    int page = 0, pageSize = 0;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE name='r10000'", -1, &s, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        page = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_size", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        pageSize = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    ASSERT_GT(page, 1);
+    const std::string noise = RandomBytes(size_t(pageSize));
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(page - 1) * pageSize);
+        f.write(noise.data(), std::streamsize(noise.size()));
+    }
+
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0) << "the rest of the file is whole";
+    EXPECT_TRUE(StoredLines(opened[0]).empty());
+    EXPECT_NE(StoreLine(opened[0], 99), 0);
+    EXPECT_TRUE(StoredLines(opened[0]).empty());
+    const std::string text = "Local database " + file + " is damaged (database disk image is malformed).";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{text});
+    EXPECT_EQ(LogLines(text), 1);
+    db.CloseDatabase(0, &opened[0]);
+    const std::string after = FileBytes(file);
+    ASSERT_GE(after.size(), size_t(page) * pageSize);
+    EXPECT_EQ(after.substr(size_t(page - 1) * pageSize, size_t(pageSize)), noise) << "the damaged page is kept";
+}
+
 } // namespace kzt_store_fault_test
