@@ -2,6 +2,7 @@
 
 #include "localdb/LdbHooks.h"
 #include "localdb/LdbSchemas.h"
+#include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
 #include <cstdio>
@@ -30,6 +31,12 @@ int16_t NoTask()
 {
     t_lastStatus = kz::recordstore::S_NOTOPEN;
     return 1;
+}
+
+// "Local database <file> is damaged (file is not a database)."
+std::string FaultText(const kz::recordstore::Fault& fault)
+{
+    return "Local database " + fault.path + " " + fault.reason + ".";
 }
 
 Task* TaskOf(DBSLOT* slot)
@@ -145,6 +152,8 @@ int16_t CRDMAppDatabase::OpenTask(DBSLOT* slot)
     delete slot->task;
     slot->task = new Task();
     slot->task->SetErrorHandler([](int status, const std::string& text) { RDMErrHandler(status, text.c_str()); });
+    slot->task->SetFaultHandler(
+        [](const kz::recordstore::Fault& fault) { LdbReportStoreFault(fault.path, FaultText(fault)); });
     return 0;
 }
 
@@ -161,7 +170,14 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
     const bool common = name.find("ComKovaZoraDB") != std::string::npos;
     const auto& schema = common ? ldb::CommonSchema() : ldb::IndividualSchema();
     if (t->Open(folder + name + "/" + name + ".db", &schema) != 0)
+    {
+        const kz::recordstore::Fault& fault = t->LastFault();
+        const bool known = fault.kind != kz::recordstore::Fault::Kind::None;
+        LdbNoteOpenFault(fault.path, known ? FaultText(fault) : std::string(),
+                         fault.kind == kz::recordstore::Fault::Kind::Damaged);
         return 1;
+    }
+    LdbNoteOpenSucceeded();
     // The unconfirmed orders and the order sequence numbers of the individual database: a
     // commit that writes them waits for the disk, so a power loss never takes back one that was
     // used. Everything else keeps the faster setting: the next logon or download asks again for

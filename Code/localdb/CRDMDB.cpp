@@ -2,6 +2,7 @@
 
 #include "core/CMD5.h"
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
 #include <cstdio>
@@ -511,7 +512,10 @@ int16_t CRDMDB::CheckDatabaseIntegrity(int16_t dbIndex)
     DBSLOT* s = OpenSlot(dbIndex);
     if (!opened || !s)
     {
-        LdbMessageBox("Error while opening  Individual database", "KovaZora");
+        std::string text = "Error while opening  Individual database";
+        if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+            text += "\n" + fault.text;
+        LdbMessageBox(text, "KovaZora");
         return 1;
     }
     if (LdbWriteScope all(m_db, s, LdbWriteScope::All::Individual); !all)

@@ -13,6 +13,7 @@
 #include "controls/CGStatic.h"
 #include "shell/CKOVAMain.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbStoreFaults.h"
 #include "shell/CMDIChild.h"
 #include "logon/CUploadUI.h"
 #include "logon/LogonConversation.h"
@@ -614,8 +615,13 @@ void CLogon::Submit()
 
     if (!gApp.m_bCommonDBOpen) {
         const LogonWindowServices& services = Services();
+        LdbClearLastOpenFault();
         if (!services.openCommonDB || !services.openCommonDB(market)) {
-            kz::MessageBox(QString::fromLatin1(kBoxCommonDB));
+            // Why, when the store tells it: a damaged or unwritable file is named.
+            QString text = QString::fromLatin1(kBoxCommonDB);
+            if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+                text += QLatin1Char('\n') + QString::fromStdString(fault.text);
+            kz::MessageBox(text);
             return;
         }
         gApp.m_bCommonDBOpen = 1;

@@ -13,6 +13,7 @@
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbStoreFaults.h"
 #include "localdb/LdbWriteGroup.h"
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettingNames.h"
@@ -309,7 +310,7 @@ int LogonConversation::HandleSignOnReply(uint8_t* reply, std::size_t length)
         case 4:
         case 5:
             if (!OpenDatabases(false))
-                result = 0;
+                result = EndWithoutDatabases();
             else
                 result = SendSystemInfoRequest() ? 1 : FailCommunications();
             break;
@@ -318,9 +319,19 @@ int LogonConversation::HandleSignOnReply(uint8_t* reply, std::size_t length)
             // A manager signs on for a dealer: the logon window asks which one.
             s.m_nManagerType = s.m_nUserType;
             gApp.m_MarketUser[m_nMarket].m_nManagerType = s.m_nUserType;
-            if (OpenDatabases(true))
-                if (CKovaPlusDB* db = Database())
-                    db->InitializeIdvDb(static_cast<int16_t>(m_nMarket));
+            if (!OpenDatabases(true)) {
+                // Only the calling thread's open ran, and it shows nothing: the box is shown
+                // here. No dealer is asked for: the logon ends.
+                QString text = QStringLiteral("Error while opening  Individual database");
+                if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+                    text += QLatin1Char('\n') + QString::fromStdString(fault.text);
+                kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK);
+                s.m_nUserType = static_cast<int16_t>(0xFFFF);
+                result = EndWithoutDatabases();
+                break;
+            }
+            if (CKovaPlusDB* db = Database())
+                db->InitializeIdvDb(static_cast<int16_t>(m_nMarket));
             result = 0;
             break;
         default:
@@ -367,6 +378,7 @@ void LogonConversation::StoreSignOnReply(const uint8_t* m, std::size_t length)
 
 int LogonConversation::OpenDatabases(bool individualOnly)
 {
+    LdbClearLastOpenFault();
     kz::logon::LogonDatabaseOpener opener;
     {
         std::lock_guard lock(kz::logon::g_openerMutex);
@@ -386,6 +398,19 @@ int LogonConversation::OpenDatabases(bool individualOnly)
     if (!individualOnly && !openCommon(m_nMarket))
         return 0;
     return openIndividual(m_nMarket) ? 1 : 0;
+}
+
+int LogonConversation::EndWithoutDatabases()
+{
+    // The box of the failed open has said which file and why. Without a status text the logon
+    // would wait for its timer and then blame the connection.
+    m_nStatusCode = kStatusCommFailed;
+    SetStatusText(LdbLastOpenFault().damaged ? kz::logon::kLdbDamagedText : kz::logon::kLdbUnusableText);
+    // The host has accepted the sign-on: the link goes, as after any logon given up half-way,
+    // so that the next attempt signs on afresh.
+    if (const HWND frame = MainFrameHandle())
+        kz::PostMessage(frame, WM_LOGOFF, static_cast<WPARAM>(m_nMarket), 0);
+    return 0;
 }
 
 // ---- Dealer sign-on of a manager ---------------------------------------------------------------
@@ -429,7 +454,7 @@ int LogonConversation::HandleDealerSignOnReply(const uint8_t* m, std::size_t len
     s.m_lActingUserId = NumberOf(m_strDealerId);
     gApp.m_MarketUser[m_nMarket].m_lActingUserId = s.m_lActingUserId;
     if (!OpenDatabases(false))
-        return 0;
+        return EndWithoutDatabases();
     return SendSystemInfoRequest() ? 1 : FailCommunications();
 }
 

@@ -38,6 +38,10 @@ void SetLogonDatabaseOpener(LogonDatabaseOpener opener);
 // Status text of a logon stopped because the local database could not be locked for the day's
 // checks (another task holds it).
 inline constexpr const char* kLdbBusyText = "Local Database is busy. Cannot logon now.";
+// Status texts of a logon stopped because a database it needs could not be opened for writing;
+// the box before names the file and the cause.
+inline constexpr const char* kLdbDamagedText = "Local Database is damaged. Cannot logon now.";
+inline constexpr const char* kLdbUnusableText = "Local Database cannot be used. Cannot logon now.";
 // Status text of a lending-market sign-on reply that is too short or cannot be deciphered.
 inline constexpr const char* kBadSignOnReplyText = "Invalid Sign On reply received - Call Support";
 // The market status refusal.
@@ -118,6 +122,9 @@ private:
     int HandleSignOnReply(uint8_t* reply, std::size_t length);
     int HandleDealerSignOnReply(const uint8_t* reply, std::size_t length);
     int OpenDatabases(bool individualOnly);
+    // The end of a logon whose databases could not be opened: at once, with the status text,
+    // and without the sign-on the host accepted.
+    int EndWithoutDatabases();
     int SendLdbUpdateRequest();
     int HandleLdbUpdateEnd();
     int HandleLdbUpdateComplete();

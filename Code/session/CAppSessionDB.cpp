@@ -13,6 +13,7 @@
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/CUtilRestore.h"
+#include "localdb/LdbStoreFaults.h"
 #include "settings/CRegistry.h"
 #include "settings/UtilFolders.h"
 #include "settings/UtilLog.h"
@@ -206,6 +207,7 @@ int OpenInAllThreads(int market, bool user)
 {
     if (!ValidMarket(market))
         return 0;
+    LdbClearLastOpenFault();
     int stopped = -1;
     for (int slot = 0; slot < kThreadSlotCount && stopped < 0; ++slot) {
         const auto open = [&] { return user ? UserFlag(slot, market) : CommonFlag(slot); };
@@ -229,9 +231,14 @@ int OpenInAllThreads(int market, bool user)
     }
     if (stopped < 0)
         return 1;
-    ShowBox(user ? "Error while opening  individual database for thread %d"
-                 : "Error while opening  common database for thread %d",
-            stopped);
+    // The system's text, then why the file could not be used when the store tells it: a damaged
+    // file or one that cannot be written is named, not left to look like any other failure.
+    QString text = QString::asprintf(user ? "Error while opening  individual database for thread %d"
+                                          : "Error while opening  common database for thread %d",
+                                     stopped);
+    if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(fault.text);
+    kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK);
     return 0;
 }
 

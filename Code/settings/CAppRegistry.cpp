@@ -106,6 +106,9 @@ QString CAppRegistry::MarketUserKey(int market)
 
 int CAppRegistry::LoadApplicationSettings()
 {
+    // At start, before the user trusts a setting to be kept: a store that cannot be written is
+    // said now (once), not found out one lost change at a time.
+    Settings::checkWritable();
     // Checks 1 to 6 write nothing: a failed check means "not configured".
     if (!CRegistry::KeyExists(m_hRoot, AppSettingsKey()))
         return 0;

@@ -52,6 +52,15 @@ public:
     static void setWriteObserver(WriteObserver observer);
 
     static QString joinKey(const QString& a, const QString& b);
+
+    // Whether the store file can be written (its folder, the file itself, room on the disk), as
+    // the program checks at start. A store that cannot be written is said once for the run of the
+    // program, in a box and in the application log, the first time a check or a write finds it;
+    // the failed write still answers false. Returns the cause ("the folder /x is read-only
+    // (Operation not permitted)"), empty when the store can be written.
+    static QString checkWritable();
+    // Tests: a store already said may be said again.
+    static void forgetReportedFaults();
 };
 
 } // namespace kz

@@ -261,8 +261,12 @@ protected:
             gApp.SetNetworkWindow(slot, nullptr);
         gApp.m_pMainFrame = nullptr;
         gApp.m_pDB = nullptr;
-        for (int m = 0; m < 2; ++m)
+        // The sign-on names the markets' users; the session's reset keeps them, and a later test
+        // would read and write the settings of this test's user.
+        for (int m = 0; m < 2; ++m) {
             gApp.m_MarketSession[m].Initialise();
+            gApp.m_MarketUser[m] = MarketUserKey{};
+        }
         gApp.ResetForTest();
         // The conversation names the users (and a manager's dealer) for the registry's user keys;
         // the session reset keeps them, so they go here.

@@ -2,7 +2,10 @@
 // conversation asks next, and how it stops.
 #include "LogonConversationFixture.h"
 
+#include "localdb/LdbStoreFaults.h"
 #include "shell/CKOVAMain.h"
+
+#include <fstream>
 
 namespace kzt_logon_conversation_replies_test {
 
@@ -90,13 +93,69 @@ TEST_P(ConvReplies, UserTypeDecidesWhetherTheLogonGoesOn)
     }
 }
 
-TEST_P(ConvReplies, ADatabaseThatWillNotOpenEndsTheLogonSilently)
+// A database the logon cannot open ends it at once, with a status that names the local database
+// (not the timer's text about the connection), and the link with the accepted sign-on goes. A
+// manager's own database, opened in this thread alone, is said in its box here, and no dealer
+// is asked for.
+TEST_P(ConvReplies, ADatabaseThatWillNotOpenEndsTheLogonAtOnceAndDropsTheSignOn)
 {
-    openResult = 0;
-    EXPECT_EQ(Handle(HostSignOnReply()), 0);
-    EXPECT_EQ(helper->GetStatusCode(), 0);
-    EXPECT_EQ(helper->GetStatusText(), nullptr);
-    EXPECT_TRUE(Requests(market).empty());
+    struct Case
+    {
+        const char* what;
+        int16_t userType;
+        bool damagedFile;
+        const char* status;
+    };
+    const Case cases[] = {{"no cause told", 0, false, kz::logon::kLdbUnusableText},
+                          {"the user's database is damaged", 0, true, kz::logon::kLdbDamagedText},
+                          {"a manager's database is damaged", 1, true, kz::logon::kLdbDamagedText}};
+    const std::string damaged = dir.path().toStdString() + "/damaged";
+    const std::string file = damaged + "/User4711/User4711.db";
+    std::filesystem::create_directories(damaged + "/User4711");
+    std::ofstream(file, std::ios::binary) << std::string(8192, '\x5a');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Reset();
+        ClearRequests(market);
+        frame.Clear();
+        boxes.clear();
+        helper = CreateLogonHelper(market);
+        kz::logon::SetLogonDatabaseOpener({[](int) { return 1; },
+                                           [&](int m) {
+                                               if (!c.damagedFile)
+                                                   return 0;
+                                               // The real store meets random bytes where the
+                                               // user's database should be.
+                                               DBSLOT slot{};
+                                               const int16_t r = db.OpenDatabase(damaged.c_str(), damaged.c_str(), 0,
+                                                                                 "User4711", "s", "t", damaged.c_str(),
+                                                                                 static_cast<int16_t>(m), &slot);
+                                               db.CloseDatabase(static_cast<int16_t>(m), &slot);
+                                               return r == 0 ? 1 : 0;
+                                           }});
+        SignOnFields f;
+        f.userType = c.userType;
+        EXPECT_EQ(Handle(HostSignOnReply(f)), 0);
+        EXPECT_EQ(helper->GetStatusCode(), CLogonHelper::kStatusCommFailed);
+        ASSERT_NE(helper->GetStatusText(), nullptr);
+        EXPECT_STREQ(helper->GetStatusText(), c.status);
+        EXPECT_TRUE(Requests(market).empty()) << "no further request after a failed open";
+        const auto logoffs = frame.Only(WM_LOGOFF);
+        ASSERT_EQ(logoffs.size(), 1u);
+        EXPECT_EQ(logoffs[0].wParam, static_cast<WPARAM>(market));
+        const std::string cause = "Local database " + file + " is damaged (file is not a database).";
+        if (c.damagedFile)
+            EXPECT_EQ(LdbLastOpenFault().text, cause);
+        if (c.userType == 1) {
+            EXPECT_EQ(boxes.texts(),
+                      std::vector<QString>{QStringLiteral("Error while opening  Individual database\n") +
+                                           QString::fromStdString(cause)});
+            EXPECT_EQ(s.m_nUserType, -1) << "no dealer is asked for";
+        } else {
+            EXPECT_TRUE(boxes.texts().empty()) << "the session's all-thread open shows its own box";
+        }
+        EXPECT_EQ(std::filesystem::file_size(file), 8192u);
+    }
 }
 
 TEST_P(ConvReplies, ErrorReplyShowsTheHostsText)

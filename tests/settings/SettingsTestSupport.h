@@ -4,6 +4,7 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +24,10 @@ protected:
     }
     void TearDown() override
     {
+        // A store that could not be written is said from the event loop: said here, within the
+        // test that met it, and forgotten, so the next test's store may be said again.
+        QCoreApplication::processEvents();
+        kz::Settings::forgetReportedFaults();
         kz::Settings::setWriteObserver(nullptr);
         kz::Settings::setStorageFolder(QString());
         UtilLog::SetAppLogFile(QString());

@@ -16,6 +16,8 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
+#include "platform/recordstore/Task.h"
+#include "localdb/LdbHooks.h"
 
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindow.h"
@@ -24,6 +26,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -349,6 +352,87 @@ TEST_F(DbHandles, AFailedOpenStopsAtItsThreadAndLeavesItsFlagClear)
         gApp.CloseAllDatabases(0);
         gApp.CloseIndividualDBForThread(0); // no frame here to close the GUI thread's
         ASSERT_EQ(Common(0) + Common(3) + User(0, 0) + User(3, 0), 0);
+    }
+}
+
+// A database the store refuses (a damaged file, one SQLite would only open for reading) stops
+// the all-thread open at once: the system's box carries the file and the cause, appln.log has
+// it, the workers are not asked, and the file stays as it was.
+TEST_F(DbHandles, AnUnusableDatabaseIsNamedWithItsCauseAndKeptAsItIs)
+{
+    StartWorkers({3, 5});
+    const std::string folder = DbFolder().toStdString();
+    // The database's lines reach appln.log as the program wires them.
+    const LdbEnvironment kept = GetLdbEnvironment();
+    LdbEnvironment env = kept;
+    env.writeAppLog = [](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); };
+    SetLdbEnvironment(env);
+    struct Restore {
+        LdbEnvironment env;
+        ~Restore() { SetLdbEnvironment(env); }
+    } restore{kept};
+    // The databases exist: a first logon made them.
+    ASSERT_EQ(gApp.OpenCommonDBInAllThreads(0), 1);
+    ASSERT_EQ(gApp.OpenIndividualDBInAllThreads(0), 1);
+    {
+        kz::MessageBoxRecorder quiet;
+        gApp.CloseCommonDBInThreads();
+        gApp.CloseAllDatabases(0);
+        gApp.CloseIndividualDBForThread(0);
+    }
+    struct Case {
+        const char* what;
+        bool individual;
+        std::string file;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"the user's database overwritten with random bytes", true, folder + "User101/User101.db",
+         "is damaged (file is not a database)"},
+        {"the common database only readable", false, folder + "ComKovaZoraDB/ComKovaZoraDB.db",
+         "cannot be written: it can only be opened for reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.individual) {
+            QFile f(QString::fromStdString(c.file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray noise(64 * 1024, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + 13) & 0xFF);
+            f.write(noise);
+        } else {
+            kz::recordstore::Task::ForceReadOnlyOpens(folder);
+        }
+        QFile before(QString::fromStdString(c.file));
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        kz::MessageBoxRecorder boxes;
+        m_db.ClearOpens();
+        const int r = c.individual ? gApp.OpenIndividualDBInAllThreads(0) : gApp.OpenCommonDBInAllThreads(0);
+        kz::recordstore::Task::ForceReadOnlyOpens("");
+        EXPECT_EQ(r, 0);
+        const QString cause = QStringLiteral("Local database ") + QString::fromStdString(c.file) + u' ' +
+                              QString::fromStdString(c.cause) + u'.';
+        const QString box = QString::fromLatin1(c.individual ? "Error while opening  individual database for thread 0"
+                                                             : "Error while opening  common database for thread 0") +
+                            u'\n' + cause;
+        EXPECT_EQ(boxes.texts(), std::vector<QString>{box});
+        EXPECT_EQ(m_db.OpenUsers().size(), 1u) << "no worker is asked after the main thread's refusal";
+        QFile log(m_root.filePath("appln.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromLocal8Bit(log.readAll()).contains(cause));
+        QFile after(QString::fromStdString(c.file));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes) << "the file is kept as it was";
+        {
+            kz::MessageBoxRecorder quiet;
+            gApp.CloseCommonDBInThreads();
+            gApp.CloseAllDatabases(0);
+            gApp.CloseIndividualDBForThread(0);
+        }
     }
 }
 

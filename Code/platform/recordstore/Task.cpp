@@ -5,11 +5,18 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kz::recordstore
 {
@@ -18,6 +25,136 @@ namespace
 {
 std::atomic<long long> g_lockWaitMs{5000};
 std::atomic<int> g_failWriteAfter{0};
+std::atomic<int> g_pageLimit{0};
+std::mutex g_readOnlyMutex;
+std::string g_readOnlyFolder; // guarded by g_readOnlyMutex
+
+bool ForcedReadOnly(const std::string& path)
+{
+    std::lock_guard lock(g_readOnlyMutex);
+    const std::string& folder = g_readOnlyFolder;
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+Fault::Kind KindOf(int extendedCode, int systemErrno)
+{
+    switch (extendedCode & 0xFF)
+    {
+    case SQLITE_FULL:
+        return Fault::Kind::Full;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return Fault::Kind::ReadOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Fault::Kind::Damaged;
+    case SQLITE_CANTOPEN:
+        return Fault::Kind::CannotOpen;
+    case SQLITE_IOERR:
+        if (systemErrno == ENOSPC || systemErrno == EDQUOT)
+            return Fault::Kind::Full;
+        if (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM)
+            return Fault::Kind::ReadOnly;
+        return Fault::Kind::IoError;
+    default:
+        return Fault::Kind::None; // busy, a refused key, a faulty statement: not the file's fault
+    }
+}
+
+std::string SystemText(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string ReadOnlyText(const std::string& what, int error)
+{
+    if (error == EROFS)
+        return what + " is on a read-only file system";
+    return what + " is read-only (" + SystemText(error) + ")";
+}
+
+// What in the file system stops the database file `path` from being written; empty when nothing
+// there does. `kind` becomes Full when the disk is. As root the permission bits never stop a
+// write, but an immutable file or folder and a read-only mount do, and access() says so.
+std::string FileSystemReason(const std::string& path, Fault::Kind& kind)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    // The nearest part of the folder's path that exists.
+    fs::path existing = dir;
+    struct stat st{};
+    while (::stat(existing.c_str(), &st) != 0)
+    {
+        if (!existing.has_parent_path() || existing.parent_path() == existing)
+            return {};
+        existing = existing.parent_path();
+    }
+    if (!S_ISDIR(st.st_mode))
+        return existing.string() + " is not a folder";
+    if (::access(existing.c_str(), W_OK | X_OK) != 0)
+        return ReadOnlyText("the folder " + existing.string(), errno);
+    if (existing != dir)
+        return {};
+    if (::stat(path.c_str(), &st) == 0)
+    {
+        if (S_ISDIR(st.st_mode))
+            return "it is a folder";
+        if (::access(path.c_str(), W_OK) != 0)
+            return ReadOnlyText("the file", errno);
+    }
+    for (const char* side : {"-wal", "-shm", "-journal"})
+    {
+        const std::string other = path + side;
+        if (::stat(other.c_str(), &st) == 0 && ::access(other.c_str(), W_OK) != 0)
+            return ReadOnlyText("the file " + other, errno);
+    }
+    struct statvfs vfs{};
+    if (::statvfs(dir.c_str(), &vfs) == 0 && vfs.f_bavail == 0)
+    {
+        kind = Fault::Kind::Full;
+        return "the disk is full";
+    }
+    return {};
+}
+
+// The fault of `kind` on the database file `path`, the storage's own text being `storageText`.
+Fault MakeFault(Fault::Kind kind, const std::string& path, const std::string& storageText)
+{
+    Fault f;
+    f.kind = kind;
+    f.path = path;
+    switch (kind)
+    {
+    case Fault::Kind::None:
+        return f;
+    case Fault::Kind::Damaged:
+        f.reason = "is damaged (" + storageText + ")";
+        return f;
+    case Fault::Kind::Full:
+        f.reason = "cannot be written: the disk is full (" + storageText + ")";
+        return f;
+    default:
+        break;
+    }
+    Fault::Kind found = kind;
+    std::string why = FileSystemReason(path, found);
+    if (found == Fault::Kind::Full)
+    {
+        f.kind = found;
+        f.reason = "cannot be written: " + why;
+        return f;
+    }
+    if (why.empty())
+        why = kind == Fault::Kind::ReadOnly ? "it can only be opened for reading" : storageText;
+    const char* verb = kind == Fault::Kind::CannotOpen ? "cannot be opened: "
+                       : kind == Fault::Kind::ReadOnly ? "cannot be written: "
+                                                       : "cannot be read or written: ";
+    f.reason = verb + why;
+    return f;
+}
 
 // True when the injected failure is due on this write.
 bool InjectedFailure()
@@ -71,6 +208,17 @@ void Task::FailWriteAfter(int n)
     g_failWriteAfter = n;
 }
 
+void Task::ForceReadOnlyOpens(const std::string& folder)
+{
+    std::lock_guard lock(g_readOnlyMutex);
+    g_readOnlyFolder = folder;
+}
+
+void Task::SetPageLimit(int pages)
+{
+    g_pageLimit = pages > 0 ? pages : 0;
+}
+
 std::chrono::milliseconds Task::LockWait()
 {
     return std::chrono::milliseconds(g_lockWaitMs.load());
@@ -88,7 +236,22 @@ int Task::StorageError(const std::string& what)
     std::string text = what;
     if (m_db)
         text += ": " + std::string(sqlite3_errmsg(m_db));
-    return Fail(S_ERROR, text);
+    const int status = Fail(S_ERROR, text);
+    NoteFault();
+    return status;
+}
+
+void Task::NoteFault()
+{
+    if (!m_db)
+        return;
+    const Fault::Kind kind = KindOf(sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db));
+    // The first fault of an open is its cause; what its clean-up meets after it is not.
+    if (kind == Fault::Kind::None || (m_opening && m_fault.kind != Fault::Kind::None))
+        return;
+    m_fault = MakeFault(kind, m_path, sqlite3_errmsg(m_db));
+    if (!m_opening && m_onFault)
+        m_onFault(m_fault);
 }
 
 sqlite3_stmt* Task::Prepare(const std::string& sql)
@@ -129,7 +292,9 @@ int Task::Exec(const char* sql)
     {
         std::string text = std::string(sql) + ": " + (err ? err : "");
         sqlite3_free(err);
-        return Fail(S_ERROR, text);
+        const int status = Fail(S_ERROR, text);
+        NoteFault();
+        return status;
     }
     return S_OKAY;
 }
@@ -138,20 +303,33 @@ int Task::Open(const std::string& path, const Schema* schema)
 {
     if (m_db)
         Close();
+    m_fault = Fault{};
     if (!schema)
         return Fail(S_BADARG, "open " + path + ": no schema");
+    // Faults met while opening are the open's answer (LastFault), not the handler's.
+    struct Opening
+    {
+        bool& flag;
+        explicit Opening(bool& f) : flag(f) { flag = true; }
+        ~Opening() { flag = false; }
+    } opening(m_opening);
     std::error_code ec;
     const std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path(), ec);
+    // SQLite opens a file it cannot open for writing for reading instead, without a word: every
+    // later write would fail. Such an open is refused below.
+    const int flags = ForcedReadOnly(path) ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK)
     {
-        std::string text = "open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const Fault::Kind kind = KindOf(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_system_errno(db) : 0);
+        m_fault = MakeFault(kind == Fault::Kind::None ? Fault::Kind::CannotOpen : kind, path, message);
         sqlite3_close(db);
-        return Fail(S_ERROR, text);
+        return Fail(S_ERROR, "open " + path + ": " + message);
     }
     m_db = db;
     m_schema = schema;
@@ -159,20 +337,49 @@ int Task::Open(const std::string& path, const Schema* schema)
     m_lockName = std::filesystem::weakly_canonical(p, ec).string();
     if (ec)
         m_lockName = path;
+    const auto refuse = [this, &path](const std::string& text) {
+        if (m_fault.kind == Fault::Kind::None)
+            m_fault = MakeFault(Fault::Kind::CannotOpen, path, text);
+        for (auto& [sql, stmt] : m_statements)
+            sqlite3_finalize(stmt);
+        m_statements.clear();
+        m_byOp.clear();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_schema = nullptr;
+        m_path.clear();
+        return S_ERROR;
+    };
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+    {
+        m_fault = MakeFault(Fault::Kind::ReadOnly, path, "opened read-only");
+        Fail(S_ERROR, "open " + path + ": opened read-only");
+        return refuse(m_fault.reason);
+    }
     sqlite3_busy_timeout(m_db, static_cast<int>(LockWait().count()));
+    if (const int pages = g_pageLimit.load(); pages > 0)
+        Exec(("PRAGMA max_page_count=" + std::to_string(pages)).c_str());
     // WAL: readers never block the writer; a killed writer leaves a log that the next open
     // replays or discards, so the file always opens in its last committed state.
     // The undo copies a transaction inside a write group keeps for its own abort live in memory:
     // on a temporary file they cost two writes to the disk per page the transaction touches.
     if (Exec("PRAGMA journal_mode=WAL") != S_OKAY || Exec("PRAGMA synchronous=NORMAL") != S_OKAY ||
         Exec("PRAGMA temp_store=MEMORY") != S_OKAY || CreateTables() != S_OKAY)
-    {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        m_schema = nullptr;
-        return S_ERROR;
-    }
+        return refuse(sqlite3_errmsg(m_db));
     return S_OKAY;
+}
+
+// A write transaction that writes: the database header's user version, unchanged. A file whose
+// log or folder cannot be written, or a disk without room for one page, fails here and not at
+// the first record the program would then lose.
+int Task::ProbeWrite()
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK)
+        return StorageError("user version of " + m_path);
+    const int version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_finalize(s);
+    return Exec(("PRAGMA user_version=" + std::to_string(version)).c_str());
 }
 
 int Task::CreateTables()
@@ -203,6 +410,8 @@ int Task::CreateTables()
                 return Exec("ROLLBACK"), S_ERROR;
         }
     }
+    if (ProbeWrite() != S_OKAY)
+        return Exec("ROLLBACK"), S_ERROR;
     return Exec("COMMIT");
 }
 

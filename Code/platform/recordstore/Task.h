@@ -40,6 +40,26 @@ enum Status : int
 
 using ErrorHandler = std::function<void(int status, const std::string& text)>;
 
+// Why a database cannot be used or written, as far as the storage and the file system tell.
+struct Fault
+{
+    enum class Kind
+    {
+        None,
+        CannotOpen, // the file or its folder cannot be made or opened
+        ReadOnly, // the file, its folder or the file system cannot be written
+        Full, // no room on the disk (or the database reached its page limit)
+        Damaged, // the file is not a database, or its pages are malformed
+        IoError, // any other failed read or write of the file
+    };
+    Kind kind = Kind::None;
+    std::string path; // the database file
+    // One sentence without its subject: "is damaged (file is not a database)", "cannot be
+    // written: the folder /x is read-only (Operation not permitted)".
+    std::string reason;
+};
+using FaultHandler = std::function<void(const Fault& fault)>;
+
 class Task
 {
 public:
@@ -56,9 +76,24 @@ public:
     // any task) fails with S_ERROR; 0 switches it off.
     static void FailWriteAfter(int n);
 
-    void SetErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
+    // Fault injection for tests: databases under `folder` (empty: none) are opened read-only,
+    // as SQLite opens a file it cannot open for writing.
+    static void ForceReadOnlyOpens(const std::string& folder);
+    // Fault injection for tests: every database opened from now on may grow to `pages` pages at
+    // most (SQLite's max_page_count), so a write past them fails as on a full disk; 0 lifts it.
+    static void SetPageLimit(int pages);
 
-    // Opens (creating when absent) the database file with the schema's tables.
+    void SetErrorHandler(ErrorHandler handler) { m_onError = std::move(handler); }
+    // Told of every fault of a read or write of the open database (not of the open itself,
+    // whose caller reads LastFault()), after the error handler.
+    void SetFaultHandler(FaultHandler handler) { m_onFault = std::move(handler); }
+    // The last fault of this task: the reason a refused open gave, or the last failed store.
+    const Fault& LastFault() const { return m_fault; }
+
+    // Opens (creating when absent) the database file with the schema's tables, for writing: a
+    // file that can only be read (SQLite then falls back to reading), a file that is not a
+    // database and one in which no write transaction can be made are refused, with the reason
+    // in LastFault().
     int Open(const std::string& path, const Schema* schema);
     int Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -186,6 +221,10 @@ private:
     template <class Build>
     sqlite3_stmt* Statement(Op op, int id, uint32_t variant, const Build& build);
     int Exec(const char* sql);
+    // The fault behind the storage's last error, when it is one (else Kind::None): kept in
+    // m_fault and, outside an open, handed to the fault handler.
+    void NoteFault();
+    int ProbeWrite();
     int EnsureStorageTxn(bool write);
     int StepCached(const char* sql);
     int CommitStorage();
@@ -224,6 +263,9 @@ private:
     std::string m_path;
     std::string m_lockName; // identity of the database for the lock manager
     ErrorHandler m_onError;
+    FaultHandler m_onFault;
+    Fault m_fault;
+    bool m_opening = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements; // by SQL text; finalized on close
     std::unordered_map<uint64_t, sqlite3_stmt*> m_byOp; // the same statements by Op, id and variant
 

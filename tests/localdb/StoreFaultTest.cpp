@@ -1,0 +1,303 @@
+// Databases that cannot be written: an open the store refuses names the file and the cause, a
+// failed store says its file and cause once, and neither touches the file nor reports a write
+// that was not made. Every condition is one a root process meets too (permission bits do not
+// stop root, so none is made with them).
+#include "LdbFixture.h"
+
+#include "localdb/LdbStoreFaults.h"
+#include "localdb/ldb_records.h"
+
+#include <QCoreApplication>
+
+#include <fstream>
+#include <random>
+
+namespace kzt_store_fault_test {
+
+using kz::recordstore::Task;
+
+namespace
+{
+
+std::string FileBytes(const std::string& path)
+{
+    if (!std::filesystem::is_regular_file(path))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string RandomBytes(size_t n)
+{
+    std::mt19937 gen(4711);
+    std::string out(n, '\0');
+    for (char& c : out)
+        c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+int PageCount(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int pages = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            pages = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+class StoreFaultTest : public LdbTest
+{
+protected:
+    void SetUp() override
+    {
+        LdbTest::SetUp();
+        LdbForgetStoreFaults();
+    }
+    void TearDown() override
+    {
+        for (DBSLOT& s : opened)
+            db.CloseDatabase(0, &s);
+        Task::ForceReadOnlyOpens("");
+        Task::SetPageLimit(0);
+        LdbForgetStoreFaults();
+        QCoreApplication::processEvents(); // no box of this test reaches the next
+        LdbTest::TearDown();
+    }
+
+    // Opens the individual database `name` in `where` on a slot of the test's own.
+    int16_t Open(const std::string& where, const char* name, DBSLOT& slot)
+    {
+        return db.OpenDatabase(where.c_str(), where.c_str(), 0, name, "s", "t", where.c_str(), 0, &slot);
+    }
+    static std::string DbFile(const std::string& where, const std::string& name)
+    {
+        return where + "/" + name + "/" + name + ".db";
+    }
+    // The boxes shown once the event loop has run (they are never shown inside the store).
+    std::vector<std::string> Boxes()
+    {
+        QCoreApplication::processEvents();
+        std::lock_guard lock(mutex);
+        return boxes;
+    }
+    int LogLines(const std::string& part)
+    {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& l : log)
+            n += l.find(part) != std::string::npos;
+        return n;
+    }
+    // One message line, told apart by its time.
+    int16_t StoreLine(DBSLOT& slot, uint32_t time)
+    {
+        MESSAGE_LINE_RECORD line{};
+        line.log_time = time;
+        line.line_count = 1;
+        std::memset(line.lines[0], 'x', sizeof line.lines[0] - 1);
+        CRDMAppDatabase& gw = Gateway();
+        if (gw.TrBegin(&slot) != 0)
+            return 1;
+        if (gw.RecLock(ldb::LDB_MESSAGE_LINE, 0, "w", &slot) != 0 || gw.FillNew(ldb::LDB_MESSAGE_LINE, 0, &line, &slot) != 0)
+        {
+            gw.TrAbort(&slot);
+            return 1;
+        }
+        return gw.TrEnd(&slot);
+    }
+    std::vector<uint32_t> StoredLines(DBSLOT& slot)
+    {
+        std::vector<uint32_t> times;
+        MESSAGE_LINE_RECORD line{};
+        CRDMAppDatabase& gw = Gateway();
+        for (int16_t r = gw.RecFrstRead(ldb::LDB_MESSAGE_LINE, 0, &line, &slot); r == 0; r = gw.RecNextRead(0, &line, &slot))
+            times.push_back(line.log_time);
+        return times;
+    }
+    // The store's calls on the test's opened (the calls keep no state of their own).
+    CRDMAppDatabase& Gateway() { return gateway; }
+
+    CRDMAppDatabase gateway;
+    DBSLOT opened[3];
+};
+
+struct Refusal
+{
+    const char* what;
+    // Lays the condition out under `root`; answers the folder the database is opened from.
+    std::function<std::string(const std::string& root)> layOut;
+    // What the cause says after the file's name.
+    std::function<std::string(const std::string& root)> cause;
+    bool fileKept; // a file is there and must stay byte for byte
+};
+
+} // namespace
+
+TEST_F(StoreFaultTest, AnOpenThatCouldNotWriteIsRefusedNamingTheFileAndItsCauseAndLeavesTheFileAsItIs)
+{
+    const Refusal cases[] = {
+        {"random bytes where the database is",
+         [](const std::string& root) {
+             WriteFile(DbFile(root + "/d", "User303"), RandomBytes(64 * 1024));
+             return root + "/d";
+         },
+         [](const std::string&) { return std::string("is damaged (file is not a database)"); }, true},
+        {"a file SQLite could only open for reading",
+         [this](const std::string& root) {
+             DBSLOT made;
+             EXPECT_EQ(Open(root + "/r", "User303", made), 0);
+             db.CloseDatabase(0, &made);
+             Task::ForceReadOnlyOpens(root + "/r");
+             return root + "/r";
+         },
+         [](const std::string&) { return std::string("cannot be written: it can only be opened for reading"); }, true},
+        {"a regular file where the database folder should be",
+         [](const std::string& root) {
+             WriteFile(root + "/f", "not a folder");
+             return root + "/f";
+         },
+         [](const std::string& root) { return "cannot be opened: " + root + "/f is not a folder"; }, false},
+        {"a folder in the database file's place",
+         [](const std::string& root) {
+             std::filesystem::create_directories(DbFile(root + "/g", "User303"));
+             return root + "/g";
+         },
+         [](const std::string&) { return std::string("cannot be opened: it is a folder"); }, false},
+    };
+    for (const Refusal& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string root = folder + "/" + std::to_string(&c - cases);
+        const std::string where = c.layOut(root);
+        const std::string file = DbFile(where, "User303");
+        const std::string before = FileBytes(file);
+
+        DBSLOT slot;
+        EXPECT_NE(Open(where, "User303", slot), 0);
+        EXPECT_FALSE(slot.task && slot.task->IsOpen());
+        const std::string text = "Local database " + file + " " + c.cause(root) + ".";
+        const LdbOpenFault fault = LdbLastOpenFault();
+        EXPECT_EQ(fault.text, text);
+        EXPECT_EQ(fault.damaged, std::string(c.what).find("random") != std::string::npos);
+        EXPECT_EQ(LogLines(text), 1) << "said in the application log";
+        EXPECT_TRUE(Boxes().empty()) << "the caller that reports the failed open shows the box";
+        if (c.fileKept)
+            EXPECT_EQ(FileBytes(file), before) << "the file is kept as it was";
+        db.CloseDatabase(0, &slot);
+
+        // Mended, the next open goes through and no cause is left behind.
+        Task::ForceReadOnlyOpens("");
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        DBSLOT mended;
+        EXPECT_EQ(Open(where, "User303", mended), 0);
+        EXPECT_EQ(LdbLastOpenFault().text, "");
+        db.CloseDatabase(0, &mended);
+    }
+}
+
+TEST_F(StoreFaultTest, AFullDiskIsSaidOncePerFileWhileEveryFailedStoreStillFailsAndStoresNothing)
+{
+    const std::string where = folder + "/full";
+    for (const char* name : {"User303", "User404"})
+    {
+        DBSLOT made;
+        ASSERT_EQ(Open(where, name, made), 0);
+        db.CloseDatabase(0, &made);
+    }
+    // Room for a few pages more than the files have: SQLite answers SQLITE_FULL past them.
+    Task::SetPageLimit(PageCount(DbFile(where, "User303")) + 3);
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
+    ASSERT_EQ(Open(where, "User404", opened[1]), 0);
+
+    std::vector<uint32_t> stored;
+    int failed = 0;
+    for (uint32_t time = 1; time <= 400 && failed < 5; ++time)
+    {
+        if (StoreLine(opened[0], time) == 0)
+            stored.push_back(time);
+        else
+            ++failed;
+    }
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(failed, 5) << "the page limit was never reached";
+    const std::string text = "Local database " + DbFile(where, "User303") + " cannot be written: the disk is full";
+    EXPECT_EQ(Boxes().size(), 1u);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes()[0].rfind(text, 0), 0u) << Boxes()[0];
+    EXPECT_EQ(LogLines(text), 1);
+    // Only what was reported stored is there.
+    EXPECT_EQ(StoredLines(opened[0]), stored);
+
+    // The other file fills up too: its own box, once.
+    for (uint32_t time = 1; time <= 400 && StoreLine(opened[1], time) == 0; ++time)
+    {
+    }
+    EXPECT_NE(StoreLine(opened[1], 9999), 0);
+    const std::vector<std::string> all = Boxes();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NE(all[1].find(DbFile(where, "User404") + " cannot be written: the disk is full"), std::string::npos);
+}
+
+// A file that opens but has a damaged table is named at the first read of it, once; the read
+// answers its failure every time, and the damaged page is left as it was.
+TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
+{
+    const std::string where = folder + "/part";
+    const std::string file = DbFile(where, "User303");
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
+    for (uint32_t time = 1; time <= 40; ++time)
+        ASSERT_EQ(StoreLine(opened[0], time), 0);
+    db.CloseDatabase(0, &opened[0]);
+
+    // The message lines' first page, as SQLite keeps it, overwritten with random bytes.
+    int page = 0, pageSize = 0;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE name='r10000'", -1, &s, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        page = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_size", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        pageSize = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    ASSERT_GT(page, 1);
+    const std::string noise = RandomBytes(size_t(pageSize));
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(page - 1) * pageSize);
+        f.write(noise.data(), std::streamsize(noise.size()));
+    }
+
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0) << "the rest of the file is whole";
+    EXPECT_TRUE(StoredLines(opened[0]).empty());
+    EXPECT_NE(StoreLine(opened[0], 99), 0);
+    EXPECT_TRUE(StoredLines(opened[0]).empty());
+    const std::string text = "Local database " + file + " is damaged (database disk image is malformed).";
+    EXPECT_EQ(Boxes(), std::vector<std::string>{text});
+    EXPECT_EQ(LogLines(text), 1);
+    db.CloseDatabase(0, &opened[0]);
+    const std::string after = FileBytes(file);
+    ASSERT_GE(after.size(), size_t(page) * pageSize);
+    EXPECT_EQ(after.substr(size_t(page - 1) * pageSize, size_t(pageSize)), noise) << "the damaged page is kept";
+}
+
+} // namespace kzt_store_fault_test
