@@ -1,5 +1,7 @@
 #include "shell/CMDIChild.h"
 
+#include "controls/FitToFont.h"
+
 // The frame's life, its view and layout, and its commands. The tab strip and renaming are in
 // CMDIChildTabs.cpp; placement, size limits, mouse rules, visibility, focus and window order in
 // CMDIChildPlacement.cpp.
@@ -247,6 +249,36 @@ void CMDIChild::PlaceScrollBar()
     m_pScrollBar->show();
 }
 
+void CMDIChild::FitViewToFont()
+{
+    CMDIChildView* view = m_pCurrentView;
+    kz::controls::FitTablesToFont(view);
+    if (!view || view->layout() || m_bFitting)
+        return;
+    m_bFitting = true;
+    const QSize need = kz::controls::FitControlsToFont(view);
+    const int dw = std::max(0, need.width() - view->width()), dh = std::max(0, need.height() - view->height());
+    if (dw > 0 || dh > 0) {
+        // The frame grows by what its view lacks, as far as the frame's work area reaches; its
+        // limits make room for that.
+        QSize grown = size() + QSize(dw, dh);
+        QPoint at = pos();
+        if (QMdiArea* area = mdiArea()) {
+            const QSize room = area->viewport()->size();
+            grown = grown.boundedTo(room.expandedTo(size()));
+            at.setX(std::max(0, std::min(at.x(), room.width() - grown.width())));
+            at.setY(std::max(0, std::min(at.y(), room.height() - grown.height())));
+        }
+        if (m_Placement.nMaxWidth > 0 && m_Placement.nMaxWidth < grown.width())
+            m_Placement.nMaxWidth = grown.width();
+        if (m_Placement.nMaxHeight > 0 && m_Placement.nMaxHeight < grown.height())
+            m_Placement.nMaxHeight = grown.height();
+        ApplySizeLimits();
+        setGeometry(QRect(at, grown));
+    }
+    m_bFitting = false;
+}
+
 void CMDIChild::resizeEvent(QResizeEvent* e)
 {
     QMdiSubWindow::resizeEvent(e);
@@ -259,6 +291,8 @@ bool CMDIChild::eventFilter(QObject* watched, QEvent* event)
         LayoutClient();
         return false;
     }
+    if (watched == m_pCurrentView && m_pCurrentView && event->type() == QEvent::Show)
+        FitViewToFont();
     // Move mode 2: Ctrl+Shift and a drag inside the view move the frame by its body.
     if (m_Placement.byMoveMode == 2 && watched == m_pCurrentView && m_pCurrentView) {
         if (event->type() == QEvent::MouseButtonPress) {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
@@ -117,10 +118,13 @@ private:
     // centred in the room as Qt centres it (top = room's top + (room's height - font height) / 2);
     // for more than one line, the lines' full height.
     void Fit(const QWidget* w, const QString& shown, const QFontMetrics& fm, QSize need, QRect room, QRect clip,
-             const QString& what = QString())
+             const QString& what = QString(), QRect lineBox = QRect())
     {
         if (shown.isEmpty())
             return;
+        // The line is centred in its whole box, whatever part of it is shown.
+        if (lineBox.isNull())
+            lineBox = room;
         room = room.intersected(m_Visible);
         clip = clip.intersected(m_Visible);
         QStringList cut;
@@ -132,7 +136,7 @@ private:
         } else {
             // A capital's top at least (an empty field shows what is typed into it).
             const QRect ink = fm.tightBoundingRect(QStringLiteral("M")).united(fm.tightBoundingRect(shown));
-            const int baseline = room.top() + (room.height() - fm.height()) / 2 + fm.ascent();
+            const int baseline = lineBox.top() + (lineBox.height() - fm.height()) / 2 + fm.ascent();
             const int top = baseline + ink.top(), bottom = baseline + ink.bottom();
             if (top < clip.top() - kSlack || bottom > clip.bottom() + kSlack)
                 cut << QStringLiteral("letters %1..%2 drawn in %3..%4").arg(top).arg(bottom).arg(clip.top()).arg(clip.bottom());
@@ -410,8 +414,9 @@ private:
                     continue;
                 Ampersand(grid, text);
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), size, header->height());
-                // A heading scrolled out of the grid's view is read once scrolled back.
-                if (!section.intersects(QRect(QPoint(0, 0), header->size()).translated(at)))
+                // A heading out of the grid's view, or half in it, is read once scrolled to.
+                if (!section.intersects(QRect(QPoint(0, 0), header->size()).translated(at)) ||
+                    (section.right() > at.x() + header->width() - 1 && grid->horizontalScrollBar()->isVisible()))
                     continue;
                 Fit(grid, text, hfm, TextSize(hfm, text), section.adjusted(margin, 0, -margin, 0), section, QStringLiteral("heading %1").arg(c));
             }
@@ -429,7 +434,8 @@ private:
                 if (rect.isEmpty())
                     continue;
                 seen = true;
-                if (rect.bottom() > grid->viewport()->height() - 1)
+                // A cell half in view is read once scrolled to, when the grid scrolls.
+                if (rect.bottom() > grid->viewport()->height() - 1 && grid->verticalScrollBar()->isVisible())
                     continue;
                 QString text = grid->GetCellText(row, col);
                 if (span >= 0 && cp >= span) {
@@ -441,7 +447,7 @@ private:
                     for (int q = cp; q < int(cols.size()); ++q)
                         width += std::max(0, grid->GetColumnWidth(cols[size_t(q)]));
                     rect.setWidth(width);
-                } else if (rect.right() > grid->viewport()->width() - 1) {
+                } else if (rect.right() > grid->viewport()->width() - 1 && grid->horizontalScrollBar()->isVisible()) {
                     continue;
                 }
                 if (text.isEmpty())
@@ -449,9 +455,10 @@ private:
                 Ampersand(grid, text);
                 int lm = 0, rm = 0;
                 grid->GetColumnMargins(col, &lm, &rm);
-                rect.translate(vp);
+                const QRect whole = rect.translated(vp);
+                rect = rect.intersected(grid->viewport()->rect()).translated(vp);
                 const QRect room = rect.width() > lm + rm ? rect.adjusted(lm, 0, -rm, 0) : rect;
-                Fit(grid, text, fm, TextSize(fm, text), room, rect, QStringLiteral("row %1 column %2").arg(row).arg(col));
+                Fit(grid, text, fm, TextSize(fm, text), room, rect, QStringLiteral("row %1 column %2").arg(row).arg(col), whole);
             }
             if (!seen)
                 break;
@@ -475,7 +482,8 @@ private:
                     continue;
                 Ampersand(table, text);
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), header->sectionSize(c), header->height());
-                if (!section.intersects(QRect(at, header->size())))
+                if (!section.intersects(QRect(at, header->size())) ||
+                    (section.right() > at.x() + header->width() - 1 && table->horizontalScrollBar()->isVisible()))
                     continue;
                 Fit(table, text, hfm, TextSize(hfm, text), section.adjusted(hm, 0, -hm, 0), section, QStringLiteral("heading %1").arg(c));
             }
@@ -492,8 +500,9 @@ private:
                 if (rect.isEmpty() || !rect.intersects(view) || table->isColumnHidden(c))
                     continue;
                 seen = true;
-                // A row or column half in view is read once scrolled to.
-                if (!view.contains(rect))
+                // A row or column half in view is read once scrolled to, when the table scrolls.
+                if ((rect.bottom() > view.bottom() && table->verticalScrollBar()->isVisible()) ||
+                    (rect.right() > view.right() && table->horizontalScrollBar()->isVisible()))
                     continue;
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.isEmpty() || table->columnSpan(r, c) > 1)
@@ -501,8 +510,9 @@ private:
                 Ampersand(table, text);
                 const QVariant font = index.data(Qt::FontRole);
                 const QFontMetrics fm(font.isValid() ? font.value<QFont>() : table->font());
-                const QRect cell = rect.translated(vp);
-                Fit(table, text, fm, TextSize(fm, text), cell.adjusted(margin, 0, -margin, 0), cell, QStringLiteral("row %1 column %2").arg(r).arg(c));
+                const QRect cell = rect.intersected(view).translated(vp);
+                Fit(table, text, fm, TextSize(fm, text), cell.adjusted(margin, 0, -margin, 0), cell, QStringLiteral("row %1 column %2").arg(r).arg(c),
+                    rect.translated(vp));
             }
             if (!seen)
                 break;

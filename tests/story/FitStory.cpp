@@ -285,9 +285,13 @@ protected:
         if (order && order->isVisible())
             World().User().Press(Qt::Key_Escape);
         Settle(WindowsUp());
-        // The desk itself: the frame's standing windows (market watch, messages).
-        for (QWidget* w : WindowsUp())
-            Look(w, QStringLiteral("Desk"));
+        // The desk itself: the frame's standing windows (market watch, tickers, messages).
+        for (QWidget* w : WindowsUp()) {
+            QWidget* inner = w;
+            if (auto* child = dynamic_cast<CMDIChild*>(w); child && child->GetCurrentView())
+                inner = child->GetCurrentView();
+            Look(w, QStringLiteral("Desk ") + QString::fromLatin1(inner->metaObject()->className()).mid(1));
+        }
         if (!m_strShots.isEmpty())
             Frame()->grab().save(QDir(m_strShots).filePath(QStringLiteral("frame.png")));
         Settle(WindowsUp());
