@@ -5,6 +5,7 @@
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
 #include "controls/CGStatic.h"
+#include "controls/FitToFont.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
@@ -549,6 +550,8 @@ void CPreviousTradesInq::SetColumnWidths()
     m_pSecurityGrid->setColumnWidth(0, int(30 * s));
     for (int c = 0; c < 8; ++c)
         m_pTotalsGrid->setColumnWidth(c, int(kTotalsWidth[c] * s));
+    // A column is at least as wide as its heading at the grid's font.
+    kz::controls::FitHeadingsToFont(m_pTradesGrid);
 }
 
 void CPreviousTradesInq::ClearGrids()

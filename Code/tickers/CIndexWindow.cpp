@@ -63,7 +63,9 @@ CIndexWindow::CIndexWindow()
                                         QStringLiteral("Abs Chg")});
     m_pGrid->horizontalHeader()->hide();
     m_pGrid->verticalHeader()->hide();
-    m_pGrid->verticalHeader()->setDefaultSectionSize(CIndexWindowLayout::kRowHeight);
+    // A row is at least a line of the grid's font.
+    m_pGrid->verticalHeader()->setMinimumSectionSize(1);
+    m_pGrid->verticalHeader()->setDefaultSectionSize(std::max(CIndexWindowLayout::kRowHeight, m_pGrid->fontMetrics().height() + 2));
     m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
@@ -408,7 +410,9 @@ void CIndexWindow::PlaceChildren()
     const QRect r = rect();
     if (IsShortDisplay()) {
         const int w = std::max(0, r.width() - CIndexWindowLayout::kArrowWidth - 1);
-        m_pGrid->setGeometry(1, 1, w, std::max(CIndexWindowLayout::kRowHeight, r.height() - 2));
+        // The strip shows one whole row, never a slice of the next one under it.
+        const int row = m_pGrid->verticalHeader()->defaultSectionSize() + 2 * m_pGrid->frameWidth();
+        m_pGrid->setGeometry(1, 1, w, std::max(CIndexWindowLayout::kRowHeight, std::min(row, r.height() - 2)));
         m_btnUp->setGeometry(w + 1, 1, CIndexWindowLayout::kArrowWidth, 8);
         m_btnDown->setGeometry(w + 1, 9, CIndexWindowLayout::kArrowWidth, m_bGridLines ? 9 : 8);
         m_btnUp->show();

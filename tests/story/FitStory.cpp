@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kStepMs = 120000;
 // How long a command may take to show what it opens, and what it shows to fill in.
-constexpr int kShowMs = 5000;
+constexpr int kShowMs = 2500;
 constexpr int kFillMs = 700;
 // The lead turns this on once the windows are mended; KZ_FIT_STRICT=1 does it for one run.
 constexpr bool kStrictByDefault = false;
@@ -211,9 +211,11 @@ protected:
             return;
         const std::set<QWidget*> before = WindowsUp();
         m_strCommand = name;
+        const int looked = m_nWindows;
         act();
-        ScriptedUser::WaitUntil([&] { return WindowsUp() != before; }, kShowMs);
-        QTest::qWait(kFillMs);
+        // A modal dialog was looked at while it was up; anything else shows within a moment.
+        if (m_nWindows == looked && ScriptedUser::WaitUntil([&] { return WindowsUp() != before; }, kShowMs))
+            QTest::qWait(kFillMs);
         for (QWidget* w : WindowsUp())
             if (!before.count(w))
                 Look(w, name);
