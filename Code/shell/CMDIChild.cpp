@@ -276,6 +276,19 @@ void CMDIChild::FitViewToFont()
         ApplySizeLimits();
         setGeometry(QRect(at, grown));
     }
+    // A window placed past the work area's edge (beyond the border it may hide there) comes
+    // back inside it, smaller only when it is larger than the area.
+    if (QMdiArea* area = mdiArea(); area && !isMaximized()) {
+        constexpr int kBorder = 4;
+        const QRect room = area->viewport()->rect().adjusted(-kBorder, -kBorder, kBorder, kBorder);
+        const QRect now = geometry();
+        if (!room.contains(now)) {
+            const QSize fitted = now.size().boundedTo(room.size()).expandedTo(minimumSize());
+            const int x = std::max(room.left(), std::min(now.x(), room.right() + 1 - fitted.width()));
+            const int y = std::max(room.top(), std::min(now.y(), room.bottom() + 1 - fitted.height()));
+            setGeometry(QRect(QPoint(x, y), fitted));
+        }
+    }
     m_bFitting = false;
 }
 

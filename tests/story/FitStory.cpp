@@ -134,7 +134,8 @@ protected:
         if (m_strShots.isEmpty() || qobject_cast<QMessageBox*>(window))
             return;
         QImage picture = window->grab().toImage();
-        if (picture.width() > 1000)
+        // Large windows are scaled down to 1000 pixels across; strips stay as they are, to be read.
+        if (picture.width() > 1000 && picture.height() > 200)
             picture = picture.scaledToWidth(1000, Qt::SmoothTransformation);
         QString file = Slug(command.isEmpty() ? window->windowTitle() : command);
         for (int n = 2; m_Shots.count(file); ++n)
