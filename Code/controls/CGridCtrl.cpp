@@ -416,7 +416,26 @@ QFont* CGridCtrl::SetFont(QFont* f)
     for (auto& row : m_Cells)
         for (auto& c : row)
             c.textWidth = -1;
+    // Rows set for a smaller font grow to a line of this one.
+    bool grown = false;
+    for (auto& h : m_RowHeights) {
+        const int fitted = FittedRowHeight(h);
+        grown = grown || fitted != h;
+        h = std::int16_t(fitted);
+    }
+    if (grown) {
+        RecomputeTotals();
+        UpdateScrollBars();
+    }
     return p;
+}
+
+int CGridCtrl::FittedRowHeight(int height) const
+{
+    // A row of no height is a hidden row and stays one.
+    if (height <= 0)
+        return height;
+    return std::min(std::max(height, QFontMetrics(GridFont()).height()), 0x7FFF);
 }
 
 std::uint8_t CGridCtrl::SetHighlightDuration(std::uint8_t n)
@@ -776,7 +795,8 @@ int CGridCtrl::SetRowCount(int rowsIn)
             m_nTopRow = std::max(0, last);
     }
     const unsigned old = m_nRows;
-    m_RowHeights.resize(rows, kDefaultRowHeight);
+    const int fresh = FittedRowHeight(kDefaultRowHeight);
+    m_RowHeights.resize(rows, std::int16_t(fresh));
     GRIDCELL blank;
     blank.text = m_strBlank;
     m_Cells.resize(rows, std::vector<GRIDCELL>(m_nCols, blank));
@@ -784,7 +804,7 @@ int CGridCtrl::SetRowCount(int rowsIn)
     for (auto& slot : m_RowData)
         slot.resize(rows, 0);
     for (unsigned r = old; r < rows; ++r) {
-        m_nTotalHeight += kDefaultRowHeight + hl;
+        m_nTotalHeight += fresh + hl;
         m_RowOrder.push_back(int(r));
     }
     m_nRows = rows;
@@ -853,7 +873,7 @@ int CGridCtrl::SetRowHeight(int row, int height)
     if (unsigned(row) >= m_nRows)
         return -1;
     const int prev = m_RowHeights[size_t(row)];
-    m_RowHeights[size_t(row)] = std::int16_t(height);
+    m_RowHeights[size_t(row)] = std::int16_t(FittedRowHeight(height));
     RecomputeTotals();
     UpdateScrollBars();
     AfterChange();

@@ -544,6 +544,9 @@ private:
     void RebuildRowPos();
     void RebuildColPos();
     QFont GridFont() const { return m_pFont ? *m_pFont : font(); }
+    // `height`, or the height of a line of the grid's font when that is more: a row set in
+    // pixels for a smaller font still shows its text whole.
+    int FittedRowHeight(int height) const;
     void EndEditNoSave() { if (m_nEditRow != -1) EndRowEdit(0); }
 
     UINT m_nId = 0;

@@ -5,6 +5,7 @@
 #include "controls/CGEdit.h"
 #include "controls/ControlSession.h"
 #include "controls/CGStatic.h"
+#include "controls/FitToFont.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
@@ -68,6 +69,9 @@ QTableWidget* PtMakeGrid(QWidget* parent, int rows, int columns)
     grid->verticalHeader()->hide();
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows of one line of the grid's font: the one-row grids are exactly that high.
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 2);
     grid->hide();
     return grid;
 }
@@ -146,10 +150,16 @@ void CPreviousTradesInq::CreateGrids()
 void CPreviousTradesInq::PlaceGrids()
 {
     const int left = 0, right = std::max(width(), 700);
-    m_pSecurityGrid->setGeometry(left + 4, 27, right - 14, 15);
-    const int top = m_bTradesHeader ? 42 : 57;
-    m_pTradesGrid->setGeometry(left + 10, top, right - 20, 123 - top);
-    m_pTotalsGrid->setGeometry(left + 10, 123, right - 20, 15);
+    // The contract and totals lines are one row each, as high as the font's line; the trades
+    // take what is between them, above the status line at 140.
+    auto oneRow = [](const QTableWidget* g) { return g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth(); };
+    const int contractHeight = std::max(15, oneRow(m_pSecurityGrid));
+    const int totalsHeight = std::max(15, oneRow(m_pTotalsGrid));
+    m_pSecurityGrid->setGeometry(left + 4, 27, right - 14, contractHeight);
+    const int top = m_bTradesHeader ? 27 + contractHeight : 57;
+    const int totalsTop = 138 - totalsHeight;
+    m_pTradesGrid->setGeometry(left + 10, top, right - 20, std::max(0, totalsTop - top));
+    m_pTotalsGrid->setGeometry(left + 10, totalsTop, right - 20, totalsHeight);
 }
 
 void CPreviousTradesInq::resizeEvent(QResizeEvent* e)
@@ -540,6 +550,8 @@ void CPreviousTradesInq::SetColumnWidths()
     m_pSecurityGrid->setColumnWidth(0, int(30 * s));
     for (int c = 0; c < 8; ++c)
         m_pTotalsGrid->setColumnWidth(c, int(kTotalsWidth[c] * s));
+    // A column is at least as wide as its heading at the grid's font.
+    kz::controls::FitHeadingsToFont(m_pTradesGrid);
 }
 
 void CPreviousTradesInq::ClearGrids()

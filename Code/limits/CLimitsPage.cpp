@@ -73,6 +73,12 @@ QLineEdit* CLimitsPage::AddEdit(int id, int row, int column, bool readOnly)
 {
     auto* edit = Place(new QLineEdit(this), id, row, column);
     edit->setReadOnly(readOnly);
+    // The label before a field names it: its mnemonic (Alt and the letter) goes to the field,
+    // and the letter is underlined rather than shown after an "&".
+    if (column > 0)
+        if (QLayoutItem* item = m_pGrid->itemAtPosition(row, column - 1))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()); label && !label->buddy())
+                label->setBuddy(edit);
     return edit;
 }
 

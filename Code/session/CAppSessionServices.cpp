@@ -68,13 +68,17 @@ QFont MakeFont(const FontSpec& spec)
     QFont font;
     if (spec.face)
         font.setFamily(QString::fromLatin1(spec.face));
-    // Heights are cell heights in pixels.
-    font.setPixelSize(std::max(1, spec.height));
+    // Heights are cell heights in pixels. A height no one can read (the table's one-pixel entry)
+    // keeps the desktop's own size instead: the text it draws is still meant to be read.
+    constexpr int kLeastReadable = 8;
+    const bool readable = spec.height >= kLeastReadable;
+    if (readable)
+        font.setPixelSize(spec.height);
     font.setWeight(QtWeight(spec.weight));
     font.setItalic(spec.italic);
     if ((spec.pitchAndFamily & 3) == 1)
         font.setFixedPitch(true);
-    if (spec.width > 0 && spec.height > 0)
+    if (spec.width > 0 && readable)
         font.setStretch(std::clamp(spec.width * 200 / spec.height, 1, 4000));
     return font;
 }

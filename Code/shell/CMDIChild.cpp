@@ -1,5 +1,7 @@
 #include "shell/CMDIChild.h"
 
+#include "controls/FitToFont.h"
+
 // The frame's life, its view and layout, and its commands. The tab strip and renaming are in
 // CMDIChildTabs.cpp; placement, size limits, mouse rules, visibility, focus and window order in
 // CMDIChildPlacement.cpp.
@@ -247,6 +249,49 @@ void CMDIChild::PlaceScrollBar()
     m_pScrollBar->show();
 }
 
+void CMDIChild::FitViewToFont()
+{
+    CMDIChildView* view = m_pCurrentView;
+    kz::controls::FitTablesToFont(view);
+    if (!view || view->layout() || m_bFitting)
+        return;
+    m_bFitting = true;
+    const QSize need = kz::controls::FitControlsToFont(view);
+    const int dw = std::max(0, need.width() - view->width()), dh = std::max(0, need.height() - view->height());
+    if (dw > 0 || dh > 0) {
+        // The frame grows by what its view lacks, as far as the frame's work area reaches; its
+        // limits make room for that.
+        QSize grown = size() + QSize(dw, dh);
+        QPoint at = pos();
+        if (QMdiArea* area = mdiArea()) {
+            const QSize room = area->viewport()->size();
+            grown = grown.boundedTo(room.expandedTo(size()));
+            at.setX(std::max(0, std::min(at.x(), room.width() - grown.width())));
+            at.setY(std::max(0, std::min(at.y(), room.height() - grown.height())));
+        }
+        if (m_Placement.nMaxWidth > 0 && m_Placement.nMaxWidth < grown.width())
+            m_Placement.nMaxWidth = grown.width();
+        if (m_Placement.nMaxHeight > 0 && m_Placement.nMaxHeight < grown.height())
+            m_Placement.nMaxHeight = grown.height();
+        ApplySizeLimits();
+        setGeometry(QRect(at, grown));
+    }
+    // A window placed past the work area's edge (beyond the border it may hide there) comes
+    // back inside it, smaller only when it is larger than the area.
+    if (QMdiArea* area = mdiArea(); area && !isMaximized()) {
+        constexpr int kBorder = 4;
+        const QRect room = area->viewport()->rect().adjusted(-kBorder, -kBorder, kBorder, kBorder);
+        const QRect now = geometry();
+        if (!room.contains(now)) {
+            const QSize fitted = now.size().boundedTo(room.size()).expandedTo(minimumSize());
+            const int x = std::max(room.left(), std::min(now.x(), room.right() + 1 - fitted.width()));
+            const int y = std::max(room.top(), std::min(now.y(), room.bottom() + 1 - fitted.height()));
+            setGeometry(QRect(QPoint(x, y), fitted));
+        }
+    }
+    m_bFitting = false;
+}
+
 void CMDIChild::resizeEvent(QResizeEvent* e)
 {
     QMdiSubWindow::resizeEvent(e);
@@ -278,6 +323,8 @@ bool CMDIChild::eventFilter(QObject* watched, QEvent* event)
         LayoutClient();
         return false;
     }
+    if (watched == m_pCurrentView && m_pCurrentView && event->type() == QEvent::Show)
+        FitViewToFont();
     // Move mode 2: Ctrl+Shift and a drag inside the view move the frame by its body.
     if (m_Placement.byMoveMode == 2 && watched == m_pCurrentView && m_pCurrentView) {
         if (event->type() == QEvent::MouseButtonPress) {

@@ -164,6 +164,8 @@ private:
     int BandSize() const;
     QRect ViewRect() const;
     void LayoutClient();
+    // Grows the view's placed controls to their font and the frame to hold them (on show).
+    void FitViewToFont();
     void PlaceScrollBar();
     bool CreateTabStrip();
     int InsertTab(CMDIChildView* view, const QString& text);
@@ -185,6 +187,7 @@ private:
     PLACEMENT_RECORD m_Placement;
     QString m_strTitle;
     CMDIChildView* m_pCurrentView = nullptr;
+    bool m_bFitting = false;
     TASK_CREATE_INFO* m_pCreateInfo = nullptr;
     QTabBar* m_pTabStrip = nullptr;
     QScrollBar* m_pScrollBar = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/ShellHooks.h"
 
+#include "controls/FitToFont.h"
+
 #include "session/CAppSession.h"
 #include "session/SessionDatabase.h"
 #include "platform/KzMessageBox.h"
@@ -17,6 +19,8 @@ void InstallShellHooks()
 {
     InstallStringTable();
     InstallRestoreHooks();
+    // Dialogs placed in pixels for another font grow to show their texts at this one.
+    kz::controls::InstallFitOnShow();
 
     LdbEnvironment env = GetLdbEnvironment();
     env.writeAppLog = [](const std::string& text) { UtilLog::WriteAppLog(text.c_str()); };

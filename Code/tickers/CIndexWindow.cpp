@@ -65,12 +65,12 @@ CIndexWindow::CIndexWindow()
                                         QStringLiteral("Abs Chg")});
     m_pGrid->horizontalHeader()->hide();
     m_pGrid->verticalHeader()->hide();
-    // Rows of 16 pixels and a 13-pixel indicator column, whatever the style's least sizes.
+    // A row is at least a line of the grid's font, whatever the style's least sizes.
     m_pGrid->horizontalHeader()->setMinimumSectionSize(1);
     m_pGrid->verticalHeader()->setMinimumSectionSize(1);
     // The columns take the whole width: the strip is as wide as they are with the arrows.
     m_pGrid->setFrameShape(QFrame::NoFrame);
-    m_pGrid->verticalHeader()->setDefaultSectionSize(CIndexWindowLayout::kRowHeight);
+    m_pGrid->verticalHeader()->setDefaultSectionSize(std::max(CIndexWindowLayout::kRowHeight, m_pGrid->fontMetrics().height() + 2));
     m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pGrid->setContextMenuPolicy(Qt::NoContextMenu);
@@ -416,7 +416,9 @@ void CIndexWindow::PlaceChildren()
     if (IsShortDisplay()) {
         // One row, whatever room the frame leaves below it.
         const int w = std::max(0, r.width() - CIndexWindowLayout::kArrowWidth - 1);
-        m_pGrid->setGeometry(1, 1, w, CIndexWindowLayout::kRowHeight);
+        // The strip shows one whole row, never a slice of the next one under it.
+        const int row = m_pGrid->verticalHeader()->defaultSectionSize() + 2 * m_pGrid->frameWidth();
+        m_pGrid->setGeometry(1, 1, w, std::max(CIndexWindowLayout::kRowHeight, std::min(row, r.height() - 2)));
         m_btnUp->setGeometry(w + 1, 1, CIndexWindowLayout::kArrowWidth, 8);
         m_btnDown->setGeometry(w + 1, 9, CIndexWindowLayout::kArrowWidth, m_bGridLines ? 9 : 8);
         m_btnUp->show();

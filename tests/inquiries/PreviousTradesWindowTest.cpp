@@ -298,12 +298,17 @@ TEST_F(PreviousTradesWindowTest, MenuTogglesTheHeaderGridLinesAndTheParticipantC
     StoreTrades(1);
     Ask();
     ASSERT_TRUE(window->IsShowingTrades());
-    EXPECT_EQ(window->TradesTop(), 42);
+    // With its header the trades grid starts right under the contract line, which is a whole
+    // line of its font high; without it, at 57.
+    const QTableWidget* contract = window->GridOf(CPreviousTradesInq::SecurityGrid);
+    ASSERT_NE(contract, nullptr);
+    EXPECT_GE(contract->height(), contract->fontMetrics().height());
+    EXPECT_EQ(window->TradesTop(), contract->geometry().bottom() + 1);
     window->OnContextCommand(22400);
     EXPECT_EQ(window->TradesTop(), 57);
     EXPECT_TRUE(window->TradesMenuTexts().contains("Show &Header"));
     window->OnContextCommand(22400);
-    EXPECT_EQ(window->TradesTop(), 42);
+    EXPECT_EQ(window->TradesTop(), contract->geometry().bottom() + 1);
 
     EXPECT_TRUE(window->TradesMenuTexts().contains("Show &Grid Lines"));
     window->OnContextCommand(22402);

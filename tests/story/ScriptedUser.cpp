@@ -154,6 +154,12 @@ void ScriptedUser::Look()
 
 void ScriptedUser::Answer(QWidget* widget)
 {
+    if (m_BeforeAnswer) {
+        QPointer<QWidget> alive(widget);
+        m_BeforeAnswer(widget);
+        if (!alive)
+            return;
+    }
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (!box) {
         if (auto* dialog = qobject_cast<QDialog*>(widget)) {

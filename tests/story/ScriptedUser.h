@@ -43,6 +43,9 @@ public:
     // closed with Esc).
     void AddDialogHandler(const QString& title, std::function<void(QDialog*)> act) { m_DialogActs[title] = std::move(act); }
     void AddRule(const Rule& rule) { m_Rules.push_back(rule); }
+    // Called with every box and modal dialog once it has been read, just before it is answered
+    // (a look at what it shows while it is still up).
+    void SetBeforeAnswer(std::function<void(QWidget*)> look) { m_BeforeAnswer = std::move(look); }
     // How long the user reads a box before answering it.
     void SetReadingMs(int ms) { m_nReadingMs = ms; }
 
@@ -66,6 +69,7 @@ private:
 
     std::vector<Rule> m_Rules;
     std::map<QString, std::function<void(QDialog*)>> m_DialogActs;
+    std::function<void(QWidget*)> m_BeforeAnswer;
     int m_nReadingMs;
     QString m_strDefault = QStringLiteral("OK");
     QTimer m_Timer;

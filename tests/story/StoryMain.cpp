@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,27 @@
 
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The screen a story runs on: 1280x1024 unless KZ_STORY_SCREEN ("1600x1000") or the one story
+// the filter names ("...At1600x1000") asks for another.
+QSize StoryScreen(int argc, char** argv)
+{
+    QString wanted = QString::fromLocal8Bit(qgetenv("KZ_STORY_SCREEN"));
+    for (int i = 1; i < argc && wanted.isEmpty(); ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--gtest_filter=")))
+            if (const auto m = QRegularExpression(QStringLiteral("At(\\d{3,4}x\\d{3,4})$")).match(arg); m.hasMatch())
+                wanted = m.captured(1);
+    }
+    const QStringList parts = wanted.split(QLatin1Char('x'));
+    if (parts.size() == 2 && parts[0].toInt() >= 640 && parts[1].toInt() >= 480)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(1280, 1024);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,18 +45,13 @@ int main(int argc, char** argv)
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((!platform || std::strcmp(platform, "offscreen") == 0) && screenDir.isValid()) {
         QFile screen(screenDir.filePath(QStringLiteral("screen.json")));
+        const QSize size = StoryScreen(argc, argv);
         if (screen.open(QIODevice::WriteOnly)) {
-            // KZ_STORY_SCREEN=WIDTHxHEIGHT runs the stories on another screen size.
-            int width = 1280, height = 1024;
-            if (const char* size = std::getenv("KZ_STORY_SCREEN"))
-                if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width < 640 || height < 480)
-                    width = 1280, height = 1024;
-            char json[256];
-            std::snprintf(json, sizeof json,
-                          R"({"screens":[{"name":"story","x":0,"y":0,"width":%d,"height":%d,)"
-                          R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})",
-                          width, height);
-            screen.write(json);
+            screen.write(QStringLiteral(R"({"screens":[{"name":"story","x":0,"y":0,"width":%1,"height":%2,)"
+                                        R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toUtf8());
             screen.close();
             setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.fileName().toStdString()).c_str(), 1);
         }
