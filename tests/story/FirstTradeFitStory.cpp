@@ -32,7 +32,7 @@
 
 #include <gtest/gtest.h>
 
-namespace story::kzt_fit_story {
+namespace story::kzt_first_trade_fit_story {
 namespace {
 
 constexpr int kStepMs = 120000;
@@ -347,4 +347,4 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-} // namespace story::kzt_fit_story
+} // namespace story::kzt_first_trade_fit_story
