@@ -447,6 +447,8 @@ void CMarketWatch::OnRowChangeOrEndEdit(GCNOTIFY* n)
         SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
         m_nSortColumnPending = -1;
     }
+    // The row the user stands on is the contract the inquiry windows and "MB&O" start from.
+    PublishRowKey(row);
 }
 
 void CMarketWatch::MarkKeyCells(int row, bool on)

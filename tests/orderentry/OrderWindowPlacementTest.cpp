@@ -229,7 +229,8 @@ TEST_F(OrderWindowPlacementTest, AStoredOrdersFlagCharactersSelectNothingInThisM
 
 // With both markets signed on, the market whose user type decides Branch id and User id is the
 // Market field's for a quick cancellation of every book and instrument, the capital market for
-// the odd-lot, retail-debt and auction books, and otherwise the instrument's market; one market
+// the odd-lot and retail-debt books, and otherwise the instrument's market (auctions are a
+// lending-market book); one market
 // signed on decides alone; with none (or a Market field that names neither) the fields stay.
 TEST_F(OrderWindowPlacementTest, TheBranchAndUserFieldsFollowTheMarketThatDecides)
 {
@@ -250,7 +251,7 @@ TEST_F(OrderWindowPlacementTest, TheBranchAndUserFieldsFollowTheMarketThatDecide
         {true, true, "ALL", "INSTR", "CM", Capital},
         {true, true, "ALL", "INSTR", "ZORA", Lending},
         {true, true, "ALL", "INSTR", "", Nobody},
-        {true, true, "AU", "EQUITY", "ZORA", Capital},
+        {true, true, "AU", "EQUITY", "ZORA", Lending},
         {true, true, "OL", "EQUITY", "ZORA", Capital},
         {true, true, "RL", "EQUITY", "CM", Lending},   // EQUITY is a lending instrument here
         {true, true, "SL", "FUTSTK", "ZORA", Capital},

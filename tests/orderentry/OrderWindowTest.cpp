@@ -1036,6 +1036,50 @@ TEST_F(OrderWindowTest, TheSettlementPeriodShownIsTheOneMatchingOne)
     }
 }
 
+// Auctions are a lending-market book: with both markets signed on, a PRO order in "AU" for a
+// lending contract carries the lending market's member id as account and participant, and its
+// periods are the lending market's, wherever the window decides the market.
+TEST_F(OrderWindowTest, AnAuctionOrderWithBothMarketsBelongsToTheLendingMarket)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, 6, "%s", "CAP01");
+    for (int i = 0; i < 5; ++i) {
+        gApp.m_MarketSession[0].m_wSystemParams[i] = u16(1 + i);
+        gApp.m_MarketSession[1].m_wSystemParams[i] = u16(20 + i);
+    }
+    struct Case {
+        const char* book;
+        const char* account;
+        QStringList settlement;
+        const char* competitor;
+    } cases[] = {
+        {"RL", "BRK01", {"20", "21", "22"}, nullptr},
+        {"AU", "BRK01", {"20", "21", "22"}, "00:23"},
+        {"OL", "CAP01", {"1", "2", "3"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        ORDER_INIT_DATA r = Entry();
+        r.nMarket = 1;
+        r.nProCli = 1;
+        Open(r);
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fProCli, "PRO"));
+        window->Validate(COrderWindow::fProCli);
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, c.book));
+        window->Validate(COrderWindow::fBook);
+        window->SetText(COrderWindow::fInstrument, "EQUITY");
+        window->SetProAccountFields();
+        EXPECT_EQ(window->Text(COrderWindow::fAccount), c.account);
+        EXPECT_EQ(window->Text(COrderWindow::fParticipant), c.account);
+        if (c.competitor)
+            EXPECT_EQ(window->Text(COrderWindow::fCompetitor), c.competitor);
+        window->FillSettlementPeriodList();
+        EXPECT_EQ(Words(Edit(COrderWindow::fSettlement)), c.settlement);
+        window->CloseTask();
+    }
+}
+
 // A book that trades only in the capital market takes the capital market's instruments, gives
 // way with a lending contract, and puts the opening's account back.
 TEST_F(OrderWindowTest, ABookChangeRebuildsTheInstrumentAndAccountLists)
