@@ -260,6 +260,7 @@ public:
     // Hides the descriptor band when one is shown.
     void HideDescriptor();
     // Esc on the grid: handed to the top frame of the session's frame order (not this watch's).
+    void OnEscapeKey();
     void EscapeToLastFrame();
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which

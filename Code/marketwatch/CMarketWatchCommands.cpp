@@ -410,15 +410,52 @@ void CMarketWatch::HideDescriptor()
     hiding = false;
 }
 
+void CMarketWatch::OnEscapeKey()
+{
+    // Esc on the watch goes to the window in front of it: the last frame of the session's frame
+    // order. A frame no longer shown leaves the order; a locked one (a depth window, the order
+    // window) takes the key and leaves it; any other is told and stays.
+    HWND last = nullptr;
+    {
+        auto lock = gApp.LockRegistry();
+        if (gApp.m_FrameZOrder.isEmpty())
+            return;
+        last = gApp.m_FrameZOrder.last();
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(last);
+    if (!frame || !frame->isVisible()) {
+        auto lock = gApp.LockRegistry();
+        if (!gApp.m_FrameZOrder.isEmpty() && gApp.m_FrameZOrder.last() == last)
+            gApp.m_FrameZOrder.removeLast();
+        return;
+    }
+    if (frame->GetSavedFocusMode() == 1) {
+        EscapeToLastFrame();
+        return;
+    }
+    if (frame != GetParentFrame())
+        if (CMDIChildView* view = frame->GetCurrentView(); view && view != this)
+            ShellUtility().SendEscapeNotify(view, this);
+}
+
 void CMarketWatch::EscapeToLastFrame()
 {
-    // The locked window in front (a depth window, the order window) takes the Esc the user
-    // pressed on the watch; the watch's own frame never does.
-    UtilityUi& util = ShellUtility();
-    CMDIChildView* top = util.GetTopFrameView();
-    if (!top || top == this || (top->GetParentFrame() && top->GetParentFrame() == GetParentFrame()))
+    // The locked window in front takes the Esc the user pressed on the watch and leaves the
+    // frame order; the watch's own frame never takes it.
+    HWND last = nullptr;
+    {
+        auto lock = gApp.LockRegistry();
+        if (gApp.m_FrameZOrder.isEmpty())
+            return;
+        last = gApp.m_FrameZOrder.takeLast();
+        if (gApp.m_FrameZOrder.isEmpty())
+            gApp.m_bRestoreFocus = 1;
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(last);
+    if (!frame || frame == GetParentFrame() || !frame->isVisible() || frame->GetSavedFocusMode() != 1)
         return;
-    util.SendEscapeNotify(top, this);
+    if (CMDIChildView* view = frame->GetCurrentView(); view && view != this)
+        ShellUtility().SendEscapeNotify(view, this);
 }
 
 // --- The session's current security --------------------------------------------------------------

@@ -578,7 +578,7 @@ void CMarketWatch::OnKeyUp(int row, int key)
     case kVkEscape:
         HideDescriptor();
         m_pGrid->ClearSelection();
-        EscapeToLastFrame();
+        OnEscapeKey();
         return;
     case ' ':
         if (row >= 0)
