@@ -385,8 +385,9 @@ int CMarketWatch::ShowDescriptor(int row)
             break;
     }
     const int rowHeight = m_pGrid->fontMetrics().height() + 2;
-    QRect band(0, y, view.width(), 65);
-    if (band.bottom() > view.bottom())
+    QRect band(0, y, view.width(), kDescriptorHeight);
+    const bool above = band.bottom() > view.bottom();
+    if (above)
         band.moveTop(std::max(0, y - band.height() - rowHeight));
     if (m_pGrid->verticalScrollBar() && m_pGrid->verticalScrollBar()->isVisible())
         band.setWidth(band.width() - m_pGrid->verticalScrollBar()->width());
@@ -394,7 +395,22 @@ int CMarketWatch::ShowDescriptor(int row)
     if (!descriptors->Show(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
         return 0;
     m_nDescriptorShownRow = row;
+    m_bDescriptorAbove = above;
     return 1;
+}
+
+bool CMarketWatch::IsRowUnderDescriptor(int row) const
+{
+    if (m_nDescriptorShownRow < 0 || row < 0 || row >= m_pGrid->GetRowCount() || row == m_nDescriptorShownRow)
+        return false;
+    // The band covers this many rows next to its own row, below it or (near the grid's foot)
+    // above it.
+    const int rowHeight = std::max(1, m_pGrid->fontMetrics().height() + 2);
+    const int span = (kDescriptorHeight + rowHeight - 1) / rowHeight;
+    const int shown = PositionOfRow(m_nDescriptorShownRow), at = PositionOfRow(row);
+    if (shown < 0 || at < 0)
+        return false;
+    return m_bDescriptorAbove ? (at < shown && at >= shown - span) : (at > shown && at <= shown + span);
 }
 
 void CMarketWatch::HideDescriptor()
@@ -787,11 +803,14 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
         for (const auto& [index, token] : m_arrIndexTokens) {
             if (index != text || m_nDescriptorShownRow < 0)
                 continue;
-            const long long underlying = m_pGrid->GetRowData(m_nDescriptorShownRow, slot::Underlying);
-            if (underlying == token) {
-                if (kz::SecurityDescriptors* descriptors = kz::Service<kz::SecurityDescriptors>())
-                    descriptors->Hide();
-                m_nDescriptorShownRow = -1;
+            // A row of the index's underlying that the band covers (or the band's own row)
+            // takes the band away.
+            const int visited = VisitedRowCount();
+            for (int p = 0; p < visited && m_nDescriptorShownRow >= 0; ++p) {
+                const int row = RowAtPosition(p);
+                if (row >= 0 && m_pGrid->GetRowData(row, slot::Underlying) == token &&
+                    (row == m_nDescriptorShownRow || IsRowUnderDescriptor(row)))
+                    HideDescriptor();
             }
         }
     }
