@@ -10,6 +10,7 @@
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
+#include "shell/MdiHost.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -294,10 +296,29 @@ void COrderWindow::GetDefaultPlacement()
 {
     if (!m_pFrame)
         return;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const int width = screen ? screen->geometry().width() : 800;
-    m_pFrame->setWindowTitle(QStringLiteral("Order Window"));
-    m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(width - 1, 566)));
+    PLACEMENT_RECORD& p = m_pFrame->Placement();
+    p.left = 0;
+    p.top = 500;
+    p.right = ScreenMetrics::Get().cxScreen;
+    p.bottom = 567;
+    // The borders do not size the strip (resize mode 0). The frame here clamps every placement,
+    // not only a drag, to its limits: a fixed 700 wide would cut the strip short of the screen,
+    // so the width is only held from below, and the height leaves room for a caption.
+    p.nMinWidth = 700;
+    p.nMaxWidth = 0;
+    p.nMinHeight = 67;
+    p.nMaxHeight = std::max(96, 67 + ScreenMetrics::Get().cyCaption + 4);
+    p.byMoveMode = 2;
+    p.byResizeMode = 0;
+    p.byOrderLevel = 40;
+    p.byVisibleState = 0;
+    p.byTabState = 2;
+    p.byCaptionState = 0;
+    p.dwDefaultValue = 0;
+    p.byTitleLimit = 25;
+    p.bySelectedTab = 0;
+    SetCaption(QStringLiteral("Order Window"));
+    m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(ScreenMetrics::Get().cxScreen - 1, 566)));
 }
 
 BOOL COrderWindow::GetOrderRecord(ORDER_INIT_DATA* record)
