@@ -196,6 +196,9 @@ public:
     // row that became current for the navigation keys (null otherwise): Enter submits, Esc
     // closes, a navigation key puts the number into Order number, a typed key starts it afresh.
     void OnOrderKey(int key, const double* orderNo);
+    // WM_ORDER_CONFIRM_STATE: a quick cancellation still validating goes to sending with its
+    // fields locked; any other state is left alone. Returns 0.
+    LRESULT OnOrderConfirmState(WPARAM wParam, LPARAM lParam);
     // WM_ORDER_KEY_OTHER: the same, but Enter submits without asking for the Order number
     // field and a typed key empties it.
     void OnOrderKeyOther(int key, const double* orderNo);

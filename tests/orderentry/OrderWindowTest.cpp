@@ -312,6 +312,35 @@ TEST_F(OrderWindowTest, AReplyIsAppliedOnlyByTheWindowThatAskedForIt)
     EXPECT_EQ(window->AwaitedReply(), 1731);
 }
 
+// WM_ORDER_CONFIRM_STATE moves a quick cancellation that waits for its count to sending, with
+// every field locked; an entry, or a quick cancellation not yet asked, is left as it is.
+TEST_F(OrderWindowTest, TheConfirmStateMessageSendsOnlyAQuickCancellationInValidation)
+{
+    ORDER_INIT_DATA q{};
+    q.nSide = 1;
+    q.nMode = 6;
+    q.nMarket = 1;
+    SET_TEXT(q.szInstrument, "EQUITY");
+    SET_TEXT(q.szSymbol, "SYMBOL");
+    SET_TEXT(q.szSeries, "SE");
+    Open(q);
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Entry) << "nothing asked yet";
+    kz::MessageBoxRecorder boxes;
+    KeypadEnter(COrderWindow::fProCli);
+    ASSERT_EQ(window->OrderState(), COrderWindow::Validating);
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Sending);
+    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+        EXPECT_FALSE(window->IsFieldEnabled(f)) << "field " << f;
+    window->CloseTask();
+
+    Open(Entry());
+    const int before = window->OrderState();
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), before);
+}
+
 TEST_F(OrderWindowTest, EachModeShowsItsOwnForm)
 {
     struct Case {
