@@ -12,6 +12,7 @@
 #include "shell/CUtilSession.h"
 #include "shell/MdiHost.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -128,6 +129,8 @@ COrderWindow::COrderWindow()
     SetSlotCounts(kFieldCount, 0, kStaticCount);
     BuildForm();
     ApplySideColours();
+    m_MenuTimer.setSingleShot(true);
+    connect(&m_MenuTimer, &QTimer::timeout, this, [this] { ShowContextMenuAt(m_MenuPoint); });
 }
 
 COrderWindow::~COrderWindow()
@@ -489,8 +492,14 @@ void COrderWindow::mousePressEvent(QMouseEvent* e)
         CMDIChildView::mousePressEvent(e);
         return;
     }
+    m_MenuPoint = e->globalPosition().toPoint();
+    m_MenuTimer.start(QApplication::doubleClickInterval());
+}
+
+void COrderWindow::ShowContextMenuAt(const QPoint& at)
+{
     QMenu* menu = BuildContextMenu();
-    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+    if (QAction* chosen = menu->exec(at))
         OnContextCommand(chosen->data().toInt());
     delete menu;
 }
@@ -498,6 +507,7 @@ void COrderWindow::mousePressEvent(QMouseEvent* e)
 void COrderWindow::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
+        m_MenuTimer.stop();
         OnRButtonDblClk();
         return;
     }

@@ -12,7 +12,9 @@
 #include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
+#include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -253,6 +255,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The right button's menu, at `at` (screen coordinates).
+    void ShowContextMenuAt(const QPoint& at);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -295,6 +299,10 @@ private:
     ORDER_RECORD m_CancelRecord{};
     ORDER_RECORD m_ModifyRecord{};
     int m_nOpenSubCode = -1;
+    // A right press opens its menu once the double-click time has passed without a second press:
+    // an open menu would take the second click of the double click that submits.
+    QTimer m_MenuTimer;
+    QPoint m_MenuPoint;
     QString m_strPriceMemo;
     u8 m_bNoPriceMemo = 1;
     u8 m_bPriceMemoShown = 1;

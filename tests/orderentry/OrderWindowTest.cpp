@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QPixmap>
 
 #include <algorithm>
@@ -1228,11 +1229,45 @@ TEST_F(OrderWindowTest, TheRightButtonOffersConfigurationAndCaptionAndItsDoubleC
     window->SetText(COrderWindow::fPrice, "12.50");
     window->SetText(COrderWindow::fAccount, "AC1");
     window->SetText(COrderWindow::fParticipant, "P1");
-    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    // The whole double click as the window system delivers it: press, release, double click,
+    // release. No menu comes up in between.
+    QWidget* popup = nullptr;
+    const auto rightDoubleClick = [&] {
+        const QPointF at(2, 2);
+        const QPointF global = window->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent e(type, at, global, Qt::RightButton, down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &e);
+        }
+        QTimer::singleShot(QApplication::doubleClickInterval() + 50, [&] {
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QTest::qWait(QApplication::doubleClickInterval() + 150);
+    };
+    rightDoubleClick();
+    EXPECT_EQ(popup, nullptr) << "the double click opened the menu";
     ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sErrorLine).toStdString();
-    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    rightDoubleClick();
     EXPECT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << "waits for the confirmation key";
     EXPECT_TRUE(helper.calls.empty());
+
+    // A single right click opens the menu once the double-click time has passed.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), window->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+    QString first;
+    QTimer::singleShot(QApplication::doubleClickInterval() + 100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            first = menu->actions().value(0) ? menu->actions().value(0)->text() : QString();
+            menu->close();
+        }
+    });
+    QTest::qWait(QApplication::doubleClickInterval() + 250);
+    EXPECT_EQ(first, QStringLiteral("System Config&uration"));
 }
 
 
