@@ -8,13 +8,20 @@
 #include "session/CUtility.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// Room a list cell keeps round its text (margins and the focus frame).
+constexpr int kCellPadding = 16;
 
 QString MemberOf(int market)
 {
@@ -36,6 +43,20 @@ CClientDetails::CClientDetails(QWidget* parent)
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Client"), QStringLiteral("Participant"), QStringLiteral("PAN")});
+    // The dialogs' shared font, and columns of 75, 190, 95 and 100 pixels, each widened where
+    // that font's heading would not fit.
+    if (QFont* font = gApp.GetFont(6))
+        m_pList->setFont(*font);
+    const QFontMetrics metrics(m_pList->font());
+    static const int kWidths[] = {75, 190, 95, 100};
+    int total = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int width = std::max(kWidths[c], metrics.horizontalAdvance(m_pList->headerItem()->text(c)) + kCellPadding);
+        m_pList->setColumnWidth(c, width);
+        total += width;
+    }
+    m_pList->header()->setStretchLastSection(false);
+    m_pList->setMinimumWidth(total + 2 * m_pList->frameWidth() + m_pList->verticalScrollBar()->sizeHint().width());
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, &CClientDetails::accept);
     layout->addWidget(m_pList);
     m_pStatus = new QLabel(this);
@@ -68,6 +89,18 @@ bool CClientDetails::FillList()
             QString::fromLatin1(r->pan, static_cast<int>(strnlen(r->pan, sizeof r->pan)))}));
         delete r;
     }
+    // A column never cuts what it shows: one narrower than its widest cell grows to it.
+    const QFontMetrics metrics(m_pList->font());
+    int total = 0;
+    for (int c = 0; c < m_pList->columnCount(); ++c) {
+        int widest = m_pList->columnWidth(c);
+        for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(m_pList->topLevelItem(i)->text(c)) + kCellPadding);
+        m_pList->setColumnWidth(c, widest);
+        total += widest;
+    }
+    m_pList->setMinimumWidth(std::max(m_pList->minimumWidth(),
+                                      total + 2 * m_pList->frameWidth() + m_pList->verticalScrollBar()->sizeHint().width()));
     if (m_pList->topLevelItemCount() == 0) {
         m_pStatus->setText(QStringLiteral("No records found."));
         return false;

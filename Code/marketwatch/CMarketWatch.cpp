@@ -652,6 +652,8 @@ int CMarketWatch::AddSecurity(const MWSECURITYKEY& key, int row, int type, int q
     } else if (!((elsewhere || here) && same)) {
         FillRowFromSecurity(row, sec, type);
     }
+    // A row just filled is the contract the inquiry windows and "MB&O" start from.
+    PublishRowKey(row);
     AnnounceRow(row);
     NotePaneRow(row);
     const long long state = m_pGrid->GetRowData(row, slot::State);

@@ -259,7 +259,11 @@ public:
     int AddShortDescriptor(int row, const QString& text);
     // Hides the descriptor band when one is shown.
     void HideDescriptor();
+    // True for a row next to the shown descriptor band's own row that the band covers.
+    bool IsRowUnderDescriptor(int row) const;
+    static constexpr int kDescriptorHeight = 65;
     // Esc on the grid: handed to the top frame of the session's frame order (not this watch's).
+    void OnEscapeKey();
     void EscapeToLastFrame();
     std::vector<mw::MWPORTFDATA> CollectPortfolioEntries() const;
     // "Create Portfolio": the entries go to the security list (WM_SECURITY_LIST_PORTFOLIO), which
@@ -393,6 +397,8 @@ private:
 
     int m_nDescriptorRow = -1;
     int m_nDescriptorShownRow = -1;
+    // The band stands above its row (near the grid's foot) rather than below it.
+    bool m_bDescriptorAbove = false;
     std::vector<std::pair<std::string, i32>> m_arrIndexTokens;
     int m_nMenuPane = 0;
 

@@ -385,8 +385,9 @@ int CMarketWatch::ShowDescriptor(int row)
             break;
     }
     const int rowHeight = m_pGrid->fontMetrics().height() + 2;
-    QRect band(0, y, view.width(), 65);
-    if (band.bottom() > view.bottom())
+    QRect band(0, y, view.width(), kDescriptorHeight);
+    const bool above = band.bottom() > view.bottom();
+    if (above)
         band.moveTop(std::max(0, y - band.height() - rowHeight));
     if (m_pGrid->verticalScrollBar() && m_pGrid->verticalScrollBar()->isVisible())
         band.setWidth(band.width() - m_pGrid->verticalScrollBar()->width());
@@ -394,7 +395,22 @@ int CMarketWatch::ShowDescriptor(int row)
     if (!descriptors->Show(m_pGrid, band, token, CMwPriceRules::IsZoraToken(token) ? 1 : 0))
         return 0;
     m_nDescriptorShownRow = row;
+    m_bDescriptorAbove = above;
     return 1;
+}
+
+bool CMarketWatch::IsRowUnderDescriptor(int row) const
+{
+    if (m_nDescriptorShownRow < 0 || row < 0 || row >= m_pGrid->GetRowCount() || row == m_nDescriptorShownRow)
+        return false;
+    // The band covers this many rows next to its own row, below it or (near the grid's foot)
+    // above it.
+    const int rowHeight = std::max(1, m_pGrid->fontMetrics().height() + 2);
+    const int span = (kDescriptorHeight + rowHeight - 1) / rowHeight;
+    const int shown = PositionOfRow(m_nDescriptorShownRow), at = PositionOfRow(row);
+    if (shown < 0 || at < 0)
+        return false;
+    return m_bDescriptorAbove ? (at < shown && at >= shown - span) : (at > shown && at <= shown + span);
 }
 
 void CMarketWatch::HideDescriptor()
@@ -410,15 +426,52 @@ void CMarketWatch::HideDescriptor()
     hiding = false;
 }
 
+void CMarketWatch::OnEscapeKey()
+{
+    // Esc on the watch goes to the window in front of it: the last frame of the session's frame
+    // order. A frame no longer shown leaves the order; a locked one (a depth window, the order
+    // window) takes the key and leaves it; any other is told and stays.
+    HWND last = nullptr;
+    {
+        auto lock = gApp.LockRegistry();
+        if (gApp.m_FrameZOrder.isEmpty())
+            return;
+        last = gApp.m_FrameZOrder.last();
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(last);
+    if (!frame || !frame->isVisible()) {
+        auto lock = gApp.LockRegistry();
+        if (!gApp.m_FrameZOrder.isEmpty() && gApp.m_FrameZOrder.last() == last)
+            gApp.m_FrameZOrder.removeLast();
+        return;
+    }
+    if (frame->GetSavedFocusMode() == 1) {
+        EscapeToLastFrame();
+        return;
+    }
+    if (frame != GetParentFrame())
+        if (CMDIChildView* view = frame->GetCurrentView(); view && view != this)
+            ShellUtility().SendEscapeNotify(view, this);
+}
+
 void CMarketWatch::EscapeToLastFrame()
 {
-    // The locked window in front (a depth window, the order window) takes the Esc the user
-    // pressed on the watch; the watch's own frame never does.
-    UtilityUi& util = ShellUtility();
-    CMDIChildView* top = util.GetTopFrameView();
-    if (!top || top == this || (top->GetParentFrame() && top->GetParentFrame() == GetParentFrame()))
+    // The locked window in front takes the Esc the user pressed on the watch and leaves the
+    // frame order; the watch's own frame never takes it.
+    HWND last = nullptr;
+    {
+        auto lock = gApp.LockRegistry();
+        if (gApp.m_FrameZOrder.isEmpty())
+            return;
+        last = gApp.m_FrameZOrder.takeLast();
+        if (gApp.m_FrameZOrder.isEmpty())
+            gApp.m_bRestoreFocus = 1;
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(last);
+    if (!frame || frame == GetParentFrame() || !frame->isVisible() || frame->GetSavedFocusMode() != 1)
         return;
-    util.SendEscapeNotify(top, this);
+    if (CMDIChildView* view = frame->GetCurrentView(); view && view != this)
+        ShellUtility().SendEscapeNotify(view, this);
 }
 
 // --- The session's current security --------------------------------------------------------------
@@ -750,11 +803,14 @@ int CMarketWatch::OnIndexData(const unsigned char* message, std::size_t length)
         for (const auto& [index, token] : m_arrIndexTokens) {
             if (index != text || m_nDescriptorShownRow < 0)
                 continue;
-            const long long underlying = m_pGrid->GetRowData(m_nDescriptorShownRow, slot::Underlying);
-            if (underlying == token) {
-                if (kz::SecurityDescriptors* descriptors = kz::Service<kz::SecurityDescriptors>())
-                    descriptors->Hide();
-                m_nDescriptorShownRow = -1;
+            // A row of the index's underlying that the band covers (or the band's own row)
+            // takes the band away.
+            const int visited = VisitedRowCount();
+            for (int p = 0; p < visited && m_nDescriptorShownRow >= 0; ++p) {
+                const int row = RowAtPosition(p);
+                if (row >= 0 && m_pGrid->GetRowData(row, slot::Underlying) == token &&
+                    (row == m_nDescriptorShownRow || IsRowUnderDescriptor(row)))
+                    HideDescriptor();
             }
         }
     }

@@ -100,12 +100,14 @@ void CMarketWatch::OnMarketWatchKey()
 {
     m_bDuplicateShown = 0;
     setFocus(Qt::OtherFocusReason);
-    // With the security list open and securities selected in it, F4 is its "Set To MW": they
-    // come here. Without a selection F4 edits the row as ever.
-    if (KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd;
-        list && list->IsWindow() && !SecurityListItems(false).empty()) {
-        list->SendMessage(WM_COMMAND, WPARAM(kSecurityListSetToWatch), 0);
-        return;
+    // With the security list open, F4 is its "Set To MW" and nothing else: its selected
+    // securities come here (the list itself answers when none is selected).
+    if (KzWindow* list = gApp.GetTaskInfo(WindowType::SecurityList, 0).pWnd; list && list->IsWindow()) {
+        auto* widget = dynamic_cast<QWidget*>(list);
+        if (!widget || widget->isVisible()) {
+            list->SendMessage(WM_COMMAND, WPARAM(kSecurityListSetToWatch), 0);
+            return;
+        }
     }
     // From the short-descriptor field F4 goes back to the row's own editors.
     if (IsShortDescriptorEdit())
@@ -447,6 +449,8 @@ void CMarketWatch::OnRowChangeOrEndEdit(GCNOTIFY* n)
         SaveRows(0, last, m_nPane, 0, 0, 0, 0, gApp.m_nCurrentMarket);
         m_nSortColumnPending = -1;
     }
+    // The row the user stands on is the contract the inquiry windows and "MB&O" start from.
+    PublishRowKey(row);
 }
 
 void CMarketWatch::MarkKeyCells(int row, bool on)
@@ -576,7 +580,7 @@ void CMarketWatch::OnKeyUp(int row, int key)
     case kVkEscape:
         HideDescriptor();
         m_pGrid->ClearSelection();
-        EscapeToLastFrame();
+        OnEscapeKey();
         return;
     case ' ':
         if (row >= 0)

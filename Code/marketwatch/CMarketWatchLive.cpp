@@ -125,6 +125,8 @@ void CMarketWatch::ApplyWatchUpdate(const CMwUpdateBlock::Content& content)
             const CMWThrdHndResult& result = content.results[std::size_t(found)];
             const MWQUOTE& q = rec.quote[type - 1];
             ClearRowMessage(row);
+            if (IsRowUnderDescriptor(row))
+                HideDescriptor();
             if (result.status != GetRowStatus(row) || result.expelled != GetRowExpelled(row)) {
                 ApplyRowStatus(row, result.status, result.expelled);
                 SetRowStatusBits(row, result.status, result.expelled);
@@ -176,6 +178,8 @@ void CMarketWatch::ApplyBestPrices(const CMwUpdateBlock::Content& content)
             if (row < 0 || GetRowToken(row) != u32(b.token) || GetRowType(row) != type)
                 continue;
             ClearRowMessage(row);
+            if (IsRowUnderDescriptor(row))
+                HideDescriptor();
             // Buy side.
             const i64 oldBuy = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::BuyPrice));
             if (oldBuy == b.bestBuyPrice || book2) {
@@ -242,6 +246,8 @@ void CMarketWatch::ApplySnapshot(const MWSNAPSHOT& s, int local)
         if (s.error != 0)
             return; // the host has no valid data: no row changes
         ClearRowMessage(row);
+        if (IsRowUnderDescriptor(row))
+            HideDescriptor();
         WriteQuoteCells(row, s.buyVolume, s.sellVolume, s.buyPrice, s.sellPrice, s.lastTradedPrice);
         CGridCtrl& g = *m_pGrid;
         g.SetCellText(row, col::LTPIndicator, QString(CMwPriceRules::IndicatorChar(s.indicator)), 0);

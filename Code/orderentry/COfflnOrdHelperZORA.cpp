@@ -10,6 +10,9 @@
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "session/Markets.h"
+#include "shell/WindowServices.h"
+
+#include <QApplication>
 
 #include <cctype>
 #include <cmath>
@@ -619,8 +622,14 @@ bool COfflnOrdHelperZORA::CheckClientAccount(const std::string& accountText)
         const int answer = kz::MessageBox(
             QStringLiteral("Account Number not present in the Client Master \n Add the Account Number in Client Master?"),
             QStringLiteral("KOVAZORA"), MB_YESNO);
-        if (answer == IDYES && m_OpenClientMaster)
-            m_OpenClientMaster(account);
+        if (answer == IDYES) {
+            // The client master for the account, run modally over the window in front; the
+            // file's order goes on either way.
+            if (m_OpenClientMaster)
+                m_OpenClientMaster(account);
+            else if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+                dialogs->OpenClientMaster(QApplication::activeWindow(), kLendingMarket, QString::fromStdString(account));
+        }
     }
     return known;
 }

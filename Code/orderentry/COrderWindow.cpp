@@ -10,13 +10,16 @@
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilSession.h"
+#include "shell/MdiHost.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -126,6 +129,8 @@ COrderWindow::COrderWindow()
     SetSlotCounts(kFieldCount, 0, kStaticCount);
     BuildForm();
     ApplySideColours();
+    m_MenuTimer.setSingleShot(true);
+    connect(&m_MenuTimer, &QTimer::timeout, this, [this] { ShowContextMenuAt(m_MenuPoint); });
 }
 
 COrderWindow::~COrderWindow()
@@ -294,10 +299,29 @@ void COrderWindow::GetDefaultPlacement()
 {
     if (!m_pFrame)
         return;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const int width = screen ? screen->geometry().width() : 800;
-    m_pFrame->setWindowTitle(QStringLiteral("Order Window"));
-    m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(width - 1, 566)));
+    PLACEMENT_RECORD& p = m_pFrame->Placement();
+    p.left = 0;
+    p.top = 500;
+    p.right = ScreenMetrics::Get().cxScreen;
+    p.bottom = 567;
+    // The borders do not size the strip (resize mode 0). The frame here clamps every placement,
+    // not only a drag, to its limits: a fixed 700 wide would cut the strip short of the screen,
+    // so the width is only held from below, and the height leaves room for a caption.
+    p.nMinWidth = 700;
+    p.nMaxWidth = 0;
+    p.nMinHeight = 67;
+    p.nMaxHeight = std::max(96, 67 + ScreenMetrics::Get().cyCaption + 4);
+    p.byMoveMode = 2;
+    p.byResizeMode = 0;
+    p.byOrderLevel = 40;
+    p.byVisibleState = 0;
+    p.byTabState = 2;
+    p.byCaptionState = 0;
+    p.dwDefaultValue = 0;
+    p.byTitleLimit = 25;
+    p.bySelectedTab = 0;
+    SetCaption(QStringLiteral("Order Window"));
+    m_pFrame->setGeometry(QRect(QPoint(0, 500), QPoint(ScreenMetrics::Get().cxScreen - 1, 566)));
 }
 
 BOOL COrderWindow::GetOrderRecord(ORDER_INIT_DATA* record)
@@ -424,6 +448,7 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ORDER_KEY: OnOrderKey(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
     case WM_ORDER_KEY_OTHER: OnOrderKeyOther(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
     case WM_ORDER_KEY_MBP: OnMbpKey(int(wParam)); return 0;
+    case WM_ORDER_CONFIRM_STATE: return OnOrderConfirmState(wParam, lParam);
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
@@ -467,8 +492,14 @@ void COrderWindow::mousePressEvent(QMouseEvent* e)
         CMDIChildView::mousePressEvent(e);
         return;
     }
+    m_MenuPoint = e->globalPosition().toPoint();
+    m_MenuTimer.start(QApplication::doubleClickInterval());
+}
+
+void COrderWindow::ShowContextMenuAt(const QPoint& at)
+{
     QMenu* menu = BuildContextMenu();
-    if (QAction* chosen = menu->exec(e->globalPosition().toPoint()))
+    if (QAction* chosen = menu->exec(at))
         OnContextCommand(chosen->data().toInt());
     delete menu;
 }
@@ -476,6 +507,7 @@ void COrderWindow::mousePressEvent(QMouseEvent* e)
 void COrderWindow::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::RightButton) {
+        m_MenuTimer.stop();
         OnRButtonDblClk();
         return;
     }

@@ -12,7 +12,9 @@
 #include "core/ColourRecords.h"
 #include "shell/CMDIChildView.h"
 
+#include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -196,6 +198,9 @@ public:
     // row that became current for the navigation keys (null otherwise): Enter submits, Esc
     // closes, a navigation key puts the number into Order number, a typed key starts it afresh.
     void OnOrderKey(int key, const double* orderNo);
+    // WM_ORDER_CONFIRM_STATE: a quick cancellation still validating goes to sending with its
+    // fields locked; any other state is left alone. Returns 0.
+    LRESULT OnOrderConfirmState(WPARAM wParam, LPARAM lParam);
     // WM_ORDER_KEY_OTHER: the same, but Enter submits without asking for the Order number
     // field and a typed key empties it.
     void OnOrderKeyOther(int key, const double* orderNo);
@@ -250,6 +255,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The right button's menu, at `at` (screen coordinates).
+    void ShowContextMenuAt(const QPoint& at);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -292,6 +299,10 @@ private:
     ORDER_RECORD m_CancelRecord{};
     ORDER_RECORD m_ModifyRecord{};
     int m_nOpenSubCode = -1;
+    // A right press opens its menu once the double-click time has passed without a second press:
+    // an open menu would take the second click of the double click that submits.
+    QTimer m_MenuTimer;
+    QPoint m_MenuPoint;
     QString m_strPriceMemo;
     u8 m_bNoPriceMemo = 1;
     u8 m_bPriceMemoShown = 1;

@@ -963,7 +963,9 @@ void COrderWindow::FillSettlementPeriodList()
         const QString book = Text(fBook);
         if (book == QLatin1String("MT"))
             return 1;
-        if (IsOneOf(book, {"OL", "RD", "AU"}))
+        // Auctions are a lending-market book here: only the odd-lot books take the capital
+        // market's periods.
+        if (IsOneOf(book, {"OL", "RD"}))
             return 0;
         return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
     });
@@ -1238,7 +1240,8 @@ void COrderWindow::SetClientAccountFields()
 int COrderWindow::FormMarket() const
 {
     return SignedOnMarket([this] {
-        if (IsOneOf(Text(fBook), {"OL", "RD", "AU"}))
+        // An auction order belongs to the lending market, whose member id it carries.
+        if (IsOneOf(Text(fBook), {"OL", "RD"}))
             return 0;
         return InstrumentType(Text(fInstrument)) >= 51 ? 1 : 0;
     });
@@ -1390,8 +1393,9 @@ void COrderWindow::ApplyAuctionBook()
         market = 0;
     } else if (capital && lending) {
         const QString book = Text(fBook);
-        const bool capitalBook = book == QLatin1String("MT") || book == QLatin1String("OL") || book == QLatin1String("RD") ||
-                                 book == QLatin1String("AU");
+        // An auction's competitor and solicitor periods are the lending market's, where its
+        // book is.
+        const bool capitalBook = book == QLatin1String("MT") || book == QLatin1String("OL") || book == QLatin1String("RD");
         market = capitalBook || InstrumentType(Text(fInstrument)) < 51 ? 0 : 1;
     }
     auto period = [&](int word) {

@@ -489,6 +489,8 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
                 EnableField(n, false);
             setFocus();
             if (replyCode == TC_ORDER_RESPONSE_2061) {
+                // The host's last word on the cancellation: the window is done, not sending (in
+                // the sending state it would refuse every key, Esc too).
                 m_nOrderState = Complete;
             } else {
                 m_nAwaitedReply = TC_ORDER_RESPONSE_2061;
@@ -508,4 +510,21 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
         ShowError(QString::fromStdString(text), replyCode == TC_ORDER_RESPONSE_1741 ? 23 : -1);
     }
     m_bAwaitingInfo = 0;
+}
+
+LRESULT COrderWindow::OnOrderConfirmState(WPARAM, LPARAM)
+{
+    if (!m_pInitData || m_pInitData->nMode != 6 || m_nOrderState != Validating)
+        return 0;
+    m_nOrderState = AwaitingConfirm;
+    UpdateStatusLine();
+    if (CGStatic* s = GetStatic(sStatusRight)) {
+        s->clear();
+        s->show();
+    }
+    for (int n = 0; n < kFieldCount; ++n)
+        EnableField(n, false);
+    setFocus();
+    m_nOrderState = Sending;
+    return 0;
 }

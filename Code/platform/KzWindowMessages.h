@@ -28,8 +28,10 @@ inline constexpr UINT WM_ORDER_KEY = WM_USER + 262;             // 0x506
 inline constexpr UINT WM_ORDER_KEY_AUCTION = WM_USER + 263;     // 0x507
 // To the order window from the market by price window: wParam the key (27 when it closes).
 inline constexpr UINT WM_ORDER_KEY_MBP = WM_USER + 264;         // 0x508
+// To the order window: a quick cancellation waiting for its count goes straight to sending.
+inline constexpr UINT WM_ORDER_CONFIRM_STATE = WM_USER + 266;   // 0x50A
 // To the order window: like WM_ORDER_KEY, but a typed key empties the order number.
-inline constexpr UINT WM_ORDER_KEY_OTHER = WM_USER + 266;       // 0x50A
+inline constexpr UINT WM_ORDER_KEY_OTHER = WM_USER + 269;       // 0x50D
 // Puts a task window back to its empty state (the order window's form, an inquiry's criteria).
 inline constexpr UINT WM_RESET_TASK = WM_USER + 206;            // 0x4CE
 // An inquiry window's status line: lParam the text (null leaves the line as it is).

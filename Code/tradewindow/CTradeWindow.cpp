@@ -7,19 +7,25 @@
 #include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
+#include "localdb/ldb_records_clients.h"
+#include "platform/KzMessageBox.h"
 #include "platform/KzKeys.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "session/CUtilBlocks.h"
+#include "session/Markets.h"
 #include "shell/CAppFactory.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "shell/CMDIChild.h"
 #include "shell/KeyDescription.h"
 #include "shell/MdiHost.h"
 #include "shell/UtilityUi.h"
+#include "shell/WindowServices.h"
 #include "tradewindow/CTrade.h"
 #include "tradewindow/CTradeZORA.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -27,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -395,12 +402,7 @@ LRESULT CTradeWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DATA_BLOCK: return OnDataBlock(wParam, lParam);
     case WM_TRADE_ACTION: return OnTradeAction(int(wParam), long(lParam));
     case WM_APPLY_COLOURS: ApplyColours(); return 0;
-    case WM_CLIENT_SELECTED:
-        // No account field is ever a client choice's target here: the quantity field takes the
-        // focus back when the window is waiting for input.
-        if (wParam == 1 && isVisible() && m_bTradeLoaded && IsFieldEnabled(FQuantity))
-            FocusAndSelect(FQuantity);
-        return 0;
+    case WM_CLIENT_SELECTED: OnClientSelected(wParam, lParam); return 0;
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }
@@ -793,16 +795,145 @@ void CTradeWindow::ValidateModification()
         ShowMessageLine(QString::fromStdString(text), field);
         return;
     }
+    OfferMissingAccounts();
     m_nStage = 4;
     ShowStage();
 }
 
 void CTradeWindow::PrepareCancellation()
 {
+    OfferMissingAccounts();
     m_nStage = 4;
     ShowStage();
     m_pTradeRecord->nMode = 2;
     m_pTrade->Validate(*m_pTradeRecord);
+}
+
+// --- Clients --------------------------------------------------------------------------------------
+
+namespace {
+
+int LegAccountField(int field)
+{
+    if (field == CTradeWindow::FBorrowAccount || field == CTradeWindow::FBorrowParticipant)
+        return CTradeWindow::FBorrowAccount;
+    if (field == CTradeWindow::FLendAccount || field == CTradeWindow::FLendParticipant)
+        return CTradeWindow::FLendAccount;
+    return -1;
+}
+
+int LegParticipantField(int accountField)
+{
+    return accountField == CTradeWindow::FBorrowAccount ? CTradeWindow::FBorrowParticipant : CTradeWindow::FLendParticipant;
+}
+
+// The lending market's client of this account and member in the client master.
+bool InClientMaster(const QString& account, const QString& member)
+{
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return false;
+    CLIENT_SEARCH_KEY key{};
+    const QByteArray acc = account.toLatin1().left(int(sizeof key.account_number - 1));
+    const QByteArray mem = member.toLatin1().left(int(sizeof key.broker_id - 1));
+    std::memcpy(key.account_number, acc.constData(), std::size_t(acc.size()));
+    std::memcpy(key.broker_id, mem.constData(), std::size_t(mem.size()));
+    std::vector<const ldb_client_info*> found;
+    bool known = false;
+    if (db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), found, kLendingMarket,
+                           std::string()) == 0)
+        for (const ldb_client_info* c : found)
+            if (c && QString::fromLatin1(c->account_number, int(strnlen(c->account_number, sizeof c->account_number))).trimmed() ==
+                         account &&
+                QString::fromLatin1(c->broker_id, int(strnlen(c->broker_id, sizeof c->broker_id))).trimmed() == member)
+                known = true;
+    // The search hands over records of its own making.
+    for (const ldb_client_info* c : found)
+        delete c;
+    return known;
+}
+
+} // namespace
+
+void CTradeWindow::OpenClientList(int field)
+{
+    const int account = LegAccountField(field);
+    if (account < 0)
+        return;
+    m_nClientTarget = account;
+    // Trades are the lending market's: its clients are offered.
+    if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+        dialogs->OpenClientList(this, kWindowType, GetSafeHwnd(), kLendingMarket);
+}
+
+void CTradeWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)
+{
+    const int target = m_nClientTarget;
+    m_nClientTarget = -1;
+    if (wParam != 1 && target >= 0) {
+        // The client record of the list: the account in its first 37 bytes, the participant in
+        // the 39 after them, each ended by a zero within its part.
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+            if (!data)
+                return;
+            auto part = [&](std::size_t at, std::size_t width) {
+                if (size <= at)
+                    return QString();
+                const std::size_t n = std::min(width, size - at);
+                const char* text = reinterpret_cast<const char*>(data + at);
+                return QString::fromLatin1(text, int(strnlen(text, n))).trimmed();
+            };
+            const QString account = part(0, 37);
+            const QString participant = part(37, 39);
+            if (!account.isEmpty())
+                SetFieldText(target, account);
+            if (!participant.isEmpty())
+                SetFieldText(LegParticipantField(target), participant);
+        });
+    } else if (wParam != 1) {
+        CUtilBlocks::ConsumeDataBlock(wParam, lParam, [](const unsigned char*, std::size_t) {});
+    }
+    if (!isVisible() || !m_bTradeLoaded)
+        return;
+    // The cursor goes back where the list was asked for, else to the quantity.
+    for (int f : {target >= 0 ? LegParticipantField(target) : -1, target, int(FQuantity)})
+        if (f >= 0 && IsFieldEnabled(f) && GetControl(f)->isVisible()) {
+            FocusAndSelect(f);
+            return;
+        }
+}
+
+void CTradeWindow::OfferMissingAccounts()
+{
+    if (!m_pTradeRecord || gApp.m_nOrderDefaultsOption[kLendingMarket] == 0)
+        return;
+    const int side = m_pTradeRecord->nSide;
+    const QString member = QString::fromLatin1(gApp.m_MarketSession[kLendingMarket].m_szBrokerId,
+                                               int(strnlen(gApp.m_MarketSession[kLendingMarket].m_szBrokerId, 5)))
+                               .trimmed();
+    std::vector<int> legs;
+    if (side == 1 || side == 3)
+        legs.push_back(FBorrowAccount);
+    if (side == 2 || side == 3)
+        legs.push_back(FLendAccount);
+    for (int field : legs) {
+        const QString account = FieldText(field).trimmed();
+        if (account.isEmpty() || account == QLatin1String("ACCOUNT") || account == member || InClientMaster(account, member))
+            continue;
+        const int answer =
+            kz::MessageBox(QStringLiteral("Account Number not present in the Client Master \n Add the Account Number in Client Master?"),
+                           QStringLiteral("KOVAZORA"), MB_YESNO);
+        if (answer != IDYES)
+            continue;
+        // The client master for the account, run modally; the cursor then goes back to the
+        // account where it can be edited.
+        if (kz::ClientDialogs* dialogs = kz::Service<kz::ClientDialogs>())
+            dialogs->OpenClientMaster(this, kLendingMarket, account);
+        if (IsFieldEnabled(field) && GetControl(field)->isVisible())
+            FocusAndSelect(field);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CTradeWindow::SendTrade()
@@ -944,6 +1075,12 @@ int CTradeWindow::OnFieldNotify(int field, UINT code, bool keypad, bool shift, b
             return 0;
         m_nStage = 0;
         ShowStage();
+    }
+    // Ctrl+Down in a leg's account or participant: the client list.
+    if (code == VK_DOWN && LegAccountField(field) >= 0 && IsFieldEnabled(field) &&
+        (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
+        OpenClientList(field);
+        return 0;
     }
     switch (code) {
     case UINT(CtrlNotify::StaticClick):

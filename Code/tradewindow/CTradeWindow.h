@@ -62,6 +62,14 @@ public:
     void ResetField(int field);
     void OnResetFieldCommand();
 
+    // Ctrl+Down in a leg's account or participant field: the lending market's client list; the
+    // client chosen comes back as WM_CLIENT_SELECTED and fills that leg's account and participant.
+    void OpenClientList(int field);
+    // Before the confirmation: each shown leg's account that the client master lacks is offered
+    // to it, when the order-entry defaults ask for the client check; Yes runs the client master
+    // on that account. The trade goes on either way.
+    void OfferMissingAccounts();
+
     // The right-button menu (the caller owns it) and its commands.
     QMenu* BuildContextMenu();
     void OnMenuCommand(int command);
@@ -95,6 +103,7 @@ private:
         bool rightCtrl;
     };
     LRESULT OnOpenTask(WPARAM wParam, LPARAM lParam);
+    void OnClientSelected(WPARAM wParam, LPARAM lParam);
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     void PlaceStrip();
     void OpenTask(int mode, const unsigned char* data, std::size_t size);
@@ -138,6 +147,8 @@ private:
     // Key presses of the fields, in order: their notifications arrive later and without the
     // key's place on the keyboard.
     std::deque<NotedKey> m_NotedKeys;
+    // The account field whose leg the client list fills, -1 when the list was not opened here.
+    int m_nClientTarget = -1;
 };
 
 void InstallTradeWindow();

@@ -108,6 +108,9 @@ void CTradeZORA::FillFromStoredTrade(const ldb_order_info* stored, ORDER_RECORD*
         CopyText(record->szFirstBrokerId, own, 5);
         CopyText(record->szSecondBrokerId, counter, 5);
     }
+    // The own leg shows the client whose order traded; the host's details of a trade carry no
+    // account, so only a trade of this terminal's own book has one.
+    CopyText(stored->side == 2 ? record->szCancelAccount : record->szAccount, stored->account, 10);
     if (record->nSide == 1 || record->nSide == 3)
         CopyText(record->szFirstParticipant, stored->borrowing_participant, 12);
     if (record->nSide == 2 || record->nSide == 3)

@@ -132,6 +132,8 @@ TEST_F(ClientMaster, TheDebarredFlagFollowsTheTableNotAFilteredSearch)
 
 #include "limits/CClientDetails.h"
 
+#include <QFontMetrics>
+
 #include <QTreeWidget>
 
 namespace {
@@ -150,7 +152,7 @@ TEST_F(ClientMaster, TheClientListAnswersTheWindowThatOpenedIt)
 {
     {
         CClientMasterUpdt d;
-        Fill(d, "C001", "ALICE", "", "ABCDE1234F");
+        Fill(d, "C001", "WILHELMINA WAXWORTHY", "", "ABCDE1234F"); // a name of the full 20 characters
         d.OnAdd();
         Fill(d, "C002", "BOB", "", "ABCDE1234F");
         d.OnAdd();
@@ -162,6 +164,19 @@ TEST_F(ClientMaster, TheClientListAnswersTheWindowThatOpenedIt)
     list.SetCallerWindow(caller.GetSafeHwnd());
     ASSERT_TRUE(list.FillList());
     ASSERT_EQ(list.List()->topLevelItemCount(), 2);
+    // The dialogs' shared font; the columns at least 75, 190, 95 and 100 pixels, and wide
+    // enough for their headings and cells.
+    ASSERT_NE(gApp.GetFont(6), nullptr);
+    EXPECT_EQ(list.List()->font(), *gApp.GetFont(6));
+    const int widths[] = {75, 190, 95, 100};
+    const QFontMetrics metrics(list.List()->font());
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_GE(list.List()->columnWidth(c), widths[c]) << "column " << c;
+        EXPECT_GT(list.List()->columnWidth(c), metrics.horizontalAdvance(list.List()->headerItem()->text(c))) << "column " << c;
+        for (int r = 0; r < 2; ++r)
+            EXPECT_GT(list.List()->columnWidth(c), metrics.horizontalAdvance(list.List()->topLevelItem(r)->text(c)))
+                << "row " << r << " column " << c;
+    }
     list.List()->topLevelItem(1)->setSelected(true);
     list.List()->topLevelItem(0)->setSelected(true);
     list.accept();

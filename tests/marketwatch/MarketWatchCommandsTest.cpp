@@ -529,6 +529,39 @@ TEST_F(MarketWatchCommandsTest, AnIndexBroadcastHidesTheDescriptorOfItsUnderlyin
     EXPECT_EQ(w.OnIndexData(m.data(), 39), 0);
 }
 
+// A price change of a row that the shown descriptor band covers takes the band away; the band's
+// own row and a row far from it leave it standing.
+TEST_F(MarketWatchCommandsTest, APriceChangeUnderTheDescriptorHidesIt)
+{
+    CMarketWatch& w = Open();
+    Add(0, "ALPHA", "EQ");
+    Add(1, "BETA", "EQ");
+    Add(20, "GAMMA", "BE");
+    w.show();
+    QApplication::processEvents();
+    RecordedDescriptors descriptors;
+    struct Case {
+        const char* name;
+        i32 token;
+        bool hides;
+    } cases[] = {{"the band's own row", 11, false}, {"a row far below", 13, false}, {"the row under the band", 12, true}};
+    ASSERT_EQ(w.ShowDescriptor(0), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = descriptors.hidden;
+        mw::MWSNAPSHOT s;
+        s.token = c.token;
+        s.marketType = 1;
+        s.buyPrice = 10100;
+        s.sellPrice = 10200;
+        s.buyVolume = s.sellVolume = 5;
+        s.lastTradedPrice = 10150;
+        w.ApplySnapshot(s, 0);
+        EXPECT_EQ(descriptors.hidden - before, c.hides ? 1 : 0);
+        EXPECT_EQ(w.DescriptorRow(), c.hides ? -1 : 0);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace kztest;
@@ -219,16 +220,49 @@ TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
     EXPECT_EQ(m_boxes.texts().size(), 1u);
 }
 
-// A row published is the session's current security; the menu's "MB&O" and its command follow
-// that security's market type, and an erased current row is published empty.
+// A row that is filled, or that the user makes current with the keys or the mouse, is the
+// session's current security; the menu's "MB&O" and its command follow that security's market
+// type, and an erased current row is published empty.
 TEST_F(MarketWatchKeysTest, TheCurrentRowIsTheSessionsSecurityAndMarketByOrderFollowsIt)
 {
+    std::memset(gApp.m_SelectedSecurity, 0, sizeof gApp.m_SelectedSecurity);
     CMarketWatch& w = Open();
     CGridCtrl& g = *w.GetGrid();
     Add(0, "ALPHA", 1);
+    EXPECT_EQ(Published(), "N|EQUITY|ALPHA|EQ");
     Add(1, "BETA", 2);
+    EXPECT_EQ(Published(), "O|EQUITY|BETA|EQ");
+
+    struct Gesture {
+        const char* name;
+        std::function<void()> act;
+        const char* expected;
+    };
+    const auto key = [&](Qt::Key k) {
+        g.setFocus();
+        QTest::keyClick(&g, k);
+        QApplication::processEvents();
+        PumpAll();
+    };
+    const auto click = [&](int row) {
+        const QRect cell = g.GetVisibleCellRect(row, col::Symbol, 0);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        PumpAll();
+    };
+    const Gesture gestures[] = {
+        {"the first row made current by program", [&] { g.SetCurrentRow(0, 1); PumpAll(); }, "N|EQUITY|ALPHA|EQ"},
+        {"Down to the second row", [&] { key(Qt::Key_Down); }, "O|EQUITY|BETA|EQ"},
+        {"Up back to the first row", [&] { key(Qt::Key_Up); }, "N|EQUITY|ALPHA|EQ"},
+        {"a click on the second row", [&] { click(1); }, "O|EQUITY|BETA|EQ"},
+        {"a click on an empty row", [&] { click(3); }, "|||"},
+    };
+    for (const Gesture& gesture : gestures) {
+        gesture.act();
+        EXPECT_EQ(Published(), gesture.expected) << gesture.name;
+    }
     g.SetCurrentRow(1, 1);
-    w.PublishRowKey(1);
+    PumpAll();
     EXPECT_EQ(Published(), "O|EQUITY|BETA|EQ");
 
     // The menu of row 0 offers market by order: the session's security is the odd-lot one.

@@ -650,3 +650,43 @@ TEST_F(MarketWatchWindowTest, StartsWithTheBuiltInColours)
     EXPECT_EQ(c.clrSelectionText, KzRgb(255, 255, 255));
     EXPECT_EQ(c.clrGridLines, KzRgb(81, 81, 81));
 }
+
+namespace {
+
+// An open security list as F4 on the watch reaches it: the commands it is sent.
+class SecurityListCommands : public QWidget, public KzWindow {
+public:
+    std::vector<WPARAM> commands;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(wParam);
+        return KzWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// With the security list open, F4 on the watch is the list's "Set To MW" and nothing else, whether
+// or not securities are selected there (the list says so when none is); with the list hidden F4
+// edits the row.
+TEST_F(MarketWatchWindowTest, F4WithTheSecurityListOpenIsItsSetToMarketWatch)
+{
+    CMarketWatch& w = Open();
+    w.show();
+    SecurityListCommands list;
+    list.CreateEndpoint();
+    list.show();
+    gApp.RegisterWindow(WindowType::SecurityList, &list);
+    w.OnMarketWatchKey();
+    ASSERT_EQ(list.commands.size(), 1u);
+    EXPECT_EQ(LOWORD(list.commands[0]), 1036);
+    EXPECT_FALSE(w.GetGrid()->IsEditingRow());
+
+    list.hide();
+    w.OnMarketWatchKey();
+    EXPECT_EQ(list.commands.size(), 1u);
+    EXPECT_TRUE(w.GetGrid()->IsEditingRow());
+    w.GetGrid()->EndRowEdit(0);
+    gApp.RemoveRegisteredWindow(WindowType::SecurityList, &list);
+}

@@ -1,6 +1,7 @@
 // Basket files convert to order files beside them, order files load with every record checked,
 // and the order file keeps its byte layout through every write.
 #include "OfflineOrderFixture.h"
+#include "support/FakeServices.h"
 
 #include "session/CAppSession.h"
 
@@ -217,20 +218,34 @@ TEST_F(OfflineOrderFixture, ClientAccountMatchesAccountAndMemberExactly)
     add("123", "BRK01");
     add("77", "OTHER");
     gApp.m_nOrderDefaultsOption[1] = 1;
-    std::string opened;
-    helper->SetClientMasterOpener([&](const std::string& a) { opened = a; });
+    // Yes runs the program's client master (the limits library's dialog, found as a service)
+    // on the lending market for the account.
+    kztest::RecordedClientDialogs dialogs;
     kz::MessageBoxRecorder boxes;
     boxes.pushAnswer(IDYES);
     EXPECT_TRUE(helper->CheckClientAccount("123"));
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_FALSE(helper->CheckClientAccount("12"));
     ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(opened, "12");
+    EXPECT_EQ(boxes.texts()[0], "Account Number not present in the Client Master \n Add the Account Number in Client Master?");
+    ASSERT_EQ(dialogs.masters.size(), 1u);
+    EXPECT_EQ(dialogs.masters[0].market, 1);
+    EXPECT_EQ(dialogs.masters[0].account, QStringLiteral("12"));
     boxes.pushAnswer(IDNO);
     EXPECT_FALSE(helper->CheckClientAccount("77"));
+    EXPECT_EQ(dialogs.masters.size(), 1u) << "No opens nothing";
     gApp.m_nOrderDefaultsOption[1] = 0;
     EXPECT_FALSE(helper->CheckClientAccount("1"));
     EXPECT_EQ(boxes.texts().size(), 2u);
+    // A caller that brings its own opener gets the account instead.
+    std::string opened;
+    helper->SetClientMasterOpener([&](const std::string& a) { opened = a; });
+    gApp.m_nOrderDefaultsOption[1] = 1;
+    boxes.pushAnswer(IDYES);
+    EXPECT_FALSE(helper->CheckClientAccount("12"));
+    EXPECT_EQ(opened, "12");
+    EXPECT_EQ(dialogs.masters.size(), 1u);
+    gApp.m_nOrderDefaultsOption[1] = 0;
 
     // An unknown client never refuses the order.
     R r = Record("1,IDZO,SL,1,12.50,100,P1,2,12");

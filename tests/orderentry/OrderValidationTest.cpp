@@ -237,6 +237,34 @@ TEST_F(OrderValidationFixture, AlertQuantityAsksAndNoRefuses)
     EXPECT_EQ(boxes.texts().size(), 2u);
 }
 
+// The confirmation step depends on the quantity against the lower alert threshold, never on
+// the side: a LEND order asks exactly where a BORROW order of the same size asks.
+TEST_F(OrderValidationFixture, BorrowAndLendAskForTheSameConfirmation)
+{
+    kz::MessageBoxRecorder boxes;
+    ldb_security_info s = security;
+    s.amount = 1.0e6; // lower threshold 500 shares, lot 100
+    ASSERT_EQ(db.UpdtSecInLDB(s, 0), 0);
+    struct Case {
+        i16 side;
+        const char* quantity;
+        int kind;
+    } cases[] = {{1, "500", 0}, {2, "500", 0}, {1, "600", 1}, {2, "600", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " " + c.quantity);
+        ORDER_RECORD r = Order();
+        r.nSide = c.side;
+        SET_TEXT(r.szQuantity, c.quantity);
+        COrderZORA order(values, nullptr);
+        ASSERT_EQ(order.Validate(r), 1) << order.ErrorId();
+        EXPECT_EQ(order.ConfirmKind(), c.kind);
+        std::string text;
+        order.GetConfirmationText(text);
+        EXPECT_EQ(text, c.kind ? "Press Confirm to confirm the Order." : "");
+    }
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(OrderValidationFixture, ModificationThatChangesNothingIsRefusedFirst)
 {
     COrderZORA order(values, nullptr);

@@ -120,6 +120,29 @@ TEST_F(OrderWindowPlacementTest, TheStripSitsJustAboveTheFirstMessageWindow)
     }
 }
 
+// The frame keeps the order window's placement values: the borders never size it, it stands at
+// order level 40, and its limits hold it at least 700 wide and 67 high, with room for a caption.
+TEST_F(OrderWindowPlacementTest, TheFrameKeepsTheOrderWindowsPlacementValues)
+{
+    OpenFramed(Entry());
+    const PLACEMENT_RECORD& p = m_order->Placement();
+    EXPECT_EQ(p.left, 0);
+    EXPECT_EQ(p.top, 500);
+    EXPECT_EQ(p.bottom, 567);
+    EXPECT_EQ(p.nMinWidth, 700);
+    EXPECT_EQ(p.nMinHeight, 67);
+    EXPECT_GE(p.nMaxHeight, 96);
+    EXPECT_EQ(+p.byMoveMode, 2);
+    EXPECT_EQ(+p.byResizeMode, 0);
+    EXPECT_EQ(+p.byOrderLevel, 40);
+    EXPECT_EQ(+p.byVisibleState, 0);
+    EXPECT_EQ(+p.byTabState, 2);
+    EXPECT_EQ(+p.byCaptionState, 0);
+    EXPECT_EQ(+p.byTitleLimit, 25);
+    EXPECT_EQ(m_view->GetCaption(), QStringLiteral("Order Window"));
+    m_view->CloseTask();
+}
+
 // After an entry opening the focus ends on the Action field, or on the market by price window on
 // top when the order came from it asking for the focus back (nFocusReturn 1), with its resize lock
 // at 2. An auction inquiry on top also gets resize lock 2 but not the focus. A hidden market by
@@ -229,7 +252,8 @@ TEST_F(OrderWindowPlacementTest, AStoredOrdersFlagCharactersSelectNothingInThisM
 
 // With both markets signed on, the market whose user type decides Branch id and User id is the
 // Market field's for a quick cancellation of every book and instrument, the capital market for
-// the odd-lot, retail-debt and auction books, and otherwise the instrument's market; one market
+// the odd-lot and retail-debt books, and otherwise the instrument's market (auctions are a
+// lending-market book); one market
 // signed on decides alone; with none (or a Market field that names neither) the fields stay.
 TEST_F(OrderWindowPlacementTest, TheBranchAndUserFieldsFollowTheMarketThatDecides)
 {
@@ -250,7 +274,7 @@ TEST_F(OrderWindowPlacementTest, TheBranchAndUserFieldsFollowTheMarketThatDecide
         {true, true, "ALL", "INSTR", "CM", Capital},
         {true, true, "ALL", "INSTR", "ZORA", Lending},
         {true, true, "ALL", "INSTR", "", Nobody},
-        {true, true, "AU", "EQUITY", "ZORA", Capital},
+        {true, true, "AU", "EQUITY", "ZORA", Lending},
         {true, true, "OL", "EQUITY", "ZORA", Capital},
         {true, true, "RL", "EQUITY", "CM", Lending},   // EQUITY is a lending instrument here
         {true, true, "SL", "FUTSTK", "ZORA", Capital},

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QPixmap>
 
 #include <algorithm>
@@ -310,6 +311,35 @@ TEST_F(OrderWindowTest, AReplyIsAppliedOnlyByTheWindowThatAskedForIt)
     std::memcpy(other.data() + 8, &details, sizeof details);
     window->HandleReply(1, other.data(), other.size());
     EXPECT_EQ(window->AwaitedReply(), 1731);
+}
+
+// WM_ORDER_CONFIRM_STATE moves a quick cancellation that waits for its count to sending, with
+// every field locked; an entry, or a quick cancellation not yet asked, is left as it is.
+TEST_F(OrderWindowTest, TheConfirmStateMessageSendsOnlyAQuickCancellationInValidation)
+{
+    ORDER_INIT_DATA q{};
+    q.nSide = 1;
+    q.nMode = 6;
+    q.nMarket = 1;
+    SET_TEXT(q.szInstrument, "EQUITY");
+    SET_TEXT(q.szSymbol, "SYMBOL");
+    SET_TEXT(q.szSeries, "SE");
+    Open(q);
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Entry) << "nothing asked yet";
+    kz::MessageBoxRecorder boxes;
+    KeypadEnter(COrderWindow::fProCli);
+    ASSERT_EQ(window->OrderState(), COrderWindow::Validating);
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), COrderWindow::Sending);
+    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+        EXPECT_FALSE(window->IsFieldEnabled(f)) << "field " << f;
+    window->CloseTask();
+
+    Open(Entry());
+    const int before = window->OrderState();
+    window->SendMessage(WM_ORDER_CONFIRM_STATE, 0, 0);
+    EXPECT_EQ(window->OrderState(), before);
 }
 
 TEST_F(OrderWindowTest, EachModeShowsItsOwnForm)
@@ -1036,6 +1066,50 @@ TEST_F(OrderWindowTest, TheSettlementPeriodShownIsTheOneMatchingOne)
     }
 }
 
+// Auctions are a lending-market book: with both markets signed on, a PRO order in "AU" for a
+// lending contract carries the lending market's member id as account and participant, and its
+// periods are the lending market's, wherever the window decides the market.
+TEST_F(OrderWindowTest, AnAuctionOrderWithBothMarketsBelongsToTheLendingMarket)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, 6, "%s", "CAP01");
+    for (int i = 0; i < 5; ++i) {
+        gApp.m_MarketSession[0].m_wSystemParams[i] = u16(1 + i);
+        gApp.m_MarketSession[1].m_wSystemParams[i] = u16(20 + i);
+    }
+    struct Case {
+        const char* book;
+        const char* account;
+        QStringList settlement;
+        const char* competitor;
+    } cases[] = {
+        {"RL", "BRK01", {"20", "21", "22"}, nullptr},
+        {"AU", "BRK01", {"20", "21", "22"}, "00:23"},
+        {"OL", "CAP01", {"1", "2", "3"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        ORDER_INIT_DATA r = Entry();
+        r.nMarket = 1;
+        r.nProCli = 1;
+        Open(r);
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fProCli, "PRO"));
+        window->Validate(COrderWindow::fProCli);
+        ASSERT_TRUE(window->SelectWord(COrderWindow::fBook, c.book));
+        window->Validate(COrderWindow::fBook);
+        window->SetText(COrderWindow::fInstrument, "EQUITY");
+        window->SetProAccountFields();
+        EXPECT_EQ(window->Text(COrderWindow::fAccount), c.account);
+        EXPECT_EQ(window->Text(COrderWindow::fParticipant), c.account);
+        if (c.competitor)
+            EXPECT_EQ(window->Text(COrderWindow::fCompetitor), c.competitor);
+        window->FillSettlementPeriodList();
+        EXPECT_EQ(Words(Edit(COrderWindow::fSettlement)), c.settlement);
+        window->CloseTask();
+    }
+}
+
 // A book that trades only in the capital market takes the capital market's instruments, gives
 // way with a lending contract, and puts the opening's account back.
 TEST_F(OrderWindowTest, ABookChangeRebuildsTheInstrumentAndAccountLists)
@@ -1155,11 +1229,45 @@ TEST_F(OrderWindowTest, TheRightButtonOffersConfigurationAndCaptionAndItsDoubleC
     window->SetText(COrderWindow::fPrice, "12.50");
     window->SetText(COrderWindow::fAccount, "AC1");
     window->SetText(COrderWindow::fParticipant, "P1");
-    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    // The whole double click as the window system delivers it: press, release, double click,
+    // release. No menu comes up in between.
+    QWidget* popup = nullptr;
+    const auto rightDoubleClick = [&] {
+        const QPointF at(2, 2);
+        const QPointF global = window->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent e(type, at, global, Qt::RightButton, down ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &e);
+        }
+        QTimer::singleShot(QApplication::doubleClickInterval() + 50, [&] {
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QTest::qWait(QApplication::doubleClickInterval() + 150);
+    };
+    rightDoubleClick();
+    EXPECT_EQ(popup, nullptr) << "the double click opened the menu";
     ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sErrorLine).toStdString();
-    QTest::mouseDClick(window.get(), Qt::RightButton, {}, QPoint(2, 2));
+    rightDoubleClick();
     EXPECT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << "waits for the confirmation key";
     EXPECT_TRUE(helper.calls.empty());
+
+    // A single right click opens the menu once the double-click time has passed.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), window->mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+    QString first;
+    QTimer::singleShot(QApplication::doubleClickInterval() + 100, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            first = menu->actions().value(0) ? menu->actions().value(0)->text() : QString();
+            menu->close();
+        }
+    });
+    QTest::qWait(QApplication::doubleClickInterval() + 250);
+    EXPECT_EQ(first, QStringLiteral("System Config&uration"));
 }
 
 

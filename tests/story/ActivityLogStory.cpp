@@ -106,9 +106,10 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
-// A dealer enters an order, which the exchange confirms, closes the order window and presses F7
-// on the market watch: the contract typed into the criteria shows the order's confirmation,
-// read from the dealer's own database.
+// A dealer enters an order on a market watch row, which the exchange confirms, closes the order
+// window and presses F7 on the market watch: the row's contract is the session's current
+// security, and with "Disable Inquiry" on (as a new user starts) the log asks for it at once and
+// shows the order's confirmation, read from the dealer's own database, without a criteria form.
 TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
 {
     testhost::DemoExchange::Options options;
@@ -125,10 +126,16 @@ TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
     if (HasFatalFailure())
         return;
 
-    CActivityLogInq* w = PressF7(world);
-    ASSERT_NE(w, nullptr);
-    AskForTheContract(world, w);
+    ASSERT_TRUE(gApp.m_bDisablePrimary);
+    StoryWorld::FirstMarketWatch()->setFocus();
+    world.User().Press(Qt::Key_F7);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    CActivityLogInq* w = LogWindow();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs)) << Describe(world, w);
+    EXPECT_EQ(w->HeaderCell(1), QStringLiteral("ZORINS"));
+    EXPECT_EQ(w->HeaderCell(2), QStringLiteral("ZDEMO00001"));
+    EXPECT_EQ(w->HeaderCell(3), QStringLiteral("SL"));
     ASSERT_NE(w->Helper(), nullptr);
     EXPECT_TRUE(w->Helper()->m_bLocal);
     ASSERT_EQ(w->Helper()->m_nRowCount, 1) << Describe(world, w);

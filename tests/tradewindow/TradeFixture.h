@@ -3,6 +3,7 @@
 // two participants) and a request poster that records what would go to the host.
 #include "shell/FrameLogonDb.h"
 
+#include "localdb/ldb_records_clients.h"
 #include "ordertrade/COTHostHelperZORA.h"
 #include "session/CAppSession.h"
 #include "tradewindow/CTradeZORA.h"
@@ -63,7 +64,18 @@ public:
         return -2;
     }
 
+    int16_t SearchClientDB(const std::string&, const unsigned char* searchKey, std::vector<const ldb_client_info*>& out,
+                           int32_t market, const std::string&) override
+    {
+        const auto* key = reinterpret_cast<const CLIENT_SEARCH_KEY*>(searchKey);
+        for (const ldb_client_info& c : clients)
+            if (market == 1 && std::strcmp(c.account_number, key->account_number) == 0)
+                out.push_back(new ldb_client_info(c));
+        return out.empty() ? -2 : 0;
+    }
+
     ldb_order_info trade{};
+    std::vector<ldb_client_info> clients;
     bool hasTrade = true;
     bool bothLegs = false;
     ldb_security_info security{};

@@ -6,6 +6,9 @@
 #include "core/ByteWriter.h"
 
 #include "platform/KzKeys.h"
+#include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
+#include "localdb/ldb_records_clients.h"
 #include "session/CUtility.h"
 #include "platform/KzWindowMessages.h"
 #include "support/RecordingWindow.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <memory>
 
@@ -260,3 +264,97 @@ TEST_F(TradeWindowFixture, AppliedColoursReachTheFormAndTheMessageLine)
 }
 
 } // namespace trade_colours_test
+
+// The own leg shows the client whose order traded. Before the confirmation an account the
+// client master lacks is offered to it when the order-entry defaults ask for the client check:
+// Yes runs the client master on that account, and the trade goes on to its confirmation either
+// way; a known account, or the check switched off, asks nothing.
+TEST_F(TradeWindowFixture, AnAccountMissingFromTheClientMasterIsOfferedToIt)
+{
+    Put(db.trade.account, "NEWCLI9");
+    ldb_client_info known{};
+    Put(known.account_number, "KNOWN1");
+    Put(known.broker_id, "BRK01");
+    db.clients.push_back(known);
+    struct Case {
+        const char* account;
+        int option;
+        int answer;
+        std::size_t questions, masters;
+    } cases[] = {
+        {"NEWCLI9", 1, IDYES, 1, 1},
+        {"NEWCLI9", 1, IDNO, 1, 0},
+        {"NEWCLI9", 0, IDYES, 0, 0},
+        {"KNOWN1", 1, IDYES, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + " option " + std::to_string(c.option) + " answer " + std::to_string(c.answer));
+        Put(db.trade.account, c.account);
+        gApp.m_nOrderDefaultsOption[1] = c.option;
+        RecordedClientDialogs dialogs;
+        kz::MessageBoxRecorder boxes;
+        boxes.pushAnswer(c.answer);
+        window = std::make_unique<CTradeWindow>();
+        window->CreateEndpoint(QStringLiteral("CTradeWindow"));
+        window->show();
+        Open(2, 900);
+        window->Submit();
+        Pump();
+        ASSERT_TRUE(window->TradeLoaded());
+        EXPECT_EQ(window->FieldText(CTradeWindow::FBorrowAccount), c.account);
+        window->Submit();
+        Pump();
+        ASSERT_EQ(boxes.texts().size(), c.questions);
+        if (c.questions)
+            EXPECT_EQ(boxes.texts()[0], "Account Number not present in the Client Master \n Add the Account Number in Client Master?");
+        ASSERT_EQ(dialogs.masters.size(), c.masters);
+        if (c.masters) {
+            EXPECT_EQ(dialogs.masters[0].market, 1);
+            EXPECT_EQ(dialogs.masters[0].account, QString::fromLatin1(c.account));
+        }
+        EXPECT_EQ(window->Stage(), 4);
+        EXPECT_EQ(Right(), "Press Confirm to Confirm.");
+    }
+    gApp.m_nOrderDefaultsOption[1] = 0;
+}
+
+// Ctrl+Down in an own leg's participant opens the lending market's client list for the trade
+// window; the client chosen fills that leg's account and participant, a cancelled list gives the
+// cursor back to the participant.
+TEST_F(TradeWindowFixture, CtrlDownOnALegOpensTheClientListAndTheChoiceFillsTheLeg)
+{
+    RecordedClientDialogs dialogs;
+    Open(1, 900);
+    window->Submit();
+    Pump();
+    ASSERT_TRUE(window->TradeLoaded());
+    ASSERT_TRUE(window->IsFieldEnabled(CTradeWindow::FBorrowParticipant));
+    auto* participant = qobject_cast<QWidget*>(window->GetControl(CTradeWindow::FBorrowParticipant));
+    participant->setFocus();
+    QTest::keyClick(participant, Qt::Key_Down, Qt::ControlModifier);
+    Pump();
+    ASSERT_EQ(dialogs.lists.size(), 1u);
+    EXPECT_EQ(dialogs.lists[0].callerWindowType, 22);
+    EXPECT_EQ(dialogs.lists[0].caller, window->GetSafeHwnd());
+    EXPECT_EQ(dialogs.lists[0].market, 1);
+
+    ldb_client_info block{};
+    Put(block.account_number, "CLIENT7");
+    Put(block.participant_id, "P2");
+    Post(WM_CLIENT_SELECTED, 0, &block, sizeof block);
+    EXPECT_EQ(window->FieldText(CTradeWindow::FBorrowAccount), "CLIENT7");
+    EXPECT_EQ(window->FieldText(CTradeWindow::FBorrowParticipant), "P2");
+    EXPECT_TRUE(participant->hasFocus());
+    EXPECT_EQ(window->FieldText(CTradeWindow::FLendAccount), "") << "the other leg stays";
+
+    // A plain Down opens nothing; a cancelled list changes nothing and gives the cursor back.
+    QTest::keyClick(participant, Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(dialogs.lists.size(), 1u);
+    window->OpenClientList(CTradeWindow::FBorrowParticipant);
+    window->GetControl(CTradeWindow::FQuantity)->setFocus();
+    kz::PostMessage(window->GetSafeHwnd(), WM_CLIENT_SELECTED, 1, 0);
+    Pump();
+    EXPECT_EQ(window->FieldText(CTradeWindow::FBorrowAccount), "CLIENT7");
+    EXPECT_TRUE(participant->hasFocus());
+}
