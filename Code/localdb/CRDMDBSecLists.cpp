@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -311,49 +312,44 @@ int16_t CRDMDB::PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
+    // The whole table in one read under one lock: a statement over the token key costs a few
+    // milliseconds even for a large table, where a key step and a lock per security cost a
+    // transaction each.
+    LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
+    if (!lock)
+        return -3;
     std::vector<int32_t> expiries;
+    std::unordered_set<int32_t> seenExpiries;
     ldb_security_info rec{};
     const int32_t below = -1;
-    // One lock per record, so the security download is not held up by the whole walk; a
-    // refused lock ends the walk (no endless retry).
-    int16_t r;
-    {
-        LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-        if (!lock)
-            return -3;
-        r = m_db.KeyFindNextReadGT(0, ldb::KEY_SEC_TOKEN, &below, &rec, s);
-    }
-    if (r != 0)
-        return -2;
     bool firstRecord = true;
-    int16_t result = 0;
-    while (r == 0)
+    m_db.KeyWalkRead(0, ldb::KEY_SEC_TOKEN, LdbWalkFrom::After, &below, &rec,
+                     [&] {
+                         const std::string symbol(rec.symbol, strnlen(rec.symbol, sizeof rec.symbol));
+                         const bool cm =
+                             firstRecord ? UtilVocab::IsSecurityToken(rec.token) != 0 : rec.token < tokenLimit;
+                         if (cm)
+                         {
+                             first[symbol] = symbol;
+                         }
+                         else
+                         {
+                             second[symbol] = symbol;
+                             if (rec.expiry_date > 0 && seenExpiries.insert(rec.expiry_date).second)
+                                 expiries.push_back(rec.expiry_date);
+                         }
+                         firstRecord = false;
+                         return true;
+                     },
+                     s);
+    // Nothing read: an empty (or unreadable) table, and the expiry dates stay as they were.
+    if (firstRecord)
+        return -2;
     {
-        const std::string symbol(rec.symbol, strnlen(rec.symbol, sizeof rec.symbol));
-        const bool cm = firstRecord ? UtilVocab::IsSecurityToken(rec.token) != 0 : rec.token < tokenLimit;
-        if (cm)
-            first[symbol] = symbol;
-        else
-        {
-            second[symbol] = symbol;
-            if (rec.expiry_date > 0 &&
-                std::find(expiries.begin(), expiries.end(), rec.expiry_date) == expiries.end())
-                expiries.push_back(rec.expiry_date);
-        }
-        firstRecord = false;
-        LdbReadLock lock(m_db, s, ldb::LDB_SECURITY);
-        if (!lock)
-        {
-            result = -3;
-            break;
-        }
-        r = m_db.KeyNextRead(0, ldb::KEY_SEC_TOKEN, &rec, s);
-    }
-    {
-        std::lock_guard lock(m_expiryMutex);
+        std::lock_guard expiryLock(m_expiryMutex);
         m_expiryDates = PrepareExpiryDateInfoData(expiries);
     }
-    return result;
+    return 0;
 }
 
 std::vector<ExpiryDate> CRDMDB::ExpiryDates()

@@ -93,6 +93,7 @@ LogonWindowServices DefaultServices()
     s.applyAddresses = ApplyProfileAddresses;
     s.openCommonDB = [](int market) { return gApp.OpenCommonDB(market); };
     s.checkSecurityTable = [] { return sessionui::CheckSecurityTable(); };
+    s.refreshSymbolLists = [] { return sessionui::RefreshSymbolLists(); };
     return s;
 }
 
@@ -843,7 +844,10 @@ void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
         if (const char* text = helper->GetStatusText(); text && *text)
             SetStatusText(QString::fromLatin1(text));
         StopTimer();
-        if (!m_bFormLocked && LoggedOnMarketCount() == 0) {
+        // Once a logon: the check walks the whole security table and refills the symbol lists,
+        // far too much for every reply of an update that brings thousands of records. What the
+        // update adds after the check is taken in once, when the logon completes.
+        if (!m_bFormLocked && !m_bSecurityChecked && LoggedOnMarketCount() == 0) {
             if (const LogonWindowServices& services = Services(); services.checkSecurityTable) {
                 helper->EndOfDelivery();
                 // Locked before the check, whose box may open: the form stays locked for the
@@ -853,8 +857,10 @@ void CLogon::ProcessHostReply(WPARAM wParam, LPARAM lParam)
                 m_bInReplyBox = true;
                 const bool held = services.checkSecurityTable() != 0;
                 m_bInReplyBox = false;
-                if (held)
+                if (held) {
                     m_bFormLocked = 0;
+                    m_bSecurityChecked = 1;
+                }
             }
         }
     });
@@ -957,6 +963,9 @@ LRESULT CLogon::OnLogonComplete(WPARAM, LPARAM)
         SetStatusText(QString());
         if (gApp.m_pDB && gApp.m_ThreadUserDBOpen[0][m_nMarket] && gApp.m_bCommonDBOpen)
             gApp.m_pDB->UpdateShortDescriptorRecord(static_cast<int16_t>(m_nMarket));
+        // The update has ended: the symbol lists take in the securities it brought, once.
+        if (const LogonWindowServices& services = Services(); services.refreshSymbolLists)
+            services.refreshSymbolLists();
     }
     const int notReady = gApp.m_nBroadcastNotReady;
     if (notReady == 1 || notReady == 3)
@@ -1068,6 +1077,7 @@ void CLogon::ResetForm()
     m_bTimerRunning = 0;
     m_bVariantSignOn = 0;
     m_bFormLocked = 0;
+    m_bSecurityChecked = 0;
     m_NewPwdKept.fill(0);
     m_nNewPwdKeptLength = 0;
     if (!gApp.m_MarketSession[m_nMarket].m_bLoggedOn) {

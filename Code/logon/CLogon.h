@@ -46,6 +46,9 @@ struct LogonWindowServices {
     // Rebuilds the symbol lists; 0 when the local database holds no security (the user has
     // then been told "No Security in LDB. Please Upload").
     std::function<int()> checkSecurityTable;
+    // Refills the symbol lists from the security table without a word to the user; at the end of
+    // a logon, whose update may have brought securities the check did not see.
+    std::function<int()> refreshSymbolLists;
     // Refills the short-description list from the markets logged on.
     std::function<void()> loadShortDescCombo;
     // Redraws the full message window from its stored lines.
@@ -168,6 +171,9 @@ public:
     int GetFormMarket() const { return m_nFormMarket; }
     bool IsTimerRunning() const { return m_bTimerRunning != 0; }
     bool IsFormLocked() const { return m_bFormLocked != 0; }
+    // Whether this logon's check of the security table has found securities (it is then not run
+    // again until the next logon).
+    bool SecurityTableChecked() const { return m_bSecurityChecked != 0; }
     int GetNewPasswordStage() const { return int(m_nNewPwdStage); }
     bool MustChangePassword() const { return m_bMustChangePwd != 0; }
     CLogonHelper* GetHelper(int market) const;
@@ -221,6 +227,7 @@ private:
     u32 m_nConfirmAttempt = 1;
     u32 m_bTimerRunning = 0;
     u32 m_bFormLocked = 0;
+    u32 m_bSecurityChecked = 0;
     int m_nMarket = 0;
     u32 m_bVariantSignOn = 0;
     QString m_strDealerId;

@@ -64,11 +64,44 @@ QComboBox* RecreateList(QComboBox*& member, QPointer<QComboBox>& made, const cha
     return list;
 }
 
+// The map sorts its symbols by their bytes, which for Latin-1 text is the list's own
+// case-sensitive order: the symbols go into the model in one insertion, already in place, instead
+// of one insertion (and one signal) a symbol and a sort of the whole model afterwards.
 void FillList(QComboBox* list, const LdbTextMap& symbols)
 {
+    QStringList items;
+    items.reserve(qsizetype(symbols.size()));
     for (const auto& entry : symbols)
-        list->addItem(QString::fromLatin1(entry.first.c_str()));
-    list->model()->sort(0);
+        items.append(QString::fromLatin1(entry.first.data(), qsizetype(entry.first.size())));
+    list->clear();
+    list->addItems(items);
+}
+
+// The list this file made and still owns, or a new one in its place.
+QComboBox* ListToRefill(QComboBox*& member, QPointer<QComboBox>& made, const char* name)
+{
+    if (member && made.data() == member)
+        return member;
+    return RecreateList(member, made, name);
+}
+
+// One walk of the security table into both symbol lists and the date fields' expiry list;
+// false, with the lists left as they are, when the table holds no security or cannot be read.
+bool FillSymbolLists(QComboBox* first, QComboBox* second)
+{
+    LdbTextMap firstMap;
+    LdbTextMap secondMap;
+    CKovaPlusDB* db = SessionDb();
+    if (!db || db->PrepareSearchData(firstMap, secondMap, kSearchTokenLimit) != 0)
+        return false;
+    FillList(first, firstMap);
+    FillList(second, secondMap);
+    // The date fields step through the session's expiry list.
+    std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
+    expiries.clear();
+    for (const ExpiryDate& d : db->ExpiryDates())
+        expiries.emplace_back(d.year, d.month, d.day);
+    return true;
 }
 
 } // namespace
@@ -174,26 +207,25 @@ int CheckSecurityTable()
     kz::controls::ControlSession::SetSymbolList(0, first);
     kz::controls::ControlSession::SetSymbolList(1, second);
 
-    LdbTextMap firstMap;
-    LdbTextMap secondMap;
-    CKovaPlusDB* db = SessionDb();
-    int result = 0;
-    if (!db || db->PrepareSearchData(firstMap, secondMap, kSearchTokenLimit) != 0) {
+    const int result = FillSymbolLists(first, second) ? 1 : 0;
+    if (!result)
         kz::MessageBox(QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("KOVAZORA"), MB_OK);
-    } else {
-        FillList(first, firstMap);
-        FillList(second, secondMap);
-        // The date fields step through the session's expiry list.
-        std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
-        expiries.clear();
-        for (const ExpiryDate& d : db->ExpiryDates())
-            expiries.emplace_back(d.year, d.month, d.day);
-        result = 1;
-    }
 
     RecreateList(gApp.m_pShortDescList, g_madeShortDescList, "ShortDescList");
     LoadShortDescCombo();
     return result;
+}
+
+int RefreshSymbolLists()
+{
+    if (!gApp.m_ThreadDBOpen[0])
+        return 0;
+    // Refilled in place: a security dialog open for the other market keeps its lookup source.
+    QComboBox* first = ListToRefill(gApp.m_pSymbolList, g_madeSymbolList, "SymbolList");
+    QComboBox* second = ListToRefill(gApp.m_pSymbolList2, g_madeSymbolList2, "SymbolList2");
+    kz::controls::ControlSession::SetSymbolList(0, first);
+    kz::controls::ControlSession::SetSymbolList(1, second);
+    return FillSymbolLists(first, second) ? 1 : 0;
 }
 
 } // namespace sessionui

@@ -12,6 +12,11 @@ void LoadShortDescCombo();
 // Rebuilds the hidden symbol lists and the short-description list (GUI thread). 1 when the
 // security table could be read.
 int CheckSecurityTable();
+// Refills the symbol lists (and the date fields' expiry list) from the security table as it is
+// now, telling the user nothing: at the end of a logon, whose update may have brought securities
+// after the check. 1 when the table held securities (the lists are then complete), 0 when it held
+// none or no common database is open (the lists then stay as they were).
+int RefreshSymbolLists();
 // Brings the logon window back over the frame when no market is logged on, or when one is
 // (to log on to the other market) and no download runs.
 void ReturnToLogon();

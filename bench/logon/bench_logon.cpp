@@ -13,6 +13,11 @@
 //    same layout (image and key columns, the same indexes) in one transaction.
 // The whole update and its yardstick run at 1,000, 10,000, 50,000 and 100,000 securities; the
 // whole update's counter x_plain is its time over the yardstick's of the same size.
+//  - the logon window's update: the same stream received by the real logon window (CLogon), whose
+//    reply handling hands each reply to its own conversation and checks the security table with
+//    the session's real check, then the symbol lists refilled once as at the logon's end; once
+//    into an empty table (a first logon) and once into a table that already holds the securities
+//    (every later logon), at 1,000, 10,000 and 50,000 securities, beside the same yardstick.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -47,6 +52,14 @@
 #include "localdb/LdbWriteGroup.h"
 #include "logon/LogonConversation.h"
 #include "platform/recordstore/Task.h"
+#include "logon/CLogon.h"
+#include "shell/CAppFactory.h"
+#include "shell/CMDIChild.h"
+#include "shell/MdiHost.h"
+#include "platform/KzMessageBox.h"
+
+#include <QComboBox>
+#include <QMdiArea>
 
 #include <sqlite3.h>
 
@@ -415,6 +428,165 @@ void Sizes(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Apply(Sizes);
 BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Apply(Sizes);
+
+// The logon window itself, as the factory makes it, noting the ends of the update stream it has
+// handled.
+class CountingLogon : public CLogon
+{
+public:
+    LRESULT OnHostReply(WPARAM wParam, LPARAM lParam) override
+    {
+        // A look at the reply's code, leaving the block to the window.
+        bool end = false;
+        void* data = nullptr;
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
+        if (block && CUtilBlocks::LockBlock(block, &data) && data) {
+            end = kz::GlobalSize(block) >= 38 &&
+                  hostmsg::GetTransactionCode(static_cast<const uint8_t*>(data)) == testhost::logon::kUpdateEnd;
+            CUtilBlocks::UnlockBlock(block);
+        }
+        ++replies;
+        const LRESULT r = CLogon::OnHostReply(wParam, lParam);
+        if (end)
+            ++streamsEnded;
+        return r;
+    }
+    static int streamsEnded;
+    static long long replies; // every reply the window was handed
+};
+int CountingLogon::streamsEnded = 0;
+long long CountingLogon::replies = 0;
+
+// The logon window in an MDI area of its own, in place of the stand-ins for one benchmark.
+struct RealLogonWindow
+{
+    QMdiArea area;
+    CSimpleMdiHost host{&area};
+    CMDIChild* frame = nullptr;
+    CLogon* view = nullptr;
+
+    explicit RealLogonWindow(Terminal& t) : m_t(t)
+    {
+        gApp.RemoveRegisteredWindow(1, t.logon.get());
+        area.setGeometry(0, 0, 1024, 768);
+        CMdiHost::Set(&host);
+        gApp.m_fXFactor = gApp.m_fYFactor = 1.0f;
+        RegisterViewClass(CLogon::kWindowType, "CLogon", [] { return static_cast<CMDIChildView*>(new CountingLogon); });
+        frame = CAppFactory().CreateLogonWindow(TRUE);
+        view = dynamic_cast<CLogon*>(gApp.GetTaskInfo(CLogon::kWindowType, 0).pWnd);
+        // The session's check reads the common database of the user-interface thread.
+        gApp.m_bCommonDBOpen = 1;
+    }
+    ~RealLogonWindow()
+    {
+        if (frame)
+            frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kz::PumpMessages();
+        RegisterLogonView();
+        CMdiHost::Set(nullptr);
+        gApp.m_bCommonDBOpen = 0;
+        gApp.RegisterWindow(1, m_t.logon.get());
+    }
+    Terminal& m_t;
+};
+
+// The update of a logon through the real logon window: the host's stream for n securities, each
+// reply handled by the window (its conversation stores it; the window checks the security table
+// as it does during a logon), then the symbol lists refilled once, as at the end of the logon.
+// `stored`: the table already holds the n securities (every logon after the first), else it is
+// emptied before each round (a first logon, whose check finds no security and says so).
+void LogonWindowUpdate(benchmark::State& state, bool stored)
+{
+    Terminal& t = *g_terminal;
+    const int n = int(state.range(0));
+    SetSecurities(t, n);
+    RealLogonWindow window(t);
+    if (!window.view) {
+        state.SkipWithError("the logon window could not be made");
+        return;
+    }
+    kz::MessageBoxRecorder boxes; // the first logon's "No Security in LDB" box, answered at once
+    testhost::logon::LdbUpdateRequest request; // from the beginning: every record
+    const std::vector<uint8_t> message = testhost::logon::BuildLdbUpdateRequest(request);
+    const std::size_t limit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(4 * kSecurities);
+    int file = -1;
+    for (const auto& [number, type] : ldb::CommonSchema().dataFiles)
+        if (type == ldb::LDB_SECURITY)
+            file = number;
+    const auto emptyTable = [&] {
+        kz::recordstore::Task task;
+        task.Open(t.folder + "/ComKovaZoraDB/ComKovaZoraDB.db", &ldb::CommonSchema());
+        task.TrBegin("empty");
+        task.InitFile(file);
+        task.TrEnd();
+    };
+    const auto runUpdate = [&] {
+        const int before = CountingLogon::streamsEnded;
+        if (gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(0).hWnd, WM_HOST_REQUEST, 0, message.data(),
+                                             i16(message.size())) != 1)
+            return false;
+        if (!kz::PumpUntil([&] { return CountingLogon::streamsEnded > before; }, kWaitMs))
+            return false;
+        const LogonWindowServices& services = CLogon::Services();
+        return !services.refreshSymbolLists || services.refreshSymbolLists() == 1;
+    };
+    // The table of a later logon: the securities stored by a logon before the measure.
+    emptyTable();
+    if (stored && !runUpdate()) {
+        state.SkipWithError("the update before the measure did not end");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kz::PumpUntil([] { return false; }, 300); // the conversation's next step, after the last round
+        if (!stored)
+            emptyTable();
+        window.view->ResetForm(); // a new logon
+        boxes.clear();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        if (!runUpdate()) {
+            static std::string why;
+            why = "the update stream did not end (" + std::to_string(CountingLogon::replies) + " replies handled)";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (boxes.texts().size() != (stored ? 0u : 1u)) {
+            state.SkipWithError("the check answered other than the table holds");
+            break;
+        }
+    }
+    kz::PumpUntil([] { return false; }, 300);
+    kz::SetPostQueueLimit(limit);
+    if (!gApp.m_pSymbolList || gApp.m_pSymbolList->count() == 0)
+        state.SkipWithError("the symbol lists are empty after the logon");
+    const auto plain = PlainSeconds().find(n);
+    if (plain != PlainSeconds().end() && plain->second > 0 && state.iterations() > 0)
+        state.counters["x_plain"] = seconds / double(state.iterations()) / plain->second;
+    state.SetItemsProcessed(state.iterations() * n);
+    SetSecurities(t, kSecurities);
+}
+
+void BM_LogonWindowUpdateFirstLogon(benchmark::State& state)
+{
+    LogonWindowUpdate(state, false);
+}
+void BM_LogonWindowUpdateSecuritiesStored(benchmark::State& state)
+{
+    LogonWindowUpdate(state, true);
+}
+void WindowSizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : {1000, 10000, kSecurities})
+        b->Arg(n);
+    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Apply(WindowSizes);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Apply(WindowSizes);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

@@ -2,6 +2,7 @@
 #include "core/UtilTime.h"
 #include "BoundedWait.h"
 #include "LdbFixture.h"
+#include "MarketDataTestUtil.h"
 
 #include <thread>
 
@@ -353,6 +354,54 @@ TEST_F(SecTest, SearchDataHoldsEachSymbolOnceAndDistinctExpiries)
     uint16_t year = 0, date[3] = {}, time[4] = {};
     UtilTime::SplitHostTime(900000000, &year, date, time);
     EXPECT_EQ(dates[0], (ExpiryDate{year, date[1], date[2]}));
+}
+
+// The session's symbol lists come from one walk over the whole table: every security on both
+// sides of the token limit is read, a table another window holds locked answers -3, and the walk
+// leaves no lock behind (a writer gets its lock at once afterwards). An empty table answers -2
+// and keeps the expiry dates found before.
+TEST_F(SecTest, SearchDataWalksAWholeTableOnceAndKeepsNoLock)
+{
+    constexpr int kEach = 600;
+    LdbTextMap wantCm, wantLending;
+    for (int i = 0; i < kEach; ++i)
+    {
+        const std::string c = "C" + std::to_string(i);
+        Store(Sec(i + 1, c.c_str()));
+        wantCm[c] = c;
+        const std::string l = "L" + std::to_string(i % 250);
+        ldb_security_info r = Sec(150001 + i, l.c_str(), "L1");
+        r.expiry_date = 1000000000 + (i % 5) * 86400;
+        Store(r);
+        wantLending[l] = l;
+    }
+    LdbTextMap cm, lending;
+    EXPECT_EQ(db.PrepareSearchData(cm, lending, 150001), 0);
+    EXPECT_EQ(cm, wantCm);
+    EXPECT_EQ(lending, wantLending);
+    EXPECT_EQ(db.ExpiryDates().size(), 5u);
+    {
+        MarketDataLockHolder hold(db, [this] { return OpenCommon(); }, ldb::LDB_SECURITY);
+        ASSERT_TRUE(hold.Locked());
+        LdbTextMap c2, l2;
+        EXPECT_EQ(db.PrepareSearchData(c2, l2, 150001), -3);
+    }
+    {
+        MarketDataLockHolder writer(db, [this] { return OpenCommon(); }, ldb::LDB_SECURITY);
+        EXPECT_TRUE(writer.Locked());
+    }
+    for (int i = 0; i < kEach; ++i)
+    {
+        ldb_security_info gone{};
+        ASSERT_EQ(db.GetSecurityInfo(i + 1, &gone), 0);
+        ASSERT_EQ(db.UpdtSecInLDB(gone, 1), 0);
+        ASSERT_EQ(db.GetSecurityInfo(150001 + i, &gone), 0);
+        ASSERT_EQ(db.UpdtSecInLDB(gone, 1), 0);
+    }
+    LdbTextMap none, noneEither;
+    EXPECT_EQ(db.PrepareSearchData(none, noneEither, 150001), -2);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(db.ExpiryDates().size(), 5u);
 }
 
 TEST_F(SecTest, PortfolioListSkipsMissingTokensAndFreesItsLocks)

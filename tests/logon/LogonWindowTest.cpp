@@ -16,8 +16,12 @@
 #include "settings/CAppRegistry.h"
 #include "settings/KzSettings.h"
 #include "support/RecordingWindow.h"
+#include "support/TempDatabases.h"
+#include "localdb/CRDMDB.h"
+#include "shell/SessionUi.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +36,8 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +78,8 @@ public:
     {
         BeginReply();
         replyLengths.push_back(length);
+        if (onReply)
+            onReply();
         ScriptedReply step;
         if (!script.empty()) {
             step = script.front();
@@ -99,6 +107,8 @@ public:
     std::vector<std::pair<int, std::string>> variants;
     std::vector<std::size_t> replyLengths;
     int userDataRequests = 0;
+    // What the conversation does with the database for each reply (an update's writes).
+    std::function<void()> onReply;
 };
 
 FakeHelper* g_helpers[2] = {};
@@ -845,6 +855,124 @@ TEST_F(LogonWindowTest, RepliesArrivingWhileTheNoSecurityBoxIsOpenWaitForItAndRa
     EXPECT_EQ(Helper(0).replyLengths, (std::vector<std::size_t>{60, 61, 62}));
     EXPECT_EQ(m_view->PendingReplyCount(), 0u);
     EXPECT_TRUE(m_view->IsFormLocked());
+}
+
+// A local-database update brings thousands of records, each its own reply. The check of the
+// security table walks the whole table: it runs once a logon, whatever it answers, and the lists
+// take in what the update brought once, when the logon completes. The next logon checks again.
+TEST_F(LogonWindowTest, SecurityTableIsCheckedOnceALogonAndTheListsRefilledOnceAtItsEnd)
+{
+    for (int held : {1, 0}) {
+        SCOPED_TRACE(held);
+        int checks = 0;
+        int refills = 0;
+        LogonWindowServices services = CLogon::Services();
+        services.checkSecurityTable = [&] { ++checks; return held; };
+        services.refreshSymbolLists = [&] { ++refills; return 1; };
+        CLogon::SetServices(services);
+        Open();
+        SignOnAndWait();
+        constexpr int kUpdateReplies = 400;
+        for (int i = 0; i < kUpdateReplies; ++i) {
+            Helper(0).script.push_back({1, 0, "Updating Local Database...", 0});
+            Reply(0);
+        }
+        EXPECT_EQ(Helper(0).replyLengths.size(), std::size_t(kUpdateReplies));
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(refills, 0);
+        EXPECT_EQ(m_view->IsFormLocked(), held == 0);
+        EXPECT_EQ(m_view->SecurityTableChecked(), held == 1);
+        m_view->SendMessage(WM_LOGON_COMPLETE, 0, 0);
+        EXPECT_EQ(refills, 1);
+        EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 1u);
+
+        // The market logs off and the window is offered again.
+        gApp.m_MarketSession[0].m_bLoggedOn = 0;
+        gApp.m_bLogonWindowActive = 1;
+        m_view->RefreshForm(false);
+        SignOnAndWait();
+        for (int i = 0; i < 3; ++i) {
+            Helper(0).script.push_back({1, 0, "Updating Local Database...", 0});
+            Reply(0);
+        }
+        EXPECT_EQ(checks, 2);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The same with the real lists over a real security table, into which each update reply stores
+// one security: after the logon the lists hold every stored symbol once, sorted, whether the logon
+// began with an empty table (the user is told so once) or with one already filled.
+TEST_F(LogonWindowTest, SymbolListsHoldEverySecurityTheLogonsUpdateStored)
+{
+    const auto stored = [](int32_t token, const std::string& symbol) {
+        ldb_security_info r{};
+        r.token = token;
+        std::strncpy(r.instrument_name, "EQUITY", sizeof r.instrument_name - 1);
+        std::strncpy(r.symbol, symbol.c_str(), sizeof r.symbol - 1);
+        std::strncpy(r.series, "EQ", sizeof r.series - 1);
+        r.expiry_date = -1;
+        r.strike_price = -1;
+        return r;
+    };
+    for (int before : {0, 60}) {
+        SCOPED_TRACE(before);
+        CRDMDB db;
+        kztest::TempDatabases dbs{db};
+        ASSERT_TRUE(dbs.Open(m_dir.filePath(QStringLiteral("db%1").arg(before)).toStdString(),
+                             std::chrono::milliseconds(200)));
+        gApp.m_pDB = &db;
+        std::set<std::string> cm;
+        std::set<std::string> lending;
+        int32_t next = 1;
+        // Capital-market securities with a few repeated symbols, then now and then a lending one.
+        const auto storeNext = [&] {
+            const int32_t n = next++;
+            const bool lend = n % 7 == 0;
+            const int32_t token = lend ? 150000 + n : n;
+            const std::string symbol = (lend ? "LZO" : (n % 3 == 0 ? "azo" : "AZO")) + std::to_string(n % 50);
+            ASSERT_EQ(db.UpdtSecInLDB(stored(token, symbol), 0), 0);
+            (lend ? lending : cm).insert(symbol);
+        };
+        for (int i = 0; i < before; ++i)
+            storeNext();
+
+        int walks = 0;
+        LogonWindowServices services = CLogon::Services();
+        services.checkSecurityTable = [&] { ++walks; return sessionui::CheckSecurityTable(); };
+        services.refreshSymbolLists = [&] { ++walks; return sessionui::RefreshSymbolLists(); };
+        CLogon::SetServices(services);
+        Open();
+        SignOnAndWait();
+        // The sign-on's reply stores nothing; the update's replies follow.
+        Helper(0).script.push_back({1, 0, "Updating Local Database...", 0});
+        Reply(0);
+        Helper(0).onReply = storeNext;
+        for (int i = 0; i < 200; ++i) {
+            Helper(0).script.push_back({1, 0, "Updating Local Database...", 0});
+            Reply(0);
+        }
+        m_view->SendMessage(WM_LOGON_COMPLETE, 0, 0);
+
+        EXPECT_EQ(walks, 2);
+        EXPECT_EQ(m_boxes.texts(), before == 0 ? std::vector<QString>{"No Security in LDB. Please Upload"}
+                                               : std::vector<QString>{});
+        const auto items = [](QComboBox* list) {
+            std::vector<std::string> out;
+            for (int i = 0; list && i < list->count(); ++i)
+                out.push_back(list->itemText(i).toStdString());
+            return out;
+        };
+        EXPECT_EQ(items(gApp.m_pSymbolList), std::vector<std::string>(cm.begin(), cm.end()));
+        EXPECT_EQ(items(gApp.m_pSymbolList2), std::vector<std::string>(lending.begin(), lending.end()));
+        Helper(0).onReply = nullptr;
+        gApp.m_pDB = nullptr;
+        dbs.Close();
+        m_boxes.clear();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LogonWindowTest, InteractiveConnectionClosedGivesTheFormBack)

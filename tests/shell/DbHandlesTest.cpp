@@ -658,6 +658,74 @@ TEST_F(DbHandles, SecurityTableFillsTheSymbolListsOnlyWithTheCommonDatabaseOpen)
     EXPECT_EQ(shortDescLoads, 2);
 }
 
+// The end of a logon refills the lists its check made with what the update has stored since:
+// the same widgets (a lookup that holds one keeps working), no box, and nothing touched when
+// there is nothing to read.
+TEST_F(DbHandles, RefreshingTheSymbolListsRefillsThemInPlaceAndTellsNobody)
+{
+    kz::MessageBoxRecorder boxes;
+    m_db.m_symbols.first = {{"TZO", "TZO"}, {"AZO", "AZO"}};
+    m_db.m_symbols.second = {{"ZEDL", "ZEDL"}};
+    EXPECT_EQ(sessionui::RefreshSymbolLists(), 0); // no common database open
+    ASSERT_EQ(gApp.OpenCommonDB(0), 1);
+    ASSERT_EQ(sessionui::CheckSecurityTable(), 1);
+    QPointer<QComboBox> first = gApp.m_pSymbolList;
+    QPointer<QComboBox> second = gApp.m_pSymbolList2;
+
+    m_db.m_symbols.first.insert({{"BZO", "BZO"}, {"CZO", "CZO"}});
+    m_db.m_symbols.second.insert({"AEDL", "AEDL"});
+    m_db.m_expiries = {{2027, 3, 25}};
+    EXPECT_EQ(sessionui::RefreshSymbolLists(), 1);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(gApp.m_pSymbolList, first.data());
+    EXPECT_EQ(gApp.m_pSymbolList2, second.data());
+    EXPECT_EQ(kz::controls::ControlSession::SymbolList(0), first.data());
+    const auto items = [](QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(items(first), (QStringList{"AZO", "BZO", "CZO", "TZO"}));
+    EXPECT_EQ(items(second), (QStringList{"AEDL", "ZEDL"}));
+    EXPECT_EQ(kz::controls::ControlSession::ExpiryDates(), (std::vector<QDate>{QDate(2027, 3, 25)}));
+
+    m_db.m_symbols = {};
+    EXPECT_EQ(sessionui::RefreshSymbolLists(), 0);
+    EXPECT_EQ(items(first), (QStringList{"AZO", "BZO", "CZO", "TZO"}));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// The lists are filled in one insertion from the map's order; they must read exactly as the
+// one-by-one insertion followed by the model's own sort read (upper and lower case, digits,
+// punctuation, Latin-1 letters), current item included.
+TEST_F(DbHandles, SymbolListsReadAsTheModelsOwnSortWouldOrderThem)
+{
+    const std::vector<std::string> symbols = {"zeta", "ZETA", "Zeta", "A&B", "A-B", "A B", "A_B", "AB", "ab",
+                                              "1ZO", "10ZO", "9ZO", "~TL", "\xC4ZO", "\xE4ZO", "AZO", "M&M", "M-M"};
+    for (const auto& s : symbols) {
+        m_db.m_symbols.first[s] = s;
+        m_db.m_symbols.second["L" + s] = "L" + s;
+    }
+    ASSERT_EQ(gApp.OpenCommonDB(0), 1);
+    ASSERT_EQ(sessionui::CheckSecurityTable(), 1);
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        QComboBox sorted;
+        sorted.setEditable(true);
+        for (const auto& entry : which == 0 ? m_db.m_symbols.first : m_db.m_symbols.second)
+            sorted.addItem(QString::fromLatin1(entry.first.c_str()));
+        sorted.model()->sort(0);
+        QComboBox* list = which == 0 ? gApp.m_pSymbolList : gApp.m_pSymbolList2;
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), sorted.count());
+        for (int i = 0; i < sorted.count(); ++i)
+            EXPECT_EQ(list->itemText(i), sorted.itemText(i)) << i;
+        EXPECT_EQ(list->currentText(), sorted.currentText());
+    }
+}
+
 } // namespace
 
 } // namespace kzt_db_handles_test
