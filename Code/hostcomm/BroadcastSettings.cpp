@@ -14,15 +14,6 @@ namespace hostcomm {
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::string Field(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
 
 const char* MarketName(int market) { return market == 0 ? "CM" : "ZORA"; }
@@ -34,11 +25,11 @@ std::vector<UnusableBroadcastSetting> CheckUdpBroadcast(const std::string& group
 {
     std::vector<UnusableBroadcastSetting> out;
     if (!kz::IsMulticastGroup(group))
-        out.push_back({"Multicast", Trimmed(group), "not a multicast group (224.0.0.0-239.255.255.255)"});
+        out.push_back({"Multicast", kz::TrimBlanks(group), "not a multicast group (224.0.0.0-239.255.255.255)"});
     if (!kz::IsPortNumber(port))
-        out.push_back({"Port ID", Trimmed(port), "not a port (1-65535)"});
+        out.push_back({"Port ID", kz::TrimBlanks(port), "not a port (1-65535)"});
     if (!kz::IsLocalInterfaceAddress(localAddress))
-        out.push_back({"IP Address", Trimmed(localAddress), "no interface of this machine has this address"});
+        out.push_back({"IP Address", kz::TrimBlanks(localAddress), "no interface of this machine has this address"});
     return out;
 }
 

@@ -855,20 +855,10 @@ void COrderWindow::OpenClientList()
 LRESULT COrderWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)
 {
     if (wParam != 1) {
-        // The block is the client record of the list: the account in its first 37 bytes, the
-        // participant in the 39 after them, each ended by a zero within its part.
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
             if (!data)
                 return;
-            auto part = [&](std::size_t at, std::size_t width) {
-                if (size <= at)
-                    return QString();
-                const std::size_t n = std::min(width, size - at);
-                const char* text = reinterpret_cast<const char*>(data + at);
-                return QString::fromLatin1(text, int(strnlen(text, n))).trimmed();
-            };
-            const QString account = part(0, 37);
-            const QString participant = part(37, 39);
+            const auto [account, participant] = kz::ReadChosenClient(data, size);
             if (!account.isEmpty()) {
                 SetText(fAccount, account);
                 m_strClientAccount = account;

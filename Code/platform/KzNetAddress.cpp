@@ -9,9 +9,7 @@
 
 namespace kz {
 
-namespace {
-
-std::string Trimmed(const std::string& text)
+std::string TrimBlanks(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
@@ -19,6 +17,8 @@ std::string Trimmed(const std::string& text)
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 // Four decimal parts of 1 to 3 digits, each 0-255, and nothing else.
 bool ParseIpv4(const std::string& text, in_addr* out)
@@ -48,7 +48,7 @@ bool ParseIpv4(const std::string& text, in_addr* out)
 bool IsMulticastGroup(const std::string& text)
 {
     in_addr a{};
-    if (!ParseIpv4(Trimmed(text), &a))
+    if (!ParseIpv4(TrimBlanks(text), &a))
         return false;
     const uint32_t host = ntohl(a.s_addr);
     return host >= 0xE0000000u && host <= 0xEFFFFFFFu;
@@ -56,7 +56,7 @@ bool IsMulticastGroup(const std::string& text)
 
 bool IsPortNumber(const std::string& text)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = TrimBlanks(text);
     if (t.empty() || t.size() > 5)
         return false;
     unsigned value = 0;
@@ -70,7 +70,7 @@ bool IsPortNumber(const std::string& text)
 
 bool IsLocalInterfaceAddress(const std::string& text)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = TrimBlanks(text);
     if (t.empty() || t == "0.0.0.0")
         return true;
     in_addr wanted{};

@@ -5,6 +5,9 @@
 
 namespace kz {
 
+// The text without the blanks and tabs around it, as the checks below read a setting.
+std::string TrimBlanks(const std::string& text);
+
 // An IPv4 group in dotted form (four parts of 1 to 3 digits, each 0-255) within
 // 224.0.0.0-239.255.255.255; blanks around it are ignored.
 bool IsMulticastGroup(const std::string& text);

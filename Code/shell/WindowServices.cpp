@@ -6,9 +6,23 @@
 
 #include <QFileDialog>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kz {
+
+ChosenClient ReadChosenClient(const unsigned char* data, std::size_t size)
+{
+    auto part = [&](std::size_t at, std::size_t width) {
+        if (!data || size <= at)
+            return QString();
+        const std::size_t n = std::min(width, size - at);
+        const char* text = reinterpret_cast<const char*>(data + at);
+        return QString::fromLatin1(text, int(strnlen(text, n))).trimmed();
+    };
+    return {part(0, 37), part(37, 39)};
+}
 
 bool StartOrder(const ORDER_INIT_DATA& record)
 {

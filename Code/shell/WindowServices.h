@@ -40,6 +40,14 @@ public:
     // The client master, opened on `account` (the order window's "add this client?" answer).
     virtual void OpenClientMaster(QWidget* parent, int market, const QString& account) = 0;
 };
+// The client the list hands back to its caller: the block holds the account in its first 37 bytes
+// and the participant in the 39 after them, each ended by a zero within its part; a short block
+// leaves the missing part empty.
+struct ChosenClient {
+    QString account;
+    QString participant;
+};
+ChosenClient ReadChosenClient(const unsigned char* data, std::size_t size);
 
 // The colours a new window of a kind starts with: the session's default record of the kind,
 // which a loaded colour scheme replaced. Null: the window's built-in colours.

@@ -871,20 +871,10 @@ void CTradeWindow::OnClientSelected(WPARAM wParam, LPARAM lParam)
     const int target = m_nClientTarget;
     m_nClientTarget = -1;
     if (wParam != 1 && target >= 0) {
-        // The client record of the list: the account in its first 37 bytes, the participant in
-        // the 39 after them, each ended by a zero within its part.
         CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
             if (!data)
                 return;
-            auto part = [&](std::size_t at, std::size_t width) {
-                if (size <= at)
-                    return QString();
-                const std::size_t n = std::min(width, size - at);
-                const char* text = reinterpret_cast<const char*>(data + at);
-                return QString::fromLatin1(text, int(strnlen(text, n))).trimmed();
-            };
-            const QString account = part(0, 37);
-            const QString participant = part(37, 39);
+            const auto [account, participant] = kz::ReadChosenClient(data, size);
             if (!account.isEmpty())
                 SetFieldText(target, account);
             if (!participant.isEmpty())

@@ -2,6 +2,7 @@
 // short-description list and the order-entry account default.
 #include "shell/SessionUi.h"
 #include "shell/CAppCommands.h"
+#include "shell/WindowServices.h"
 #include "session/CAppSession.h"
 #include "platform/KzMessageBox.h"
 #include "FrameLogonDb.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace kzt_session_services_test {
 
@@ -195,3 +197,31 @@ TEST_F(SessionServices, FontsFollowTheTableAndTheUsersFace)
 } // namespace
 
 } // namespace kzt_session_services_test
+
+// The client list's answer is read within the block it came in: a short or unterminated block
+// never reads past its end, and a missing part stays empty.
+TEST(ChosenClientBlock, PartsAreReadWithinTheirWidthsAndTheBlock)
+{
+    std::vector<unsigned char> full(37 + 39, 0);
+    std::memcpy(full.data(), "CLIENT1  ", 9);
+    std::memcpy(full.data() + 37, "PART0001", 8);
+    std::vector<unsigned char> unterminated(37 + 39, 'A');
+    const struct {
+        const unsigned char* data;
+        std::size_t size;
+        const char* account;
+        const char* participant;
+    } cases[] = {
+        {full.data(), full.size(), "CLIENT1", "PART0001"},
+        {full.data(), 20, "CLIENT1", ""},
+        {full.data(), 37 + 4, "CLIENT1", "PART"},
+        {unterminated.data(), unterminated.size(), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {nullptr, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const kz::ChosenClient chosen = kz::ReadChosenClient(c.data, c.size);
+        EXPECT_EQ(chosen.account, QString::fromLatin1(c.account)) << c.size;
+        EXPECT_EQ(chosen.participant, QString::fromLatin1(c.participant)) << c.size;
+    }
+}
