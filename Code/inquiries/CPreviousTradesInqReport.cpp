@@ -2,7 +2,6 @@
 // page as the three grids show it, so a hidden column is left out of each of them.
 #include "inquiries/CPreviousTradesInq.h"
 
-#include "controls/FitToFont.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/ReportPrinting.h"
@@ -144,7 +143,6 @@ void CPreviousTradesInq::ToggleColumn(int column)
     if (hidden) {
         m_pTradesGrid->setColumnHidden(column, false);
         m_pTradesGrid->setColumnWidth(column, m_nShowWidth[column]);
-        kz::controls::FitColumnsToWidth(m_pTradesGrid);
     } else {
         m_pTradesGrid->setColumnHidden(column, true);
     }
