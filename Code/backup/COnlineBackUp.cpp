@@ -1,6 +1,7 @@
 #include "backup/COnlineBackUp.h"
 
 #include "backup/CZORAOnlineBackup.h"
+#include "controls/CPathEdit.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records_clients.h"
 #include "core/CommandIds.h"
@@ -31,13 +32,12 @@
 
 namespace {
 
-// The folder field shows a path from its beginning, as wide as the path up to a point, and the
-// whole path in its tool tip: a long path's end alone does not say where the files go.
+// The folder field (a path field: shown from its beginning, a longer path elided, the whole path
+// in its tool tip) is as wide as the path up to a point.
 void ShowFolder(QLineEdit* field, const QString& path)
 {
     field->setText(path);
     field->setCursorPosition(0);
-    field->setToolTip(path);
     const int wanted = field->fontMetrics().horizontalAdvance(path) + 16;
     field->setMinimumWidth(std::min(wanted, field->fontMetrics().averageCharWidth() * 48));
 }
@@ -181,7 +181,8 @@ void COnlineBackUp::CreateControls()
     m_pFormat = edit(5);
     m_pFormat->setText(QStringLiteral("ASCII"));
     m_pFormat->setEnabled(false);
-    m_pFolder = edit(260);
+    m_pFolder = new CPathEdit(this);
+    m_pFolder->setMaxLength(260);
     m_pBrowse = new QPushButton(QStringLiteral(" ..."), this);
     CreateCategoryControls();
 }

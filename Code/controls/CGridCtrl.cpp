@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <algorithm>
 #include <cinttypes>
@@ -1141,6 +1142,32 @@ int CGridCtrl::FindRowByKey(const QString& key) const
 int CGridCtrl::MeasureText(const QString& text) const
 {
     return QFontMetrics(GridFont()).horizontalAdvance(text);
+}
+
+int CGridCtrl::HeadingFitWidth(int col) const
+{
+    if (unsigned(col) >= m_nCols)
+        return 0;
+    const QString heading = GetColumnHeading(col);
+    if (heading.isEmpty())
+        return 0;
+    // The header draws its sections a line wider than the column, less its margin either side.
+    const QFont f = m_pHeader ? m_pHeader->font() : GridFont();
+    const int margin = m_pHeader ? m_pHeader->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_pHeader) : 4;
+    int width = 0;
+    const QFontMetrics fm(f);
+    for (const QString& line : heading.split(QLatin1Char('\n')))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return std::max(0, width + 2 * margin + 1 - VL());
+}
+
+int CGridCtrl::CellFitWidth(int col, const QString& text) const
+{
+    if (unsigned(col) >= m_nCols)
+        return 0;
+    int left = 0, right = 0;
+    GetColumnMargins(col, &left, &right);
+    return MeasureText(text) + left + right + 1;
 }
 
 int CGridCtrl::MeasureColumnText(int index, std::uint32_t flags) const

@@ -310,6 +310,11 @@ public:
     int FindRowByKey(const QString& key) const;
     int MeasureColumnText(int index, std::uint32_t flags) const;
     int MeasureText(const QString& text) const;
+    // The least width of column `col` that shows its heading whole at the heading's font, and
+    // the least that shows `text` whole in one of its cells at the grid's font (the column's
+    // margins included); 0 for a column the grid lacks.
+    int HeadingFitWidth(int col) const;
+    int CellFitWidth(int col, const QString& text) const;
     void GetColumnLayout(QString& out) const;
     int ApplyColumnLayout(const QString& layout);
     int RestoreColumnLayout(const QString& layout);

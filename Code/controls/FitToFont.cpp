@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -22,6 +23,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -190,6 +192,49 @@ void FitHeadingsToFont(QTableView* table)
         const int need = LinesSize(fm, model->headerData(c, Qt::Horizontal).toString()).width() + margin;
         if (need > size)
             header->resizeSection(c, need);
+    }
+}
+
+void FitColumnsToWidth(QTableView* table)
+{
+    QHeaderView* header = table ? table->horizontalHeader() : nullptr;
+    QAbstractItemModel* model = table ? table->model() : nullptr;
+    if (!header || !model || table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        return;
+    int room = table->contentsRect().width();
+    if (QHeaderView* rows = table->verticalHeader(); rows && !rows->isHidden())
+        room -= rows->width();
+    if (table->verticalScrollBar() && table->verticalScrollBar()->isVisible())
+        room -= table->verticalScrollBar()->width();
+    const QFontMetrics fm(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    struct Column {
+        int index, size, least;
+    };
+    std::vector<Column> columns;
+    int fixed = 0, total = 0, least = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int size = header->sectionSize(c);
+        if (size <= 0 || header->isSectionHidden(c))
+            continue;
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(c);
+        if (mode == QHeaderView::Stretch || mode == QHeaderView::ResizeToContents) {
+            fixed += size;
+            continue;
+        }
+        const int need = header->isHidden() ? 0 : LinesSize(fm, model->headerData(c, Qt::Horizontal).toString()).width() + margin;
+        columns.push_back({c, size, std::min(size, need)});
+        total += size;
+        least += std::min(size, need);
+    }
+    const int available = room - fixed;
+    if (room <= 0 || total <= available || total <= least)
+        return;
+    // What each column can give up goes in proportion to how much it has to give.
+    const double share = double(std::max(0, total - available)) / double(total - least);
+    for (const Column& c : columns) {
+        const int give = int(std::ceil((c.size - c.least) * std::min(1.0, share)));
+        header->resizeSection(c.index, std::max(c.least, c.size - give));
     }
 }
 

@@ -28,6 +28,12 @@ void FitHeadingsToFont(QTableView* table);
 // The same for every table inside `root`.
 void FitTablesToFont(QWidget* root);
 
+// A table that cannot scroll across (its horizontal scroll bar always off) whose columns are
+// together wider than it: narrows them in proportion, none below what its heading needs, so the
+// last ones are not cut off at its edge. Columns the table stretches or sizes to their contents
+// are its own.
+void FitColumnsToWidth(QTableView* table);
+
 // The smallest size holding every child of `form` that is shown or to be shown with it.
 QSize ChildrenExtent(const QWidget* form);
 

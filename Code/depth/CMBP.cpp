@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
 
 #include <cstdio>
@@ -109,7 +110,8 @@ void CMBP::CreateGrids()
         for (int c = from; c <= to; ++c)
             g->SetCellAlignment(0, c, 6);
     };
-    m_pTitleGrid->SetColumnWidth(0, 110, 1);
+    // The first cell reads "MBP as of  " and the time: at least as wide as that at the grid's font.
+    m_pTitleGrid->SetColumnWidth(0, std::max(110, m_pTitleGrid->CellFitWidth(0, QStringLiteral("MBP as of  00:00:00"))), 1);
     m_pTitleGrid->SetColumnWidth(1, Scaled(20), 1);
     m_pTitleGrid->SetColumnWidth(2, Scaled(80), 1);
     m_pTitleGrid->SetColumnWidth(3, Scaled(120), 1);

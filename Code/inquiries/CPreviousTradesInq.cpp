@@ -550,8 +550,10 @@ void CPreviousTradesInq::SetColumnWidths()
     m_pSecurityGrid->setColumnWidth(0, int(30 * s));
     for (int c = 0; c < 8; ++c)
         m_pTotalsGrid->setColumnWidth(c, int(kTotalsWidth[c] * s));
-    // A column is at least as wide as its heading at the grid's font.
+    // A column is at least as wide as its heading at the grid's font, and the columns together
+    // no wider than the grid, which does not scroll across.
     kz::controls::FitHeadingsToFont(m_pTradesGrid);
+    kz::controls::FitColumnsToWidth(m_pTradesGrid);
 }
 
 void CPreviousTradesInq::ClearGrids()

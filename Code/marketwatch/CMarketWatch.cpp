@@ -386,18 +386,26 @@ void CMarketWatch::InitGrid()
     m_HighlightTimer.start();
 }
 
+int CMarketWatch::DefaultColumnWidth(int column) const
+{
+    if (column < 0 || column >= kColumns)
+        return 0;
+    return std::max(kDefaultWidths[column], m_pGrid->HeadingFitWidth(column));
+}
+
 void CMarketWatch::SetDefaultColumnWidths()
 {
     for (int c = 0; c < kColumns; ++c)
-        m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+        m_pGrid->SetColumnWidth(c, DefaultColumnWidth(c), 1);
 }
 
 void CMarketWatch::WidenToDefaultColumnWidths()
 {
     for (int c = 0; c < kColumns; ++c) {
         const int width = m_pGrid->GetColumnWidth(c);
-        if (width > 0 && width < kDefaultWidths[c])
-            m_pGrid->SetColumnWidth(c, kDefaultWidths[c], 1);
+        const int wanted = DefaultColumnWidth(c);
+        if (width > 0 && width < wanted)
+            m_pGrid->SetColumnWidth(c, wanted, 1);
     }
 }
 

@@ -345,9 +345,13 @@ private:
     bool m_bFrameTopPending = false;
     void InitGrid();
     void SetColumnAlignments();
+    // The "Set Columns to Default" width of a column: its width in the default table, or the
+    // width its heading needs at the grid's font where that is more.
+    int DefaultColumnWidth(int column) const;
     void SetDefaultColumnWidths();
     // A shown column narrower than its "Set Columns to Default" width gets that width: the default
-    // block's 23-pixel price columns would show no price whole.
+    // block's 23-pixel price columns would show no price whole. Only the default layouts come
+    // here; a layout the user saved keeps its widths.
     void WidenToDefaultColumnWidths();
     int RowAtPosition(int position) const;
     mw::MWSAVEROW SaveRowOf(int row) const;

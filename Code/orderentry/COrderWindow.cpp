@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <algorithm>
 #include <cstring>
@@ -91,6 +92,27 @@ const StaticSpec kStatics[COrderWindow::kStaticCount] = {
     {"", Qt::AlignCenter, 300, 0, 300, 150, 1, Rgb(255, 255, 100)},
 };
 
+// The quick cancellation's places of the fields it moves to the second row (the other fields
+// keep their standard places).
+struct QuickPlace {
+    int field;
+    float la, lb, ra, rb;
+};
+
+constexpr QuickPlace kQuickPlaces[] = {
+    {COrderWindow::fProCli, 190, 0, 220, 0},      {COrderWindow::fAccount, 232, 0, 302, 0},
+    {COrderWindow::fMarket, 12, 0, 42, 0},        {COrderWindow::fBook, 54, 0, 74, 0},
+    {COrderWindow::fInstrument, 314, 0, 384, 0},  {COrderWindow::fSymbol, 396, 0, 496, 0},
+    {COrderWindow::fSeries, 508, 0, 583, 0},      {COrderWindow::fExpiry, 583, 0, 583, 75},
+    {COrderWindow::fStrike, 583, 75, 643, 75},    {COrderWindow::fOptionType, 655, 75, 675, 75},
+    {COrderWindow::fAction, 687, 75, 767, 75},    {COrderWindow::fOpenClose, 779, 75, 794, 75},
+    {COrderWindow::fCoverUncover, 806, 75, 821, 75},
+};
+
+// The form's left margin in design units: the first field starts there, and the strip keeps as
+// much room after the last one.
+constexpr float kMarginUnits = 12;
+
 // Edges are summed in single precision and cut toward zero, as the layout rule says.
 int Edge(float a, float b, float x)
 {
@@ -158,6 +180,79 @@ QRect COrderWindow::StaticRect(int n, float x)
         return {};
     const StaticSpec& s = kStatics[n];
     return RowRect(Edge(s.la, s.lb, x), Edge(s.ra, s.rb, x), s.row);
+}
+
+float COrderWindow::StripFactor(float x, int width)
+{
+    if (x <= 0)
+        x = 1.0f;
+    if (width <= 0)
+        return x;
+    // Every edge is a X + b: the largest X at which each right edge, and a margin as wide as the
+    // left one after it, stays inside the strip. The pixel parts b stay as they are, so the
+    // fields keep their order and their places relative to each other.
+    float fit = x;
+    auto hold = [&](float a, float b) {
+        if (a + kMarginUnits > 0)
+            fit = std::min(fit, (float(width) - b) / (a + kMarginUnits));
+    };
+    for (const FieldSpec& f : kFields)
+        hold(f.ra, f.rb);
+    for (const StaticSpec& s : kStatics)
+        hold(s.ra, s.rb);
+    for (const QuickPlace& q : kQuickPlaces)
+        hold(q.ra, q.rb);
+    return std::max(0.1f, fit);
+}
+
+float COrderWindow::FormFactor() const
+{
+    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
+    // Until the frame gives the window its width, the screen's factor alone.
+    return testAttribute(Qt::WA_Resized) ? StripFactor(x, width()) : x;
+}
+
+void COrderWindow::PlaceForm()
+{
+    const float x = FormFactor();
+    // Across: the layout at the strip's factor. Down: the row of the layout, at least as high as
+    // the font made the control when the window was first shown.
+    auto place = [](QWidget* w, QRect r) {
+        if (!w)
+            return;
+        r.setHeight(std::max(r.height(), w->height()));
+        if (w->geometry() != r)
+            w->setGeometry(r);
+    };
+    for (int n = 0; n < kFieldCount; ++n)
+        place(Edit(n), FieldRect(n, x));
+    for (int n = 0; n < kStaticCount; ++n)
+        place(GetStatic(n), StaticRect(n, x));
+    if (!m_bQuickLayout)
+        return;
+    for (const QuickPlace& q : kQuickPlaces) {
+        const int left = Edge(q.la, q.lb, x);
+        const int right = Edge(q.ra, q.rb, x);
+        place(Edit(q.field), QRect(QPoint(left, 23), QPoint(right - 1, 35)));
+    }
+}
+
+void COrderWindow::RestoreStandardLayout()
+{
+    m_bQuickLayout = false;
+    PlaceForm();
+}
+
+void COrderWindow::ApplyQuickCancelLayout()
+{
+    m_bQuickLayout = true;
+    PlaceForm();
+}
+
+void COrderWindow::resizeEvent(QResizeEvent* e)
+{
+    CMDIChildView::resizeEvent(e);
+    PlaceForm();
 }
 
 void COrderWindow::BuildForm()

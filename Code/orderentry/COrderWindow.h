@@ -66,6 +66,13 @@ public:
     // The rectangle a field is created with (standard layout), at factor x.
     static QRect FieldRect(int field, float x);
     static QRect StaticRect(int n, float x);
+    // The horizontal factor of the form in a strip `width` pixels wide: the screen's factor `x`,
+    // or less where the form's right edge at `x` (and after it a margin as wide as the left one)
+    // would pass the strip's edge. Either layout (standard or quick cancellation) fits at it.
+    static float StripFactor(float x, int width);
+    // The factor the form is placed at now: StripFactor of the session's factor and the window's
+    // width (the session's factor alone until the window has been given a width).
+    float FormFactor() const;
     CGEdit* Edit(int field) const;
     QString Text(int field) const;
     void SetText(int field, const QString& text);
@@ -152,8 +159,11 @@ public:
     int FormMarket() const;
     // The rules of a list field whose entry the user changed with a key.
     void Validate(UINT controlId) override;
+    // The standard layout, or the quick cancellation's (which moves the criteria to the second
+    // row); either is placed at FormFactor and again whenever the window's width changes.
     void RestoreStandardLayout();
     void ApplyQuickCancelLayout();
+    void PlaceForm();
     // Fills the form from the initial data; 0 (message shown) when its market is not logged on.
     int FillFormFromInitialData();
     void SetClientAccountFields();
@@ -253,6 +263,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     // The right button's menu, at `at` (screen coordinates).
@@ -317,6 +328,8 @@ private:
     bool m_bLastKeyKeypad = false;
     bool m_bLastKeyShift = false;
     bool m_bLastKeyRightCtrl = false;
+    // The quick cancellation's layout is shown (else the standard one).
+    bool m_bQuickLayout = false;
 };
 
 void RegisterOrderWindowView();

@@ -1089,37 +1089,6 @@ int COrderWindow::PrepareQuickCancelForm()
     return 1;
 }
 
-void COrderWindow::RestoreStandardLayout()
-{
-    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
-    for (int f : {fProCli, fAccount, fMarket, fBook, fInstrument, fSymbol, fSeries, fExpiry, fStrike, fOptionType,
-                  fAction, fOpenClose, fCoverUncover})
-        if (CGEdit* e = Edit(f))
-            e->setGeometry(FieldRect(f, x));
-}
-
-void COrderWindow::ApplyQuickCancelLayout()
-{
-    const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
-    struct Place {
-        int field;
-        float la, lb, ra, rb;
-    };
-    static const Place kPlaces[] = {
-        {fProCli, 190, 0, 220, 0},  {fAccount, 232, 0, 302, 0},   {fMarket, 12, 0, 42, 0},
-        {fBook, 54, 0, 74, 0},      {fInstrument, 314, 0, 384, 0}, {fSymbol, 396, 0, 496, 0},
-        {fSeries, 508, 0, 583, 0},  {fExpiry, 583, 0, 583, 75},   {fStrike, 583, 75, 643, 75},
-        {fOptionType, 655, 75, 675, 75}, {fAction, 687, 75, 767, 75}, {fOpenClose, 779, 75, 794, 75},
-        {fCoverUncover, 806, 75, 821, 75},
-    };
-    for (const Place& p : kPlaces)
-        if (CGEdit* e = Edit(p.field)) {
-            const int left = static_cast<int>(p.la * x + p.lb);
-            const int right = static_cast<int>(p.ra * x + p.rb);
-            e->setGeometry(QRect(QPoint(left, 23), QPoint(right - 1, 35)));
-        }
-}
-
 // --- Form fill and field rules ------------------------------------------------------------------
 
 int COrderWindow::FillFormFromInitialData()

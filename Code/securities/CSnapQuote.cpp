@@ -109,6 +109,10 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
     m_pMarketType = new QComboBox(this);
     m_pInstrument = new QComboBox(this);
     m_pBookType = new QComboBox(this);
+    // The lists are filled as the window opens, after the line was first laid out: each box
+    // takes the width of its entries whenever they change.
+    for (QComboBox* box : {m_pMarketType, m_pInstrument, m_pBookType})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType}) {
         m_pFields[c] = new QLineEdit(this);
         connect(m_pFields[c], &QLineEdit::returnPressed, this, &CSnapQuote::Submit);

@@ -3,11 +3,14 @@
 #include "BackupFixture.h"
 
 #include "backup/COnlineBackUp.h"
+#include "controls/CPathEdit.h"
 #include "controls/ControlSession.h"
 #include "session/CAppSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,6 +159,29 @@ TEST_F(OnlineBackupDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     boxes.pushAnswer(IDYES);
     dialog->OnOK();
     EXPECT_NE(File("ORDERZORA.TXT"), QByteArray("kept\r\n"));
+}
+
+// A folder path wider than its field shows its beginning and "…", the whole path as the tool
+// tip; the run writes into the whole path, not the shown one.
+TEST_F(OnlineBackupDialogTest, ALongFolderShowsElidedAndTheRunUsesTheWholePath)
+{
+    const QString deep = QDir(folder.path()).filePath(QStringLiteral("lending-market-backups/december-2026/second-half/desk-one"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    dialog->m_pFolder->setText(deep);
+    dialog->m_pCategories->setCurrentRow(0); // the folder goes round the category change
+    dialog->m_pCategories->setCurrentRow(1);
+    auto* field = qobject_cast<CPathEdit*>(dialog->m_pFolder);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), deep);
+    EXPECT_EQ(field->toolTip(), deep);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    const QString shown = field->ShownText();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(deep.startsWith(shown.chopped(1)));
+    db.records = {Order()};
+    dialog->OnOK();
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("Last Backup taken at 10:30"));
+    EXPECT_TRUE(QFile::exists(QDir(deep).filePath(QStringLiteral("ORDERZORA.TXT"))));
 }
 
 TEST_F(OnlineBackupDialogTest, EachCategoryKeepsItsOwnChoices)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,63 @@ TEST(FitWindowToFont, ATableShowsItsHeadingsWhole)
     const QFontMetrics fm(table->horizontalHeader()->font());
     EXPECT_GE(table->horizontalHeader()->sectionSize(0), fm.horizontalAdvance(QStringLiteral("Settlement Date")));
     EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 60);
+}
+
+// A table that cannot scroll across shows all its columns: too wide together, they narrow in
+// proportion, none below its heading; a table that scrolls, or whose columns fit, keeps them.
+TEST(FitColumnsToWidth, ColumnsOfATableThatCannotScrollNarrowToItsWidth)
+{
+    QWidget owner;
+    auto make = [&](Qt::ScrollBarPolicy policy) {
+        auto* table = new QTableWidget(1, 4, &owner);
+        table->setHorizontalHeaderLabels({QStringLiteral("Order No."), QStringLiteral("Account No."), QStringLiteral("Trade Qty"),
+                                          QStringLiteral("Trade Time")});
+        table->verticalHeader()->hide();
+        table->setHorizontalScrollBarPolicy(policy);
+        for (int c = 0; c < 4; ++c)
+            table->setColumnWidth(c, c == 0 ? 300 : 150);
+        table->setGeometry(0, 0, 500, 80);
+        return table;
+    };
+    QTableWidget* fixed = make(Qt::ScrollBarAlwaysOff);
+    kz::controls::FitColumnsToWidth(fixed);
+    QHeaderView* header = fixed->horizontalHeader();
+    const QFontMetrics fm(header->font());
+    EXPECT_LE(header->length(), fixed->contentsRect().width());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(fixed->horizontalHeaderItem(c)->text())) << c;
+    // Narrowed no more than it takes, and the widest column stays the widest.
+    EXPECT_GE(header->length(), fixed->contentsRect().width() - 4);
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(1));
+
+    QTableWidget* scrolled = make(Qt::ScrollBarAsNeeded);
+    kz::controls::FitColumnsToWidth(scrolled);
+    EXPECT_EQ(scrolled->horizontalHeader()->sectionSize(0), 300);
+
+    QTableWidget* wide = make(Qt::ScrollBarAlwaysOff);
+    wide->setGeometry(0, 0, 900, 80);
+    kz::controls::FitColumnsToWidth(wide);
+    EXPECT_EQ(wide->horizontalHeader()->length(), 750);
+}
+
+// The least widths a grid column needs for its heading and for a cell's text.
+TEST(GridFitWidths, AColumnAtItsFitWidthShowsTheHeadingAndTheCellWhole)
+{
+    QWidget owner;
+    QFont big = owner.font();
+    big.setPixelSize(16);
+    CGridCtrl grid(QRect(0, 0, 600, 100), &owner, 1, WS_VISIBLE, 1, 2, &big, 0, 0xFFFFFF, 0, 0, QString(), GC_VERTLINES);
+    grid.SetColumnHeading(0, QStringLiteral("Settlement Date"));
+    grid.SetColumnMargins(1, 3, 5);
+    const QString text = QStringLiteral("MBP as of  15:01:17");
+    grid.SetColumnWidth(0, grid.HeadingFitWidth(0), 1);
+    grid.SetColumnWidth(1, grid.CellFitWidth(1, text), 1);
+    QHeaderView* header = grid.GetHeaderCtrl();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(0) - 2 * margin, QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Settlement Date")));
+    EXPECT_GE(grid.GetColumnWidth(1) - 3 - 5, QFontMetrics(big).horizontalAdvance(text));
+    EXPECT_EQ(grid.HeadingFitWidth(7), 0);
+    EXPECT_EQ(grid.CellFitWidth(-1, text), 0);
 }
 
 TEST(FitToFontText, MnemonicsAreNotDrawn)

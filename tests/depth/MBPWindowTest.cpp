@@ -34,6 +34,12 @@ TEST_F(MBPTest, AHostReplyFillsTheHeaderTheBookAndTheTotals)
 
     EXPECT_EQ(Cell(w, G::TitleGrid, 0, 1), QStringLiteral("N"));
     EXPECT_EQ(Cell(w, G::TitleGrid, 0, 3), QStringLiteral("BOND1"));
+    // "MBP as of  " and the time, whole in its cell at the grid's font.
+    const QString asOf = Cell(w, G::TitleGrid, 0, 0);
+    EXPECT_TRUE(asOf.startsWith(QStringLiteral("MBP as of  "))) << asOf.toStdString();
+    int left = 0, right = 0;
+    w->Grid(G::TitleGrid)->GetColumnMargins(0, &left, &right);
+    EXPECT_GE(w->Grid(G::TitleGrid)->GetColumnWidth(0) - left - right, w->Grid(G::TitleGrid)->MeasureText(asOf));
     EXPECT_EQ(Cell(w, G::ContractGrid, 0, 4), QStringLiteral("RL"));
     EXPECT_EQ(Cell(w, G::ContractGrid, 0, 2), QStringLiteral("    ")); // no strike in the lending market
     EXPECT_EQ(Cell(w, G::PriceGrid, 0, 0), QStringLiteral("O"));

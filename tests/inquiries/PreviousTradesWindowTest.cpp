@@ -14,6 +14,8 @@
 #include "support/RecordingWindow.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -115,6 +117,30 @@ TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotals
     EXPECT_EQ(TradeCell(2, CPreviousTradesInq::CTradeNo), "");
     EXPECT_TRUE(window->OnTradesKey(36));
     EXPECT_EQ(TradeCell(0, CPreviousTradesInq::CTradeNo), "1");
+}
+
+// The trades grid does not scroll across: on a wide screen its columns, scaled by the screen's
+// factor, come to more than its width, and they narrow to it, each heading still whole.
+TEST_F(PreviousTradesWindowTest, TheTradeColumnsFitTheGridWithTheirHeadingsWhole)
+{
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 2.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    window->resize(1328, 203);
+    window->show();
+    StoreTrades(6);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades()) << window->StatusText().toStdString();
+    QTableWidget* grid = window->GridOf(CPreviousTradesInq::TradesGrid);
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_LE(header->length(), grid->contentsRect().width());
+    const QFontMetrics fm(header->font());
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(grid->horizontalHeaderItem(c)->text())) << c;
+    window->hide();
 }
 
 TEST_F(PreviousTradesWindowTest, EscWithoutATradeWindowReturnsToTheCriteria)

@@ -22,10 +22,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMdiArea>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -431,9 +434,19 @@ TEST_F(MarketWatchLayoutTest, ColumnHeadingsStayWholeInsideTheClientWhereverTheF
 TEST_F(MarketWatchLayoutTest, ANewPaneShowsTheDefaultBlocksColumnsAndAStoredLayoutStays)
 {
     // The block's pairs, each column at least as wide as "Set Columns to Default" makes it (the
-    // block's 23-pixel price columns would show no price whole).
-    const std::string blockColumns =
+    // block's 23-pixel price columns would show no price whole), and as its heading needs at the
+    // grid's font.
+    const std::string blockPairs =
         "0:20,1:60,2:110,3:35,4:85,5:41,6:60,7:70,8:70,9:60,10:70,11:80,12:55,13:60,14:52,15:70,16:65";
+    const auto widened = [](const std::string& layout, const CGridCtrl* grid) {
+        QStringList pairs;
+        for (const QString& pair : QString::fromStdString(layout).split(QLatin1Char(','))) {
+            const int column = pair.section(QLatin1Char(':'), 0, 0).toInt();
+            const int width = std::max(pair.section(QLatin1Char(':'), 1).toInt(), grid->HeadingFitWidth(column));
+            pairs << QStringLiteral("%1:%2").arg(column).arg(width);
+        }
+        return pairs.join(QLatin1Char(',')).toStdString();
+    };
     CAppRegistry registry(gApp);
     const auto store = [&registry](const QString& layout, const QString& lines) {
         for (int pane = 1; pane <= 5; ++pane) {
@@ -450,7 +463,16 @@ TEST_F(MarketWatchLayoutTest, ANewPaneShowsTheDefaultBlocksColumnsAndAStoredLayo
 
     CMarketWatch* w = OpenInFrame();
     ASSERT_NE(w, nullptr);
+    const std::string blockColumns = widened(blockPairs, w->GetGrid());
+    ASSERT_NE(blockColumns, blockPairs) << "the grid's font needs wider headings than the block's";
     EXPECT_EQ(columns(w), blockColumns);
+    // Every heading shows whole.
+    const QHeaderView* header = w->GetGrid()->GetHeaderCtrl();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < w->GetGrid()->GetColumnCount(); ++c)
+        EXPECT_GE(header->sectionSize(c) - 2 * margin,
+                  QFontMetrics(header->font()).horizontalAdvance(w->GetGrid()->GetColumnHeading(c)))
+            << w->GetGrid()->GetColumnHeading(c).toStdString();
     EXPECT_TRUE(w->AreGridLinesShown());
     EXPECT_EQ(w->LayoutKey(), QStringLiteral("MW1"));
 
@@ -482,7 +504,8 @@ TEST_F(MarketWatchLayoutTest, ANewPaneShowsTheDefaultBlocksColumnsAndAStoredLayo
     PumpAll();
     ASSERT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
 
-    // A layout of the pane's own, stored at its close: the reopened pane shows it.
+    // A layout of the pane's own, stored at its close: the reopened pane shows it, even a column
+    // the user made narrower than its heading.
     const std::string own =
         "2:90,0:20,1:56,3:123,4:71,5:41,6:26,7:23,8:23,9:40,10:59,11:61,12:55,13:60,14:39,15:70,16:23";
     store(QString::fromStdString(own), QStringLiteral("0"));

@@ -58,6 +58,74 @@ TEST_F(OrderWindowTest, FieldsArePlacedByTheScreenFactorWithUnscaledWidthsKept)
     EXPECT_EQ(COrderWindow::StaticRect(COrderWindow::sErrorLine, 1.0f).top(), 46);
 }
 
+// The strip is as wide as the screen, and the form's layout at the screen's factor is wider than
+// that (its pixel parts come on top): the factor drops just enough for the last field and a
+// margin like the first one's to lie inside the strip, and not at all where there is room.
+TEST(OrderWindowStrip, TheFormsFactorDropsJustEnoughForItsLastFieldToLieInside)
+{
+    struct Case {
+        float screen;
+        int width;
+    } cases[] = {{2.0f, 1600}, {2.0f, 1592}, {1.6f, 1280}, {1.6f, 1272}, {1.0f, 800}, {1.0f, 2000}, {2.4f, 1920}};
+    for (const Case& c : cases) {
+        const float x = COrderWindow::StripFactor(c.screen, c.width);
+        EXPECT_LE(x, c.screen) << c.width;
+        int right = 0;
+        for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+            right = std::max(right, COrderWindow::FieldRect(f, x).right() + 1);
+        const int margin = COrderWindow::FieldRect(COrderWindow::fAction, x).left();
+        // The quick cancellation's Cover/Uncover field ends furthest right: 821 units and 75 pixels.
+        right = std::max(right, int(821 * x + 75));
+        EXPECT_LE(right + margin, c.width) << c.width;
+        if (x < c.screen) {
+            // Tight: a whole pixel more of factor would pass the edge.
+            EXPECT_GT(int(821 * (x + 0.01f) + 75) + int(12 * (x + 0.01f)), c.width) << c.width;
+        }
+    }
+    EXPECT_FLOAT_EQ(COrderWindow::StripFactor(1.0f, 2000), 1.0f);
+    EXPECT_FLOAT_EQ(COrderWindow::StripFactor(2.0f, 0), 2.0f);
+}
+
+TEST_F(OrderWindowTest, EveryFieldLiesInsideTheStripInOrderInBothLayouts)
+{
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 2.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    window->resize(1592, 70);
+    struct Case {
+        ORDER_INIT_DATA data;
+        const char* name;
+    } cases[] = {{Entry(), "entry"}, {Entry(), "quick cancellation"}};
+    cases[1].data.nMode = 6;
+    for (Case& c : cases) {
+        Open(c.data);
+        window->resize(1592, 70);
+        std::vector<std::pair<int, int>> lefts; // (left edge at the screen's factor, at the strip's)
+        for (int f = 0; f < COrderWindow::kFieldCount; ++f) {
+            CGEdit* e = Edit(f);
+            ASSERT_NE(e, nullptr);
+            if (!window->IsFieldVisible(f))
+                continue;
+            EXPECT_TRUE(window->rect().contains(e->geometry())) << c.name << " field " << f;
+            if (e->y() == COrderWindow::FieldRect(COrderWindow::fAction, 2.0f).y())
+                lefts.emplace_back(COrderWindow::FieldRect(f, 2.0f).left(), e->x());
+        }
+        for (int n = 0; n < COrderWindow::kStaticCount; ++n)
+            if (window->IsStaticVisible(n))
+                EXPECT_LE(window->GetStatic(n)->geometry().right(), window->width() - 1) << c.name << " static " << n;
+        // The first row keeps its order.
+        std::sort(lefts.begin(), lefts.end());
+        for (std::size_t i = 1; i < lefts.size(); ++i)
+            EXPECT_LE(lefts[i - 1].second, lefts[i].second) << c.name;
+    }
+    // A wider strip gives the screen's factor back (the quick cancellation's Action field at 687
+    // units and 75 pixels).
+    window->resize(2400, 70);
+    EXPECT_EQ(Edit(COrderWindow::fAction)->x(), int(687 * 2.0f + 75));
+}
+
 TEST_F(OrderWindowTest, EntryOpensFilledWithTheSidesOwnActionsAndTheEntryStatus)
 {
     Open(Entry(2));

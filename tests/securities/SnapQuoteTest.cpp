@@ -23,7 +23,11 @@
 #include <QCompleter>
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPixmap>
 
 using namespace kztest;
@@ -108,6 +112,32 @@ TEST_F(SnapQuoteTest, OpeningOffersTheLendingMarketsEntries)
     EXPECT_EQ(m_snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("SLBINS"));
     EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
     EXPECT_FALSE(m_snap->IsQuoteShown());
+}
+
+// The lists fill as the window opens, after the line was first laid out (a window shown with
+// empty lists): each box still shows its entry whole.
+TEST_F(SnapQuoteTest, TheListsShowTheirEntriesWholeOnceFilled)
+{
+    for (auto c : {CSnapQuote::MarketType, CSnapQuote::Instrument, CSnapQuote::BookType})
+        m_snap->Combo(c)->clear();
+    m_snap->resize(1200, 26);
+    m_snap->show();
+    QApplication::processEvents();
+    m_snap->InitTask(10);
+    QApplication::processEvents();
+    for (auto c : {CSnapQuote::MarketType, CSnapQuote::Instrument, CSnapQuote::BookType}) {
+        QComboBox* box = m_snap->Combo(c);
+        ASSERT_GT(box->count(), 0) << c;
+        if (box->currentIndex() < 0)
+            box->setCurrentIndex(0);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = box->isEditable();
+        opt.frame = box->hasFrame();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText())) << box->currentText().toStdString();
+    }
+    m_snap->hide();
 }
 
 TEST_F(SnapQuoteTest, EnterAsksTheHostAndTheAnswerIsShownForTheDisplayTime)

@@ -5,6 +5,7 @@
 // button still shows its caption, and no control lies outside its window. Each fault comes back
 // as one line: window | control | text | rectangle | what is wrong.
 #include "controls/CGridCtrl.h"
+#include "controls/CPathEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -348,7 +349,14 @@ private:
 
     void CheckEdit(QLineEdit* edit)
     {
-        const QString shown = edit->displayText();
+        // A path field draws a path too wide for it as its beginning and "…": that is what must
+        // fit, with the whole path in its tool tip for the rest.
+        QString shown = edit->displayText();
+        if (auto* path = qobject_cast<CPathEdit*>(edit); path && path->ShownText() != shown) {
+            if (path->toolTip() != shown)
+                Add(edit, shown, QStringLiteral("elided path without the whole path as its tool tip"));
+            shown = path->ShownText();
+        }
         Ampersand(edit, shown);
         QStyleOptionFrame opt;
         opt.initFrom(edit);

@@ -46,8 +46,8 @@ constexpr int kStepMs = 120000;
 // How long a command may take to show what it opens, and what it shows to fill in.
 constexpr int kShowMs = 2500;
 constexpr int kFillMs = 700;
-// The lead turns this on once the windows are mended; KZ_FIT_STRICT=1 does it for one run.
-constexpr bool kStrictByDefault = false;
+// Every offender fails the story; KZ_FIT_STRICT=0 only lists them (the gallery script does).
+constexpr bool kStrictByDefault = true;
 
 CKOVAMain* Frame() { return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); }
 
