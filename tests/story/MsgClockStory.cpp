@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -142,19 +143,37 @@ QRect ScreenRect(QWidget* w)
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-// The title bar's "HH:MM" (its text ends in the clock's HH:MM:SS).
-QString TitleBarMinute()
+// The title bar's clock, "HH:MM:SS" (its text ends in it).
+QString TitleBarTime()
 {
     const auto* frame = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
     const QString title = frame ? frame->windowTitle() : QString();
-    return title.size() >= 8 ? title.right(8).left(5) : QString();
+    return title.size() >= 8 ? title.right(8) : QString();
 }
 
-// The first HH:MM a text shows.
-QString MinuteIn(const QString& text)
+QString TitleBarMinute()
 {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\b(\\d\\d:\\d\\d)(:\\d\\d)?\\b")).match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return TitleBarTime().left(5);
+}
+
+// Seconds since midnight of the first HH:MM[:SS] a text shows; -1 when it shows none.
+int SecondOfDayIn(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\b(\\d\\d):(\\d\\d)(?::(\\d\\d))?\\b")).match(text);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+}
+
+// The title bar ticks once a second from the session's clock and a host line carries the host's
+// own stamp, so two readings of the one clock may differ by a few seconds (more under a loaded
+// test machine); a second clock differs by the zones' hours.
+bool SameClock(int shown, int title)
+{
+    if (shown < 0 || title < 0)
+        return false;
+    const int apart = std::abs(shown - title);
+    return std::min(apart, 86400 - apart) <= 120;
 }
 
 // The machine's zone for the test: three hours behind UTC, as in Sao Paulo.
@@ -277,8 +296,7 @@ TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
         world.User().Press(Qt::Key_Escape);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !TitleBarMinute().isEmpty(); }, kStepMs));
 
-    // Each text is read between two looks at the title bar, so a minute turning over in between
-    // is not taken for a second clock.
+    // Each text is read between two looks at the title bar.
     struct Shown {
         QString where;
         QString text;
@@ -287,9 +305,9 @@ TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
     };
     std::vector<Shown> shown;
     auto look = [&](const QString& where, const std::function<QString()>& read) {
-        Shown s{where, QString(), TitleBarMinute(), QString()};
+        Shown s{where, QString(), TitleBarTime(), QString()};
         s.text = read();
-        s.after = TitleBarMinute();
+        s.after = TitleBarTime();
         shown.push_back(s);
     };
 
@@ -351,8 +369,8 @@ TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
     char machineText[8];
     std::snprintf(machineText, sizeof machineText, "%02d:%02d", machine.tm_hour, machine.tm_min);
     for (const Shown& s : shown) {
-        const QString minute = MinuteIn(s.text);
-        EXPECT_TRUE(!minute.isEmpty() && (minute == s.before || minute == s.after))
+        const int at = SecondOfDayIn(s.text);
+        EXPECT_TRUE(SameClock(at, SecondOfDayIn(s.before)) || SameClock(at, SecondOfDayIn(s.after)))
             << s.where.toStdString() << " shows '" << s.text.toStdString() << "', the title bar " << s.before.toStdString()
             << " (the machine's own clock " << machineText << ")";
     }
