@@ -53,6 +53,8 @@
 #include <QTemporaryDir>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <chrono>
@@ -505,12 +507,27 @@ struct Trial {
     }
 };
 
+// Runs the GUI thread's own event loop (it sleeps when nothing is due, as the program's does),
+// calling `sample` every `everyMs` until it returns true.
+void RunLoop(int everyMs, const std::function<bool()>& sample)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(everyMs);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (sample())
+            loop.quit();
+    });
+    timer.start();
+    if (!sample())
+        loop.exec();
+}
+
 // Serves the GUI thread's events for `ms`.
 void Serve(int ms)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunLoop(1, [end] { return Clock::now() >= end; });
 }
 
 // Waits until every queue is empty (and the socket's buffer read); the seconds it took.
@@ -518,12 +535,10 @@ double Drain(double limit)
 {
     const auto start = Clock::now();
     int quiet = 0;
-    while (std::chrono::duration<double>(Clock::now() - start).count() < limit) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunLoop(5, [&] {
         quiet = QueuedNow() == 0 ? quiet + 1 : 0;
-        if (quiet >= 20)
-            break;
-    }
+        return quiet >= 20 || std::chrono::duration<double>(Clock::now() - start).count() >= limit;
+    });
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -538,14 +553,14 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     const std::size_t sent0 = desk.sender->Sent();
     const auto start = Clock::now();
     desk.sender->Start(rate, seconds);
-    while (desk.sender->Running() || !Clock::now().time_since_epoch().count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunLoop(10, [&] {
         t.mostQueued = std::max(t.mostQueued, QueuedNow());
-    }
+        return !desk.sender->Running();
+    });
     desk.sender->Wait();
     t.wall = std::chrono::duration<double>(Clock::now() - start).count();
     t.queuedAtEnd = QueuedNow();
-    t.drainSeconds = Drain(60) - 0.1; // the quiet spell the drain waits for is not backlog
+    t.drainSeconds = Drain(60) - 0.1; // the quiet spell the drain waits for (20 x 5 ms) is not backlog
     t.drainSeconds = std::max(0.0, t.drainSeconds);
     const auto cpu1 = ThreadTimes();
     for (const auto& [tid, after] : cpu1) {
@@ -671,7 +686,8 @@ struct Latencies {
 };
 
 // A key handed to the GUI thread as an event joins its queue behind whatever the feed queued:
-// the time runs from the event's posting to the moment its effect is seen.
+// the time runs from the event's posting to the moment its effect is seen (at once after the key
+// when the key's handler makes it, else at the first look after it, every millisecond).
 class KeyArrival : public QObject {
 public:
     std::function<void()> press;
@@ -687,15 +703,25 @@ public:
 double TimeKey(QWidget* target, int key, const std::function<bool()>& done)
 {
     KeyArrival arrival;
-    arrival.press = [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key(key)); };
-    const auto t0 = Clock::now();
+    Clock::time_point t0, t1;
+    bool seen = false;
+    arrival.press = [&] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key(key));
+        if (done()) {
+            t1 = Clock::now();
+            seen = true;
+        }
+    };
+    t0 = Clock::now();
     QCoreApplication::postEvent(&arrival, new QEvent(QEvent::User));
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (Clock::now() - t0 > std::chrono::seconds(10))
-            return -1;
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    RunLoop(1, [&] {
+        if (!seen && done()) {
+            t1 = Clock::now();
+            seen = true;
+        }
+        return seen || Clock::now() - t0 > std::chrono::seconds(10);
+    });
+    return seen ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1;
 }
 
 void PressKeys(Desk& desk, int presses, int f1Presses, Latencies& arrows, Latencies& f1, int* failures)
@@ -761,8 +787,7 @@ void BM_KeysUnderLoad(benchmark::State& state)
         desk->sender->Start(rate, memorySeconds);
         Serve(1000); // the flood under way
         PressKeys(*desk, presses, f1Presses, loadedArrows, loadedF1, &failures);
-        while (desk->sender->Running())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        RunLoop(10, [desk] { return !desk->sender->Running(); });
         desk->sender->Wait();
         rssEnd = ResidentMb();
         std::fprintf(stderr, "flood: %.0f s at %.0f datagrams/s: resident %.1f MB at the start, %.1f MB at the end\n",
