@@ -76,7 +76,7 @@ intptr_t CUDP::Open()
         return 0;
     if (kz::WSAAsyncSelect(s, m_hOwner, WM_UDP_EVENT, FD_READ) != 0)
         return 0;
-    int size = 32768;
+    int size = kReceiveBufferBytes;
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (m_pOwner)
         m_pOwner->StartIdleTimer(kIdleMilliseconds);
