@@ -45,6 +45,7 @@
 #include "orderentry/COrderWindow.h"
 #include "platform/KzWindow.h"
 #include "session/CAppSession.h"
+#include "settings/UtilLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -428,6 +429,8 @@ bool Desk::Build()
     options.participants = 20;
     options.feedPeriodMs = 0;
     world = std::make_unique<StoryWorld>(options, 0);
+    // The program's log in the world's folder, where the refusals of full queues are counted.
+    UtilLog::SetAppLogFile(world->Folder() + QStringLiteral("/appln.log"));
     world->User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     world->User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
     world->User().AddRule({QStringLiteral("Do You Want To Save the Settings"), QStringLiteral("No")});
@@ -495,7 +498,7 @@ const bool g_teardown = [] {
 
 struct Trial {
     double rate = 0, achieved = 0;
-    std::size_t sent = 0, drops = 0;
+    std::size_t sent = 0, drops = 0, sendErrors = 0;
     int refused = 0, stale = 0;
     std::size_t queuedAtEnd = 0, mostQueued = 0;
     double drainSeconds = 0;
@@ -503,7 +506,7 @@ struct Trial {
     double wall = 0;
     bool Passed(double seconds) const
     {
-        return drops == 0 && refused == 0 && stale == 0 && drainSeconds <= std::max(0.5, seconds / 20);
+        return drops == 0 && sendErrors == 0 && refused == 0 && stale == 0 && drainSeconds <= std::max(0.5, seconds / 20);
     }
 };
 
@@ -551,6 +554,7 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     const int refused0 = desk.AppLogRefusals();
     const auto cpu0 = ThreadTimes();
     const std::size_t sent0 = desk.sender->Sent();
+    const std::size_t errors0 = desk.sender->SendErrors();
     const auto start = Clock::now();
     desk.sender->Start(rate, seconds);
     RunLoop(10, [&] {
@@ -571,14 +575,15 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
             t.cpu[tid] = d;
     }
     t.sent = desk.sender->Sent() - sent0;
+    t.sendErrors = desk.sender->SendErrors() - errors0;
     t.achieved = desk.sender->AchievedRate();
     t.drops = flood::UdpDrops(desk.port) - drops0;
     t.refused = desk.AppLogRefusals() - refused0;
     t.stale = desk.StaleRows();
     std::fprintf(stderr,
-                 "flood: trial %.0f datagrams/s (sent at %.0f): %zu sent, %zu dropped by the socket, %d posts refused, "
+                 "flood: trial %.0f datagrams/s (sent at %.0f): %zu sent (%zu refused by the sender's socket), %zu dropped by the socket, %d posts refused, "
                  "%d rows stale, most queued %zu, queued at the end %zu, drained in %.2f s -> %s\n",
-                 rate, t.achieved, t.sent, t.drops, t.refused, t.stale, t.mostQueued, t.queuedAtEnd, t.drainSeconds,
+                 rate, t.achieved, t.sent, t.sendErrors, t.drops, t.refused, t.stale, t.mostQueued, t.queuedAtEnd, t.drainSeconds,
                  t.Passed(seconds) ? "taken" : "NOT taken");
     return t;
 }
