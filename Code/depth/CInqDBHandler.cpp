@@ -129,6 +129,16 @@ LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CMDIChildView::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+
+// The broadcasts the store writes in groups: best prices and order depth.
+bool IsGrouped(int16_t code)
+{
+    return depth::IsBestPrice(code) || code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2;
+}
+
+} // namespace
+
 LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
     const int market = int(wParam & 0xFF);
@@ -140,7 +150,7 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
             return;
         }
         const int16_t code = hostmsg::GetTransactionCode(message);
-        if (!depth::IsBestPrice(code) || hostmsg::GetErrorCode(message) != 0)
+        if (!IsGrouped(code) || hostmsg::GetErrorCode(message) != 0)
             EndBatch(true);
         if (hostmsg::GetErrorCode(message) != 0) {
             QString text;
@@ -158,17 +168,20 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
         case TC_BCAST_MBO_MBP_UPDATE:
         case TC_BCAST_MBO_MBP_UPDATE_2:
             if (market == 0 || market == 1)
-                result = StoreOrderDepth(message, length, market);
+                result = StoreInGroup(message, length, market, false);
             break;
         case TC_BCAST_ONLY_MBP:
-        case TC_BCAST_ONLY_MBP_2: result = OnBestPrices(message, length, market); break;
+        case TC_BCAST_ONLY_MBP_2: result = StoreInGroup(message, length, market, true); break;
         default: break;
         }
     });
+    // A group never stays open past the last message that can join it, whatever ended this one.
+    if (m_bBatchOpen && !NextIsGrouped())
+        EndBatch(true);
     return result;
 }
 
-LRESULT CInqDBHandler::OnBestPrices(const unsigned char* message, size_t length, int market)
+LRESULT CInqDBHandler::StoreInGroup(const unsigned char* message, size_t length, int market, bool bestPrices)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
@@ -181,20 +194,24 @@ LRESULT CInqDBHandler::OnBestPrices(const unsigned char* message, size_t length,
         }
         m_bBatchOpen = true;
         m_nBatched = 0;
+        m_BatchStart = std::chrono::steady_clock::now();
     }
     ++m_nBatched;
-    if ((market == 0 || market == 1) && !StoreBestPrices(message, length, market)) {
-        // What the batch stored before the failing record stays: each record is a picture of
+    const bool stored = !bestPrices                      ? StoreOrderDepth(message, length, market, 0) != 0
+                        : market == 0 || market == 1 ? StoreBestPrices(message, length, market) != 0
+                                                     : true;
+    if (!stored) {
+        // What the group stored before the failing record stays: each record is a picture of
         // its own security, complete in itself.
         EndBatch(true);
         return 0;
     }
-    if (m_nBatched >= kBatchLimit || !NextIsBestPrices())
+    if (m_nBatched >= kBatchLimit || std::chrono::steady_clock::now() - m_BatchStart >= kBatchTime || !NextIsGrouped())
         EndBatch(true);
     return 1;
 }
 
-bool CInqDBHandler::NextIsBestPrices() const
+bool CInqDBHandler::NextIsGrouped() const
 {
     kz::Msg next{};
     if (!kz::PeekPostedMessage(GetSafeHwnd(), 0, ~UINT(0), &next) || next.message != WM_DATA_BLOCK)
@@ -203,7 +220,7 @@ bool CInqDBHandler::NextIsBestPrices() const
     if (!block || kz::GlobalSize(block) < size_t(hostmsg::kHeaderSize))
         return false;
     const auto* header = static_cast<const uint8_t*>(kz::GlobalLock(block));
-    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && depth::IsBestPrice(hostmsg::GetTransactionCode(header));
+    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && IsGrouped(hostmsg::GetTransactionCode(header));
     kz::GlobalUnlock(block);
     return yes;
 }
@@ -281,7 +298,7 @@ int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, 
     return 1;
 }
 
-int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, int market)
+int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, int market, int ownTransaction)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
     const size_t needed = depth::BroadcastLayout(market).size;
@@ -291,7 +308,9 @@ int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, 
     FillFromOrderDepth(&info, message, market);
     if (db->IsSecurityValid(info.token) != 0)
         return 0;
-    return db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info) == 0 ? 1 : 0;
+    const int16_t written = ownTransaction ? db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info)
+                                           : db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info, int32_t(0));
+    return written == 0 ? 1 : 0;
 }
 
 int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t length)

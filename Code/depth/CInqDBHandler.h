@@ -7,6 +7,7 @@
 #include "core/WindowTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 
 struct ldb_market_info;
@@ -18,8 +19,11 @@ extern std::atomic<int> g_bMBPStored;
 class CInqDBHandler : public CMDIChildView {
 public:
     static constexpr int kWindowType = WindowType::InqDBHandler;
-    // Best-price broadcasts that follow each other in the queue share one transaction, up to this.
-    static constexpr int kBatchLimit = 4;
+    // Best-price and order-depth broadcasts that follow each other in the queue share one
+    // transaction (and one commit to the disk), up to this many or this long: at the market's
+    // open a commit a message kept the GUI thread in the disk's flush for most of its time.
+    static constexpr int kBatchLimit = 64;
+    static constexpr std::chrono::milliseconds kBatchTime{20};
 
     CInqDBHandler();
     ~CInqDBHandler() override;
@@ -30,7 +34,8 @@ public:
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
 
     // Each reads only what lies inside `length`; market 0 or 1 selects the layout. 1 on success.
-    static int StoreOrderDepth(const unsigned char* message, size_t length, int market);
+    // ownTransaction 0: inside the caller's transaction and lock.
+    static int StoreOrderDepth(const unsigned char* message, size_t length, int market, int ownTransaction = 1);
     static int StoreAuctionStatus(const unsigned char* message, size_t length);
     // The records of one best-price message, inside the caller's transaction and lock. Records
     // of securities the database does not know are skipped; a failed write ends it with 0.
@@ -44,13 +49,17 @@ public:
     int BatchCount() const { return m_nBatched; }
 
 private:
-    LRESULT OnBestPrices(const unsigned char* message, size_t length, int market);
-    // True when the next message waiting for this view is a best-price block without an error.
-    bool NextIsBestPrices() const;
+    // A best-price (bestPrices) or order-depth broadcast stored in the open group, which it
+    // opens when none is.
+    LRESULT StoreInGroup(const unsigned char* message, size_t length, int market, bool bestPrices);
+    // True when the next message waiting for this view is a best-price or order-depth block
+    // without an error.
+    bool NextIsGrouped() const;
     void EndBatch(bool commit);
 
     bool m_bBatchOpen = false;
     int m_nBatched = 0;
+    std::chrono::steady_clock::time_point m_BatchStart;
 };
 
 void RegisterInqDBHandlerView();

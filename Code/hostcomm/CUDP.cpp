@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 
 #include "hostcomm/BroadcastBuffer.h"
@@ -76,7 +78,7 @@ intptr_t CUDP::Open()
         return 0;
     if (kz::WSAAsyncSelect(s, m_hOwner, WM_UDP_EVENT, FD_READ) != 0)
         return 0;
-    int size = 32768;
+    int size = kReceiveBufferBytes;
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (m_pOwner)
         m_pOwner->StartIdleTimer(kIdleMilliseconds);
@@ -106,6 +108,13 @@ void CUDP::Receive()
     if (m_socket == INVALID_SOCKET)
         return;
     for (int count = 0;;) {
+        // A receiver that lags far behind is let catch up: the datagrams wait in the socket's
+        // buffer rather than be refused by its full queue and lost.
+        if (m_pOwner && m_pOwner->ReceiversBusy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);
+            return;
+        }
         uint8_t datagram[broadcast::kMaxDatagram];
         std::memset(datagram, 0, 4);
         const int length = kz::WsaRecvFrom(m_socket, datagram, sizeof datagram, 0, nullptr, nullptr);

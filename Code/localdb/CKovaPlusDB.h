@@ -393,6 +393,12 @@ public:
     virtual int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* source, int32_t ownTransaction) KZ_LDB_LATER
     virtual int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* source) KZ_LDB_LATER
     virtual int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* source) KZ_LDB_LATER
+    // The same inside the caller's transaction and lock when ownTransaction is 0.
+    virtual int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* source, int32_t ownTransaction)
+    {
+        (void)ownTransaction;
+        return UpdateMktInfoOnMBOUpdt(key, source);
+    }
     virtual int16_t UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char* message, size_t length) KZ_LDB_LATER
     virtual int16_t UpdateMarketInfo(const unsigned char* message, size_t length) KZ_LDB_LATER
     virtual int16_t UpdateYearHighLowData(uint32_t token, const ldb_year_high_low_info* source) KZ_LDB_LATER

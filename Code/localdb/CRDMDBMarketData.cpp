@@ -355,6 +355,12 @@ int16_t CRDMDB::UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info
     return MarketUpdate(key, source, true, true);
 }
 
+int16_t CRDMDB::UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* source, int32_t ownTransaction)
+{
+    m_db.Trace("UpdateMktInfoOnMBOUpdt");
+    return MarketUpdate(key, source, ownTransaction != 0, true);
+}
+
 int16_t CRDMDB::UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char* message, size_t length)
 {
     m_db.Trace("UpdateMktInfoAuctionStatus");

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 // The primary inquiry window's "a market watch row is ready" (it takes the row's security
@@ -359,6 +360,8 @@ private:
     void SelectForRange(int which);
     int PositionOfRow(int row) const;
     int VisitedRowCount() const;
+    // The rows among the visited positions that hold each of `tokens`, in position order.
+    std::unordered_map<u32, std::vector<int>> RowsOfTokens(const std::vector<u32>& tokens) const;
     void GrowRows(int by);
     void RegisterRow(int row, const ldb_security_info& security, int marketType);
     void NotePaneRow(int row);

@@ -108,16 +108,34 @@ void CMarketWatch::ClearUpdateIndicator(int row)
 
 // --- Broadcasts --------------------------------------------------------------------------------
 
+std::unordered_map<u32, std::vector<int>> CMarketWatch::RowsOfTokens(const std::vector<u32>& tokens) const
+{
+    // One walk over the pane for a whole block instead of one for each of its records: at the
+    // market's open the walks were most of a block's cost in a pane of 500 rows.
+    std::unordered_map<u32, std::vector<int>> rows;
+    for (const u32 token : tokens)
+        rows.try_emplace(token);
+    const int visited = VisitedRowCount();
+    for (int p = 0; p < visited; ++p) {
+        const int row = RowAtPosition(p);
+        if (row < 0)
+            continue;
+        if (const auto it = rows.find(GetRowToken(row)); it != rows.end())
+            it->second.push_back(row);
+    }
+    return rows;
+}
+
 void CMarketWatch::ApplyWatchUpdate(const CMwUpdateBlock::Content& content)
 {
-    const int visited = VisitedRowCount();
+    std::vector<u32> tokens;
+    for (const MWWATCHRECORD& rec : content.watch)
+        tokens.push_back(u32(rec.token));
+    const auto rowsOf = RowsOfTokens(tokens);
     for (const MWWATCHRECORD& rec : content.watch) {
         if (rec.token == 0)
             continue;
-        for (int p = 0; p < visited; ++p) {
-            const int row = RowAtPosition(p);
-            if (row < 0 || GetRowToken(row) != u32(rec.token))
-                continue;
+        for (const int row : rowsOf.at(u32(rec.token))) {
             const int type = GetRowType(row);
             const int found = FindResult(rec.token, type, content.results);
             if (found < 0 || type < 1 || type > 3)
@@ -163,7 +181,10 @@ void CMarketWatch::ApplyWatchUpdate(const CMwUpdateBlock::Content& content)
 
 void CMarketWatch::ApplyBestPrices(const CMwUpdateBlock::Content& content)
 {
-    const int visited = VisitedRowCount();
+    std::vector<u32> tokens;
+    for (const MWBESTPRICE& b : content.best)
+        tokens.push_back(u32(b.token));
+    const auto rowsOf = RowsOfTokens(tokens);
     for (const MWBESTPRICE& b : content.best) {
         const int type = CMwPriceRules::MarketTypeOfBestPriceBook(b.bookType);
         if (type <= 0)
@@ -173,9 +194,8 @@ void CMarketWatch::ApplyBestPrices(const CMwUpdateBlock::Content& content)
             continue;
         const CMWThrdHndResult& result = content.results[std::size_t(found)];
         const bool book2 = b.bookType == 2;
-        for (int p = 0; p < visited; ++p) {
-            const int row = RowAtPosition(p);
-            if (row < 0 || GetRowToken(row) != u32(b.token) || GetRowType(row) != type)
+        for (const int row : rowsOf.at(u32(b.token))) {
+            if (GetRowType(row) != type)
                 continue;
             ClearRowMessage(row);
             if (IsRowUnderDescriptor(row))

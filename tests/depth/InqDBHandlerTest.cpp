@@ -1,6 +1,6 @@
-// The inquiry store fed as the routing feeds it: best prices in batches of up to four queued
-// blocks under one transaction, depth broadcasts one by one, what each record keeps, and the
-// messages it refuses.
+// The inquiry store fed as the routing feeds it: best-price and depth broadcasts queued one
+// behind the other share a transaction, up to a limit; what each record keeps, and the messages
+// it refuses.
 #include "depth/CInqDBHandler.h"
 
 #include "MBOFixture.h"
@@ -38,6 +38,7 @@ public:
     }
     int16_t UpdateMktInfo(ldb_market_key key, const ldb_market_info* r, int32_t) override { return Write("mbp", key, r); }
     int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* r) override { return Write("mbo", key, r); }
+    int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* r, int32_t) override { return Write("mbo", key, r); }
     int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override
     {
         *token = std::string(key.symbol) == "ACME" ? 77 : 0;
@@ -104,28 +105,59 @@ protected:
     long long blocks = 0;
 };
 
-TEST_F(InqDBHandlerTest, QueuedBestPricesShareATransactionFourAtATime)
+TEST_F(InqDBHandlerTest, QueuedBestPricesShareATransactionUpToTheLimit)
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i <= CInqDBHandler::kBatchLimit; ++i)
         Post(BestPrices({11}, i % 2 ? 18705 : 7208));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "mbp", "mbp", "free", "end",
-                                           "begin", "lock", "mbp", "free", "end"};
+    std::vector<std::string> want = {"begin", "lock"};
+    want.insert(want.end(), size_t(CInqDBHandler::kBatchLimit), "mbp");
+    want.insert(want.end(), {"free", "end", "begin", "lock", "mbp", "free", "end"});
     EXPECT_EQ(db.calls, want);
     EXPECT_EQ(g_bMBPStored.load(), 1);
     EXPECT_FALSE(view.InBatch());
 }
 
-TEST_F(InqDBHandlerTest, ADepthBroadcastEndsTheBatchAndIsStoredOnItsOwn)
+TEST_F(InqDBHandlerTest, DepthBroadcastsJoinTheGroupAndOtherMessagesEndIt)
 {
     Post(BestPrices({11}));
-    Post(BestPrices({22}));
     Post(Broadcast(7200, 77, 1, 0));
+    Post(BestPrices({22}));
+    Post(Broadcast(18701, 150001, 1, 0), 1);
+    auto status = Message(6581, 60);
+    std::memcpy(status.data() + 38, "ACME      EQ", 12);
+    hostmsg::PutU16BE(status.data() + 50, 4);
+    Post(status);
     Post(BestPrices({33}));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "end", "mbo",
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbo", "mbp", "mbo", "free", "end", "auction",
                                            "begin", "lock", "mbp", "free", "end"};
     EXPECT_EQ(db.calls, want);
+    EXPECT_FALSE(view.InBatch());
+}
+
+TEST_F(InqDBHandlerTest, AGroupEndsWhenItsLastMessageIsOneItDoesNotStore)
+{
+    Post(BestPrices({11}));
+    Post(Broadcast(7200, 77, 1, 0), 2); // no market of this terminal's
+    kztest::PumpAll();
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "free", "end"};
+    EXPECT_EQ(db.calls, want);
+    EXPECT_FALSE(view.InBatch());
+}
+
+TEST_F(InqDBHandlerTest, AFailedDepthWriteEndsTheGroupAndKeepsWhatWasStored)
+{
+    db.failAt = 1;
+    Post(BestPrices({11}));
+    Post(Broadcast(7200, 77, 1, 0));
+    Post(BestPrices({22}));
+    kztest::PumpAll();
+    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbo", "free", "end", "begin", "lock", "mbp", "free", "end"};
+    EXPECT_EQ(db.calls, want);
+    ASSERT_EQ(db.records.size(), 3u);
+    EXPECT_EQ(db.records[0].token, 11);
+    EXPECT_EQ(db.records[2].token, 22);
 }
 
 TEST_F(InqDBHandlerTest, AnUnknownSecurityOrAFailedWriteEndsTheBatchAndKeepsWhatWasStored)

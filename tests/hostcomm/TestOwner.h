@@ -32,6 +32,7 @@ public:
     int selector = 0;
     bool closeOnLinkLost = true;
     int udpReposts = 0;
+    bool busy = false; // what ReceiversBusy answers
 
     TestOwner() { CreateEndpoint(QStringLiteral("test network window")); }
 
@@ -42,6 +43,7 @@ public:
     }
     void PostMessageLine(const char* text) override { lines.emplace_back(text); }
     int GetMarket() const override { return market; }
+    bool ReceiversBusy() const override { return busy; }
     int GetConnectionSelector() const override { return selector; }
     void StartIdleTimer(unsigned milliseconds) override
     {

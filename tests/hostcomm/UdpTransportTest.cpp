@@ -114,6 +114,24 @@ TEST_F(UdpTransportTest, EightDatagramsPerNotificationThenTheRestInALaterTurn)
         EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i));
 }
 
+TEST_F(UdpTransportTest, ABusyReceiverLeavesTheDatagramsInTheSocketUntilItHasCaughtUp)
+{
+    Open({4});
+    owner.busy = true;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), i % 2 == 0}}),
+                                      port));
+    usleep(100 * 1000);
+    udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
+    kz::PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(owner.delivered.empty()) << "nothing is read while the receivers lag";
+    EXPECT_GE(owner.udpReposts, 1) << "the transport looks again later";
+    owner.busy = false;
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 20; }, 3000)) << owner.delivered.size();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i)) << "in the order sent";
+}
+
 TEST_F(UdpTransportTest, LyingDatagramIsLoggedAndTheNextOneIsReadNormally)
 {
     Open({4});

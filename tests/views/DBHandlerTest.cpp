@@ -94,6 +94,12 @@ public:
         markets.emplace_back(key, *source);
         return Write();
     }
+    int16_t UpdateMktInfoOnMBOUpdt(ldb_market_key key, const ldb_market_info* source, int32_t flag) override
+    {
+        calls.push_back("mbo " + std::to_string(flag));
+        markets.emplace_back(key, *source);
+        return Write();
+    }
     int16_t GetTokenNo(ldb_symbol_series_key key, int32_t* token) override
     {
         tokenAsked = std::string(key.symbol) + "|" + key.series;
