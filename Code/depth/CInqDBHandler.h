@@ -34,8 +34,12 @@ public:
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
 
     // Each reads only what lies inside `length`; market 0 or 1 selects the layout. 1 on success.
+    static int StoreOrderDepth(const unsigned char* message, size_t length, int market)
+    {
+        return StoreOrderDepth(message, length, market, 1);
+    }
     // ownTransaction 0: inside the caller's transaction and lock.
-    static int StoreOrderDepth(const unsigned char* message, size_t length, int market, int ownTransaction = 1);
+    static int StoreOrderDepth(const unsigned char* message, size_t length, int market, int ownTransaction);
     static int StoreAuctionStatus(const unsigned char* message, size_t length);
     // The records of one best-price message, inside the caller's transaction and lock. Records
     // of securities the database does not know are skipped; a failed write ends it with 0.
