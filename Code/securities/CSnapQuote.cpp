@@ -222,11 +222,13 @@ void CSnapQuote::InitTask(int)
     CKovaPlusDB* db = GetKovaPlusDB();
     m_pInstrument->clear();
     // The lending market's instruments, known by their code: the exchange names them.
+    // The store reports -2 after every full walk: the list it fills is the answer.
     LdbList<ldb_instrument_info> instruments;
-    if (db && db->GetAllInstruments(instruments) == 0)
-        for (const auto& i : instruments)
-            if (i && i->instrument_id >= kLendingInstrumentCode)
-                m_pInstrument->addItem(SnapFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
+    if (db)
+        db->GetAllInstruments(instruments);
+    for (const auto& i : instruments)
+        if (i && i->instrument_id >= kLendingInstrumentCode)
+            m_pInstrument->addItem(SnapFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
     m_pMarketType->clear();
     m_pBookType->clear();
     if (gApp.m_MarketSession[1].m_bLoggedOn) {
