@@ -409,9 +409,26 @@ BOOL COSOrdersWindow::InitTask(int mode, LPARAM)
     }
     SetEditListOption(FInstrument, 1);
 
+    // The orders listed here are the lending market's: a capital-market row names no contract of
+    // it, so its symbol and series are not carried over. The window opens on the lending market's
+    // instrument with the contract left to be typed, as when nothing is selected.
+    const bool capitalRow = !instrument.isEmpty() && IsLendingInstrument(instrument) == 0;
+    if (capitalRow) {
+        symbol.clear();
+        letter = QStringLiteral("N");
+        instrument = gApp.m_MarketSession[1].m_bLoggedOn ? QStringLiteral("ZORINS") : QString();
+    }
+
     m_bPresetting = 1;
     SelectInstrumentMarket(instrument);
     m_bPresetting = 0;
+    if (capitalRow) {
+        SetFieldText(FSymbol, QStringLiteral("SYMBOL"));
+        if (m_nMarket == 1)
+            ApplyInstrumentType(1);
+        else
+            SetStatusLine(InquiryString(65121));
+    }
     ApplyMarket(m_nMarket);
     CompleteEditFromList(FMarketType, letter);
 

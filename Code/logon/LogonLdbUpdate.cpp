@@ -198,6 +198,11 @@ int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t len
         return -1;
     if (remove)
         db.UpdtPortInfoInLDB(record.token, static_cast<int16_t>(market));
+    // The host's record knows nothing of the tickers: a security it replaces keeps the user's
+    // ticker choice (a new one is stored with every market type chosen). Otherwise every logon
+    // that brings changed securities empties the tickers of them.
+    else if (ldb_security_info stored{}; db.GetSecurityInfo(record.token, &stored) == 0)
+        record.ticker_selection = stored.ticker_selection;
     return db.UpdtSecInLDB(record, remove ? 1 : 0);
 }
 

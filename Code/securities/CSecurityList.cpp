@@ -259,11 +259,13 @@ void CSecurityList::FillCriteriaLists()
     m_pMarket->addItem(QStringLiteral("ZORA"));
     m_pBookType->addItems({QStringLiteral("ALL"), QStringLiteral("NORMAL"), QStringLiteral("ODDLOT"), QStringLiteral("RETDEBT")});
     m_pInstrument->addItem(QStringLiteral("ALL"), 0);
+    // The store reports -2 after every full walk: the list it fills is the answer.
     LdbList<ldb_instrument_info> instruments;
-    if (CKovaPlusDB* db = GetKovaPlusDB(); db && db->GetAllInstruments(instruments) == 0)
-        for (const auto& i : instruments)
-            if (i)
-                m_pInstrument->addItem(ListFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
+    if (CKovaPlusDB* db = GetKovaPlusDB())
+        db->GetAllInstruments(instruments);
+    for (const auto& i : instruments)
+        if (i)
+            m_pInstrument->addItem(ListFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
     m_pEligibility->addItems({QStringLiteral("ALL"), QStringLiteral("ELIGIBLE"), QStringLiteral("NOT ELIGIBLE")});
 }
 

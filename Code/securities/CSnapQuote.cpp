@@ -35,6 +35,8 @@
 
 namespace {
 
+// Instrument codes from this one up are the lending market's.
+constexpr int kLendingInstrumentCode = 51;
 constexpr UINT kSnapGridId = 1;
 constexpr std::uint32_t kSnapGridOptions = 0x44101;
 
@@ -219,11 +221,14 @@ void CSnapQuote::InitTask(int)
         inquiry->PostMessage(WM_RESET_TASK, 0, 0);
     CKovaPlusDB* db = GetKovaPlusDB();
     m_pInstrument->clear();
+    // The lending market's instruments, known by their code: the exchange names them.
+    // The store reports -2 after every full walk: the list it fills is the answer.
     LdbList<ldb_instrument_info> instruments;
-    if (db && db->GetAllInstruments(instruments) == 0)
-        for (const auto& i : instruments)
-            if (i && SnapFixed(i->instrument_name, sizeof i->instrument_name) == QLatin1String("SLBINS"))
-                m_pInstrument->addItem(QStringLiteral("SLBINS"), int(i->instrument_id));
+    if (db)
+        db->GetAllInstruments(instruments);
+    for (const auto& i : instruments)
+        if (i && i->instrument_id >= kLendingInstrumentCode)
+            m_pInstrument->addItem(SnapFixed(i->instrument_name, sizeof i->instrument_name), int(i->instrument_id));
     m_pMarketType->clear();
     m_pBookType->clear();
     if (gApp.m_MarketSession[1].m_bLoggedOn) {
@@ -233,7 +238,17 @@ void CSnapQuote::InitTask(int)
         m_pMarketType->setCurrentIndex(normal ? 0 : -1);
         m_pBookType->setCurrentIndex(normal ? 0 : -1);
     }
-    m_pInstrument->setCurrentIndex(gApp.m_nCurrentMarket == 1 ? m_pInstrument->findText(QStringLiteral("SLBINS")) : -1);
+    // The current row's contract when it is a lending one, whole, so that Enter asks for its
+    // quote; otherwise the lending instrument while the lending market is the current one.
+    const QString selected = SessionText(2, 7);
+    const int at = selected.isEmpty() ? -1 : m_pInstrument->findText(selected);
+    if (at >= 0 && !SessionText(9, 11).isEmpty()) {
+        m_pInstrument->setCurrentIndex(at);
+        m_pFields[Series]->setText(SessionText(20, 3));
+        m_pFields[SettlementDate]->setText(SessionText(23, 12));
+    } else {
+        m_pInstrument->setCurrentIndex(gApp.m_nCurrentMarket == 1 && m_pInstrument->count() > 0 ? 0 : -1);
+    }
     m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
 }
 

@@ -104,6 +104,50 @@ TEST_F(OutstandingOrdersCriteriaTest, F3WithDefaultingShowsTheSelectedContractAt
     EXPECT_EQ(Shown(1), (std::vector<double>{3, 2, 1}));
 }
 
+// F3 on a capital-market row of the market watch: the window lists the lending market's orders,
+// so the row's symbol and series are not put under the lending instrument (that mixed contract
+// only earned "Not a valid contract."). It opens on the lending instrument, contract to be typed.
+TEST_F(OutstandingOrdersCriteriaTest, F3OnACapitalMarketRowOpensOnTheLendingInstrumentWithoutTheRowsContract)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    for (const int defaulting : {0, 1}) {
+        SCOPED_TRACE(defaulting);
+        gApp.m_bDisablePrimary = defaulting;
+        Select("N", "EQUITY", "EQTYONE", "EQ", "");
+        PressF3();
+        EXPECT_FALSE(window->IsShowingOrders());
+        EXPECT_EQ(window->FieldText(OW::FInstrument), QStringLiteral("ZORINS"));
+        EXPECT_EQ(window->FieldText(OW::FSymbol), QStringLiteral("SYMBOL"));
+        EXPECT_EQ(window->FieldText(OW::FSeries), QStringLiteral("SE"));
+        EXPECT_EQ(window->FieldText(OW::FBookType), QStringLiteral("Regular Lot"));
+        EXPECT_FALSE(window->IsFieldShown(OW::FPosition));
+        EXPECT_EQ(window->StatusText(), QString());
+
+        // The person types the lending contract and Enter lists its orders.
+        TypeInto(*window, OW::FSymbol, QStringLiteral("BOND1"));
+        TypeInto(*window, OW::FSeries, QStringLiteral("GS"));
+        TypeInto(*window, OW::FSettlement, QString::fromLatin1(kExpiry));
+        EnterIn(*window, OW::FSettlement);
+        ASSERT_TRUE(window->IsShowingOrders()) << window->StatusText().toStdString();
+        EXPECT_EQ(Shown(1), (std::vector<double>{3, 2, 1}));
+        EXPECT_TRUE(window->HandleKey(Qt::Key_Escape));
+    }
+}
+
+// With the lending market logged off there is no instrument to open on: the row's contract is
+// still not shown, and the status line asks for the right market.
+TEST_F(OutstandingOrdersCriteriaTest, F3OnACapitalMarketRowWithTheLendingMarketLoggedOffAsksForIt)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    Select("N", "EQUITY", "EQTYONE", "EQ", "");
+    PressF3();
+    EXPECT_FALSE(window->IsShowingOrders());
+    EXPECT_NE(window->FieldText(OW::FSymbol), QStringLiteral("EQTYONE"));
+    EXPECT_NE(window->FieldText(OW::FInstrument), QStringLiteral("ZORINS"));
+    EXPECT_EQ(window->StatusText().trimmed(), QStringLiteral("Please Log In Appropriate Market Segment"));
+}
+
 TEST_F(OutstandingOrdersCriteriaTest, ATradingMemberOfAnotherFirmNeedsNoBranchOrDealer)
 {
     struct Case {

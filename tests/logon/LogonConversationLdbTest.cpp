@@ -190,6 +190,28 @@ TEST_P(ConvLdb, SecurityRecordTakesEveryFieldOfItsMarketsLayout)
     }
 }
 
+// The host's record carries no ticker choice: a security it brings anew shows on every ticker,
+// one it replaces keeps what the user chose, whatever the host sent in its place.
+TEST_P(ConvLdb, ReplacedSecurityKeepsTheUsersTickerChoice)
+{
+    EXPECT_EQ(Handle(SecurityMessage(layout, 160003)), 1);
+    ASSERT_TRUE(Security(160003));
+    EXPECT_EQ(Security(160003)->ticker_selection, 15);
+
+    for (const uint16_t chosen : {uint16_t(4), uint16_t(0), uint16_t(9)}) {
+        ldb_security_info r = *Security(160003);
+        r.ticker_selection = chosen;
+        ASSERT_EQ(db.UpdtSecInLDB(r, 0), 0);
+        Bytes again = SecurityMessage(layout, 160003);
+        hostmsg::PutU32BE(&again[static_cast<std::size_t>(layout.update)], 6000u + chosen);
+        EXPECT_EQ(Handle(again), 1);
+        const auto stored = Security(160003);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->update_time, 6000u + chosen) << "the host's record was not stored";
+        EXPECT_EQ(stored->ticker_selection, chosen);
+    }
+}
+
 TEST_P(ConvLdb, DeletedSecurityLeavesTheMaster)
 {
     EXPECT_EQ(Handle(SecurityMessage(layout, 160002)), 1);

@@ -65,7 +65,7 @@ public:
             std::strncpy(i->instrument_name, name.c_str(), sizeof i->instrument_name - 1);
             out.push_back(std::move(i));
         }
-        return 0;
+        return -2; // as the store does after a full walk
     }
     int16_t GetShortInfoShort(const char* description, ldb_shortdescriptor_info* out, int16_t market) override
     {

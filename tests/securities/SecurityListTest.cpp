@@ -151,6 +151,9 @@ TEST_F(SecurityListTest, OnlyOneListAndItOffersTheLendingMarket)
     EXPECT_EQ(m_list->BookTypeCombo()->count(), 4);
     EXPECT_EQ(m_list->EligibilityCombo()->itemText(2), QStringLiteral("NOT ELIGIBLE"));
     EXPECT_EQ(m_list->InstrumentCombo()->itemText(0), QStringLiteral("ALL"));
+    // The store's instruments follow, whatever status its full walk reports.
+    ASSERT_EQ(m_list->InstrumentCombo()->count(), 3);
+    EXPECT_EQ(m_list->InstrumentCombo()->itemText(2), QStringLiteral("SLBINS"));
     EXPECT_FALSE(m_list->Button(CSecurityList::IDC_PRINT)->isEnabled());
     EXPECT_FALSE(m_list->IsinEdit()->isEnabled());
 }

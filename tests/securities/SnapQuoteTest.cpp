@@ -8,6 +8,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
+#include "session/SessionCoreView.h"
 #include "support/RecordingWindow.h"
 
 #include "SecuritiesFixture.h"
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        std::memset(gApp.m_SelectedSecurity, 0, sizeof gApp.m_SelectedSecurity);
         m_snap.reset();
         PumpAll();
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
@@ -112,6 +114,60 @@ TEST_F(SnapQuoteTest, OpeningOffersTheLendingMarketsEntries)
     EXPECT_EQ(m_snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("SLBINS"));
     EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
     EXPECT_FALSE(m_snap->IsQuoteShown());
+}
+
+// F9 on a market watch row: the window takes the lending instrument by its code whatever the
+// exchange calls it, and a lending row's contract whole, so that Enter asks for its quote. A
+// capital-market row gives no lending contract: the instrument follows the current market.
+TEST_F(SnapQuoteTest, F9OnALendingRowPresetsItsWholeContractAndEnterShowsItsQuote)
+{
+    m_db.instruments = {{"EQUITY", 1}, {"ZORINS", 51}};
+    m_db.Add(150003, "ZORINS", "ZDEMO1", "SL").expiry_date = 1000000000;
+    struct Row {
+        const char* instrument;
+        const char* symbol;
+        const char* series;
+        const char* date;
+        int currentMarket;
+        const char* shownInstrument;
+        const char* shownSeries;
+        bool asks;
+    };
+    const Row rows[] = {
+        {"ZORINS", "ZDEMO1", "SL", "09SEP2011", 1, "ZORINS", "SL", true},
+        {"ZORINS", "ZDEMO1", "SL", "09SEP2011", 0, "ZORINS", "SL", true},
+        {"EQUITY", "ABC", "EQ", "", 0, "", "", false},
+        {"EQUITY", "ABC", "EQ", "", 1, "ZORINS", "", false},
+    };
+    m_host.SetQuote(150003, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    InstallSessionCoreView(); // the window reads the current row's contract through it
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.instrument) + " current market " + std::to_string(row.currentMarket));
+        unsigned char* r = gApp.m_SelectedSecurity;
+        std::memset(r, 0, 52);
+        r[0] = 'N';
+        std::strncpy(reinterpret_cast<char*>(r + 2), row.instrument, 6);
+        std::strncpy(reinterpret_cast<char*>(r + 9), row.symbol, 10);
+        std::strncpy(reinterpret_cast<char*>(r + 20), row.series, 2);
+        std::strncpy(reinterpret_cast<char*>(r + 23), row.date, 11);
+        gApp.m_nCurrentMarket = row.currentMarket;
+        m_net.Clear();
+        m_snap->InitTask(10);
+        EXPECT_EQ(m_snap->Combo(CSnapQuote::Instrument)->currentText(), QString::fromLatin1(row.shownInstrument));
+        EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QString::fromLatin1(row.symbol));
+        EXPECT_EQ(m_snap->Field(CSnapQuote::Series)->text(), QString::fromLatin1(row.shownSeries));
+        m_snap->Submit();
+        PumpAll();
+        EXPECT_EQ(m_net.BlocksOf(WM_HOST_REQUEST).size(), row.asks ? 1u : 0u) << m_snap->StatusText().toStdString();
+        if (!row.asks)
+            continue;
+        Exchange();
+        ASSERT_TRUE(m_snap->IsQuoteShown());
+        EXPECT_EQ(Cells(0, 3), (QStringList{"ZDEMO1", "SL", "N", "ZORINS"}));
+        EXPECT_EQ(m_snap->CellText(4), QStringLiteral("09SEP2011"));
+        EXPECT_EQ(m_snap->CellText(8), QStringLiteral("100.25"));
+        m_snap->CloseTask();
+    }
 }
 
 // The lists fill as the window opens, after the line was first laid out (a window shown with

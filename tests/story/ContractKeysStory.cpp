@@ -1,0 +1,152 @@
+// The contract F9 and F3 start from, in the real program with both markets signed on and a
+// capital-market row above a lending row: F9 on the lending row shows that contract's snap quote
+// after Enter; F3 on the capital-market row opens the lending market's outstanding orders on the
+// lending instrument with the contract to be typed, never the capital-market row's symbol under it.
+#include "MarketWatchSteps.h"
+#include "OutstandingOrdersSteps.h"
+#include "StoryWorld.h"
+
+#include "controls/CGridCtrl.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "marketwatch/CMarketWatch.h"
+#include "securities/CSnapQuote.h"
+#include "session/CAppSession.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace story::kzt_contract_keys_story {
+namespace {
+
+constexpr int kStepMs = 120000;
+
+int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
+{
+    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
+        if (watch->GetRowToken(row) != 0 && watch->GetGrid()->GetCellText(row, mw::col::Symbol) == symbol)
+            return row;
+    return -1;
+}
+
+bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
+{
+    watch->setFocus();
+    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
+        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
+        ScriptedUser::WaitUntil([] { return false; }, 30);
+    }
+    return watch->GetGrid()->GetCurrentRow() == row;
+}
+
+// F4 and the capital market's row: instrument, symbol, series, Enter.
+bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch)
+{
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
+        return false;
+    if (!watch->Editor(mw::col::Instrument)->hasFocus())
+        watch->Editor(mw::col::Instrument)->setFocus();
+    watch->Editor(mw::col::Instrument)->selectAll();
+    world.User().Type(QStringLiteral("EQUITY"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("DEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("EQ"));
+    world.User().Press(Qt::Key_Return);
+    return true;
+}
+
+std::string SnapCriteria()
+{
+    CSnapQuote* snap = CSnapQuote::Instance();
+    if (!snap)
+        return "no snap quote";
+    return (snap->Combo(CSnapQuote::Instrument)->currentText() + " / " + snap->Field(CSnapQuote::Symbol)->text() + " / " +
+            snap->Field(CSnapQuote::Series)->text() + " / " + snap->Field(CSnapQuote::SettlementDate)->text() + "; status \"" +
+            snap->StatusText() + "\"")
+        .toStdString();
+}
+
+std::string Criteria(COSOrdersWindow* w)
+{
+    return (w->FieldText(CComInquiryWnd::FInstrument) + " / " + w->FieldText(CComInquiryWnd::FSymbol) + " / " +
+            w->FieldText(CComInquiryWnd::FSeries) + "; status \"" + w->StatusText() + "\"")
+        .toStdString();
+}
+
+} // namespace
+
+TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOnTheLendingInstrument)
+{
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule({QStringLiteral("Self Trade Prevention Option"), QStringLiteral("No")});
+    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    world.BackToLogon();
+    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    int equity = RowOfSymbol(watch, QStringLiteral("DEMO00001"));
+    if (equity < 0) {
+        ASSERT_TRUE(TypeEquityRow(world, watch));
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("DEMO00001")) >= 0; }, kStepMs))
+            << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
+        equity = RowOfSymbol(watch, QStringLiteral("DEMO00001"));
+    }
+    int lending = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+    if (lending < 0) {
+        int free = 0;
+        while (watch->GetRowToken(free) != 0)
+            ++free;
+        ASSERT_TRUE(ArrowTo(world, watch, free));
+        ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
+            << DescribeRow(watch, free) << "\n" << world.User().Transcript().toStdString();
+        lending = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+    }
+
+    // F9 on the lending row: its contract whole; Enter shows its quote.
+    ASSERT_TRUE(ArrowTo(world, watch, lending));
+    watch->setFocus();
+    world.User().Press(Qt::Key_F9);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return CSnapQuote::Instance() && CSnapQuote::Instance()->isVisible(); }, kStepMs))
+        << ScreenAndTranscript(world);
+    CSnapQuote* snap = CSnapQuote::Instance();
+    EXPECT_EQ(snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("ZORINS")) << SnapCriteria();
+    EXPECT_EQ(snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("ZDEMO00001")) << SnapCriteria();
+    EXPECT_EQ(snap->Field(CSnapQuote::Series)->text(), QStringLiteral("SL")) << SnapCriteria();
+    EXPECT_EQ(snap->Field(CSnapQuote::SettlementDate)->text(), kDemoSettlement) << SnapCriteria();
+    snap->Field(CSnapQuote::Symbol)->setFocus();
+    world.User().Press(Qt::Key_Return);
+    // The strip shows the quote for the host's display time, which may be short: its cells stay.
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return snap->IsQuoteShown() || !snap->CellText(0).isEmpty(); }, kStepMs))
+        << SnapCriteria();
+    EXPECT_EQ(snap->CellText(0), QStringLiteral("ZDEMO00001"));
+    EXPECT_EQ(snap->CellText(3), QStringLiteral("ZORINS"));
+    snap->CloseTask();
+    snap->hide();
+
+    // F3 on the capital-market row: the lending instrument, the contract left to be typed.
+    ASSERT_TRUE(ArrowTo(world, watch, equity));
+    watch->setFocus();
+    world.User().Press(Qt::Key_F3);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
+        << ScreenAndTranscript(world);
+    COSOrdersWindow* orders = OutstandingOrdersWindow();
+    EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Criteria(orders);
+    EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL")) << Criteria(orders);
+    EXPECT_NE(orders->FieldText(CComInquiryWnd::FSeries), QStringLiteral("EQ")) << Criteria(orders);
+    EXPECT_TRUE(orders->StatusText().trimmed().isEmpty()) << Criteria(orders);
+}
+
+} // namespace story::kzt_contract_keys_story
