@@ -86,13 +86,9 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     world.User().AddRule({QStringLiteral("Self Trade Prevention Option"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);

@@ -134,13 +134,9 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
 
     // README's walk-through: both markets, the lending row, F1 buy 50 at 100.50; 30 trade.
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
     ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));

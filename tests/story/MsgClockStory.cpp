@@ -79,12 +79,9 @@ QString FirstTrade(StoryWorld& world, COrderWindow** window)
 {
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    EXPECT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    EXPECT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
-    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    EXPECT_TRUE(desks.isEmpty()) << desks.toStdString();
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     if (!watch)
         return {};

@@ -145,13 +145,9 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
 
     // Both markets: the capital market first, then Shift+L and the lending market.
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
     // The lending market's first logon kept the capital market's securities.
     ldb_security_info equity{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(1, &equity));

@@ -263,4 +263,18 @@ QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, cons
     return QString();
 }
 
+QString StoryWorld::LogOnToBothDesks(const QString& firstUser, const QString& secondUser, const QString& member,
+                                     const QString& password, int timeoutMs)
+{
+    if (const QString first = LogOnToDesk(firstUser, member, password, timeoutMs); !first.isEmpty())
+        return first;
+    BackToLogon();
+    if (!TypeLogon(secondUser, member, password, timeoutMs))
+        return QStringLiteral("the second logon window never became ready: ") + DescribeScreen();
+    if (!ScriptedUser::WaitUntil([] { return DeskReady(1) && DeskReady(0); }, timeoutMs))
+        return QStringLiteral("the desks of both markets never became ready: ") + DescribeScreen() + QLatin1Char('\n') +
+               User().Transcript();
+    return QString();
+}
+
 } // namespace story

@@ -65,6 +65,10 @@ public:
     // TypeLogon, then waits for DeskReady of the first market; empty on success, otherwise what
     // the screen and the user's transcript showed.
     QString LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs);
+    // The README's two logons: LogOnToDesk for the first market, Shift+L, the second user, and both
+    // desks ready; empty on success, otherwise the step that failed and what the screen showed.
+    QString LogOnToBothDesks(const QString& firstUser, const QString& secondUser, const QString& member,
+                             const QString& password, int timeoutMs);
     // The security of `token` as the program's common database holds it (read, never written);
     // false when it is not there.
     static bool StoredSecurity(int32_t token, ldb_security_info* out);

@@ -78,13 +78,9 @@ void TheTickerShowsTheDemosTrades(StoryWorld& world, const char* when)
 
 void LogOnToBothMarkets(StoryWorld& world)
 {
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
 }
 
 // Exit on the logon window ends the program's event loop, as at the end of a day.

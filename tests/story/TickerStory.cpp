@@ -109,13 +109,9 @@ TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDem
     ASSERT_TRUE(world.Start()) << world.Error().toStdString();
     world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    world.BackToLogon();
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
+                                                    QStringLiteral("Demo@123"), kStepMs);
+    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
 
     // The index window: KESTA's value, as the demo moves it, in the strip on view.
     CMDIChild* index = FrameOf(WindowType::IndexWindow);
