@@ -108,7 +108,7 @@ NEEDS = {
 
 
 # Links the build order does not give, kept on purpose (docs/architecture.md, "Departures").
-KEPT = {("kz_core", "kz_localdb_api"), ("kz_hostmsg_server", "kz_shell")}
+KEPT = {("kz_hostmsg_server", "kz_shell")}
 
 
 # Libraries that every layer that talks to the host reaches: they must not link the GUI, directly

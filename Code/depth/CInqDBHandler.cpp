@@ -2,7 +2,7 @@
 
 #include "core/ByteReader.h"
 #include "core/CSysTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "depth/DepthFormats.h"
 #include "depth/MBOMessage.h"
 #include "hostcomm/HostMessage.h"

@@ -6,7 +6,7 @@
 #include "controls/CGridCtrl.h"
 #include "core/HostBytes.h"
 #include "core/UtilText.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzGlobalMem.h"

@@ -5,7 +5,7 @@
 #include "controls/CGridCtrl.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 

@@ -5,7 +5,7 @@
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 

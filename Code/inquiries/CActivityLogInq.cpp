@@ -2,7 +2,7 @@
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "inquiries/CActivityLogHelperCM.h"

@@ -6,7 +6,7 @@
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
 #include "controls/ControlSession.h"
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 #include "inquiries/InquiryStrings.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"

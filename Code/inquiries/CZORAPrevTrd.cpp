@@ -6,7 +6,7 @@
 #include "core/HostBytes.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 

@@ -1,7 +1,7 @@
 // Security statuses and ticker selections from the host, and the instrument records by name.
 #include "localdb/CRDMDB.h"
 
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "localdb/CRDMDBMarketDataText.h"
 
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 #include <algorithm>
 #include <cstring>

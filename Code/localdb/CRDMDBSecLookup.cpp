@@ -3,7 +3,7 @@
 #include "localdb/CRDMDB.h"
 #include "localdb/CRDMDBMarketDataText.h"
 
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include "localdb/CRDMDB.h"
 
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 #include <cstring>
 

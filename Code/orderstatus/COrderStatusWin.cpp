@@ -4,7 +4,7 @@
 #include "controls/CGStatic.h"
 #include "core/CommandIds.h"
 #include "core/UtilText.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "platform/KzKeys.h"
 #include "shell/CAppCommands.h"
 #include "core/UtilTime.h"

@@ -4,7 +4,7 @@
 
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/TransactionCodes.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 // request. The confirmation does not add them again.
 #include "ordertrade/COTHostHelperZORA.h"
 
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 #include "core/UtilText.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COrderRequestBuilder.h"

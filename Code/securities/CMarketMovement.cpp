@@ -3,7 +3,7 @@
 
 #include "securities/CSecurityPrint.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"

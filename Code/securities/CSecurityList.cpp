@@ -6,7 +6,7 @@
 #include "controls/CKPOleDropTarget.h"
 #include "core/ByteWriter.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "platform/KzGlobalMem.h"

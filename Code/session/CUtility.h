@@ -7,12 +7,12 @@
 // shell's UtilityUi (shell/UtilityUi.h).
 #include "session/CUtilBlocks.h"
 #include "core/UtilByteOrder.h"
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 #include "core/UtilPrintText.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/UtilUpload.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "settings/UtilFolders.h"
 #include "settings/UtilLog.h"
 

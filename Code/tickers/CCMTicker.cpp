@@ -1,6 +1,6 @@
 #include "tickers/CCMTicker.h"
 
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 CCMTicker::CCMTicker() : CGTicker(kWindowType) {}
 

@@ -3,7 +3,7 @@
 #include "tickers/TickerRecord.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "localdb/CKovaPlusDB.h"
 #include "localdb/ldb_records.h"
 #include "localdb/ldb_records_master.h"

@@ -1,6 +1,6 @@
 #include "tickers/CZORATicker.h"
 
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 CZORATicker::CZORATicker() : CGTicker(kWindowType) {}
 

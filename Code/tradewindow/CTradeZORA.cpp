@@ -2,7 +2,7 @@
 
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "hostcomm/TransactionCodes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "ordertrade/COTHostHelperZORA.h"

@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory stand-in for the local database reads of the core utilities.
-#include "core/CoreRecordReader.h"
+#include "localdb/CoreRecordReader.h"
 
 #include <cstring>
 #include <map>

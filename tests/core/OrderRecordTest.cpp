@@ -1,5 +1,5 @@
 #include "core/CoreSessionView.h"
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/UtilPrintText.h"
 #include "core/CoreSessionView.h"
 #include "core/UtilTime.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 #include "FakeRecordReader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/CoreRecordReader.h"
+#include "localdb/CoreRecordReader.h"
 
 #include "localdb/CKovaPlusDB.h"
 

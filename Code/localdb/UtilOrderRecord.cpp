@@ -1,10 +1,10 @@
-#include "core/UtilOrderRecord.h"
+#include "localdb/UtilOrderRecord.h"
 
 #include "core/ByteReader.h"
-#include "core/CoreRecordReader.h"
+#include "localdb/CoreRecordReader.h"
 #include "core/CoreSessionView.h"
 #include "core/UtilText.h"
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "core/UtilVocab.h"
+#include "localdb/UtilVocab.h"
 
-#include "core/CoreRecordReader.h"
+#include "localdb/CoreRecordReader.h"
 #include "core/UtilTime.h"
 #include "core/CoreStrings.h"
 

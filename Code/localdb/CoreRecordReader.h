@@ -1,8 +1,9 @@
 #pragma once
-// The few local-database reads the core utilities make (security master, instruments, market
-// pictures, index values, stored orders). The default reader forwards to the process's database
-// object (GetKovaPlusDB); tests install a reader of their own. Only the record images are named
-// here: the database interface stays in the reader's own file.
+// The few local-database reads the shared utilities make (UtilOrderRecord, UtilVocab: security
+// master, instruments, market pictures, index values, stored orders). The default reader forwards
+// to the process's database object (GetKovaPlusDB); tests install a reader of their own, so the
+// utilities are tried without a database. Only the record images are named here: the database
+// interface stays in the reader's own file.
 #include "localdb/ldb_records.h"
 
 #include <cstdint>
