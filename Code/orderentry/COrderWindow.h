@@ -4,8 +4,9 @@
 // orders in bulk by criteria. It is created hidden once and reused for every task: the order
 // initiator posts it the initial data of the task (WM_OPEN_TASK), Enter on the keypad submits,
 // the right Ctrl key confirms, and the host's answers to its own requests come back as data
-// blocks. The class spans several sources: the form and openings, the keys and field events,
-// and the submission with the host replies.
+// blocks. The class spans several sources: the form, the openings by mode, the pre-filling,
+// the fields' lists and rules, the quick cancellation, the keys and field events, and the
+// submission with the host replies.
 #include "core/WindowTypes.h"
 #include "hostmsg/OrderTradeTypes.h"
 #include "core/ORDER_INIT_DATA.h"
