@@ -1,0 +1,581 @@
+// The record store's task: writing, reading and deleting records, walking them by key, and the
+// file operations (initialising a file, the integrity check).
+#include "platform/recordstore/Task.h"
+
+#include "platform/recordstore/LockManager.h"
+#include "platform/recordstore/TaskShared.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kz::recordstore
+{
+using namespace taskdetail;
+
+// ---- Records --------------------------------------------------------------------------------
+
+namespace
+{
+// A stored image into the record: one of another size (a damaged row) is cut or zero-filled to
+// the record size.
+void FillRecord(void* record, size_t size, const void* image, size_t bytes)
+{
+    std::memset(record, 0, size);
+    if (bytes > 0)
+        std::memcpy(record, image, std::min(bytes, size));
+}
+} // namespace
+
+int Task::StepWrite(sqlite3_stmt* s, const char* what, int recordType)
+{
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_CONSTRAINT)
+        return S_DUPLICATE;
+    if (rc != SQLITE_DONE)
+        return StorageError(what + Table(recordType));
+    return S_OKAY;
+}
+
+int Task::StepUpdate(sqlite3_stmt* s, int recordType, int& changed)
+{
+    const int st = StepWrite(s, "update of ", recordType);
+    if (st == S_OKAY)
+        changed = sqlite3_changes(m_db);
+    return st;
+}
+
+int Task::StepRow(sqlite3_stmt* s, const char* what, int recordType)
+{
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return S_NOTFOUND;
+    if (rc != SQLITE_ROW)
+        return StorageError(what + Table(recordType));
+    return S_OKAY;
+}
+
+int Task::StepToCurrent(sqlite3_stmt* s, int recordType)
+{
+    if (const int st = StepRow(s, "walk of ", recordType); st != S_OKAY)
+        return st;
+    m_current = Current{recordType, sqlite3_column_int64(s, 0), true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    return S_OKAY;
+}
+
+int Task::FillNew(int recordType, const void* record)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (InjectedFailure())
+        return Fail(S_ERROR, "injected write failure");
+    const RecordDef* rec = m_schema->record(recordType);
+    if (!rec || !record)
+        return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
+    if (EnsureStorageTxn(true) != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
+        std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
+        std::string values = "?";
+        for (const KeyDef& k : rec->keys)
+        {
+            sql += "," + Column(k.field);
+            values += ",?";
+        }
+        return sql + ") VALUES(" + values + ")";
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+    std::vector<std::string> keys;
+    keys.reserve(rec->keys.size());
+    int i = 2;
+    for (const KeyDef& k : rec->keys)
+    {
+        keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
+        sqlite3_bind_blob(s, i++, keys.back().data(), static_cast<int>(keys.back().size()), SQLITE_STATIC);
+    }
+    if (const int st = StepWrite(s, "insert into ", rec->type); st != S_OKAY)
+        return st;
+    m_current = Current{rec->type, sqlite3_last_insert_rowid(m_db), true, true};
+    m_image.assign(static_cast<const char*>(record), rec->size);
+    return S_OKAY;
+}
+
+// Why the current record may not be written or deleted now; S_OKAY when it may.
+int Task::CurrentWritable()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (InjectedFailure())
+        return Fail(S_ERROR, "injected write failure");
+    if (!m_current.valid)
+        return S_NOCR;
+    return S_OKAY;
+}
+
+int Task::RecWrite(const void* record)
+{
+    if (const int st = CurrentWritable(); st != S_OKAY)
+        return st;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (!rec || !record)
+        return Fail(S_BADARG, "write of the current record");
+    if (EnsureStorageTxn(true) != S_OKAY)
+        return S_ERROR;
+    std::vector<std::string> keys;
+    keys.reserve(rec->keys.size());
+    for (const KeyDef& k : rec->keys)
+        keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
+    // Most rewrites change no key, or one (a status, a price, an update time): see
+    // RewriteChangedKeys. A row that no longer holds the image just read is written whole.
+    int changed = 0;
+    if (m_current.cached && m_image.size() == rec->size)
+    {
+        const int rc = RewriteChangedKeys(*rec, record, keys, changed);
+        if (rc != S_OKAY)
+            return rc;
+    }
+    if (changed == 0)
+    {
+        const int rc = RewriteWhole(*rec, record, keys, changed);
+        if (rc != S_OKAY)
+            return rc;
+    }
+    if (changed == 0)
+    {
+        m_current.valid = false;
+        return S_NOCR;
+    }
+    m_image.assign(static_cast<const char*>(record), rec->size);
+    m_current.cached = true;
+    return S_OKAY;
+}
+
+// Every key column set by an update costs its index an entry taken out and put back, so when
+// the image just read is at hand only the keys that differ from it are written, on the condition
+// that the stored columns of the others hold those bytes. `changed` is the rows updated: 0 when
+// the row no longer holds them (changed since it was read).
+int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
+{
+    std::vector<bool> differs(rec.keys.size());
+    uint32_t written = 0; // the keys written, one bit each
+    for (size_t n = 0; n < rec.keys.size(); ++n)
+    {
+        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+        if (differs[n] && n < 24)
+            written |= 1u << n;
+    }
+    const auto build = [&] {
+        std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+        std::string where = " WHERE id=?2";
+        for (size_t n = 0; n < rec.keys.size(); ++n)
+        {
+            const std::string term = Column(rec.keys[n].field) + "=?" + std::to_string(n + 3);
+            if (differs[n])
+                sql += "," + term;
+            else
+                where += " AND " + term;
+        }
+        return sql + where;
+    };
+    // A record of more keys than the variant has bits for is looked up by its text.
+    sqlite3_stmt* s = rec.keys.size() <= 24 ? Statement(Op::UpdateChangedKeys, rec.type, written, build)
+                                            : Prepare(build());
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, m_current.rowid);
+    int i = 3;
+    for (const std::string& k : keys)
+        sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    return StepUpdate(s, rec.type, changed);
+}
+
+// The current row's image and every key column; `changed` is the rows updated.
+int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
+{
+    sqlite3_stmt* s = Statement(Op::UpdateWhole, rec.type, 0, [&rec] {
+        std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
+        int i = 2;
+        for (const KeyDef& k : rec.keys)
+            sql += "," + Column(k.field) + "=?" + std::to_string(i++);
+        return sql + " WHERE id=?" + std::to_string(i);
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
+    int i = 2;
+    for (const std::string& k : keys)
+        sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, i, m_current.rowid);
+    return StepUpdate(s, rec.type, changed);
+}
+
+int Task::Delete()
+{
+    if (const int st = CurrentWritable(); st != S_OKAY)
+        return st;
+    if (EnsureStorageTxn(true) != S_OKAY)
+        return S_ERROR;
+    const int type = m_current.type;
+    sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_int64(s, 1, m_current.rowid);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        return StorageError("delete from " + Table(m_current.type));
+    m_current.valid = false;
+    m_current.cached = false;
+    return S_OKAY;
+}
+
+int Task::RecRead(void* record)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_current.valid)
+        return S_NOCR;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (!rec || !record)
+        return Fail(S_BADARG, "read of the current record");
+    if (!m_current.cached)
+    {
+        if (EnsureStorageTxn(false) != S_OKAY)
+            return S_ERROR;
+        sqlite3_stmt* s = Statement(Op::Read, rec->type, 0,
+                                    [rec] { return "SELECT img FROM " + Table(rec->type) + " WHERE id=?1"; });
+        if (!s)
+            return S_ERROR;
+        StmtScope scope{s};
+        sqlite3_bind_int64(s, 1, m_current.rowid);
+        const int st = StepRow(s, "read of ", rec->type);
+        if (st == S_NOTFOUND)
+        {
+            m_current.valid = false;
+            return S_NOCR;
+        }
+        if (st != S_OKAY)
+            return st;
+        m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+        m_current.cached = true;
+    }
+    FillRecord(record, rec->size, m_image.data(), m_image.size());
+    return S_OKAY;
+}
+
+int Task::RecFirst(int recordType)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    const RecordDef* rec = m_schema->record(recordType);
+    if (!rec)
+        return Fail(S_BADARG, "first of record type " + std::to_string(recordType));
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Statement(Op::First, rec->type, 0,
+                                [rec] { return "SELECT id,img FROM " + Table(rec->type) + " ORDER BY id LIMIT 1"; });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    return StepToCurrent(s, rec->type);
+}
+
+int Task::RecNext()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (m_current.type == 0)
+        return S_NOCR;
+    const RecordDef* rec = m_schema->record(m_current.type);
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Statement(Op::Next, rec->type, 0, [rec] {
+        return "SELECT id,img FROM " + Table(rec->type) + " WHERE id>?1 ORDER BY id LIMIT 1";
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_int64(s, 1, m_current.rowid);
+    return StepToCurrent(s, rec->type);
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+const RecordDef* Task::RecordOfKey(int field, const KeyDef** key)
+{
+    const RecordDef* rec = m_schema->recordOfKey(field, key);
+    if (!rec)
+        Fail(S_BADARG, "unknown key field " + std::to_string(field));
+    return rec;
+}
+
+int Task::Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, const std::string* k, int64_t rowid)
+{
+    if (!s)
+        return S_ERROR;
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    StmtScope scope{s};
+    if (k)
+    {
+        sqlite3_bind_blob(s, 1, k->data(), static_cast<int>(k->size()), SQLITE_STATIC);
+        if (sqlite3_bind_parameter_count(s) >= 2)
+            sqlite3_bind_int64(s, 2, rowid);
+    }
+    if (const int st = StepRow(s, "key walk of ", rec.type); st != S_OKAY)
+        return st;
+    Position& pos = m_positions[key.field];
+    pos.rowid = sqlite3_column_int64(s, 0);
+    pos.key.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    pos.set = true;
+    m_current = Current{rec.type, pos.rowid, true, true};
+    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
+    return S_OKAY;
+}
+
+int Task::KeyOf(int field, const RecordDef*& rec, const KeyDef*& key)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    rec = RecordOfKey(field, &key);
+    return rec ? S_OKAY : S_BADARG;
+}
+
+int Task::KeyFind(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
+        return S_BADARG;
+    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    sqlite3_stmt* s = Statement(Op::Find, field, 0, [rec, field] {
+        const std::string c = Column(field);
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 ORDER BY " + c + ",id LIMIT 1";
+    });
+    const int st = Navigate(*rec, *key, s, &k, 0);
+    if (st == S_NOTFOUND)
+    {
+        // Between keys: the next step lands on the first greater key, the previous one on the
+        // last smaller key.
+        Position& pos = m_positions[field];
+        pos.key = k;
+        pos.rowid = INT64_MIN;
+        pos.set = true;
+    }
+    return st;
+}
+
+int Task::KeyFirst(int field)
+{
+    return KeyEnd(field, true);
+}
+
+int Task::KeyLast(int field)
+{
+    return KeyEnd(field, false);
+}
+
+// The first (or last) entry in the order of the key, equal keys in the order they were stored.
+int Task::KeyEnd(int field, bool first)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    sqlite3_stmt* s = Statement(first ? Op::KeyFirst : Op::KeyLast, field, 0, [rec, field, first] {
+        const std::string c = Column(field);
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " ORDER BY " + c +
+               (first ? ",id LIMIT 1" : " DESC,id DESC LIMIT 1");
+    });
+    return Navigate(*rec, *key, s, nullptr, 0);
+}
+
+int Task::KeyNext(int field)
+{
+    return KeyStep(field, true);
+}
+
+int Task::KeyPrev(int field)
+{
+    return KeyStep(field, false);
+}
+
+// The next (or previous) entry of an equal key first, then the next (previous) key: each a seek
+// on the (key, id) index. One comparison of the pair would let SQLite scan every entry of an
+// equal key on each step, and a walk over many equal keys (a download's lines of one second)
+// would grow with the square of their number. Without a position the walk starts at the first
+// (last) key.
+int Task::KeyStep(int field, bool forward)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    auto it = m_positions.find(field);
+    if (it == m_positions.end() || !it->second.set)
+        return forward ? KeyFirst(field) : KeyLast(field);
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    const std::string k = it->second.key; // Navigate rewrites the position
+    const int64_t rowid = it->second.rowid;
+    const auto select = [rec, field] {
+        return "SELECT id," + Column(field) + ",img FROM " + Table(rec->type) + " WHERE " + Column(field);
+    };
+    sqlite3_stmt* equal = Statement(forward ? Op::StepEqualNext : Op::StepEqualPrev, field, 0, [&] {
+        return select() + (forward ? "=?1 AND id>?2 ORDER BY id LIMIT 1" : "=?1 AND id<?2 ORDER BY id DESC LIMIT 1");
+    });
+    const int st = Navigate(*rec, *key, equal, &k, rowid);
+    if (st != S_NOTFOUND)
+        return st;
+    sqlite3_stmt* beyond = Statement(forward ? Op::StepNext : Op::StepPrev, field, 0, [&] {
+        const std::string c = Column(field);
+        return select() + (forward ? ">?1 ORDER BY " + c + ",id LIMIT 1" : "<?1 ORDER BY " + c + " DESC,id DESC LIMIT 1");
+    });
+    return Navigate(*rec, *key, beyond, &k, 0);
+}
+
+int Task::KeyWalkBack(int field, void* record, const std::function<bool()>& visit)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!record || !visit)
+        return Fail(S_BADARG, "backward walk of key " + std::to_string(field));
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    sqlite3_stmt* s = Statement(Op::WalkBack, field, 0, [rec, field] {
+        return "SELECT img FROM " + Table(rec->type) + " ORDER BY " + Column(field) + " DESC,id DESC";
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    for (;;)
+    {
+        if (const int st = StepRow(s, "key walk of ", rec->type); st != S_OKAY)
+            return st;
+        FillRecord(record, rec->size, sqlite3_column_blob(s, 0), size_t(sqlite3_column_bytes(s, 0)));
+        if (!visit())
+            return S_OKAY;
+    }
+}
+
+int Task::KeyWalk(int field, const void* keyValue, WalkFrom from, void* record, const std::function<bool()>& visit)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue || !record || !visit)
+        return Fail(S_BADARG, "forward walk of key " + std::to_string(field));
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    const Op op = from == WalkFrom::Equal ? Op::WalkEqual : from == WalkFrom::Before ? Op::WalkBefore : Op::WalkAtOrAfter;
+    sqlite3_stmt* s = Statement(op, field, 0, [rec, field, from] {
+        const std::string c = Column(field);
+        const char* range = from == WalkFrom::Equal    ? "=?1 ORDER BY "
+                            : from == WalkFrom::Before ? "<?1 ORDER BY "
+                                                       : ">=?1 ORDER BY ";
+        const std::string order = from == WalkFrom::Before ? c + " DESC,id DESC" : c + ",id";
+        return "SELECT " + c + ",img FROM " + Table(rec->type) + " WHERE " + c + range + order;
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    // After the value's position: its first equal entry, when there is one, is passed over.
+    bool first = from == WalkFrom::After;
+    for (;;)
+    {
+        if (const int st = StepRow(s, "key walk of ", rec->type); st != S_OKAY)
+            return st;
+        if (first)
+        {
+            first = false;
+            if (static_cast<size_t>(sqlite3_column_bytes(s, 0)) == k.size() &&
+                std::memcmp(sqlite3_column_blob(s, 0), k.data(), k.size()) == 0)
+                continue;
+        }
+        FillRecord(record, rec->size, sqlite3_column_blob(s, 1), size_t(sqlite3_column_bytes(s, 1)));
+        if (!visit())
+            return S_OKAY;
+    }
+}
+
+uint64_t Task::ChangeMark()
+{
+    if (!m_db || m_storageTxn)
+        return 0;
+    sqlite3_stmt* s = Prepare("PRAGMA data_version");
+    if (!s)
+        return 0;
+    StmtScope scope{s};
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return 0;
+    const auto version = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db));
+    const uint64_t mark = version << 32 ^ own;
+    return mark == 0 ? 1 : mark;
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+int Task::InitFile(int fileNumber)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (fileNumber < 0 || fileNumber >= m_schema->fileCount)
+        return Fail(S_BADARG, "initialise of file " + std::to_string(fileNumber));
+    auto it = m_schema->dataFiles.find(fileNumber);
+    if (it == m_schema->dataFiles.end())
+        return S_OKAY; // a key file: emptied with its data file
+    if (EnsureStorageTxn(true) != S_OKAY)
+        return S_ERROR;
+    if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
+        return S_ERROR;
+    if (m_current.type == it->second)
+        m_current.valid = false;
+    return S_OKAY;
+}
+
+int Task::Initialize()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (EnsureStorageTxn(true) != S_OKAY)
+        return S_ERROR;
+    for (const RecordDef& r : m_schema->records)
+        if (Exec(("DELETE FROM " + Table(r.type)).c_str()) != S_OKAY)
+            return S_ERROR;
+    m_current.valid = false;
+    return S_OKAY;
+}
+
+std::string Task::IntegrityCheck()
+{
+    if (!m_db)
+        return "not open";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(m_db);
+    std::string result = "no answer";
+    if (sqlite3_step(s) == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return result;
+}
+
+} // namespace kz::recordstore

@@ -1,0 +1,304 @@
+// The record store's task: its transactions (the storage transaction, groups, durable writes) and
+// the record-type locks they take and free.
+#include "platform/recordstore/Task.h"
+
+#include "platform/recordstore/LockManager.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace kz::recordstore
+{
+
+// ---- Transactions ---------------------------------------------------------------------------
+
+int Task::TrBegin(const std::string& name)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (m_txnOpen)
+        return Fail(S_TRACTIVE, "transaction " + name + " begun inside " + m_txnName);
+    m_txnOpen = true;
+    if (!m_group) // a group's storage transaction runs on under the new one
+        m_storageTxn = false;
+    m_savepoint = false;
+    m_txnName = name;
+    m_txnLocks.clear();
+    return S_OKAY;
+}
+
+int Task::EnsureStorageTxn(bool write)
+{
+    if (m_group)
+    {
+        // A read outside a transaction does not take the storage's write lock for the group.
+        if (!m_txnOpen && !write)
+            return S_OKAY;
+        if (!m_storageTxn)
+        {
+            if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return StorageError("begin group of " + m_path);
+            m_storageTxn = true;
+            m_groupStarted = std::chrono::steady_clock::now();
+        }
+        if (m_txnOpen && !m_savepoint)
+        {
+            if (StepCached("SAVEPOINT kz_txn") != S_OKAY)
+                return StorageError("begin " + m_txnName + " in its group");
+            m_savepoint = true;
+        }
+        else if (!m_txnOpen && write)
+            ++m_groupPending;
+        return S_OKAY;
+    }
+    if (!m_txnOpen || m_storageTxn)
+        return S_OKAY;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return StorageError("begin " + m_txnName);
+    m_storageTxn = true;
+    return S_OKAY;
+}
+
+int Task::StepCached(const char* sql)
+{
+    sqlite3_stmt* s = Prepare(sql);
+    if (!s)
+        return S_ERROR;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? S_OKAY : S_ERROR;
+}
+
+int Task::CommitStorage()
+{
+    if (!m_storageTxn)
+        return S_OKAY;
+    int status = S_OKAY;
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        status = StorageError("commit of the group of " + m_path);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_current.cached = false;
+    }
+    m_storageTxn = false;
+    m_groupPending = 0;
+    AfterCommit(status == S_OKAY);
+    return status;
+}
+
+int Task::BeginGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    // Another stream of the same thread may have begun one: its writes join that group, which
+    // its owner ends.
+    if (m_group)
+        return S_TRACTIVE;
+    if (m_txnOpen)
+        return Fail(S_TRACTIVE, "group begun inside " + m_txnName);
+    m_group = true;
+    m_savepoint = false;
+    m_groupPending = 0;
+    return S_OKAY;
+}
+
+int Task::CommitGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_group)
+        return S_OKAY;
+    // Half a transaction is never made durable: its group is committed after its end.
+    if (m_savepoint)
+        return S_TRACTIVE;
+    return CommitStorage();
+}
+
+int Task::EndGroup()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_group)
+        return S_OKAY;
+    if (m_savepoint)
+        return Fail(S_TRACTIVE, "group ended inside " + m_txnName);
+    const int status = CommitStorage();
+    m_group = false;
+    return status;
+}
+
+int Task::SetFullSync(bool full)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    m_alwaysFull = full;
+    m_fullSync = full;
+    return Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+}
+
+// The setting can only change between storage transactions: a durable write that finds one
+// running (a transaction that wrote before it took the lock) has the log synced after the
+// commit instead.
+void Task::DurableLock(int recordType, char mode)
+{
+    if (mode == 'r' || m_alwaysFull || !m_durableTypes.count(recordType))
+        return;
+    if (m_storageTxn && m_group && !m_savepoint)
+        CommitStorage();
+    if (m_storageTxn)
+    {
+        m_syncLate = true;
+        return;
+    }
+    if (!m_fullSync && Exec("PRAGMA synchronous=FULL") == S_OKAY)
+        m_fullSync = true;
+}
+
+void Task::AfterCommit(bool committed)
+{
+    if (committed && m_syncLate)
+    {
+        // A checkpoint syncs the log first: what was just committed is on the disk.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    m_syncLate = false;
+    if (m_fullSync && !m_alwaysFull && Exec("PRAGMA synchronous=NORMAL") == S_OKAY)
+        m_fullSync = false;
+}
+
+void Task::ReleaseTxnLocks()
+{
+    for (int rt : m_txnLocks)
+    {
+        LockManager::Instance().Release(m_lockName, rt, this);
+        m_locks.erase(rt);
+    }
+    m_txnLocks.clear();
+}
+
+int Task::TrEnd()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_txnOpen)
+        return Fail(S_TRNOTACT, "end without a transaction");
+    int status = S_OKAY;
+    if (m_group)
+    {
+        if (m_savepoint)
+        {
+            if (StepCached("RELEASE kz_txn") != S_OKAY)
+            {
+                status = StorageError("end of " + m_txnName + " in its group");
+                StepCached("ROLLBACK TO kz_txn");
+                StepCached("RELEASE kz_txn");
+                m_current.cached = false;
+            }
+            else
+                ++m_groupPending;
+            m_savepoint = false;
+        }
+        m_txnOpen = false;
+        ReleaseTxnLocks();
+        return status;
+    }
+    if (m_storageTxn && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        status = StorageError("commit " + m_txnName);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_storageTxn = false;
+    m_txnOpen = false;
+    AfterCommit(status == S_OKAY);
+    ReleaseTxnLocks();
+    return status;
+}
+
+int Task::TrAbort()
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_txnOpen)
+        return Fail(S_TRNOTACT, "abort without a transaction");
+    int status = S_OKAY;
+    if (m_group)
+    {
+        // Only this transaction's writes go back; the group's earlier ones stay.
+        if (m_savepoint && (StepCached("ROLLBACK TO kz_txn") != S_OKAY || StepCached("RELEASE kz_txn") != S_OKAY))
+            status = StorageError("abort of " + m_txnName + " in its group");
+        m_savepoint = false;
+        m_txnOpen = false;
+        ReleaseTxnLocks();
+        m_current.cached = false;
+        return status;
+    }
+    if (m_storageTxn && sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        status = StorageError("abort " + m_txnName);
+    m_storageTxn = false;
+    m_txnOpen = false;
+    AfterCommit(false);
+    ReleaseTxnLocks();
+    // Cached images may describe rows that the abort took back.
+    m_current.cached = false;
+    return status;
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+int Task::RecLock(int recordType, char mode)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if ((mode != 'r' && mode != 'w' && mode != 'x') || !m_schema->record(recordType))
+        return Fail(S_BADARG, "lock of record type " + std::to_string(recordType) + " in mode " + std::string(1, mode));
+    auto held = m_locks.find(recordType);
+    if (held != m_locks.end() && (held->second != 'r' || mode == 'r'))
+        return S_OKAY;
+    // A group holding the storage never waits for a lock: the holder may itself be waiting for
+    // the storage. What the group holds is committed, then the lock is waited for as usual.
+    const bool groupHoldsStorage = m_group && m_storageTxn && !m_savepoint;
+    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockName, recordType, mode, this,
+                                                              std::chrono::milliseconds(0)))
+        CommitStorage();
+    else if (groupHoldsStorage)
+    {
+        m_locks[recordType] = mode;
+        if (m_txnOpen)
+            m_txnLocks.insert(recordType);
+        DurableLock(recordType, mode);
+        return S_OKAY;
+    }
+    if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
+    {
+        return Fail(S_UNAVAIL, "Lock (" + std::string(1, mode) + ") on record type " + std::to_string(recordType) +
+                                   " of " + m_path + " refused after " + std::to_string(LockWait().count()) + " ms");
+    }
+    m_locks[recordType] = mode;
+    if (m_txnOpen)
+        m_txnLocks.insert(recordType);
+    DurableLock(recordType, mode);
+    return S_OKAY;
+}
+
+int Task::RecFree(int recordType)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (!m_schema->record(recordType))
+        return Fail(S_BADARG, "free of record type " + std::to_string(recordType));
+    LockManager::Instance().Release(m_lockName, recordType, this);
+    m_locks.erase(recordType);
+    m_txnLocks.erase(recordType);
+    if (!m_txnOpen && !m_storageTxn && m_durableTypes.count(recordType))
+        AfterCommit(false);
+    return S_OKAY;
+}
+
+void Task::FreeAllLocks()
+{
+    LockManager::Instance().ReleaseAll(this);
+    m_locks.clear();
+    m_txnLocks.clear();
+}
+} // namespace kz::recordstore
