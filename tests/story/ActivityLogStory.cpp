@@ -25,7 +25,6 @@
 namespace story::kzt_ActivityLogStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kOrderNo = 7001;
 
 CActivityLogInq* LogWindow()
@@ -74,12 +73,8 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
 // host. The page is empty (the manager entered nothing), the header names the contract.
 TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     CActivityLogInq* w = PressF7(world);
     ASSERT_NE(w, nullptr);
@@ -112,14 +107,8 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 // shows the order's confirmation, read from the dealer's own database, without a criteria form.
 TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
     EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);

@@ -36,28 +36,6 @@
 namespace story::kzt_contract_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-// The row of the watch whose symbol cell reads `symbol`, -1 when none does.
-int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) != 0 && watch->GetGrid()->GetCellText(row, mw::col::Symbol) == symbol)
-            return row;
-    return -1;
-}
-
-// The arrow keys on the watch until `row` is current, as a person moves the cursor.
-bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
-{
-    watch->setFocus();
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    return watch->GetGrid()->GetCurrentRow() == row;
-}
-
 std::string Contract(CComInquiryWnd* w)
 {
     return (w->FieldText(CComInquiryWnd::FInstrument) + " / " + w->FieldText(CComInquiryWnd::FSymbol) + " / " +
@@ -68,11 +46,6 @@ std::string Contract(CComInquiryWnd* w)
 CPreviousTradesInq* TradesWindow()
 {
     return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
-CTradeWindow* TradeWindow()
-{
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
 }
 
 // The dealer's own trades as its database holds them.
@@ -113,12 +86,8 @@ bool ClientStored(const char* account)
 // an empty one.
 TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrdersAndPreviousTrades)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
@@ -136,7 +105,7 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
     watch->setFocus();
     world.User().Press(Qt::Key_F3);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
+        << world.Screen();
     COSOrdersWindow* orders = OutstandingOrdersWindow();
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(orders);
@@ -148,7 +117,7 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
     watch->setFocus();
     world.User().Press(Qt::Key_F8);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
+        << world.Screen();
     CPreviousTradesInq* trades = TradesWindow();
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(trades);
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(trades);
@@ -162,14 +131,8 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
 // lending market's DEMO1 as account and participant.
 TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMarketsMemberId)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, 0);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kAlertQuantityYes}), "");
     // The demo exchange gives both markets one member code; the capital market's is set apart
     // here, so that the order shows whose code it took.
     std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, sizeof gApp.m_MarketSession[0].m_szBrokerId, "%s", "CAPM1");
@@ -197,7 +160,7 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
     watch->setFocus();
     world.User().Press(Qt::Key_F1);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
+        << world.Screen();
     COrderWindow* w = FirstOrderWindow();
     ASSERT_EQ(w->Text(COrderWindow::fSymbol), QStringLiteral("ZDEMO00001"));
     // The book stepped down to "AU" and the auction asked for.
@@ -262,23 +225,13 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
 // PAN and adds it.
 TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAddsIt)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kAlertQuantityYes}), "");
     gApp.m_nOrderDefaultsOption[1] = 0;
     ASSERT_FALSE(ClientStored("CLIENT1"));
 
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ArrowTo(world, watch, RowOfSymbol(watch, QStringLiteral("ZDEMO00001"))));
     COrderWindow* w = nullptr;
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    EnterTheFirstTrade(world, &w);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !StoredTrades().empty(); }, kStepMs)) << world.User().Transcript().toStdString();
@@ -311,11 +264,8 @@ TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAd
         QTest::mouseClick(qobject_cast<QPushButton*>(master->Item(CClientMasterUpdt::IDC_EXIT)), Qt::LeftButton);
     });
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradeWindow() && TradeWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    CTradeWindow* t = TradeWindow();
+    CTradeWindow* t = world.OpenByKey<CTradeWindow>(WindowType::TradeWindow, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_NE(t, nullptr) << world.Screen();
     auto* number = qobject_cast<CGEdit*>(t->GetControl(CTradeWindow::FTradeNumber));
     ASSERT_NE(number, nullptr);
     number->setFocus();

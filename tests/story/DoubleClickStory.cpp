@@ -22,8 +22,6 @@
 namespace story::kzt_double_click_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 int RowOf(CMarketWatch* watch, uint32_t token)
 {
     for (int r = 0; r < watch->GetGrid()->GetRowCount(); ++r)
@@ -51,12 +49,8 @@ void DoubleClickRow(CMarketWatch* watch, int row)
 
 TEST(DoubleClickStory, ARowDoubleClickedWhileTheOfflineSheetIsOpenFillsItsNewOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
     ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));

@@ -35,15 +35,6 @@
 namespace story::kzt_first_trade_fit_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
-}
 
 QString Describe(const QRect& r)
 {
@@ -128,31 +119,14 @@ COrderStatusWin* StatusWindow()
 
 TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-
     // README's walk-through: both markets, the lending row, F1 buy 50 at 100.50; 30 trade.
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil(
-        [&] {
-            const QString ltp = watch->GetGrid()->GetCellText(RowOf(watch, 150001), mw::col::LTP);
-            return !ltp.isEmpty() && ltp != QStringLiteral("0.00");
-        },
-        kStepMs));
-    watch->setFocus();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo}), "");
     COrderWindow* w = nullptr;
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    EnterTheFirstTrade(world, &w);
     if (HasFatalFailure())
         return;
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     double orderNo = 0;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {

@@ -66,6 +66,29 @@ inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const
         << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
 }
 
+// README's first trade on the desk: the lending row ZDEMO00001 typed into the watch and made
+// current with the arrow keys, its first price awaited as a person awaits it, then F1 borrow 50 at 100.50 for CLIENT1 and PART0001 (against
+// the house's 30 offered at 100.50 of the demo as scripts/run.sh starts it: 30 trade, 20 rest).
+// Ends once the exchange has received the order; `window` is the order window, left open.
+inline void EnterTheFirstTrade(StoryWorld& world, COrderWindow** window, int stepMs = kStepMs)
+{
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr) << world.Screen();
+    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), stepMs)) << world.Screen();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, stepMs))
+        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(ArrowTo(world, watch, RowOf(watch, 150001))) << "current row " << watch->GetGrid()->GetCurrentRow();
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            const QString ltp = watch->GetGrid()->GetCellText(RowOf(watch, 150001), mw::col::LTP);
+            return !ltp.isEmpty() && ltp != QStringLiteral("0.00");
+        },
+        stepMs))
+        << DescribeRow(watch, RowOf(watch, 150001));
+    watch->setFocus();
+    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), stepMs, window);
+}
+
 // The dealer types the demo exchange's first lending security into the first market watch row,
 // orders 50 of it at 100.25 for CLIENT1 with F1, confirms with the right Ctrl key, and the
 // exchange confirms the order.

@@ -48,8 +48,6 @@
 namespace story::kzt_lim_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -110,9 +108,8 @@ void Settle()
 
 TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAnswering({{QStringLiteral("Error occured in Bulk Upload"), QStringLiteral("OK")}}), "");
     testhost::TestHost& host = world.Exchange().Host();
     // The exchange's side of SUOQL: the member's users, and each set request answered with its
     // record; a limit above its maximum is refused.
@@ -139,11 +136,8 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
         std::copy(r.message.begin() + 38, r.message.begin() + 96, reply.begin() + 38);
         return {reply};
     });
-    world.User().AddRule({QStringLiteral("Error occured in Bulk Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingManager), "");
     ASSERT_EQ(gApp.m_MarketSession[1].m_nUserType, 4);
 
     // The file of limits: two users' limits, one of them refused by the exchange, and a line of
@@ -222,14 +216,11 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
 
 TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(world.StartAnswering({answer::kAlertQuantityYes}), "");
 
     // Manager 2003 signs on, and the logon window asks for the dealer it acts for: 2004.
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2003"), QStringLiteral("DEMO1"), QStringLiteral("Mgr@1234"), kStepMs));
+    ASSERT_TRUE(world.TypeLogon({"2003", "DEMO1", "Mgr@1234", 1}));
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [] {
             CLogon* logon = StoryWorld::LogonWindow();
@@ -322,11 +313,8 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
 {
     testhost::DemoExchange::Options options;
     options.messages = 6;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(options, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
 
     // Ctrl+F10: the full message window with the day's lines of the lending market.
     Settle();
@@ -386,13 +374,8 @@ namespace story::kzt_lim_story {
 // "Improper Entry"; View closes the filter and the window shows its last page again.
 TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Improper Entry"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {{QStringLiteral("Improper Entry"), QStringLiteral("OK")}}), "");
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
@@ -449,12 +432,8 @@ TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
 
 TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F3);

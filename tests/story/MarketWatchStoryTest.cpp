@@ -21,8 +21,6 @@
 namespace story::kzt_market_watch_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CMarketWatch* FirstMarketWatch()
 {
     return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
@@ -52,18 +50,6 @@ QString WatchState()
         .arg(CMarketWatch::RowsLoaded());
 }
 
-bool LogOnAndWaitForTheWatch(StoryWorld& world)
-{
-    if (!world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        return false;
-    return ScriptedUser::WaitUntil(
-        [] {
-            return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && FirstMarketWatch() &&
-                   gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
-}
-
 void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
 {
     world.User().Press(Qt::Key_F4);
@@ -78,19 +64,11 @@ void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
 
 TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
 
     // Log on to the capital market and wait until the logon has settled.
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0); }, kStepMs))
-        << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstMarketWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); },
-                                        kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
     CMarketWatch* watch = FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_EQ(watch->GetPaneNumber(), 1);
@@ -178,11 +156,9 @@ namespace story::kzt_market_watch_story_test {
 // What a trader set up in the market watch is there again after logging off and on.
 TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
     CMarketWatch* watch = FirstMarketWatch();
     TypeSecurity(world, watch, QStringLiteral("DEMO00001"));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
@@ -206,7 +182,7 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
         StoryWorld::LogonWindow()->activateWindow();
         QTest::mouseClick(user, Qt::LeftButton);
     }
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
     watch = FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u && watch->GetRowToken(1) == 2u; }, kStepMs))

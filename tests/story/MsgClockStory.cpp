@@ -41,20 +41,11 @@
 namespace story::kzt_msgclock_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CMessageWindow* FirstMessageWindow()
 {
     return dynamic_cast<CMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, 0).pWnd);
 }
 
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
-}
 
 // The order number of the dealer's lending order once its trade is stored, 0 before.
 double TradedOrderNumber()
@@ -73,27 +64,14 @@ double TradedOrderNumber()
     return traded ? order : 0;
 }
 
-// The README's first trade: both markets, the lending row, F1 borrow 50 at 100.50 for CLIENT1
-// and PART0001. Returns the order's number as text; the order window stays open.
+// The world started at both desks and the README's first trade (EnterTheFirstTrade). Returns the order's number as text; the order window stays open.
 QString FirstTrade(StoryWorld& world, COrderWindow** window)
 {
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    EXPECT_TRUE(desks.isEmpty()) << desks.toStdString();
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    if (!watch)
+    const std::string desks = world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo});
+    EXPECT_EQ(desks, "");
+    if (!desks.empty())
         return {};
-    EXPECT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs));
-    const int row = RowOf(watch, 150001);
-    watch->setFocus();
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, window);
+    EnterTheFirstTrade(world, window);
     if (::testing::Test::HasFatalFailure())
         return {};
     EXPECT_TRUE(ScriptedUser::WaitUntil([] { return TradedOrderNumber() != 0; }, kStepMs));
@@ -203,8 +181,7 @@ private:
 
 TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRequestedLine)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     COrderWindow* order = nullptr;
     const QString orderNo = FirstTrade(world, &order);
     ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();
@@ -284,8 +261,7 @@ TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRe
 TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
 {
     const MachineZone zone("BRT3");
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     COrderWindow* order = nullptr;
     const QString orderNo = FirstTrade(world, &order);
     ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();

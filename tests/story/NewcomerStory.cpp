@@ -40,8 +40,6 @@
 namespace story::kzt_newcomer_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 // The cells of a market watch row that move with the broadcasts.
 QString Prices(CMarketWatch* watch, int row)
 {
@@ -51,33 +49,7 @@ QString Prices(CMarketWatch* watch, int row)
     return cells.join(QLatin1Char(' '));
 }
 
-// The row of the watch that shows `token`, -1 when none does.
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
-}
 
-// F4 and the capital market's row as a newcomer types it: instrument, symbol, series, Enter.
-bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch, int stepMs)
-{
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, stepMs))
-        return false;
-    if (!watch->Editor(mw::col::Instrument)->hasFocus())
-        watch->Editor(mw::col::Instrument)->setFocus();
-    watch->Editor(mw::col::Instrument)->selectAll();
-    world.User().Type(QStringLiteral("EQUITY"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("DEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("EQ"));
-    world.User().Press(Qt::Key_Return);
-    return true;
-}
 
 // The dealer's own lending orders and trades as the individual database holds them.
 std::vector<ldb_order_info> StoredOrdersAndTrades()
@@ -138,16 +110,10 @@ QStringList FilesNamed(const QString& folder, const QString& name)
 
 TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    // The boxes a newcomer meets, answered as README.md's walk-through says.
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-
-    // Both markets: the capital market first, then Shift+L and the lending market.
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    // Both markets: the capital market first, then Shift+L and the lending market; the boxes a
+    // newcomer meets answered as README.md's walk-through says.
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo}), "");
     // The lending market's first logon kept the capital market's securities.
     ldb_security_info equity{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(1, &equity));
@@ -187,14 +153,8 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     }
 
     // F1 on the lending row: buy 50 at 100.50 against the house's 30 offered at 100.50.
-    watch->setFocus();
     // The cursor goes to the lending row with the arrow keys, as a person moves it.
-    const int lendingRow = RowOf(watch, 150001);
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != lendingRow; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > lendingRow ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    ASSERT_EQ(watch->GetGrid()->GetCurrentRow(), lendingRow);
+    ASSERT_TRUE(ArrowTo(world, watch, RowOf(watch, 150001))) << "current row " << watch->GetGrid()->GetCurrentRow();
     COrderWindow* w = nullptr;
     TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
     if (HasFatalFailure())

@@ -28,8 +28,6 @@
 namespace story::kzt_oe_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 std::string Describe(COrderWindow* w, ScriptedUser& user)
 {
     return "state " + std::to_string(w->OrderState()) + ", status '" + w->StaticText(COrderWindow::sStatusLeft).toStdString() +
@@ -42,14 +40,10 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
 // `beforeLogon` runs once the exchange is up, before the user types the logon.
 void LogOnToTheLendingMarket(StoryWorld& world, const std::function<void()>& beforeLogon = {})
 {
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    ASSERT_EQ(world.StartAnswering({answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     if (beforeLogon)
         beforeLogon();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingDealer), "");
     ASSERT_FALSE(gApp.m_MarketSession[0].m_bLoggedOn) << "the capital market is not signed on";
 }
 
@@ -215,11 +209,8 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
     ASSERT_NE(host, nullptr);
     host->SetQuickCancelCounts(2, 1);
 
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_NE(w, nullptr) << StoryWorld::DescribeScreen().toStdString();
     ASSERT_EQ(w->StaticText(COrderWindow::sQuickCaption), "Quick Order Cancellation");
     // Proprietary orders first: no account to type, no participant at all.
     EXPECT_EQ(w->Text(COrderWindow::fProCli), "PRO");

@@ -25,7 +25,6 @@
 namespace story::kzt_OrderStatusStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kOrderNo = 12345678;
 
 COrderStatusWin* StatusWindow()
@@ -44,14 +43,8 @@ QString Cell(COrderStatusWin* w, int grid, int row, int column)
 
 TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
 

@@ -29,7 +29,6 @@
 namespace story::kzt_order_window_modes_story {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kBookedOrder = 1000000000000042.0;
 
 // Selects the field's text and types over it, as a person does.
@@ -74,14 +73,9 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
 
 // Starts the exchange and the terminal and logs the user on to the lending market: the
 // instruments are the installation's, the security the orders are for the logon's update's.
-void LogOnForOrders(StoryWorld& world, const QString& user, const QString& password)
+void LogOnForOrders(StoryWorld& world, const DemoUser& user)
 {
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(user, QStringLiteral("DEMO1"), password, kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.StartAtDesk(user, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     // The order-entry defaults ask for the confirmation key.
     ShellUtility().SetMarketSessionValue(1, 1);
     gApp.m_nOrderDefaultsOption[1] = 1;
@@ -90,13 +84,10 @@ void LogOnForOrders(StoryWorld& world, const QString& user, const QString& passw
 // Runs a command key on the market watch and waits for the order window.
 COrderWindow* OpenWithKey(StoryWorld& world, int key, Qt::KeyboardModifiers modifiers)
 {
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(key, modifiers);
-    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-        return nullptr;
-    }
-    return FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, key, modifiers);
+    if (!w)
+        ADD_FAILURE() << world.Screen();
+    return w;
 }
 
 // The borrow order of 50 at 100.25 for CLIENT1 of the demo's first lending contract (settling
@@ -178,7 +169,7 @@ TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
     // A corporate manager: orders the terminal does not hold are asked of the host.
-    LogOnForOrders(world, QStringLiteral("2005"), QStringLiteral("Corp@123"));
+    LogOnForOrders(world, kLendingManager);
     if (HasFatalFailure())
         return;
     COrderWindow* w = OpenWithKey(world, Qt::Key_F2, Qt::ShiftModifier);
@@ -224,7 +215,7 @@ TEST(OrderWindowModesStory, CancellationAsksTheHostForTheOrderThenCancelsIt)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2005"), QStringLiteral("Corp@123"));
+    LogOnForOrders(world, kLendingManager);
     if (HasFatalFailure())
         return;
     COrderWindow* w = OpenWithKey(world, Qt::Key_F1, Qt::ShiftModifier);
@@ -259,7 +250,7 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"));
+    LogOnForOrders(world, kLendingDealer);
     if (HasFatalFailure())
         return;
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
@@ -321,7 +312,7 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
 {
     testhost::DemoExchange::Options options;
     StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"));
+    LogOnForOrders(world, kLendingDealer);
     if (HasFatalFailure())
         return;
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());

@@ -22,7 +22,7 @@ namespace story {
 
 inline COrderWindow* FirstOrderWindow()
 {
-    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 // The order window's field with the cursor, -1 when none has it.

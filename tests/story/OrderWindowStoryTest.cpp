@@ -26,25 +26,15 @@
 namespace story::kzt_order_window_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 } // namespace
 
 TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     // The client is not in the client master: the real box asks whether to add it, and the
-    // trader goes on without.
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    // The demo securities give no alert lines: every order is above them, and the real box asks
-    // whether the capital is there.
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    // trader goes on without. The demo securities give no alert lines: every order is above them,
+    // and the real box asks whether the capital is there.
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     // The trader types the demo exchange's first lending security into the first row: F4, the
     // instrument (the row offers none while the instruments of both markets are known), symbol,
     // series, the settlement date when the row asks for it, Enter. The instrument master is the

@@ -30,13 +30,10 @@ COSOrdersWindow* OrdersWindow()
 
 TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAnswering(), "");
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingManager, kInquiryStepMs), "");
 
     // The demo exchange's first lending security, as the logon's update stored it under the
     // instrument the installation laid out; it settles on 25DEC2027.

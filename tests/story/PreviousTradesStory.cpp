@@ -28,7 +28,6 @@
 namespace story::kzt_PreviousTradesStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr uint32_t kTradeNo = 7301;
 
 CPreviousTradesInq* TradesWindow()
@@ -55,13 +54,8 @@ bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
 
 TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTradeWindow)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     // The demo exchange's first lending security, as the logon's update stored it.
     ldb_security_info security{};

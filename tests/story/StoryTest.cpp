@@ -15,16 +15,10 @@ namespace story::kzt_story_test {
 namespace {
 
 // Generous: the sanitizer build on two busy cores is many times slower than a release build.
-constexpr int kStepMs = 120000;
 
-const QString kNoSecurity = QStringLiteral("No Security in LDB. Please Upload");
-
-struct Account {
-    int market;
-    const char* user;
-};
-constexpr Account kCM{0, "1001"};
-constexpr Account kZORA{1, "2001"};
+const QString kNoSecurity = answer::kUploadOk.text;
+constexpr const DemoUser& kCM = kCMDealer;
+constexpr const DemoUser& kZORA = kLendingDealer;
 
 class Story : public ::testing::Test {
 protected:
@@ -33,18 +27,17 @@ protected:
         m_pWorld = std::make_unique<StoryWorld>(options, firstMarket);
         // A fresh installation has no securities yet: the logon says so once, the person
         // acknowledges it and the logon fills the local database.
-        ASSERT_TRUE(m_pWorld->Start()) << m_pWorld->Error().toStdString();
-        m_pWorld->User().AddRule({kNoSecurity, QStringLiteral("OK")});
+        ASSERT_EQ(m_pWorld->StartAnswering(), "");
     }
 
     void TearDown() override { m_pWorld.reset(); }
 
     // Logs on to one market from the logon window and waits until its message-area download
     // has ended and the banner is gone.
-    void LogOn(const Account& a)
+    void LogOn(const DemoUser& a)
     {
         StoryWorld& w = *m_pWorld;
-        ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(a.user), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+        ASSERT_TRUE(w.TypeLogon(a))
             << "the logon window never took the keyboard: " << StoryWorld::DescribeScreen().toStdString() << "\n"
             << w.User().Transcript().toStdString();
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LoggedOn(a.market); }, kStepMs))
@@ -70,7 +63,7 @@ protected:
     }
 
     // Both markets, one after the other, as a newcomer does it.
-    void BothMarkets(const Account& first, const Account& second)
+    void BothMarkets(const DemoUser& first, const DemoUser& second)
     {
         StoryWorld& w = *m_pWorld;
         LogOn(first);
@@ -151,7 +144,7 @@ TEST_F(Story, MistypedPasswordIsToldInTheLogonWindowAndTheNextTryLogsOn)
 {
     Begin(Options());
     StoryWorld& w = *m_pWorld;
-    ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(kCM.user), QStringLiteral("DEMO1"), QStringLiteral("Wrong@123"), kStepMs))
+    ASSERT_TRUE(w.TypeLogon(DemoUser{kCM.id, kCM.member, "Wrong@123", kCM.market}))
         << StoryWorld::DescribeScreen().toStdString();
     const auto refusalShown = [] {
         CLogon* logon = StoryWorld::LogonWindow();

@@ -19,8 +19,6 @@
 namespace story::kzt_ticker_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CMDIChild* FrameOf(int type)
 {
     auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
@@ -105,13 +103,8 @@ std::vector<std::string> TickerTexts(int type)
 
 TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDemosValues)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer), "");
 
     // The index window: KESTA's value, as the demo moves it, in the strip on view.
     CMDIChild* index = FrameOf(WindowType::IndexWindow);

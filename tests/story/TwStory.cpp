@@ -27,7 +27,6 @@
 namespace story::kzt_TwStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr uint32_t kTradeNo = 7302;
 
 CPreviousTradesInq* TradesWindow()
@@ -76,13 +75,8 @@ QString Describe(CTradeWindow* t)
 
 TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypadEnter)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     ldb_security_info security{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
