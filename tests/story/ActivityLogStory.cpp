@@ -27,11 +27,6 @@ namespace {
 
 constexpr double kOrderNo = 7001;
 
-CActivityLogInq* LogWindow()
-{
-    return dynamic_cast<CActivityLogInq*>(gApp.GetTaskInfo(WindowType::ActivityLogInq, 0).pWnd);
-}
-
 // Types the contract into the criteria with keys and presses Enter.
 void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
 {
@@ -46,16 +41,14 @@ void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
 // F7 on the market watch opens the activity log's criteria.
 CActivityLogInq* PressF7(StoryWorld& world)
 {
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F7);
-    if (!ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << "F7 opened no activity log; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-                      << world.User().Transcript().toStdString();
+    CActivityLogInq* w = world.OpenByKey<CActivityLogInq>(WindowType::ActivityLogInq, Qt::Key_F7);
+    if (!w) {
+        ADD_FAILURE() << "F7 opened no activity log; " << world.Screen();
         return nullptr;
     }
-    EXPECT_TRUE(LogWindow()->IsCriteriaMode());
-    EXPECT_EQ(LogWindow()->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
-    return LogWindow();
+    EXPECT_TRUE(w->IsCriteriaMode());
+    EXPECT_EQ(w->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
+    return w;
 }
 
 std::string Describe(StoryWorld& world, CActivityLogInq* w)
@@ -116,11 +109,8 @@ TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
         return;
 
     ASSERT_TRUE(gApp.m_bDisablePrimary);
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F7);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    CActivityLogInq* w = LogWindow();
+    CActivityLogInq* w = world.OpenByKey<CActivityLogInq>(WindowType::ActivityLogInq, Qt::Key_F7);
+    ASSERT_NE(w, nullptr) << world.Screen();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs)) << Describe(world, w);
     EXPECT_EQ(w->HeaderCell(1), QStringLiteral("ZORINS"));
     EXPECT_EQ(w->HeaderCell(2), QStringLiteral("ZDEMO00001"));

@@ -90,7 +90,7 @@ TEST(AppearanceStory, MarketWatchBackgroundChosenOnTheAppearancePageIsPaintedAft
     gApp.m_nSysConfigPage = 0;
     QTimer::singleShot(0, entry, [entry] { entry->trigger(); });
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return sawPage && !QApplication::activeModalWidget(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_EQ(chosenWindow, WindowType::MarketWatch) << windows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs, 1) << windows.join(QLatin1Char('|')).toStdString();
 

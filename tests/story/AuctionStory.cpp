@@ -27,20 +27,17 @@ namespace {
 
 CAucInquiry* AuctionWindow()
 {
-    auto* w = dynamic_cast<CAucInquiry*>(gApp.GetTaskInfo(WindowType::AucInquiry, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<CAucInquiry>(WindowType::AucInquiry);
 }
 
 CAucInqDetails* DetailsWindow()
 {
-    auto* w = dynamic_cast<CAucInqDetails*>(gApp.GetTaskInfo(WindowType::AucInqDetails, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<CAucInqDetails>(WindowType::AucInqDetails);
 }
 
 COrderWindow* OrderWindow()
 {
-    auto* w = dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 QString Cell(CGridCtrl* grid, int row, int col) { return grid ? grid->GetCellText(row, col).trimmed() : QString(); }

@@ -34,11 +34,6 @@
 namespace story::kzt_basket_story {
 namespace {
 
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 template <class W>
 W* Item(QWidget& page, int id)
 {
@@ -81,7 +76,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
 
     ASSERT_EQ(world.LogOnToDesk(kLendingDealer), "");
     // Shift+F9 opens the sheet; its window is worker 2's, registered for the host's replies.
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COfflnOrd::Current() && COfflnOrd::Current()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
@@ -92,7 +87,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(registered->OwnerThreadId(), gApp.GetSingleInstance(SingleInstanceSlot::OfflineOrderEntry).dwThreadId);
     // A second Shift+F9 shows the same sheet.
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
     ScriptedUser::WaitUntil([] { return false; }, 200);
     EXPECT_EQ(COfflnOrd::Current(), sheet);
@@ -159,7 +154,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     COTInitiator::Instance().InitiateOrder(borrow);
     ScriptedUser::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(COfflnOrd::Current(), sheet);
-    auto* orderWindow = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    auto* orderWindow = StoryWorld::TaskWindow<QWidget>(WindowType::OrderWindow);
     EXPECT_FALSE(orderWindow && orderWindow->isVisible());
 
     testhost::orders::OrderState accepted;

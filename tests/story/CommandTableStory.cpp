@@ -382,7 +382,7 @@ TEST_F(CommandTableStory, CtrlTabMovesBetweenTheMarketWatchAndTheOutstandingOrde
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
     World().Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
 
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
+    auto orders = [] { return StoryWorld::TaskWindow<COSOrdersWindow>(WindowType::OutstandingOrdersInq); };
     // Before the window shows orders the key changes nothing, and says nothing.
     ReadyForKeys();
     if (HasFatalFailure())

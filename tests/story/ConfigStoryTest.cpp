@@ -133,7 +133,7 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
         if (market == 1)
             world.BackToLogon();
         ASSERT_TRUE(world.TypeLogon(market == 0 ? kCMDealer : kLendingDealer))
-            << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+            << world.Screen();
         ASSERT_TRUE(ScriptedUser::WaitUntil(
             [market] { return StoryWorld::LoggedOn(market) && StoryWorld::DownloadDone(market); }, kStepMs))
             << "market " << market << ": "

@@ -90,11 +90,8 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
 
     // F3 on the capital-market row: the lending instrument, the contract left to be typed.
     ASSERT_TRUE(ArrowTo(world, watch, equity));
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
-        << world.Screen();
-    COSOrdersWindow* orders = OutstandingOrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Criteria(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL")) << Criteria(orders);
     EXPECT_NE(orders->FieldText(CComInquiryWnd::FSeries), QStringLiteral("EQ")) << Criteria(orders);

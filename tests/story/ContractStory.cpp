@@ -43,11 +43,6 @@ std::string Contract(CComInquiryWnd* w)
         .toStdString();
 }
 
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
 // The dealer's own trades as its database holds them.
 std::vector<ldb_order_info> StoredTrades()
 {
@@ -102,11 +97,8 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
     ASSERT_TRUE(ArrowTo(world, watch, first)) << "current row " << watch->GetGrid()->GetCurrentRow();
 
     // F3: outstanding orders on the first row's contract.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
-        << world.Screen();
-    COSOrdersWindow* orders = OutstandingOrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSeries), QStringLiteral("SL")) << Contract(orders);
@@ -114,11 +106,8 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
 
     // F8 from the watch: previous trades on the same contract.
     ASSERT_TRUE(ArrowTo(world, watch, first));
-    watch->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << world.Screen();
-    CPreviousTradesInq* trades = TradesWindow();
+    CPreviousTradesInq* trades = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(trades, nullptr) << world.Screen();
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(trades);
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(trades);
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FSeries), QStringLiteral("SL")) << Contract(trades);
@@ -157,11 +146,8 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
         << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
     ASSERT_TRUE(ArrowTo(world, watch, RowOfSymbol(watch, QStringLiteral("ZDEMO00001"))));
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << world.Screen();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    ASSERT_NE(w, nullptr) << world.Screen();
     ASSERT_EQ(w->Text(COrderWindow::fSymbol), QStringLiteral("ZDEMO00001"));
     // The book stepped down to "AU" and the auction asked for.
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fBook)) << "focus in field " << FocusedField(w);

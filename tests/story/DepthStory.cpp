@@ -28,7 +28,7 @@ namespace {
 CComInquiryWnd* InquiryWindow(int kind)
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
             if (w->InquiryKind() == kind && w->isVisible())
                 return w;
     return nullptr;
@@ -38,7 +38,7 @@ template <class Window>
 Window* ShownWindow(int type, uint32_t token)
 {
     for (int i = 0; i < gApp.GetTaskCount(type); ++i)
-        if (auto* w = dynamic_cast<Window*>(gApp.GetTaskInfo(type, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<Window>(type, i))
             if (w->Token() == token && w->isVisible())
                 return w;
     return nullptr;
@@ -74,7 +74,7 @@ bool BroadcastUntil(StoryWorld& world, int market, const testhost::Bytes& messag
 CMktInq* ShownMarketInquiry()
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::MktInq); ++i)
-        if (auto* w = dynamic_cast<CMktInq*>(gApp.GetTaskInfo(WindowType::MktInq, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CMktInq>(WindowType::MktInq, i))
             if (w->isVisible())
                 return w;
     return nullptr;

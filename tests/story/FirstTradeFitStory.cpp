@@ -4,6 +4,7 @@
 // checked against the metrics of the font it is drawn in, not against a pixel number.
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -105,16 +106,6 @@ std::string LabelCut(const QLabel* label)
     return {};
 }
 
-COSOrdersWindow* OrdersWindow()
-{
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
-
-COrderStatusWin* StatusWindow()
-{
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
-}
-
 } // namespace
 
 TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
@@ -147,16 +138,10 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 
     // F3 on the traded lending row: "Total Buy 20", the contract line and the quantity whole,
     // the totals line inside the window and the window inside the main window.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    if (!OrdersWindow()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow()->IsShowingOrders() && OrdersWindow()->Page().BuyCount >= 1; },
-                                        kStepMs))
-        << "status: " << OrdersWindow()->StatusText().toStdString();
-    COSOrdersWindow* orders = OrdersWindow();
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->Page().BuyCount >= 1; }, kStepMs))
+        << "status: " << orders->StatusText().toStdString();
     EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
     auto* buyTotal = orders->findChild<QTableWidget*>(QStringLiteral("OutstandingBuyTotalGrid"));
     ASSERT_NE(buyTotal, nullptr);
@@ -178,24 +163,15 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order's lines in whole letters, and "Ord No" in full.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COrderStatusWin* status = StatusWindow();
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << StoryWorld::DescribeScreen().toStdString();
     const auto* ordNo = status->GetStatic(1);
     ASSERT_NE(ordNo, nullptr);
     EXPECT_EQ(ordNo->text(), QStringLiteral("Ord No"));
     EXPECT_EQ(LabelCut(ordNo), "");
     EXPECT_FALSE(ordNo->geometry().intersects(status->GetControl(COrderStatusWin::OrderNoEdit)->geometry()))
         << "the caption lies over the order number";
-    auto* number = qobject_cast<CGEdit*>(status->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(QString::number(qint64(orderNo)));
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status->State() == 1; }, kStepMs))
+    ASSERT_TRUE(AskOrderStatus(world, status, QString::number(qint64(orderNo))))
         << "message line: " << status->MessageLine().toStdString();
     ScriptedUser::WaitUntil([] { return false; }, 200);
     for (int g : {COrderStatusWin::SecurityGrid, COrderStatusWin::OrderGrid, COrderStatusWin::TermsGrid,
@@ -222,7 +198,7 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     world.User().Press(Qt::Key_F6);
     auto inquiry = [] {
         for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-            if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+            if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
                 if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
                     return w;
         return static_cast<CComInquiryWnd*>(nullptr);
@@ -292,11 +268,8 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     EXPECT_EQ(rowCut, "");
 
     // Alt+F7: no label of the online backup shows an ampersand; the folder shows its beginning.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COnlineBackUp* backup = COnlineBackUp::Instance();
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
     int named = 0;
     for (const QLabel* label : backup->findChildren<QLabel*>()) {
         if (!label->text().contains(QLatin1Char('&')))

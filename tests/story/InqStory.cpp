@@ -32,14 +32,9 @@ namespace {
 
 COSOrdersWindow* OrdersWindow() { return OutstandingOrdersWindow(); }
 
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
 COrderStatusWin* StatusWindow()
 {
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderStatusWin>(WindowType::OrderStatusWin);
 }
 
 bool OrderWindowOpen() { return OrderWindowShown(); }
@@ -195,10 +190,8 @@ TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
 
     // Previous trades: the time window and the contract are checked before anything is read.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs)) << world.Screen();
-    CPreviousTradesInq* trades = TradesWindow();
+    CPreviousTradesInq* trades = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(trades, nullptr) << world.Screen();
     struct Ask {
         const char* symbol;
         const char* start;
@@ -232,10 +225,8 @@ TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !trades->isVisible(); }, kStepMs)) << world.Screen();
 
     // Outstanding orders: the dealer has no open order of the contract.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << world.Screen();
-    COSOrdersWindow* orders = OrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     TypeField(world.User(), orders, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), orders, COSOrdersWindow::FSymbol, symbol);
     TypeField(world.User(), orders, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));

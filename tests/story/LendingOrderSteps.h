@@ -6,8 +6,15 @@
 #include "StoryWorld.h"
 
 #include "OrderReplies.h"
+#include "backup/COnlineBackUp.h"
+#include "controls/CGEdit.h"
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
+#include "orderstatus/COrderStatusWin.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
 
 namespace story {
 
@@ -36,7 +43,7 @@ inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const
     watch->setFocus();
     world.User().Press(Qt::Key_F1);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, stepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     COrderWindow* w = FirstOrderWindow();
     *window = w;
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fQuantity)) << "focus in field " << FocusedField(w);
@@ -98,8 +105,7 @@ inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int s
     ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), stepMs))
         << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, stepMs))
-        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << DescribeRow(watch, 0) << "\n" << world.Screen();
 
     COrderWindow* w = nullptr;
     TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.25"), stepMs, &w);
@@ -122,6 +128,50 @@ inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int s
     world.User().Press(Qt::Key_Escape);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, stepMs))
         << StoryWorld::DescribeScreen().toStdString();
+}
+
+// The order number typed into the order status window (Shift+F12) with Enter; true once the
+// window shows the order (its message line says why not).
+inline bool AskOrderStatus(StoryWorld& world, COrderStatusWin* status, const QString& orderNo, int stepMs = kStepMs)
+{
+    auto* number = qobject_cast<CGEdit*>(status->GetControl(COrderStatusWin::OrderNoEdit));
+    if (!number)
+        return false;
+    number->setFocus();
+    number->selectAll();
+    world.User().Type(orderNo);
+    world.User().Press(Qt::Key_Return);
+    return ScriptedUser::WaitUntil([&] { return status->State() == 1; }, stepMs);
+}
+
+// Alt+F7 on the watch: the online backup window once it shows, null when it did not.
+inline COnlineBackUp* OpenOnlineBackup(StoryWorld& world, int stepMs = kStepMs)
+{
+    world.PressOnTheWatch(Qt::Key_F7, Qt::AltModifier);
+    ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, stepMs);
+    COnlineBackUp* backup = COnlineBackUp::Instance();
+    return backup && backup->isVisible() ? backup : nullptr;
+}
+
+// "All Borrow" ticked with a click and OK clicked; false when the window lacks either.
+inline bool BackUpAllBorrow(COnlineBackUp* backup)
+{
+    QCheckBox* allBorrow = nullptr;
+    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("All Borrow"))
+            allBorrow = box;
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : backup->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("OK"))
+            ok = button;
+    if (!allBorrow || !ok)
+        return false;
+    if (!allBorrow->isChecked())
+        QTest::mouseClick(allBorrow, Qt::LeftButton, {}, QPoint(4, allBorrow->height() / 2));
+    if (!allBorrow->isChecked())
+        return false;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return true;
 }
 
 } // namespace story

@@ -187,8 +187,7 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_Q, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !status.isEmpty(); }, kStepMs))
-        << "dialog seen: " << sawDialog << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << "dialog seen: " << sawDialog << "\n" << world.Screen();
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !gApp.GetSingleInstance(SingleInstanceSlot::SUOQLDialog).pWnd; }, kStepMs));
 
     EXPECT_EQ(status, QStringLiteral("Bulk Update Processing Completed."));
@@ -228,11 +227,11 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
             return dealer && dealer->isVisible() && dealer->isEnabled() && dealer->hasFocus();
         },
         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     world.User().Type(QStringLiteral("2004"));
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     // The session acts as the dealer; the manager's own id names the settings and databases.
     ASSERT_EQ(gApp.m_MarketSession[1].m_nManagerType, 2);
     ASSERT_EQ(gApp.m_MarketSession[1].m_lSignOnUserId, 2004u);
@@ -273,7 +272,7 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F7, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     COnlineBackUp* backup = COnlineBackUp::Instance();
     EXPECT_EQ(backup->m_pLoginMarket->currentText(), QStringLiteral("ZORA"));
     EXPECT_EQ(backup->m_pUserId->text(), QStringLiteral("2004")) << "the dealer the session acts as";
@@ -320,7 +319,7 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
+    auto full = [] { return StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType); };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(1).isEmpty(); }, kStepMs))
         << "window " << (full() ? "made" : "missing") << ", shown " << (full() && full()->isVisible()) << ", opened flag "
         << gApp.m_bFullMsgWndOpen << ", frame shown " << (full() && full()->GetParentFrame() && full()->GetParentFrame()->isVisible())
@@ -331,7 +330,7 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
         << ", message rows " << StoryWorld::MessageRows().join(QLatin1Char('|')).toStdString()
         << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << ", first line '"
         << (full() ? full()->GetRowText(0).toStdString() : std::string()) << "', rows " << (full() ? full()->GetPageRows() : -1) << "\n"
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     CFullMessageWindow* w = full();
     auto* lines = w->findChild<QTableWidget*>();
     ASSERT_NE(lines, nullptr);
@@ -379,9 +378,9 @@ TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
+    auto full = [] { return StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType); };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(0).isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     const QString lastLine = full()->PageLines().value(full()->PageLines().size() - 1);
 
     QString machineAfter;
@@ -435,13 +434,8 @@ TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
     StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     Settle();
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] {
-        return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-    };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
 
     bool shown = false;
     QString status;
@@ -454,12 +448,12 @@ TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
         }
         d->reject();
     });
-    QWidget* account = orders()->GetControl(COSOrdersWindow::FAccount);
+    QWidget* account = orders->GetControl(COSOrdersWindow::FAccount);
     ASSERT_NE(account, nullptr);
     account->setFocus();
     world.User().Press(Qt::Key_Down, Qt::ControlModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return shown && !QApplication::activeModalWidget(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_EQ(status, QStringLiteral("No records found."));
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

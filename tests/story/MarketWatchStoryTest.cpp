@@ -21,14 +21,9 @@
 namespace story::kzt_market_watch_story_test {
 namespace {
 
-CMarketWatch* FirstMarketWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 QString Cell(int row, int column)
 {
-    CMarketWatch* w = FirstMarketWatch();
+    CMarketWatch* w = StoryWorld::FirstMarketWatch();
     return w && w->GetGrid() ? w->GetGrid()->GetCellText(row, column) : QString();
 }
 
@@ -45,7 +40,7 @@ QString WatchState()
     return QStringLiteral("logged on %1, download done %2, market watch %3, routing hold %4, rows loaded %5")
         .arg(StoryWorld::LoggedOn(0))
         .arg(StoryWorld::DownloadDone(0))
-        .arg(FirstMarketWatch() != nullptr)
+        .arg(StoryWorld::FirstMarketWatch() != nullptr)
         .arg(gApp.m_bRoutingHold)
         .arg(CMarketWatch::RowsLoaded());
 }
@@ -69,7 +64,7 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
 
     // Log on to the capital market and wait until the logon has settled.
     ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
-    CMarketWatch* watch = FirstMarketWatch();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_EQ(watch->GetPaneNumber(), 1);
 
@@ -83,8 +78,7 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
     world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
-        << "row 0: " << Row(0).toStdString() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << "row 0: " << Row(0).toStdString() << "; " << world.Screen();
     EXPECT_EQ(Cell(0, mw::col::Mkt), QStringLiteral("N"));
     EXPECT_EQ(Cell(0, mw::col::Instrument), QStringLiteral("EQUITY"));
     EXPECT_EQ(Cell(0, mw::col::Symbol), QStringLiteral("DEMO00001"));
@@ -159,7 +153,7 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
     StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
     ASSERT_EQ(world.StartAnswering(), "");
     ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
-    CMarketWatch* watch = FirstMarketWatch();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     TypeSecurity(world, watch, QStringLiteral("DEMO00001"));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
         << "row 0: " << Row(0).toStdString() << "; " << world.User().Transcript().toStdString();
@@ -174,8 +168,7 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
     ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << ", market watches " << gApp.GetTaskCount(WindowType::MarketWatch)
-                           << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-                                              << world.User().Transcript().toStdString();
+                           << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << world.Screen();
 
     // The keyboard is not in the logon window after a log-off: the person clicks into User ID.
     if (CGEdit* user = StoryWorld::LogonWindow()->Edit(CLogon::kUserId)) {
@@ -183,7 +176,7 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
         QTest::mouseClick(user, Qt::LeftButton);
     }
     ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
-    watch = FirstMarketWatch();
+    watch = StoryWorld::FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u && watch->GetRowToken(1) == 2u; }, kStepMs))
         << "row 0: " << Row(0).toStdString() << "; row 1: " << Row(1).toStdString() << "\nappln.log:\n"

@@ -7,6 +7,7 @@
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "StoryWorld.h"
 
 #include "backup/COnlineBackUp.h"
@@ -43,7 +44,7 @@ namespace {
 
 CMessageWindow* FirstMessageWindow()
 {
-    return dynamic_cast<CMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, 0).pWnd);
+    return StoryWorld::TaskWindow<CMessageWindow>(CMessageWindow::kWindowType);
 }
 
 
@@ -227,7 +228,7 @@ TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRe
     // lines of the order.
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto* full = dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd);
+    auto* full = StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType);
     ASSERT_NE(full, nullptr);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full->isVisible() && !full->GetRowText(0).isEmpty(); }, kStepMs));
     const QStringList page = full->PageLines();
@@ -294,44 +295,22 @@ TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
     });
 
     // F3: the outstanding orders "as of".
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs));
-    if (!orders()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders()->IsShowingOrders(); }, kStepMs))
-        << orders()->StatusText().toStdString();
-    look(QStringLiteral("outstanding orders"), [&] { return orders()->TitleText(); });
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    look(QStringLiteral("outstanding orders"), [&] { return orders->TitleText(); });
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order status "as of".
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    auto status = [] { return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status() && status()->isVisible(); }, kStepMs));
-    auto* number = qobject_cast<CGEdit*>(status()->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(orderNo);
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status()->State() == 1; }, kStepMs)) << status()->MessageLine().toStdString();
-    look(QStringLiteral("order status"), [&] { return status()->GetStatic(2) ? status()->GetStatic(2)->text() : QString(); });
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << world.Screen();
+    ASSERT_TRUE(AskOrderStatus(world, status, orderNo)) << status->MessageLine().toStdString();
+    look(QStringLiteral("order status"), [&] { return status->GetStatic(2) ? status->GetStatic(2)->text() : QString(); });
     world.User().Press(Qt::Key_Escape);
 
     // Alt+F7: the online backup's "Last Backup taken at".
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs));
-    COnlineBackUp* backup = COnlineBackUp::Instance();
-    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("All Borrow") && !box->isChecked())
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-    for (QPushButton* button : backup->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("OK"))
-            QTest::mouseClick(button, Qt::LeftButton);
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
+    ASSERT_TRUE(BackUpAllBorrow(backup));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return backup->StatusText().startsWith(QStringLiteral("Last Backup taken at")); }, kStepMs))
         << backup->StatusText().toStdString();
     look(QStringLiteral("online backup"), [&] { return backup->StatusText(); });

@@ -8,6 +8,7 @@
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "StoryWorld.h"
 
 #include "backup/COnlineBackUp.h"
@@ -78,7 +79,7 @@ QStringList AllMessageRows()
 {
     QStringList rows;
     for (int i = 0; i < 8; ++i)
-        if (auto* w = dynamic_cast<IMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, i).pWnd)) {
+        if (auto* w = StoryWorld::TaskWindow<IMessageWindow>(CMessageWindow::kWindowType, i)) {
             MESSAGE_WINDOW_RING& ring = w->GetRing();
             const int count = std::clamp<int>(ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines);
             for (int n = 0; n < count; ++n) {
@@ -207,35 +208,21 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
         world.User().Press(Qt::Key_Escape);
 
     // F3: the outstanding orders show the 20 that rest.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    if (!orders()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders()->IsShowingOrders() && orders()->Page().BuyCount >= 1; }, kStepMs))
-        << "status: " << orders()->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
-    EXPECT_EQ(orders()->Page().BuyRows[0].OrderNo, order.order_no);
-    EXPECT_EQ(orders()->TotalText(1), QStringLiteral("Total Buy 20"));
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->Page().BuyCount >= 1; }, kStepMs))
+        << "status: " << orders->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(orders->Page().BuyRows[0].OrderNo, order.order_no);
+    EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order status of the order number typed.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    auto status = [] { return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status() && status()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    auto* number = qobject_cast<CGEdit*>(status()->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(orderNo);
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status()->State() == 1; }, kStepMs))
-        << "message line: " << status()->MessageLine().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << world.Screen();
+    ASSERT_TRUE(AskOrderStatus(world, status, orderNo))
+        << "message line: " << status->MessageLine().toStdString() << "\n" << world.User().Transcript().toStdString();
     auto cell = [&](int grid, int row, int column) {
-        const QTableWidgetItem* item = status()->GridAt(grid)->item(row, column);
+        const QTableWidgetItem* item = status->GridAt(grid)->item(row, column);
         return item ? item->text() : QString();
     };
     EXPECT_EQ(cell(COrderStatusWin::OrderGrid, 0, 0), orderNo);
@@ -255,30 +242,14 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     watch->setFocus();
     world.User().Press(Qt::Key_F6, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !positions.isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_TRUE(positions.join(QLatin1Char('\n')).contains(QStringLiteral("ZDEMO00001")))
         << positions.join(QLatin1Char('\n')).toStdString();
 
     // Alt+F7: the online backup with All Borrow writes the order and the trade.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COnlineBackUp* backup = COnlineBackUp::Instance();
-    QCheckBox* allBorrow = nullptr;
-    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("All Borrow"))
-            allBorrow = box;
-    ASSERT_NE(allBorrow, nullptr);
-    if (!allBorrow->isChecked())
-        QTest::mouseClick(allBorrow, Qt::LeftButton, {}, QPoint(4, allBorrow->height() / 2));
-    ASSERT_TRUE(allBorrow->isChecked());
-    QPushButton* ok = nullptr;
-    for (QPushButton* button : backup->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("OK"))
-            ok = button;
-    ASSERT_NE(ok, nullptr);
-    QTest::mouseClick(ok, Qt::LeftButton);
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
+    ASSERT_TRUE(BackUpAllBorrow(backup));
     QStringList orderFiles, tradeFiles;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {

@@ -56,13 +56,10 @@ COrderWindow* OrderFromTheFirstRow(StoryWorld& world)
         ADD_FAILURE() << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString();
         return nullptr;
     }
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-        return nullptr;
-    }
-    return FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    if (!w)
+        ADD_FAILURE() << world.Screen();
+    return w;
 }
 
 // Selects a field's text and types over it, as a person does.
@@ -171,7 +168,7 @@ TEST(OeStory, AnOrderForADebarredClientIsRefused)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return added || !status.trimmed().isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     ASSERT_TRUE(added) << "status: " << status.toStdString();
 
     COrderWindow* w = OrderFromTheFirstRow(world);

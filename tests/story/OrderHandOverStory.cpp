@@ -42,14 +42,13 @@ bool TypeSecurity(StoryWorld& world, CMarketWatch* watch, int row, const QString
 
 COrderWindow* ShownOrderWindow()
 {
-    auto* w = dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 CMBP* ShownMBP(uint32_t token)
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP); ++i)
-        if (auto* w = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CMBP>(WindowType::MBP, i))
             if (w->Token() == token && w->isVisible())
                 return w;
     return nullptr;
@@ -58,7 +57,7 @@ CMBP* ShownMBP(uint32_t token)
 CComInquiryWnd* MarketByPriceInquiry()
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
             if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
                 return w;
     return nullptr;

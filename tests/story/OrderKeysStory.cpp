@@ -24,8 +24,6 @@
 namespace story::kzt_order_keys_story {
 namespace {
 
-COSOrdersWindow* OrdersWindow() { return OutstandingOrdersWindow(); }
-
 bool OrderWindowOpen() { return OrderWindowShown(); }
 
 COSOrdersWindow* ShowDealersOrders(StoryWorld& world) { return story::ShowDealersOrders(world, false, kStepMs); }
@@ -128,7 +126,7 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     CComInquiryWnd* inquiry = nullptr;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
-            inquiry = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd);
+            inquiry = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd);
             return inquiry && inquiry->isVisible();
         },
         kStepMs))
@@ -141,7 +139,7 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
             for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP) && !book; ++i)
-                if (auto* m = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd); m && m->isVisible() && m->Token() == 1)
+                if (auto* m = StoryWorld::TaskWindow<CMBP>(WindowType::MBP, i); m && m->isVisible() && m->Token() == 1)
                     book = m;
             return book && book->Grid(CMBP::BuyGrid)->GetCellText(0, 2).trimmed() == "100.00";
         },

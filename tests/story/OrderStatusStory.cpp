@@ -29,7 +29,7 @@ constexpr double kOrderNo = 12345678;
 
 COrderStatusWin* StatusWindow()
 {
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderStatusWin>(WindowType::OrderStatusWin);
 }
 
 QString Cell(COrderStatusWin* w, int grid, int row, int column)

@@ -43,8 +43,7 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs))
         << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << DescribeRow(watch, 0) << "\n" << world.Screen();
     EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(watch->GetRowMessage(0), QString());
 
@@ -53,11 +52,8 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     gApp.m_nOrderDefaultsOption[1] = 1;
 
     // F1 on the row opens the order window for a borrow order of its security.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
     EXPECT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
     EXPECT_EQ(w->Text(COrderWindow::fSymbol), "ZDEMO00001");

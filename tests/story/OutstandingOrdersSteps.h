@@ -23,6 +23,24 @@ inline COSOrdersWindow* OutstandingOrdersWindow()
 
 inline bool OrderWindowShown() { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }
 
+// F3 on the watch's current row and, when the window stops at its criteria, Enter: the
+// outstanding orders of the row's contract. Null (with the failure said) when they did not show.
+inline COSOrdersWindow* ShowTheRowsOutstandingOrders(StoryWorld& world, int stepMs = kStepMs)
+{
+    COSOrdersWindow* w = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3, Qt::NoModifier, stepMs);
+    if (!w) {
+        ADD_FAILURE() << "F3 opened no outstanding orders: " << world.Screen();
+        return nullptr;
+    }
+    if (!w->IsShowingOrders())
+        world.User().Press(Qt::Key_Return);
+    if (!ScriptedUser::WaitUntil([&] { return w->IsShowingOrders(); }, stepMs)) {
+        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
+        return nullptr;
+    }
+    return w;
+}
+
 inline COSOrdersWindow* ShowDealersOrders(StoryWorld& world, bool secondSellOrder, int stepMs)
 {
     if (const std::string desk = world.StartAtDesk(kLendingManager, {answer::kNotInClientMasterNo}); !desk.empty()) {

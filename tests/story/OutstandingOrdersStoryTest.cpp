@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kInquiryStepMs = 120000;
 
-COSOrdersWindow* OrdersWindow()
-{
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
-
 } // namespace
 
 TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
@@ -49,11 +44,8 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
 
     // F3 on the market watch opens the criteria of the outstanding orders.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kInquiryStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COSOrdersWindow* w = OrdersWindow();
+    COSOrdersWindow* w = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3, Qt::NoModifier, kInquiryStepMs);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_FALSE(w->IsShowingOrders());
     EXPECT_EQ(w->FieldText(COSOrdersWindow::FTradingMember), QStringLiteral("DEMO1"));
     ASSERT_TRUE(w->IsFieldEnabled(COSOrdersWindow::FDealer));

@@ -30,14 +30,9 @@ namespace {
 
 constexpr uint32_t kTradeNo = 7301;
 
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
 CTradeWindow* TradeWindow()
 {
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<CTradeWindow>(WindowType::TradeWindow);
 }
 
 bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
@@ -75,11 +70,8 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     world.Exchange().Trades().AddTrade(trade);
 
     // F8 on the market watch opens the criteria of the previous trades.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    CPreviousTradesInq* w = TradesWindow();
+    CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_FALSE(w->IsShowingTrades());
     EXPECT_EQ(w->FieldText(CPreviousTradesInq::FTradingMember), QStringLiteral("DEMO1"));
 

@@ -51,19 +51,19 @@ void LogOnToBothMarkets(StoryWorld& world)
     ASSERT_TRUE(world.TypeLogon(userOf(first)));
     ASSERT_TRUE(ScriptedUser::WaitUntil([first] { return StoryWorld::DeskReady(first); }, kStepMs))
         << "market " << first << " (window's market " << StoryWorld::LogonWindow()->GetMarket() << ") sign-ons " << SignOns(world, 0)
-        << " | " << SignOns(world, 1) << ": " << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << " | " << SignOns(world, 1) << ": " << world.Screen();
     // While the message area downloads, Shift+L is refused with a status text; the person waits
     // for the download to end before asking for the other market.
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return gApp.m_bMsgDownloadInProgress == 0; }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
     world.BackToLogon();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LogonWindowReady() && shownMarket() >= 0; }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     const int second = shownMarket();
     ASSERT_EQ(second, 1 - first) << "the logon window offers the market already logged on";
     ASSERT_TRUE(world.TypeLogon(userOf(second)));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
 }
 
 // The dealer's lending order and trade of ZDEMO00001 as the individual database holds them.
@@ -98,7 +98,7 @@ TEST(RelogonStory, BothMarketsLoggedOffAndOnAgainInOneRunThenAnOrderTrades)
     world.User().AddDialogHandler(QStringLiteral("LOGOFF"), [](QDialog*) {});
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << "/" << StoryWorld::LoggedOn(1) << "; "
-                           << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+                           << world.Screen();
 
     // The keyboard is not in the logon window after a log-off: the person clicks into User ID,
     // which still holds the last user's id, and selects it to type over it.

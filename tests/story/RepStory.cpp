@@ -29,7 +29,7 @@ namespace {
 
 CReportWnd* ReportWindow()
 {
-    return dynamic_cast<CReportWnd*>(gApp.GetTaskInfo(WindowType::ReportWnd, 0).pWnd);
+    return StoryWorld::TaskWindow<CReportWnd>(WindowType::ReportWnd);
 }
 
 QAbstractButton* Button(QDialog* dialog, const QString& text)

@@ -38,8 +38,7 @@ protected:
     {
         StoryWorld& w = *m_pWorld;
         ASSERT_TRUE(w.TypeLogon(a))
-            << "the logon window never took the keyboard: " << StoryWorld::DescribeScreen().toStdString() << "\n"
-            << w.User().Transcript().toStdString();
+            << "the logon window never took the keyboard: " << w.Screen();
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LoggedOn(a.market); }, kStepMs))
             << "not logged on; the logon window says: "
             << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
@@ -153,7 +152,7 @@ TEST_F(Story, MistypedPasswordIsToldInTheLogonWindowAndTheNextTryLogsOn)
     ASSERT_TRUE(ScriptedUser::WaitUntil(refusalShown, kStepMs))
         << "the logon window says: "
         << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-")) << "; "
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_FALSE(StoryWorld::LoggedOn(0));
     EXPECT_FALSE(StoryWorld::LoggedOn(1));
 
@@ -200,7 +199,7 @@ TEST_F(Story, LostLendingMarketConnectionKeepsTheCapitalMarketSession)
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] { return w.User().CountBoxes(lost) == 1 && !StoryWorld::LoggedOn(kZORA.market) && !QApplication::activeModalWidget(); },
         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_TRUE(StoryWorld::LoggedOn(kCM.market));
     CLogon* logon = StoryWorld::LogonWindow();
     EXPECT_TRUE(!logon || !logon->isVisible()) << StoryWorld::DescribeScreen().toStdString();

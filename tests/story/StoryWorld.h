@@ -17,7 +17,7 @@
 // - the logon: the demo's users (kCMDealer, kLendingDealer, kLendingManager), LogOnToDesk for
 //   one market, LogOnToBothDesks for the README's two, StartAtDesk / StartAtBothDesks for the
 //   world, the boxes and the logon in one step; each step returns what failed, empty when done;
-// - windows: TaskWindow<T> finds the window of a type, PressOnTheWatch presses a key as a person
+// - windows: TaskWindow<T> finds the window of a type (ShownWindow<T> while on view), PressOnTheWatch presses a key as a person
 //   does on the first market watch, OpenByKey does that and waits for the window to show;
 //   Screen() is the screen and the boxes met, for failure messages.
 // The watch's rows and the orders typed on them are in MarketWatchSteps.h, LendingOrderSteps.h
@@ -139,6 +139,13 @@ public:
     {
         return dynamic_cast<T*>(gApp.GetTaskInfo(type, index).pWnd);
     }
+    // The same, while it is on view; null otherwise.
+    template <class T>
+    static T* ShownWindow(int type, int index = 0)
+    {
+        T* w = TaskWindow<T>(type, index);
+        return w && w->isVisible() ? w : nullptr;
+    }
     // A key on the first market watch, as a person presses it there: the watch takes the keyboard
     // first.
     void PressOnTheWatch(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -147,14 +154,8 @@ public:
     T* OpenByKey(int type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int timeoutMs = kStepMs)
     {
         PressOnTheWatch(key, modifiers);
-        T* shown = nullptr;
-        ScriptedUser::WaitUntil(
-            [&] {
-                shown = TaskWindow<T>(type);
-                return shown && shown->isVisible();
-            },
-            timeoutMs);
-        return shown && shown->isVisible() ? shown : nullptr;
+        ScriptedUser::WaitUntil([type] { return ShownWindow<T>(type) != nullptr; }, timeoutMs);
+        return ShownWindow<T>(type);
     }
     // The security of `token` as the program's common database holds it (read, never written);
     // false when it is not there.

@@ -32,11 +32,6 @@
 namespace story::kzt_ThemeColourStory {
 namespace {
 
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 // Every file of that name below the run's folder.
 QStringList FindFiles(const QString& root, const QString& name)
 {
@@ -109,7 +104,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
     EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Color_1001_CM"));
 
     // The person moves and resizes the market watch.
-    CMDIChild* frame = Watch()->GetParentFrame();
+    CMDIChild* frame = StoryWorld::FirstMarketWatch()->GetParentFrame();
     ASSERT_NE(frame, nullptr);
     const QRect placed(frame->x() + 37, frame->y() + 23, frame->width() - 41, frame->height() - 29);
     frame->setGeometry(placed);
@@ -118,7 +113,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
     world.User().SetReadingMs(60000);
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
-    ASSERT_TRUE(loggedOff) << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(loggedOff) << world.Screen();
 
     // Between the sessions the user's scheme gets a market watch background of its own.
     const COLORREF back = KzRgb(12, 34, 210);
@@ -129,7 +124,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
         QTest::mouseClick(user, Qt::LeftButton);
     }
     ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
-    CMarketWatch* watch = Watch();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
 
     // The layout comes back from the theme the log-off saved.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetParentFrame() && watch->GetParentFrame()->geometry() == placed; },

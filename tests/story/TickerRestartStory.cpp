@@ -20,11 +20,11 @@
 namespace story::kzt_ticker_restart_story {
 namespace {
 
-CGTicker* CMTicker() { return dynamic_cast<CGTicker*>(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd); }
+CGTicker* CMTicker() { return StoryWorld::TaskWindow<CGTicker>(WindowType::CMTicker); }
 
 CMDIChild* FrameOf(int type)
 {
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
+    auto* view = StoryWorld::TaskWindow<CMDIChildView>(type);
     return view ? view->GetParentFrame() : nullptr;
 }
 
@@ -100,8 +100,7 @@ void RunTwiceInOneFolder(const char* saveAnswer)
     ASSERT_EQ(world.LogOnToBothDesks(kCMDealer, kLendingDealer), "");
     ASSERT_NO_FATAL_FAILURE(TheTickerShowsTheDemosTrades(world, "first run"));
 
-    ASSERT_TRUE(LogOffThroughTheSignOffBar(kStepMs)) << StoryWorld::DescribeScreen().toStdString() << "\n"
-                                                    << world.User().Transcript().toStdString();
+    ASSERT_TRUE(LogOffThroughTheSignOffBar(kStepMs)) << world.Screen();
     ASSERT_NO_FATAL_FAILURE(ExitAtTheLogonWindow());
 
     ASSERT_TRUE(world.Restart()) << world.Error().toStdString();

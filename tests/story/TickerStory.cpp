@@ -21,7 +21,7 @@ namespace {
 
 CMDIChild* FrameOf(int type)
 {
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
+    auto* view = StoryWorld::TaskWindow<CMDIChildView>(type);
     return view ? view->GetParentFrame() : nullptr;
 }
 
@@ -69,7 +69,7 @@ std::string Describe(CMDIChild* frame)
 // The text the index window shows for `name` in its value column, empty when it has no row.
 QString IndexValue(const QString& name)
 {
-    auto* window = dynamic_cast<CIndexWindow*>(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    auto* window = StoryWorld::TaskWindow<CIndexWindow>(WindowType::IndexWindow);
     auto* grid = window ? window->findChild<QTableWidget*>() : nullptr;
     if (!grid)
         return QString();
@@ -82,7 +82,7 @@ QString IndexValue(const QString& name)
 // The index window shows one row at a time: the row on view is the first one.
 QString ShownIndexRow()
 {
-    auto* window = dynamic_cast<CIndexWindow*>(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    auto* window = StoryWorld::TaskWindow<CIndexWindow>(WindowType::IndexWindow);
     auto* grid = window ? window->findChild<QTableWidget*>() : nullptr;
     if (!grid || grid->rowCount() == 0 || !grid->item(0, 0))
         return QString();
@@ -93,7 +93,7 @@ QString ShownIndexRow()
 std::vector<std::string> TickerTexts(int type)
 {
     std::vector<std::string> texts;
-    if (auto* ticker = dynamic_cast<CGTicker*>(gApp.GetTaskInfo(type, 0).pWnd))
+    if (auto* ticker = StoryWorld::TaskWindow<CGTicker>(type))
         for (const CTickerQueue::Entry& e : ticker->Queue().Snapshot().entries)
             texts.push_back(e.text);
     return texts;

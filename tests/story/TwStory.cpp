@@ -29,14 +29,9 @@ namespace {
 
 constexpr uint32_t kTradeNo = 7302;
 
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
 CTradeWindow* TradeWindow()
 {
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<CTradeWindow>(WindowType::TradeWindow);
 }
 
 int CountReceived(testhost::DemoExchange& exchange, int16_t code)
@@ -90,11 +85,8 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
     world.Exchange().Trades().AddTrade(trade);
 
     // F8, the contract and another dealer: the exchange's page of trades.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    CPreviousTradesInq* w = TradesWindow();
+    CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(w, nullptr) << StoryWorld::DescribeScreen().toStdString();
     TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), w, CComInquiryWnd::FSymbol, QString::fromLatin1(security.symbol));
     TypeField(world.User(), w, CComInquiryWnd::FSeries, QString::fromLatin1(security.series));

@@ -97,7 +97,7 @@ TEST_F(Writes, AnUnwritableDataFolderIsSaidAtLogonAndNothingIsStored)
     ASSERT_TRUE(w.TypeLogon(kCMDealer));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w.User().CountBoxes(cause) > 0 && !QApplication::activeModalWidget(); },
                                         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  common database\n") + cause), 1)
         << w.User().Transcript().toStdString();
     EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
@@ -130,8 +130,7 @@ TEST_F(Writes, ADamagedUserDatabaseIsNamedAtOnceAndKept)
 
     ASSERT_TRUE(w.TypeLogon(kCMDealer));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogonStatus() == QStringLiteral("Local Database is damaged"); }, kStepMs))
-        << "status \"" << LogonStatus().toStdString() << "\"; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << w.User().Transcript().toStdString();
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
     EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  individual database for thread 0\n") + cause), 1)
         << w.User().Transcript().toStdString();
     EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
