@@ -101,9 +101,7 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
 {
     StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
-    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world), "");
     EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);
     if (HasFatalFailure())
         return;

@@ -61,10 +61,8 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
         while (watch->GetRowToken(free) != 0)
             ++free;
         ASSERT_TRUE(ArrowTo(world, watch, free));
-        ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-            << DescribeRow(watch, free) << "\n" << world.User().Transcript().toStdString();
-        lending = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+        lending = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+        ASSERT_GE(lending, 0) << DescribeRow(watch, free) << "\n" << world.Screen();
     }
 
     // F9 on the lending row: its contract whole; Enter shows its quote.

@@ -86,14 +86,10 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    const int first = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+    const int first = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(first, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
     ASSERT_TRUE(ArrowTo(world, watch, first + 1));
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00002"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00002")) >= 0; }, kStepMs))
-        << DescribeRow(watch, first + 1) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_GE(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00002")), 0) << DescribeRow(watch, first + 1) << "\n" << world.Screen();
     ASSERT_TRUE(ArrowTo(world, watch, first)) << "current row " << watch->GetGrid()->GetCurrentRow();
 
     // F3: outstanding orders on the first row's contract.
@@ -141,10 +137,9 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ArrowTo(world, watch, RowOfSymbol(watch, QStringLiteral("ZDEMO00001"))));
+    const int row = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(row, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
+    ASSERT_TRUE(ArrowTo(world, watch, row));
 
     COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
     ASSERT_NE(w, nullptr) << world.Screen();

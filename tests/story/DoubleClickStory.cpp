@@ -22,14 +22,6 @@
 namespace story::kzt_double_click_story {
 namespace {
 
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int r = 0; r < watch->GetGrid()->GetRowCount(); ++r)
-        if (watch->GetRowToken(r) == token)
-            return r;
-    return -1;
-}
-
 bool DescriptorShown()
 {
     for (QWidget* w : QApplication::allWidgets())
@@ -53,10 +45,8 @@ TEST(DoubleClickStory, ARowDoubleClickedWhileTheOfflineSheetIsOpenFillsItsNewOrd
     ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    const int row = RowOf(watch, 150001);
+    const int row = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(row, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
 
     // Without the offline sheet a double click shows the row's details, and no order starts.
     DoubleClickRow(watch, row);

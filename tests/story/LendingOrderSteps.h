@@ -11,12 +11,28 @@
 #include "localdb/CKovaPlusDB.h"
 #include "marketwatch/CMarketWatch.h"
 #include "orderstatus/COrderStatusWin.h"
+#include "session/CAppSession.h"
+#include "shell/UtilityUi.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
 namespace story {
+
+// Start() and the lending desk of `who` with the boxes of the first orders answered (the client
+// not in the client master: go on without; above the alert quantity: the capital is there) and
+// the order-entry defaults asking for the confirmation key and the client check: where a
+// dealer's orders start. Empty when the desk is up, otherwise what failed.
+inline std::string StartAtTheLendingOrderDesk(StoryWorld& world, const DemoUser& who = kLendingDealer)
+{
+    std::string failed = world.StartAtDesk(who, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes});
+    if (failed.empty()) {
+        ShellUtility().SetMarketSessionValue(1, 1);
+        gApp.m_nOrderDefaultsOption[1] = 1;
+    }
+    return failed;
+}
 
 // The order as the dealer's database holds it now (state -1 when it is not there).
 inline ldb_order_info StoredLendingOrder(double orderNo)
@@ -81,17 +97,16 @@ inline void EnterTheFirstTrade(StoryWorld& world, COrderWindow** window, int ste
 {
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr) << world.Screen();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), stepMs)) << world.Screen();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, stepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ArrowTo(world, watch, RowOf(watch, 150001))) << "current row " << watch->GetGrid()->GetCurrentRow();
+    const int row = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"), stepMs);
+    ASSERT_GE(row, 0) << DescribeRow(watch, watch->GetGrid()->GetCurrentRow()) << "\n" << world.Screen();
+    ASSERT_TRUE(ArrowTo(world, watch, row)) << "current row " << watch->GetGrid()->GetCurrentRow();
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
-            const QString ltp = watch->GetGrid()->GetCellText(RowOf(watch, 150001), mw::col::LTP);
+            const QString ltp = watch->GetGrid()->GetCellText(row, mw::col::LTP);
             return !ltp.isEmpty() && ltp != QStringLiteral("0.00");
         },
         stepMs))
-        << DescribeRow(watch, RowOf(watch, 150001));
+        << DescribeRow(watch, row);
     watch->setFocus();
     TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), stepMs, window);
 }
@@ -102,10 +117,7 @@ inline void EnterTheFirstTrade(StoryWorld& world, COrderWindow** window, int ste
 inline void EnterAConfirmedLendingOrder(StoryWorld& world, double orderNo, int stepMs)
 {
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), stepMs))
-        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, stepMs))
-        << DescribeRow(watch, 0) << "\n" << world.Screen();
+    ASSERT_EQ(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"), stepMs), 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
 
     COrderWindow* w = nullptr;
     TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.25"), stepMs, &w);

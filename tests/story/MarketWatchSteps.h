@@ -80,6 +80,16 @@ inline bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
     return watch->GetGrid()->GetCurrentRow() == row;
 }
 
+// TypeLendingRow, then the wait until a row of the watch shows the security: that row, -1 when
+// the row edit took no keys or no row came to show it.
+inline int EnterLendingRow(StoryWorld& world, CMarketWatch* watch, const QString& symbol, int stepMs = kStepMs)
+{
+    if (!TypeLendingRow(world, watch, symbol, QStringLiteral("SL"), stepMs))
+        return -1;
+    ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, symbol) >= 0; }, stepMs);
+    return RowOfSymbol(watch, symbol);
+}
+
 // F4 and the capital market's DEMO00001 as a newcomer types it: instrument, symbol, series,
 // Enter. True once the row edit has taken the keys.
 inline bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch, int stepMs = kStepMs)

@@ -134,9 +134,7 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     world.User().Press(Qt::Key_Down);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == 1; }, kStepMs))
         << "current row " << watch->GetGrid()->GetCurrentRow();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 1) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_GE(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")), 0) << DescribeRow(watch, 1) << "\n" << world.Screen();
     for (uint32_t token : {1u, 150001u}) {
         const int row = RowOf(watch, token);
         auto priced = [&] {

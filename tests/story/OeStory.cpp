@@ -51,8 +51,7 @@ void LogOnToTheLendingMarket(StoryWorld& world, const std::function<void()>& bef
 COrderWindow* OrderFromTheFirstRow(StoryWorld& world)
 {
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    if (!TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs) ||
-        !ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs)) {
+    if (EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")) != 0) {
         ADD_FAILURE() << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString();
         return nullptr;
     }
@@ -98,8 +97,7 @@ void SubmitAndConfirm(StoryWorld& world, COrderWindow* w)
 
 TEST(OeStory, AMarketOrderUnderAValueLimitGoesOut)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     // The exchange gives dealer 2001 an order value limit of 6,000.00.
     LogOnToTheLendingMarket(world, [&] {
         ASSERT_TRUE(world.Exchange().Users().Update(1, 2001, [](testhost::TestUser& u) { u.valueLimit = 600000.0; }));
@@ -142,8 +140,7 @@ TEST(OeStory, AMarketOrderUnderAValueLimitGoesOut)
 
 TEST(OeStory, AnOrderForADebarredClientIsRefused)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;
@@ -197,8 +194,7 @@ TEST(OeStory, AnOrderForADebarredClientIsRefused)
 
 TEST(OeStory, AQuickCancellationForAClientAccount)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;
@@ -281,8 +277,7 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
 
 TEST(OeStory, ALendingOnlyUserSeesOnlyTheLendingBooks)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;

@@ -44,9 +44,7 @@ QString Cell(COrderStatusWin* w, int grid, int row, int column)
 TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)
 {
     StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
-    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world), "");
 
     EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);
     if (HasFatalFailure())

@@ -4,8 +4,9 @@
 // answer first). Each is typed with keys, answered in the real boxes by the scripted user and
 // confirmed with the right Ctrl key; the exchange receives the exact request and the window shows
 // the host's answer.
-#include "StoryWorld.h"
+#include "LendingOrderSteps.h"
 #include "OrderWindowSteps.h"
+#include "StoryWorld.h"
 
 #include "OrderRequests.h"
 #include "OrderWindowInquiries.h"
@@ -69,16 +70,6 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
            w->Text(COrderWindow::fInstrument).toStdString() + "' '" + w->Text(COrderWindow::fSymbol).toStdString() + "' '" +
            w->Text(COrderWindow::fSeries).toStdString() + "' '" + w->Text(COrderWindow::fExpiry).toStdString() + "'\n" +
            user.Transcript().toStdString();
-}
-
-// Starts the exchange and the terminal and logs the user on to the lending market: the
-// instruments are the installation's, the security the orders are for the logon's update's.
-void LogOnForOrders(StoryWorld& world, const DemoUser& user)
-{
-    ASSERT_EQ(world.StartAtDesk(user, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
-    // The order-entry defaults ask for the confirmation key.
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
 }
 
 // Runs a command key on the market watch and waits for the order window.
@@ -166,12 +157,9 @@ void ConfirmWhenAsked(StoryWorld& world, COrderWindow* w, int code)
 
 TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
     // A corporate manager: orders the terminal does not hold are asked of the host.
-    LogOnForOrders(world, kLendingManager);
-    if (HasFatalFailure())
-        return;
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingManager), "");
     COrderWindow* w = OpenWithKey(world, Qt::Key_F2, Qt::ShiftModifier);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->StaticText(COrderWindow::sModeCaption), "Order Modification");
@@ -213,11 +201,8 @@ TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange
 
 TEST(OrderWindowModesStory, CancellationAsksTheHostForTheOrderThenCancelsIt)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, kLendingManager);
-    if (HasFatalFailure())
-        return;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingManager), "");
     COrderWindow* w = OpenWithKey(world, Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->StaticText(COrderWindow::sModeCaption), "Order Cancellation");
@@ -248,11 +233,8 @@ TEST(OrderWindowModesStory, CancellationAsksTheHostForTheOrderThenCancelsIt)
 
 TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, kLendingDealer);
-    if (HasFatalFailure())
-        return;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingDealer), "");
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
     ASSERT_NE(host, nullptr);
     host->SetQuickCancelCounts(3, 2);
@@ -310,11 +292,8 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 
 TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, kLendingDealer);
-    if (HasFatalFailure())
-        return;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingDealer), "");
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
     ASSERT_NE(host, nullptr);
     testhost::OrderWindowInquiries::Auction auction;

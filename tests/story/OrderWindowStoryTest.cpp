@@ -40,10 +40,7 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     // series, the settlement date when the row asks for it, Enter. The instrument master is the
     // one the installation laid out; the security is the one the logon's update brought.
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs))
-        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.Screen();
+    ASSERT_EQ(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")), 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
     EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(watch->GetRowMessage(0), QString());
 
