@@ -58,7 +58,6 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
            w->FieldText(CComInquiryWnd::FSeries).toStdString() + "'\n" + world.User().Transcript().toStdString();
 }
 
-
 } // namespace
 
 // A corporate manager asks for its own activity: the branch and dealer fields are its own and

@@ -36,7 +36,6 @@
 namespace story::kzt_first_trade_fit_story {
 namespace {
 
-
 QString Describe(const QRect& r)
 {
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());

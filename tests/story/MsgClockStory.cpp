@@ -47,7 +47,6 @@ CMessageWindow* FirstMessageWindow()
     return StoryWorld::TaskWindow<CMessageWindow>(CMessageWindow::kWindowType);
 }
 
-
 // The order number of the dealer's lending order once its trade is stored, 0 before.
 double TradedOrderNumber()
 {

@@ -50,8 +50,6 @@ QString Prices(CMarketWatch* watch, int row)
     return cells.join(QLatin1Char(' '));
 }
 
-
-
 // The dealer's own lending orders and trades as the individual database holds them.
 std::vector<ldb_order_info> StoredOrdersAndTrades()
 {

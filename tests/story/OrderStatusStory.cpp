@@ -38,7 +38,6 @@ QString Cell(COrderStatusWin* w, int grid, int row, int column)
     return item ? item->text() : QString();
 }
 
-
 } // namespace
 
 TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 
-
 namespace story {
 
 namespace {

@@ -6,22 +6,24 @@
 // Nothing is written into the program's databases by the story: what they hold comes from the
 // layout and from the exchange.
 //
-// The set-up every story repeats lives here and nowhere else, so that a story file reads as its
-// story:
-//   StoryWorld world(options, kLendingDealer.market);
-//   ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kAlertQuantityYes}), "");
+// The set-up every story repeats lives here and in the *Steps.h headers beside it, and nowhere
+// else, so that a story file reads as its story:
+//   StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+//   ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo}), "");
 //   auto* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
 //   ASSERT_NE(orders, nullptr) << world.Screen();
-// - the world: StoryWorld(options, first market), Start() (or StartAnswering: Start() and the
-//   boxes a newcomer meets answered);
-// - the logon: the demo's users (kCMDealer, kLendingDealer, kLendingManager), LogOnToDesk for
-//   one market, LogOnToBothDesks for the README's two, StartAtDesk / StartAtBothDesks for the
-//   world, the boxes and the logon in one step; each step returns what failed, empty when done;
-// - windows: TaskWindow<T> finds the window of a type (ShownWindow<T> while on view), PressOnTheWatch presses a key as a person
-//   does on the first market watch, OpenByKey does that and waits for the window to show;
-//   Screen() is the screen and the boxes met, for failure messages.
-// The watch's rows and the orders typed on them are in MarketWatchSteps.h, LendingOrderSteps.h
-// and OrderWindowSteps.h.
+// - the world: StoryWorld(exchange options, first market), then Start(), or StartAnswering:
+//   Start() with the boxes a newcomer meets answered (the upload box always; `answer::` names
+//   the others);
+// - the logon: the demo's users (kCMDealer, kLendingDealer, kLendingManager); LogOnToDesk for one
+//   market, LogOnToBothDesks for the README's two; StartAtDesk and StartAtBothDesks do the world,
+//   its boxes and the logon in one step. Each step returns what failed, empty when done;
+// - windows: TaskWindow<T> finds the window of a type (ShownWindow<T> while it is on view),
+//   PressOnTheWatch presses a key on the first market watch as a person does, OpenByKey presses
+//   it and waits for the window; Screen() is the screen and the boxes met, for failure messages.
+// MarketWatchSteps.h types rows and moves the cursor (EnterLendingRow, ArrowTo, RowOf);
+// LendingOrderSteps.h enters orders (StartAtTheLendingOrderDesk, EnterTheFirstTrade) and looks
+// them up; OutstandingOrdersSteps.h and OrderWindowSteps.h work those windows.
 #include "DemoExchange.h"
 #include "ScriptedUser.h"
 #include "app/Terminal.h"
