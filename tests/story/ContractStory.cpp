@@ -3,6 +3,7 @@
 // F8 open on; a PRO auction order with both markets signed on goes out under the lending
 // market's member id; a trade of the dealer's own client that the client master lacks is offered
 // to the client master from the trade window, which adds it.
+#include "HostSteps.h"
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
@@ -124,16 +125,7 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
     ASSERT_STREQ(gApp.m_MarketSession[1].m_szBrokerId, "DEMO1");
     ShellUtility().SetMarketSessionValue(1, 1);
 
-    testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
-    ASSERT_NE(host, nullptr);
-    testhost::OrderWindowInquiries::Auction auction;
-    auction.symbol = "ZDEMO00001";
-    auction.series = "SL";
-    auction.initiatorSide = 2;
-    auction.price = 10050;
-    host->AddAuction(12, auction);
-    // The auction market is open, as the host's market status would say.
-    gApp.m_MarketSession[1].m_nMarketStatus[3] = 1;
+    ASSERT_TRUE(OpenDemoAuction(world));
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);

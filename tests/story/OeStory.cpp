@@ -61,13 +61,6 @@ COrderWindow* OrderFromTheFirstRow(StoryWorld& world)
     return w;
 }
 
-// Selects a field's text and types over it, as a person does.
-void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
-{
-    w->Edit(field)->selectAll();
-    user.Type(text);
-}
-
 // Quantity, price, account and participant typed with keys; the cursor ends in Participant.
 void TypeOrder(StoryWorld& world, COrderWindow* w, const QString& quantity, const QString& price, const QString& account)
 {
@@ -226,20 +219,9 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
 
     // Every order of the client in the demo's first lending contract: the lending instrument from
     // the instrument list, then the security.
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
-    for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
-        world.User().Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
-        << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
-    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
-        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
-        TypeInto(world.User(), w, COrderWindow::fExpiry, kDemoSettlement);
-    }
+    TypeLendingContract(world.User(), w);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(w->Text(COrderWindow::fAccount), "CLIENT1");
 
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);

@@ -4,6 +4,7 @@
 // answer first). Each is typed with keys, answered in the real boxes by the scripted user and
 // confirmed with the right Ctrl key; the exchange receives the exact request and the window shows
 // the host's answer.
+#include "HostSteps.h"
 #include "LendingOrderSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
@@ -31,13 +32,6 @@ namespace story::kzt_order_window_modes_story {
 namespace {
 
 constexpr double kBookedOrder = 1000000000000042.0;
-
-// Selects the field's text and types over it, as a person does.
-void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
-{
-    w->Edit(field)->selectAll();
-    user.Type(text);
-}
 
 // The requests of one code the exchange received from the lending market, decoded.
 std::vector<testhost::orders::OrderRequest> RequestsOf(testhost::DemoExchange& exchange, int code)
@@ -248,21 +242,9 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     EXPECT_EQ(w->Text(COrderWindow::fUser), "2001");
 
     // The lending instrument from the instrument list, then the security.
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
-    for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
-        world.User().Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
-        << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
-    // The contract's settlement date, where the window asks for one.
-    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
-        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
-        TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
-    }
+    TypeLendingContract(world.User(), w);
+    if (HasFatalFailure())
+        return;
 
     // The first keypad Enter asks how many orders match; the count waits for the confirmation.
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -294,17 +276,7 @@ TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
 {
     StoryWorld world(testhost::DemoExchange::Options{}, 1);
     ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingDealer), "");
-    testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
-    ASSERT_NE(host, nullptr);
-    testhost::OrderWindowInquiries::Auction auction;
-    auction.symbol = "ZDEMO00001";
-    auction.series = "SL";
-    auction.initiatorSide = 2;
-    auction.price = 10050;
-    host->AddAuction(12, auction);
-    // The auction market is open, as the host's market status would say (the demo exchange
-    // sends none).
-    gApp.m_MarketSession[1].m_nMarketStatus[3] = 1;
+    ASSERT_TRUE(OpenDemoAuction(world));
 
     COrderWindow* w = OpenWithKey(world, Qt::Key_F1, Qt::NoModifier);
     ASSERT_NE(w, nullptr);

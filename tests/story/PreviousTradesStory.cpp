@@ -4,6 +4,7 @@
 // window; Enter in the previous trades window has it ask the exchange for the trade's details and
 // then submits its cancellation; the right Ctrl confirms it, the exchange receives the
 // cancellation (5440) and its acknowledgment shows in the trade window.
+#include "HostSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -60,14 +61,7 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     const QString series = QString::fromLatin1(security.series);
 
     // The trade as the exchange keeps it: in the contract's trade list and by its number.
-    world.Exchange().Inquiries().AddTrade(uint32_t(security.token), {88001, 1, 1, kTradeNo, 25, 10150, 36000, ""});
-    testhost::TradeService::Trade trade = testhost::TradeService::DemoTrade();
-    trade.number = kTradeNo;
-    trade.symbol = security.symbol;
-    trade.series = security.series;
-    trade.qty = 25;
-    trade.price = 10150;
-    world.Exchange().Trades().AddTrade(trade);
+    AddHostTrade(world, security, {88001, 1, 1, kTradeNo, 25, 10150, 36000, ""});
 
     // F8 on the market watch opens the criteria of the previous trades.
     CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);

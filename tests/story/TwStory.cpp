@@ -5,6 +5,7 @@
 // market field; the keypad Enter has the window ask the exchange for the trade. With the trade
 // shown, the main Enter does nothing, the keypad Enter asks for the confirmation, and the right
 // Ctrl sends the cancellation (5440) to the exchange.
+#include "HostSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -75,14 +76,7 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
 
     ldb_security_info security{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
-    world.Exchange().Inquiries().AddTrade(uint32_t(security.token), {88002, 1, 1, kTradeNo, 40, 10200, 36100, ""});
-    testhost::TradeService::Trade trade = testhost::TradeService::DemoTrade();
-    trade.number = kTradeNo;
-    trade.symbol = security.symbol;
-    trade.series = security.series;
-    trade.qty = 40;
-    trade.price = 10200;
-    world.Exchange().Trades().AddTrade(trade);
+    AddHostTrade(world, security, {88002, 1, 1, kTradeNo, 40, 10200, 36100, ""});
 
     // F8, the contract and another dealer: the exchange's page of trades.
     CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
