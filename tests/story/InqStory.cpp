@@ -60,8 +60,7 @@ QString OrderWindowNumber() { return OrderWindowOpen() ? FirstOrderWindow()->Tex
 // it again at its criteria.
 TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
 
@@ -122,8 +121,7 @@ TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
 // title, both sides and their orders; closing it prints nothing.
 TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
     auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);

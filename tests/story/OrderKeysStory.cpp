@@ -48,8 +48,7 @@ void FocusGrid(COSOrdersWindow* w, int side)
 
 TEST(OrderKeysStory, CursorKeysInTheOutstandingOrdersWalkTheOpenOrderWindowThroughTheOrders)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
 
@@ -85,8 +84,7 @@ TEST(OrderKeysStory, CursorKeysInTheOutstandingOrdersWalkTheOpenOrderWindowThrou
 
 TEST(OrderKeysStory, ShiftF2AndShiftF1WithTheOutstandingOrdersInFrontTakeItsSelectedOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
     FocusGrid(w, 1);
