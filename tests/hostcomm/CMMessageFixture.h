@@ -134,7 +134,12 @@ public:
     }
 };
 
-// A window that keeps what reaches it.
+// A window that keeps what reaches it. Not kztest::RecordingWindow, for what the message
+// classes hand their windows: a message line's lParam points at text that lives only while the
+// line is sent, so the text is copied on arrival; the message server's data block carries in
+// wParam a MESSAGE_SERVER_BLOCK the receiver owns and deletes (not the posted length that
+// kztest::RecordingWindow reads from wParam's high word), so the record is copied and freed and
+// the whole allocated block kept.
 class RecordingWindow : public KzWindow {
 public:
     struct Received {

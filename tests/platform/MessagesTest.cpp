@@ -19,6 +19,10 @@ constexpr UINT WM_TEST = WM_USER + 1;
 constexpr UINT WM_TEST_BLOCK = WM_USER + 2;
 constexpr UINT WM_ECHO_BACK = WM_USER + 3;
 
+// Not kztest::RecordingWindow: that one lives above this layer (it links the session's data
+// blocks and the host's headers), makes its endpoint at once and frees every block it gets. These
+// tests name and make the endpoint themselves (a posted drop is set before it), read the raw
+// lParam of a block message and see WM_DESTROY and WM_NCDESTROY reach the window.
 struct Recorder : KzWindow {
     std::vector<kz::Msg> got;
     std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;

@@ -25,13 +25,7 @@
 namespace story::kzt_ActivityLogStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kOrderNo = 7001;
-
-CActivityLogInq* LogWindow()
-{
-    return dynamic_cast<CActivityLogInq*>(gApp.GetTaskInfo(WindowType::ActivityLogInq, 0).pWnd);
-}
 
 // Types the contract into the criteria with keys and presses Enter.
 void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
@@ -47,16 +41,14 @@ void AskForTheContract(StoryWorld& world, CActivityLogInq* w)
 // F7 on the market watch opens the activity log's criteria.
 CActivityLogInq* PressF7(StoryWorld& world)
 {
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F7);
-    if (!ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << "F7 opened no activity log; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-                      << world.User().Transcript().toStdString();
+    CActivityLogInq* w = world.OpenByKey<CActivityLogInq>(WindowType::ActivityLogInq, Qt::Key_F7);
+    if (!w) {
+        ADD_FAILURE() << "F7 opened no activity log; " << world.Screen();
         return nullptr;
     }
-    EXPECT_TRUE(LogWindow()->IsCriteriaMode());
-    EXPECT_EQ(LogWindow()->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
-    return LogWindow();
+    EXPECT_TRUE(w->IsCriteriaMode());
+    EXPECT_EQ(w->FieldText(CActivityLogInq::FAccount), QStringLiteral("ALL"));
+    return w;
 }
 
 std::string Describe(StoryWorld& world, CActivityLogInq* w)
@@ -66,7 +58,6 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
            w->FieldText(CComInquiryWnd::FSeries).toStdString() + "'\n" + world.User().Transcript().toStdString();
 }
 
-
 } // namespace
 
 // A corporate manager asks for its own activity: the branch and dealer fields are its own and
@@ -74,12 +65,8 @@ std::string Describe(StoryWorld& world, CActivityLogInq* w)
 // host. The page is empty (the manager entered nothing), the header names the contract.
 TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     CActivityLogInq* w = PressF7(world);
     ASSERT_NE(w, nullptr);
@@ -112,26 +99,15 @@ TEST(ActivityLogStory, AManagerTypesAContractAndSeesItsOwnActivityReadLocally)
 // shows the order's confirmation, read from the dealer's own database, without a criteria form.
 TEST(ActivityLogStory, ADealerFindsTheOrderItJustEnteredInItsContractsActivity)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world), "");
     EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);
     if (HasFatalFailure())
         return;
 
     ASSERT_TRUE(gApp.m_bDisablePrimary);
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F7);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogWindow() && LogWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    CActivityLogInq* w = LogWindow();
+    CActivityLogInq* w = world.OpenByKey<CActivityLogInq>(WindowType::ActivityLogInq, Qt::Key_F7);
+    ASSERT_NE(w, nullptr) << world.Screen();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->IsShowingResult(); }, kStepMs)) << Describe(world, w);
     EXPECT_EQ(w->HeaderCell(1), QStringLiteral("ZORINS"));
     EXPECT_EQ(w->HeaderCell(2), QStringLiteral("ZDEMO00001"));

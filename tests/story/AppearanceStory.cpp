@@ -31,19 +31,14 @@
 namespace story::kzt_AppearanceStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr COLORREF kChosen = KzRgb(12, 34, 56);
 
 } // namespace
 
 TEST(AppearanceStory, MarketWatchBackgroundChosenOnTheAppearancePageIsPaintedAfterApply)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
     ASSERT_NE(watch->GetGrid()->GetBkColor(), kChosen);
@@ -95,7 +90,7 @@ TEST(AppearanceStory, MarketWatchBackgroundChosenOnTheAppearancePageIsPaintedAft
     gApp.m_nSysConfigPage = 0;
     QTimer::singleShot(0, entry, [entry] { entry->trigger(); });
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return sawPage && !QApplication::activeModalWidget(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_EQ(chosenWindow, WindowType::MarketWatch) << windows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(dialogs, 1) << windows.join(QLatin1Char('|')).toStdString();
 

@@ -25,37 +25,22 @@
 namespace story::kzt_AuctionStory {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CAucInquiry* AuctionWindow()
 {
-    auto* w = dynamic_cast<CAucInquiry*>(gApp.GetTaskInfo(WindowType::AucInquiry, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<CAucInquiry>(WindowType::AucInquiry);
 }
 
 CAucInqDetails* DetailsWindow()
 {
-    auto* w = dynamic_cast<CAucInqDetails*>(gApp.GetTaskInfo(WindowType::AucInqDetails, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<CAucInqDetails>(WindowType::AucInqDetails);
 }
 
 COrderWindow* OrderWindow()
 {
-    auto* w = dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 QString Cell(CGridCtrl* grid, int row, int col) { return grid ? grid->GetCellText(row, col).trimmed() : QString(); }
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
-bool LogOn(StoryWorld& world)
-{
-    return world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
-}
 
 // The trader empties a criteria field: every auction of every security.
 void Clear(ScriptedUser& user, CAucInquiry* w, int field)
@@ -81,17 +66,14 @@ void FocusGrid(CGridCtrl* grid)
 
 TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrderStarts)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     // Shift+F11 opens the auction inquiry on its criteria.
     StoryWorld::FirstMarketWatch()->setFocus();
     ScriptedUser::WaitUntil([] { return false; }, 50);
     world.User().Press(Qt::Key_F11, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return AuctionWindow() != nullptr; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return AuctionWindow() != nullptr; }, kStepMs)) << world.Screen();
     CAucInquiry* inquiry = AuctionWindow();
     Clear(world.User(), inquiry, CComInquiryWnd::FSymbol);
     Clear(world.User(), inquiry, CComInquiryWnd::FSeries);
@@ -100,7 +82,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     // The demo exchange has seven auctions: the first page shows five.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->IsListShown() && inquiry->RowCount() == 5u; }, kStepMs))
         << "status '" << inquiry->StatusText().toStdString() << "', requests " << world.Exchange().Auctions().Requests()
-        << "\n" << Screen(world);
+        << "\n" << world.Screen();
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 0), "1");
     EXPECT_EQ(Cell(inquiry->Grid(), 4, 0), "5");
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 3), "DEMO00001");
@@ -108,17 +90,17 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     // Page Down shows the last two; Page Up goes back.
     FocusGrid(inquiry->Grid());
     world.User().Press(Qt::Key_PageDown);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 2u; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 2u; }, kStepMs)) << world.Screen();
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 0), "6");
     EXPECT_FALSE(inquiry->IsFirstPage());
     world.User().Press(Qt::Key_PageUp);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 5u; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry->RowCount() == 5u; }, kStepMs)) << world.Screen();
     EXPECT_EQ(Cell(inquiry->Grid(), 0, 0), "1");
 
     // Enter on the list: the details window takes the inquiry and the auction window steps aside.
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return DetailsWindow() && DetailsWindow()->RowCount() == 5u; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     CAucInqDetails* details = DetailsWindow();
     EXPECT_EQ(details->InquiryKind(), 1);
     EXPECT_EQ(Cell(details->Grid(), 2, 0), "3");
@@ -127,7 +109,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     // The details window pages too.
     FocusGrid(details->Grid());
     world.User().Press(Qt::Key_PageDown);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return details->RowCount() == 2u; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return details->RowCount() == 2u; }, kStepMs)) << world.Screen();
     EXPECT_EQ(Cell(details->Grid(), 1, 0), "7");
 
     // A double click on auction 6 starts an order against its initiator.
@@ -137,7 +119,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     QTest::mouseClick(details->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(details->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindow() && OrderWindow()->InitData(); }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     const ORDER_INIT_DATA* order = OrderWindow()->InitData();
     EXPECT_EQ(+order->nAuctionNumber, 6);
     EXPECT_EQ(+order->nSource, 17);
@@ -151,7 +133,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
         [] { return OrderWindow() && OrderWindow()->Text(COrderWindow::fAuctionNumber) == QLatin1String("7"); }, 5000))
         << "auction number '"
         << (OrderWindow() ? OrderWindow()->Text(COrderWindow::fAuctionNumber).toStdString() : std::string("-")) << "'\n"
-        << Screen(world);
+        << world.Screen();
 }
 
 } // namespace story::kzt_AuctionStory

@@ -34,13 +34,6 @@
 namespace story::kzt_basket_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 template <class W>
 W* Item(QWidget& page, int id)
 {
@@ -51,11 +44,8 @@ W* Item(QWidget& page, int id)
 
 TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAnswering({answer::kAlertQuantityYes}), "");
 
     // The exchange's side of a basket run: a pause of one second between orders, the run's
     // end heard with the count of orders accepted.
@@ -84,10 +74,9 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
         return {};
     });
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingDealer), "");
     // Shift+F9 opens the sheet; its window is worker 2's, registered for the host's replies.
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COfflnOrd::Current() && COfflnOrd::Current()->isVisible(); }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
@@ -98,7 +87,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(registered->OwnerThreadId(), gApp.GetSingleInstance(SingleInstanceSlot::OfflineOrderEntry).dwThreadId);
     // A second Shift+F9 shows the same sheet.
-    Watch()->setFocus();
+    StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
     ScriptedUser::WaitUntil([] { return false; }, 200);
     EXPECT_EQ(COfflnOrd::Current(), sheet);
@@ -165,7 +154,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     COTInitiator::Instance().InitiateOrder(borrow);
     ScriptedUser::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(COfflnOrd::Current(), sheet);
-    auto* orderWindow = dynamic_cast<QWidget*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    auto* orderWindow = StoryWorld::TaskWindow<QWidget>(WindowType::OrderWindow);
     EXPECT_FALSE(orderWindow && orderWindow->isVisible());
 
     testhost::orders::OrderState accepted;

@@ -37,7 +37,6 @@
 namespace story::kzt_command_table_story {
 namespace {
 
-constexpr int kStepMs = 120000;
 // How long a command may take to show what it opens.
 constexpr int kShowMs = 8000;
 
@@ -105,8 +104,7 @@ protected:
     void Begin(int firstMarket)
     {
         m_pWorld = std::make_unique<StoryWorld>(testhost::DemoExchange::Options{}, firstMarket);
-        ASSERT_TRUE(m_pWorld->Start()) << m_pWorld->Error().toStdString();
-        m_pWorld->User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+        ASSERT_EQ(m_pWorld->StartAnswering(), "");
         // Boxes are answered OK, dialogs closed with Esc, once read.
         m_pWorld->User().SetReadingMs(60);
     }
@@ -136,15 +134,6 @@ protected:
             },
             kStepMs))
             << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
-    }
-
-    // The second market, from the logon window brought back with Shift+L.
-    void LogOnSecond(int market, const QString& user, const QString& password)
-    {
-        World().BackToLogon();
-        ASSERT_TRUE(World().TypeLogon(user, QStringLiteral("DEMO1"), password, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
-        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::DeskReady(market) && !StoryWorld::BannerShown(market); }, kStepMs))
-            << StoryWorld::DescribeScreen().toStdString() << "\n" << World().User().Transcript().toStdString();
     }
 
     // Back to the desk as it was: modal boxes answered, what the command opened closed, the
@@ -266,9 +255,8 @@ TEST_F(CommandTableStory, EveryMenuEntryKeyAndButtonOpensItsWindowAndNoneIsNotAv
     Begin(1);
     // The lending market's corporate manager, whom every guarded entry admits, then a dealer
     // of the capital market.
-    const QString desk = World().LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    LogOnSecond(0, QStringLiteral("1001"), QStringLiteral("Demo@123"));
+    ASSERT_EQ(World().LogOnToBothDesks(kLendingManager, kCMDealer), "");
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !StoryWorld::BannerShown(kCMDealer.market); }, kStepMs)) << World().Screen();
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(StoryWorld::LoggedOn(0) && StoryWorld::LoggedOn(1));
@@ -354,8 +342,7 @@ TEST_F(CommandTableStory, EveryMenuEntryKeyAndButtonOpensItsWindowAndNoneIsNotAv
 TEST_F(CommandTableStory, SUOQLOrderEntryDefaultAndOnlineFilterOpenTheirDialogs)
 {
     Begin(1);
-    const QString desk = World().LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(World().LogOnToDesk(kLendingManager), "");
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -389,14 +376,13 @@ TEST_F(CommandTableStory, SUOQLOrderEntryDefaultAndOnlineFilterOpenTheirDialogs)
 TEST_F(CommandTableStory, CtrlTabMovesBetweenTheMarketWatchAndTheOutstandingOrders)
 {
     Begin(1);
-    const QString desk = World().LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(World().LogOnToDesk(kLendingManager), "");
     ldb_security_info security{};
     // The demo's first lending security, under the instrument the installation laid out.
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
     World().Exchange().Inquiries().AddOrder(uint32_t(security.token), {9101, 1, 1, 10100, 30, 1, 2001, 1, "CLIENT1", ""});
 
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
+    auto orders = [] { return StoryWorld::TaskWindow<COSOrdersWindow>(WindowType::OutstandingOrdersInq); };
     // Before the window shows orders the key changes nothing, and says nothing.
     ReadyForKeys();
     if (HasFatalFailure())
@@ -444,8 +430,7 @@ TEST_F(CommandTableStory, ARestrictedUserMeetsTheRefusalsOfItsRights)
     restricted.name = "DEMO INQUIRY ZORA";
     restricted.userType = 3;
     World().Exchange().Users().Add(restricted);
-    const QString desk = World().LogOnToDesk(QStringLiteral("2101"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(World().LogOnToDesk({"2101", "DEMO1", "Demo@123", 1}), "");
     ASSERT_EQ(gApp.m_MarketSession[1].m_nUserType, 3);
     ReadyForKeys();
     if (HasFatalFailure())

@@ -28,8 +28,6 @@
 namespace story::kzt_config_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 // Puts the caret into a field, selects what it holds and types over it.
 void TypeInto(QDialog* sheet, const char* id, const QString& text)
 {
@@ -91,7 +89,7 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
 
     int sheets = 0;
     world.User().AddRule({QStringLiteral("Settings Saved."), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    world.User().AddRule(answer::kUploadOk);
     world.User().AddDialogHandler(QStringLiteral("System Configuration"), [&](QDialog* sheet) {
         ++sheets;
         // The first sheet makes the lending market's profile, the one from the menu the capital
@@ -134,9 +132,8 @@ TEST(ConfigStory, FirstStartConfiguresBothMarketsThroughTheSheetThenLogsOnToBoth
     for (int market : {0, 1}) {
         if (market == 1)
             world.BackToLogon();
-        const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
-        ASSERT_TRUE(world.TypeLogon(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-            << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        ASSERT_TRUE(world.TypeLogon(market == 0 ? kCMDealer : kLendingDealer))
+            << world.Screen();
         ASSERT_TRUE(ScriptedUser::WaitUntil(
             [market] { return StoryWorld::LoggedOn(market) && StoryWorld::DownloadDone(market); }, kStepMs))
             << "market " << market << ": "

@@ -21,45 +21,6 @@
 namespace story::kzt_contract_keys_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) != 0 && watch->GetGrid()->GetCellText(row, mw::col::Symbol) == symbol)
-            return row;
-    return -1;
-}
-
-bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
-{
-    watch->setFocus();
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    return watch->GetGrid()->GetCurrentRow() == row;
-}
-
-// F4 and the capital market's row: instrument, symbol, series, Enter.
-bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch)
-{
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
-        return false;
-    if (!watch->Editor(mw::col::Instrument)->hasFocus())
-        watch->Editor(mw::col::Instrument)->setFocus();
-    watch->Editor(mw::col::Instrument)->selectAll();
-    world.User().Type(QStringLiteral("EQUITY"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("DEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("EQ"));
-    world.User().Press(Qt::Key_Return);
-    return true;
-}
-
 std::string SnapCriteria()
 {
     CSnapQuote* snap = CSnapQuote::Instance();
@@ -83,12 +44,7 @@ std::string Criteria(COSOrdersWindow* w)
 TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOnTheLendingInstrument)
 {
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Self Trade Prevention Option"), QStringLiteral("No")});
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer), "");
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
@@ -105,10 +61,8 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
         while (watch->GetRowToken(free) != 0)
             ++free;
         ASSERT_TRUE(ArrowTo(world, watch, free));
-        ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-            << DescribeRow(watch, free) << "\n" << world.User().Transcript().toStdString();
-        lending = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+        lending = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+        ASSERT_GE(lending, 0) << DescribeRow(watch, free) << "\n" << world.Screen();
     }
 
     // F9 on the lending row: its contract whole; Enter shows its quote.
@@ -116,7 +70,7 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
     watch->setFocus();
     world.User().Press(Qt::Key_F9);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return CSnapQuote::Instance() && CSnapQuote::Instance()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
+        << world.Screen();
     CSnapQuote* snap = CSnapQuote::Instance();
     EXPECT_EQ(snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("ZORINS")) << SnapCriteria();
     EXPECT_EQ(snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("ZDEMO00001")) << SnapCriteria();
@@ -134,11 +88,8 @@ TEST(ContractKeysStory, F9OnTheLendingRowShowsItsQuoteAndF3OnTheEquityRowOpensOn
 
     // F3 on the capital-market row: the lending instrument, the contract left to be typed.
     ASSERT_TRUE(ArrowTo(world, watch, equity));
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    COSOrdersWindow* orders = OutstandingOrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Criteria(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("SYMBOL")) << Criteria(orders);
     EXPECT_NE(orders->FieldText(CComInquiryWnd::FSeries), QStringLiteral("EQ")) << Criteria(orders);

@@ -3,6 +3,7 @@
 // F8 open on; a PRO auction order with both markets signed on goes out under the lending
 // market's member id; a trade of the dealer's own client that the client master lacks is offered
 // to the client master from the trade window, which adds it.
+#include "HostSteps.h"
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
@@ -36,43 +37,11 @@
 namespace story::kzt_contract_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-// The row of the watch whose symbol cell reads `symbol`, -1 when none does.
-int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) != 0 && watch->GetGrid()->GetCellText(row, mw::col::Symbol) == symbol)
-            return row;
-    return -1;
-}
-
-// The arrow keys on the watch until `row` is current, as a person moves the cursor.
-bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
-{
-    watch->setFocus();
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    return watch->GetGrid()->GetCurrentRow() == row;
-}
-
 std::string Contract(CComInquiryWnd* w)
 {
     return (w->FieldText(CComInquiryWnd::FInstrument) + " / " + w->FieldText(CComInquiryWnd::FSymbol) + " / " +
             w->FieldText(CComInquiryWnd::FSeries) + " / " + w->FieldText(CComInquiryWnd::FSettlement))
         .toStdString();
-}
-
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
-
-CTradeWindow* TradeWindow()
-{
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
 }
 
 // The dealer's own trades as its database holds them.
@@ -113,31 +82,20 @@ bool ClientStored(const char* account)
 // an empty one.
 TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrdersAndPreviousTrades)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    const int first = RowOfSymbol(watch, QStringLiteral("ZDEMO00001"));
+    const int first = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(first, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
     ASSERT_TRUE(ArrowTo(world, watch, first + 1));
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00002"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00002")) >= 0; }, kStepMs))
-        << DescribeRow(watch, first + 1) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_GE(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00002")), 0) << DescribeRow(watch, first + 1) << "\n" << world.Screen();
     ASSERT_TRUE(ArrowTo(world, watch, first)) << "current row " << watch->GetGrid()->GetCurrentRow();
 
     // F3: outstanding orders on the first row's contract.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    COSOrdersWindow* orders = OutstandingOrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(orders);
     EXPECT_EQ(orders->FieldText(CComInquiryWnd::FSeries), QStringLiteral("SL")) << Contract(orders);
@@ -145,11 +103,8 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
 
     // F8 from the watch: previous trades on the same contract.
     ASSERT_TRUE(ArrowTo(world, watch, first));
-    watch->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    CPreviousTradesInq* trades = TradesWindow();
+    CPreviousTradesInq* trades = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(trades, nullptr) << world.Screen();
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FInstrument), QStringLiteral("ZORINS")) << Contract(trades);
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FSymbol), QStringLiteral("ZDEMO00001")) << Contract(trades);
     EXPECT_EQ(trades->FieldText(CComInquiryWnd::FSeries), QStringLiteral("SL")) << Contract(trades);
@@ -162,43 +117,24 @@ TEST(ContractStory, AFilledLendingRowMadeCurrentIsTheContractOfOutstandingOrders
 // lending market's DEMO1 as account and participant.
 TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMarketsMemberId)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, 0);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kAlertQuantityYes}), "");
     // The demo exchange gives both markets one member code; the capital market's is set apart
     // here, so that the order shows whose code it took.
     std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, sizeof gApp.m_MarketSession[0].m_szBrokerId, "%s", "CAPM1");
     ASSERT_STREQ(gApp.m_MarketSession[1].m_szBrokerId, "DEMO1");
     ShellUtility().SetMarketSessionValue(1, 1);
 
-    testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
-    ASSERT_NE(host, nullptr);
-    testhost::OrderWindowInquiries::Auction auction;
-    auction.symbol = "ZDEMO00001";
-    auction.series = "SL";
-    auction.initiatorSide = 2;
-    auction.price = 10050;
-    host->AddAuction(12, auction);
-    // The auction market is open, as the host's market status would say.
-    gApp.m_MarketSession[1].m_nMarketStatus[3] = 1;
+    ASSERT_TRUE(OpenDemoAuction(world));
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ArrowTo(world, watch, RowOfSymbol(watch, QStringLiteral("ZDEMO00001"))));
+    const int row = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(row, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
+    ASSERT_TRUE(ArrowTo(world, watch, row));
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    ASSERT_NE(w, nullptr) << world.Screen();
     ASSERT_EQ(w->Text(COrderWindow::fSymbol), QStringLiteral("ZDEMO00001"));
     // The book stepped down to "AU" and the auction asked for.
     ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fBook)) << "focus in field " << FocusedField(w);
@@ -262,23 +198,13 @@ TEST(ContractStory, AProAuctionOrderWithBothMarketsSignedOnCarriesTheLendingMark
 // PAN and adds it.
 TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAddsIt)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kAlertQuantityYes}), "");
     gApp.m_nOrderDefaultsOption[1] = 0;
     ASSERT_FALSE(ClientStored("CLIENT1"));
 
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, QStringLiteral("ZDEMO00001")) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ArrowTo(world, watch, RowOfSymbol(watch, QStringLiteral("ZDEMO00001"))));
     COrderWindow* w = nullptr;
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    EnterTheFirstTrade(world, &w);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !StoredTrades().empty(); }, kStepMs)) << world.User().Transcript().toStdString();
@@ -311,11 +237,8 @@ TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAd
         QTest::mouseClick(qobject_cast<QPushButton*>(master->Item(CClientMasterUpdt::IDC_EXIT)), Qt::LeftButton);
     });
 
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradeWindow() && TradeWindow()->isVisible(); }, kStepMs))
-        << ScreenAndTranscript(world);
-    CTradeWindow* t = TradeWindow();
+    CTradeWindow* t = world.OpenByKey<CTradeWindow>(WindowType::TradeWindow, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_NE(t, nullptr) << world.Screen();
     auto* number = qobject_cast<CGEdit*>(t->GetControl(CTradeWindow::FTradeNumber));
     ASSERT_NE(number, nullptr);
     number->setFocus();

@@ -24,13 +24,11 @@
 namespace story::kzt_depth_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 // The common inquiry window on the screen, opened for `kind`.
 CComInquiryWnd* InquiryWindow(int kind)
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
             if (w->InquiryKind() == kind && w->isVisible())
                 return w;
     return nullptr;
@@ -40,7 +38,7 @@ template <class Window>
 Window* ShownWindow(int type, uint32_t token)
 {
     for (int i = 0; i < gApp.GetTaskCount(type); ++i)
-        if (auto* w = dynamic_cast<Window*>(gApp.GetTaskInfo(type, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<Window>(type, i))
             if (w->Token() == token && w->isVisible())
                 return w;
     return nullptr;
@@ -62,26 +60,6 @@ void TypeInto(ScriptedUser& user, CComInquiryWnd* w, int field, const QString& t
     user.Type(text);
 }
 
-bool LogOn(StoryWorld& world, int market)
-{
-    const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
-    // The world's first market is the one logged on to.
-    return world.LogOnToDesk(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
-}
-
-// A key pressed on the market watch, as a person presses it there.
-void PressOnTheWatch(ScriptedUser& user, int key)
-{
-    StoryWorld::FirstMarketWatch()->setFocus();
-    ScriptedUser::WaitUntil([] { return false; }, 50);
-    user.Press(key);
-}
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
 // Sends `message` on the market's broadcast stream until `shown` holds (the first datagrams may
 // go out before the window's interest has reached the handlers).
 bool BroadcastUntil(StoryWorld& world, int market, const testhost::Bytes& message, const std::function<bool()>& shown)
@@ -96,7 +74,7 @@ bool BroadcastUntil(StoryWorld& world, int market, const testhost::Bytes& messag
 CMktInq* ShownMarketInquiry()
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::MktInq); ++i)
-        if (auto* w = dynamic_cast<CMktInq*>(gApp.GetTaskInfo(WindowType::MktInq, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CMktInq>(WindowType::MktInq, i))
             if (w->isVisible())
                 return w;
     return nullptr;
@@ -117,16 +95,13 @@ QStringList MarketInquiryCells()
 
 TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     // F6 opens the common inquiry window for market by price.
-    PressOnTheWatch(world.User(), Qt::Key_F6);
+    world.PressOnTheWatch(Qt::Key_F6);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByPrice) != nullptr; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByPrice);
     TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
     TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("DEMO00001"));
@@ -136,7 +111,7 @@ TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
     // The exchange answers 1020 with the demo book, which the window shows.
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) && Cell(ShownMBP(1)->Grid(CMBP::BuyGrid), 0, 2) == "100.00"; },
                                         kStepMs))
-        << "status '" << inquiry->StatusText().toStdString() << "'\n" << Screen(world);
+        << "status '" << inquiry->StatusText().toStdString() << "'\n" << world.Screen();
     EXPECT_GE(world.Exchange().Depth().Questions(), 1);
     CMBP* mbp = ShownMBP(1);
     EXPECT_EQ(Cell(mbp->Grid(CMBP::SellGrid), 0, 0), "100.50");
@@ -160,27 +135,24 @@ TEST(DepthStory, MarketByPriceFromTheInquiryWindowFollowsTheDepthBroadcast)
 
 TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->setFocus();
     world.User().Press(Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << world.Screen();
     world.User().Type(QStringLiteral("DEMO00001"));
     world.User().Press(Qt::Key_Tab);
     world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs)) << world.Screen();
 
     // F6 on the row: the inquiry window comes up with the row's contract, and Enter asks for it.
-    PressOnTheWatch(world.User(), Qt::Key_F6);
+    world.PressOnTheWatch(Qt::Key_F6);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByPrice) != nullptr || ShownMBP(1); },
                                         kStepMs))
-        << Screen(world);
+        << world.Screen();
     if (CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByPrice)) {
         EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSymbol), "DEMO00001");
         EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSeries), "EQ");
@@ -191,23 +163,20 @@ TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
     }
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) && Cell(ShownMBP(1)->Grid(CMBP::BuyGrid), 0, 2) == "100.00"; },
                                         kStepMs))
-        << Screen(world);
+        << world.Screen();
     EXPECT_EQ(Cell(ShownMBP(1)->Grid(CMBP::TitleGrid), 0, 3), "DEMO00001");
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
 TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     // F5 opens the common inquiry window for market by order; "O" asks for the odd-lot book.
-    PressOnTheWatch(world.User(), Qt::Key_F5);
+    world.PressOnTheWatch(Qt::Key_F5);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketByOrder) != nullptr; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketByOrder);
     TypeInto(world.User(), inquiry, CComInquiryWnd::FMarketType, QStringLiteral("O"));
     TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
@@ -219,7 +188,7 @@ TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
     // The demo book of token 1 trades around 101.00: best bid 100.95, best offer 101.05.
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBO(1) && Cell(ShownMBO(1)->Grid(CMBO::BuyGrid), 0, 4) == "100.95"; },
                                         kStepMs))
-        << "status '" << inquiry->StatusText().toStdString() << "'\n" << Screen(world);
+        << "status '" << inquiry->StatusText().toStdString() << "'\n" << world.Screen();
     CMBO* mbo = ShownMBO(1);
     const int16_t book = mbo->BookType();
 
@@ -240,16 +209,13 @@ TEST(DepthStory, MarketByOrderFromTheInquiryWindowFollowsTheOrderDepthBroadcast)
 
 TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 1)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
 
     // F11 opens the common inquiry window for the market inquiry.
-    PressOnTheWatch(world.User(), Qt::Key_F11);
+    world.PressOnTheWatch(Qt::Key_F11);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow(CComInquiryWnd::MarketInquiry) != nullptr; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     CComInquiryWnd* inquiry = InquiryWindow(CComInquiryWnd::MarketInquiry);
     TypeInto(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
     TypeInto(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("ZDEMO00001"));
@@ -260,7 +226,7 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     // The exchange answers 1000 with the demo quote: last price 100.25, open 100.10.
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketInquiryCells().contains(QStringLiteral("100.25")); }, kStepMs))
         << "status '" << inquiry->StatusText().toStdString() << "', requests " << world.Exchange().MarketInquiry().Requests()
-        << ", cells " << MarketInquiryCells().join(QLatin1Char('|')).toStdString() << "\n" << Screen(world);
+        << ", cells " << MarketInquiryCells().join(QLatin1Char('|')).toStdString() << "\n" << world.Screen();
     EXPECT_EQ(world.Exchange().MarketInquiry().LastToken(), 150001u);
     EXPECT_TRUE(MarketInquiryCells().contains(QStringLiteral("100.10")));
     EXPECT_EQ(+ShownMarketInquiry()->InquiryRow().token, 150001u);

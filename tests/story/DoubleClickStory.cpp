@@ -22,16 +22,6 @@
 namespace story::kzt_double_click_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int r = 0; r < watch->GetGrid()->GetRowCount(); ++r)
-        if (watch->GetRowToken(r) == token)
-            return r;
-    return -1;
-}
-
 bool DescriptorShown()
 {
     for (QWidget* w : QApplication::allWidgets())
@@ -51,18 +41,12 @@ void DoubleClickRow(CMarketWatch* watch, int row)
 
 TEST(DoubleClickStory, ARowDoubleClickedWhileTheOfflineSheetIsOpenFillsItsNewOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    const int row = RowOf(watch, 150001);
+    const int row = EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001"));
+    ASSERT_GE(row, 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
 
     // Without the offline sheet a double click shows the row's details, and no order starts.
     DoubleClickRow(watch, row);

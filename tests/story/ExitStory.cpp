@@ -50,14 +50,12 @@ QStringList OwnerlessWindows()
     return names;
 }
 
-// Both markets' desks with two lending rows in the first market watch, the cursor on the first.
+// The lending desk with two lending rows in the first market watch, the cursor on the first.
 CMarketWatch* DeskWithTwoRows(StoryWorld& world)
 {
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Self Trade Prevention Option"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    EXPECT_TRUE(desk.isEmpty()) << desk.toStdString();
-    if (!desk.isEmpty())
+    const std::string desk = world.LogOnToDesk(kLendingDealer, kStepMs);
+    EXPECT_EQ(desk, "");
+    if (!desk.empty())
         return nullptr;
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     for (const char* symbol : {"ZDEMO00001", "ZDEMO00002"}) {
@@ -93,10 +91,8 @@ void ArrowsMoveTheWatchCursor(StoryWorld& world, CMarketWatch* watch)
 
 TEST(ExitStory, ExitWithTheSnapQuoteAndTheSecurityListOpenEndsTheProgram)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("Do You Want To Save the Settings"), QStringLiteral("No")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAnswering({{QStringLiteral("Do You Want To Save the Settings"), QStringLiteral("No")}}), "");
     CMarketWatch* watch = DeskWithTwoRows(world);
     ASSERT_NE(watch, nullptr);
 
@@ -135,9 +131,8 @@ TEST(ExitStory, ExitWithTheSnapQuoteAndTheSecurityListOpenEndsTheProgram)
 
 TEST(ExitStory, EscClosesTheSnapQuoteTheSecurityListAndTheOrderWindowAndTheArrowsMoveTheWatchAgain)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
     CMarketWatch* watch = DeskWithTwoRows(world);
     ASSERT_NE(watch, nullptr);
     ArrowsMoveTheWatchCursor(world, watch);

@@ -4,6 +4,7 @@
 // checked against the metrics of the font it is drawn in, not against a pixel number.
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -34,16 +35,6 @@
 
 namespace story::kzt_first_trade_fit_story {
 namespace {
-
-constexpr int kStepMs = 120000;
-
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
-}
 
 QString Describe(const QRect& r)
 {
@@ -114,45 +105,18 @@ std::string LabelCut(const QLabel* label)
     return {};
 }
 
-COSOrdersWindow* OrdersWindow()
-{
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
-
-COrderStatusWin* StatusWindow()
-{
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
-}
-
 } // namespace
 
 TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-
     // README's walk-through: both markets, the lending row, F1 buy 50 at 100.50; 30 trade.
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil(
-        [&] {
-            const QString ltp = watch->GetGrid()->GetCellText(RowOf(watch, 150001), mw::col::LTP);
-            return !ltp.isEmpty() && ltp != QStringLiteral("0.00");
-        },
-        kStepMs));
-    watch->setFocus();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo}), "");
     COrderWindow* w = nullptr;
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
+    EnterTheFirstTrade(world, &w);
     if (HasFatalFailure())
         return;
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     double orderNo = 0;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
@@ -173,16 +137,10 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 
     // F3 on the traded lending row: "Total Buy 20", the contract line and the quantity whole,
     // the totals line inside the window and the window inside the main window.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    if (!OrdersWindow()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow()->IsShowingOrders() && OrdersWindow()->Page().BuyCount >= 1; },
-                                        kStepMs))
-        << "status: " << OrdersWindow()->StatusText().toStdString();
-    COSOrdersWindow* orders = OrdersWindow();
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->Page().BuyCount >= 1; }, kStepMs))
+        << "status: " << orders->StatusText().toStdString();
     EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
     auto* buyTotal = orders->findChild<QTableWidget*>(QStringLiteral("OutstandingBuyTotalGrid"));
     ASSERT_NE(buyTotal, nullptr);
@@ -204,24 +162,15 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order's lines in whole letters, and "Ord No" in full.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COrderStatusWin* status = StatusWindow();
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << StoryWorld::DescribeScreen().toStdString();
     const auto* ordNo = status->GetStatic(1);
     ASSERT_NE(ordNo, nullptr);
     EXPECT_EQ(ordNo->text(), QStringLiteral("Ord No"));
     EXPECT_EQ(LabelCut(ordNo), "");
     EXPECT_FALSE(ordNo->geometry().intersects(status->GetControl(COrderStatusWin::OrderNoEdit)->geometry()))
         << "the caption lies over the order number";
-    auto* number = qobject_cast<CGEdit*>(status->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(QString::number(qint64(orderNo)));
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status->State() == 1; }, kStepMs))
+    ASSERT_TRUE(AskOrderStatus(world, status, QString::number(qint64(orderNo))))
         << "message line: " << status->MessageLine().toStdString();
     ScriptedUser::WaitUntil([] { return false; }, 200);
     for (int g : {COrderStatusWin::SecurityGrid, COrderStatusWin::OrderGrid, COrderStatusWin::TermsGrid,
@@ -248,7 +197,7 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     world.User().Press(Qt::Key_F6);
     auto inquiry = [] {
         for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-            if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+            if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
                 if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
                     return w;
         return static_cast<CComInquiryWnd*>(nullptr);
@@ -318,11 +267,8 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     EXPECT_EQ(rowCut, "");
 
     // Alt+F7: no label of the online backup shows an ampersand; the folder shows its beginning.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COnlineBackUp* backup = COnlineBackUp::Instance();
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
     int named = 0;
     for (const QLabel* label : backup->findChildren<QLabel*>()) {
         if (!label->text().contains(QLatin1Char('&')))

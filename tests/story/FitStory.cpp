@@ -42,7 +42,6 @@
 namespace story::kzt_fit_story {
 namespace {
 
-constexpr int kStepMs = 120000;
 // How long a command may take to show what it opens, and what it shows to fill in.
 constexpr int kShowMs = 2500;
 constexpr int kFillMs = 700;
@@ -236,9 +235,7 @@ protected:
             QDir().mkpath(m_strShots);
 
         m_pWorld = std::make_unique<StoryWorld>(testhost::DemoExchange::AsRunShStarts(), 0);
-        ASSERT_TRUE(World().Start()) << World().Error().toStdString();
-        World().User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-        World().User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
+        ASSERT_EQ(World().StartAnswering({answer::kNotInClientMasterNo}), "");
         World().User().SetReadingMs(400);
         World().User().SetBeforeAnswer([this](QWidget* w) { Look(w, m_strCommand); });
 
@@ -246,28 +243,19 @@ protected:
         ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
         Look(StoryWorld::LogonWindow(), QStringLiteral("Logon CM"));
         m_Looked.clear();
-        const QString desk = World().LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-        ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-        World().BackToLogon();
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
-        QTest::qWait(300);
-        Look(StoryWorld::LogonWindow(), QStringLiteral("Logon ZORA"));
-        m_Looked.clear();
-        ASSERT_TRUE(World().TypeLogon(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-            << StoryWorld::DescribeScreen().toStdString();
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0) && !AnyModalUp(); }, kStepMs))
-            << StoryWorld::DescribeScreen().toStdString() << "\n" << World().User().Transcript().toStdString();
+        ASSERT_EQ(World().LogOnToBothDesks(kCMDealer, kLendingDealer, kStepMs,
+                                           [this] {
+                                               QTest::qWait(300);
+                                               Look(StoryWorld::LogonWindow(), QStringLiteral("Logon ZORA"));
+                                               m_Looked.clear();
+                                           }),
+                  "");
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) << World().Screen();
 
         // The demo's first trade: a lending row, F1, borrow 50 at 100.50 for CLIENT1.
-        CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-        ASSERT_NE(watch, nullptr);
         Frame()->activateWindow();
-        watch->setFocus();
-        ASSERT_TRUE(TypeLendingRow(World(), watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-            << DescribeRow(watch, 0) << "\n" << World().User().Transcript().toStdString();
         COrderWindow* order = nullptr;
-        TypeLendingOrderWithF1(World(), watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &order);
+        EnterTheFirstTrade(World(), &order);
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(ScriptedUser::WaitUntil(

@@ -30,23 +30,14 @@
 namespace story::kzt_inq_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 COSOrdersWindow* OrdersWindow() { return OutstandingOrdersWindow(); }
-
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
 
 COrderStatusWin* StatusWindow()
 {
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderStatusWin>(WindowType::OrderStatusWin);
 }
 
 bool OrderWindowOpen() { return OrderWindowShown(); }
-
-std::string Screen(StoryWorld& world) { return ScreenAndTranscript(world); }
 
 COSOrdersWindow* ShowDealersOrders(StoryWorld& world) { return story::ShowDealersOrders(world, true, kStepMs); }
 
@@ -69,15 +60,14 @@ QString OrderWindowNumber() { return OrderWindowOpen() ? FirstOrderWindow()->Tex
 // it again at its criteria.
 TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
 
     // A click on the best buy order prepares its cancellation in the order window.
     QTableWidget* buy = w->Grid(0);
     QTest::mouseClick(buy->viewport(), Qt::LeftButton, Qt::NoModifier, buy->visualRect(buy->model()->index(0, 1)).center());
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindowNumber() == QLatin1String("9101"); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrderWindowNumber() == QLatin1String("9101"); }, kStepMs)) << world.Screen();
 
     struct Step {
         int key;
@@ -97,7 +87,7 @@ TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
         FocusGrid(w, w->Grid(0)->currentRow() >= 0 ? 0 : 1);
         world.User().Press(s.key);
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderWindowNumber() == QLatin1String(s.window); }, kStepMs))
-            << "order window '" << OrderWindowNumber().toStdString() << "'\n" << Screen(world);
+            << "order window '" << OrderWindowNumber().toStdString() << "'\n" << world.Screen();
         EXPECT_EQ(w->SelectedOrderNo(), s.selected);
         EXPECT_FALSE(w->Grid(0)->currentRow() >= 0 && w->Grid(1)->currentRow() >= 0) << "one selection only";
     }
@@ -105,24 +95,24 @@ TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
     // Tab takes the sell grid's first row.
     FocusGrid(w, 0);
     world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->SelectedOrderNo() == 9201; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->SelectedOrderNo() == 9201; }, kStepMs)) << world.Screen();
     EXPECT_EQ(w->Grid(0)->currentRow(), -1);
     EXPECT_TRUE(w->Grid(1)->hasFocus());
 
     // Esc closes the order window and keeps the list; a second Esc puts the list away.
     FocusGrid(w, 1);
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << world.Screen();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->IsShowingOrders());
     FocusGrid(w, 1);
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << world.Screen();
     EXPECT_FALSE(w->IsShowingOrders());
 
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << world.Screen();
     EXPECT_FALSE(OrdersWindow()->IsShowingOrders());
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
@@ -131,8 +121,7 @@ TEST(InqStory, OutstandingOrdersKeysCrossTheGridsAndTheOrderWindowFollows)
 // title, both sides and their orders; closing it prints nothing.
 TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
     auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
@@ -174,7 +163,7 @@ TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, buy->viewport()->mapToGlobal(at));
     QApplication::sendEvent(buy->viewport(), &click);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
-        << "picked " << picked << " from " << offered.join(QStringLiteral(" | ")).toStdString() << "\n" << Screen(world);
+        << "picked " << picked << " from " << offered.join(QStringLiteral(" | ")).toStdString() << "\n" << world.Screen();
     EXPECT_EQ(offered, (QStringList{"System Config&uration", "Show &Grid Lines", "Hide &Header",
                                     offered.value(3), "&Columns Visible", "Print P&review", "&Print", "&Export", "&Copy"}));
     ASSERT_GE(shown.size(), 3);
@@ -187,26 +176,20 @@ TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
         EXPECT_TRUE(body.contains(QLatin1String(order))) << order;
     EXPECT_GE(pages, 1);
     EXPECT_FALSE(view->IsPrinting()) << "the preview prints only when the user asks it to";
-    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.Screen();
 }
 
 // A dealer asks each inquiry window for what it cannot show, and reads why in its status line.
 TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     ldb_security_info security{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
 
     // Previous trades: the time window and the contract are checked before anything is read.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs)) << Screen(world);
-    CPreviousTradesInq* trades = TradesWindow();
+    CPreviousTradesInq* trades = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(trades, nullptr) << world.Screen();
     struct Ask {
         const char* symbol;
         const char* start;
@@ -232,33 +215,31 @@ TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
         TypeField(world.User(), trades, CPreviousTradesInq::FEndTime, QString::fromLatin1(a.end));
         world.User().Press(Qt::Key_Return);
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return trades->StatusText() == QLatin1String(a.text); }, kStepMs))
-            << "status '" << trades->StatusText().toStdString() << "'\n" << Screen(world);
+            << "status '" << trades->StatusText().toStdString() << "'\n" << world.Screen();
         EXPECT_FALSE(trades->IsShowingTrades());
     }
     trades->setFocus();
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !trades->isVisible(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !trades->isVisible(); }, kStepMs)) << world.Screen();
 
     // Outstanding orders: the dealer has no open order of the contract.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kStepMs)) << Screen(world);
-    COSOrdersWindow* orders = OrdersWindow();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
     TypeField(world.User(), orders, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), orders, COSOrdersWindow::FSymbol, symbol);
     TypeField(world.User(), orders, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
     TypeField(world.User(), orders, COSOrdersWindow::FSettlement, QStringLiteral("25DEC2027"));
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->StatusText() == QLatin1String("No Outstanding Orders"); }, kStepMs))
-        << "status '" << orders->StatusText().toStdString() << "'\n" << Screen(world);
+        << "status '" << orders->StatusText().toStdString() << "'\n" << world.Screen();
     EXPECT_FALSE(orders->IsShowingOrders());
     orders->setFocus();
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !orders->isVisible(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !orders->isVisible(); }, kStepMs)) << world.Screen();
 
     // Order status: too short a number, then a number the dealer's orders do not hold.
     world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StatusWindow() && StatusWindow()->isVisible(); }, kStepMs)) << world.Screen();
     COrderStatusWin* status = StatusWindow();
     for (const auto& [number, text] : {std::pair{"123", "Order Number is required."},
                                        std::pair{"7777777", "Order Status not available."}}) {
@@ -269,7 +250,7 @@ TEST(InqStory, EachInquiryWindowTellsWhyItShowsNothing)
         world.User().Type(QString::fromLatin1(number));
         world.User().Press(Qt::Key_Return);
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status->MessageLine() == QLatin1String(text); }, kStepMs))
-            << "message line '" << status->MessageLine().toStdString() << "'\n" << Screen(world);
+            << "message line '" << status->MessageLine().toStdString() << "'\n" << world.Screen();
         EXPECT_EQ(status->State(), 0);
     }
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

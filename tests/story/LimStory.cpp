@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,8 +48,6 @@
 
 namespace story::kzt_lim_story {
 namespace {
-
-constexpr int kStepMs = 120000;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -110,9 +109,8 @@ void Settle()
 
 TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAnswering({{QStringLiteral("Error occured in Bulk Upload"), QStringLiteral("OK")}}), "");
     testhost::TestHost& host = world.Exchange().Host();
     // The exchange's side of SUOQL: the member's users, and each set request answered with its
     // record; a limit above its maximum is refused.
@@ -139,11 +137,8 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
         std::copy(r.message.begin() + 38, r.message.begin() + 96, reply.begin() + 38);
         return {reply};
     });
-    world.User().AddRule({QStringLiteral("Error occured in Bulk Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingManager), "");
     ASSERT_EQ(gApp.m_MarketSession[1].m_nUserType, 4);
 
     // The file of limits: two users' limits, one of them refused by the exchange, and a line of
@@ -193,8 +188,7 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_Q, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !status.isEmpty(); }, kStepMs))
-        << "dialog seen: " << sawDialog << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << "dialog seen: " << sawDialog << "\n" << world.Screen();
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !gApp.GetSingleInstance(SingleInstanceSlot::SUOQLDialog).pWnd; }, kStepMs));
 
     EXPECT_EQ(status, QStringLiteral("Bulk Update Processing Completed."));
@@ -222,14 +216,11 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
 
 TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(world.StartAnswering({answer::kAlertQuantityYes}), "");
 
     // Manager 2003 signs on, and the logon window asks for the dealer it acts for: 2004.
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("2003"), QStringLiteral("DEMO1"), QStringLiteral("Mgr@1234"), kStepMs));
+    ASSERT_TRUE(world.TypeLogon({"2003", "DEMO1", "Mgr@1234", 1}));
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [] {
             CLogon* logon = StoryWorld::LogonWindow();
@@ -237,11 +228,11 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
             return dealer && dealer->isVisible() && dealer->isEnabled() && dealer->hasFocus();
         },
         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     world.User().Type(QStringLiteral("2004"));
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     // The session acts as the dealer; the manager's own id names the settings and databases.
     ASSERT_EQ(gApp.m_MarketSession[1].m_nManagerType, 2);
     ASSERT_EQ(gApp.m_MarketSession[1].m_lSignOnUserId, 2004u);
@@ -282,7 +273,7 @@ TEST(LimStory, AManagerSignedOnForADealerBacksUpTheDealersOrdersAndTrades)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F7, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     COnlineBackUp* backup = COnlineBackUp::Instance();
     EXPECT_EQ(backup->m_pLoginMarket->currentText(), QStringLiteral("ZORA"));
     EXPECT_EQ(backup->m_pUserId->text(), QStringLiteral("2004")) << "the dealer the session acts as";
@@ -322,17 +313,14 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
 {
     testhost::DemoExchange::Options options;
     options.messages = 6;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(options, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
 
     // Ctrl+F10: the full message window with the day's lines of the lending market.
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
+    auto full = [] { return StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType); };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(1).isEmpty(); }, kStepMs))
         << "window " << (full() ? "made" : "missing") << ", shown " << (full() && full()->isVisible()) << ", opened flag "
         << gApp.m_bFullMsgWndOpen << ", frame shown " << (full() && full()->GetParentFrame() && full()->GetParentFrame()->isVisible())
@@ -343,7 +331,7 @@ TEST(LimStory, TheFullMessageWindowExportsASelectionByKey)
         << ", message rows " << StoryWorld::MessageRows().join(QLatin1Char('|')).toStdString()
         << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << ", first line '"
         << (full() ? full()->GetRowText(0).toStdString() : std::string()) << "', rows " << (full() ? full()->GetPageRows() : -1) << "\n"
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     CFullMessageWindow* w = full();
     auto* lines = w->findChild<QTableWidget*>();
     ASSERT_NE(lines, nullptr);
@@ -386,19 +374,14 @@ namespace story::kzt_lim_story {
 // "Improper Entry"; View closes the filter and the window shows its last page again.
 TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Improper Entry"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {{QStringLiteral("Improper Entry"), QStringLiteral("OK")}}), "");
     Settle();
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto full = [] { return dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd); };
+    auto full = [] { return StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType); };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full() && full()->isVisible() && !full()->GetRowText(0).isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     const QString lastLine = full()->PageLines().value(full()->PageLines().size() - 1);
 
     QString machineAfter;
@@ -449,20 +432,11 @@ TEST(LimStory, TheOfflineFilterOpensByKeyAndRefusesABlank)
 
 TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     Settle();
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] {
-        return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-    };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COSOrdersWindow* orders = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3);
+    ASSERT_NE(orders, nullptr) << world.Screen();
 
     bool shown = false;
     QString status;
@@ -475,12 +449,12 @@ TEST(LimStory, TheClientListOpensWithoutClientsAndSaysSo)
         }
         d->reject();
     });
-    QWidget* account = orders()->GetControl(COSOrdersWindow::FAccount);
+    QWidget* account = orders->GetControl(COSOrdersWindow::FAccount);
     ASSERT_NE(account, nullptr);
     account->setFocus();
     world.User().Press(Qt::Key_Down, Qt::ControlModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return shown && !QApplication::activeModalWidget(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_EQ(status, QStringLiteral("No records found."));
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

@@ -1,6 +1,6 @@
 #pragma once
-// A lending security typed into a market watch row as a trader types it: the steps the stories
-// share, so that every story meets the row edit the same way.
+// A security typed into a market watch row as a trader types it, and the cursor moved over the
+// rows: the steps the stories share, so that every story meets the row edit the same way.
 #include "ScriptedUser.h"
 #include "StoryWorld.h"
 
@@ -47,6 +47,65 @@ inline bool TypeLendingRow(StoryWorld& world, CMarketWatch* watch, const QString
         world.User().Press(Qt::Key_Tab);
         world.User().Type(kDemoSettlement);
     }
+    world.User().Press(Qt::Key_Return);
+    return true;
+}
+
+// The row of the watch that shows `token`, -1 when none does.
+inline int RowOf(CMarketWatch* watch, uint32_t token)
+{
+    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
+        if (watch->GetRowToken(row) == token)
+            return row;
+    return -1;
+}
+
+// The row of the watch whose symbol cell reads `symbol`, -1 when none does.
+inline int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
+{
+    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
+        if (watch->GetRowToken(row) != 0 && watch->GetGrid()->GetCellText(row, mw::col::Symbol) == symbol)
+            return row;
+    return -1;
+}
+
+// The arrow keys on the watch until `row` is current, as a person moves the cursor.
+inline bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
+{
+    watch->setFocus();
+    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
+        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
+        ScriptedUser::WaitUntil([] { return false; }, 30);
+    }
+    return watch->GetGrid()->GetCurrentRow() == row;
+}
+
+// TypeLendingRow, then the wait until a row of the watch shows the security: that row, -1 when
+// the row edit took no keys or no row came to show it.
+inline int EnterLendingRow(StoryWorld& world, CMarketWatch* watch, const QString& symbol, int stepMs = kStepMs)
+{
+    if (!TypeLendingRow(world, watch, symbol, QStringLiteral("SL"), stepMs))
+        return -1;
+    ScriptedUser::WaitUntil([&] { return RowOfSymbol(watch, symbol) >= 0; }, stepMs);
+    return RowOfSymbol(watch, symbol);
+}
+
+// F4 and the capital market's DEMO00001 as a newcomer types it: instrument, symbol, series,
+// Enter. True once the row edit has taken the keys.
+inline bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch, int stepMs = kStepMs)
+{
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, stepMs))
+        return false;
+    if (!watch->Editor(mw::col::Instrument)->hasFocus())
+        watch->Editor(mw::col::Instrument)->setFocus();
+    watch->Editor(mw::col::Instrument)->selectAll();
+    world.User().Type(QStringLiteral("EQUITY"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("DEMO00001"));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
     return true;
 }

@@ -21,16 +21,9 @@
 namespace story::kzt_market_watch_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-CMarketWatch* FirstMarketWatch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
 QString Cell(int row, int column)
 {
-    CMarketWatch* w = FirstMarketWatch();
+    CMarketWatch* w = StoryWorld::FirstMarketWatch();
     return w && w->GetGrid() ? w->GetGrid()->GetCellText(row, column) : QString();
 }
 
@@ -47,21 +40,9 @@ QString WatchState()
     return QStringLiteral("logged on %1, download done %2, market watch %3, routing hold %4, rows loaded %5")
         .arg(StoryWorld::LoggedOn(0))
         .arg(StoryWorld::DownloadDone(0))
-        .arg(FirstMarketWatch() != nullptr)
+        .arg(StoryWorld::FirstMarketWatch() != nullptr)
         .arg(gApp.m_bRoutingHold)
         .arg(CMarketWatch::RowsLoaded());
-}
-
-bool LogOnAndWaitForTheWatch(StoryWorld& world)
-{
-    if (!world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        return false;
-    return ScriptedUser::WaitUntil(
-        [] {
-            return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && FirstMarketWatch() &&
-                   gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
 }
 
 void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
@@ -78,20 +59,12 @@ void TypeSecurity(StoryWorld& world, CMarketWatch* watch, const QString& symbol)
 
 TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
 
     // Log on to the capital market and wait until the logon has settled.
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0); }, kStepMs))
-        << world.User().Transcript().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstMarketWatch() && gApp.m_bRoutingHold == 0 && CMarketWatch::RowsLoaded(); },
-                                        kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    CMarketWatch* watch = FirstMarketWatch();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_EQ(watch->GetPaneNumber(), 1);
 
@@ -105,8 +78,7 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
     world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
-        << "row 0: " << Row(0).toStdString() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+        << "row 0: " << Row(0).toStdString() << "; " << world.Screen();
     EXPECT_EQ(Cell(0, mw::col::Mkt), QStringLiteral("N"));
     EXPECT_EQ(Cell(0, mw::col::Instrument), QStringLiteral("EQUITY"));
     EXPECT_EQ(Cell(0, mw::col::Symbol), QStringLiteral("DEMO00001"));
@@ -178,12 +150,10 @@ namespace story::kzt_market_watch_story_test {
 // What a trader set up in the market watch is there again after logging off and on.
 TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
-    CMarketWatch* watch = FirstMarketWatch();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     TypeSecurity(world, watch, QStringLiteral("DEMO00001"));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
         << "row 0: " << Row(0).toStdString() << "; " << world.User().Transcript().toStdString();
@@ -198,16 +168,15 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
     ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << ", market watches " << gApp.GetTaskCount(WindowType::MarketWatch)
-                           << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-                                              << world.User().Transcript().toStdString();
+                           << ", logon ready " << StoryWorld::LogonWindowReady() << "; " << world.Screen();
 
     // The keyboard is not in the logon window after a log-off: the person clicks into User ID.
     if (CGEdit* user = StoryWorld::LogonWindow()->Edit(CLogon::kUserId)) {
         StoryWorld::LogonWindow()->activateWindow();
         QTest::mouseClick(user, Qt::LeftButton);
     }
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << WatchState().toStdString() << "; " << StoryWorld::DescribeScreen().toStdString();
-    watch = FirstMarketWatch();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "") << WatchState().toStdString();
+    watch = StoryWorld::FirstMarketWatch();
     EXPECT_EQ(watch->GetCaption(), QStringLiteral("MW1"));
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u && watch->GetRowToken(1) == 2u; }, kStepMs))
         << "row 0: " << Row(0).toStdString() << "; row 1: " << Row(1).toStdString() << "\nappln.log:\n"

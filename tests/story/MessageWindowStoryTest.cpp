@@ -15,8 +15,6 @@
 namespace story::kzt_message_window_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 QString Rows(int window)
 {
     QStringList rows;
@@ -38,11 +36,9 @@ testhost::Bytes GroupMessage(uint64_t sequence, const char* group, const std::st
 
 TEST(MessageWindowStory, AHostMessageShowsInTheWindowItsGroupIsFilteredTo)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
+    ASSERT_TRUE(world.TypeLogon(kCMDealer))
         << StoryWorld::DescribeScreen().toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0); }, kStepMs))
         << world.User().Transcript().toStdString();

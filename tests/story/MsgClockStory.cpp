@@ -7,6 +7,7 @@
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "StoryWorld.h"
 
 #include "backup/COnlineBackUp.h"
@@ -41,19 +42,9 @@
 namespace story::kzt_msgclock_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CMessageWindow* FirstMessageWindow()
 {
-    return dynamic_cast<CMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, 0).pWnd);
-}
-
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
+    return StoryWorld::TaskWindow<CMessageWindow>(CMessageWindow::kWindowType);
 }
 
 // The order number of the dealer's lending order once its trade is stored, 0 before.
@@ -73,27 +64,14 @@ double TradedOrderNumber()
     return traded ? order : 0;
 }
 
-// The README's first trade: both markets, the lending row, F1 borrow 50 at 100.50 for CLIENT1
-// and PART0001. Returns the order's number as text; the order window stays open.
+// The world started at both desks and the README's first trade (EnterTheFirstTrade). Returns the order's number as text; the order window stays open.
 QString FirstTrade(StoryWorld& world, COrderWindow** window)
 {
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    EXPECT_TRUE(desks.isEmpty()) << desks.toStdString();
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    if (!watch)
+    const std::string desks = world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo});
+    EXPECT_EQ(desks, "");
+    if (!desks.empty())
         return {};
-    EXPECT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs));
-    const int row = RowOf(watch, 150001);
-    watch->setFocus();
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, window);
+    EnterTheFirstTrade(world, window);
     if (::testing::Test::HasFatalFailure())
         return {};
     EXPECT_TRUE(ScriptedUser::WaitUntil([] { return TradedOrderNumber() != 0; }, kStepMs));
@@ -203,8 +181,7 @@ private:
 
 TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRequestedLine)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     COrderWindow* order = nullptr;
     const QString orderNo = FirstTrade(world, &order);
     ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();
@@ -250,7 +227,7 @@ TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRe
     // lines of the order.
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10, Qt::ControlModifier);
-    auto* full = dynamic_cast<CFullMessageWindow*>(gApp.GetTaskInfo(CFullMessageWindow::kWindowType, 0).pWnd);
+    auto* full = StoryWorld::TaskWindow<CFullMessageWindow>(CFullMessageWindow::kWindowType);
     ASSERT_NE(full, nullptr);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return full->isVisible() && !full->GetRowText(0).isEmpty(); }, kStepMs));
     const QStringList page = full->PageLines();
@@ -284,8 +261,7 @@ TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRe
 TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
 {
     const MachineZone zone("BRT3");
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     COrderWindow* order = nullptr;
     const QString orderNo = FirstTrade(world, &order);
     ASSERT_FALSE(orderNo.isEmpty() || orderNo == QStringLiteral("0")) << world.User().Transcript().toStdString();
@@ -318,44 +294,22 @@ TEST(ClockStory, EveryShownTimeIsTheTitleBarsClockOnAMachineInAnotherZone)
     });
 
     // F3: the outstanding orders "as of".
-    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs));
-    if (!orders()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders()->IsShowingOrders(); }, kStepMs))
-        << orders()->StatusText().toStdString();
-    look(QStringLiteral("outstanding orders"), [&] { return orders()->TitleText(); });
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    look(QStringLiteral("outstanding orders"), [&] { return orders->TitleText(); });
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order status "as of".
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    auto status = [] { return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status() && status()->isVisible(); }, kStepMs));
-    auto* number = qobject_cast<CGEdit*>(status()->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(orderNo);
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status()->State() == 1; }, kStepMs)) << status()->MessageLine().toStdString();
-    look(QStringLiteral("order status"), [&] { return status()->GetStatic(2) ? status()->GetStatic(2)->text() : QString(); });
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << world.Screen();
+    ASSERT_TRUE(AskOrderStatus(world, status, orderNo)) << status->MessageLine().toStdString();
+    look(QStringLiteral("order status"), [&] { return status->GetStatic(2) ? status->GetStatic(2)->text() : QString(); });
     world.User().Press(Qt::Key_Escape);
 
     // Alt+F7: the online backup's "Last Backup taken at".
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs));
-    COnlineBackUp* backup = COnlineBackUp::Instance();
-    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("All Borrow") && !box->isChecked())
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-    for (QPushButton* button : backup->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("OK"))
-            QTest::mouseClick(button, Qt::LeftButton);
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
+    ASSERT_TRUE(BackUpAllBorrow(backup));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return backup->StatusText().startsWith(QStringLiteral("Last Backup taken at")); }, kStepMs))
         << backup->StatusText().toStdString();
     look(QStringLiteral("online backup"), [&] { return backup->StatusText(); });

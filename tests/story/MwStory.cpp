@@ -22,13 +22,6 @@
 namespace story::kzt_mw_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
 QString Cell(CMarketWatch* watch, int row, int column) { return watch->GetGrid()->GetCellText(row, column).trimmed(); }
 
 std::string Row(CMarketWatch* watch, int row)
@@ -43,14 +36,6 @@ COrderWindow* ShownOrderWindow()
 {
     COrderWindow* w = FirstOrderWindow();
     return w && w->isVisible() ? w : nullptr;
-}
-
-// A key pressed with the watch in front, as a person presses it there.
-void PressOnTheWatch(ScriptedUser& user, CMarketWatch* watch, int key)
-{
-    watch->setFocus();
-    ScriptedUser::WaitUntil([] { return false; }, 50);
-    user.Press(key);
 }
 
 // The trader right-clicks the row and picks the menu entry whose text starts with `entry`;
@@ -81,24 +66,19 @@ bool PickFromTheMenu(CMarketWatch* watch, int row, const QString& entry)
 
 TEST(MwStory, F2OnAPricedRowOpensASellOrderAtTheRowsBuyPriceAndF1ABuyAtItsSellPrice)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer, {answer::kNotInClientMasterNo}), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
 
     // F4, symbol, Tab, series, Enter: DEMO00001 in the first row.
-    PressOnTheWatch(world.User(), watch, Qt::Key_F4);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << Screen(world);
+    world.PressOnTheWatch(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << world.Screen();
     world.User().Type(QStringLiteral("DEMO00001"));
     world.User().Press(Qt::Key_Tab);
     world.User().Type(QStringLiteral("EQ"));
     world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs)) << Row(watch, 0) << "\n" << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs)) << Row(watch, 0) << "\n" << world.Screen();
 
     // The exchange's best prices reach the row: 150 bid at 2.01, 75 offered at 2.03.
     testhost::BestPriceRecord best;
@@ -130,11 +110,11 @@ TEST(MwStory, F2OnAPricedRowOpensASellOrderAtTheRowsBuyPriceAndF1ABuyAtItsSellPr
     for (const Step s : {Step{Qt::Key_F2, "LEND", "2.01"}, Step{Qt::Key_F1, "BORROW", "2.03"}}) {
         SCOPED_TRACE(s.side);
         watch->GetGrid()->SetCurrentRow(0, 1);
-        PressOnTheWatch(world.User(), watch, s.key);
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() != nullptr; }, kStepMs)) << Screen(world);
+        world.PressOnTheWatch(s.key);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() != nullptr; }, kStepMs)) << world.Screen();
         COrderWindow* order = ShownOrderWindow();
         EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fPrice) == QLatin1String(s.price); }, kStepMs))
-            << "price '" << order->Text(COrderWindow::fPrice).toStdString() << "'\n" << Screen(world);
+            << "price '" << order->Text(COrderWindow::fPrice).toStdString() << "'\n" << world.Screen();
         EXPECT_TRUE(order->Text(COrderWindow::fAction).contains(QLatin1String(s.side), Qt::CaseInsensitive))
             << "action '" << order->Text(COrderWindow::fAction).toStdString() << "'";
         EXPECT_EQ(order->Text(COrderWindow::fSymbol), QStringLiteral("DEMO00001"));
@@ -145,19 +125,15 @@ TEST(MwStory, F2OnAPricedRowOpensASellOrderAtTheRowsBuyPriceAndF1ABuyAtItsSellPr
             << "quantity '" << order->Text(COrderWindow::fQuantity).toStdString() << "'";
         order->setFocus();
         world.User().Press(Qt::Key_Escape);
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() == nullptr; }, kStepMs)) << Screen(world);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() == nullptr; }, kStepMs)) << world.Screen();
     }
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
 TEST(MwStory, TheMenuHidesTheCaptionOfTheWatchAndShowsItAgain)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
     CMDIChild* frame = watch->GetParentFrame();
@@ -166,10 +142,10 @@ TEST(MwStory, TheMenuHidesTheCaptionOfTheWatchAndShowsItAgain)
     // Whichever way the frame starts, the menu offers the other and the choice takes effect.
     const bool first = frame->HasCaption();
     ASSERT_TRUE(PickFromTheMenu(watch, 0, first ? QStringLiteral("Hide Capt&ion") : QStringLiteral("Show Capt&ion")))
-        << "caption shown " << first << "\n" << Screen(world);
+        << "caption shown " << first << "\n" << world.Screen();
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return bool(frame->HasCaption()) != first; }, kStepMs));
     ASSERT_TRUE(PickFromTheMenu(watch, 0, first ? QStringLiteral("Show Capt&ion") : QStringLiteral("Hide Capt&ion")))
-        << Screen(world);
+        << world.Screen();
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return bool(frame->HasCaption()) == first; }, kStepMs));
     EXPECT_TRUE(watch->isVisible());
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

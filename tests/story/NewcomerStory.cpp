@@ -8,6 +8,7 @@
 #include "LendingOrderSteps.h"
 #include "MarketWatchSteps.h"
 #include "OrderWindowSteps.h"
+#include "OutstandingOrdersSteps.h"
 #include "StoryWorld.h"
 
 #include "backup/COnlineBackUp.h"
@@ -40,8 +41,6 @@
 namespace story::kzt_newcomer_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 // The cells of a market watch row that move with the broadcasts.
 QString Prices(CMarketWatch* watch, int row)
 {
@@ -49,34 +48,6 @@ QString Prices(CMarketWatch* watch, int row)
     for (int c : {mw::col::BuyPrice, mw::col::SellPrice, mw::col::LTP, mw::col::TrdQty})
         cells << watch->GetGrid()->GetCellText(row, c);
     return cells.join(QLatin1Char(' '));
-}
-
-// The row of the watch that shows `token`, -1 when none does.
-int RowOf(CMarketWatch* watch, uint32_t token)
-{
-    for (int row = 0; row < watch->GetGrid()->GetRowCount(); ++row)
-        if (watch->GetRowToken(row) == token)
-            return row;
-    return -1;
-}
-
-// F4 and the capital market's row as a newcomer types it: instrument, symbol, series, Enter.
-bool TypeEquityRow(StoryWorld& world, CMarketWatch* watch, int stepMs)
-{
-    watch->setFocus();
-    world.User().Press(Qt::Key_F4);
-    if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, stepMs))
-        return false;
-    if (!watch->Editor(mw::col::Instrument)->hasFocus())
-        watch->Editor(mw::col::Instrument)->setFocus();
-    watch->Editor(mw::col::Instrument)->selectAll();
-    world.User().Type(QStringLiteral("EQUITY"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("DEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    world.User().Type(QStringLiteral("EQ"));
-    world.User().Press(Qt::Key_Return);
-    return true;
 }
 
 // The dealer's own lending orders and trades as the individual database holds them.
@@ -106,7 +77,7 @@ QStringList AllMessageRows()
 {
     QStringList rows;
     for (int i = 0; i < 8; ++i)
-        if (auto* w = dynamic_cast<IMessageWindow*>(gApp.GetTaskInfo(CMessageWindow::kWindowType, i).pWnd)) {
+        if (auto* w = StoryWorld::TaskWindow<IMessageWindow>(CMessageWindow::kWindowType, i)) {
             MESSAGE_WINDOW_RING& ring = w->GetRing();
             const int count = std::clamp<int>(ring.m_nLineCount, 0, MESSAGE_WINDOW_RING::kLines);
             for (int n = 0; n < count; ++n) {
@@ -138,16 +109,10 @@ QStringList FilesNamed(const QString& folder, const QString& name)
 
 TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    // The boxes a newcomer meets, answered as README.md's walk-through says.
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-
-    // Both markets: the capital market first, then Shift+L and the lending market.
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    // Both markets: the capital market first, then Shift+L and the lending market; the boxes a
+    // newcomer meets answered as README.md's walk-through says.
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer, {answer::kNotInClientMasterNo}), "");
     // The lending market's first logon kept the capital market's securities.
     ldb_security_info equity{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(1, &equity));
@@ -167,9 +132,7 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     world.User().Press(Qt::Key_Down);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == 1; }, kStepMs))
         << "current row " << watch->GetGrid()->GetCurrentRow();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return RowOf(watch, 150001) >= 0; }, kStepMs))
-        << DescribeRow(watch, 1) << "\n" << world.User().Transcript().toStdString();
+    ASSERT_GE(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")), 0) << DescribeRow(watch, 1) << "\n" << world.Screen();
     for (uint32_t token : {1u, 150001u}) {
         const int row = RowOf(watch, token);
         auto priced = [&] {
@@ -187,14 +150,8 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     }
 
     // F1 on the lending row: buy 50 at 100.50 against the house's 30 offered at 100.50.
-    watch->setFocus();
     // The cursor goes to the lending row with the arrow keys, as a person moves it.
-    const int lendingRow = RowOf(watch, 150001);
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != lendingRow; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > lendingRow ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
-    ASSERT_EQ(watch->GetGrid()->GetCurrentRow(), lendingRow);
+    ASSERT_TRUE(ArrowTo(world, watch, RowOf(watch, 150001))) << "current row " << watch->GetGrid()->GetCurrentRow();
     COrderWindow* w = nullptr;
     TypeLendingOrderWithF1(world, watch, QStringLiteral("50"), QStringLiteral("100.50"), kStepMs, &w);
     if (HasFatalFailure())
@@ -247,35 +204,21 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
         world.User().Press(Qt::Key_Escape);
 
     // F3: the outstanding orders show the 20 that rest.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F3);
-    auto orders = [] { return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders() && orders()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    if (!orders()->IsShowingOrders())
-        world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders()->IsShowingOrders() && orders()->Page().BuyCount >= 1; }, kStepMs))
-        << "status: " << orders()->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
-    EXPECT_EQ(orders()->Page().BuyRows[0].OrderNo, order.order_no);
-    EXPECT_EQ(orders()->TotalText(1), QStringLiteral("Total Buy 20"));
+    COSOrdersWindow* orders = ShowTheRowsOutstandingOrders(world);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return orders->Page().BuyCount >= 1; }, kStepMs))
+        << "status: " << orders->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
+    EXPECT_EQ(orders->Page().BuyRows[0].OrderNo, order.order_no);
+    EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
     world.User().Press(Qt::Key_Escape);
 
     // Shift+F12: the order status of the order number typed.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F12, Qt::ShiftModifier);
-    auto status = [] { return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd); };
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status() && status()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    auto* number = qobject_cast<CGEdit*>(status()->GetControl(COrderStatusWin::OrderNoEdit));
-    ASSERT_NE(number, nullptr);
-    number->setFocus();
-    number->selectAll();
-    world.User().Type(orderNo);
-    world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return status()->State() == 1; }, kStepMs))
-        << "message line: " << status()->MessageLine().toStdString() << "\n" << world.User().Transcript().toStdString();
+    COrderStatusWin* status = world.OpenByKey<COrderStatusWin>(WindowType::OrderStatusWin, Qt::Key_F12, Qt::ShiftModifier);
+    ASSERT_NE(status, nullptr) << world.Screen();
+    ASSERT_TRUE(AskOrderStatus(world, status, orderNo))
+        << "message line: " << status->MessageLine().toStdString() << "\n" << world.User().Transcript().toStdString();
     auto cell = [&](int grid, int row, int column) {
-        const QTableWidgetItem* item = status()->GridAt(grid)->item(row, column);
+        const QTableWidgetItem* item = status->GridAt(grid)->item(row, column);
         return item ? item->text() : QString();
     };
     EXPECT_EQ(cell(COrderStatusWin::OrderGrid, 0, 0), orderNo);
@@ -295,30 +238,14 @@ TEST(NewcomerStory, FirstTradeOnAFreshInstallationFromLogonToTheBackupFiles)
     watch->setFocus();
     world.User().Press(Qt::Key_F6, Qt::AltModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !positions.isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     EXPECT_TRUE(positions.join(QLatin1Char('\n')).contains(QStringLiteral("ZDEMO00001")))
         << positions.join(QLatin1Char('\n')).toStdString();
 
     // Alt+F7: the online backup with All Borrow writes the order and the trade.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F7, Qt::AltModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return COnlineBackUp::Instance() && COnlineBackUp::Instance()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COnlineBackUp* backup = COnlineBackUp::Instance();
-    QCheckBox* allBorrow = nullptr;
-    for (QCheckBox* box : backup->findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("All Borrow"))
-            allBorrow = box;
-    ASSERT_NE(allBorrow, nullptr);
-    if (!allBorrow->isChecked())
-        QTest::mouseClick(allBorrow, Qt::LeftButton, {}, QPoint(4, allBorrow->height() / 2));
-    ASSERT_TRUE(allBorrow->isChecked());
-    QPushButton* ok = nullptr;
-    for (QPushButton* button : backup->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("OK"))
-            ok = button;
-    ASSERT_NE(ok, nullptr);
-    QTest::mouseClick(ok, Qt::LeftButton);
+    COnlineBackUp* backup = OpenOnlineBackup(world);
+    ASSERT_NE(backup, nullptr) << world.Screen();
+    ASSERT_TRUE(BackUpAllBorrow(backup));
     QStringList orderFiles, tradeFiles;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {

@@ -28,8 +28,6 @@
 namespace story::kzt_oe_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 std::string Describe(COrderWindow* w, ScriptedUser& user)
 {
     return "state " + std::to_string(w->OrderState()) + ", status '" + w->StaticText(COrderWindow::sStatusLeft).toStdString() +
@@ -42,14 +40,10 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
 // `beforeLogon` runs once the exchange is up, before the user types the logon.
 void LogOnToTheLendingMarket(StoryWorld& world, const std::function<void()>& beforeLogon = {})
 {
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    ASSERT_EQ(world.StartAnswering({answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     if (beforeLogon)
         beforeLogon();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingDealer), "");
     ASSERT_FALSE(gApp.m_MarketSession[0].m_bLoggedOn) << "the capital market is not signed on";
 }
 
@@ -57,25 +51,14 @@ void LogOnToTheLendingMarket(StoryWorld& world, const std::function<void()>& bef
 COrderWindow* OrderFromTheFirstRow(StoryWorld& world)
 {
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    if (!TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs) ||
-        !ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs)) {
+    if (EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")) != 0) {
         ADD_FAILURE() << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString();
         return nullptr;
     }
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-        return nullptr;
-    }
-    return FirstOrderWindow();
-}
-
-// Selects a field's text and types over it, as a person does.
-void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
-{
-    w->Edit(field)->selectAll();
-    user.Type(text);
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    if (!w)
+        ADD_FAILURE() << world.Screen();
+    return w;
 }
 
 // Quantity, price, account and participant typed with keys; the cursor ends in Participant.
@@ -107,8 +90,7 @@ void SubmitAndConfirm(StoryWorld& world, COrderWindow* w)
 
 TEST(OeStory, AMarketOrderUnderAValueLimitGoesOut)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     // The exchange gives dealer 2001 an order value limit of 6,000.00.
     LogOnToTheLendingMarket(world, [&] {
         ASSERT_TRUE(world.Exchange().Users().Update(1, 2001, [](testhost::TestUser& u) { u.valueLimit = 600000.0; }));
@@ -151,8 +133,7 @@ TEST(OeStory, AMarketOrderUnderAValueLimitGoesOut)
 
 TEST(OeStory, AnOrderForADebarredClientIsRefused)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;
@@ -177,7 +158,7 @@ TEST(OeStory, AnOrderForADebarredClientIsRefused)
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return added || !status.trimmed().isEmpty(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     ASSERT_TRUE(added) << "status: " << status.toStdString();
 
     COrderWindow* w = OrderFromTheFirstRow(world);
@@ -206,8 +187,7 @@ TEST(OeStory, AnOrderForADebarredClientIsRefused)
 
 TEST(OeStory, AQuickCancellationForAClientAccount)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;
@@ -215,11 +195,8 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
     ASSERT_NE(host, nullptr);
     host->SetQuickCancelCounts(2, 1);
 
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3, Qt::ShiftModifier);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_NE(w, nullptr) << StoryWorld::DescribeScreen().toStdString();
     ASSERT_EQ(w->StaticText(COrderWindow::sQuickCaption), "Quick Order Cancellation");
     // Proprietary orders first: no account to type, no participant at all.
     EXPECT_EQ(w->Text(COrderWindow::fProCli), "PRO");
@@ -242,20 +219,9 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
 
     // Every order of the client in the demo's first lending contract: the lending instrument from
     // the instrument list, then the security.
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
-    for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
-        world.User().Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
-        << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
-    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
-        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
-        TypeInto(world.User(), w, COrderWindow::fExpiry, kDemoSettlement);
-    }
+    TypeLendingContract(world.User(), w);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(w->Text(COrderWindow::fAccount), "CLIENT1");
 
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -293,8 +259,7 @@ TEST(OeStory, AQuickCancellationForAClientAccount)
 
 TEST(OeStory, ALendingOnlyUserSeesOnlyTheLendingBooks)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
     LogOnToTheLendingMarket(world);
     if (HasFatalFailure())
         return;

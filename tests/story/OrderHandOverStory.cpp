@@ -26,32 +26,11 @@
 namespace story::kzt_order_hand_over_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-bool LogOn(StoryWorld& world, int market)
-{
-    const QString user = market == 0 ? QStringLiteral("1001") : QStringLiteral("2001");
-    return world.LogOnToDesk(user, QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty();
-}
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
-// A key pressed on the market watch, as a person presses it there.
-void PressOnTheWatch(ScriptedUser& user, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    StoryWorld::FirstMarketWatch()->setFocus();
-    ScriptedUser::WaitUntil([] { return false; }, 50);
-    user.Press(key, modifiers);
-}
-
 // The trader types a security into the current row of the watch: F4, symbol, Tab, series, Enter.
 bool TypeSecurity(StoryWorld& world, CMarketWatch* watch, int row, const QString& symbol, const QString& series, u32 token)
 {
     watch->GetGrid()->SetCurrentRow(row, 1);
-    PressOnTheWatch(world.User(), Qt::Key_F4);
+    world.PressOnTheWatch(Qt::Key_F4);
     if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs))
         return false;
     world.User().Type(symbol);
@@ -63,14 +42,13 @@ bool TypeSecurity(StoryWorld& world, CMarketWatch* watch, int row, const QString
 
 COrderWindow* ShownOrderWindow()
 {
-    auto* w = dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
-    return w && w->isVisible() ? w : nullptr;
+    return StoryWorld::ShownWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 CMBP* ShownMBP(uint32_t token)
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP); ++i)
-        if (auto* w = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CMBP>(WindowType::MBP, i))
             if (w->Token() == token && w->isVisible())
                 return w;
     return nullptr;
@@ -79,7 +57,7 @@ CMBP* ShownMBP(uint32_t token)
 CComInquiryWnd* MarketByPriceInquiry()
 {
     for (int i = 0; i < gApp.GetTaskCount(WindowType::ComInquiryWnd); ++i)
-        if (auto* w = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, i).pWnd))
+        if (auto* w = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd, i))
             if (w->InquiryKind() == CComInquiryWnd::MarketByPrice && w->isVisible())
                 return w;
     return nullptr;
@@ -89,23 +67,20 @@ CComInquiryWnd* MarketByPriceInquiry()
 
 TEST(OrderHandOverStory, ASecurityDraggedFromTheSecurityListLandsOnTheMarketWatchRowItIsDroppedOn)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 1)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
 
     // Shift+F7: the security list; the trader searches every lending security.
-    PressOnTheWatch(world.User(), Qt::Key_F7, Qt::ShiftModifier);
+    world.PressOnTheWatch(Qt::Key_F7, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return CSecurityList::Instance() && CSecurityList::Instance()->isVisible(); }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     CSecurityList* list = CSecurityList::Instance();
     list->InstrumentCombo()->setCurrentText(QStringLiteral("ALL"));
     QTest::mouseClick(list->Button(CSecurityList::IDC_SEARCH), Qt::LeftButton);
     QTableWidget* rows = list->List(CSecurityList::IDC_SECURITIES);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return rows->rowCount() > 0; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return rows->rowCount() > 0; }, kStepMs)) << world.Screen();
     int row = -1;
     for (int r = 0; r < rows->rowCount() && row < 0; ++r)
         if (rows->item(r, 2) && rows->item(r, 2)->text() == QStringLiteral("ZDEMO00001"))
@@ -127,7 +102,7 @@ TEST(OrderHandOverStory, ASecurityDraggedFromTheSecurityListLandsOnTheMarketWatc
 
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCellText(3, mw::col::Symbol).trimmed() == "ZDEMO00001"; },
                                         kStepMs))
-        << Screen(world);
+        << world.Screen();
     EXPECT_NE(watch->GetRowToken(3), 0u);
     EXPECT_EQ(watch->GetRowToken(0), 0u) << "only the row it was dropped on";
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
@@ -135,29 +110,26 @@ TEST(OrderHandOverStory, ASecurityDraggedFromTheSecurityListLandsOnTheMarketWatc
 
 TEST(OrderHandOverStory, F1WithMarketByPriceInFrontStartsTheOrderFromItNotFromTheWatch)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(LogOn(world, 0)) << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(TypeSecurity(world, watch, 0, QStringLiteral("DEMO00001"), QStringLiteral("EQ"), 1u)) << Screen(world);
+    ASSERT_TRUE(TypeSecurity(world, watch, 0, QStringLiteral("DEMO00001"), QStringLiteral("EQ"), 1u)) << world.Screen();
 
     // F6 on the row opens market by price for DEMO00001.
     watch->GetGrid()->SetCurrentRow(0, 1);
-    PressOnTheWatch(world.User(), Qt::Key_F6);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketByPriceInquiry() != nullptr || ShownMBP(1); }, kStepMs)) << Screen(world);
+    world.PressOnTheWatch(Qt::Key_F6);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketByPriceInquiry() != nullptr || ShownMBP(1); }, kStepMs)) << world.Screen();
     if (CComInquiryWnd* inquiry = MarketByPriceInquiry()) {
         inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
         ScriptedUser::WaitUntil([] { return false; }, 50);
         world.User().Press(Qt::Key_Return);
     }
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) != nullptr; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) != nullptr; }, kStepMs)) << world.Screen();
     CMBP* mbp = ShownMBP(1);
 
     // Meanwhile the watch's current row is another security.
-    ASSERT_TRUE(TypeSecurity(world, watch, 1, QStringLiteral("DEMO00002"), QStringLiteral("EQ"), 2u)) << Screen(world);
+    ASSERT_TRUE(TypeSecurity(world, watch, 1, QStringLiteral("DEMO00002"), QStringLiteral("EQ"), 2u)) << world.Screen();
     ASSERT_EQ(watch->GetGrid()->GetCurrentRow(), 1);
 
     // The trader clicks into the depth window, then presses F1.
@@ -165,9 +137,9 @@ TEST(OrderHandOverStory, F1WithMarketByPriceInFrontStartsTheOrderFromItNotFromTh
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return gApp.m_bRestoreFocus == 0; }, kStepMs)) << "the click did not reach the view";
     world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() != nullptr; }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow() != nullptr; }, kStepMs)) << world.Screen();
     EXPECT_TRUE(ScriptedUser::WaitUntil([] { return ShownOrderWindow()->Text(COrderWindow::fSymbol) == "DEMO00001"; }, kStepMs))
-        << "symbol '" << ShownOrderWindow()->Text(COrderWindow::fSymbol).toStdString() << "'\n" << Screen(world);
+        << "symbol '" << ShownOrderWindow()->Text(COrderWindow::fSymbol).toStdString() << "'\n" << world.Screen();
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 

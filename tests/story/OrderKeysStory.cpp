@@ -24,13 +24,7 @@
 namespace story::kzt_order_keys_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-COSOrdersWindow* OrdersWindow() { return OutstandingOrdersWindow(); }
-
 bool OrderWindowOpen() { return OrderWindowShown(); }
-
-std::string Screen(StoryWorld& world) { return ScreenAndTranscript(world); }
 
 COSOrdersWindow* ShowDealersOrders(StoryWorld& world) { return story::ShowDealersOrders(world, false, kStepMs); }
 
@@ -54,36 +48,35 @@ void FocusGrid(COSOrdersWindow* w, int side)
 
 TEST(OrderKeysStory, CursorKeysInTheOutstandingOrdersWalkTheOpenOrderWindowThroughTheOrders)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
 
     // A click on the best buy order prepares its cancellation in the order window.
     ClickBuyRow(w, 0);
-    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << world.Screen();
     COrderWindow* order = FirstOrderWindow();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9101"; }, kStepMs))
-        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << world.Screen();
 
     // Down walks the list; the order window follows, across to the sell side too.
     FocusGrid(w, 1);
     world.User().Press(Qt::Key_Down);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
-        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+        << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << world.Screen();
     EXPECT_EQ(w->SelectedOrderNo(), 9102);
     world.User().Press(Qt::Key_Down);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9201"; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     EXPECT_EQ(w->SelectedOrderNo(), 9201);
     world.User().Press(Qt::Key_Up);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
-        << Screen(world);
+        << world.Screen();
 
     // Esc in the list closes the order window; the list stays with its orders.
     FocusGrid(w, 1);
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << world.Screen();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->IsShowingOrders());
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
@@ -91,8 +84,7 @@ TEST(OrderKeysStory, CursorKeysInTheOutstandingOrdersWalkTheOpenOrderWindowThrou
 
 TEST(OrderKeysStory, ShiftF2AndShiftF1WithTheOutstandingOrdersInFrontTakeItsSelectedOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
     COSOrdersWindow* w = ShowDealersOrders(world);
     ASSERT_NE(w, nullptr);
     FocusGrid(w, 1);
@@ -108,27 +100,22 @@ TEST(OrderKeysStory, ShiftF2AndShiftF1WithTheOutstandingOrdersInFrontTakeItsSele
         SCOPED_TRACE(s.caption);
         FocusGrid(w, 1);
         world.User().Press(s.key, Qt::ShiftModifier);
-        ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+        ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << world.Screen();
         COrderWindow* order = FirstOrderWindow();
         EXPECT_EQ(order->StaticText(COrderWindow::sModeCaption), s.caption);
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return order->Text(COrderWindow::fOrderNumber) == "9102"; }, kStepMs))
-            << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << Screen(world);
+            << "order number '" << order->Text(COrderWindow::fOrderNumber).toStdString() << "'\n" << world.Screen();
         FocusGrid(w, 1);
         world.User().Press(Qt::Key_Escape);
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << world.Screen();
     }
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
 TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer, {answer::kNotInClientMasterNo}), "");
 
     // F6 and the contract typed into the inquiry window: the demo book of DEMO00001.
     StoryWorld::FirstMarketWatch()->setFocus();
@@ -137,11 +124,11 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     CComInquiryWnd* inquiry = nullptr;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
-            inquiry = dynamic_cast<CComInquiryWnd*>(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).pWnd);
+            inquiry = StoryWorld::TaskWindow<CComInquiryWnd>(WindowType::ComInquiryWnd);
             return inquiry && inquiry->isVisible();
         },
         kStepMs))
-        << Screen(world);
+        << world.Screen();
     TypeField(world.User(), inquiry, CComInquiryWnd::FInstrument, QStringLiteral("EQUITY"));
     TypeField(world.User(), inquiry, CComInquiryWnd::FSymbol, QStringLiteral("DEMO00001"));
     TypeField(world.User(), inquiry, CComInquiryWnd::FSeries, QStringLiteral("EQ"));
@@ -150,12 +137,12 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
             for (int i = 0; i < gApp.GetTaskCount(WindowType::MBP) && !book; ++i)
-                if (auto* m = dynamic_cast<CMBP*>(gApp.GetTaskInfo(WindowType::MBP, i).pWnd); m && m->isVisible() && m->Token() == 1)
+                if (auto* m = StoryWorld::TaskWindow<CMBP>(WindowType::MBP, i); m && m->isVisible() && m->Token() == 1)
                     book = m;
             return book && book->Grid(CMBP::BuyGrid)->GetCellText(0, 2).trimmed() == "100.00";
         },
         kStepMs))
-        << Screen(world);
+        << world.Screen();
 
     // Enter on the best bid starts a sell order at its price in the order window.
     CGridCtrl* bids = book->Grid(CMBP::BuyGrid);
@@ -163,14 +150,14 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     bids->SetCurrentRow(0, 1);
     ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
     world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << world.Screen();
     EXPECT_EQ(FirstOrderWindow()->Text(COrderWindow::fPrice), "100.00");
 
     // Esc in the book closes the order window's form; the book stays on the screen.
     bids->setFocus(Qt::MouseFocusReason);
     ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
     world.User().Press(Qt::Key_Escape);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << world.Screen();
     EXPECT_TRUE(book->isVisible());
     EXPECT_EQ(book->Token(), 1u);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

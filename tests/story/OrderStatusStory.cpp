@@ -25,12 +25,11 @@
 namespace story::kzt_OrderStatusStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kOrderNo = 12345678;
 
 COrderStatusWin* StatusWindow()
 {
-    return dynamic_cast<COrderStatusWin*>(gApp.GetTaskInfo(WindowType::OrderStatusWin, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderStatusWin>(WindowType::OrderStatusWin);
 }
 
 QString Cell(COrderStatusWin* w, int grid, int row, int column)
@@ -39,21 +38,12 @@ QString Cell(COrderStatusWin* w, int grid, int row, int column)
     return item ? item->text() : QString();
 }
 
-
 } // namespace
 
 TEST(OrderStatusStory, ADealerEntersAnOrderAndShiftF12ShowsItWithItsDetails)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString() << "\n" << world.User().Transcript().toStdString();
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world), "");
 
     EnterAConfirmedLendingOrder(world, kOrderNo, kStepMs);
     if (HasFatalFailure())

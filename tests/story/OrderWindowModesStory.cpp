@@ -4,8 +4,10 @@
 // answer first). Each is typed with keys, answered in the real boxes by the scripted user and
 // confirmed with the right Ctrl key; the exchange receives the exact request and the window shows
 // the host's answer.
-#include "StoryWorld.h"
+#include "HostSteps.h"
+#include "LendingOrderSteps.h"
 #include "OrderWindowSteps.h"
+#include "StoryWorld.h"
 
 #include "OrderRequests.h"
 #include "OrderWindowInquiries.h"
@@ -29,15 +31,7 @@
 namespace story::kzt_order_window_modes_story {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr double kBookedOrder = 1000000000000042.0;
-
-// Selects the field's text and types over it, as a person does.
-void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
-{
-    w->Edit(field)->selectAll();
-    user.Type(text);
-}
 
 // The requests of one code the exchange received from the lending market, decoded.
 std::vector<testhost::orders::OrderRequest> RequestsOf(testhost::DemoExchange& exchange, int code)
@@ -72,31 +66,13 @@ std::string Describe(COrderWindow* w, ScriptedUser& user)
            user.Transcript().toStdString();
 }
 
-// Starts the exchange and the terminal and logs the user on to the lending market: the
-// instruments are the installation's, the security the orders are for the logon's update's.
-void LogOnForOrders(StoryWorld& world, const QString& user, const QString& password)
-{
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-    const QString desk = world.LogOnToDesk(user, QStringLiteral("DEMO1"), password, kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
-    // The order-entry defaults ask for the confirmation key.
-    ShellUtility().SetMarketSessionValue(1, 1);
-    gApp.m_nOrderDefaultsOption[1] = 1;
-}
-
 // Runs a command key on the market watch and waits for the order window.
 COrderWindow* OpenWithKey(StoryWorld& world, int key, Qt::KeyboardModifiers modifiers)
 {
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(key, modifiers);
-    if (!ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs)) {
-        ADD_FAILURE() << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-        return nullptr;
-    }
-    return FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, key, modifiers);
+    if (!w)
+        ADD_FAILURE() << world.Screen();
+    return w;
 }
 
 // The borrow order of 50 at 100.25 for CLIENT1 of the demo's first lending contract (settling
@@ -175,12 +151,9 @@ void ConfirmWhenAsked(StoryWorld& world, COrderWindow* w, int code)
 
 TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
     // A corporate manager: orders the terminal does not hold are asked of the host.
-    LogOnForOrders(world, QStringLiteral("2005"), QStringLiteral("Corp@123"));
-    if (HasFatalFailure())
-        return;
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingManager), "");
     COrderWindow* w = OpenWithKey(world, Qt::Key_F2, Qt::ShiftModifier);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->StaticText(COrderWindow::sModeCaption), "Order Modification");
@@ -222,11 +195,8 @@ TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange
 
 TEST(OrderWindowModesStory, CancellationAsksTheHostForTheOrderThenCancelsIt)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2005"), QStringLiteral("Corp@123"));
-    if (HasFatalFailure())
-        return;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingManager), "");
     COrderWindow* w = OpenWithKey(world, Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->StaticText(COrderWindow::sModeCaption), "Order Cancellation");
@@ -257,11 +227,8 @@ TEST(OrderWindowModesStory, CancellationAsksTheHostForTheOrderThenCancelsIt)
 
 TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"));
-    if (HasFatalFailure())
-        return;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingDealer), "");
     testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
     ASSERT_NE(host, nullptr);
     host->SetQuickCancelCounts(3, 2);
@@ -275,21 +242,9 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     EXPECT_EQ(w->Text(COrderWindow::fUser), "2001");
 
     // The lending instrument from the instrument list, then the security.
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
-    for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
-        world.User().Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
-    ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
-    world.User().Press(Qt::Key_Tab);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, kStepMs))
-        << "focus in field " << FocusedField(w);
-    TypeInto(world.User(), w, COrderWindow::fSeries, QStringLiteral("SL"));
-    // The contract's settlement date, where the window asks for one.
-    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
-        ASSERT_TRUE(TabTo(world.User(), w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
-        TypeInto(world.User(), w, COrderWindow::fExpiry, QStringLiteral("25DEC2027"));
-    }
+    TypeLendingContract(world.User(), w);
+    if (HasFatalFailure())
+        return;
 
     // The first keypad Enter asks how many orders match; the count waits for the confirmation.
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -319,22 +274,9 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
 
 TEST(OrderWindowModesStory, AuctionOrderAsksForTheAuctionThenSendsTheOrder)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    LogOnForOrders(world, QStringLiteral("2001"), QStringLiteral("Demo@123"));
-    if (HasFatalFailure())
-        return;
-    testhost::OrderWindowInquiries* host = testhost::OrderWindowInquiries::For(world.Exchange().Host());
-    ASSERT_NE(host, nullptr);
-    testhost::OrderWindowInquiries::Auction auction;
-    auction.symbol = "ZDEMO00001";
-    auction.series = "SL";
-    auction.initiatorSide = 2;
-    auction.price = 10050;
-    host->AddAuction(12, auction);
-    // The auction market is open, as the host's market status would say (the demo exchange
-    // sends none).
-    gApp.m_MarketSession[1].m_nMarketStatus[3] = 1;
+    StoryWorld world(testhost::DemoExchange::Options{}, 1);
+    ASSERT_EQ(StartAtTheLendingOrderDesk(world, kLendingDealer), "");
+    ASSERT_TRUE(OpenDemoAuction(world));
 
     COrderWindow* w = OpenWithKey(world, Qt::Key_F1, Qt::NoModifier);
     ASSERT_NE(w, nullptr);

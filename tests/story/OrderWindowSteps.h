@@ -2,8 +2,10 @@
 // What the order-window and inquiry stories do at the keyboard and read from the exchange, shared
 // so that every story presses keys and decodes requests the same way.
 #include "DemoExchange.h"
+#include "MarketWatchSteps.h"
 #include "OrderRequests.h"
 #include "ScriptedUser.h"
+#include "StoryWorld.h"
 #include "core/WindowTypes.h"
 #include "controls/CGEdit.h"
 #include "orderentry/COrderWindow.h"
@@ -22,7 +24,7 @@ namespace story {
 
 inline COrderWindow* FirstOrderWindow()
 {
-    return dynamic_cast<COrderWindow*>(gApp.GetTaskInfo(WindowType::OrderWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<COrderWindow>(WindowType::OrderWindow);
 }
 
 // The order window's field with the cursor, -1 when none has it.
@@ -42,6 +44,34 @@ inline bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
         ScriptedUser::WaitUntil([&] { return false; }, 30);
     }
     return FocusedField(w) == field;
+}
+
+// Selects an order window field's text and types over it, as a person does.
+inline void TypeInto(ScriptedUser& user, COrderWindow* w, int field, const QString& text)
+{
+    w->Edit(field)->selectAll();
+    user.Type(text);
+}
+
+// The demo's first lending contract typed into the order window: the lending instrument picked
+// from the instrument list with the arrow keys, the symbol, the series and, where the window asks
+// for it, the contract's settlement date.
+inline void TypeLendingContract(ScriptedUser& user, COrderWindow* w, int stepMs = kStepMs)
+{
+    ASSERT_TRUE(TabTo(user, w, COrderWindow::fInstrument)) << "focus in field " << FocusedField(w);
+    for (int i = 0; i < 6 && w->Text(COrderWindow::fInstrument) != QLatin1String("ZORINS"); ++i)
+        user.Press(i < 3 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
+    ASSERT_TRUE(TabTo(user, w, COrderWindow::fSymbol)) << "focus in field " << FocusedField(w);
+    TypeInto(user, w, COrderWindow::fSymbol, QStringLiteral("ZDEMO00001"));
+    user.Press(Qt::Key_Tab);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fSeries; }, stepMs))
+        << "focus in field " << FocusedField(w);
+    TypeInto(user, w, COrderWindow::fSeries, QStringLiteral("SL"));
+    if (w->IsFieldEnabled(COrderWindow::fExpiry)) {
+        ASSERT_TRUE(TabTo(user, w, COrderWindow::fExpiry)) << "focus in field " << FocusedField(w);
+        TypeInto(user, w, COrderWindow::fExpiry, kDemoSettlement);
+    }
 }
 
 // Puts the cursor into a window's field and types its new text over the old one.

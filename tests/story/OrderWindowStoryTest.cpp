@@ -26,35 +26,21 @@
 namespace story::kzt_order_window_story_test {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 } // namespace
 
 TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
     // The client is not in the client master: the real box asks whether to add it, and the
-    // trader goes on without.
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    // The demo securities give no alert lines: every order is above them, and the real box asks
-    // whether the capital is there.
-    world.User().AddRule({QStringLiteral("Order entered exceeds alert quantity limit"), QStringLiteral("Yes")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    // trader goes on without. The demo securities give no alert lines: every order is above them,
+    // and the real box asks whether the capital is there.
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingDealer, {answer::kNotInClientMasterNo, answer::kAlertQuantityYes}), "");
     // The trader types the demo exchange's first lending security into the first row: F4, the
     // instrument (the row offers none while the instruments of both markets are known), symbol,
     // series, the settlement date when the row asks for it, Enter. The instrument master is the
     // one the installation laid out; the security is the one the logon's update brought.
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
-    ASSERT_TRUE(TypeLendingRow(world, watch, QStringLiteral("ZDEMO00001"), QStringLiteral("SL"), kStepMs))
-        << "F4 opened no row edit; " << StoryWorld::DescribeScreen().toStdString();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 150001u; }, kStepMs))
-        << DescribeRow(watch, 0) << "\n" << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << world.User().Transcript().toStdString();
+    ASSERT_EQ(EnterLendingRow(world, watch, QStringLiteral("ZDEMO00001")), 0) << DescribeRow(watch, 0) << "\n" << world.Screen();
     EXPECT_EQ(watch->GetGrid()->GetCellText(0, mw::col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(watch->GetRowMessage(0), QString());
 
@@ -63,11 +49,8 @@ TEST(OrderWindowStory, EntryTypedWithKeysIsSentConfirmedAndFilled)
     gApp.m_nOrderDefaultsOption[1] = 1;
 
     // F1 on the row opens the order window for a borrow order of its security.
-    watch->setFocus();
-    world.User().Press(Qt::Key_F1);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COrderWindow* w = FirstOrderWindow();
+    COrderWindow* w = world.OpenByKey<COrderWindow>(WindowType::OrderWindow, Qt::Key_F1);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_EQ(w->Text(COrderWindow::fAction), "BORROW");
     EXPECT_EQ(w->Text(COrderWindow::fInstrument), "ZORINS");
     EXPECT_EQ(w->Text(COrderWindow::fSymbol), "ZDEMO00001");

@@ -18,27 +18,33 @@ namespace story {
 
 inline COSOrdersWindow* OutstandingOrdersWindow()
 {
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
+    return StoryWorld::TaskWindow<COSOrdersWindow>(WindowType::OutstandingOrdersInq);
 }
 
 inline bool OrderWindowShown() { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }
 
-inline std::string ScreenAndTranscript(StoryWorld& world)
+// F3 on the watch's current row and, when the window stops at its criteria, Enter: the
+// outstanding orders of the row's contract. Null (with the failure said) when they did not show.
+inline COSOrdersWindow* ShowTheRowsOutstandingOrders(StoryWorld& world, int stepMs = kStepMs)
 {
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
+    COSOrdersWindow* w = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3, Qt::NoModifier, stepMs);
+    if (!w) {
+        ADD_FAILURE() << "F3 opened no outstanding orders: " << world.Screen();
+        return nullptr;
+    }
+    if (!w->IsShowingOrders())
+        world.User().Press(Qt::Key_Return);
+    if (!ScriptedUser::WaitUntil([&] { return w->IsShowingOrders(); }, stepMs)) {
+        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << world.User().Transcript().toStdString();
+        return nullptr;
+    }
+    return w;
 }
 
 inline COSOrdersWindow* ShowDealersOrders(StoryWorld& world, bool secondSellOrder, int stepMs)
 {
-    if (!world.Start()) {
-        ADD_FAILURE() << world.Error().toStdString();
-        return nullptr;
-    }
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), stepMs);
-    if (!desk.isEmpty()) {
-        ADD_FAILURE() << desk.toStdString();
+    if (const std::string desk = world.StartAtDesk(kLendingManager, {answer::kNotInClientMasterNo}); !desk.empty()) {
+        ADD_FAILURE() << desk;
         return nullptr;
     }
     ldb_security_info security{};
@@ -53,13 +59,11 @@ inline COSOrdersWindow* ShowDealersOrders(StoryWorld& world, bool secondSellOrde
     if (secondSellOrder)
         book.AddOrder(uint32_t(security.token), {9202, 2, 1, 10400, 10, 4, 2001, 1, "CLIENT2", ""});
 
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    if (!ScriptedUser::WaitUntil([] { return OutstandingOrdersWindow() && OutstandingOrdersWindow()->isVisible(); }, stepMs)) {
-        ADD_FAILURE() << ScreenAndTranscript(world);
+    COSOrdersWindow* w = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3, Qt::NoModifier, stepMs);
+    if (!w) {
+        ADD_FAILURE() << world.Screen();
         return nullptr;
     }
-    COSOrdersWindow* w = OutstandingOrdersWindow();
     TypeField(world.User(), w, COSOrdersWindow::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), w, COSOrdersWindow::FSymbol, QString::fromLatin1(security.symbol));
     TypeField(world.User(), w, COSOrdersWindow::FSeries, QString::fromLatin1(security.series));
@@ -69,7 +73,7 @@ inline COSOrdersWindow* ShowDealersOrders(StoryWorld& world, bool secondSellOrde
     const int sells = secondSellOrder ? 2 : 1;
     if (!ScriptedUser::WaitUntil(
             [&] { return w->IsShowingOrders() && w->Page().BuyCount == 2 && w->Page().SellCount == sells; }, stepMs)) {
-        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << ScreenAndTranscript(world);
+        ADD_FAILURE() << "status: " << w->StatusText().toStdString() << "\n" << world.Screen();
         return nullptr;
     }
     return w;

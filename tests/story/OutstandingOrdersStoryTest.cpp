@@ -21,22 +21,14 @@ namespace {
 
 constexpr int kInquiryStepMs = 120000;
 
-COSOrdersWindow* OrdersWindow()
-{
-    return dynamic_cast<COSOrdersWindow*>(gApp.GetTaskInfo(WindowType::OutstandingOrdersInq, 0).pWnd);
-}
-
 } // namespace
 
 TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAnswering(), "");
 
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kInquiryStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kLendingManager, kInquiryStepMs), "");
 
     // The demo exchange's first lending security, as the logon's update stored it under the
     // instrument the installation laid out; it settles on 25DEC2027.
@@ -52,11 +44,8 @@ TEST(OutstandingOrdersStory, AManagerTypesADealerAndSeesTheHostsPage)
     world.Exchange().Inquiries().AddOrder(uint32_t(security.token), {9201, 2, 1, 10300, 15, 3, 2001, 1, "CLIENT2", ""});
 
     // F3 on the market watch opens the criteria of the outstanding orders.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F3);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return OrdersWindow() && OrdersWindow()->isVisible(); }, kInquiryStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    COSOrdersWindow* w = OrdersWindow();
+    COSOrdersWindow* w = world.OpenByKey<COSOrdersWindow>(WindowType::OutstandingOrdersInq, Qt::Key_F3, Qt::NoModifier, kInquiryStepMs);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_FALSE(w->IsShowingOrders());
     EXPECT_EQ(w->FieldText(COSOrdersWindow::FTradingMember), QStringLiteral("DEMO1"));
     ASSERT_TRUE(w->IsFieldEnabled(COSOrdersWindow::FDealer));

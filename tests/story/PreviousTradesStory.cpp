@@ -4,6 +4,7 @@
 // window; Enter in the previous trades window has it ask the exchange for the trade's details and
 // then submits its cancellation; the right Ctrl confirms it, the exchange receives the
 // cancellation (5440) and its acknowledgment shows in the trade window.
+#include "HostSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -28,17 +29,11 @@
 namespace story::kzt_PreviousTradesStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr uint32_t kTradeNo = 7301;
-
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
 
 CTradeWindow* TradeWindow()
 {
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<CTradeWindow>(WindowType::TradeWindow);
 }
 
 bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
@@ -55,13 +50,8 @@ bool Received(testhost::DemoExchange& exchange, int16_t code, uint32_t tradeNo)
 
 TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTradeWindow)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     // The demo exchange's first lending security, as the logon's update stored it.
     ldb_security_info security{};
@@ -71,21 +61,11 @@ TEST(PreviousTradesStory, AManagerSeesTheHostsTradesAndCancelsOneThroughTheTrade
     const QString series = QString::fromLatin1(security.series);
 
     // The trade as the exchange keeps it: in the contract's trade list and by its number.
-    world.Exchange().Inquiries().AddTrade(uint32_t(security.token), {88001, 1, 1, kTradeNo, 25, 10150, 36000, ""});
-    testhost::TradeService::Trade trade = testhost::TradeService::DemoTrade();
-    trade.number = kTradeNo;
-    trade.symbol = security.symbol;
-    trade.series = security.series;
-    trade.qty = 25;
-    trade.price = 10150;
-    world.Exchange().Trades().AddTrade(trade);
+    AddHostTrade(world, security, {88001, 1, 1, kTradeNo, 25, 10150, 36000, ""});
 
     // F8 on the market watch opens the criteria of the previous trades.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
-    CPreviousTradesInq* w = TradesWindow();
+    CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(w, nullptr) << world.Screen();
     EXPECT_FALSE(w->IsShowingTrades());
     EXPECT_EQ(w->FieldText(CPreviousTradesInq::FTradingMember), QStringLiteral("DEMO1"));
 

@@ -23,13 +23,6 @@
 namespace story::kzt_print_preview_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
 // A report as the windows hand it over: title, end text, column heading line, then the body.
 QStringList WatchReport(int rows)
 {
@@ -48,12 +41,8 @@ QStringList WatchReport(int rows)
 
 TEST(PrintPreviewStory, AReportShowsItsPagesInThePreviewWhichTheTraderCloses)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty())
-        << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
     ASSERT_NE(view, nullptr) << "the program has its print view";
@@ -73,13 +62,13 @@ TEST(PrintPreviewStory, AReportShowsItsPagesInThePreviewWhichTheTraderCloses)
     });
 
     const QStringList report = WatchReport(150);
-    ASSERT_TRUE(reportprint::Preview(report)) << Screen(world);
+    ASSERT_TRUE(reportprint::Preview(report)) << world.Screen();
 
-    EXPECT_EQ(previews, 1) << Screen(world);
+    EXPECT_EQ(previews, 1) << world.Screen();
     EXPECT_GE(pagesShown, 2) << "150 lines do not fit one page";
     EXPECT_EQ(pagesShown, view->MaxPage());
     EXPECT_TRUE(busyMeanwhile) << "the print view is busy while its preview is open";
-    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.Screen();
     // Closed, the preview leaves the report with the print view and the printer free.
     EXPECT_FALSE(view->IsPreviewing());
     EXPECT_EQ(view->m_PrintLines, report);
@@ -90,12 +79,8 @@ TEST(PrintPreviewStory, AReportShowsItsPagesInThePreviewWhichTheTraderCloses)
 // from which the trader would print; nothing is printed behind the trader's back.
 TEST(PrintPreviewStory, PrintFromTheMarketWatchMenuShowsThePreview)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    ASSERT_TRUE(world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs).isEmpty())
-        << Screen(world);
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     ASSERT_NE(watch, nullptr);
     auto* view = qobject_cast<CPrintView*>(gApp.g_pPrintView);
@@ -130,13 +115,13 @@ TEST(PrintPreviewStory, PrintFromTheMarketWatchMenuShowsThePreview)
     const QPoint at = grid->GetVisibleCellRect(0, mw::col::Symbol, 0).center();
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
-        << "picked " << picked << "\n" << Screen(world);
+        << "picked " << picked << "\n" << world.Screen();
     EXPECT_TRUE(picked);
     ASSERT_GE(shown.size(), 3);
     EXPECT_EQ(shown[0], QStringLiteral("Market Watch"));
     EXPECT_EQ(shown[1], QStringLiteral("End of Market Watch"));
     EXPECT_FALSE(view->IsPrinting()) << "the preview prints only when the trader asks it to";
-    EXPECT_TRUE(world.User().Unexpected().empty()) << Screen(world);
+    EXPECT_TRUE(world.User().Unexpected().empty()) << world.Screen();
 }
 
 } // namespace story::kzt_print_preview_story

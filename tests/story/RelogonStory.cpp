@@ -21,8 +21,6 @@
 namespace story::kzt_relogon_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 // The market the logon window offers first, then Shift+L and the other one; both desks ready.
 // The person logs on to each market as its own user (1001 on the capital market, 2001 on the
 // lending market).
@@ -41,7 +39,7 @@ std::string SignOns(StoryWorld& world, int market)
 
 void LogOnToBothMarkets(StoryWorld& world)
 {
-    const auto userOf = [](int market) { return market == 1 ? QStringLiteral("2001") : QStringLiteral("1001"); };
+    const auto userOf = [](int market) { return market == 1 ? kLendingDealer : kCMDealer; };
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
     // The market the window's Market field shows, as the person reads it.
     const auto shownMarket = [] {
@@ -50,22 +48,22 @@ void LogOnToBothMarkets(StoryWorld& world)
     };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return shownMarket() >= 0; }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
     const int first = shownMarket();
-    ASSERT_TRUE(world.TypeLogon(userOf(first), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    ASSERT_TRUE(world.TypeLogon(userOf(first)));
     ASSERT_TRUE(ScriptedUser::WaitUntil([first] { return StoryWorld::DeskReady(first); }, kStepMs))
         << "market " << first << " (window's market " << StoryWorld::LogonWindow()->GetMarket() << ") sign-ons " << SignOns(world, 0)
-        << " | " << SignOns(world, 1) << ": " << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << " | " << SignOns(world, 1) << ": " << world.Screen();
     // While the message area downloads, Shift+L is refused with a status text; the person waits
     // for the download to end before asking for the other market.
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return gApp.m_bMsgDownloadInProgress == 0; }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
     world.BackToLogon();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LogonWindowReady() && shownMarket() >= 0; }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
     const int second = shownMarket();
     ASSERT_EQ(second, 1 - first) << "the logon window offers the market already logged on";
-    ASSERT_TRUE(world.TypeLogon(userOf(second), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    ASSERT_TRUE(world.TypeLogon(userOf(second)));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+        << world.Screen();
 }
 
 // The dealer's lending order and trade of ZDEMO00001 as the individual database holds them.
@@ -87,10 +85,7 @@ bool Stored(int marker, ldb_order_info* out)
 TEST(RelogonStory, BothMarketsLoggedOffAndOnAgainInOneRunThenAnOrderTrades)
 {
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Account Number not present in the Client Master"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Do You Want To Save the Settings"), QStringLiteral("Yes")});
+    ASSERT_EQ(world.StartAnswering({answer::kNotInClientMasterNo, {QStringLiteral("Do You Want To Save the Settings"), QStringLiteral("Yes")}}), "");
     {
         SCOPED_TRACE("first session");
         LogOnToBothMarkets(world);
@@ -103,7 +98,7 @@ TEST(RelogonStory, BothMarketsLoggedOffAndOnAgainInOneRunThenAnOrderTrades)
     world.User().AddDialogHandler(QStringLiteral("LOGOFF"), [](QDialog*) {});
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     ASSERT_TRUE(loggedOff) << "logged on " << StoryWorld::LoggedOn(0) << "/" << StoryWorld::LoggedOn(1) << "; "
-                           << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+                           << world.Screen();
 
     // The keyboard is not in the logon window after a log-off: the person clicks into User ID,
     // which still holds the last user's id, and selects it to type over it.

@@ -27,16 +27,9 @@
 namespace story::kzt_rep_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-std::string Screen(StoryWorld& world)
-{
-    return StoryWorld::DescribeScreen().toStdString() + "\n" + world.User().Transcript().toStdString();
-}
-
 CReportWnd* ReportWindow()
 {
-    return dynamic_cast<CReportWnd*>(gApp.GetTaskInfo(WindowType::ReportWnd, 0).pWnd);
+    return StoryWorld::TaskWindow<CReportWnd>(WindowType::ReportWnd);
 }
 
 QAbstractButton* Button(QDialog* dialog, const QString& text)
@@ -71,7 +64,7 @@ TEST(RepStory, AUserAsksForTheDaysReportsAndTheirFilesAppearWithThePrintChoiceAs
     QPointer<QDialog> status;
     user.AddDialogHandler(QStringLiteral("Reports Download Status"), [&status](QDialog* dialog) { status = dialog; });
 
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << world.Screen();
     user.Type(QStringLiteral("1001"));
     user.Press(Qt::Key_Tab);
     user.Type(QStringLiteral("DEMO1"));
@@ -82,13 +75,13 @@ TEST(RepStory, AUserAsksForTheDaysReportsAndTheirFilesAppearWithThePrintChoiceAs
     CReportWnd* reports = ReportWindow();
     ASSERT_NE(reports, nullptr) << "the hidden report window is up";
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return world.Exchange().Reports().RequestsSeen() == 1; }, kStepMs))
-        << "the exchange got the report request\n" << Screen(world);
+        << "the exchange got the report request\n" << world.Screen();
     // The choice is settled at the trailer of the index report and of each interactive one: the
     // broadcast class from the settings the program keeps for the user "0" (no market is logged
     // on), which hold "do not print", so no question; the interactive class for the report's user,
     // who has no saved answer, so the question comes once the download has been written.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !questions.isEmpty() && !reports->DownloadInProgress(1); }, kStepMs))
-        << Screen(world);
+        << world.Screen();
     EXPECT_EQ(questions, QStringList{QStringLiteral("Do you want to print Interactive Reports ?")});
 
     // The files: day and month of the reports, the user id in four digits, D for a dealer's
@@ -117,7 +110,7 @@ TEST(RepStory, AUserAsksForTheDaysReportsAndTheirFilesAppearWithThePrintChoiceAs
         EXPECT_TRUE(QFile::exists(folder.filePath(copy))) << copy;
 
     // The status dialog ticked the three reports; its OK gives the logon window its message.
-    ASSERT_TRUE(status) << Screen(world);
+    ASSERT_TRUE(status) << world.Screen();
     EXPECT_TRUE(status->isModal());
     int ticked = 0;
     for (QAbstractButton* box : status->findChildren<QAbstractButton*>())
@@ -133,7 +126,7 @@ TEST(RepStory, AUserAsksForTheDaysReportsAndTheirFilesAppearWithThePrintChoiceAs
             return logon && logon->GetStatusText() == QStringLiteral("Reports downloaded successfully.");
         },
         kStepMs))
-        << Screen(world);
+        << world.Screen();
     EXPECT_TRUE(user.Unexpected().empty()) << user.Transcript().toStdString();
 }
 

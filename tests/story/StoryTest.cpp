@@ -15,16 +15,10 @@ namespace story::kzt_story_test {
 namespace {
 
 // Generous: the sanitizer build on two busy cores is many times slower than a release build.
-constexpr int kStepMs = 120000;
 
-const QString kNoSecurity = QStringLiteral("No Security in LDB. Please Upload");
-
-struct Account {
-    int market;
-    const char* user;
-};
-constexpr Account kCM{0, "1001"};
-constexpr Account kZORA{1, "2001"};
+const QString kNoSecurity = answer::kUploadOk.text;
+constexpr const DemoUser& kCM = kCMDealer;
+constexpr const DemoUser& kZORA = kLendingDealer;
 
 class Story : public ::testing::Test {
 protected:
@@ -33,20 +27,18 @@ protected:
         m_pWorld = std::make_unique<StoryWorld>(options, firstMarket);
         // A fresh installation has no securities yet: the logon says so once, the person
         // acknowledges it and the logon fills the local database.
-        ASSERT_TRUE(m_pWorld->Start()) << m_pWorld->Error().toStdString();
-        m_pWorld->User().AddRule({kNoSecurity, QStringLiteral("OK")});
+        ASSERT_EQ(m_pWorld->StartAnswering(), "");
     }
 
     void TearDown() override { m_pWorld.reset(); }
 
     // Logs on to one market from the logon window and waits until its message-area download
     // has ended and the banner is gone.
-    void LogOn(const Account& a)
+    void LogOn(const DemoUser& a)
     {
         StoryWorld& w = *m_pWorld;
-        ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(a.user), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-            << "the logon window never took the keyboard: " << StoryWorld::DescribeScreen().toStdString() << "\n"
-            << w.User().Transcript().toStdString();
+        ASSERT_TRUE(w.TypeLogon(a))
+            << "the logon window never took the keyboard: " << w.Screen();
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return StoryWorld::LoggedOn(a.market); }, kStepMs))
             << "not logged on; the logon window says: "
             << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-"))
@@ -70,7 +62,7 @@ protected:
     }
 
     // Both markets, one after the other, as a newcomer does it.
-    void BothMarkets(const Account& first, const Account& second)
+    void BothMarkets(const DemoUser& first, const DemoUser& second)
     {
         StoryWorld& w = *m_pWorld;
         LogOn(first);
@@ -151,7 +143,7 @@ TEST_F(Story, MistypedPasswordIsToldInTheLogonWindowAndTheNextTryLogsOn)
 {
     Begin(Options());
     StoryWorld& w = *m_pWorld;
-    ASSERT_TRUE(w.TypeLogon(QString::fromLatin1(kCM.user), QStringLiteral("DEMO1"), QStringLiteral("Wrong@123"), kStepMs))
+    ASSERT_TRUE(w.TypeLogon(DemoUser{kCM.id, kCM.member, "Wrong@123", kCM.market}))
         << StoryWorld::DescribeScreen().toStdString();
     const auto refusalShown = [] {
         CLogon* logon = StoryWorld::LogonWindow();
@@ -160,7 +152,7 @@ TEST_F(Story, MistypedPasswordIsToldInTheLogonWindowAndTheNextTryLogsOn)
     ASSERT_TRUE(ScriptedUser::WaitUntil(refusalShown, kStepMs))
         << "the logon window says: "
         << (StoryWorld::LogonWindow() ? StoryWorld::LogonWindow()->GetStatusText().toStdString() : std::string("-")) << "; "
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_FALSE(StoryWorld::LoggedOn(0));
     EXPECT_FALSE(StoryWorld::LoggedOn(1));
 
@@ -207,7 +199,7 @@ TEST_F(Story, LostLendingMarketConnectionKeepsTheCapitalMarketSession)
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] { return w.User().CountBoxes(lost) == 1 && !StoryWorld::LoggedOn(kZORA.market) && !QApplication::activeModalWidget(); },
         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_TRUE(StoryWorld::LoggedOn(kCM.market));
     CLogon* logon = StoryWorld::LogonWindow();
     EXPECT_TRUE(!logon || !logon->isVisible()) << StoryWorld::DescribeScreen().toStdString();

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 
-
 namespace story {
 
 namespace {
@@ -253,28 +252,80 @@ bool StoryWorld::DeskReady(int market)
            CMarketWatch::RowsLoaded();
 }
 
-QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs)
+std::string StoryWorld::LogOnToDesk(const DemoUser& who, int timeoutMs)
 {
-    if (!TypeLogon(user, member, password, timeoutMs))
-        return QStringLiteral("the logon window never became ready: ") + DescribeScreen();
-    const int market = m_nFirstMarket;
+    if (!TypeLogon(who, timeoutMs))
+        return "the logon window never became ready: " + DescribeScreen().toStdString();
+    const int market = who.market;
     if (!ScriptedUser::WaitUntil([market] { return DeskReady(market); }, timeoutMs))
-        return QStringLiteral("the desk never became ready: ") + DescribeScreen() + QLatin1Char('\n') + User().Transcript();
-    return QString();
+        return "the desk never became ready: " + Screen();
+    return {};
 }
 
-QString StoryWorld::LogOnToBothDesks(const QString& firstUser, const QString& secondUser, const QString& member,
-                                     const QString& password, int timeoutMs)
+QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs)
 {
-    if (const QString first = LogOnToDesk(firstUser, member, password, timeoutMs); !first.isEmpty())
-        return first;
+    const QByteArray id = user.toLatin1(), memberId = member.toLatin1(), word = password.toLatin1();
+    return QString::fromStdString(LogOnToDesk(DemoUser{id.constData(), memberId.constData(), word.constData(), m_nFirstMarket}, timeoutMs));
+}
+
+std::string StoryWorld::LogOnToBothDesks(const DemoUser& first, const DemoUser& second, int timeoutMs,
+                                         const std::function<void()>& atSecondLogon)
+{
+    if (std::string failed = LogOnToDesk(first, timeoutMs); !failed.empty())
+        return failed;
     BackToLogon();
-    if (!TypeLogon(secondUser, member, password, timeoutMs))
-        return QStringLiteral("the second logon window never became ready: ") + DescribeScreen();
+    if (atSecondLogon) {
+        if (!ScriptedUser::WaitUntil([] { return LogonWindowReady(); }, timeoutMs))
+            return "the second logon window never became ready: " + DescribeScreen().toStdString();
+        atSecondLogon();
+    }
+    if (!TypeLogon(second, timeoutMs))
+        return "the second logon window never became ready: " + DescribeScreen().toStdString();
     if (!ScriptedUser::WaitUntil([] { return DeskReady(1) && DeskReady(0); }, timeoutMs))
-        return QStringLiteral("the desks of both markets never became ready: ") + DescribeScreen() + QLatin1Char('\n') +
-               User().Transcript();
-    return QString();
+        return "the desks of both markets never became ready: " + Screen();
+    return {};
+}
+
+std::string StoryWorld::StartAnswering(const std::vector<ScriptedUser::Rule>& answers)
+{
+    m_pUser->AddRule(answer::kUploadOk);
+    for (const ScriptedUser::Rule& rule : answers)
+        m_pUser->AddRule(rule);
+    return Start() ? std::string() : m_strError.toStdString();
+}
+
+std::string StoryWorld::StartAtDesk(const DemoUser& who, const std::vector<ScriptedUser::Rule>& answers)
+{
+    if (std::string failed = StartAnswering(answers); !failed.empty())
+        return failed;
+    return LogOnToDesk(who);
+}
+
+std::string StoryWorld::StartAtBothDesks(const DemoUser& first, const DemoUser& second,
+                                         const std::vector<ScriptedUser::Rule>& answers)
+{
+    if (std::string failed = StartAnswering(answers); !failed.empty())
+        return failed;
+    return LogOnToBothDesks(first, second);
+}
+
+bool StoryWorld::TypeLogon(const DemoUser& who, int timeoutMs)
+{
+    return TypeLogon(QString::fromLatin1(who.id), QString::fromLatin1(who.member), QString::fromLatin1(who.password), timeoutMs);
+}
+
+std::string StoryWorld::Screen() const
+{
+    return DescribeScreen().toStdString() + "\n" + m_pUser->Transcript().toStdString();
+}
+
+void StoryWorld::PressOnTheWatch(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (CMarketWatch* watch = FirstMarketWatch())
+        watch->setFocus();
+    // The focus is taken in an event of its own before the key follows.
+    ScriptedUser::WaitUntil([] { return false; }, 50);
+    m_pUser->Press(key, modifiers);
 }
 
 } // namespace story

@@ -32,25 +32,6 @@
 namespace story::kzt_ThemeColourStory {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-CMarketWatch* Watch()
-{
-    return dynamic_cast<CMarketWatch*>(gApp.GetTaskInfo(WindowType::MarketWatch, 0).pWnd);
-}
-
-bool LogOnAndWaitForTheWatch(StoryWorld& world)
-{
-    if (!world.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs))
-        return false;
-    return ScriptedUser::WaitUntil(
-        [] {
-            return StoryWorld::LoggedOn(0) && StoryWorld::DownloadDone(0) && Watch() && gApp.m_bRoutingHold == 0 &&
-                   CMarketWatch::RowsLoaded();
-        },
-        kStepMs);
-}
-
 // Every file of that name below the run's folder.
 QStringList FindFiles(const QString& root, const QString& name)
 {
@@ -110,22 +91,20 @@ int CountColour(const QImage& image, QColor colour)
 
 TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutComeBackAtTheNextLogon)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
     ASSERT_TRUE(FindFiles(world.Folder(), QStringLiteral("*.thm")).isEmpty());
     ASSERT_TRUE(FindFiles(world.Folder(), QStringLiteral("*.ncf")).isEmpty());
 
     // First logon: nothing to apply, so both are made.
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << StoryWorld::DescribeScreen().toStdString();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
     EXPECT_EQ(FindFiles(world.Folder(), QStringLiteral("KovaZora Standard.thm")).size(), 1);
     const QStringList schemes = FindFiles(world.Folder(), QStringLiteral("Color_1001_CM.ncf"));
     ASSERT_EQ(schemes.size(), 1) << FindFiles(world.Folder(), QStringLiteral("*.ncf")).join(u' ').toStdString();
     EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Color_1001_CM"));
 
     // The person moves and resizes the market watch.
-    CMDIChild* frame = Watch()->GetParentFrame();
+    CMDIChild* frame = StoryWorld::FirstMarketWatch()->GetParentFrame();
     ASSERT_NE(frame, nullptr);
     const QRect placed(frame->x() + 37, frame->y() + 23, frame->width() - 41, frame->height() - 29);
     frame->setGeometry(placed);
@@ -134,7 +113,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
     world.User().SetReadingMs(60000);
     const bool loggedOff = LogOffThroughTheSignOffBar(kStepMs);
     world.User().SetReadingMs(400);
-    ASSERT_TRUE(loggedOff) << StoryWorld::DescribeScreen().toStdString() << "\n" << world.User().Transcript().toStdString();
+    ASSERT_TRUE(loggedOff) << world.Screen();
 
     // Between the sessions the user's scheme gets a market watch background of its own.
     const COLORREF back = KzRgb(12, 34, 210);
@@ -144,8 +123,8 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
         StoryWorld::LogonWindow()->activateWindow();
         QTest::mouseClick(user, Qt::LeftButton);
     }
-    ASSERT_TRUE(LogOnAndWaitForTheWatch(world)) << StoryWorld::DescribeScreen().toStdString();
-    CMarketWatch* watch = Watch();
+    ASSERT_EQ(world.LogOnToDesk(kCMDealer), "");
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
 
     // The layout comes back from the theme the log-off saved.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetParentFrame() && watch->GetParentFrame()->geometry() == placed; },

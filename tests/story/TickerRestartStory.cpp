@@ -20,13 +20,11 @@
 namespace story::kzt_ticker_restart_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
-CGTicker* CMTicker() { return dynamic_cast<CGTicker*>(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd); }
+CGTicker* CMTicker() { return StoryWorld::TaskWindow<CGTicker>(WindowType::CMTicker); }
 
 CMDIChild* FrameOf(int type)
 {
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
+    auto* view = StoryWorld::TaskWindow<CMDIChildView>(type);
     return view ? view->GetParentFrame() : nullptr;
 }
 
@@ -76,13 +74,6 @@ void TheTickerShowsTheDemosTrades(StoryWorld& world, const char* when)
     EXPECT_LE(frame->geometry().bottom(), watch->geometry().top() + 8) << Describe();
 }
 
-void LogOnToBothMarkets(StoryWorld& world)
-{
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
-}
-
 // Exit on the logon window ends the program's event loop, as at the end of a day.
 void ExitAtTheLogonWindow()
 {
@@ -104,20 +95,16 @@ void ExitAtTheLogonWindow()
 void RunTwiceInOneFolder(const char* saveAnswer)
 {
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    world.User().AddRule({QStringLiteral("Self Trade Prevention Option"), QStringLiteral("No")});
-    world.User().AddRule({QStringLiteral("Do You Want To Save the Settings"), QString::fromLatin1(saveAnswer)});
+    ASSERT_EQ(world.StartAnswering({{QStringLiteral("Do You Want To Save the Settings"), QString::fromLatin1(saveAnswer)}}), "");
 
-    ASSERT_NO_FATAL_FAILURE(LogOnToBothMarkets(world));
+    ASSERT_EQ(world.LogOnToBothDesks(kCMDealer, kLendingDealer), "");
     ASSERT_NO_FATAL_FAILURE(TheTickerShowsTheDemosTrades(world, "first run"));
 
-    ASSERT_TRUE(LogOffThroughTheSignOffBar(kStepMs)) << StoryWorld::DescribeScreen().toStdString() << "\n"
-                                                    << world.User().Transcript().toStdString();
+    ASSERT_TRUE(LogOffThroughTheSignOffBar(kStepMs)) << world.Screen();
     ASSERT_NO_FATAL_FAILURE(ExitAtTheLogonWindow());
 
     ASSERT_TRUE(world.Restart()) << world.Error().toStdString();
-    ASSERT_NO_FATAL_FAILURE(LogOnToBothMarkets(world));
+    ASSERT_EQ(world.LogOnToBothDesks(kCMDealer, kLendingDealer), "");
     ASSERT_NO_FATAL_FAILURE(TheTickerShowsTheDemosTrades(world, "after the restart"));
 }
 

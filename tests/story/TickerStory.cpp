@@ -19,11 +19,9 @@
 namespace story::kzt_ticker_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 CMDIChild* FrameOf(int type)
 {
-    auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(type, 0).pWnd);
+    auto* view = StoryWorld::TaskWindow<CMDIChildView>(type);
     return view ? view->GetParentFrame() : nullptr;
 }
 
@@ -71,7 +69,7 @@ std::string Describe(CMDIChild* frame)
 // The text the index window shows for `name` in its value column, empty when it has no row.
 QString IndexValue(const QString& name)
 {
-    auto* window = dynamic_cast<CIndexWindow*>(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    auto* window = StoryWorld::TaskWindow<CIndexWindow>(WindowType::IndexWindow);
     auto* grid = window ? window->findChild<QTableWidget*>() : nullptr;
     if (!grid)
         return QString();
@@ -84,7 +82,7 @@ QString IndexValue(const QString& name)
 // The index window shows one row at a time: the row on view is the first one.
 QString ShownIndexRow()
 {
-    auto* window = dynamic_cast<CIndexWindow*>(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    auto* window = StoryWorld::TaskWindow<CIndexWindow>(WindowType::IndexWindow);
     auto* grid = window ? window->findChild<QTableWidget*>() : nullptr;
     if (!grid || grid->rowCount() == 0 || !grid->item(0, 0))
         return QString();
@@ -95,7 +93,7 @@ QString ShownIndexRow()
 std::vector<std::string> TickerTexts(int type)
 {
     std::vector<std::string> texts;
-    if (auto* ticker = dynamic_cast<CGTicker*>(gApp.GetTaskInfo(type, 0).pWnd))
+    if (auto* ticker = StoryWorld::TaskWindow<CGTicker>(type))
         for (const CTickerQueue::Entry& e : ticker->Queue().Snapshot().entries)
             texts.push_back(e.text);
     return texts;
@@ -105,13 +103,8 @@ std::vector<std::string> TickerTexts(int type)
 
 TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDemosValues)
 {
-    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desks = world.LogOnToBothDesks(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("DEMO1"),
-                                                    QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desks.isEmpty()) << desks.toStdString();
+    StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
+    ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer), "");
 
     // The index window: KESTA's value, as the demo moves it, in the strip on view.
     CMDIChild* index = FrameOf(WindowType::IndexWindow);

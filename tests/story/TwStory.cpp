@@ -5,6 +5,7 @@
 // market field; the keypad Enter has the window ask the exchange for the trade. With the trade
 // shown, the main Enter does nothing, the keypad Enter asks for the confirmation, and the right
 // Ctrl sends the cancellation (5440) to the exchange.
+#include "HostSteps.h"
 #include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
@@ -27,17 +28,11 @@
 namespace story::kzt_TwStory {
 namespace {
 
-constexpr int kStepMs = 120000;
 constexpr uint32_t kTradeNo = 7302;
-
-CPreviousTradesInq* TradesWindow()
-{
-    return dynamic_cast<CPreviousTradesInq*>(gApp.GetTaskInfo(WindowType::PreviousTradesInq, 0).pWnd);
-}
 
 CTradeWindow* TradeWindow()
 {
-    return dynamic_cast<CTradeWindow*>(gApp.GetTaskInfo(WindowType::TradeWindow, 0).pWnd);
+    return StoryWorld::TaskWindow<CTradeWindow>(WindowType::TradeWindow);
 }
 
 int CountReceived(testhost::DemoExchange& exchange, int16_t code)
@@ -76,31 +71,16 @@ QString Describe(CTradeWindow* t)
 
 TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypadEnter)
 {
-    testhost::DemoExchange::Options options;
-    StoryWorld world(options, 1);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-
-    const QString desk = world.LogOnToDesk(QStringLiteral("2005"), QStringLiteral("DEMO1"), QStringLiteral("Corp@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingManager.market);
+    ASSERT_EQ(world.StartAtDesk(kLendingManager), "");
 
     ldb_security_info security{};
     ASSERT_TRUE(StoryWorld::StoredSecurity(150001, &security));
-    world.Exchange().Inquiries().AddTrade(uint32_t(security.token), {88002, 1, 1, kTradeNo, 40, 10200, 36100, ""});
-    testhost::TradeService::Trade trade = testhost::TradeService::DemoTrade();
-    trade.number = kTradeNo;
-    trade.symbol = security.symbol;
-    trade.series = security.series;
-    trade.qty = 40;
-    trade.price = 10200;
-    world.Exchange().Trades().AddTrade(trade);
+    AddHostTrade(world, security, {88002, 1, 1, kTradeNo, 40, 10200, 36100, ""});
 
     // F8, the contract and another dealer: the exchange's page of trades.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    world.User().Press(Qt::Key_F8);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return TradesWindow() && TradesWindow()->isVisible(); }, kStepMs))
-        << StoryWorld::DescribeScreen().toStdString();
-    CPreviousTradesInq* w = TradesWindow();
+    CPreviousTradesInq* w = world.OpenByKey<CPreviousTradesInq>(WindowType::PreviousTradesInq, Qt::Key_F8);
+    ASSERT_NE(w, nullptr) << StoryWorld::DescribeScreen().toStdString();
     TypeField(world.User(), w, CComInquiryWnd::FInstrument, QStringLiteral("ZORINS"));
     TypeField(world.User(), w, CComInquiryWnd::FSymbol, QString::fromLatin1(security.symbol));
     TypeField(world.User(), w, CComInquiryWnd::FSeries, QString::fromLatin1(security.series));

@@ -20,8 +20,6 @@
 namespace story::kzt_writes_story {
 namespace {
 
-constexpr int kStepMs = 120000;
-
 QByteArray Digest(const QString& path)
 {
     QFile f(path);
@@ -96,10 +94,10 @@ TEST_F(Writes, AnUnwritableDataFolderIsSaidAtLogonAndNothingIsStored)
     ASSERT_FALSE(before.empty());
     kz::recordstore::Task::ForceReadOnlyOpens(DataFolder().toStdString());
 
-    ASSERT_TRUE(w.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w.User().CountBoxes(cause) > 0 && !QApplication::activeModalWidget(); },
                                         kStepMs))
-        << StoryWorld::DescribeScreen().toStdString() << "\n" << w.User().Transcript().toStdString();
+        << w.Screen();
     EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  common database\n") + cause), 1)
         << w.User().Transcript().toStdString();
     EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
@@ -130,10 +128,9 @@ TEST_F(Writes, ADamagedUserDatabaseIsNamedAtOnceAndKept)
     const QString cause = QStringLiteral("Local database ") + user + QStringLiteral(" is damaged (file is not a database).");
     w.User().AddRule({cause, QStringLiteral("OK")});
 
-    ASSERT_TRUE(w.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogonStatus() == QStringLiteral("Local Database is damaged"); }, kStepMs))
-        << "status \"" << LogonStatus().toStdString() << "\"; " << StoryWorld::DescribeScreen().toStdString() << "\n"
-        << w.User().Transcript().toStdString();
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
     EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  individual database for thread 0\n") + cause), 1)
         << w.User().Transcript().toStdString();
     EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
@@ -147,7 +144,7 @@ TEST_F(Writes, ADamagedUserDatabaseIsNamedAtOnceAndKept)
 
     // The person moves the damaged file aside (the program never does) and logs on again.
     ASSERT_TRUE(QFile::rename(user, user + QStringLiteral(".damaged")));
-    ASSERT_TRUE(w.TypeLogon(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs));
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
     EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
         << "status \"" << LogonStatus().toStdString() << "\"; " << w.User().Transcript().toStdString();
     EXPECT_EQ(Digest(user + QStringLiteral(".damaged")), bytes);
