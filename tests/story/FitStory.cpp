@@ -301,7 +301,9 @@ protected:
             std::fprintf(stderr, "FIT %s\n", qPrintable(f));
         const QByteArray strict = qgetenv("KZ_FIT_STRICT");
         if (strict.isEmpty() ? kStrictByDefault : strict != "0")
+        {
             EXPECT_TRUE(faults.isEmpty()) << faults.size() << " controls do not show their whole text (the lines above)";
+        }
     }
 
     std::unique_ptr<StoryWorld> m_pWorld;
