@@ -1,6 +1,6 @@
 #include "tickers/CIndexDBHandler.h"
 
-#include "shell/CAppFactory.h"
+#include "session/CThreadWnd.h"
 #include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
@@ -42,28 +42,31 @@ void LogLimited(int kind, const QString& text)
 }
 } // namespace
 
-CIndexDBHandler::CIndexDBHandler()
-{
-    SetWindowType(kWindowType);
-}
+CIndexDBHandler::CIndexDBHandler() = default;
 
 CIndexDBHandler::~CIndexDBHandler()
 {
-    m_writeGroup.End();
+    WriteGroup().End();
 }
 
-void CIndexDBHandler::GetDefaultPlacement() {}
+LdbBlockStreamGroup& CIndexDBHandler::WriteGroup()
+{
+    return LdbBlockStreamGroup::ForThread(-1);
+}
 
 LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        m_writeGroup.Begin();
+        LdbBlockStreamGroup& group = WriteGroup();
+        group.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        kz::Msg next{};
-        m_writeGroup.Done(kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next));
+        // Open while the worker has more to carry out, whichever store it is for.
+        group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
         return r;
     }
-    return CMDIChildView::WindowProc(message, wParam, lParam);
+    if (message == WM_DESTROY)
+        WriteGroup().End();
+    return KzWindow::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
@@ -177,8 +180,7 @@ int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length
     return stored;
 }
 
-void RegisterIndexDBHandlerView()
+void RegisterIndexDBHandler()
 {
-    RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
-                      [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
+    CThreadWnd::RegisterStoreMaker(CIndexDBHandler::kWindowType, [] { return static_cast<KzWindow*>(new CIndexDBHandler); });
 }
