@@ -123,8 +123,12 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         LdbBlockStreamGroup& group = WriteGroup();
         group.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        // Open while the worker has more to carry out, whichever store it is for.
-        group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+        // Open while the worker has more to carry out, whichever store it is for; a failed write
+        // ends it, keeping what it holds.
+        if (m_bWriteFailed)
+            group.End();
+        else
+            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
         return r;
     }
     // The open-interest group writes the common database; the handler's own writes go to the
@@ -148,9 +152,14 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CMktWatchDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
+    m_bWriteFailed = false;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
-        if (length >= size_t(hostmsg::kHeaderSize) && hostmsg::GetTransactionCode(message) == kOpenInterest)
-            StoreOpenInterest(message, length);
+        if (length < size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(message) != kOpenInterest)
+            return;
+        const int declared = hostmsg::GetErrorCode(message);
+        const size_t whole = (length - hostmsg::kHeaderSize) / 8;
+        const int count = int(std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole));
+        m_bWriteFailed = StoreOpenInterest(message, length) < count;
     });
     return 0;
 }

@@ -75,6 +75,8 @@ private:
     int m_nMarket = -1;
     long long m_lFileUserId = 0;
     bool m_bLoadedPanes = false;
+    // The open interest just carried out was not stored whole.
+    bool m_bWriteFailed = false;
 };
 
 // Registers the store's maker with the worker that holds it (the window factory asks for it there).

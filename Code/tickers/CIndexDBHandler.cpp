@@ -59,9 +59,14 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_DATA_BLOCK) {
         LdbBlockStreamGroup& group = WriteGroup();
         group.Begin();
+        m_bWriteFailed = false;
         const LRESULT r = OnDataBlock(wParam, lParam);
-        // Open while the worker has more to carry out, whichever store it is for.
-        group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+        // Open while the worker has more to carry out, whichever store it is for; a failed write
+        // ends it, keeping what it holds.
+        if (m_bWriteFailed)
+            group.End();
+        else
+            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
         return r;
     }
     if (message == WM_DESTROY)
@@ -71,7 +76,7 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [](const unsigned char* message, size_t length) {
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize))
             return;
         // Nothing past the message's own length is read, whatever the block holds after it.
@@ -85,8 +90,10 @@ LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
         if (code == kBroadcastMap)
             StoreBroadcastMap(message, length);
         else if (code == TC_BCAST_INDICES) {
-            if (StoreIndexBroadcast(message, length) == -3)
+            const int stored = StoreIndexBroadcast(message, length);
+            if (stored == -3)
                 LogLimited(1, QStringLiteral("Error in Index Broadcast"));
+            m_bWriteFailed = stored == -2;
         } else if (code == TC_INDEX_RESPONSE)
             StoreIndexReply(message, length);
     });

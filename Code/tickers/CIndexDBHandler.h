@@ -42,6 +42,8 @@ private:
     // The broadcasts' writes join the group of the store worker's common database (see
     // LdbBlockStreamGroup::ForThread), ended when the worker has nothing further to carry out.
     static LdbBlockStreamGroup& WriteGroup();
+    // The index broadcast just carried out was not stored whole.
+    bool m_bWriteFailed = false;
 };
 
 // Registers the store's maker with the worker that holds it (the window factory asks for it there).
