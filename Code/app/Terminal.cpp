@@ -131,17 +131,17 @@ void WireSubsystems()
     InstallLogonHooks();
     InstallLimitsHooks();
     InstallConfiguration();
-    // The views that the routing tables feed: the message windows and the hidden database
-    // handlers of market watch, tickers and depth.
+    // The views that the routing tables feed (the message windows) and the makers of the
+    // broadcast stores of market watch, tickers and depth, which live in the store worker.
     RegisterMessageWindowView();
     RegisterFullMessageWindowView();
     InstallOnlineBackup();
-    RegisterMktWatchDBHandlerView();
+    RegisterMktWatchDBHandler();
     InstallMarketWatch();
     InstallSecurities();
-    RegisterIndexDBHandlerView();
+    RegisterIndexDBHandler();
     InstallTickers();
-    RegisterInqDBHandlerView();
+    RegisterInqDBHandler();
     InstallMarketByPrice();
     InstallMarketByOrder();
     InstallMarketInquiry();

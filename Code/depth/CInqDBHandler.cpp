@@ -7,12 +7,13 @@
 #include "depth/MBOMessage.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbWriteGroup.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
 #include "platform/KzWindowMessages.h"
 #include "session/CUtilBlocks.h"
+#include "session/CThreadWnd.h"
 #include "session/SessionCoreView.h"
-#include "shell/CAppFactory.h"
 #include "shell/CUtilSession.h"
 
 #include <algorithm>
@@ -107,37 +108,49 @@ void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, c
 
 } // namespace
 
-CInqDBHandler::CInqDBHandler()
-{
-    SetWindowType(kWindowType);
-}
+static_assert(CInqDBHandler::kBatchLimit == LdbBlockStreamGroup::kStoreMessages &&
+              CInqDBHandler::kBatchTime == LdbBlockStreamGroup::kStoreTime);
+
+CInqDBHandler::CInqDBHandler() = default;
 
 CInqDBHandler::~CInqDBHandler()
 {
-    // A batch waiting for a block that will never come keeps what it stored.
-    EndBatch(true);
+    // What the group holds is committed at the close and at the log-off.
+    Group().End();
 }
 
-void CInqDBHandler::GetDefaultPlacement() {}
+LdbBlockStreamGroup& CInqDBHandler::Group() const
+{
+    return LdbBlockStreamGroup::ForThread(kInqCommonDb);
+}
+
+bool CInqDBHandler::InBatch() const
+{
+    return Group().Open();
+}
+
+int CInqDBHandler::BatchCount() const
+{
+    return Group().Pending();
+}
 
 LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_DATA_BLOCK)
-        return OnDataBlock(wParam, lParam);
-    // Anything else between two best-price blocks ends their batch first.
-    EndBatch(true);
-    return CMDIChildView::WindowProc(message, wParam, lParam);
+    if (message == WM_DESTROY)
+        Group().End();
+    if (message != WM_DATA_BLOCK)
+        return KzWindow::WindowProc(message, wParam, lParam);
+    LdbBlockStreamGroup& group = Group();
+    group.Begin();
+    const LRESULT r = OnDataBlock(wParam, lParam);
+    // The group stays open while the thread has more to carry out (whichever store it is for),
+    // within its limits.
+    if (r == 0)
+        group.End();
+    else
+        group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+    return r;
 }
-
-namespace {
-
-// The broadcasts the store writes in groups: best prices and order depth.
-bool IsGrouped(int16_t code)
-{
-    return depth::IsBestPrice(code) || code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2;
-}
-
-} // namespace
 
 LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
@@ -145,13 +158,10 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
     LRESULT result = 1;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize)) {
-            EndBatch(true);
             result = 0;
             return;
         }
         const int16_t code = hostmsg::GetTransactionCode(message);
-        if (!IsGrouped(code) || hostmsg::GetErrorCode(message) != 0)
-            EndBatch(true);
         if (hostmsg::GetErrorCode(message) != 0) {
             QString text;
             CUtilSession::GetReplyErrorTextString(reinterpret_cast<const char*>(message), length, text, i16(market), 1);
@@ -168,77 +178,35 @@ LRESULT CInqDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
         case TC_BCAST_MBO_MBP_UPDATE:
         case TC_BCAST_MBO_MBP_UPDATE_2:
             if (market == 0 || market == 1)
-                result = StoreInGroup(message, length, market, false);
+                result = StoreOrderDepth(message, length, market, 1);
             break;
         case TC_BCAST_ONLY_MBP:
-        case TC_BCAST_ONLY_MBP_2: result = StoreInGroup(message, length, market, true); break;
+        case TC_BCAST_ONLY_MBP_2:
+            if (market == 0 || market == 1)
+                result = StoreBestPricesLocked(message, length, market);
+            break;
         default: break;
         }
     });
-    // A group never stays open past the last message that can join it, whatever ended this one.
-    if (m_bBatchOpen && !NextIsGrouped())
-        EndBatch(true);
     return result;
 }
 
-LRESULT CInqDBHandler::StoreInGroup(const unsigned char* message, size_t length, int market, bool bestPrices)
+LRESULT CInqDBHandler::StoreBestPricesLocked(const unsigned char* message, size_t length, int market)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
         return 0;
-    if (!m_bBatchOpen) {
-        db->BeginTransaction(kInqCommonDb);
-        if (db->LDBRecLock(kInqMarketRecords, "w", kInqCommonDb) != 0) {
-            db->EndTransaction(kInqCommonDb);
-            return 0;
-        }
-        m_bBatchOpen = true;
-        m_nBatched = 0;
-        m_BatchStart = std::chrono::steady_clock::now();
-    }
-    ++m_nBatched;
-    const bool stored = !bestPrices                      ? StoreOrderDepth(message, length, market, 0) != 0
-                        : market == 0 || market == 1 ? StoreBestPrices(message, length, market) != 0
-                                                     : true;
-    if (!stored) {
-        // What the group stored before the failing record stays: each record is a picture of
-        // its own security, complete in itself.
-        EndBatch(true);
-        return 0;
-    }
-    if (m_nBatched >= kBatchLimit || std::chrono::steady_clock::now() - m_BatchStart >= kBatchTime || !NextIsGrouped())
-        EndBatch(true);
-    return 1;
-}
-
-bool CInqDBHandler::NextIsGrouped() const
-{
-    kz::Msg next{};
-    if (!kz::PeekPostedMessage(GetSafeHwnd(), 0, ~UINT(0), &next) || next.message != WM_DATA_BLOCK)
-        return false;
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(next.lParam);
-    if (!block || kz::GlobalSize(block) < size_t(hostmsg::kHeaderSize))
-        return false;
-    const auto* header = static_cast<const uint8_t*>(kz::GlobalLock(block));
-    const bool yes = header && hostmsg::GetErrorCode(header) == 0 && IsGrouped(hostmsg::GetTransactionCode(header));
-    kz::GlobalUnlock(block);
-    return yes;
-}
-
-void CInqDBHandler::EndBatch(bool commit)
-{
-    if (!m_bBatchOpen)
-        return;
-    m_bBatchOpen = false;
-    m_nBatched = 0;
-    CKovaPlusDB* db = GetKovaPlusDB();
-    if (!db)
-        return;
-    db->LDBRecFree(kInqMarketRecords, kInqCommonDb);
-    if (commit)
+    db->BeginTransaction(kInqCommonDb);
+    if (db->LDBRecLock(kInqMarketRecords, "w", kInqCommonDb) != 0) {
         db->EndTransaction(kInqCommonDb);
-    else
-        db->AbortTransaction(kInqCommonDb);
+        return 0;
+    }
+    // The records stored before a failing one stay: each is a picture of its own security,
+    // complete in itself.
+    const int stored = StoreBestPrices(message, length, market);
+    db->LDBRecFree(kInqMarketRecords, kInqCommonDb);
+    db->EndTransaction(kInqCommonDb);
+    return stored != 0 ? 1 : 0;
 }
 
 void CInqDBHandler::FillFromBestPriceRecord(ldb_market_info* out, const unsigned char* r, int market)
@@ -340,8 +308,7 @@ int CInqDBHandler::StoreAuctionStatus(const unsigned char* message, size_t lengt
     return db->UpdateMktInfoAuctionStatus(key, message, length) == 0 ? 1 : 0;
 }
 
-void RegisterInqDBHandlerView()
+void RegisterInqDBHandler()
 {
-    RegisterViewClass(CInqDBHandler::kWindowType, "CInqDBHandler",
-                      [] { return static_cast<CMDIChildView*>(new CInqDBHandler); });
+    CThreadWnd::RegisterStoreMaker(CInqDBHandler::kWindowType, [] { return static_cast<KzWindow*>(new CInqDBHandler); });
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The inquiry database handler (window type 16): a hidden view of the GUI thread that keeps
-// the market information of the common database from the market-by-price and market-by-order
-// broadcasts and the auction-status message, so that depth inquiries can be answered locally.
-#include "shell/CMDIChildView.h"
+// The inquiry database handler (window type 16): a hidden window of the store worker (not the GUI
+// thread: at the market's open its writes would take the thread that paints and reads the keys)
+// that keeps the market information of the common database from the market-by-price and
+// market-by-order broadcasts and the auction-status message, so that depth inquiries can be
+// answered locally.
+#include "platform/KzWindow.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
@@ -11,24 +13,26 @@
 #include <cstddef>
 
 struct ldb_market_info;
+class LdbBlockStreamGroup;
 
 // Set at the first best-price store of either market and never cleared: from then on the
-// regular books follow the host, and only auction books are answered from the database.
+// regular books follow the host, and only auction books are answered from the database. Written
+// by the store worker, read by the depth inquiries of the GUI thread.
 extern std::atomic<int> g_bMBPStored;
 
-class CInqDBHandler : public CMDIChildView {
+class CInqDBHandler : public KzWindow {
 public:
     static constexpr int kWindowType = WindowType::InqDBHandler;
-    // Best-price and order-depth broadcasts that follow each other in the queue share one
-    // transaction (and one commit to the disk), up to this many or this long: at the market's
-    // open a commit a message kept the GUI thread in the disk's flush for most of its time.
+    // The broadcasts that follow each other in the store worker's queue are committed together
+    // (one commit to the disk), up to this many or this long: a commit a message kept the
+    // storing thread in the disk's flush for most of its time. Each message still has its own
+    // transaction and write lock, so a reader in another thread waits one message at most.
     static constexpr int kBatchLimit = 64;
     static constexpr std::chrono::milliseconds kBatchTime{20};
 
     CInqDBHandler();
     ~CInqDBHandler() override;
 
-    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // 1 when the block was stored or deliberately discarded, 0 on any failure.
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
@@ -49,21 +53,16 @@ public:
     static void FillFromBestPriceRecord(ldb_market_info* out, const unsigned char* record, int market);
     static void FillFromOrderDepth(ldb_market_info* out, const unsigned char* message, int market);
 
-    bool InBatch() const { return m_bBatchOpen; }
-    int BatchCount() const { return m_nBatched; }
+    // The group of the store worker's common database is open, and how many messages it holds
+    // uncommitted.
+    bool InBatch() const;
+    int BatchCount() const;
 
 private:
-    // A best-price (bestPrices) or order-depth broadcast stored in the open group, which it
-    // opens when none is.
-    LRESULT StoreInGroup(const unsigned char* message, size_t length, int market, bool bestPrices);
-    // True when the next message waiting for this view is a best-price or order-depth block
-    // without an error.
-    bool NextIsGrouped() const;
-    void EndBatch(bool commit);
-
-    bool m_bBatchOpen = false;
-    int m_nBatched = 0;
-    std::chrono::steady_clock::time_point m_BatchStart;
+    // A best-price message under its own transaction and write lock of the market information.
+    LRESULT StoreBestPricesLocked(const unsigned char* message, size_t length, int market);
+    LdbBlockStreamGroup& Group() const;
 };
 
-void RegisterInqDBHandlerView();
+// Registers the store's maker with the worker that holds it (the window factory asks for it there).
+void RegisterInqDBHandler();

@@ -51,7 +51,18 @@ void LdbBlockStreamGroup::Begin()
     if (m_group)
         return;
     if (CKovaPlusDB* db = GetKovaPlusDB())
-        m_group = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{m_dbIndex});
+        m_group = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{m_dbIndex}, m_messages, m_time);
+}
+
+LdbBlockStreamGroup& LdbBlockStreamGroup::ForThread(int16_t dbIndex)
+{
+    // -1, 0 and 1; anything else shares the common database's.
+    thread_local std::unique_ptr<LdbBlockStreamGroup> groups[3];
+    const int slot = dbIndex >= 0 && dbIndex <= 1 ? dbIndex + 1 : 0;
+    auto& group = groups[slot];
+    if (!group)
+        group = std::make_unique<LdbBlockStreamGroup>(int16_t(slot - 1), kStoreMessages, kStoreTime);
+    return *group;
 }
 
 void LdbBlockStreamGroup::Done(bool moreWaiting)

@@ -70,11 +70,27 @@ private:
 class LdbBlockStreamGroup
 {
 public:
+    // The limits of the group that the broadcast stores of one thread share (ForThread): a
+    // commit at least every 64 messages or 20 ms, so a reader in another thread sees a stored
+    // price that late at most, and a writer there waits for the storage no longer.
+    static constexpr int kStoreMessages = 64;
+    static constexpr std::chrono::milliseconds kStoreTime{20};
+
     // dbIndex as for LdbWriteGroup: -1 the common database, 0 and 1 the individual ones.
-    explicit LdbBlockStreamGroup(int16_t dbIndex) : m_dbIndex(dbIndex) {}
+    explicit LdbBlockStreamGroup(int16_t dbIndex, int messages = LdbWriteGroup::kMessages,
+                                 std::chrono::milliseconds time = LdbWriteGroup::kTime)
+        : m_dbIndex(dbIndex), m_messages(messages), m_time(time)
+    {
+    }
     ~LdbBlockStreamGroup() { End(); }
     LdbBlockStreamGroup(const LdbBlockStreamGroup&) = delete;
     LdbBlockStreamGroup& operator=(const LdbBlockStreamGroup&) = delete;
+
+    // The group of one database that every store window of the calling thread shares (with the
+    // store limits above): the streams of one thread join one transaction, so a store never
+    // begins its writes inside another store's and every message counts towards the limits,
+    // whichever store carried it out.
+    static LdbBlockStreamGroup& ForThread(int16_t dbIndex);
 
     // Before a block: opens the group when none is open and the thread has its databases.
     void Begin();
@@ -83,7 +99,14 @@ public:
     // Commits and ends the group; one whose database object has gone is forgotten.
     void End();
 
+    // A group is open (it may hold nothing yet).
+    bool Open() const { return m_group != nullptr; }
+    // Messages carried out since its last commit (0 when the database takes no groups).
+    int Pending() const { return m_group ? m_group->Pending() : 0; }
+
 private:
     int16_t m_dbIndex;
+    int m_messages;
+    std::chrono::milliseconds m_time;
     std::unique_ptr<LdbWriteGroup> m_group;
 };

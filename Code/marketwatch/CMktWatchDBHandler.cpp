@@ -1,6 +1,6 @@
 #include "marketwatch/CMktWatchDBHandler.h"
 
-#include "shell/CAppFactory.h"
+#include "session/CThreadWnd.h"
 #include "shell/UtilityUi.h"
 #include "session/CAppSession.h"
 #include "session/CUtilBlocks.h"
@@ -96,13 +96,17 @@ ldb_watch_info WatchInfo(const MWSAVEROW& row)
 
 CMktWatchDBHandler::CMktWatchDBHandler()
 {
-    SetWindowType(kWindowType);
     Prepare(gApp.m_nCurrentMarket);
+}
+
+LdbBlockStreamGroup& CMktWatchDBHandler::WriteGroup()
+{
+    return LdbBlockStreamGroup::ForThread(-1);
 }
 
 CMktWatchDBHandler::~CMktWatchDBHandler()
 {
-    m_writeGroup.End();
+    WriteGroup().End();
     if (IsMarket(m_nMarket) && GetKovaPlusDB())
         WriteWatchFile(m_nMarket);
     // The pane list belongs to the session of the user who logged on: the next logon loads
@@ -113,21 +117,25 @@ CMktWatchDBHandler::~CMktWatchDBHandler()
     }
 }
 
-void CMktWatchDBHandler::GetDefaultPlacement() {}
-
 LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        m_writeGroup.Begin();
+        LdbBlockStreamGroup& group = WriteGroup();
+        group.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        kz::Msg next{};
-        m_writeGroup.Done(kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next));
+        // Open while the worker has more to carry out, whichever store it is for; a failed write
+        // ends it, keeping what it holds.
+        if (m_bWriteFailed)
+            group.End();
+        else
+            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
         return r;
     }
     // The open-interest group writes the common database; the handler's own writes go to the
-    // individual one and must not wait behind it.
-    if (message == WM_OPEN_TASK || message == WM_MW_SAVE_PORTFOLIO || message == WM_APPLY_SETTINGS)
-        m_writeGroup.End();
+    // individual one and must not wait behind it, nor a market watch waiting for a save.
+    if (message == WM_OPEN_TASK || message == WM_MW_SAVE_PORTFOLIO || message == WM_APPLY_SETTINGS ||
+        message == WM_DESTROY)
+        WriteGroup().End();
     if (message == WM_OPEN_TASK) {
         InitTask(int(wParam), lParam);
         return 1;
@@ -139,14 +147,19 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         OnSaveSettingsRequest(int(wParam), int(lParam));
         return 1;
     }
-    return CMDIChildView::WindowProc(message, wParam, lParam);
+    return KzWindow::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CMktWatchDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
+    m_bWriteFailed = false;
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
-        if (length >= size_t(hostmsg::kHeaderSize) && hostmsg::GetTransactionCode(message) == kOpenInterest)
-            StoreOpenInterest(message, length);
+        if (length < size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(message) != kOpenInterest)
+            return;
+        const int declared = hostmsg::GetErrorCode(message);
+        const size_t whole = (length - hostmsg::kHeaderSize) / 8;
+        const int count = int(std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole));
+        m_bWriteFailed = StoreOpenInterest(message, length) < count;
     });
     return 0;
 }
@@ -523,8 +536,8 @@ int CMktWatchDBHandler::OnSaveSettingsRequest(int market, int reason)
     return CAppRegistry(gApp).SavePaneInfo(short(market)) ? 1 : 0;
 }
 
-void RegisterMktWatchDBHandlerView()
+void RegisterMktWatchDBHandler()
 {
-    RegisterViewClass(CMktWatchDBHandler::kWindowType, "CMktWatchDBHandler",
-                      [] { return static_cast<CMDIChildView*>(new CMktWatchDBHandler); });
+    CThreadWnd::RegisterStoreMaker(CMktWatchDBHandler::kWindowType,
+                                   [] { return static_cast<KzWindow*>(new CMktWatchDBHandler); });
 }

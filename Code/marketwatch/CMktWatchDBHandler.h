@@ -1,13 +1,13 @@
 #pragma once
-// The market watch file handler (window type 14): a hidden view of the GUI thread, one for all
-// market watches. It keeps the panes' compositions (which security stands in which row) and
+// The market watch file handler (window type 14): a hidden window of the store worker, one for
+// all market watches (the market watches, in the GUI thread, send it their saves and wait). It keeps the panes' compositions (which security stands in which row) and
 // the rows' last values in the market's individual database, writes them between runs to the
 // user's watch file in the "MWBackup" folder, rebuilds the database from that file when the
 // two no longer match, and stores the open interest of the open-interest broadcast.
 #include "marketwatch/CMwWatchFile.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "localdb/LdbWriteGroup.h"
-#include "shell/CMDIChildView.h"
+#include "platform/KzWindow.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 #include "platform/KzWindowMessages.h"
@@ -18,7 +18,7 @@
 #include <vector>
 
 
-class CMktWatchDBHandler : public CMDIChildView {
+class CMktWatchDBHandler : public KzWindow {
 public:
     static constexpr int kWindowType = WindowType::MktWatchDBHandler;
     static constexpr const char* kTempWatchFile = "MWTemp.dat";
@@ -29,11 +29,10 @@ public:
     // Writes the watch file of the market it prepared.
     ~CMktWatchDBHandler() override;
 
-    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
-    // A row announcement (MWROWANNOUNCE in the data block `param`).
-    BOOL InitTask(int mode, LPARAM param) override;
+    // A row announcement (MWROWANNOUNCE in the data block `param`), WM_OPEN_TASK.
+    BOOL InitTask(int mode, LPARAM param);
 
     // Stores the {token, open interest} records of one open-interest broadcast (header in
     // processor order, record count in the error-code field). Only records wholly inside
@@ -65,17 +64,20 @@ public:
     static bool ReadMarketWatchLayout(int market);
 
 private:
-    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
-    // broadcast waits for this view.
+    // The broadcasts' writes join the group of the store worker's common database (see
+    // LdbBlockStreamGroup::ForThread), ended when the worker has nothing further to carry out.
     LRESULT OnSaveRangeBlock(LPARAM lParam);
+    static LdbBlockStreamGroup& WriteGroup();
     void StoreRows(int market, const std::vector<CMwWatchFile::Row>& rows, int version);
 
-    LdbBlockStreamGroup m_writeGroup{-1};
     // The market and the file's user as they were at creation: the log-off releases the
     // market's session before the windows go.
     int m_nMarket = -1;
     long long m_lFileUserId = 0;
     bool m_bLoadedPanes = false;
+    // The open interest just carried out was not stored whole.
+    bool m_bWriteFailed = false;
 };
 
-void RegisterMktWatchDBHandlerView();
+// Registers the store's maker with the worker that holds it (the window factory asks for it there).
+void RegisterMktWatchDBHandler();

@@ -1,9 +1,10 @@
 #pragma once
 // A worker UI thread: its own message loop around one hidden thread window. The five workers
 // hold the broadcast windows (1), the interactive windows and the offline order sheet (2), the
-// market-by-order, message-server and print handlers (3), the inquiry and market-watch database
-// handlers (4; ended and started again at every log-off) and the market-watch, ticker and
-// UI-helper handlers (5).
+// market-by-order, message-server and print handlers (3), the broadcast stores: inquiry,
+// market-watch and index database handlers (4, the store worker; ended and started again at
+// every log-off, after the stores have gone) and the market-watch, ticker and UI-helper
+// handlers (5).
 #include "session/CThreadWnd.h"
 #include "platform/KzThread.h"
 #include "localdb/CKovaPlusDB.h"

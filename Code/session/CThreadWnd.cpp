@@ -12,12 +12,14 @@
 #include "platform/KzServices.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace {
 
 struct Hooks {
     ThreadDatabaseOps db;
+    std::map<int, CThreadWnd::StoreMaker> stores;
 };
 
 std::mutex g_hooksMutex;
@@ -90,10 +92,28 @@ void CThreadWnd::SetDatabaseOps(ThreadDatabaseOps ops)
     g_hooks.db = std::move(ops);
 }
 
+void CThreadWnd::RegisterStoreMaker(int type, StoreMaker make)
+{
+    std::lock_guard lk(g_hooksMutex);
+    g_hooks.stores[type] = make;
+}
+
+KzWindow* CThreadWnd::MakeStore(int type)
+{
+    StoreMaker make = nullptr;
+    {
+        std::lock_guard lk(g_hooksMutex);
+        if (auto it = g_hooks.stores.find(type); it != g_hooks.stores.end())
+            make = it->second;
+    }
+    KzWindow* store = make ? make() : nullptr;
+    return store ? store : new CStandInWindow;
+}
+
 void CThreadWnd::ClearCreators()
 {
     std::lock_guard lk(g_hooksMutex);
-    g_hooks = Hooks{};
+    g_hooks.db = ThreadDatabaseOps{};
 }
 
 // --- Ownership -----------------------------------------------------------------------------
@@ -236,6 +256,9 @@ void CThreadWnd::CloseUserDatabase(WPARAM market)
 
 void CThreadWnd::OnQuit()
 {
+    // The windows go first, while their databases are still open: a store commits what it
+    // holds and writes its files as it goes.
+    DestroyAllOwned();
     // Give back this thread's connections and locks while it still holds its slot, so a
     // worker started again in the slot begins with clear flags.
     CloseDatabasesOfEndingThread();
@@ -362,7 +385,12 @@ void CThreadWnd::CreateInteractiveWindows()
 
 void CThreadWnd::CreateHandlerWindow(int type)
 {
-    const CreatedWindow made = OrStandIn(Factory().Handler(type));
+    const bool store =
+        type == WindowType::MktWatchDBHandler || type == WindowType::IndexDBHandler || type == WindowType::InqDBHandler;
+    std::optional<CreatedWindow> handler = Factory().Handler(type);
+    if (!handler && store)
+        handler = CreatedWindow{MakeStore(type)};
+    const CreatedWindow made = OrStandIn(handler);
 
     switch (type) {
     case WindowType::OfflineOrderWindow: {
@@ -375,6 +403,9 @@ void CThreadWnd::CreateHandlerWindow(int type)
         gApp.RegisterWindow(WindowType::OfflnOrd, page, true);
         return;
     }
+    case WindowType::MktWatchDBHandler:
+    case WindowType::IndexDBHandler:
+    case WindowType::InqDBHandler:
     case WindowType::MktWatchThrdHndlr:
     case WindowType::MsgServerTH:
     case WindowType::MBOThrdHndlr:

@@ -65,6 +65,15 @@ public:
     static int ChooseBroadcastCircuits(CAppSession& session, int market, BROADCAST_CIRCUITS* record);
 
     static void SetDatabaseOps(ThreadDatabaseOps ops);
+
+    // The broadcast stores (window types 14, 15 and 16) are made by their own libraries, which
+    // register a maker at start-up; the store worker's thread window makes them with it when the
+    // window factory asks (WM_THREAD_CREATE_HANDLER with the type).
+    using StoreMaker = KzWindow* (*)();
+    static void RegisterStoreMaker(int type, StoreMaker make);
+    // A new store of the type (its maker's, or a stand-in that frees what it is sent), without
+    // its handle.
+    static KzWindow* MakeStore(int type);
     // Removes the database operations (tests).
     static void ClearCreators();
 

@@ -1,6 +1,7 @@
 #include "shell/CAppFactory.h"
 
 #include "session/CAppSession.h"
+#include "session/CThreadWnd.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/CPosition.h"
@@ -11,8 +12,11 @@
 #include "session/IMessageLines.h"
 
 #include <QMdiArea>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -234,8 +238,6 @@ CMDIChild* CAppFactory::CreateMarketWatchWindow(BOOL bCreate)
         CAppFactory factory;
         if (!factory.CreateMktWatchDBHandler(TRUE))
             return nullptr;
-        if (auto* view = FactoryViewAt(14, 0); view && view->GetParentFrame())
-            view->GetParentFrame()->hide();
     }
     if (gApp.GetTaskCount(WindowType::MktWatchThrdHndlr) == 0)
         RequestHandler(5, WindowType::MktWatchThrdHndlr);
@@ -316,28 +318,66 @@ CMDIChild* HideServiceFrame(CMDIChild* frame)
 
 } // namespace
 
-CMDIChild* CAppFactory::CreateMktWatchDBHandler(BOOL bCreate)
+namespace {
+
+// The stores made in the asking thread for want of a store worker.
+std::mutex g_localStoresMutex;
+std::vector<KzWindow*>& LocalStores()
 {
-    if (!bCreate)
-        return nullptr;
-    return HideServiceFrame(CreateTask({WindowType::MktWatchDBHandler, ViewBrush::Solid, kGreen, Rect::Zero, 0, 0, 0, 0,
-                                        WS_CHILD | kzws::Caption, false, 4}));
+    static auto* stores = new std::vector<KzWindow*>; // never freed: the stores may outlive statics
+    return *stores;
 }
 
-CMDIChild* CAppFactory::CreateIndexDBHandler(BOOL bCreate)
+} // namespace
+
+BOOL CAppFactory::CreateStore(int type)
 {
-    if (!bCreate)
-        return nullptr;
-    return HideServiceFrame(CreateTask({WindowType::IndexDBHandler, ViewBrush::Solid, QColor(200, 100, 50), Rect::Width, 0, 355, 0, 158,
-                                        WS_CHILD | kzws::Caption, false, 3}));
+    if (gApp.GetTaskCount(type) > 0)
+        return TRUE;
+    if (!RequestHandler(kStoreWorker, type)) {
+        KzWindow* store = CThreadWnd::MakeStore(type);
+        store->CreateEndpoint(QStringLiteral("Thread Handler"), type);
+        if (gApp.RegisterWindow(type, store, false, 0) < 0) {
+            store->DestroyWindow();
+            delete store;
+            return FALSE;
+        }
+        std::lock_guard lk(g_localStoresMutex);
+        LocalStores().push_back(store);
+    }
+    return gApp.GetTaskCount(type) > 0 ? TRUE : FALSE;
 }
 
-CMDIChild* CAppFactory::CreateInqDBHandler(BOOL bCreate)
+bool CAppFactory::DestroyLocalStore(KzWindow* window)
 {
-    if (!bCreate)
-        return nullptr;
-    return HideServiceFrame(CreateTask({WindowType::InqDBHandler, ViewBrush::Solid, kGreen, Rect::Width, 0, 355, 0, 158,
-                                        WS_CHILD | kzws::Caption, false, 4}));
+    {
+        std::lock_guard lk(g_localStoresMutex);
+        auto& stores = LocalStores();
+        auto it = std::find(stores.begin(), stores.end(), window);
+        if (it == stores.end() || window->OwnerThreadId() != kz::GetCurrentThreadId())
+            return false;
+        stores.erase(it);
+    }
+    for (const int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler})
+        gApp.RemoveRegisteredWindow(type, window);
+    window->DestroyWindow();
+    delete window;
+    return true;
+}
+
+BOOL CAppFactory::CreateMktWatchDBHandler(BOOL bCreate)
+{
+    return bCreate ? CreateStore(WindowType::MktWatchDBHandler) : FALSE;
+}
+
+BOOL CAppFactory::CreateIndexDBHandler(BOOL bCreate)
+{
+    return bCreate ? CreateStore(WindowType::IndexDBHandler) : FALSE;
+}
+
+BOOL CAppFactory::CreateInqDBHandler(BOOL bCreate)
+{
+    return bCreate ? CreateStore(WindowType::InqDBHandler) : FALSE;
 }
 
 CMDIChild* CAppFactory::CreateSecurityDescriptorWindow(int, BOOL bCreate)
@@ -464,9 +504,9 @@ CMDIChild* CAppFactory::CreateByType(int type, BOOL bCreate)
     case WindowType::FullMessageWindow: return CreateFullMessageWindow(bCreate);
     case WindowType::MktInq: return CreateMktInqWindow(bCreate);
     case WindowType::MBO: return CreateMBOWindow(bCreate);
-    case WindowType::MktWatchDBHandler: return CreateMktWatchDBHandler(bCreate);
-    case WindowType::IndexDBHandler: return CreateIndexDBHandler(bCreate);
-    case WindowType::InqDBHandler: return CreateInqDBHandler(bCreate);
+    case WindowType::MktWatchDBHandler: CreateMktWatchDBHandler(bCreate); return nullptr;
+    case WindowType::IndexDBHandler: CreateIndexDBHandler(bCreate); return nullptr;
+    case WindowType::InqDBHandler: CreateInqDBHandler(bCreate); return nullptr;
     case WindowType::SecurityDescriptorWnd: return CreateSecurityDescriptorWindow(0, bCreate);
     case WindowType::MessageServer: return CreateMessageServer(bCreate);
     case WindowType::OrderWindow: return CreateOrderWindow(bCreate);

@@ -7,6 +7,7 @@
 
 class CMDIChild;
 class CMDIChildView;
+class KzWindow;
 class QMdiArea;
 
 // The view classes by window type. Every subsystem registers its views at start-up; a later
@@ -32,9 +33,12 @@ public:
     CMDIChild* CreateFullMessageWindow(BOOL bCreate);
     CMDIChild* CreateMktInqWindow(BOOL bCreate);
     CMDIChild* CreateMBOWindow(BOOL bCreate);
-    CMDIChild* CreateMktWatchDBHandler(BOOL bCreate);
-    CMDIChild* CreateIndexDBHandler(BOOL bCreate);
-    CMDIChild* CreateInqDBHandler(BOOL bCreate);
+    // The broadcast stores are no task windows: they are windows of the store worker, which
+    // makes them (and then they never wait behind painting, nor painting behind their disk).
+    // TRUE when a window of the type is registered afterwards.
+    BOOL CreateMktWatchDBHandler(BOOL bCreate);
+    BOOL CreateIndexDBHandler(BOOL bCreate);
+    BOOL CreateInqDBHandler(BOOL bCreate);
     CMDIChild* CreateSecurityDescriptorWindow(int unused, BOOL bCreate);
     CMDIChild* CreateMessageServer(BOOL bCreate);
     CMDIChild* CreateOrderWindow(BOOL bCreate);
@@ -57,11 +61,20 @@ public:
     static CMDIChild* CreateMDIChild(TASK_CREATE_INFO* pInfo);
 
     // Creates the window of one type by its creation operation (what OpenTask's callers use).
+    // Null for the stores, which have no frame.
     CMDIChild* CreateByType(int windowType, BOOL bCreate);
+
+    // The worker that holds the broadcast stores (it is started again at every log-off, after
+    // the stores have gone).
+    static constexpr int kStoreWorker = 4;
+    // A store that the asking thread holds itself, for want of a store worker (a frame without
+    // its workers): destroyed and deleted here at the log-off. False for any other window.
+    static bool DestroyLocalStore(KzWindow* window);
 
 private:
     struct Row;
     CMDIChild* CreateTask(const Row& row);
     // Sends a handler request to the thread window of a worker; false when it has none.
     static bool RequestHandler(int worker, int handlerType);
+    static BOOL CreateStore(int type);
 };

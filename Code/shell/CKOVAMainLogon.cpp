@@ -541,9 +541,11 @@ void CKOVAMain::PrepareSessionFolders(int m)
 int CKOVAMain::CreateHiddenTaskWindows()
 {
     CAppFactory factory;
+    // The two broadcast stores come up in the store worker; they have no frame to hide.
+    if (!factory.CreateInqDBHandler(TRUE) || !factory.CreateIndexDBHandler(TRUE))
+        return -1;
     using Create = CMDIChild* (CAppFactory::*)(BOOL);
     const Create steps[] = {
-        &CAppFactory::CreateInqDBHandler,     &CAppFactory::CreateIndexDBHandler,
         &CAppFactory::CreateInquiryWindow,    &CAppFactory::CreateOrderWindow,
         &CAppFactory::CreateTradeWindow,      &CAppFactory::CreateOutstandingOrdersWindow,
         &CAppFactory::CreatePreviousTradesWindow, &CAppFactory::CreateMBPWindow,
@@ -728,6 +730,8 @@ void CKOVAMain::CloseTaskWindows()
                 continue;
             }
             if (dialog)
+                continue;
+            if (CAppFactory::DestroyLocalStore(window))
                 continue;
             auto* view = dynamic_cast<CMDIChildView*>(window);
             CMDIChild* frame = view ? view->GetParentFrame() : nullptr;

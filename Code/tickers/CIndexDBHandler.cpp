@@ -1,6 +1,6 @@
 #include "tickers/CIndexDBHandler.h"
 
-#include "shell/CAppFactory.h"
+#include "session/CThreadWnd.h"
 #include "session/CUtilBlocks.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzGlobalMem.h"
@@ -42,33 +42,41 @@ void LogLimited(int kind, const QString& text)
 }
 } // namespace
 
-CIndexDBHandler::CIndexDBHandler()
-{
-    SetWindowType(kWindowType);
-}
+CIndexDBHandler::CIndexDBHandler() = default;
 
 CIndexDBHandler::~CIndexDBHandler()
 {
-    m_writeGroup.End();
+    WriteGroup().End();
 }
 
-void CIndexDBHandler::GetDefaultPlacement() {}
+LdbBlockStreamGroup& CIndexDBHandler::WriteGroup()
+{
+    return LdbBlockStreamGroup::ForThread(-1);
+}
 
 LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_BLOCK) {
-        m_writeGroup.Begin();
+        LdbBlockStreamGroup& group = WriteGroup();
+        group.Begin();
+        m_bWriteFailed = false;
         const LRESULT r = OnDataBlock(wParam, lParam);
-        kz::Msg next{};
-        m_writeGroup.Done(kz::PeekPostedMessage(GetSafeHwnd(), WM_DATA_BLOCK, WM_DATA_BLOCK, &next));
+        // Open while the worker has more to carry out, whichever store it is for; a failed write
+        // ends it, keeping what it holds.
+        if (m_bWriteFailed)
+            group.End();
+        else
+            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
         return r;
     }
-    return CMDIChildView::WindowProc(message, wParam, lParam);
+    if (message == WM_DESTROY)
+        WriteGroup().End();
+    return KzWindow::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
-    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [](const unsigned char* message, size_t length) {
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize))
             return;
         // Nothing past the message's own length is read, whatever the block holds after it.
@@ -82,8 +90,10 @@ LRESULT CIndexDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
         if (code == kBroadcastMap)
             StoreBroadcastMap(message, length);
         else if (code == TC_BCAST_INDICES) {
-            if (StoreIndexBroadcast(message, length) == -3)
+            const int stored = StoreIndexBroadcast(message, length);
+            if (stored == -3)
                 LogLimited(1, QStringLiteral("Error in Index Broadcast"));
+            m_bWriteFailed = stored == -2;
         } else if (code == TC_INDEX_RESPONSE)
             StoreIndexReply(message, length);
     });
@@ -177,8 +187,7 @@ int CIndexDBHandler::StoreIndexReply(const unsigned char* message, size_t length
     return stored;
 }
 
-void RegisterIndexDBHandlerView()
+void RegisterIndexDBHandler()
 {
-    RegisterViewClass(CIndexDBHandler::kWindowType, "CIndexDBHandler",
-                      [] { return static_cast<CMDIChildView*>(new CIndexDBHandler); });
+    CThreadWnd::RegisterStoreMaker(CIndexDBHandler::kWindowType, [] { return static_cast<KzWindow*>(new CIndexDBHandler); });
 }

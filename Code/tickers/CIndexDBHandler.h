@@ -1,11 +1,11 @@
 #pragma once
-// The index database handler (window type 15): a hidden view of the GUI thread that stores the
+// The index database handler (window type 15): a hidden window of the store worker that stores the
 // index broadcast map sent during logon (7326), every index broadcast (7207: the values as points
 // of each index's series and the index information) and the flagship index's points of the
 // index reply (1201) in the common database.
 #include "hostcomm/TransactionCodes.h"
 #include "localdb/LdbWriteGroup.h"
-#include "shell/CMDIChildView.h"
+#include "platform/KzWindow.h"
 #include "platform/KzTypes.h"
 #include "core/WindowTypes.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 
 
-class CIndexDBHandler : public CMDIChildView {
+class CIndexDBHandler : public KzWindow {
 public:
     static constexpr int kWindowType = WindowType::IndexDBHandler;
     static constexpr auto kBroadcastMap = TC_LDB_UPDATE_7326;
@@ -23,7 +23,6 @@ public:
     CIndexDBHandler();
     ~CIndexDBHandler() override;
 
-    void GetDefaultPlacement() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
 
@@ -40,9 +39,12 @@ public:
     static int StoreIndexReply(const unsigned char* message, size_t length);
 
 private:
-    // The broadcasts' writes are committed in groups (see LdbWriteGroup), ended when no further
-    // broadcast waits for this view.
-    LdbBlockStreamGroup m_writeGroup{-1};
+    // The broadcasts' writes join the group of the store worker's common database (see
+    // LdbBlockStreamGroup::ForThread), ended when the worker has nothing further to carry out.
+    static LdbBlockStreamGroup& WriteGroup();
+    // The index broadcast just carried out was not stored whole.
+    bool m_bWriteFailed = false;
 };
 
-void RegisterIndexDBHandlerView();
+// Registers the store's maker with the worker that holds it (the window factory asks for it there).
+void RegisterIndexDBHandler();

@@ -1,6 +1,6 @@
-// The inquiry store fed as the routing feeds it: best-price and depth broadcasts queued one
-// behind the other share a transaction, up to a limit; what each record keeps, and the messages
-// it refuses.
+// The inquiry store fed as the routing feeds it: each best-price message has its own transaction
+// and write lock, and the messages queued one behind the other share one commit (the thread's
+// write group), up to a limit; what each record keeps, and the messages it refuses.
 #include "depth/CInqDBHandler.h"
 
 #include "MBOFixture.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -19,19 +20,29 @@ class StoreDB : public FakeDepthDB
 {
 public:
     std::vector<std::string> calls;
+    // The calls with the write group's: "group", "commit", "endgroup".
+    std::vector<std::string> trail;
     std::vector<ldb_market_key> keys;
     std::vector<ldb_market_info> records;
     int failAt = -1;
     int writes = 0;
 
-    int16_t BeginTransaction(int16_t) override { return calls.push_back("begin"), 0; }
-    int16_t EndTransaction(int16_t) override { return calls.push_back("end"), 0; }
-    int16_t AbortTransaction(int16_t) override { return calls.push_back("abort"), 0; }
-    int16_t LDBRecLock(int, const char*, int16_t) override { return calls.push_back("lock"), 0; }
-    int16_t LDBRecFree(int, int16_t) override { return calls.push_back("free"), 0; }
-    int16_t Write(const char* what, ldb_market_key key, const ldb_market_info* r)
+    void Call(const char* what)
     {
         calls.push_back(what);
+        trail.push_back(what);
+    }
+    int16_t BeginTransaction(int16_t) override { return Call("begin"), 0; }
+    int16_t EndTransaction(int16_t) override { return Call("end"), 0; }
+    int16_t AbortTransaction(int16_t) override { return Call("abort"), 0; }
+    int16_t LDBRecLock(int, const char*, int16_t) override { return Call("lock"), 0; }
+    int16_t LDBRecFree(int, int16_t) override { return Call("free"), 0; }
+    int16_t BeginWriteGroup(int16_t db) override { return trail.push_back("group " + std::to_string(db)), 0; }
+    int16_t CommitWriteGroup(int16_t) override { return trail.push_back("commit"), 0; }
+    int16_t EndWriteGroup(int16_t) override { return trail.push_back("endgroup"), 0; }
+    int16_t Write(const char* what, ldb_market_key key, const ldb_market_info* r)
+    {
+        Call(what);
         keys.push_back(key);
         records.push_back(*r);
         return writes++ == failAt ? -2 : 0;
@@ -46,7 +57,7 @@ public:
     }
     int16_t UpdateMktInfoAuctionStatus(ldb_market_key key, const unsigned char*, size_t) override
     {
-        calls.push_back("auction");
+        Call("auction");
         keys.push_back(key);
         return 0;
     }
@@ -90,6 +101,28 @@ protected:
         }
         return m;
     }
+    // The trail without the commits the group makes when its time is up (which depend on the
+    // machine's speed).
+    std::vector<std::string> Trail() const
+    {
+        std::vector<std::string> t;
+        for (const auto& c : db.trail)
+            if (c != "commit")
+                t.push_back(c);
+        return t;
+    }
+    // The most messages stored between two commits of the group.
+    size_t MostWritesInOneCommit() const
+    {
+        size_t most = 0, now = 0;
+        for (const auto& c : db.trail) {
+            if (c == "mbp" || c == "mbo")
+                most = std::max(most, ++now);
+            else if (c == "commit" || c == "endgroup")
+                now = 0;
+        }
+        return most;
+    }
     std::vector<std::string> Writes() const
     {
         std::vector<std::string> w;
@@ -105,20 +138,26 @@ protected:
     long long blocks = 0;
 };
 
-TEST_F(InqDBHandlerTest, QueuedBestPricesShareATransactionUpToTheLimit)
+TEST_F(InqDBHandlerTest, QueuedBestPricesShareACommitUpToTheLimit)
 {
-    for (int i = 0; i <= CInqDBHandler::kBatchLimit; ++i)
+    const int messages = 2 * CInqDBHandler::kBatchLimit + 1;
+    for (int i = 0; i < messages; ++i)
         Post(BestPrices({11}, i % 2 ? 18705 : 7208));
     kztest::PumpAll();
-    std::vector<std::string> want = {"begin", "lock"};
-    want.insert(want.end(), size_t(CInqDBHandler::kBatchLimit), "mbp");
-    want.insert(want.end(), {"free", "end", "begin", "lock", "mbp", "free", "end"});
-    EXPECT_EQ(db.calls, want);
+    // One group over the queue, each message in its own transaction and write lock.
+    std::vector<std::string> want = {"group -1"};
+    for (int i = 0; i < messages; ++i)
+        want.insert(want.end(), {"begin", "lock", "mbp", "free", "end"});
+    want.push_back("endgroup");
+    EXPECT_EQ(Trail(), want);
+    // Committed at the limit at the latest, and at the end of what was queued.
+    EXPECT_LE(MostWritesInOneCommit(), size_t(CInqDBHandler::kBatchLimit));
+    EXPECT_GE(std::count(db.trail.begin(), db.trail.end(), "commit"), 2);
     EXPECT_EQ(g_bMBPStored.load(), 1);
     EXPECT_FALSE(view.InBatch());
 }
 
-TEST_F(InqDBHandlerTest, DepthBroadcastsJoinTheGroupAndOtherMessagesEndIt)
+TEST_F(InqDBHandlerTest, DepthAndAuctionMessagesJoinTheGroup)
 {
     Post(BestPrices({11}));
     Post(Broadcast(7200, 77, 1, 0));
@@ -130,9 +169,10 @@ TEST_F(InqDBHandlerTest, DepthBroadcastsJoinTheGroupAndOtherMessagesEndIt)
     Post(status);
     Post(BestPrices({33}));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbo", "mbp", "mbo", "free", "end", "auction",
-                                           "begin", "lock", "mbp", "free", "end"};
-    EXPECT_EQ(db.calls, want);
+    const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "free", "end", "mbo",
+                                           "begin",    "lock",  "mbp",  "free", "end",  "mbo",
+                                           "auction",  "begin", "lock", "mbp",  "free", "end", "endgroup"};
+    EXPECT_EQ(Trail(), want);
     EXPECT_FALSE(view.InBatch());
 }
 
@@ -141,8 +181,26 @@ TEST_F(InqDBHandlerTest, AGroupEndsWhenItsLastMessageIsOneItDoesNotStore)
     Post(BestPrices({11}));
     Post(Broadcast(7200, 77, 1, 0), 2); // no market of this terminal's
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "free", "end"};
-    EXPECT_EQ(db.calls, want);
+    const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "free", "end", "endgroup"};
+    EXPECT_EQ(Trail(), want);
+    EXPECT_FALSE(view.InBatch());
+}
+
+// Sent while another block waits, a block leaves the group open; the window's end commits it.
+TEST_F(InqDBHandlerTest, AGroupStillOpenWhenTheStoreGoesIsCommitted)
+{
+    Post(BestPrices({22}));
+    auto first = BestPrices({11});
+    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(first.size()));
+    std::memcpy(kz::GlobalLock(block), first.data(), first.size());
+    kz::GlobalUnlock(block);
+    EXPECT_EQ(view.SendMessage(WM_DATA_BLOCK, WPARAM(first.size()) << 16, reinterpret_cast<LPARAM>(block)), 1);
+    EXPECT_TRUE(view.InBatch());
+    EXPECT_EQ(view.BatchCount(), 1);
+    view.DestroyWindow();
+    kztest::PumpAll(); // the block still queued is freed by the platform
+    const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "free", "end", "endgroup"};
+    EXPECT_EQ(Trail(), want);
     EXPECT_FALSE(view.InBatch());
 }
 
@@ -153,8 +211,9 @@ TEST_F(InqDBHandlerTest, AFailedDepthWriteEndsTheGroupAndKeepsWhatWasStored)
     Post(Broadcast(7200, 77, 1, 0));
     Post(BestPrices({22}));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbo", "free", "end", "begin", "lock", "mbp", "free", "end"};
-    EXPECT_EQ(db.calls, want);
+    const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp",  "free", "end", "mbo", "endgroup",
+                                           "group -1", "begin", "lock", "mbp",  "free", "end", "endgroup"};
+    EXPECT_EQ(Trail(), want);
     ASSERT_EQ(db.records.size(), 3u);
     EXPECT_EQ(db.records[0].token, 11);
     EXPECT_EQ(db.records[2].token, 22);
@@ -166,18 +225,21 @@ TEST_F(InqDBHandlerTest, AnUnknownSecurityOrAFailedWriteEndsTheBatchAndKeepsWhat
     kztest::PumpAll();
     ASSERT_EQ(db.records.size(), 2u) << "the unknown third record ends the message";
     EXPECT_EQ(db.records[1].token, 22);
-    EXPECT_EQ(db.calls.back(), "end") << "the first two stay stored";
+    const std::vector<std::string> ended = {"free", "end", "endgroup"};
+    ASSERT_GE(db.trail.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(db.trail.end() - 3, db.trail.end()), ended) << "the first two stay stored";
 
     db.calls.clear();
+    db.trail.clear();
     db.records.clear();
     db.writes = 0;
     db.failAt = 1;
     Post(BestPrices({11, 22, 33}));
     Post(BestPrices({11}));
     kztest::PumpAll();
-    const std::vector<std::string> want = {"begin", "lock", "mbp", "mbp", "free", "end",
-                                           "begin", "lock", "mbp", "free", "end"};
-    EXPECT_EQ(db.calls, want);
+    const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "mbp", "free", "end", "endgroup",
+                                           "group -1", "begin", "lock", "mbp", "free", "end", "endgroup"};
+    EXPECT_EQ(Trail(), want);
 }
 
 TEST_F(InqDBHandlerTest, BestPriceRecordsKeepTheirFiguresLevelsAndIndicators)

@@ -338,6 +338,47 @@ TEST_F(WriteGroupDb, FailedWriteInsideTheGroupIsReportedAndTakesBackOnlyItself)
     EXPECT_TRUE(OtherSees(23));
 }
 
+
+// The broadcast stores of one thread share one group of the common database: whichever store
+// carries a block out, it counts towards the store limit; another thread has a group of its own.
+TEST_F(WriteGroupDb, TheStoresOfAThreadShareOneGroupWithTheStoreLimit)
+{
+    CKovaPlusDB* previous = GetKovaPlusDB();
+    SetKovaPlusDB(&db);
+    LdbBlockStreamGroup& inquiry = LdbBlockStreamGroup::ForThread(-1);
+    LdbBlockStreamGroup& index = LdbBlockStreamGroup::ForThread(-1);
+    EXPECT_EQ(&inquiry, &index);
+    EXPECT_NE(&inquiry, &LdbBlockStreamGroup::ForThread(0));
+    LdbBlockStreamGroup* elsewhere = nullptr;
+    std::thread([&] { elsewhere = &LdbBlockStreamGroup::ForThread(-1); }).join();
+    EXPECT_NE(elsewhere, &inquiry);
+
+    int32_t token = 100;
+    // Two stores in turn, with more waiting after each block.
+    for (int i = 0; i + 1 < LdbBlockStreamGroup::kStoreMessages; ++i) {
+        LdbBlockStreamGroup& store = i % 2 ? index : inquiry;
+        store.Begin();
+        ASSERT_EQ(AddSecurity(++token), 0);
+        store.Done(true);
+    }
+    ASSERT_TRUE(inquiry.Open());
+    if (inquiry.Pending() == LdbBlockStreamGroup::kStoreMessages - 1) // not committed by its time
+        EXPECT_FALSE(OtherSees(101));
+    index.Begin();
+    ASSERT_EQ(AddSecurity(++token), 0);
+    index.Done(true);
+    EXPECT_TRUE(OtherSees(token)) << "the limit counts the blocks of both stores";
+    EXPECT_EQ(inquiry.Pending(), 0);
+    inquiry.Begin();
+    ASSERT_EQ(AddSecurity(++token), 0);
+    inquiry.Done(true);
+    EXPECT_TRUE(index.Open());
+    index.End();
+    EXPECT_FALSE(inquiry.Open());
+    EXPECT_TRUE(OtherSees(token)) << "the end commits what the group holds";
+    SetKovaPlusDB(previous);
+}
+
 } // namespace writegroup
 
 } // namespace kzt_write_group_test

@@ -39,6 +39,15 @@ protected:
             gApp.SetThreadWindow(w, m_Workers[w].GetSafeHwnd());
         }
     }
+    void TearDown() override
+    {
+        // The stores made in this thread for want of a store worker go as at a log-off.
+        for (int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler})
+            for (int i = gApp.GetTaskCount(type) - 1; i >= 0; --i)
+                if (KzWindow* w = gApp.GetTaskInfo(type, i).pWnd)
+                    CAppFactory::DestroyLocalStore(w);
+        FrameTest::TearDown();
+    }
     FakeThreadWindow m_Workers[6];
 };
 
@@ -49,7 +58,7 @@ TEST_F(FactoryTest, EveryTypeIsCreatedAndRegistered)
     struct Row { int type; bool visible; bool theme; };
     const Row rows[] = {
         {1, true, true}, {2, true, true}, {3, false, true}, {5, true, true}, {6, false, true}, {9, false, true},
-        {11, true, true}, {12, true, true}, {14, false, false}, {15, false, false}, {16, false, false},
+        {11, true, true}, {12, true, true},
         {18, true, true}, {19, false, false}, {20, false, true}, {22, true, true}, {28, true, true},
         {30, false, true}, {33, true, true}, {37, true, true}, {40, false, true}, {42, false, false},
         {47, true, true}, {48, true, true}, {62, false, false},
@@ -92,9 +101,43 @@ TEST_F(FactoryTest, MarketWatchHelpersAreMadeEvenWithoutCreate)
 {
     EXPECT_EQ(CAppFactory().CreateMarketWatchWindow(FALSE), nullptr);
     EXPECT_EQ(gApp.GetTaskCount(WindowType::MktWatchDBHandler), 1);
-    EXPECT_FALSE(ViewAt(WindowType::MktWatchDBHandler, 0)->GetParentFrame()->isVisible());
+    EXPECT_EQ(ViewAt(WindowType::MktWatchDBHandler, 0), nullptr) << "a store, not a view";
     EXPECT_EQ(m_Workers[5].requests, (std::vector<int>{24}));
     EXPECT_EQ(gApp.GetTaskCount(WindowType::MarketWatch), 0);
+}
+
+// The broadcast stores are windows of the store worker, asked of its thread window; they have no
+// frame. Without a store worker the asking thread holds them, and the log-off ends them there.
+TEST_F(FactoryTest, TheStoresAreMadeByTheStoreWorker)
+{
+    const int stores[] = {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler};
+    FakeThreadWindow& worker = m_Workers[CAppFactory::kStoreWorker];
+    worker.CreateEndpoint(QStringLiteral("Thread Window"));
+    gApp.SetThreadSlot(CAppFactory::kStoreWorker, QThread::currentThread(), kz::GetCurrentThreadId());
+    gApp.SetThreadWindow(CAppFactory::kStoreWorker, worker.GetSafeHwnd());
+    for (int type : stores) {
+        EXPECT_EQ(CAppFactory().CreateByType(type, TRUE), nullptr);
+        EXPECT_EQ(gApp.GetTaskCount(type), 0) << "the fake worker makes nothing";
+    }
+    EXPECT_EQ(worker.requests, (std::vector<int>(std::begin(stores), std::end(stores))));
+    EXPECT_FALSE(CAppFactory().CreateInqDBHandler(FALSE));
+    EXPECT_EQ(worker.requests.size(), 3u);
+
+    gApp.SetThreadWindow(CAppFactory::kStoreWorker, nullptr);
+    for (int type : stores) {
+        EXPECT_TRUE(CAppFactory().CreateByType(type, TRUE) == nullptr && gApp.GetTaskCount(type) == 1) << type;
+        const TASK_INFO info = gApp.GetTaskInfo(type, 0);
+        EXPECT_EQ(info.dwThreadId, kz::GetCurrentThreadId());
+        EXPECT_EQ(info.bTheme, 0);
+        EXPECT_EQ(dynamic_cast<QWidget*>(info.pWnd), nullptr);
+    }
+    EXPECT_TRUE(CAppFactory().CreateInqDBHandler(TRUE)) << "one of the type is enough";
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::InqDBHandler), 1);
+    KzWindow* inq = gApp.GetTaskInfo(WindowType::InqDBHandler, 0).pWnd;
+    KzWindow other;
+    EXPECT_FALSE(CAppFactory::DestroyLocalStore(&other));
+    EXPECT_TRUE(CAppFactory::DestroyLocalStore(inq));
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::InqDBHandler), 0);
 }
 
 TEST_F(FactoryTest, LogonWindowIsCreatedOnce)
