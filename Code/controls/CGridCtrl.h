@@ -269,6 +269,8 @@ public:
     int GetBatchLimit() const { return m_nBatchLimit; }
     // Cell drawings issued so far (each queued or immediate drawing of one cell counts once).
     long long CellDrawCount() const { return m_nCellDraws; }
+    // Cells the paint passes drew (text and background), for measuring what a change costs.
+    long long CellPaintCount() const { return m_nCellPaints; }
 
     // ---- mouse, keyboard, selection ----------------------------------------------------
     int HitTest(int x, int y, int* row, int* col, int* left, int* top, int touchFrame);
@@ -646,6 +648,7 @@ private:
     QString m_strTip;
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
+    mutable long long m_nCellPaints = 0;
     bool m_bHeaderReentry = false;
     bool m_bInScrollUpdate = false;
     bool m_bCreated = false;

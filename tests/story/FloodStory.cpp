@@ -2,7 +2,8 @@
 // depth, tickers and index values of twenty securities, some packets compressed) sent once slowly,
 // one datagram at a time, and once as a burst, back to back. After the burst the market watch,
 // market by price and the capital market's ticker show exactly what they showed after the slow
-// run: the figures of each security's last messages, nothing lost, nothing stale.
+// run: the figures of each security's last messages, nothing lost, nothing stale, and in the
+// market watch the same rise and fall colours and the same cells highlighted.
 #include "StoryWorld.h"
 
 #include "DemoFeed.h"
@@ -130,9 +131,14 @@ Screen Read(CMarketWatch* watch, CMBP* mbp)
 {
     Screen s;
     CGridCtrl* grid = watch->GetGrid();
+    // Each cell's text, its rise or fall colours and whether it is highlighted.
     for (int r = 0; r < kSecurities; ++r)
         for (int c = mw::col::BuyVol; c <= mw::col::Low; ++c)
-            s.watch.push_back(grid->GetCellText(r, c).trimmed());
+            s.watch.push_back(QStringLiteral("%1 [%2/%3%4]")
+                                  .arg(grid->GetCellText(r, c).trimmed())
+                                  .arg(grid->GetCellHighlightBk(r, c))
+                                  .arg(grid->GetCellHighlightText(r, c))
+                                  .arg(grid->IsCellHighlighted(r, c) > 0 ? QStringLiteral(" lit") : QString()));
     for (int id = CMBP::ContractGrid; id <= CMBP::PriceGrid; ++id)
         if (CGridCtrl* g = mbp->Grid(id))
             for (int r = 0; r < g->GetRowCount(); ++r)
@@ -170,6 +176,9 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->GetGrid()->SetCurrentRow(0, 1);
     ASSERT_EQ(watch->AddSecurityItems(rows, false), kSecurities);
+    // Highlights last longer than the story, so that which cells are lit depends on the messages
+    // alone, not on how long the slow sending took.
+    watch->GetGrid()->SetHighlightDuration(255);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(kSecurities - 1) == tokens.back(); }, kStepMs));
     watch->GetGrid()->SetCurrentRow(0, 1);
     FocusWatch(watch);
