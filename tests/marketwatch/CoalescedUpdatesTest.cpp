@@ -279,3 +279,36 @@ TEST_F(CoalescedUpdatesTest, WhatWaitsForAWindowStaysBoundedBySecurities)
     pending.WakeRefused();
     EXPECT_TRUE(pending.Add(1, 1, again)) << "a refused wake-up is asked for again";
 }
+
+TEST_F(CoalescedUpdatesTest, UpdatesFollowRowsThatWereMovedClearedAndAddedAgain)
+{
+    CMarketWatch& w = Open();
+    CGridCtrl& g = *w.GetGrid();
+    const auto watchUpdate = [&w](i32 token, i32 ltp) {
+        CMwUpdateBlock::Content c;
+        c.code = TC_BCAST_MW_UPDATE;
+        MWWATCHRECORD rec;
+        rec.token = token;
+        rec.quote[0].lastTradedPrice = ltp;
+        c.watch.push_back(rec);
+        CMWThrdHndResult r;
+        r.token = token;
+        r.marketType = 1;
+        r.status = 1;
+        c.results.push_back(r);
+        w.ApplyUpdate(c);
+    };
+    watchUpdate(11, 1000);
+    ASSERT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("10.00"));
+    // ALPHA's row goes to the end, BETA's row is emptied: the next updates find them where they are.
+    ASSERT_GE(g.MoveRow(0, 2), 0);
+    ASSERT_EQ(w.ClearRow(1), 0);
+    watchUpdate(11, 1100);
+    watchUpdate(12, 1200);
+    EXPECT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("11.00"));
+    EXPECT_EQ(g.GetCellText(1, col::LTP), QString()) << "an emptied row takes no prices";
+    // BETA comes back into its row and takes the next update.
+    ASSERT_EQ(w.AddSecurity(Key("BETA"), 1, 1, 0, 1, 0, 1), 0);
+    watchUpdate(12, 1300);
+    EXPECT_EQ(g.GetCellText(1, col::LTP), QStringLiteral("13.00"));
+}
