@@ -446,8 +446,12 @@ int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMw
         bool wake = false;
         for (const auto& [token, type, record] : records)
             wake = pending->Add(token, type, record) || wake;
-        if (wake && !kz::PostMessage(w, WM_MW_UPDATE, static_cast<WPARAM>(content.market), 0))
+        if (wake && !kz::PostMessage(w, WM_MW_UPDATE, static_cast<WPARAM>(content.market), 0)) {
             pending->WakeRefused(); // the next record asks again; nothing pending is lost
+            // A window that went meanwhile: what was kept for it goes too.
+            if (!kz::IsWindow(w))
+                CMwCoalescer::Forget(w);
+        }
         ++reached;
     }
     return reached;
