@@ -162,7 +162,8 @@ void CMarketWatch::ApplySegmentWrites(int row, const MWSEGMENT& seg)
     if (seg.touched && IsRowUnderDescriptor(row))
         HideDescriptor();
     CGridCtrl& g = *m_pGrid;
-    for (int c = 0; c < kLiveColumns; ++c) {
+    for (std::uint32_t bits = seg.written; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
         const MWCELLWRITE& w = seg.cells[std::size_t(c)];
         if (w.colour >= 0)
             g.SetCellHighlightColors(row, c, w.colour);

@@ -31,6 +31,7 @@ void CMwShadowRow::Put(int column, const QString& text, bool hasFigure, i64 figu
     c.figure = figure;
     if (!m_pOut)
         return;
+    m_pOut->written |= 1u << column;
     MWCELLWRITE& w = m_pOut->cells[std::size_t(column)];
     if (colour >= 0)
         w.colour = colour;
@@ -149,7 +150,9 @@ namespace {
 
 void Merge(MWSEGMENT& into, const MWSEGMENT& from)
 {
-    for (std::size_t c = 0; c < from.cells.size(); ++c) {
+    into.written |= from.written;
+    for (std::uint32_t bits = from.written; bits; bits &= bits - 1) {
+        const std::size_t c = std::size_t(__builtin_ctz(bits));
         const MWCELLWRITE& w = from.cells[c];
         MWCELLWRITE& t = into.cells[c];
         if (w.colour >= 0)
@@ -172,12 +175,24 @@ void Merge(MWSEGMENT& into, const MWSEGMENT& from)
     }
 }
 
+// Empties a segment's writes, touching only the cells that have one.
+void Clear(MWSEGMENT& s)
+{
+    for (std::uint32_t bits = s.written; bits; bits &= bits - 1)
+        s.cells[std::size_t(__builtin_ctz(bits))] = MWCELLWRITE{};
+    s.written = 0;
+    s.touched = false;
+    s.span = -2;
+    s.statusSet = false;
+}
+
 } // namespace
 
 bool CMwCoalescer::Add(i32 token, int marketType, const MWPENDINGRECORD& record)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const auto [at, fresh] = m_Index.try_emplace({token, marketType}, m_Pending.size());
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(token)) << 8) | std::uint8_t(marketType);
+    const auto [at, fresh] = m_Index.try_emplace(key, m_Pending.size());
     if (fresh) {
         Pending p;
         p.entry.token = token;
@@ -185,13 +200,14 @@ bool CMwCoalescer::Add(i32 token, int marketType, const MWPENDINGRECORD& record)
         m_Pending.push_back(std::move(p));
     }
     Pending& p = m_Pending[at->second];
-    MWSEGMENT writes;
+    MWSEGMENT& writes = m_Scratch;
     if (record.kind == MWPENDINGRECORD::Snapshot) {
         // The window fills the row from its own store: nothing of the picture stands.
         p.shadow.Forget();
         p.shadow.Begin(nullptr);
-        writes.record = record;
-        p.entry.segments.push_back(std::move(writes));
+        MWSEGMENT raw;
+        raw.record = record;
+        p.entry.segments.push_back(std::move(raw));
         ++m_nSegments;
     } else {
         p.shadow.Begin(&writes);
@@ -209,6 +225,7 @@ bool CMwCoalescer::Add(i32 token, int marketType, const MWPENDINGRECORD& record)
         } else {
             Merge(p.entry.segments.back(), writes);
         }
+        Clear(writes);
     }
     if (m_bWakeOnTheWay)
         return false;

@@ -21,7 +21,7 @@
 
 #include <QString>
 #include <array>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -55,6 +55,7 @@ struct MWCELLWRITE {
 struct MWSEGMENT {
     MWPENDINGRECORD record;
     std::array<MWCELLWRITE, kLiveColumns> cells;
+    std::uint32_t written = 0; // a bit for each column of `cells` with a write
     bool touched = false;  // a folded record reached the row (a covering descriptor band hides)
     int span = -2;         // the row message's span column after the segment; -2 untouched
     bool statusSet = false;
@@ -137,7 +138,8 @@ private:
         CMwShadowRow shadow;
     };
     mutable std::mutex m_Lock;
-    std::map<std::pair<i32, int>, std::size_t> m_Index; // (token, type) -> place in m_Pending
+    std::unordered_map<std::uint64_t, std::size_t> m_Index; // token and type -> place in m_Pending
+    MWSEGMENT m_Scratch; // the writes of the record being folded, emptied after each
     std::vector<Pending> m_Pending;
     std::size_t m_nSegments = 0;
     bool m_bWakeOnTheWay = false;
