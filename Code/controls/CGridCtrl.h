@@ -30,8 +30,9 @@ struct GRIDCELL {
     std::uint8_t state = 0;     // bit 7 selected, bit 1 centred, bit 0 right-aligned
     std::uint8_t colour = 0;    // low nibble: background palette index; high nibble: text palette index
     std::uint8_t countdown = 0; // highlight steps left
-    std::uint8_t spare = 0;
+    std::uint8_t hasFigure = 0; // 1: `figure` is the number the text shows (the owner's reading)
     mutable std::int16_t textWidth = -1; // pixel width of the text in the grid font, -1 unknown
+    std::int64_t figure = 0;
 };
 
 struct GCCELL {
@@ -201,6 +202,13 @@ public:
     int GetCellDouble(int row, int col, double* out) const;
     int GetCellInt64(int row, int col, std::int64_t* out) const;
     QString GetCellText(int row, int col) const;
+    // The text with the number it shows, kept beside it so that the owner compares numbers, not
+    // texts read back (highlight as SetCellText).
+    int SetCellTextFigure(int row, int col, const QString& text, std::int64_t figure, int highlight);
+    // The number kept beside the cell's text; false when the text changed since one was kept.
+    bool GetCellFigure(int row, int col, std::int64_t& out) const;
+    // Keeps the owner's reading of the cell's present text (nothing is drawn).
+    void SetCellFigure(int row, int col, std::int64_t figure);
     QString ClearCells(const QString& text, int which, int mode);
 
     int SetCellAlignment(int row, int col, int style);
@@ -261,6 +269,8 @@ public:
     int GetBatchLimit() const { return m_nBatchLimit; }
     // Cell drawings issued so far (each queued or immediate drawing of one cell counts once).
     long long CellDrawCount() const { return m_nCellDraws; }
+    // Cells the paint passes drew (text and background), for measuring what a change costs.
+    long long CellPaintCount() const { return m_nCellPaints; }
 
     // ---- mouse, keyboard, selection ----------------------------------------------------
     int HitTest(int x, int y, int* row, int* col, int* left, int* top, int touchFrame);
@@ -301,6 +311,9 @@ public:
     int GetRowDataSlots() const { return int(m_RowData.size()); }
     long long SetRowData(int row, std::uint32_t value, int slot);
     long long GetRowData(int row, int slot) const;
+    // Counts every change of the rows' order or count and of the data in slot 0 (the owner's key
+    // of a row): an owner's index of its rows by that key is good while the count stands.
+    std::uint64_t GetRowLayoutGeneration() const { return m_nRowGeneration; }
     int FindRowByData(std::uint32_t value, int start, int slot) const;
     int FindBlankRow(int col, int start, int step) const;
     int FindNonBlankRow(int col, int start, int step) const;
@@ -583,6 +596,7 @@ private:
     std::vector<unsigned> m_SortTypes;
     std::vector<std::uint16_t> m_Margins;
     std::vector<int> m_RowOrder;
+    std::uint64_t m_nRowGeneration = 0;
     std::vector<int> m_RowPosOf; // inverse of the row order
     std::vector<int> m_ColPosOf; // inverse of the column order
     QHash<QString, QString> m_RowKeyMap;
@@ -634,6 +648,7 @@ private:
     QString m_strTip;
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
+    mutable long long m_nCellPaints = 0;
     bool m_bHeaderReentry = false;
     bool m_bInScrollUpdate = false;
     bool m_bCreated = false;

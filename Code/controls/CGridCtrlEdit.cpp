@@ -135,6 +135,7 @@ void CGridCtrl::EndRowEdit(int save)
         if (save) {
             m_Cells[size_t(row)][c].text = ed->text();
             m_Cells[size_t(row)][c].textWidth = -1;
+            m_Cells[size_t(row)][c].hasFigure = 0;
         }
         ed->hide();
     }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -249,6 +250,7 @@ void CGridCtrl::PickColours(int row, int col, const GRIDCELL& cell, QColor& bk, 
 void CGridCtrl::PaintCell(QPainter& p, const QRect& r, int row, int col, const QFont& f, const QFontMetrics& fm,
                           const GRIDCELL& colourCell, const GRIDCELL& textCell, int marginCol) const
 {
+    ++m_nCellPaints;
     QColor bk, fg;
     PickColours(row, col, colourCell, bk, fg);
     p.fillRect(r, bk);
@@ -323,6 +325,9 @@ struct CGridCtrl::PaintArea
     QFont font;
     QFontMetrics fm;
     QRect clip;
+    // What was invalidated: scattered cells (a flood's changes) make a bounding rectangle that
+    // covers most of the grid, and only the cells inside the region itself are drawn again.
+    QRegion region;
     int cw, ch, hh, hl, vl;
     bool vlines;
     QColor gridLine, freezeLine;
@@ -335,7 +340,7 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     QPainter p(viewport());
     const QFont f = GridFont();
     p.setFont(f);
-    PaintArea a{p, f, QFontMetrics(f), e->rect(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
+    PaintArea a{p, f, QFontMetrics(f), e->rect(), e->region(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
                 Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
                 m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};
     int y = a.hh;
@@ -377,7 +382,7 @@ int CGridCtrl::PaintRowBand(PaintArea& a, int pos, int y)
             const int c0 = m_ColOrder[size_t(cp)];
             const int sc = m_ColOrder[size_t(std::min(int(m_nCols) - 1, int(span)))];
             const QRect rect(x, y, std::max(0, w - a.vl), h);
-            if (rect.intersects(a.clip))
+            if (a.region.intersects(rect))
                 PaintCell(a.p, rect, r, c0, a.font, a.fm, cells[size_t(c0)], cells[size_t(sc)], c0);
             x += w;
             if (a.vlines)
@@ -388,7 +393,7 @@ int CGridCtrl::PaintRowBand(PaintArea& a, int pos, int y)
         const int sw = m_ColWidths[size_t(c)];
         const int w = std::max(0, sw);
         const QRect rect(x, y, w, h);
-        if (w > 0 && rect.intersects(a.clip))
+        if (w > 0 && a.region.intersects(rect))
             PaintCell(a.p, rect, r, c, a.font, a.fm, cells[size_t(c)], cells[size_t(c)], c);
         x += sw + a.vl;
         if (a.vlines) {

@@ -191,6 +191,7 @@ void SaveLayoutAsUserTheme()
 
 CMarketWatch::~CMarketWatch()
 {
+    mw::CMwCoalescer::Forget(GetSafeHwnd());
     if (s_bClosingPane || s_bDeletingPane)
         SaveLayoutAsUserTheme();
     // The rows go to the file handler before the window goes: with their last values, or

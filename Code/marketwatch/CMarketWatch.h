@@ -4,6 +4,7 @@
 // typed in through the column editors (F4), and their prices follow the broadcasts that the
 // handler in worker thread 5 decodes and posts here as update blocks.
 #include "marketwatch/CMwUpdateBlock.h"
+#include "marketwatch/CMwCoalescer.h"
 #include "marketwatch/CMwImportFile.h"
 #include "marketwatch/MarketWatchPeers.h"
 #include "marketwatch/MarketWatchRecords.h"
@@ -133,6 +134,9 @@ public:
     void ApplyUpdate(const CMwUpdateBlock::Content& content);
     void ApplyWatchUpdate(const CMwUpdateBlock::Content& content);
     void ApplyBestPrices(const CMwUpdateBlock::Content& content);
+    // Applies what the broadcast handler holds for this window (CMwCoalescer): each pending
+    // security once. Returns the number of securities taken.
+    int DrainUpdates();
     void ApplySnapshot(const mw::MWSNAPSHOT& snapshot, int local);
     void RefreshRowPrices(int row, u32 token, int market, int flagA, int flagB, int keep);
     int TryLocalSnapshot(int row, int announce, int flagA, int flagB, int keep);
@@ -360,18 +364,16 @@ private:
     void SelectForRange(int which);
     int PositionOfRow(int row) const;
     int VisitedRowCount() const;
-    // The rows among the visited positions that hold each of `tokens`, in position order.
-    std::unordered_map<u32, std::vector<int>> RowsOfTokens(const std::vector<u32>& tokens) const;
+    // The rows among the visited positions that hold `token`, in position order.
+    const std::vector<int>& RowsOfToken(u32 token);
+    void ApplySegmentWrites(int row, const mw::MWSEGMENT& segment);
+    std::unordered_map<u32, std::vector<int>> m_RowIndex;
+    std::uint64_t m_nRowIndexGeneration = 0;
+    int m_nRowIndexVisited = -1;
+    bool m_bRowIndexValid = false;
     void GrowRows(int by);
     void RegisterRow(int row, const ldb_security_info& security, int marketType);
     void NotePaneRow(int row);
-    // Writes one price column when it changed: the colour index, and a blink where the column
-    // blinks. Returns whether the cell changed.
-    bool WritePrice(int row, int column, i64 hundredths, int index, bool blink);
-    bool WriteInteger(int row, int column, i64 value, int index, bool blink);
-    void SetCell(int row, int column, const QString& text, int index, bool blink);
-    void WriteIndicator(int row, QChar indicator);
-    void ClearUpdateIndicator(int row);
     void MarkKeyCells(int row, bool on);
     LRESULT OnGridNotify(GCNOTIFY* n);
     LRESULT OnEditorKey(int row, int column, int key);

@@ -2,6 +2,8 @@
 // reply, the local snapshot from the stored market picture, and the highlight timers.
 #include "marketwatch/CMarketWatch.h"
 
+#include "marketwatch/CMwCoalescer.h"
+#include "marketwatch/CMwLiveRow.h"
 #include "marketwatch/CMwPriceRules.h"
 #include "controls/CGridCtrl.h"
 #include "hostcomm/HostMessage.h"
@@ -30,10 +32,64 @@ int FindResult(i32 token, int type, const std::vector<CMWThrdHndResult>& results
     return -1;
 }
 
+// A row of the window as the broadcast rules see it (CMwLiveRow.h). The figures the cells show
+// are kept as numbers beside their texts; a text written elsewhere is read once and kept.
+class GridRow {
+public:
+    GridRow(CMarketWatch& w, int row) : m_w(w), m_g(*w.GetGrid()), m_row(row) {}
+
+    void Touch()
+    {
+        m_w.ClearRowMessage(m_row);
+        if (m_w.IsRowUnderDescriptor(m_row))
+            m_w.HideDescriptor();
+    }
+    bool StatusDiffers(int status, int expelled)
+    {
+        return status != m_w.GetRowStatus(m_row) || expelled != m_w.GetRowExpelled(m_row);
+    }
+    void SetStatus(int status, int expelled)
+    {
+        m_w.ApplyRowStatus(m_row, status, expelled);
+        m_w.SetRowStatusBits(m_row, status, expelled);
+    }
+    i64 Hundredths(int column) { return Figure(column, true); }
+    i64 Integer(int column) { return Figure(column, false); }
+    QString Text(int column) { return m_g.GetCellText(m_row, column); }
+    bool HasMessage() { return !m_w.GetRowMessage(m_row).isEmpty(); }
+    void Write(int column, const QString& text, i64 figure, int colourIndex, bool blink)
+    {
+        m_g.SetCellHighlightColors(m_row, column, colourIndex);
+        m_g.SetCellTextFigure(m_row, column, text, figure, blink && CMwPriceRules::IsBlinkColumn(column) ? 1 : 0);
+    }
+    void WritePlain(int column, const QString& text) { m_g.SetCellText(m_row, column, text, 0); }
+
+private:
+    i64 Figure(int column, bool price)
+    {
+        std::int64_t v = 0;
+        if (m_g.GetCellFigure(m_row, column, v))
+            return v;
+        const QString text = m_g.GetCellText(m_row, column);
+        v = price ? CMwPriceRules::HundredthsFromText(text) : CMwPriceRules::IntegerFromText(text);
+        m_g.SetCellFigure(m_row, column, v);
+        return v;
+    }
+
+    CMarketWatch& m_w;
+    CGridCtrl& m_g;
+    int m_row;
+};
+
 } // namespace
 
 LRESULT CMarketWatch::OnUpdateBlock(WPARAM, LPARAM lParam)
 {
+    // No block: the broadcast handler's wake-up; everything it holds for this window is applied.
+    if (!lParam) {
+        DrainUpdates();
+        return 1;
+    }
     CUtilBlocks::ConsumeDataBlock(0, lParam, [this](const unsigned char* data, std::size_t size) {
         CMwUpdateBlock::Content content;
         if (CMwUpdateBlock::Read(data, size, content))
@@ -65,126 +121,112 @@ void CMarketWatch::ApplyUpdate(const CMwUpdateBlock::Content& content)
     }
 }
 
-// --- Cells -------------------------------------------------------------------------------------
-
-void CMarketWatch::SetCell(int row, int column, const QString& text, int index, bool blink)
+int CMarketWatch::DrainUpdates()
 {
-    m_pGrid->SetCellHighlightColors(row, column, index);
-    m_pGrid->SetCellText(row, column, text, blink && CMwPriceRules::IsBlinkColumn(column) ? 1 : 0);
+    const std::vector<CMwCoalescer::Entry> entries = CMwCoalescer::Of(GetSafeHwnd())->Take();
+    if (entries.empty())
+        return 0;
+    m_pGrid->SetBatchRedraw(1, 200);
+    std::vector<int> rows;
+    for (const CMwCoalescer::Entry& e : entries) {
+        // A copy: a status written below may change the rows' data and with it the index.
+        rows.clear();
+        for (const int row : RowsOfToken(u32(e.token)))
+            if (GetRowType(row) == e.marketType)
+                rows.push_back(row);
+        for (const MWSEGMENT& seg : e.segments) {
+            const MWPENDINGRECORD& r = seg.record;
+            if (r.kind == MWPENDINGRECORD::Snapshot) {
+                if (r.market == 1)
+                    ApplySnapshot(r.snapshot, 0);
+                continue;
+            }
+            for (const int row : rows) {
+                GridRow live(*this, row);
+                if (r.kind == MWPENDINGRECORD::Watch)
+                    ApplyWatchQuote(live, r.quote, r.result);
+                else
+                    ApplyBestPrice(live, r.best, r.result);
+                ApplySegmentWrites(row, seg);
+            }
+        }
+    }
+    // The queued cells are drawn at once when this pane is the tab its frame shows.
+    if (!m_pFrame || m_pFrame->GetCurrentView() == this)
+        m_pGrid->SetBatchRedraw(0, 200);
+    return int(entries.size());
 }
 
-bool CMarketWatch::WritePrice(int row, int column, i64 hundredths, int index, bool blink)
+void CMarketWatch::ApplySegmentWrites(int row, const MWSEGMENT& seg)
 {
-    if (CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, column)) == hundredths &&
-        !m_pGrid->GetCellText(row, column).isEmpty())
-        return false;
-    SetCell(row, column, CMwPriceRules::PriceText(hundredths), index, blink);
-    return true;
-}
-
-bool CMarketWatch::WriteInteger(int row, int column, i64 value, int index, bool blink)
-{
-    if (CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, column)) == value &&
-        !m_pGrid->GetCellText(row, column).isEmpty())
-        return false;
-    SetCell(row, column, QString::number(value), index, blink);
-    return true;
-}
-
-void CMarketWatch::WriteIndicator(int row, QChar indicator)
-{
-    if (m_pGrid->GetCellText(row, col::LTPIndicator) != QString(indicator))
-        m_pGrid->SetCellText(row, col::LTPIndicator, QString(indicator), 0);
-}
-
-void CMarketWatch::ClearUpdateIndicator(int row)
-{
-    // Column 5 also starts the row's message ("SUSPENDED"): a shown message stays.
-    if (!GetRowMessage(row).isEmpty())
-        return;
-    if (m_pGrid->GetCellText(row, col::UpdateIndicator) != QLatin1String(" "))
-        m_pGrid->SetCellText(row, col::UpdateIndicator, QStringLiteral(" "), 0);
+    if (seg.touched && IsRowUnderDescriptor(row))
+        HideDescriptor();
+    CGridCtrl& g = *m_pGrid;
+    for (std::uint32_t bits = seg.written; bits; bits &= bits - 1) {
+        const int c = __builtin_ctz(bits);
+        const MWCELLWRITE& w = seg.cells[std::size_t(c)];
+        if (w.colour >= 0)
+            g.SetCellHighlightColors(row, c, w.colour);
+        if (!w.hasText)
+            continue;
+        if (w.hasFigure)
+            g.SetCellTextFigure(row, c, w.text, w.figure, w.highlight ? 1 : 0);
+        else
+            g.SetCellText(row, c, w.text, w.highlight ? 1 : 0);
+    }
+    if (seg.span != -2) {
+        g.SetRowSpanColumn(row, seg.span);
+        g.RedrawRow(row, 1);
+    }
+    if (seg.statusSet)
+        SetRowStatusBits(row, seg.status, seg.expelled);
 }
 
 // --- Broadcasts --------------------------------------------------------------------------------
 
-std::unordered_map<u32, std::vector<int>> CMarketWatch::RowsOfTokens(const std::vector<u32>& tokens) const
+const std::vector<int>& CMarketWatch::RowsOfToken(u32 token)
 {
-    // One walk over the pane for a whole block instead of one for each of its records: at the
-    // market's open the walks were most of a block's cost in a pane of 500 rows.
-    std::unordered_map<u32, std::vector<int>> rows;
-    for (const u32 token : tokens)
-        rows.try_emplace(token);
+    // The index stands while the grid's rows (their order, count and tokens) and the pane's
+    // visited rows stand; any change rebuilds it once, at the next look-up.
+    const std::uint64_t generation = m_pGrid->GetRowLayoutGeneration();
     const int visited = VisitedRowCount();
-    for (int p = 0; p < visited; ++p) {
-        const int row = RowAtPosition(p);
-        if (row < 0)
-            continue;
-        if (const auto it = rows.find(GetRowToken(row)); it != rows.end())
-            it->second.push_back(row);
+    if (!m_bRowIndexValid || generation != m_nRowIndexGeneration || visited != m_nRowIndexVisited) {
+        m_RowIndex.clear();
+        for (int p = 0; p < visited; ++p) {
+            const int row = RowAtPosition(p);
+            if (row >= 0)
+                m_RowIndex[GetRowToken(row)].push_back(row);
+        }
+        m_nRowIndexGeneration = generation;
+        m_nRowIndexVisited = visited;
+        m_bRowIndexValid = true;
     }
-    return rows;
+    static const std::vector<int> none;
+    const auto it = m_RowIndex.find(token);
+    return it == m_RowIndex.end() ? none : it->second;
 }
 
 void CMarketWatch::ApplyWatchUpdate(const CMwUpdateBlock::Content& content)
 {
-    std::vector<u32> tokens;
-    for (const MWWATCHRECORD& rec : content.watch)
-        tokens.push_back(u32(rec.token));
-    const auto rowsOf = RowsOfTokens(tokens);
+    std::vector<int> rows;
     for (const MWWATCHRECORD& rec : content.watch) {
         if (rec.token == 0)
             continue;
-        for (const int row : rowsOf.at(u32(rec.token))) {
+        rows = RowsOfToken(u32(rec.token));
+        for (const int row : rows) {
             const int type = GetRowType(row);
             const int found = FindResult(rec.token, type, content.results);
             if (found < 0 || type < 1 || type > 3)
                 continue;
-            const CMWThrdHndResult& result = content.results[std::size_t(found)];
-            const MWQUOTE& q = rec.quote[type - 1];
-            ClearRowMessage(row);
-            if (IsRowUnderDescriptor(row))
-                HideDescriptor();
-            if (result.status != GetRowStatus(row) || result.expelled != GetRowExpelled(row)) {
-                ApplyRowStatus(row, result.status, result.expelled);
-                SetRowStatusBits(row, result.status, result.expelled);
-            }
-            const i64 oldBuy = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::BuyPrice));
-            if (oldBuy == q.buyPrice) {
-                const i64 oldVol = CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, col::BuyVol));
-                if (oldVol != q.buyVolume)
-                    WriteInteger(row, col::BuyVol, q.buyVolume, CMwPriceRules::RiseFallIndex(q.buyVolume, oldVol), true);
-            } else {
-                const int index = CMwPriceRules::RiseFallIndex(q.buyPrice, oldBuy);
-                SetCell(row, col::BuyPrice, CMwPriceRules::PriceText(q.buyPrice), index, true);
-                SetCell(row, col::BuyVol, QString::number(q.buyVolume), index, true);
-            }
-            const i64 oldSell = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::SellPrice));
-            if (oldSell == q.sellPrice) {
-                const i64 oldVol = CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, col::SellVol));
-                if (oldVol != q.sellVolume)
-                    WriteInteger(row, col::SellVol, q.sellVolume, CMwPriceRules::RiseFallIndex(q.sellVolume, oldVol), true);
-            } else {
-                const int index = CMwPriceRules::WatchSellIndex(q.sellPrice, oldSell);
-                SetCell(row, col::SellPrice, CMwPriceRules::PriceText(q.sellPrice), index, true);
-                SetCell(row, col::SellVol, QString::number(q.sellVolume), index, true);
-            }
-            const i64 oldLtp = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::LTP));
-            if (oldLtp != q.lastTradedPrice)
-                SetCell(row, col::LTP, CMwPriceRules::PriceText(q.lastTradedPrice),
-                        CMwPriceRules::RiseFallIndex(q.lastTradedPrice, oldLtp), true);
-            WriteIndicator(row, CMwPriceRules::IndicatorChar(q.indicator));
-            ClearUpdateIndicator(row);
+            GridRow live(*this, row);
+            ApplyWatchQuote(live, rec.quote[type - 1], content.results[std::size_t(found)]);
         }
     }
 }
 
 void CMarketWatch::ApplyBestPrices(const CMwUpdateBlock::Content& content)
 {
-    std::vector<u32> tokens;
-    for (const MWBESTPRICE& b : content.best)
-        tokens.push_back(u32(b.token));
-    const auto rowsOf = RowsOfTokens(tokens);
+    std::vector<int> rows;
     for (const MWBESTPRICE& b : content.best) {
         const int type = CMwPriceRules::MarketTypeOfBestPriceBook(b.bookType);
         if (type <= 0)
@@ -192,64 +234,12 @@ void CMarketWatch::ApplyBestPrices(const CMwUpdateBlock::Content& content)
         const int found = FindResult(b.token, type, content.results);
         if (found < 0)
             continue;
-        const CMWThrdHndResult& result = content.results[std::size_t(found)];
-        const bool book2 = b.bookType == 2;
-        for (const int row : rowsOf.at(u32(b.token))) {
+        rows = RowsOfToken(u32(b.token));
+        for (const int row : rows) {
             if (GetRowType(row) != type)
                 continue;
-            ClearRowMessage(row);
-            if (IsRowUnderDescriptor(row))
-                HideDescriptor();
-            // Buy side.
-            const i64 oldBuy = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::BuyPrice));
-            if (oldBuy == b.bestBuyPrice || book2) {
-                const i64 oldVol = CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, col::BuyVol));
-                if (!book2 && oldVol != b.bestBuyQuantity)
-                    WriteInteger(row, col::BuyVol, b.bestBuyQuantity, CMwPriceRules::RiseFallIndex(b.bestBuyQuantity, oldVol), true);
-            } else {
-                const int index = CMwPriceRules::RiseFallIndex(b.bestBuyPrice, oldBuy);
-                SetCell(row, col::BuyPrice, CMwPriceRules::PriceText(b.bestBuyPrice), index, true);
-                SetCell(row, col::BuyVol, QString::number(b.bestBuyQuantity), index, true);
-            }
-            // Sell side.
-            const i64 oldSell = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::SellPrice));
-            if (oldSell == b.bestSellPrice || book2) {
-                const i64 oldVol = CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, col::SellVol));
-                if (!book2 && oldVol != b.bestSellQuantity)
-                    WriteInteger(row, col::SellVol, b.bestSellQuantity, CMwPriceRules::RiseFallIndex(b.bestSellQuantity, oldVol), true);
-            } else {
-                const int index = CMwPriceRules::BestSellIndex(b.bestSellPrice, oldSell);
-                SetCell(row, col::SellPrice, CMwPriceRules::PriceText(b.bestSellPrice), index, true);
-                SetCell(row, col::SellVol, QString::number(b.bestSellQuantity), index, true);
-            }
-            // Last traded price.
-            const i64 oldLtp = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::LTP));
-            if (oldLtp != b.lastTradedPrice && !book2)
-                SetCell(row, col::LTP, CMwPriceRules::PriceText(b.lastTradedPrice),
-                        CMwPriceRules::RiseFallIndex(b.lastTradedPrice, oldLtp), true);
-            WriteIndicator(row, CMwPriceRules::IndicatorChar(b.indicator));
-            ClearUpdateIndicator(row);
-            const i64 oldQty = CMwPriceRules::IntegerFromText(m_pGrid->GetCellText(row, col::TrdQty));
-            if (oldQty != b.tradedQuantity)
-                WriteInteger(row, col::TrdQty, b.tradedQuantity, CMwPriceRules::RiseFallIndex(b.tradedQuantity, oldQty), true);
-            const i64 oldHigh = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::High));
-            if (oldHigh != b.highPrice)
-                WritePrice(row, col::High, b.highPrice, CMwPriceRules::RiseFallIndex(b.highPrice, oldHigh), true);
-            const i64 oldLow = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::Low));
-            if (oldLow != b.lowPrice)
-                WritePrice(row, col::Low, b.lowPrice, CMwPriceRules::RiseFallIndex(b.lowPrice, oldLow), true);
-            // Percentage change, cut (not rounded) after two decimals.
-            const QString percent = CMwPriceRules::TruncatedPercentText(result.percentChange);
-            const QString oldPercentText = m_pGrid->GetCellText(row, col::PercentChange);
-            if (percent != oldPercentText && b.lastTradedPrice != 0 && b.closePrice != 0) {
-                const i64 np = CMwPriceRules::HundredthsFromText(percent);
-                const i64 op = CMwPriceRules::HundredthsFromText(oldPercentText);
-                SetCell(row, col::PercentChange, percent, CMwPriceRules::RiseFallIndex(np, op), true);
-            }
-            const i64 change = i64(b.lastTradedPrice) - i64(b.closePrice);
-            const i64 oldChange = CMwPriceRules::HundredthsFromText(m_pGrid->GetCellText(row, col::PriceChange));
-            if (oldChange != change)
-                WritePrice(row, col::PriceChange, change, CMwPriceRules::RiseFallIndex(change, oldChange), true);
+            GridRow live(*this, row);
+            ApplyBestPrice(live, b, content.results[std::size_t(found)]);
         }
     }
 }

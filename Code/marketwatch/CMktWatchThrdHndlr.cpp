@@ -1,5 +1,6 @@
 #include "marketwatch/CMktWatchThrdHndlr.h"
 
+#include "marketwatch/CMwCoalescer.h"
 #include "marketwatch/CMwPriceRules.h"
 #include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 using namespace mw;
 
@@ -379,6 +381,82 @@ std::vector<HWND> CMktWatchThrdHndlr::ListWatches() const
     return gApp.GetRegisteredHandles(WindowType::MarketWatch);
 }
 
+int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content)
+{
+    // The records as the windows apply them, one per security and market type.
+    std::vector<std::tuple<i32, int, MWPENDINGRECORD>> records;
+    const auto resultOf = [&content](i32 token, int type) -> const CMWThrdHndResult* {
+        for (const CMWThrdHndResult& r : content.results)
+            if (r.token == token && r.marketType == type)
+                return &r;
+        return nullptr;
+    };
+    switch (content.code) {
+    case TC_BCAST_MW_UPDATE:
+    case TC_BCAST_MW_UPDATE_2:
+        for (const MWWATCHRECORD& w : content.watch) {
+            if (w.token == 0)
+                continue;
+            for (int type = 1; type <= 3; ++type)
+                if (const CMWThrdHndResult* r = resultOf(w.token, type)) {
+                    MWPENDINGRECORD p;
+                    p.kind = MWPENDINGRECORD::Watch;
+                    p.market = content.market;
+                    p.result = *r;
+                    p.quote = w.quote[type - 1];
+                    records.emplace_back(i32(w.token), type, p);
+                }
+        }
+        break;
+    case TC_BCAST_ONLY_MBP:
+    case TC_BCAST_ONLY_MBP_2:
+        for (const MWBESTPRICE& b : content.best) {
+            const int type = CMwPriceRules::MarketTypeOfBestPriceBook(b.bookType);
+            const CMWThrdHndResult* r = type > 0 ? resultOf(b.token, type) : nullptr;
+            if (!r)
+                continue;
+            MWPENDINGRECORD p;
+            p.kind = MWPENDINGRECORD::Best;
+            p.market = content.market;
+            p.result = *r;
+            p.best = b;
+            records.emplace_back(i32(b.token), type, p);
+        }
+        break;
+    case TC_MW_SNAPSHOT_RESPONSE:
+        for (const MWSNAPSHOT& s : content.snapshots) {
+            MWPENDINGRECORD p;
+            p.kind = MWPENDINGRECORD::Snapshot;
+            p.market = content.market;
+            p.snapshot = s;
+            records.emplace_back(i32(s.token), int(s.marketType), p);
+        }
+        break;
+    default:
+        // Depth and open interest change nothing a market watch shows.
+        return 0;
+    }
+    if (records.empty())
+        return 0;
+    int reached = 0;
+    for (HWND w : targets) {
+        if (!kz::IsWindow(w))
+            continue;
+        const std::shared_ptr<CMwCoalescer> pending = CMwCoalescer::Of(w);
+        bool wake = false;
+        for (const auto& [token, type, record] : records)
+            wake = pending->Add(token, type, record) || wake;
+        if (wake && !kz::PostMessage(w, WM_MW_UPDATE, static_cast<WPARAM>(content.market), 0)) {
+            pending->WakeRefused(); // the next record asks again; nothing pending is lost
+            // A window that went meanwhile: what was kept for it goes too.
+            if (!kz::IsWindow(w))
+                CMwCoalescer::Forget(w);
+        }
+        ++reached;
+    }
+    return reached;
+}
+
 int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& content)
 {
     std::vector<HWND> targets;
@@ -404,6 +482,8 @@ int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& conte
     }
     if (targets.empty())
         return 0;
+    if (m_bCoalesce)
+        return CoalesceInto(targets, content);
     const std::vector<unsigned char> bytes = CMwUpdateBlock::Pack(content);
     int posted = 0;
     for (HWND w : targets) {

@@ -1,9 +1,9 @@
 #pragma once
 // The market watches' broadcast handler (window type 24, worker thread 5). It decodes each
 // market watch broadcast and snapshot reply once, matches its securities against the rows the
-// market watches registered, and posts every interested market watch an update block with the
-// decoded records and the results. Messages whose counts or lengths do not fit the bytes that
-// arrived are dropped and logged.
+// market watches registered, and hands every interested market watch the decoded records and
+// the results (kept per security until the window drains them, see CMwCoalescer). Messages
+// whose counts or lengths do not fit the bytes that arrived are dropped and logged.
 #include "marketwatch/CMwUpdateBlock.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "core/WindowTypes.h"
@@ -36,8 +36,12 @@ public:
     // Decodes one message into `out`; false when it is not for the market watches, when nothing
     // in it matches a registration, or when it was dropped as malformed.
     bool Decode(int market, const unsigned char* message, std::size_t received, CMwUpdateBlock::Content& out);
-    // Posts the content to the market watches it concerns; the number of posts.
+    // Hands the content to the market watches it concerns; the number of windows it reached.
+    // Coalescing (the default), each window's records wait in its CMwCoalescer and the window
+    // gets one wake-up while it has any waiting; else each window gets a block per message.
     int PostToMarketWatches(const CMwUpdateBlock::Content& content);
+    void SetCoalescing(bool on) { m_bCoalesce = on; }
+    bool IsCoalescing() const { return m_bCoalesce; }
 
     void Register(const mw::MWTOKENREG& reg);
     void Drop(i32 token, i32 pane);
@@ -68,6 +72,8 @@ private:
     bool DecodeOpenInterest(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool FillSecurityState(mw::CMWThrdHndResult& result) const;
     std::vector<HWND> ListWatches() const;
+    int CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content);
+    bool m_bCoalesce = true;
 
     int m_nMarket = 0;
     std::multimap<i32, mw::MWTOKENREG> m_mapTokenData;

@@ -1,5 +1,6 @@
 #include "TestOwner.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,21 @@ TEST_F(PaintFixture, CellsOutOfViewAreNeitherDrawnNorQueued)
     g->SetAutoRedraw(0);
     g->SetCellText(2, 0, "quiet", 0);
     EXPECT_EQ(g->CellDrawCount(), base + 1) << "without auto redraw a setter draws nothing";
+}
+
+TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)
+{
+    CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const long long base = g->CellPaintCount();
+    // Opposite corners: their bounding rectangle is the whole grid.
+    g->SetCellText(0, 0, "1.00", 1);
+    g->SetCellText(9, 4, "2.00", 1);
+    for (int i = 0; i < 5 && g->CellPaintCount() == base; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g->CellPaintCount() - base, 2);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(9, 4)), kGreen);
 }
 
 TEST_F(PaintFixture, LinesAndBackgroundRightOfTheColumns)

@@ -29,6 +29,9 @@ protected:
             return std::vector<HWND>{m_pane1.GetSafeHwnd(), m_pane2.GetSafeHwnd()};
         });
         m_handler.SetDropLogger([this](const QString& line) { m_log << line; });
+        // What the handler decodes, read back one block a message (the windows' coalesced
+        // hand-over has its own tests).
+        m_handler.SetCoalescing(false);
     }
     void TearDown() override
     {

@@ -31,6 +31,9 @@ protected:
         m_db.Add(150001, "ZORINS", "ZDEMO00001", "SL");
         m_db.Add(150002, "ZORINS", "ZDEMO00002", "SL");
         m_handler.SetWatchLister([this] { return std::vector<HWND>{m_pane.GetSafeHwnd()}; });
+        // What the handler decodes, read back one block a message (the windows' coalesced
+        // hand-over has its own tests).
+        m_handler.SetCoalescing(false);
         for (int32_t token : {1, 2, 150001, 150002})
             m_handler.Register(Registration(token, 1, 1, m_pane.GetSafeHwnd()));
     }

@@ -2,7 +2,8 @@
 // depth, tickers and index values of twenty securities, some packets compressed) sent once slowly,
 // one datagram at a time, and once as a burst, back to back. After the burst the market watch,
 // market by price and the capital market's ticker show exactly what they showed after the slow
-// run: the figures of each security's last messages, nothing lost, nothing stale.
+// run: the figures of each security's last messages, nothing lost, nothing stale, and in the
+// market watch the same rise and fall colours and the same cells highlighted.
 #include "StoryWorld.h"
 
 #include "DemoFeed.h"
@@ -82,6 +83,8 @@ bool Settled()
 
 struct Screen {
     std::vector<QString> watch, mbp, ticker;
+    // The market watch cells' rise or fall colours and whether each is lit, beside `watch`.
+    std::vector<QString> colours;
 };
 
 QStringList Differences(const std::vector<QString>& a, const std::vector<QString>& b, const char* what)
@@ -131,8 +134,14 @@ Screen Read(CMarketWatch* watch, CMBP* mbp)
     Screen s;
     CGridCtrl* grid = watch->GetGrid();
     for (int r = 0; r < kSecurities; ++r)
-        for (int c = mw::col::BuyVol; c <= mw::col::Low; ++c)
+        for (int c = mw::col::BuyVol; c <= mw::col::Low; ++c) {
             s.watch.push_back(grid->GetCellText(r, c).trimmed());
+            s.colours.push_back(QStringLiteral("%1 [%2/%3%4]")
+                                    .arg(s.watch.back())
+                                    .arg(grid->GetCellHighlightBk(r, c))
+                                    .arg(grid->GetCellHighlightText(r, c))
+                                    .arg(grid->IsCellHighlighted(r, c) > 0 ? QStringLiteral(" lit") : QString()));
+        }
     for (int id = CMBP::ContractGrid; id <= CMBP::PriceGrid; ++id)
         if (CGridCtrl* g = mbp->Grid(id))
             for (int r = 0; r < g->GetRowCount(); ++r)
@@ -170,6 +179,9 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     CMarketWatch* watch = StoryWorld::FirstMarketWatch();
     watch->GetGrid()->SetCurrentRow(0, 1);
     ASSERT_EQ(watch->AddSecurityItems(rows, false), kSecurities);
+    // Highlights last longer than the story, so that which cells are lit depends on the messages
+    // alone, not on how long the slow sending took.
+    watch->GetGrid()->SetHighlightDuration(255);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(kSecurities - 1) == tokens.back(); }, kStepMs));
     watch->GetGrid()->SetCurrentRow(0, 1);
     FocusWatch(watch);
@@ -208,6 +220,10 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     const std::vector<Bytes> messages = Datagrams(tokens, 48, 4);
     const std::vector<Bytes> other = Datagrams(tokens, 7, 2);
 
+    // Both runs start from the other prices, so that a cell's colour (the direction of its last
+    // change) has the same value before it to compare with.
+    send(other, true);
+    const Screen before = Read(watch, mbp);
     send(messages, true);
     const Screen slow = Read(watch, mbp);
     ASSERT_FALSE(slow.ticker.empty()) << "the ticker showed no trade";
@@ -220,13 +236,25 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
                   QString::number(double(expected.Quotes(0)[size_t(r)].last) / 100.0, 'f', 2))
             << "row " << r;
 
-    // Other prices first, so that the burst has everything to change, then the same messages at once.
+    // The other prices again, then the same messages at once.
     send(other, true);
-    ASSERT_NE(Read(watch, mbp).watch, slow.watch) << "the other prices changed nothing";
+    const Screen again = Read(watch, mbp);
+    ASSERT_EQ(again.watch, before.watch);
+    ASSERT_NE(again.watch, slow.watch) << "the other prices changed nothing";
     send(messages, false);
     const Screen burst = Read(watch, mbp);
 
-    QStringList wrong = Differences(slow.watch, burst.watch, "market watch") + Differences(slow.mbp, burst.mbp, "market by price");
+    // Colours and lit cells of every cell the messages changed (one they left alone keeps what
+    // the other prices' run gave it, which compared with different values in the two runs).
+    std::vector<QString> slowColours, burstColours;
+    for (size_t i = 0; i < slow.colours.size() && i < burst.colours.size(); ++i)
+        if (before.watch[i] != slow.watch[i]) {
+            slowColours.push_back(slow.colours[i]);
+            burstColours.push_back(burst.colours[i]);
+        }
+    EXPECT_GT(slowColours.size(), slow.colours.size() / 2);
+    QStringList wrong = Differences(slow.watch, burst.watch, "market watch") + Differences(slow.mbp, burst.mbp, "market by price") +
+                        Differences(slowColours, burstColours, "market watch colours");
     // The ticker's tail: the trades of the last round, in order.
     const size_t tail = std::min<size_t>({slow.ticker.size(), burst.ticker.size(), 10});
     ASSERT_GT(tail, 0u);

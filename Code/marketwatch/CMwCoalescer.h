@@ -1,0 +1,148 @@
+#pragma once
+// The hand-over from the broadcast handler (worker 5) to one market watch window: what the
+// handler decoded since the window last drained, kept per security and market type instead of
+// per message, so that under a flood the window applies each changed security once per drain
+// and the hand-over is bounded by the securities, not by the feed's rate.
+//
+// A security's pending updates are a few segments, each a record the window applies itself
+// (its effect depends on what the row showed before, which only the window knows) followed by
+// the last write of each cell that later records made. The handler works those writes out on
+// its picture of the row (CMwShadowRow), from the values the earlier records left, with the
+// same rules the window uses: a price that went 100 -> 102 -> 101 within one drain ends "down"
+// as it does when the three are applied one by one. A record that needs a cell the picture does
+// not know yet (the first record of a security, the first best price after a market watch
+// record, a record after a snapshot) starts a new segment; each one makes cells known, so a
+// security never has more segments than cells (plus the snapshots the host answered).
+//
+// The worker posts the window one wake-up (WM_MW_UPDATE without a block) when its pending set
+// stops being empty; the window drains everything pending when the wake-up reaches it.
+#include "marketwatch/MarketWatchRecords.h"
+#include "platform/KzTypes.h"
+
+#include <QString>
+#include <array>
+#include <unordered_map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace mw {
+
+inline constexpr int kLiveColumns = col::Low + 1;
+
+// One record as the window applies it.
+struct MWPENDINGRECORD {
+    enum Kind : std::uint8_t { Watch, Best, Snapshot };
+    Kind kind = Watch;
+    i16 market = 0;
+    CMWThrdHndResult result;
+    MWQUOTE quote;      // Watch: the row's market type's quote
+    MWBESTPRICE best;   // Best
+    MWSNAPSHOT snapshot; // Snapshot
+};
+
+// The last write of a cell within a segment.
+struct MWCELLWRITE {
+    int colour = -1; // highlight colour index set, -1 none
+    bool hasText = false;
+    bool hasFigure = false;
+    bool highlight = false;
+    QString text;
+    i64 figure = 0;
+};
+
+struct MWSEGMENT {
+    MWPENDINGRECORD record;
+    std::array<MWCELLWRITE, kLiveColumns> cells;
+    std::uint32_t written = 0; // a bit for each column of `cells` with a write
+    bool touched = false;  // a folded record reached the row (a covering descriptor band hides)
+    int span = -2;         // the row message's span column after the segment; -2 untouched
+    bool statusSet = false;
+    int status = 0;
+    int expelled = 0;
+};
+
+// The handler's picture of a row of one security and market type: what each cell shows, where
+// known. Reads of an unknown cell are noted (the record goes to the window whole).
+class CMwShadowRow {
+public:
+    struct Cell {
+        bool known = false;
+        bool hasFigure = false;
+        QString text;
+        i64 figure = 0;
+    };
+
+    // The writes go to `out` (null: they are only taken into the picture).
+    void Begin(MWSEGMENT* out)
+    {
+        m_pOut = out;
+        m_bUnknownRead = false;
+    }
+    bool ReadUnknown() const { return m_bUnknownRead; }
+    void Forget() { *this = CMwShadowRow{}; }
+
+    void Touch();
+    bool StatusDiffers(int status, int expelled);
+    void SetStatus(int status, int expelled);
+    i64 Hundredths(int column) { return Figure(column, true); }
+    i64 Integer(int column) { return Figure(column, false); }
+    QString Text(int column);
+    bool HasMessage();
+    void Write(int column, const QString& text, i64 figure, int colourIndex, bool blink);
+    void WritePlain(int column, const QString& text);
+
+private:
+    i64 Figure(int column, bool price);
+    void Put(int column, const QString& text, bool hasFigure, i64 figure, int colour, bool highlight);
+    void ShowMessage(const QString& text);
+
+    std::array<Cell, kLiveColumns> m_Cells;
+    bool m_bStatusKnown = false;
+    int m_nStatus = 0;
+    int m_nExpelled = 0;
+    // The row message: known, and shown or not.
+    bool m_bMessageKnown = false;
+    bool m_bMessage = false;
+    MWSEGMENT* m_pOut = nullptr;
+    bool m_bUnknownRead = false;
+};
+
+class CMwCoalescer {
+public:
+    struct Entry {
+        i32 token = 0;
+        int marketType = 0;
+        std::vector<MWSEGMENT> segments;
+    };
+
+    // Takes one record of (token, market type) in; true when the window needs a wake-up (its
+    // pending set was empty and none is on the way).
+    bool Add(i32 token, int marketType, const MWPENDINGRECORD& record);
+    // A wake-up that could not be posted: the next Add asks for one again.
+    void WakeRefused();
+    // Everything pending, in the order the securities first came; the set starts empty again.
+    std::vector<Entry> Take();
+    std::size_t PendingSecurities() const;
+    std::size_t PendingSegments() const;
+
+    // The coalescer of a market watch window, made on first use (any thread).
+    static std::shared_ptr<CMwCoalescer> Of(HWND window);
+    // The window goes: its pending updates with it.
+    static void Forget(HWND window);
+
+private:
+    struct Pending {
+        Entry entry;
+        CMwShadowRow shadow;
+    };
+    mutable std::mutex m_Lock;
+    std::unordered_map<std::uint64_t, std::size_t> m_Index; // token and type -> place in m_Pending
+    MWSEGMENT m_Scratch; // the writes of the record being folded, emptied after each
+    std::vector<Pending> m_Pending;
+    std::size_t m_nSegments = 0;
+    bool m_bWakeOnTheWay = false;
+};
+
+} // namespace mw
