@@ -163,11 +163,8 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
 {
     testhost::DemoExchange::Options options;
     options.securities = kSecurities;
-    StoryWorld world(options, 0);
-    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
-    world.User().AddRule({QStringLiteral("No Security in LDB. Please Upload"), QStringLiteral("OK")});
-    const QString desk = world.LogOnToDesk(QStringLiteral("1001"), QStringLiteral("DEMO1"), QStringLiteral("Demo@123"), kStepMs);
-    ASSERT_TRUE(desk.isEmpty()) << desk.toStdString();
+    StoryWorld world(options, kCMDealer.market);
+    ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     // The twenty securities in the first watch's rows, market by price of the first, the ticker.
     std::vector<uint32_t> tokens;
@@ -212,8 +209,9 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     const auto send = [&](const std::vector<Bytes>& datagrams, bool slowly) {
         for (const Bytes& d : datagrams) {
             ASSERT_TRUE(world.Exchange().Host().SendDatagram(d, port));
-            if (slowly)
+            if (slowly) {
                 ASSERT_TRUE(Settled());
+            }
         }
         ASSERT_TRUE(Settled());
     };

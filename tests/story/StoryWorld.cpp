@@ -262,12 +262,6 @@ std::string StoryWorld::LogOnToDesk(const DemoUser& who, int timeoutMs)
     return {};
 }
 
-QString StoryWorld::LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs)
-{
-    const QByteArray id = user.toLatin1(), memberId = member.toLatin1(), word = password.toLatin1();
-    return QString::fromStdString(LogOnToDesk(DemoUser{id.constData(), memberId.constData(), word.constData(), m_nFirstMarket}, timeoutMs));
-}
-
 std::string StoryWorld::LogOnToBothDesks(const DemoUser& first, const DemoUser& second, int timeoutMs,
                                          const std::function<void()>& atSecondLogon)
 {

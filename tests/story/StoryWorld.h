@@ -124,8 +124,6 @@ public:
     // TypeLogon, then waits for DeskReady of the user's market; empty on success, otherwise what
     // the screen and the user's transcript showed.
     std::string LogOnToDesk(const DemoUser& who, int timeoutMs = kStepMs);
-    // The same with the user's fields as typed, the desk of the world's first market awaited.
-    QString LogOnToDesk(const QString& user, const QString& member, const QString& password, int timeoutMs);
     // The README's two logons: LogOnToDesk for the first user, Shift+L, the second user, and both
     // desks ready; empty on success, otherwise the step that failed and what the screen showed.
     // `atSecondLogon` is called once the logon window is back and ready, before the second user
