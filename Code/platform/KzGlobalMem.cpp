@@ -2,6 +2,7 @@
 #include "platform/KzWipe.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -14,8 +15,20 @@ struct KzGlobalBlock {
 };
 
 namespace {
-std::mutex g_globalMemMutex;
-std::unordered_set<const KzGlobalBlock*> g_live;
+// The live blocks, split by address over shards with a lock each: every thread that posts or
+// receives a block asks here several times a message, and under a busy feed one lock for all
+// of them kept the threads waiting on each other.
+constexpr std::size_t kShards = 32;
+struct alignas(64) Shard {
+    std::mutex m;
+    std::unordered_set<const KzGlobalBlock*> live;
+};
+Shard g_shards[kShards];
+Shard& shardOf(const void* block)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(block) >> 4;
+    return g_shards[(bits * 0x9E3779B97F4A7C15ull) >> 59 & (kShards - 1)];
+}
 std::atomic<long long> g_count{0};
 std::atomic<bool> g_fail{false};
 std::atomic<kz::FreedBytesObserver> g_freedObserver{nullptr};
@@ -37,8 +50,9 @@ HGLOBAL GlobalAlloc(long long size)
     b->size = rounded;
     b->locks = 0;
     {
-        std::lock_guard lk(g_globalMemMutex);
-        g_live.insert(b);
+        Shard& shard = shardOf(b);
+        std::lock_guard lk(shard.m);
+        shard.live.insert(b);
     }
     g_count.fetch_add(1);
     return b;
@@ -46,14 +60,20 @@ HGLOBAL GlobalAlloc(long long size)
 
 bool IsLiveBlock(HGLOBAL block)
 {
-    std::lock_guard lk(g_globalMemMutex);
-    return block && g_live.count(block) != 0;
+    if (!block)
+        return false;
+    Shard& shard = shardOf(block);
+    std::lock_guard lk(shard.m);
+    return shard.live.count(block) != 0;
 }
 
 void* GlobalLock(HGLOBAL block)
 {
-    std::lock_guard lk(g_globalMemMutex);
-    if (!block || !g_live.count(block))
+    if (!block)
+        return nullptr;
+    Shard& shard = shardOf(block);
+    std::lock_guard lk(shard.m);
+    if (!shard.live.count(block))
         return nullptr;
     ++block->locks;
     return block->data;
@@ -61,8 +81,11 @@ void* GlobalLock(HGLOBAL block)
 
 bool GlobalUnlock(HGLOBAL block)
 {
-    std::lock_guard lk(g_globalMemMutex);
-    if (!block || !g_live.count(block) || block->locks <= 0)
+    if (!block)
+        return false;
+    Shard& shard = shardOf(block);
+    std::lock_guard lk(shard.m);
+    if (!shard.live.count(block) || block->locks <= 0)
         return false;
     --block->locks;
     return true;
@@ -71,8 +94,9 @@ bool GlobalUnlock(HGLOBAL block)
 HGLOBAL GlobalFree(HGLOBAL block)
 {
     {
-        std::lock_guard lk(g_globalMemMutex);
-        if (!block || !g_live.erase(block)) {
+        Shard& shard = shardOf(block);
+        std::lock_guard lk(shard.m);
+        if (!block || !shard.live.erase(block)) {
             std::fprintf(stderr, "KOVAZORA: free of a block that is not live (%p)\n", static_cast<void*>(block));
             return block;
         }
@@ -87,8 +111,11 @@ HGLOBAL GlobalFree(HGLOBAL block)
 
 std::size_t GlobalSize(HGLOBAL block)
 {
-    std::lock_guard lk(g_globalMemMutex);
-    return block && g_live.count(block) ? block->size : 0;
+    if (!block)
+        return 0;
+    Shard& shard = shardOf(block);
+    std::lock_guard lk(shard.m);
+    return shard.live.count(block) ? block->size : 0;
 }
 
 long long LiveBlockCount() { return g_count.load(); }

@@ -103,6 +103,20 @@ int PumpMessages();
 // Processes messages of the calling thread until `done()` is true or `timeoutMs` elapsed.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 
+// While one lives, the posts the calling thread makes wake their threads once, when the
+// outermost one ends, instead of at the first post each: a thread that posts a run of messages
+// (the broadcast window routing what one read brought) makes one wake-up a receiver, not one a
+// post. The posts themselves are queued at once, in order, and counted against the limit; a
+// receiver that is awake anyway takes them before the end. Keep it short: what it holds back
+// is the receivers' start.
+class PostBatch {
+public:
+    PostBatch();
+    ~PostBatch();
+    PostBatch(const PostBatch&) = delete;
+    PostBatch& operator=(const PostBatch&) = delete;
+};
+
 // Largest number of posted messages waiting for one thread; further posts are refused.
 void SetPostQueueLimit(std::size_t limit);
 std::size_t PostQueueLimit();
