@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "hostcomm/HostCommLog.h"
@@ -204,7 +206,16 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     ForEachRoutedType(table, mask, [&](int kind) {
         if (kind >= kWindowTypeCount)
             return;
-        for (HWND h : gApp.GetRegisteredHandles(kind)) {
+        HWND inPlace[16];
+        std::vector<HWND> many;
+        int count = gApp.CopyRegisteredHandles(kind, inPlace, int(std::size(inPlace)));
+        const HWND* handles = inPlace;
+        if (count > int(std::size(inPlace))) {
+            many = gApp.GetRegisteredHandles(kind);
+            handles = many.data();
+            count = int(many.size());
+        }
+        for (const HWND h : std::span(handles, std::size_t(count))) {
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
                                                              static_cast<i16>(size)) != 0;
             posted += ok ? 1 : 0;

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 struct KzGlobalBlock {
     std::size_t size;
@@ -19,9 +20,75 @@ namespace {
 // receives a block asks here several times a message, and under a busy feed one lock for all
 // of them kept the threads waiting on each other.
 constexpr std::size_t kShards = 32;
+
+// The live blocks of a shard: an open-addressed table of addresses, so that a block's coming
+// and going allocates nothing beyond the block (a node a block, made in the posting thread and
+// freed in the receiving one, cost both threads the heap's lock).
+class LiveSet {
+public:
+    bool Contains(const void* p) const { return Find(p) != kNone; }
+    void Insert(const KzGlobalBlock* p)
+    {
+        if ((m_count + m_removed + 1) * 4 > m_slots.size() * 3)
+            Rehash(m_count * 2 + 1 > m_slots.size() / 2 ? m_slots.size() * 2 : m_slots.size());
+        for (std::size_t i = Home(p);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i] == nullptr || m_slots[i] == Removed()) {
+                if (m_slots[i] == Removed())
+                    --m_removed;
+                m_slots[i] = p;
+                ++m_count;
+                return;
+            }
+        }
+    }
+    bool Erase(const void* p)
+    {
+        const std::size_t i = Find(p);
+        if (i == kNone)
+            return false;
+        m_slots[i] = Removed();
+        --m_count;
+        ++m_removed;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    static const KzGlobalBlock* Removed() { return reinterpret_cast<const KzGlobalBlock*>(std::uintptr_t(1)); }
+    std::size_t Home(const void* p) const
+    {
+        const auto bits = reinterpret_cast<std::uintptr_t>(p) >> 4;
+        return std::size_t((bits * 0xC2B2AE3D27D4EB4Full) >> 32) & (m_slots.size() - 1);
+    }
+    std::size_t Find(const void* p) const
+    {
+        if (!p || p == Removed() || m_slots.empty())
+            return kNone;
+        for (std::size_t i = Home(p);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i] == p)
+                return i;
+            if (m_slots[i] == nullptr)
+                return kNone;
+        }
+    }
+    void Rehash(std::size_t capacity)
+    {
+        capacity = std::max<std::size_t>(capacity, 256);
+        std::vector<const KzGlobalBlock*> old(capacity, nullptr);
+        old.swap(m_slots);
+        m_count = 0;
+        m_removed = 0;
+        for (const KzGlobalBlock* p : old)
+            if (p && p != Removed())
+                Insert(p);
+    }
+    std::vector<const KzGlobalBlock*> m_slots;
+    std::size_t m_count = 0, m_removed = 0;
+};
+
 struct alignas(64) Shard {
     std::mutex m;
-    std::unordered_set<const KzGlobalBlock*> live;
+    LiveSet live;
 };
 Shard g_shards[kShards];
 Shard& shardOf(const void* block)
@@ -52,7 +119,7 @@ HGLOBAL GlobalAlloc(long long size)
     {
         Shard& shard = shardOf(b);
         std::lock_guard lk(shard.m);
-        shard.live.insert(b);
+        shard.live.Insert(b);
     }
     g_count.fetch_add(1);
     return b;
@@ -64,7 +131,7 @@ bool IsLiveBlock(HGLOBAL block)
         return false;
     Shard& shard = shardOf(block);
     std::lock_guard lk(shard.m);
-    return shard.live.count(block) != 0;
+    return shard.live.Contains(block);
 }
 
 void* GlobalLock(HGLOBAL block)
@@ -73,7 +140,7 @@ void* GlobalLock(HGLOBAL block)
         return nullptr;
     Shard& shard = shardOf(block);
     std::lock_guard lk(shard.m);
-    if (!shard.live.count(block))
+    if (!shard.live.Contains(block))
         return nullptr;
     ++block->locks;
     return block->data;
@@ -85,7 +152,7 @@ bool GlobalUnlock(HGLOBAL block)
         return false;
     Shard& shard = shardOf(block);
     std::lock_guard lk(shard.m);
-    if (!shard.live.count(block) || block->locks <= 0)
+    if (!shard.live.Contains(block) || block->locks <= 0)
         return false;
     --block->locks;
     return true;
@@ -96,7 +163,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
     {
         Shard& shard = shardOf(block);
         std::lock_guard lk(shard.m);
-        if (!block || !shard.live.erase(block)) {
+        if (!block || !shard.live.Erase(block)) {
             std::fprintf(stderr, "KOVAZORA: free of a block that is not live (%p)\n", static_cast<void*>(block));
             return block;
         }
@@ -115,7 +182,7 @@ std::size_t GlobalSize(HGLOBAL block)
         return 0;
     Shard& shard = shardOf(block);
     std::lock_guard lk(shard.m);
-    return shard.live.count(block) ? block->size : 0;
+    return shard.live.Contains(block) ? block->size : 0;
 }
 
 long long LiveBlockCount() { return g_count.load(); }

@@ -675,14 +675,18 @@ void PrintShares(const Trial& t)
     for (const auto& [tid, time] : t.cpu)
         if (const auto w = workers.find(tid); w != workers.end() && w->second.rfind("worker 1 ", 0) == 0)
             broadcastCpu += time.seconds;
-    if (broadcastCpu > 0) {
-        const double staged = t.receive + t.expand + t.unpack + t.route;
-        const auto pct = [broadcastCpu](double x) { return 100.0 * x / broadcastCpu; };
+    const double staged = t.receive + t.expand + t.unpack + t.route;
+    if (broadcastCpu > 0 && staged > 0) {
+        // The stages are timed by the clock on the wall inside the worker (a thread's own clock
+        // costs a system call a reading): a stage where the thread was preempted or waited for a
+        // lock counts that time too, so the shares are of the timed stages, beside the thread's
+        // processor time.
+        const auto pct = [staged](double x) { return 100.0 * x / staged; };
         std::fprintf(stderr,
-                     "flood: the broadcast worker's %.2f s: receive %.1f %%, expand %.1f %%, unpack %.1f %%, route (copies and "
-                     "posts) %.1f %%, message loop and the rest %.1f %%\n",
-                     broadcastCpu, pct(t.receive), pct(t.expand), pct(t.unpack), pct(t.route),
-                     std::max(0.0, 100.0 - pct(staged)));
+                     "flood: the broadcast worker (%.2f s of processor time, %.1f us a datagram): timed stages %.2f s: receive "
+                     "%.1f %%, expand %.1f %%, unpack %.1f %%, route (a copy and a post a receiver) %.1f %%\n",
+                     broadcastCpu, t.sent ? 1e6 * broadcastCpu / double(t.sent) : 0.0, staged, pct(t.receive), pct(t.expand),
+                     pct(t.unpack), pct(t.route));
     }
 }
 
