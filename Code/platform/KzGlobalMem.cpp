@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <algorithm>
@@ -105,7 +106,13 @@ constexpr long long kMaxBlock = 64LL * 1024 * 1024;
 
 namespace kz {
 
-HGLOBAL GlobalAlloc(long long size)
+namespace {
+struct CopyIn {
+    const void* data;
+};
+} // namespace
+
+static HGLOBAL allocBlock(long long size, const CopyIn* copy)
 {
     if (size < 0 || size > kMaxBlock || g_fail.load())
         return nullptr;
@@ -116,6 +123,11 @@ HGLOBAL GlobalAlloc(long long size)
         return nullptr;
     b->size = rounded;
     b->locks = 0;
+    if (copy) {
+        if (size > 0 && copy->data)
+            std::memcpy(b->data, copy->data, static_cast<std::size_t>(size));
+        b->data[size] = 0; // a text posted without its terminator still reads as a string
+    }
     {
         Shard& shard = shardOf(b);
         std::lock_guard lk(shard.m);
@@ -123,6 +135,14 @@ HGLOBAL GlobalAlloc(long long size)
     }
     g_count.fetch_add(1);
     return b;
+}
+
+HGLOBAL GlobalAlloc(long long size) { return allocBlock(size, nullptr); }
+
+HGLOBAL GlobalAllocCopy(const void* data, long long size)
+{
+    const CopyIn copy{data};
+    return allocBlock(size, &copy);
 }
 
 bool IsLiveBlock(HGLOBAL block)

@@ -32,17 +32,9 @@ CUtilBlocks::CUtilBlocks()
 
 HGLOBAL CUtilBlocks::MakeBlock(const void* data, i16 size)
 {
-    // The size is widened with its sign: a negative size asks for an impossible block.
-    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
-    if (!block)
-        return nullptr;
-    auto* p = static_cast<unsigned char*>(kz::GlobalLock(block));
-    if (kz::GlobalSize(block) > static_cast<std::size_t>(size))
-        p[size] = 0; // a text posted without its terminator still reads as a string
-    if (size > 0 && data)
-        std::memcpy(p, data, static_cast<std::size_t>(size));
-    kz::GlobalUnlock(block);
-    return block;
+    // The size is widened with its sign: a negative size asks for an impossible block. The block
+    // always has room after the copy for the zero that ends a text posted without one.
+    return kz::GlobalAllocCopy(data, static_cast<long long>(size));
 }
 
 void CUtilBlocks::ChargeCredit(HWND window, u16 message)
