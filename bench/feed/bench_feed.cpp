@@ -12,7 +12,11 @@
 //    with nothing lost (no drop in the socket, no post refused by a full queue, the market watch
 //    showing the last round's prices once the queues are empty) and no queue left growing (what
 //    is queued at the end drains within a twentieth of the trial); its ratio to the yardstick;
-//    each thread's share of the processor time during the best passing trial.
+//    during the best passing trial, each of the terminal's threads' share of the terminal's
+//    processor time (the GUI thread, each worker by what it holds, any thread with a name of its
+//    own; the sender and the demo exchange apart) and the broadcast worker's time by stage
+//    (receive, expand, unpack, route). A trial at a rate the sender could not hold is not taken,
+//    and says so.
 //  - BM_KeysUnderLoad: at half that rate, the time from a key event's arrival in the GUI thread's
 //    queue to its effect: Down/Up on the market watch (the current row moves) and F1 (the order
 //    window is shown), then the same with the feed stopped; resident memory at the flood's start
