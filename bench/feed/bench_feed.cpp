@@ -733,9 +733,10 @@ void BM_FloodHighestRate(benchmark::State& state)
         if (const double fixed = Setting("KZ_FLOOD_RATE", 0); fixed > 0) {
             best = RunTrial(*desk, fixed, seconds);
         } else {
-            // Doubling from a rate every machine takes, then halving the gap three times.
+            // Doubling from a rate every machine takes, then halving the gap three times; as far
+            // as the yardstick's rates (the sender held 512,000 a second here).
             double good = 0, bad = 0;
-            for (double rate = 1000; rate <= 256000; rate *= 2) {
+            for (double rate = 1000; rate <= 1024000; rate *= 2) {
                 Trial t = RunTrial(*desk, rate, seconds);
                 if (!t.Passed(seconds)) {
                     bad = rate;
