@@ -216,10 +216,12 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
             count = int(many.size());
         }
         for (const HWND h : std::span(handles, std::size_t(count))) {
+            std::size_t queued = 0;
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
-                                                             static_cast<i16>(size)) != 0;
+                                                             static_cast<i16>(size), &queued) != 0;
             posted += ok ? 1 : 0;
-            if (kz::PostedCount(h) >= kz::PostQueueLimit() / 2)
+            // A refused post means a full queue: busy as well.
+            if (!ok ? kz::IsWindow(h) : queued >= kz::PostQueueLimit() / 2)
                 m_hBusyReceiver = h;
             if (lastPosted)
                 *lastPosted = ok;

@@ -317,8 +317,10 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
 
 // A full queue refuses posts (host messages among them): the first refusal of a burst is logged at
 // once, the number refused when the queue takes a post again. Logged outside the queue's lock.
-bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
+bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued = nullptr)
 {
+    if (queued)
+        *queued = 0;
     std::size_t refusedBefore = 0;
     bool firstRefusal = false;
     bool accepted = false;
@@ -336,6 +338,8 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
             ctx->refusedPosts = 0;
             accepted = true;
             ctx->posted.push_back(msg);
+            if (queued)
+                *queued = ctx->posted.size() + ctx->takenLeft.load(std::memory_order_relaxed);
             // An awake queue takes the post without another wake-up; inside a batch the wake-up
             // waits for the batch's end.
             if (!ctx->wakePending && ctx->dispatcher) {
@@ -558,6 +562,16 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!hwnd || !lookup(hwnd, &e))
         return FALSE;
     return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}) ? TRUE : FALSE;
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::size_t* queued)
+{
+    if (queued)
+        *queued = 0;
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return FALSE;
+    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}, queued) ? TRUE : FALSE;
 }
 
 namespace {

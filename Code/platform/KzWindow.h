@@ -75,6 +75,9 @@ private:
 namespace kz {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The same; *queued gets the number of posts waiting for the window's thread just after this
+// one was queued (0 when it was not), counted under the queue's own lock.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::size_t* queued);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Runs `call` on the window object in the window's own thread, as a send: the caller waits until
 // it has run (and serves sends to its own thread meanwhile). For a change to an object that

@@ -49,8 +49,11 @@ void CUtilBlocks::ChargeCredit(HWND window, u16 message)
         m_InvitationCredit[market].fetch_sub(1); // no floor; not given back if the post fails
 }
 
-u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how)
+u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how,
+                              std::size_t* queued)
 {
+    if (queued)
+        *queued = 0;
     // Nothing is allocated and no credit is charged for a window that is gone.
     if (!kz::IsWindow(window))
         return 0;
@@ -60,7 +63,8 @@ u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* d
     ChargeCredit(window, message);
     const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
     const LPARAM lp = reinterpret_cast<LPARAM>(block);
-    if (how == Delivery::Send ? kz::SendMessage(window, message, wp, lp) != 0 : kz::PostMessage(window, message, wp, lp))
+    if (how == Delivery::Send ? kz::SendMessage(window, message, wp, lp) != 0
+                              : kz::PostMessage(window, message, wp, lp, queued) != FALSE)
         return 1;
     // A block that was not posted is still ours; a receiver that answers 0 to a send has left
     // the block alone (or never saw it).
@@ -72,6 +76,11 @@ u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* d
 u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
     return DeliverBlock(window, message, value, data, size, Delivery::Post);
+}
+
+u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size, std::size_t* queued)
+{
+    return DeliverBlock(window, message, value, data, size, Delivery::Post, queued);
 }
 
 u32 CUtilBlocks::PostBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size)

@@ -168,6 +168,45 @@ TEST_F(PostQueueTest, PostsTakenButNotYetHandledCountAgainstTheLimit)
     EXPECT_EQ(kz::PostedCount(w.Hwnd()), 0u);
 }
 
+// A post can say how long the queue it joined is, counted with the post: what a sender that holds
+// back behind a lagging receiver reads instead of asking again.
+TEST_F(PostQueueTest, APostSaysHowManyPostsWaitWithIt)
+{
+    Recorder r;
+    r.CreateEndpoint();
+    std::size_t queued = 99;
+    std::vector<std::size_t> seen;
+    for (WPARAM i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(kz::PostMessage(r.GetSafeHwnd(), WM_ITEM, i, 0, &queued));
+        seen.push_back(queued);
+    }
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
+    // Taken and not yet handled still count.
+    r.handler = [&](UINT, WPARAM w, LPARAM) {
+        if (w == 1) {
+            kz::PostMessage(r.GetSafeHwnd(), WM_OTHER, 0, 0, &queued);
+            seen.push_back(queued);
+        }
+    };
+    kz::PumpMessages();
+    EXPECT_EQ(seen.back(), 3u) << "posts 2 and 3 taken with 1, and the new one";
+    kz::PumpMessages();
+    const std::size_t limit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(1);
+    ASSERT_TRUE(kz::PostMessage(r.GetSafeHwnd(), WM_ITEM, 9, 0, &queued));
+    EXPECT_EQ(queued, 1u);
+    EXPECT_FALSE(kz::PostMessage(r.GetSafeHwnd(), WM_ITEM, 10, 0, &queued));
+    EXPECT_EQ(queued, 0u) << "nothing is said of a refused post";
+    kz::SetPostQueueLimit(limit);
+    // The next post taken logs the refusal now, not in a later test.
+    ASSERT_TRUE(kz::PostMessage(r.GetSafeHwnd(), WM_ITEM, 11));
+    kz::PumpMessages();
+    r.DestroyWindow();
+    queued = 5;
+    EXPECT_FALSE(kz::PostMessage(r.GetSafeHwnd(), WM_ITEM, 1, 0, &queued));
+    EXPECT_EQ(queued, 0u);
+}
+
 // A batch holds back the receiver's wake-up, not the posts: a send inside it is still served
 // (no deadlock), and every post arrives once the batch ends, in order.
 TEST_F(PostQueueTest, ABatchWakesItsReceiverAtItsEndAndASendInsideItIsServed)
