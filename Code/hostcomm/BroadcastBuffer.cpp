@@ -3,6 +3,7 @@
 #include <lzo/lzo1z.h>
 #include <lzo/lzoconf.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "hostcomm/HostMessage.h"
@@ -10,6 +11,25 @@
 namespace broadcast {
 
 namespace {
+
+std::atomic<bool> g_stageTiming{false};
+StageTimes g_stages;
+
+// Adds a buffer's stages when the walk ends, on whichever path it ends.
+struct BufferTiming {
+    bool on = StageTimingOn();
+    std::uint64_t start = on ? StageClockNs() : 0;
+    std::uint64_t expand = 0, route = 0;
+    ~BufferTiming()
+    {
+        if (!on)
+            return;
+        const std::uint64_t total = StageClockNs() - start;
+        g_stages.expand.fetch_add(expand, std::memory_order_relaxed);
+        g_stages.route.fetch_add(route, std::memory_order_relaxed);
+        g_stages.unpack.fetch_add(total > expand + route ? total - expand - route : 0, std::memory_order_relaxed);
+    }
+};
 
 bool LzoReady()
 {
@@ -19,7 +39,7 @@ bool LzoReady()
 
 // Converts the wire message at wire (available bytes behind it) and hands it on.
 // Returns the wire length L, or 0 when L does not fit.
-int DeliverWireMessage(uint8_t* wire, int available, const MessageSink& deliver)
+int DeliverWireMessage(uint8_t* wire, int available, const MessageSink& deliver, BufferTiming& timing)
 {
     if (available < hostmsg::kMinWireMessage)
         return 0;
@@ -30,8 +50,12 @@ int DeliverWireMessage(uint8_t* wire, int available, const MessageSink& deliver)
     hostmsg::ByteWriter(wire, size_t(L)).U16(kLengthField, uint16_t(L - 2));
     uint8_t* message = wire + hostmsg::kWireLead;
     hostmsg::SwapBroadcastHeaderBytes(message);
-    if (deliver)
+    if (deliver) {
+        const std::uint64_t t0 = timing.on ? StageClockNs() : 0;
         deliver(message, L - 2);
+        if (timing.on)
+            timing.route += StageClockNs() - t0;
+    }
     return L;
 }
 
@@ -40,6 +64,7 @@ int DeliverWireMessage(uint8_t* wire, int available, const MessageSink& deliver)
 UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const MessageSink& deliver)
 {
     UnpackResult result;
+    BufferTiming timing;
     if (!buffer || receivedLength < kOffFirstPacket) {
         result.status = UnpackStatus::TooShort;
         return result;
@@ -63,18 +88,23 @@ UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const Me
                 return stop(UnpackStatus::PacketPastEnd);
             uint8_t expanded[kExpandedBuffer];
             lzo_uint expandedLength = sizeof expanded;
-            if (!LzoReady() ||
-                lzo1z_decompress_safe(buffer + pos + 2, lzo_uint(n), expanded, &expandedLength, nullptr) != LZO_E_OK)
+            const std::uint64_t t0 = timing.on ? StageClockNs() : 0;
+            const bool expandedWell =
+                LzoReady() &&
+                lzo1z_decompress_safe(buffer + pos + 2, lzo_uint(n), expanded, &expandedLength, nullptr) == LZO_E_OK;
+            if (timing.on)
+                timing.expand += StageClockNs() - t0;
+            if (!expandedWell)
                 return stop(UnpackStatus::ExpandFailed);
             if (int(expandedLength) < kPrefix ||
-                DeliverWireMessage(expanded + kPrefix, int(expandedLength) - kPrefix, deliver) == 0)
+                DeliverWireMessage(expanded + kPrefix, int(expandedLength) - kPrefix, deliver, timing) == 0)
                 return stop(UnpackStatus::BadMessageLength);
             pos += 2 + size_t(n);
         } else {
             const int available = receivedLength - int(pos) - 2 - kPrefix;
             if (available < hostmsg::kMinWireMessage)
                 return stop(UnpackStatus::PacketPastEnd);
-            const int L = DeliverWireMessage(buffer + pos + 2 + kPrefix, available, deliver);
+            const int L = DeliverWireMessage(buffer + pos + 2 + kPrefix, available, deliver, timing);
             if (L == 0)
                 return stop(UnpackStatus::BadMessageLength);
             pos += size_t(2 + kPrefix + L);
@@ -82,6 +112,15 @@ UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const Me
         ++result.delivered;
     }
     return result;
+}
+
+void SetStageTiming(bool on) { g_stageTiming.store(on, std::memory_order_relaxed); }
+bool StageTimingOn() { return g_stageTiming.load(std::memory_order_relaxed); }
+StageTimes& Stages() { return g_stages; }
+std::uint64_t StageClockNs()
+{
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
 std::string DescribeUnpackFailure(const UnpackResult& result, int receivedLength)

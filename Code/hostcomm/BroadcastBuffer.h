@@ -4,6 +4,7 @@
 //   u16 compressed length n; n > 0: n bytes of LZO1Z data expanding to an 8-byte prefix and a
 //   wire message; n = 0: the 8-byte prefix and a wire message of wire length L.
 // Every count and length is checked against the bytes received before use.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,17 @@ using MessageSink = std::function<void(uint8_t* message, int internalLength)>;
 // Delivers the packets in order and stops at the first packet that does not fit what was
 // received; the packets before it are delivered. The buffer is converted in place.
 UnpackResult UnpackBroadcastBuffer(uint8_t* buffer, int receivedLength, const MessageSink& deliver);
+
+// Where the broadcast thread's time goes, in nanoseconds, for a measurement of the feed:
+// reading datagrams, expanding compressed packets, unpacking, and routing (the receivers'
+// copies and posts). Off, and then costing one test a buffer, unless switched on.
+struct StageTimes {
+    std::atomic<std::uint64_t> receive{0}, expand{0}, unpack{0}, route{0};
+};
+void SetStageTiming(bool on);
+bool StageTimingOn();
+StageTimes& Stages();
+std::uint64_t StageClockNs();
 
 // The log line of a buffer that did not unpack completely ("" when it did).
 std::string DescribeUnpackFailure(const UnpackResult& result, int receivedLength);

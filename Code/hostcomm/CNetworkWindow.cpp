@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "hostcomm/HostCommLog.h"
@@ -204,11 +206,22 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     ForEachRoutedType(table, mask, [&](int kind) {
         if (kind >= kWindowTypeCount)
             return;
-        for (HWND h : gApp.GetRegisteredHandles(kind)) {
+        HWND inPlace[16];
+        std::vector<HWND> many;
+        int count = gApp.CopyRegisteredHandles(kind, inPlace, int(std::size(inPlace)));
+        const HWND* handles = inPlace;
+        if (count > int(std::size(inPlace))) {
+            many = gApp.GetRegisteredHandles(kind);
+            handles = many.data();
+            count = int(many.size());
+        }
+        for (const HWND h : std::span(handles, std::size_t(count))) {
+            std::size_t queued = 0;
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
-                                                             static_cast<i16>(size)) != 0;
+                                                             static_cast<i16>(size), &queued) != 0;
             posted += ok ? 1 : 0;
-            if (kz::PostedCount(h) >= kz::PostQueueLimit() / 2)
+            // A refused post means a full queue: busy as well.
+            if (!ok ? kz::IsWindow(h) : queued >= kz::PostQueueLimit() / 2)
                 m_hBusyReceiver = h;
             if (lastPosted)
                 *lastPosted = ok;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -107,7 +108,12 @@ void CUDP::Receive()
 {
     if (m_socket == INVALID_SOCKET)
         return;
-    for (int count = 0;;) {
+    constexpr int kStride = broadcast::kMaxDatagram;
+    if (m_Datagrams.empty())
+        m_Datagrams.resize(std::size_t(kDatagramsAtOnce) * kStride);
+    // The receivers are woken once per read, not once per message routed.
+    kz::PostBatch batch;
+    for (int count = 0; count < kMaxDatagramsPerEvent;) {
         // A receiver that lags far behind is let catch up: the datagrams wait in the socket's
         // buffer rather than be refused by its full queue and lost.
         if (m_pOwner && m_pOwner->ReceiversBusy()) {
@@ -115,22 +121,40 @@ void CUDP::Receive()
             kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);
             return;
         }
-        uint8_t datagram[broadcast::kMaxDatagram];
-        std::memset(datagram, 0, 4);
-        const int length = kz::WsaRecvFrom(m_socket, datagram, sizeof datagram, 0, nullptr, nullptr);
-        if (length == SOCKET_ERROR || length == 0)
+        int lengths[kDatagramsAtOnce];
+        const int want = std::min(kDatagramsAtOnce, kMaxDatagramsPerEvent - count);
+        for (int i = 0; i < want; ++i)
+            std::memset(&m_Datagrams[std::size_t(i) * kStride], 0, 4);
+        const bool timed = broadcast::StageTimingOn();
+        const std::uint64_t t0 = timed ? broadcast::StageClockNs() : 0;
+        const int received = kz::WsaRecvDatagrams(m_socket, m_Datagrams.data(), kStride, want, lengths);
+        if (timed)
+            broadcast::Stages().receive.fetch_add(broadcast::StageClockNs() - t0, std::memory_order_relaxed);
+        if (received == SOCKET_ERROR || received == 0)
             return;
-        const int8_t id = int8_t(datagram[0]);
-        for (int8_t accepted : m_streamIds) {
-            if (accepted == id) {
-                ProcessBroadcastBuffer(datagram, length, id);
-                break;
+        bool emptyDatagram = false;
+        for (int i = 0; i < received; ++i) {
+            uint8_t* datagram = &m_Datagrams[std::size_t(i) * kStride];
+            const int length = lengths[i];
+            if (length <= 0) {
+                // An empty datagram ends the turn, without another; those read with it still count.
+                emptyDatagram = true;
+                continue;
+            }
+            const int8_t id = int8_t(datagram[0]);
+            for (int8_t accepted : m_streamIds) {
+                if (accepted == id) {
+                    ProcessBroadcastBuffer(datagram, length, id);
+                    break;
+                }
             }
         }
-        if (++count == kMaxDatagramsPerEvent) {
-            // The rest is read in a later turn of the message loop.
-            kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);
+        if (emptyDatagram || m_socket == INVALID_SOCKET)
             return;
-        }
+        count += received;
+        if (received < want)
+            return; // nothing more waits now; the socket's event brings the next
     }
+    // The rest is read in a later turn of the message loop.
+    kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);
 }

@@ -3,6 +3,7 @@
 // group on the local interface, accepts the datagrams of its window's stream ids and unpacks
 // them. It never sends and never reports a loss; silence shows as idle ticks.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ uint16_t UdpListenPort(const char* configuredPort);
 class CUDP : public CNetworkProtocol
 {
 public:
-    static constexpr int kMaxDatagramsPerEvent = 8;
+    // Datagrams read in one turn of the worker's message loop before the rest waits for the
+    // next turn (other messages and timers of the thread run between two turns), and read a
+    // system call at once. A turn per handful of datagrams cost more than the datagrams at
+    // the market's open.
+    static constexpr int kMaxDatagramsPerEvent = 256;
+    static constexpr int kDatagramsAtOnce = 32;
     static constexpr unsigned kIdleMilliseconds = 45000;
     // The socket's receive buffer. At the market's open every security changes in the same
     // second: 32 KB holds about 30 datagrams here (Linux counts each one's bookkeeping against
@@ -50,4 +56,6 @@ private:
     std::string m_strLocalAddress;
     std::vector<int8_t> m_streamIds;
     int m_nStartups = 0;
+    // The receive buffers of one read, kDatagramsAtOnce datagrams of kMaxDatagram bytes.
+    std::vector<uint8_t> m_Datagrams;
 };

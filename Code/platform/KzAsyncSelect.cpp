@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -286,6 +287,31 @@ int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, s
         return SOCKET_ERROR;
     }
     return int(n);
+}
+
+int WsaRecvDatagrams(SOCKET s, unsigned char* buffers, int stride, int count, int* lengths)
+{
+    count = std::clamp(count, 0, kMaxDatagramsAtOnce);
+    mmsghdr headers[kMaxDatagramsAtOnce];
+    iovec parts[kMaxDatagramsAtOnce];
+    for (int i = 0; i < count; ++i) {
+        parts[i].iov_base = buffers + std::ptrdiff_t(i) * stride;
+        parts[i].iov_len = size_t(stride > 0 ? stride : 0);
+        headers[i] = mmsghdr{};
+        headers[i].msg_hdr.msg_iov = &parts[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = count > 0 ? ::recvmmsg(s, headers, unsigned(count), MSG_DONTWAIT, nullptr) : 0;
+    const int err = errno;
+    if (auto r = Find(s))
+        ArmRead(*r);
+    if (n < 0) {
+        WSASetLastError(WSAErrorFromErrno(err));
+        return SOCKET_ERROR;
+    }
+    for (int i = 0; i < n; ++i)
+        lengths[i] = int(headers[i].msg_len);
+    return n;
 }
 
 // A receive without the sender's address is one with null address arguments.

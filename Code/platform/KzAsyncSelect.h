@@ -82,6 +82,12 @@ int WsaConnect(SOCKET s, const sockaddr* address, socklen_t length);
 int WsaRecv(SOCKET s, void* buffer, int length, int flags);
 int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength);
 int WsaSend(SOCKET s, const void* buffer, int length, int flags);
+// Receives up to `count` datagrams in one call, as many as wait: datagram i goes to
+// buffers + i * stride (at most `stride` bytes) and its length to lengths[i]. The number
+// received, or SOCKET_ERROR (WSAEWOULDBLOCK when none waits). Re-enables FD_READ as
+// WsaRecvFrom does. At most kMaxDatagramsAtOnce are taken a call.
+inline constexpr int kMaxDatagramsAtOnce = 64;
+int WsaRecvDatagrams(SOCKET s, unsigned char* buffers, int stride, int count, int* lengths);
 // Cancels the notifications and closes the socket.
 int CloseSocket(SOCKET s);
 

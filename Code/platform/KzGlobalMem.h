@@ -9,6 +9,10 @@ namespace kz {
 // Allocates a block able to hold `size` bytes (negative or absurd sizes fail with null).
 // The block is rounded up to a multiple of 8 with at least one spare byte, as a heap would.
 HGLOBAL GlobalAlloc(long long size);
+// A block of `size` bytes holding a copy of `data` (none when data is null) and a zero right
+// after it, made ready before any other thread can reach it: what a post of a message copy
+// needs, without a lock, size and unlock of its own.
+HGLOBAL GlobalAllocCopy(const void* data, long long size);
 // Locks the block and returns its address; null for a handle that is not a live block.
 void* GlobalLock(HGLOBAL block);
 // Undoes one lock; false when the block was not locked or is not live.

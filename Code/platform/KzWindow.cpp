@@ -17,8 +17,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+#include <algorithm>
 
 void KzThreadDispatch(KzThread* t, UINT m, WPARAM w, LPARAM l);
 
@@ -42,12 +45,24 @@ const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 class Dispatcher;
 
+// Posts taken from the queue in one go under its lock, delivered one by one without it.
+constexpr std::size_t kTakeAtOnce = 64;
+
 struct ThreadCtx {
     DWORD id = 0;
     std::mutex m;
     std::condition_variable cv;
     std::deque<kz::Msg> posted;
     std::deque<SendReq*> sends;
+    // Sends waiting: the drain looks between two posts without taking the lock.
+    std::atomic<std::size_t> sendCount{0};
+    // Posts taken from `posted` and not yet delivered, in order; owner thread only. A handler
+    // that runs a nested loop (a modal box) continues from here, so the order holds.
+    std::vector<kz::Msg> taken;
+    std::size_t takenNext = 0;
+    // taken.size() - takenNext, for other threads: a taken post still counts against the limit.
+    std::atomic<std::size_t> takenLeft{0};
+    int postWaiters = 0;              // threads waiting in PumpUntil for a post (guarded by m)
     bool alive = true;
     bool wakePending = false;
     std::size_t refusedPosts = 0;     // posts refused since the queue last took one
@@ -62,7 +77,9 @@ struct WinEntry {
     kz::PostedDropFn drop = nullptr;
 };
 
-std::mutex g_mutex;
+// Guards the two tables below. Every post and every delivery looks its window up: they share
+// the lock; making and ending windows and threads takes it alone.
+std::shared_mutex g_mutex;
 std::unordered_map<DWORD, std::shared_ptr<ThreadCtx>> g_threads;
 std::unordered_map<std::uintptr_t, WinEntry> g_windows;
 std::uintptr_t g_nextHandle = 0x1000;
@@ -97,6 +114,11 @@ void dropMessage(const kz::Msg& msg)
     }
 }
 
+// Posts made inside a kz::PostBatch of this thread: the threads they still have to wake, woken
+// when the outermost batch ends.
+thread_local int tl_batchDepth = 0;
+thread_local std::vector<std::shared_ptr<ThreadCtx>> tl_toWake;
+
 void processSends(const std::shared_ptr<ThreadCtx>& ctx);
 int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount);
 
@@ -120,7 +142,8 @@ protected:
         // A bounded batch keeps painting and input flowing under a busy feed.
         processPosted(ctx, 64);
         std::lock_guard lk(ctx->m);
-        if (ctx->alive && (!ctx->posted.empty() || !ctx->sends.empty()) && !ctx->wakePending) {
+        if (ctx->alive && (!ctx->posted.empty() || !ctx->sends.empty() || ctx->takenNext < ctx->taken.size()) &&
+            !ctx->wakePending) {
             ctx->wakePending = true;
             QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
         }
@@ -196,6 +219,13 @@ void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
     }
     for (SendReq* req : sends)
         completeSend(req, 0);
+    // Taken posts are older than those still queued: they go first.
+    std::vector<kz::Msg> taken;
+    taken.swap(ctx->taken);
+    for (std::size_t i = ctx->takenNext; i < taken.size(); ++i)
+        dropMessage(taken[i]);
+    ctx->takenNext = 0;
+    ctx->takenLeft.store(0);
     for (const auto& msg : posted)
         dropMessage(msg);
     delete dispatcher;
@@ -203,7 +233,7 @@ void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
 
 bool lookup(HWND hwnd, WinEntry* out)
 {
-    std::lock_guard lk(g_mutex);
+    std::shared_lock lk(g_mutex);
     auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
     if (it == g_windows.end())
         return false;
@@ -234,6 +264,7 @@ void processSends(const std::shared_ptr<ThreadCtx>& ctx)
                 return;
             req = ctx->sends.front();
             ctx->sends.pop_front();
+            ctx->sendCount.fetch_sub(1, std::memory_order_relaxed);
         }
         LRESULT r = 0;
         if (req->call) {
@@ -253,14 +284,20 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
 {
     int handled = 0;
     while (handled < maxCount) {
-        kz::Msg msg;
-        {
+        if (ctx->takenNext == ctx->taken.size()) {
+            // One lock for a run of posts instead of one a post.
+            ctx->taken.clear();
+            ctx->takenNext = 0;
             std::lock_guard lk(ctx->m);
             if (ctx->posted.empty())
                 break;
-            msg = ctx->posted.front();
-            ctx->posted.pop_front();
+            const std::size_t n = std::min(ctx->posted.size(), kTakeAtOnce);
+            ctx->taken.assign(ctx->posted.begin(), ctx->posted.begin() + std::ptrdiff_t(n));
+            ctx->posted.erase(ctx->posted.begin(), ctx->posted.begin() + std::ptrdiff_t(n));
+            ctx->takenLeft.store(n, std::memory_order_relaxed);
         }
+        const kz::Msg msg = ctx->taken[ctx->takenNext++];
+        ctx->takenLeft.fetch_sub(1, std::memory_order_relaxed);
         ++handled;
         if (!msg.hwnd) {
             if (ctx->thread)
@@ -272,38 +309,53 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
         if (!delivered)
             dropMessage(msg);
         // Sent messages overtake posted ones, as the program expects.
-        processSends(ctx);
+        if (ctx->sendCount.load(std::memory_order_acquire) != 0)
+            processSends(ctx);
     }
     return handled;
 }
 
 // A full queue refuses posts (host messages among them): the first refusal of a burst is logged at
 // once, the number refused when the queue takes a post again. Logged outside the queue's lock.
-bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
+bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued = nullptr)
 {
+    if (queued)
+        *queued = 0;
     std::size_t refusedBefore = 0;
     bool firstRefusal = false;
     bool accepted = false;
+    bool wakeLater = false;
     std::size_t limit = 0;
     {
         std::lock_guard lk(ctx->m);
         if (!ctx->alive)
             return false;
         limit = g_postLimit.load();
-        if (ctx->posted.size() >= limit) {
+        if (ctx->posted.size() + ctx->takenLeft.load(std::memory_order_relaxed) >= limit) {
             firstRefusal = ctx->refusedPosts++ == 0;
         } else {
             refusedBefore = ctx->refusedPosts;
             ctx->refusedPosts = 0;
             accepted = true;
             ctx->posted.push_back(msg);
+            if (queued)
+                *queued = ctx->posted.size() + ctx->takenLeft.load(std::memory_order_relaxed);
+            // An awake queue takes the post without another wake-up; inside a batch the wake-up
+            // waits for the batch's end.
             if (!ctx->wakePending && ctx->dispatcher) {
-                ctx->wakePending = true;
-                QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+                if (tl_batchDepth > 0) {
+                    wakeLater = true;
+                } else {
+                    ctx->wakePending = true;
+                    QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+                }
             }
-            ctx->cv.notify_all();
+            if (ctx->postWaiters > 0)
+                ctx->cv.notify_all();
         }
     }
+    if (wakeLater && std::find(tl_toWake.begin(), tl_toWake.end(), ctx) == tl_toWake.end())
+        tl_toWake.push_back(ctx);
     if (firstRefusal)
         kz::WriteAppLog(QStringLiteral("The message queue of thread %1 is full (%2 messages): posts to it are refused, "
                                        "the first refused is message 0x%3")
@@ -315,6 +367,23 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg)
                             .arg(refusedBefore)
                             .arg(ctx->id));
     return accepted;
+}
+
+void wakeDeferred()
+{
+    std::vector<std::shared_ptr<ThreadCtx>> toWake;
+    toWake.swap(tl_toWake);
+    for (const auto& ctx : toWake) {
+        std::lock_guard lk(ctx->m);
+        // Woken meanwhile, or drained by a loop that was awake anyway: nothing to do.
+        if (ctx->alive && ctx->dispatcher && !ctx->wakePending && !ctx->posted.empty()) {
+            ctx->wakePending = true;
+            QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+        }
+    }
+    toWake.clear();
+    if (tl_toWake.empty())
+        tl_toWake.swap(toWake); // keeps the capacity for the next batch
 }
 
 void Dispatcher::timerEvent(QTimerEvent* e)
@@ -495,6 +564,16 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}) ? TRUE : FALSE;
 }
 
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::size_t* queued)
+{
+    if (queued)
+        *queued = 0;
+    WinEntry e;
+    if (!hwnd || !lookup(hwnd, &e))
+        return FALSE;
+    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}, queued) ? TRUE : FALSE;
+}
+
 namespace {
 
 // Hands a request to the window's thread and waits for it, serving sends to this thread.
@@ -506,6 +585,7 @@ LRESULT sendToOwner(const WinEntry& e, SendReq& req)
         if (!e.ctx->alive)
             return 0;
         e.ctx->sends.push_back(&req);
+        e.ctx->sendCount.fetch_add(1, std::memory_order_release);
         if (!e.ctx->wakePending && e.ctx->dispatcher) {
             e.ctx->wakePending = true;
             QCoreApplication::postEvent(e.ctx->dispatcher, new QEvent(kWakeEvent));
@@ -558,7 +638,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 {
     std::shared_ptr<ThreadCtx> ctx;
     {
-        std::lock_guard lk(g_mutex);
+        std::shared_lock lk(g_mutex);
         auto it = g_threads.find(threadId);
         if (it == g_threads.end())
             return FALSE;
@@ -592,6 +672,14 @@ DWORD GuiThreadId() { return g_guiThreadId.load(); }
 bool PeekPostedMessage(HWND hwnd, UINT first, UINT last, Msg* out)
 {
     auto ctx = currentCtx();
+    for (std::size_t i = ctx->takenNext; i < ctx->taken.size(); ++i) {
+        const kz::Msg& m = ctx->taken[i];
+        if (m.hwnd == hwnd && m.message >= first && m.message <= last) {
+            if (out)
+                *out = m;
+            return true;
+        }
+    }
     std::lock_guard lk(ctx->m);
     for (const auto& m : ctx->posted) {
         if (m.hwnd == hwnd && m.message >= first && m.message <= last) {
@@ -610,7 +698,7 @@ int PumpMessages()
     std::size_t n;
     {
         std::lock_guard lk(ctx->m);
-        n = ctx->posted.size();
+        n = ctx->posted.size() + (ctx->taken.size() - ctx->takenNext);
     }
     return processPosted(ctx, static_cast<int>(n));
 }
@@ -630,10 +718,20 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         } else {
             std::unique_lock lk(ctx->m);
+            ++ctx->postWaiters;
             ctx->cv.wait_for(lk, std::chrono::milliseconds(5),
                              [&] { return !ctx->posted.empty() || !ctx->sends.empty(); });
+            --ctx->postWaiters;
         }
     }
+}
+
+PostBatch::PostBatch() { ++tl_batchDepth; }
+
+PostBatch::~PostBatch()
+{
+    if (--tl_batchDepth == 0 && !tl_toWake.empty())
+        wakeDeferred();
 }
 
 void SetPostQueueLimit(std::size_t limit) { g_postLimit.store(limit); }
@@ -645,7 +743,7 @@ std::size_t PostedCount(HWND hwnd)
     if (!hwnd || !lookup(hwnd, &e))
         return 0;
     std::lock_guard lk(e.ctx->m);
-    return e.ctx->posted.size();
+    return e.ctx->posted.size() + e.ctx->takenLeft.load(std::memory_order_relaxed);
 }
 
 void RegisterBlockMessage(UINT message)

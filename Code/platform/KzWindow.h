@@ -75,6 +75,9 @@ private:
 namespace kz {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The same; *queued gets the number of posts waiting for the window's thread just after this
+// one was queued (0 when it was not), counted under the queue's own lock.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::size_t* queued);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Runs `call` on the window object in the window's own thread, as a send: the caller waits until
 // it has run (and serves sends to its own thread meanwhile). For a change to an object that
@@ -102,6 +105,20 @@ bool PeekPostedMessage(HWND hwnd, UINT first, UINT last, Msg* out);
 int PumpMessages();
 // Processes messages of the calling thread until `done()` is true or `timeoutMs` elapsed.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+// While one lives, the posts the calling thread makes wake their threads once, when the
+// outermost one ends, instead of at the first post each: a thread that posts a run of messages
+// (the broadcast window routing what one read brought) makes one wake-up a receiver, not one a
+// post. The posts themselves are queued at once, in order, and counted against the limit; a
+// receiver that is awake anyway takes them before the end. Keep it short: what it holds back
+// is the receivers' start.
+class PostBatch {
+public:
+    PostBatch();
+    ~PostBatch();
+    PostBatch(const PostBatch&) = delete;
+    PostBatch& operator=(const PostBatch&) = delete;
+};
 
 // Largest number of posted messages waiting for one thread; further posts are refused.
 void SetPostQueueLimit(std::size_t limit);

@@ -313,6 +313,23 @@ std::vector<HWND> CAppSession::GetRegisteredHandles(int type) const
     return out;
 }
 
+int CAppSession::CopyRegisteredHandles(int type, HWND* out, int capacity) const
+{
+    if (!ValidType(type))
+        return 0;
+    std::lock_guard lk(m_RegistryMutex);
+    const auto& list = m_WindowRegistry[type];
+    int n = 0;
+    for (int i = 0; i < m_nTaskCount[type] && i < static_cast<int>(list.size()); ++i) {
+        if (HWND h = list[static_cast<std::size_t>(i)].hWnd) {
+            if (n < capacity)
+                out[n] = h;
+            ++n;
+        }
+    }
+    return n;
+}
+
 // --- Single instances ------------------------------------------------------------------------
 
 SINGLE_INSTANCE CAppSession::GetSingleInstance(int slot) const

@@ -192,6 +192,10 @@ public:
     TASK_INFO GetTaskInfo(int type, int index) const;
     // Handles of the registered windows of a type, in registry order (what routing posts to).
     std::vector<HWND> GetRegisteredHandles(int type) const;
+    // The same into `out` without allocating (the broadcast routing asks for every message):
+    // the number of handles, which may exceed `capacity` (then only the first `capacity` are
+    // written and the caller asks GetRegisteredHandles).
+    int CopyRegisteredHandles(int type, HWND* out, int capacity) const;
 
     // --- Single-instance table ----------------------------------------------------------------
     SINGLE_INSTANCE GetSingleInstance(int slot) const;

@@ -32,17 +32,9 @@ CUtilBlocks::CUtilBlocks()
 
 HGLOBAL CUtilBlocks::MakeBlock(const void* data, i16 size)
 {
-    // The size is widened with its sign: a negative size asks for an impossible block.
-    HGLOBAL block = kz::GlobalAlloc(static_cast<long long>(size));
-    if (!block)
-        return nullptr;
-    auto* p = static_cast<unsigned char*>(kz::GlobalLock(block));
-    if (kz::GlobalSize(block) > static_cast<std::size_t>(size))
-        p[size] = 0; // a text posted without its terminator still reads as a string
-    if (size > 0 && data)
-        std::memcpy(p, data, static_cast<std::size_t>(size));
-    kz::GlobalUnlock(block);
-    return block;
+    // The size is widened with its sign: a negative size asks for an impossible block. The block
+    // always has room after the copy for the zero that ends a text posted without one.
+    return kz::GlobalAllocCopy(data, static_cast<long long>(size));
 }
 
 void CUtilBlocks::ChargeCredit(HWND window, u16 message)
@@ -57,8 +49,11 @@ void CUtilBlocks::ChargeCredit(HWND window, u16 message)
         m_InvitationCredit[market].fetch_sub(1); // no floor; not given back if the post fails
 }
 
-u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how)
+u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how,
+                              std::size_t* queued)
 {
+    if (queued)
+        *queued = 0;
     // Nothing is allocated and no credit is charged for a window that is gone.
     if (!kz::IsWindow(window))
         return 0;
@@ -68,7 +63,8 @@ u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* d
     ChargeCredit(window, message);
     const WPARAM wp = MAKEWPARAM(value, static_cast<u16>(size));
     const LPARAM lp = reinterpret_cast<LPARAM>(block);
-    if (how == Delivery::Send ? kz::SendMessage(window, message, wp, lp) != 0 : kz::PostMessage(window, message, wp, lp))
+    if (how == Delivery::Send ? kz::SendMessage(window, message, wp, lp) != 0
+                              : kz::PostMessage(window, message, wp, lp, queued) != FALSE)
         return 1;
     // A block that was not posted is still ours; a receiver that answers 0 to a send has left
     // the block alone (or never saw it).
@@ -80,6 +76,11 @@ u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* d
 u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size)
 {
     return DeliverBlock(window, message, value, data, size, Delivery::Post);
+}
+
+u32 CUtilBlocks::PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size, std::size_t* queued)
+{
+    return DeliverBlock(window, message, value, data, size, Delivery::Post, queued);
 }
 
 u32 CUtilBlocks::PostBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size)

@@ -28,6 +28,9 @@ public:
     // Copies `size` bytes into a new block and posts it; 1 when posted, 0 when nothing was posted.
     u32 PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size);
     u32 PostBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size);
+    // The same; *queued gets the number of posts then waiting for the window's thread (0 when
+    // nothing was posted), for a sender that holds back while a receiver lags.
+    u32 PostBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size, std::size_t* queued);
     // The same, handled before the call returns; 1 when the receiver answered non-zero.
     u32 SendBlockToWindow(HWND window, u16 message, u16 value, const void* data, i16 size);
     u32 SendBlockToWindow(KzWindow* window, u16 message, u16 value, const void* data, i16 size);
@@ -83,7 +86,8 @@ private:
     // Makes the block, charges the window's credit and posts or sends the block; 1 when the
     // window took it. A block the window did not take is freed.
     enum class Delivery { Post, Send };
-    u32 DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how);
+    u32 DeliverBlock(HWND window, u16 message, u16 value, const void* data, i16 size, Delivery how,
+                     std::size_t* queued = nullptr);
     void ChargeCredit(HWND window, u16 message);
 };
 

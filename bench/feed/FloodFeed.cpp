@@ -7,7 +7,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <lzo/lzo1z.h>
 #include <lzo/lzoconf.h>
@@ -89,26 +92,46 @@ void FloodSender::Send(double rate, double seconds)
     std::size_t sentHere = 0;
     std::size_t inRound = 0;
     const Round* round = &m_rounds.rounds[m_next % m_rounds.rounds.size()];
+    // Up to 64 datagrams a system call: one sendto each kept the sender itself near its limit
+    // at the rates the yardstick reaches.
+    constexpr std::size_t kAtOnce = 64;
+    mmsghdr headers[kAtOnce];
+    iovec parts[kAtOnce];
     for (;;) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed >= seconds && inRound == 0)
             break;
-        // Paced every millisecond: what the rate allows by now goes out, then a short sleep.
+        // Paced every half millisecond: what the rate allows by now goes out, then a short sleep.
         const auto due = std::size_t(rate * elapsed) + 1;
-        while (sentHere < due) {
-            const Datagram& d = round->datagrams[inRound];
-            if (::sendto(m_socket, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) !=
-                ssize_t(d.bytes.size()))
-                ++m_errors;
-            ++sentHere;
-            ++m_sent;
-            m_messages += std::size_t(d.messages);
-            if (++inRound == round->datagrams.size()) {
+        bool roundEndedLate = false;
+        while (sentHere < due && !roundEndedLate) {
+            // A run never crosses the end of a round, so that the round sent last is known.
+            const std::size_t n = std::min({kAtOnce, due - sentHere, round->datagrams.size() - inRound});
+            int messages = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Datagram& d = round->datagrams[inRound + i];
+                parts[i].iov_base = const_cast<uint8_t*>(d.bytes.data());
+                parts[i].iov_len = d.bytes.size();
+                headers[i] = mmsghdr{};
+                headers[i].msg_hdr.msg_name = &to;
+                headers[i].msg_hdr.msg_namelen = sizeof to;
+                headers[i].msg_hdr.msg_iov = &parts[i];
+                headers[i].msg_hdr.msg_iovlen = 1;
+                messages += d.messages;
+            }
+            const int sentNow = ::sendmmsg(m_socket, headers, unsigned(n), 0);
+            const std::size_t ok = sentNow > 0 ? std::size_t(sentNow) : 0;
+            // What the socket did not take counts as sent and refused, as a failed sendto did.
+            m_errors += n - ok;
+            sentHere += n;
+            m_sent += n;
+            m_messages += std::size_t(messages);
+            inRound += n;
+            if (inRound == round->datagrams.size()) {
                 inRound = 0;
                 m_last = round;
                 round = &m_rounds.rounds[++m_next % m_rounds.rounds.size()];
-                if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
-                    break;
+                roundEndedLate = std::chrono::duration<double>(Clock::now() - start).count() >= seconds;
             }
         }
         if (inRound == 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
@@ -124,7 +147,11 @@ void FloodSender::Start(double rate, double seconds)
 {
     Wait();
     m_running = true;
-    m_thread = std::thread([this, rate, seconds] { Send(rate, seconds); });
+    m_thread = std::thread([this, rate, seconds] {
+        // Named, so that its time is not taken for the terminal's.
+        pthread_setname_np(pthread_self(), "flood sender");
+        Send(rate, seconds);
+    });
 }
 
 void FloodSender::Wait()

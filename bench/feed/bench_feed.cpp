@@ -12,7 +12,11 @@
 //    with nothing lost (no drop in the socket, no post refused by a full queue, the market watch
 //    showing the last round's prices once the queues are empty) and no queue left growing (what
 //    is queued at the end drains within a twentieth of the trial); its ratio to the yardstick;
-//    each thread's share of the processor time during the best passing trial.
+//    during the best passing trial, each of the terminal's threads' share of the terminal's
+//    processor time (the GUI thread, each worker by what it holds, any thread with a name of its
+//    own; the sender and the demo exchange apart) and the broadcast worker's time by stage
+//    (receive, expand, unpack, route). A trial at a rate the sender could not hold is not taken,
+//    and says so.
 //  - BM_KeysUnderLoad: at half that rate, the time from a key event's arrival in the GUI thread's
 //    queue to its effect: Down/Up on the market watch (the current row moves) and F1 (the order
 //    window is shown), then the same with the feed stopped; resident memory at the flood's start
@@ -35,6 +39,7 @@
 #include "controls/CGEdit.h"
 #include "controls/CGridCtrl.h"
 #include "core/WindowTypes.h"
+#include "hostcomm/BroadcastBuffer.h"
 #include "depth/CMBO.h"
 #include "depth/CMBP.h"
 #include "inquiries/CComInquiryWnd.h"
@@ -150,6 +155,27 @@ std::map<int, ThreadTime> ThreadTimes()
         out[tid] = t;
     }
     closedir(dir);
+    return out;
+}
+
+// What each worker thread of the terminal is, by its kernel thread id: asked of each worker
+// slot's thread window in its own thread. Workers hold: 1 the broadcast windows, 2 the
+// interactive windows, 3 market by order, message server and index store, 4 the inquiry and
+// market-watch stores, 5 the market-watch, ticker and helper handlers.
+std::map<int, std::string> WorkerThreads()
+{
+    static const char* const kWhat[] = {"", "broadcast", "interactive", "mbo/msg/index store", "inquiry+watch stores",
+                                        "watch+ticker handlers"};
+    std::map<int, std::string> out;
+    for (int slot = 1; slot < kThreadSlotCount; ++slot) {
+        HWND h = gApp.GetThreadWindow(slot);
+        if (!h)
+            continue;
+        int tid = 0;
+        if (kz::SendCall(h, [&tid](KzWindow&) { tid = int(::gettid()); }) && tid > 0)
+            out[tid] = "worker " + std::to_string(slot) +
+                       (slot < int(std::size(kWhat)) ? std::string(" (") + kWhat[slot] + ")" : std::string());
+    }
     return out;
 }
 
@@ -504,9 +530,13 @@ struct Trial {
     double drainSeconds = 0;
     std::map<int, ThreadTime> cpu;
     double wall = 0;
+    // The broadcast thread's stages over the trial and its drain, seconds.
+    double receive = 0, expand = 0, unpack = 0, route = 0;
+    // The sender held the rate asked of it (a trial at a rate it cannot send says nothing).
+    bool SenderKeptUp() const { return achieved >= 0.97 * rate; }
     bool Passed(double seconds) const
     {
-        return drops == 0 && sendErrors == 0 && refused == 0 && stale == 0 && drainSeconds <= std::max(0.5, seconds / 20);
+        return SenderKeptUp() && drops == 0 && sendErrors == 0 && refused == 0 && stale == 0 && drainSeconds <= std::max(0.5, seconds / 20);
     }
 };
 
@@ -553,6 +583,11 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     const std::size_t drops0 = flood::UdpDrops(desk.port);
     const int refused0 = desk.AppLogRefusals();
     const auto cpu0 = ThreadTimes();
+    broadcast::SetStageTiming(true);
+    auto& stages = broadcast::Stages();
+    const double ns = 1e-9;
+    const double receive0 = double(stages.receive.load()) * ns, expand0 = double(stages.expand.load()) * ns,
+                 unpack0 = double(stages.unpack.load()) * ns, route0 = double(stages.route.load()) * ns;
     const std::size_t sent0 = desk.sender->Sent();
     const std::size_t errors0 = desk.sender->SendErrors();
     const auto start = Clock::now();
@@ -567,6 +602,10 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     t.drainSeconds = Drain(60) - 0.1; // the quiet spell the drain waits for (20 x 5 ms) is not backlog
     t.drainSeconds = std::max(0.0, t.drainSeconds);
     const auto cpu1 = ThreadTimes();
+    t.receive = double(stages.receive.load()) * ns - receive0;
+    t.expand = double(stages.expand.load()) * ns - expand0;
+    t.unpack = double(stages.unpack.load()) * ns - unpack0;
+    t.route = double(stages.route.load()) * ns - route0;
     for (const auto& [tid, after] : cpu1) {
         const auto before = cpu0.find(tid);
         ThreadTime d = after;
@@ -582,26 +621,77 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     t.stale = desk.StaleRows();
     std::fprintf(stderr,
                  "flood: trial %.0f datagrams/s (sent at %.0f): %zu sent (%zu refused by the sender's socket), %zu dropped by the socket, %d posts refused, "
-                 "%d rows stale, most queued %zu, queued at the end %zu, drained in %.2f s -> %s\n",
+                 "%d rows stale, most queued %zu, queued at the end %zu, drained in %.2f s -> %s%s\n",
                  rate, t.achieved, t.sent, t.sendErrors, t.drops, t.refused, t.stale, t.mostQueued, t.queuedAtEnd, t.drainSeconds,
-                 t.Passed(seconds) ? "taken" : "NOT taken");
+                 t.Passed(seconds) ? "taken" : "NOT taken",
+                 t.SenderKeptUp() ? "" : " (the SENDER could not keep up: the rate was not tried)");
     return t;
+}
+
+// The terminal's threads: the GUI thread, the worker slots and any thread that has a name of
+// its own (a store thread, say); not the sender, nor the demo exchange's and the benchmark's
+// own threads (unnamed threads of the process, which carry its name).
+bool TerminalThread(const std::string& name)
+{
+    static const std::string process = [] {
+        std::ifstream comm("/proc/self/comm");
+        std::string n;
+        std::getline(comm, n);
+        return n;
+    }();
+    return name != process && name != "flood sender";
 }
 
 void PrintShares(const Trial& t)
 {
-    double total = 0;
-    for (const auto& [tid, time] : t.cpu)
-        total += time.seconds;
-    std::vector<std::pair<double, std::string>> rows;
-    for (const auto& [tid, time] : t.cpu)
-        rows.emplace_back(time.seconds, time.name + " (" + std::to_string(tid) + ")");
+    const std::map<int, std::string> workers = WorkerThreads();
+    double terminal = 0, outside = 0;
+    std::vector<std::pair<double, std::string>> rows, others;
+    for (const auto& [tid, time] : t.cpu) {
+        std::string name = time.name;
+        if (const auto w = workers.find(tid); w != workers.end())
+            name = w->second;
+        if (name == "GUI" || workers.count(tid) || TerminalThread(name)) {
+            terminal += time.seconds;
+            rows.emplace_back(time.seconds, name + " [" + std::to_string(tid) + "]");
+        } else {
+            outside += time.seconds;
+            others.emplace_back(time.seconds, name + " [" + std::to_string(tid) + "]");
+        }
+    }
     std::sort(rows.rbegin(), rows.rend());
-    std::fprintf(stderr, "flood: processor time by thread at %.0f datagrams/s over %.1f s (%.2f s in all, %.0f %% of one core):\n",
-                 t.rate, t.wall, total, t.wall > 0 ? 100.0 * total / t.wall : 0.0);
-    for (const auto& [s, name] : rows)
-        if (s >= 0.01)
-            std::fprintf(stderr, "  %-28s %7.2f s  %5.1f %%\n", name.c_str(), s, total > 0 ? 100.0 * s / total : 0.0);
+    std::sort(others.rbegin(), others.rend());
+    std::fprintf(stderr,
+                 "flood: the terminal's processor time at %.0f datagrams/s over %.1f s: %.2f s (%.0f %% of one core); "
+                 "share of it and busy share of the thread's own time:\n",
+                 t.rate, t.wall, terminal, t.wall > 0 ? 100.0 * terminal / t.wall : 0.0);
+    for (const auto& [sec, name] : rows)
+        if (sec >= 0.01)
+            std::fprintf(stderr, "  %-36s %7.2f s  %5.1f %% of the terminal, busy %5.1f %%\n", name.c_str(), sec,
+                         terminal > 0 ? 100.0 * sec / terminal : 0.0, t.wall > 0 ? 100.0 * sec / t.wall : 0.0);
+    for (const auto& [sec, name] : others)
+        if (sec >= 0.01)
+            std::fprintf(stderr, "  outside the terminal: %-22s %7.2f s\n", name.c_str(), sec);
+    (void)outside;
+    // The broadcast worker's own time by stage (timed in the worker; the rest is its message
+    // loop: socket events, wake-ups, timers).
+    double broadcastCpu = 0;
+    for (const auto& [tid, time] : t.cpu)
+        if (const auto w = workers.find(tid); w != workers.end() && w->second.rfind("worker 1 ", 0) == 0)
+            broadcastCpu += time.seconds;
+    const double staged = t.receive + t.expand + t.unpack + t.route;
+    if (broadcastCpu > 0 && staged > 0) {
+        // The stages are timed by the clock on the wall inside the worker (a thread's own clock
+        // costs a system call a reading): a stage where the thread was preempted or waited for a
+        // lock counts that time too, so the shares are of the timed stages, beside the thread's
+        // processor time.
+        const auto pct = [staged](double x) { return 100.0 * x / staged; };
+        std::fprintf(stderr,
+                     "flood: the broadcast worker (%.2f s of processor time, %.1f us a datagram): timed stages %.2f s: receive "
+                     "%.1f %%, expand %.1f %%, unpack %.1f %%, route (a copy and a post a receiver) %.1f %%\n",
+                     broadcastCpu, t.sent ? 1e6 * broadcastCpu / double(t.sent) : 0.0, staged, pct(t.receive), pct(t.expand),
+                     pct(t.unpack), pct(t.route));
+    }
 }
 
 // --- Benchmarks ---------------------------------------------------------------------------------
@@ -643,9 +733,10 @@ void BM_FloodHighestRate(benchmark::State& state)
         if (const double fixed = Setting("KZ_FLOOD_RATE", 0); fixed > 0) {
             best = RunTrial(*desk, fixed, seconds);
         } else {
-            // Doubling from a rate every machine takes, then halving the gap three times.
+            // Doubling from a rate every machine takes, then halving the gap three times; as far
+            // as the yardstick's rates (the sender held 512,000 a second here).
             double good = 0, bad = 0;
-            for (double rate = 1000; rate <= 256000; rate *= 2) {
+            for (double rate = 1000; rate <= 1024000; rate *= 2) {
                 Trial t = RunTrial(*desk, rate, seconds);
                 if (!t.Passed(seconds)) {
                     bad = rate;

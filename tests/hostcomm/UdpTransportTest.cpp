@@ -98,19 +98,44 @@ TEST_F(UdpTransportTest, ForeignStreamDoesNotCountAsData)
     EXPECT_EQ(udp->m_bDataSeen, 0);
 }
 
-TEST_F(UdpTransportTest, EightDatagramsPerNotificationThenTheRestInALaterTurn)
+// One notification reads what waits, up to a turn's worth, then leaves the rest to a later turn
+// of the loop; nothing is lost or reordered across turns.
+TEST_F(UdpTransportTest, ATurnReadsUpToItsLimitThenTheRestInALaterTurn)
 {
     Open({4});
-    for (int i = 0; i < 10; ++i)
+    const int total = CUDP::kMaxDatagramsPerEvent + 10;
+    for (int i = 0; i < total; ++i)
+        ASSERT_TRUE(host.SendDatagram(
+                        TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60 + 2 * (i >> 8), uint8_t(i)), i % 3 == 0}}),
+                        port));
+    // Let them all arrive before the receiver looks.
+    usleep(200 * 1000);
+    udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
+    EXPECT_EQ(owner.delivered.size(), size_t(CUDP::kMaxDatagramsPerEvent));
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == size_t(total); }, 3000)) << owner.delivered.size();
+    EXPECT_GE(owner.udpReposts, 1);
+    for (int i = 0; i < total; ++i) {
+        EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i)) << i;
+        EXPECT_EQ(owner.delivered[size_t(i)].size - owner.delivered[0].size, 2 * (i >> 8)) << i;
+    }
+}
+
+// An empty datagram ends the turn without a new one, but the datagrams read with it in the same
+// call are delivered, in order; the next event reads on.
+TEST_F(UdpTransportTest, AnEmptyDatagramEndsTheTurnAndLosesNothingReadWithIt)
+{
+    Open({4});
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3)
+            ASSERT_TRUE(host.SendDatagram(Bytes{}, port));
         ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), false}}),
                                       port));
-    // Let all ten arrive before the receiver looks.
+    }
     usleep(100 * 1000);
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
-    EXPECT_EQ(owner.delivered.size(), 8u);
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 10; }, 2000));
-    EXPECT_GE(owner.udpReposts, 1);
-    for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(owner.udpReposts, 0);
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 6; }, 3000)) << owner.delivered.size();
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i));
 }
 

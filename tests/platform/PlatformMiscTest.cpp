@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <cstdint>
+#include <set>
 #include <vector>
 
 #include <sys/wait.h>
@@ -41,6 +43,64 @@ TEST(GlobalMem, ZeroSizeBlockExists)
     EXPECT_TRUE(kz::GlobalUnlock(b));
     EXPECT_FALSE(kz::GlobalUnlock(b));
     EXPECT_EQ(kz::GlobalFree(b), nullptr);
+}
+
+// A copy made in one step: the bytes, the zero after them, the size a block of that length has.
+TEST(GlobalMem, ACopiedBlockHoldsTheBytesAndAZeroAfterThem)
+{
+    const char text[] = {'D', 'E', 'M', 'O', '0', '1'};
+    HGLOBAL b = kz::GlobalAllocCopy(text, sizeof text);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kz::GlobalSize(b), 8u);
+    const auto* p = static_cast<const char*>(kz::GlobalLock(b));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p, "DEMO01");
+    kz::GlobalUnlock(b);
+    EXPECT_EQ(kz::GlobalFree(b), nullptr);
+    EXPECT_EQ(kz::GlobalAllocCopy(text, -1), nullptr);
+    HGLOBAL empty = kz::GlobalAllocCopy(nullptr, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(*static_cast<const char*>(kz::GlobalLock(empty)), 0);
+    kz::GlobalUnlock(empty);
+    kz::GlobalFree(empty);
+}
+
+// Thousands of blocks live at once, freed in a scattered order and made again: each is live
+// exactly from its allocation to its free, a freed handle is refused, and the count comes back.
+TEST(GlobalMem, ManyBlocksComeAndGoAndEachIsLiveOnlyWhileAllocated)
+{
+    const long long before = kz::LiveBlockCount();
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 6000; ++i)
+        blocks.push_back(kz::GlobalAllocCopy(&i, sizeof i));
+    std::vector<HGLOBAL> freed;
+    for (std::size_t i = 0; i < blocks.size(); i += 3) {
+        ASSERT_EQ(kz::GlobalFree(blocks[i]), nullptr);
+        freed.push_back(blocks[i]);
+        blocks[i] = nullptr;
+    }
+    for (int i = 0; i < 3000; ++i)
+        blocks.push_back(kz::GlobalAlloc(40));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i])
+            continue;
+        ASSERT_TRUE(kz::IsLiveBlock(blocks[i])) << i;
+        if (i < 6000) {
+            int value = -1;
+            std::memcpy(&value, kz::GlobalLock(blocks[i]), sizeof value);
+            kz::GlobalUnlock(blocks[i]);
+            EXPECT_EQ(value, int(i));
+        }
+    }
+    const std::set<HGLOBAL> live(blocks.begin(), blocks.end());
+    for (HGLOBAL f : freed)
+        if (!live.count(f)) // the heap may have handed the same address out again
+            EXPECT_FALSE(kz::IsLiveBlock(f));
+    for (HGLOBAL b : blocks)
+        if (b)
+            ASSERT_EQ(kz::GlobalFree(b), nullptr);
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+    EXPECT_FALSE(kz::IsLiveBlock(reinterpret_cast<HGLOBAL>(std::uintptr_t(0x1234560))));
 }
 
 namespace {

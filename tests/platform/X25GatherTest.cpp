@@ -58,6 +58,14 @@ void SendXot(int fd, const std::vector<unsigned char>& packet)
 
 TEST(X25Gather, AnEndlessMoreDataSequenceEndsTheCallOnceAndIsLoggedOnce)
 {
+    // A test that filled this thread's queue leaves the number refused to be logged at its next
+    // post: that line is not this test's.
+    {
+        KzWindow flush;
+        flush.CreateEndpoint();
+        flush.PostMessage(WM_X25_TEST);
+        kz::PumpMessages();
+    }
     std::mutex mutex;
     std::vector<QString> lines;
     kztest::AppLogLines appLog([&](const QString& text) {
