@@ -4,6 +4,7 @@
 
 #include "tickers/IndexBroadcast.h"
 #include "tickers/TickerHooks.h"
+#include "controls/CGridCtrl.h"
 #include "controls/ControlNotify.h"
 #include "core/CommandIds.h"
 #include "hostcomm/HostMessage.h"
@@ -779,6 +780,12 @@ BOOL CIndexWindow::ApplyThemeState(const void* block, std::size_t length)
     KeepStripOrderLevel(GetParentFrame(), kOrderLevel);
     if (block)
         return ApplySettingsBlock(block, length) ? TRUE : FALSE;
+    // Every window is back at its default place by now; the strip's place depends on where the
+    // market watch went, which was not yet known when the strip was made.
+    if (CMDIChild* frame = GetParentFrame()) {
+        GetDefaultPlacement();
+        frame->RestorePlacement(nullptr, 0);
+    }
     SetShortDisplay(true);
     m_bGridLines = true;
     m_pGrid->setShowGrid(true);
@@ -803,6 +810,65 @@ BOOL CIndexWindow::GetOrderRecord(ORDER_INIT_DATA* record)
     return TRUE;
 }
 
+namespace {
+
+// The order window's strip stands this high just above the message window while an order is
+// open; a strip placed by default stays above it.
+constexpr int kOrderStripHeight = 67;
+
+// Placement records keep screen coordinates as with the main frame's toolbar and menu shown:
+// what the record's top lies below the screen's while either is hidden.
+int RecordShift(const CMdiHost* host)
+{
+    if (!host)
+        return 0;
+    return (host->IsToolbarVisible() ? 0 : host->GetToolbarHeight()) + (host->HasMenu() ? 0 : ScreenMetrics::Get().cyMenu);
+}
+
+// Every market watch on view: its frame and the screen its columns cover. Columns that end short
+// of the grid's right edge leave the rest free; columns that reach it (or scroll) cover the grid.
+std::vector<CIndexWindow::WatchArea> WatchesOnView()
+{
+    std::vector<CIndexWindow::WatchArea> watches;
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::MarketWatch); ++i) {
+        auto* view = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MarketWatch, i).pWnd);
+        CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
+        if (!frame || !frame->isVisible() || frame->GetCurrentView() != view)
+            continue;
+        const auto* grid = view->findChild<CGridCtrl*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!grid)
+            continue;
+        QRect columns(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+        const QWidget* cells = grid->viewport();
+        const int left = cells->mapToGlobal(QPoint(0, 0)).x();
+        if (grid->GetTotalWidth() < cells->width())
+            columns.setRight(left + grid->GetTotalWidth() - 1);
+        watches.push_back({frame->GetWindowRect(), columns});
+    }
+    return watches;
+}
+
+} // namespace
+
+QRect CIndexWindow::StripPlace(const QRect& wanted, const std::vector<WatchArea>& watches, int floor)
+{
+    // Each move goes below a frame the strip overlapped, so the strip only moves down and the
+    // passes end.
+    QRect r = wanted;
+    for (size_t pass = 0; pass <= watches.size(); ++pass) {
+        const WatchArea* hit = nullptr;
+        for (const WatchArea& w : watches)
+            if (w.columns.isValid() && r.intersects(w.columns)) {
+                hit = &w;
+                break;
+            }
+        if (!hit)
+            return r.bottom() < floor ? r : wanted;
+        r.moveTop(hit->frame.bottom() + 1);
+    }
+    return wanted;
+}
+
 void CIndexWindow::GetDefaultPlacement()
 {
     m_Layout = INDEX_WINDOW_LAYOUT{};
@@ -813,15 +879,30 @@ void CIndexWindow::GetDefaultPlacement()
     const float x = gApp.m_fXFactor > 0 ? gApp.m_fXFactor : 1.0f;
     PLACEMENT_RECORD& p = frame->Placement();
     p.right = int(800.0f * x);
+    CMdiHost* host = CMdiHost::Get();
+    const bool hasClient = host && host->GetClientRect().width() > 0;
     // Where the client area ends short of the screen's edge, the strip ends with it, arrows whole.
-    if (CMdiHost* host = CMdiHost::Get(); host && host->GetClientRect().width() > 0)
+    if (hasClient)
         p.right = std::min(p.right, host->ClientToScreen(QPoint(host->GetClientRect().right() + 1, 0)).x());
     p.left = p.right - kDefaultWidth;
     p.top = 92;
     p.bottom = 118;
-    // The strip stands in the free room right of the market watch's columns; without an order
-    // level of its own the market watch, made first and focused after every logon, would lie
-    // over it whenever it is shown.
+    // The strip stands in the free room right of the market watch's columns. Where the columns
+    // reach the screen's edge there is none, and the strip would hide the first row's last cells:
+    // it goes to the free room below the market watch, above the order window's strip.
+    if (hasClient) {
+        const int shift = RecordShift(host);
+        const QRect wanted(QPoint(p.left, p.top - shift), QPoint(p.right - 1, p.bottom - shift - 1));
+        int floor = host->ClientToScreen(QPoint(0, host->GetClientRect().bottom() + 1)).y();
+        if (auto* messages = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd))
+            if (CMDIChild* messageFrame = messages->GetParentFrame(); messageFrame && messageFrame->isVisible())
+                floor = std::min(floor, messageFrame->GetWindowRect().top());
+        const QRect placed = StripPlace(wanted, WatchesOnView(), floor - kOrderStripHeight);
+        p.top = placed.top() + shift;
+        p.bottom = placed.bottom() + 1 + shift;
+    }
+    // Without an order level of its own the market watch, made first and focused after every
+    // logon, would lie over the strip whenever it is shown.
     p.byOrderLevel = kOrderLevel;
     p.byVisibleState = kStateOn;
     p.byTabState = kStateOffLocked;

@@ -11,6 +11,7 @@
 #include "core/WindowTypes.h"
 
 #include <QHash>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -104,9 +105,20 @@ public:
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 19;
 
-    // At the screen's right edge, 249 pixels wide, one row high, above the task windows.
+    // At the screen's right edge, 249 pixels wide, one row high, above the task windows; where a
+    // market watch's columns reach that place, just below that market watch's frame instead.
     void GetDefaultPlacement() override;
     static constexpr int kDefaultWidth = 249;
+    // A market watch as the strip's default place sees it (screen coordinates): its frame, and
+    // what its columns cover (the grid, up to the last column's right edge).
+    struct WatchArea {
+        QRect frame;
+        QRect columns;
+    };
+    // The strip's default place: `wanted`, unless it lies over a market watch's columns; then at
+    // the same right edge just below that market watch's frame, if it ends above `floor` (the
+    // order window's strip over the message window), else `wanted` after all.
+    static QRect StripPlace(const QRect& wanted, const std::vector<WatchArea>& watches, int floor);
     static constexpr u8 kOrderLevel = 51;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;

@@ -1,10 +1,14 @@
 // The index window and the trade ticker in the real program: after the logon to both markets
 // both are ticked in the menus, and both show what the demo exchange streams every second
 // (the index values of KESTA and the others, the trades of the demo securities), on top of the
-// market watch, where a person can read them.
+// market watch, where a person can read them, and without hiding any of the market watch's
+// first row: at 1280 pixels the market watch's columns reach the screen's edge and the index
+// window goes below the market watch; at 1600 it stays in the room right of the columns.
 #include "StoryWorld.h"
 
+#include "controls/CGridCtrl.h"
 #include "core/WindowTypes.h"
+#include "marketwatch/CMarketWatch.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
@@ -99,9 +103,27 @@ std::vector<std::string> TickerTexts(int type)
     return texts;
 }
 
-} // namespace
+// The cells of the market watch's first row on view, each with its column's heading, in the
+// coordinates of the frame's client area.
+std::vector<std::pair<QString, QRect>> FirstRowCells(CMarketWatch* watch, QWidget* area)
+{
+    std::vector<std::pair<QString, QRect>> cells;
+    CGridCtrl* grid = watch ? watch->GetGrid() : nullptr;
+    if (!grid || !area)
+        return cells;
+    for (int c = 0; c < grid->GetColumnCount(); ++c) {
+        const QRect r = grid->GetVisibleCellRect(0, c, 0);
+        if (r.isValid())
+            cells.emplace_back(grid->GetColumnHeading(c),
+                               QRect(area->mapFromGlobal(grid->viewport()->mapToGlobal(r.topLeft())), r.size()));
+    }
+    return cells;
+}
 
-TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDemosValues)
+// Logs on to both markets at the screen size the story's name gives and checks what a person
+// sees of the index window and the ticker; `roomBesideTheColumns`: the market watch's columns
+// leave the index window its place at the top.
+void AfterTheLogon(bool roomBesideTheColumns)
 {
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer), "");
@@ -130,6 +152,20 @@ TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDem
     EXPECT_LE(grid->viewport()->height(), grid->rowHeight(0) + 1) << "more than one row on view";
     EXPECT_EQ(index->geometry().right() + 1, index->parentWidget()->width()) << Describe(index);
 
+    // Every cell of the market watch's first row stays in sight beside or above the index window.
+    CMDIChild* watch = FrameOf(WindowType::MarketWatch);
+    ASSERT_NE(watch, nullptr);
+    const auto cells = FirstRowCells(StoryWorld::TaskWindow<CMarketWatch>(WindowType::MarketWatch), index->parentWidget());
+    ASSERT_FALSE(cells.empty()) << Describe(watch);
+    for (const auto& [heading, cell] : cells)
+        EXPECT_FALSE(index->geometry().intersects(cell))
+            << "the index window hides \"" << heading.toStdString() << "\" of the first row; " << Describe(index);
+    if (roomBesideTheColumns)
+        EXPECT_LT(index->geometry().top(), watch->geometry().bottom()) << "the index window left its place at the top; "
+                                                                       << Describe(index);
+    else
+        EXPECT_GT(index->geometry().top(), watch->geometry().bottom()) << Describe(index) << " / watch " << Describe(watch);
+
     // The capital market's ticker scrolls the demo's trades.
     CMDIChild* ticker = FrameOf(WindowType::CMTicker);
     ASSERT_NE(ticker, nullptr);
@@ -144,12 +180,23 @@ TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDem
         << TickerTexts(WindowType::CMTicker).size() << " entries; " << Describe(ticker);
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return Uncovered(ticker); }, kStepMs)) << Describe(ticker);
     // Above the market watch, not over its headings.
-    CMDIChild* watch = FrameOf(WindowType::MarketWatch);
-    ASSERT_NE(watch, nullptr);
     EXPECT_LE(ticker->geometry().bottom(), watch->geometry().top() + 8)
         << Describe(ticker) << " / watch " << Describe(watch);
 
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+} // namespace
+
+// 1280x1024: the market watch's columns reach the screen's right edge.
+TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDemosValues)
+{
+    AfterTheLogon(false);
+}
+
+TEST(TickerStory, AfterTheLogonToBothMarketsTheIndexWindowAndTheTickerShowTheDemosValuesAt1600x1000)
+{
+    AfterTheLogon(true);
 }
 
 } // namespace story::kzt_ticker_story

@@ -201,6 +201,42 @@ TEST(IndexWindowLayoutTest, FullDisplayHeightAndScrollRange)
     EXPECT_EQ(CIndexWindowLayout::FullDisplayGrowth(25, 25, false), 19 * 16);
 }
 
+// The strip's default place beside the market watches on view: right of columns that end short
+// of the screen's edge it stays; over columns that reach it, it goes just below the watch's frame,
+// as long as it ends above the order window's strip (the floor).
+TEST(IndexWindowLayoutTest, TheStripLeavesTheMarketWatchsColumnsVisible)
+{
+    const QRect wanted(QPoint(1031, 92), QPoint(1279, 117));
+    const QRect watchFrame(QPoint(0, 62), QPoint(1279, 707));
+    const CIndexWindow::WatchArea wide{watchFrame, QRect(QPoint(2, 64), QPoint(1277, 690))};
+    const CIndexWindow::WatchArea narrow{watchFrame, QRect(QPoint(2, 64), QPoint(1000, 690))};
+    const CIndexWindow::WatchArea below{QRect(QPoint(0, 708), QPoint(1279, 800)), QRect(QPoint(2, 710), QPoint(1277, 790))};
+    const CIndexWindow::WatchArea aside{QRect(QPoint(0, 708), QPoint(600, 800)), QRect(QPoint(2, 710), QPoint(598, 790))};
+    struct Case {
+        const char* what;
+        std::vector<CIndexWindow::WatchArea> watches;
+        int floor;
+        int top; // where the strip's top ends up; its right edge and size never change
+    } cases[] = {
+        {"no market watch", {}, 888, 92},
+        {"columns ending left of the strip", {narrow}, 888, 92},
+        {"columns reaching the edge", {wide}, 888, 708},
+        {"just room above the floor", {wide}, 734, 708},
+        {"no room above the floor", {wide}, 733, 92},
+        {"a second watch below the first", {wide, below}, 888, 801},
+        {"the second watch's columns short of the strip", {wide, aside}, 888, 708},
+        {"a watch without columns", {{watchFrame, QRect()}}, 888, 92},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = CIndexWindow::StripPlace(wanted, c.watches, c.floor);
+        EXPECT_EQ(placed, wanted.translated(0, c.top - wanted.top())) << c.what;
+        if (placed != wanted) {
+            for (const CIndexWindow::WatchArea& w : c.watches)
+                EXPECT_FALSE(placed.intersects(w.columns)) << c.what;
+        }
+    }
+}
+
 TEST(IndexWindowLayoutTest, SettingsTextRoundTrips)
 {
     EXPECT_EQ(CIndexWindowLayout::Format(CIndexWindowLayout::Settings{}), CIndexWindowLayout::DefaultText());
