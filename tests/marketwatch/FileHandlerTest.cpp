@@ -67,6 +67,10 @@ protected:
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         m_db.securities = {11, 12, 13, 150001};
+        // The settings store lives as long as the process: a layout another test saved would
+        // make this one's first run read a watch file that is not its own.
+        for (short m = 0; m < 2; ++m)
+            ASSERT_TRUE(CAppRegistry(gApp).WriteSettingValue(QString::fromLatin1(kz::reg::kPaneInfo), QString(), m));
     }
     void TearDown() override
     {
