@@ -12,6 +12,7 @@
 #include "session/CAppSession.h"
 
 #include "MarketWatchFixture.h"
+#include "WatchSession.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ class CoalescedUpdatesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gApp.ResetForTest();
-        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
-        gApp.m_PaneNames = QStringList(5, QString());
-        gApp.m_bRoutingHold = 0;
-        gApp.m_nCurrentMarket = 0;
-        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        kztest::StartWatchSession();
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);

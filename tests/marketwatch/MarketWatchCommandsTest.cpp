@@ -20,6 +20,7 @@
 #include "core/ByteWriter.h"
 #include "settings/AppSettingsFields.h"
 #include "settings/KzPaths.h"
+#include "WatchSession.h"
 
 #include <QAction>
 #include <QDir>
@@ -94,12 +95,7 @@ class MarketWatchCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gApp.ResetForTest();
-        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
-        gApp.m_PaneNames = QStringList(5, QString());
-        gApp.m_bRoutingHold = 0;
-        gApp.m_nCurrentMarket = 0;
-        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        kztest::StartWatchSession();
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         m_db.Add(11, "EQUITY", "ALPHA", "EQ");

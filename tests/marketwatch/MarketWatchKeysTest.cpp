@@ -12,6 +12,7 @@
 #include "shell/UtilityUi.h"
 
 #include "MarketWatchFixture.h"
+#include "WatchSession.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -92,12 +93,7 @@ class MarketWatchKeysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gApp.ResetForTest();
-        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
-        gApp.m_PaneNames = QStringList(5, QString());
-        gApp.m_bRoutingHold = 0;
-        gApp.m_nCurrentMarket = 0;
-        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        kztest::StartWatchSession();
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         m_db.Add(11, "EQUITY", "ALPHA", "EQ");

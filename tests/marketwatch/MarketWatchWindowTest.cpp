@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
 #include "controls/ControlNotify.h"
+#include "WatchSession.h"
 #include <cstring>
 
 #include <memory>
@@ -30,12 +31,7 @@ class MarketWatchWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gApp.ResetForTest();
-        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
-        gApp.m_PaneNames = QStringList(5, QString());
-        gApp.m_bRoutingHold = 0;
-        gApp.m_nCurrentMarket = 0;
-        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        kztest::StartWatchSession();
         gApp.m_MarketSession[1].m_bLoggedOn = 0;
         gApp.m_MarketSession[1].m_wMWRefreshMs = 60000;
         m_old = GetKovaPlusDB();
