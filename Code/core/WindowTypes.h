@@ -58,6 +58,17 @@ inline constexpr int ResetPassword = 66;
 inline constexpr int UnlockUser = 67;
 // Created by a thread window like the handlers, but outside the registry's range.
 inline constexpr int PrintThrdHndlr = 1001;
+
+// The broadcast stores: hidden windows of the store worker, made by the makers their libraries
+// register (CThreadWnd::RegisterStoreMaker).
+inline constexpr int kStores[] = {MktWatchDBHandler, IndexDBHandler, InqDBHandler};
+constexpr bool IsStore(int type)
+{
+    for (const int store : kStores)
+        if (store == type)
+            return true;
+    return false;
+}
 } // namespace WindowType
 
 // Functions of the rights records that the application's commands check before they open a

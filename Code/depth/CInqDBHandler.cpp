@@ -145,10 +145,7 @@ LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const LRESULT r = OnDataBlock(wParam, lParam);
     // The group stays open while the thread has more to carry out (whichever store it is for),
     // within its limits.
-    if (r == 0)
-        group.End();
-    else
-        group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+    group.Done(kz::PostedCount(GetSafeHwnd()) > 0, r == 0);
     return r;
 }
 

@@ -65,11 +65,11 @@ LdbBlockStreamGroup& LdbBlockStreamGroup::ForThread(int16_t dbIndex)
     return *group;
 }
 
-void LdbBlockStreamGroup::Done(bool moreWaiting)
+void LdbBlockStreamGroup::Done(bool moreWaiting, bool failed)
 {
     if (m_group)
         m_group->MessageDone();
-    if (!moreWaiting)
+    if (failed || !moreWaiting)
         End();
 }
 

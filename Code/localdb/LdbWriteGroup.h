@@ -94,8 +94,9 @@ public:
 
     // Before a block: opens the group when none is open and the thread has its databases.
     void Begin();
-    // After the block: counts it, and ends the group unless another block waits.
-    void Done(bool moreWaiting);
+    // After the block: counts it, and ends the group unless another block waits. A failed write
+    // ends it too, keeping what it holds.
+    void Done(bool moreWaiting, bool failed = false);
     // Commits and ends the group; one whose database object has gone is forgotten.
     void End();
 

@@ -27,6 +27,15 @@ using namespace mw;
 
 namespace {
 
+// The whole records an open-interest message of at least a header holds, as many as its header
+// declares.
+size_t OpenInterestRecords(const unsigned char* message, size_t length)
+{
+    const int declared = hostmsg::GetErrorCode(message);
+    const size_t whole = (length - hostmsg::kHeaderSize) / 8;
+    return std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+}
+
 // The individual database's files that hold the watch records (6, 40) and the composition
 // (5, 38, 39).
 constexpr int16_t kWatchFiles[] = {6, 40, 5, 38, 39};
@@ -123,12 +132,8 @@ LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         LdbBlockStreamGroup& group = WriteGroup();
         group.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
-        // Open while the worker has more to carry out, whichever store it is for; a failed write
-        // ends it, keeping what it holds.
-        if (m_bWriteFailed)
-            group.End();
-        else
-            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+        // Open while the worker has more to carry out, whichever store it is for.
+        group.Done(kz::PostedCount(GetSafeHwnd()) > 0, m_bWriteFailed);
         return r;
     }
     // The open-interest group writes the common database; the handler's own writes go to the
@@ -156,10 +161,7 @@ LRESULT CMktWatchDBHandler::OnDataBlock(WPARAM wParam, LPARAM lParam)
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [this](const unsigned char* message, size_t length) {
         if (length < size_t(hostmsg::kHeaderSize) || hostmsg::GetTransactionCode(message) != kOpenInterest)
             return;
-        const int declared = hostmsg::GetErrorCode(message);
-        const size_t whole = (length - hostmsg::kHeaderSize) / 8;
-        const int count = int(std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole));
-        m_bWriteFailed = StoreOpenInterest(message, length) < count;
+        m_bWriteFailed = size_t(StoreOpenInterest(message, length)) < OpenInterestRecords(message, length);
     });
     return 0;
 }
@@ -169,9 +171,7 @@ int CMktWatchDBHandler::StoreOpenInterest(const unsigned char* message, size_t l
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db || !message || length < size_t(hostmsg::kHeaderSize))
         return 0;
-    const int declared = hostmsg::GetErrorCode(message);
-    const size_t whole = (length - hostmsg::kHeaderSize) / 8;
-    const size_t count = std::min<size_t>(declared > 0 ? size_t(declared) : 0, whole);
+    const size_t count = OpenInterestRecords(message, length);
     hostmsg::ByteReader in(message, length);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -276,10 +276,12 @@ int WsaConnect(SOCKET s, const sockaddr* address, socklen_t length)
     return SOCKET_ERROR;
 }
 
-int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength)
+namespace {
+
+// What a receive that returned `n` (errno `err`) returns: the socket's read notice armed again for
+// what waits, and SOCKET_ERROR with the error set when it failed.
+int ReceiveResult(SOCKET s, long n, int err)
 {
-    const ssize_t n = ::recvfrom(s, buffer, size_t(length > 0 ? length : 0), flags | MSG_DONTWAIT, from, fromLength);
-    const int err = errno;
     if (auto r = Find(s))
         ArmRead(*r);
     if (n < 0) {
@@ -287,6 +289,14 @@ int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, s
         return SOCKET_ERROR;
     }
     return int(n);
+}
+
+} // namespace
+
+int WsaRecvFrom(SOCKET s, void* buffer, int length, int flags, sockaddr* from, socklen_t* fromLength)
+{
+    const ssize_t n = ::recvfrom(s, buffer, size_t(length > 0 ? length : 0), flags | MSG_DONTWAIT, from, fromLength);
+    return ReceiveResult(s, long(n), errno);
 }
 
 int WsaRecvDatagrams(SOCKET s, unsigned char* buffers, int stride, int count, int* lengths)
@@ -301,14 +311,8 @@ int WsaRecvDatagrams(SOCKET s, unsigned char* buffers, int stride, int count, in
         headers[i].msg_hdr.msg_iov = &parts[i];
         headers[i].msg_hdr.msg_iovlen = 1;
     }
-    const int n = count > 0 ? ::recvmmsg(s, headers, unsigned(count), MSG_DONTWAIT, nullptr) : 0;
-    const int err = errno;
-    if (auto r = Find(s))
-        ArmRead(*r);
-    if (n < 0) {
-        WSASetLastError(WSAErrorFromErrno(err));
-        return SOCKET_ERROR;
-    }
+    const int received = count > 0 ? ::recvmmsg(s, headers, unsigned(count), MSG_DONTWAIT, nullptr) : 0;
+    const int n = ReceiveResult(s, received, errno);
     for (int i = 0; i < n; ++i)
         lengths[i] = int(headers[i].msg_len);
     return n;

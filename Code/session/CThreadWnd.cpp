@@ -385,10 +385,8 @@ void CThreadWnd::CreateInteractiveWindows()
 
 void CThreadWnd::CreateHandlerWindow(int type)
 {
-    const bool store =
-        type == WindowType::MktWatchDBHandler || type == WindowType::IndexDBHandler || type == WindowType::InqDBHandler;
     std::optional<CreatedWindow> handler = Factory().Handler(type);
-    if (!handler && store)
+    if (!handler && WindowType::IsStore(type))
         handler = CreatedWindow{MakeStore(type)};
     const CreatedWindow made = OrStandIn(handler);
 

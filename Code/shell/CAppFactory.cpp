@@ -358,7 +358,7 @@ bool CAppFactory::DestroyLocalStore(KzWindow* window)
             return false;
         stores.erase(it);
     }
-    for (const int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler})
+    for (const int type : WindowType::kStores)
         gApp.RemoveRegisteredWindow(type, window);
     window->DestroyWindow();
     delete window;

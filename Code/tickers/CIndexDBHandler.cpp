@@ -61,12 +61,8 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         group.Begin();
         m_bWriteFailed = false;
         const LRESULT r = OnDataBlock(wParam, lParam);
-        // Open while the worker has more to carry out, whichever store it is for; a failed write
-        // ends it, keeping what it holds.
-        if (m_bWriteFailed)
-            group.End();
-        else
-            group.Done(kz::PostedCount(GetSafeHwnd()) > 0);
+        // Open while the worker has more to carry out, whichever store it is for.
+        group.Done(kz::PostedCount(GetSafeHwnd()) > 0, m_bWriteFailed);
         return r;
     }
     if (message == WM_DESTROY)

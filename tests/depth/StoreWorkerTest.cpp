@@ -129,7 +129,7 @@ protected:
     {
         if (worker)
             EXPECT_TRUE(CKPlusThread::StopWorker(CAppFactory::kStoreWorker));
-        for (int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler})
+        for (int type : WindowType::kStores)
             EXPECT_EQ(gApp.GetTaskCount(type), 0) << "the stores went with their worker";
         EXPECT_EQ(kz::LiveBlockCount(), blocks);
         gApp.m_nCurrentMarket = market;
@@ -167,7 +167,7 @@ protected:
 
 TEST_F(StoreWorkerTest, ABurstThroughTheRoutingIsStoredByTheWorkerWithTheLastValues)
 {
-    for (int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler}) {
+    for (int type : WindowType::kStores) {
         const TASK_INFO info = gApp.GetTaskInfo(type, 0);
         EXPECT_EQ(info.dwThreadId, worker->ThreadId()) << type;
         EXPECT_NE(info.dwThreadId, kz::GetCurrentThreadId()) << "not a window of the GUI thread";

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         // The stores made in this thread for want of a store worker go as at a log-off.
-        for (int type : {WindowType::MktWatchDBHandler, WindowType::IndexDBHandler, WindowType::InqDBHandler})
+        for (int type : WindowType::kStores)
             for (int i = gApp.GetTaskCount(type) - 1; i >= 0; --i)
                 if (KzWindow* w = gApp.GetTaskInfo(type, i).pWnd)
                     CAppFactory::DestroyLocalStore(w);
