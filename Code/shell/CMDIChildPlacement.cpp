@@ -128,12 +128,8 @@ BOOL CMDIChild::SavePlacement()
             SetCaptionVisible(false);
     }
     QRect rect = GetWindowRect();
-    if (type != WindowType::MessageWindow && host) {
-        if (!host->IsToolbarVisible())
-            rect.translate(0, host->GetToolbarHeight());
-        if (!host->HasMenu())
-            rect.translate(0, ScreenMetrics::Get().cyMenu);
-    }
+    if (type != WindowType::MessageWindow && host)
+        rect.translate(0, host->HiddenBarsHeight());
     ToRecord(rect, m_Placement);
     if (!IsStateLocked(m_Placement.byTabState))
         m_Placement.byTabState = AreTabsVisible() ? kStateOn : kStateOff;
@@ -164,12 +160,8 @@ void CMDIChild::RestorePlacement(const void* data, std::size_t size)
     QRect rect = FromRecord(m_Placement);
     if (host)
         rect.moveTopLeft(host->ScreenToClient(rect.topLeft()));
-    if (type != WindowType::MessageWindow && host) {
-        if (!host->IsToolbarVisible())
-            rect.translate(0, -host->GetToolbarHeight());
-        if (!host->HasMenu())
-            rect.translate(0, -ScreenMetrics::Get().cyMenu);
-    }
+    if (type != WindowType::MessageWindow && host)
+        rect.translate(0, -host->HiddenBarsHeight());
     if (HasCaption())
         SetCaptionVisible(false);
     // The stored rectangle already holds the tab band: the strip is shown or hidden first, so

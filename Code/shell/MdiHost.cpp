@@ -92,3 +92,8 @@ bool CMdiHost::IsMinimized() const
     QWidget* w = GetWindow();
     return w && w->isMinimized();
 }
+
+int CMdiHost::HiddenBarsHeight() const
+{
+    return (IsToolbarVisible() ? 0 : GetToolbarHeight()) + (HasMenu() ? 0 : ScreenMetrics::Get().cyMenu);
+}

@@ -49,6 +49,9 @@ public:
     // The toolbar window's height less 2, as the session reports it; 0 without a toolbar.
     virtual int GetToolbarHeight() const { return 0; }
     virtual bool HasMenu() const { return false; }
+    // Placement records keep screen coordinates as with the toolbar and the menu shown: how far a
+    // record's rectangle lies below where the frame stands while either is hidden.
+    int HiddenBarsHeight() const;
     // The main frame as a registered window (type 0), used to spot it among frames.
     virtual bool IsMainFrameWindow(const QWidget* w) const { return w && w == GetWindow(); }
 

@@ -816,15 +816,6 @@ namespace {
 // open; a strip placed by default stays above it.
 constexpr int kOrderStripHeight = 67;
 
-// Placement records keep screen coordinates as with the main frame's toolbar and menu shown:
-// what the record's top lies below the screen's while either is hidden.
-int RecordShift(const CMdiHost* host)
-{
-    if (!host)
-        return 0;
-    return (host->IsToolbarVisible() ? 0 : host->GetToolbarHeight()) + (host->HasMenu() ? 0 : ScreenMetrics::Get().cyMenu);
-}
-
 // Every market watch on view: its frame and the screen its columns cover. Columns that end short
 // of the grid's right edge leave the rest free; columns that reach it (or scroll) cover the grid.
 std::vector<CIndexWindow::WatchArea> WatchesOnView()
@@ -891,7 +882,7 @@ void CIndexWindow::GetDefaultPlacement()
     // reach the screen's edge there is none, and the strip would hide the first row's last cells:
     // it goes to the free room below the market watch, above the order window's strip.
     if (hasClient) {
-        const int shift = RecordShift(host);
+        const int shift = host->HiddenBarsHeight();
         const QRect wanted(QPoint(p.left, p.top - shift), QPoint(p.right - 1, p.bottom - shift - 1));
         int floor = host->ClientToScreen(QPoint(0, host->GetClientRect().bottom() + 1)).y();
         if (auto* messages = dynamic_cast<CMDIChildView*>(gApp.GetTaskInfo(WindowType::MessageWindow, 0).pWnd))
