@@ -527,6 +527,7 @@ struct Trial {
     std::size_t sent = 0, drops = 0, sendErrors = 0;
     int refused = 0, stale = 0;
     std::size_t queuedAtEnd = 0, mostQueued = 0;
+    std::vector<std::size_t> mostEach; // by Queues()' order
     double drainSeconds = 0;
     std::map<int, ThreadTime> cpu;
     double wall = 0;
@@ -593,7 +594,11 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
     const auto start = Clock::now();
     desk.sender->Start(rate, seconds);
     RunLoop(10, [&] {
-        t.mostQueued = std::max(t.mostQueued, QueuedNow());
+        std::vector<std::size_t> each;
+        t.mostQueued = std::max(t.mostQueued, QueuedNow(&each));
+        t.mostEach.resize(std::max(t.mostEach.size(), each.size()));
+        for (std::size_t i = 0; i < each.size(); ++i)
+            t.mostEach[i] = std::max(t.mostEach[i], each[i]);
         return !desk.sender->Running();
     });
     desk.sender->Wait();
@@ -625,6 +630,11 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
                  rate, t.achieved, t.sent, t.sendErrors, t.drops, t.refused, t.stale, t.mostQueued, t.queuedAtEnd, t.drainSeconds,
                  t.Passed(seconds) ? "taken" : "NOT taken",
                  t.SenderKeptUp() ? "" : " (the SENDER could not keep up: the rate was not tried)");
+    std::string most;
+    const auto queues = Queues();
+    for (std::size_t i = 0; i < t.mostEach.size() && i < queues.size(); ++i)
+        most += (i ? ", " : "") + queues[i].first + " " + std::to_string(t.mostEach[i]);
+    std::fprintf(stderr, "flood:   most queued by queue: %s\n", most.c_str());
     return t;
 }
 
