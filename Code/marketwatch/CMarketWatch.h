@@ -367,6 +367,8 @@ private:
     // The rows among the visited positions that hold `token`, in position order.
     const std::vector<int>& RowsOfToken(u32 token);
     void ApplySegmentWrites(int row, const mw::MWSEGMENT& segment);
+    // Handed to the coalescer at every drain and back, so that a drain allocates nothing.
+    mw::CMwCoalescer::Batch m_DrainBatch;
     std::unordered_map<u32, std::vector<int>> m_RowIndex;
     std::uint64_t m_nRowIndexGeneration = 0;
     int m_nRowIndexVisited = -1;

@@ -55,14 +55,23 @@ public:
     }
     i64 Hundredths(int column) { return Figure(column, true); }
     i64 Integer(int column) { return Figure(column, false); }
-    QString Text(int column) { return m_g.GetCellText(m_row, column); }
+    bool ShowsChar(int column, QChar c)
+    {
+        const QString text = m_g.GetCellText(m_row, column);
+        return text.size() == 1 && text.at(0) == c;
+    }
+    bool ShowsPrice(int column, i64 hundredths)
+    {
+        return m_g.GetCellText(m_row, column) == CMwPriceRules::PriceText(hundredths);
+    }
     bool HasMessage() { return !m_w.GetRowMessage(m_row).isEmpty(); }
-    void Write(int column, const QString& text, i64 figure, int colourIndex, bool blink)
+    void Write(int column, i64 figure, bool price, int colourIndex, bool blink)
     {
         m_g.SetCellHighlightColors(m_row, column, colourIndex);
-        m_g.SetCellTextFigure(m_row, column, text, figure, blink && CMwPriceRules::IsBlinkColumn(column) ? 1 : 0);
+        m_g.SetCellTextFigure(m_row, column, price ? CMwPriceRules::PriceText(figure) : QString::number(figure),
+                              figure, blink && CMwPriceRules::IsBlinkColumn(column) ? 1 : 0);
     }
-    void WritePlain(int column, const QString& text) { m_g.SetCellText(m_row, column, text, 0); }
+    void WriteChar(int column, QChar c) { m_g.SetCellText(m_row, column, QString(c), 0); }
 
 private:
     i64 Figure(int column, bool price)
@@ -123,18 +132,25 @@ void CMarketWatch::ApplyUpdate(const CMwUpdateBlock::Content& content)
 
 int CMarketWatch::DrainUpdates()
 {
-    const std::vector<CMwCoalescer::Entry> entries = CMwCoalescer::Of(GetSafeHwnd())->Take();
-    if (entries.empty())
+    // The batch is the window's own between drains (the coalescer fills the other one); a drain
+    // started from within this one works on an empty batch of its own.
+    CMwCoalescer::Batch batch = std::move(m_DrainBatch);
+    CMwCoalescer::Of(GetSafeHwnd())->Take(batch);
+    const int drained = int(batch.size());
+    if (!drained) {
+        m_DrainBatch = std::move(batch);
         return 0;
+    }
     m_pGrid->SetBatchRedraw(1, 200);
     std::vector<int> rows;
-    for (const CMwCoalescer::Entry& e : entries) {
+    for (const CMwCoalescer::Entry& e : batch.entries) {
         // A copy: a status written below may change the rows' data and with it the index.
         rows.clear();
         for (const int row : RowsOfToken(u32(e.token)))
             if (GetRowType(row) == e.marketType)
                 rows.push_back(row);
-        for (const MWSEGMENT& seg : e.segments) {
+        for (std::int32_t at = e.first; at >= 0; at = batch.segments[std::size_t(at)].next) {
+            const MWSEGMENT& seg = batch.segments[std::size_t(at)];
             const MWPENDINGRECORD& r = seg.record;
             if (r.kind == MWPENDINGRECORD::Snapshot) {
                 if (r.market == 1)
@@ -154,7 +170,8 @@ int CMarketWatch::DrainUpdates()
     // The queued cells are drawn at once when this pane is the tab its frame shows.
     if (!m_pFrame || m_pFrame->GetCurrentView() == this)
         m_pGrid->SetBatchRedraw(0, 200);
-    return int(entries.size());
+    m_DrainBatch = std::move(batch);
+    return drained;
 }
 
 void CMarketWatch::ApplySegmentWrites(int row, const MWSEGMENT& seg)
@@ -167,12 +184,17 @@ void CMarketWatch::ApplySegmentWrites(int row, const MWSEGMENT& seg)
         const MWCELLWRITE& w = seg.cells[std::size_t(c)];
         if (w.colour >= 0)
             g.SetCellHighlightColors(row, c, w.colour);
-        if (!w.hasText)
-            continue;
-        if (w.hasFigure)
-            g.SetCellTextFigure(row, c, w.text, w.figure, w.highlight ? 1 : 0);
-        else
-            g.SetCellText(row, c, w.text, w.highlight ? 1 : 0);
+        const int highlight = w.highlight ? 1 : 0;
+        switch (w.text) {
+        case MWCELLWRITE::NoText: break;
+        case MWCELLWRITE::Price: g.SetCellTextFigure(row, c, CMwPriceRules::PriceText(w.figure), w.figure, highlight); break;
+        case MWCELLWRITE::Integer: g.SetCellTextFigure(row, c, QString::number(w.figure), w.figure, highlight); break;
+        case MWCELLWRITE::Char: g.SetCellText(row, c, QString(QChar(char16_t(w.figure))), highlight); break;
+        case MWCELLWRITE::Empty: g.SetCellText(row, c, QString(), highlight); break;
+        case MWCELLWRITE::Message:
+            g.SetCellText(row, c, QString::fromLatin1(w.figure ? kExpelledText : kSuspendedText), highlight);
+            break;
+        }
     }
     if (seg.span != -2) {
         g.SetRowSpanColumn(row, seg.span);

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <tuple>
+#include <iterator>
 
 using namespace mw;
 
@@ -89,10 +89,9 @@ LRESULT CMktWatchThrdHndlr::OnTokenRemove(WPARAM wParam, LPARAM lParam)
 
 int CMktWatchThrdHndlr::HandleMessage(int market, const unsigned char* message, std::size_t received)
 {
-    CMwUpdateBlock::Content content;
-    if (!Decode(market, message, received, content))
+    if (!Decode(market, message, received, m_Content))
         return 0;
-    return PostToMarketWatches(content);
+    return PostToMarketWatches(m_Content);
 }
 
 bool CMktWatchThrdHndlr::Refuse(const QString& reason)
@@ -118,7 +117,11 @@ bool CMktWatchThrdHndlr::Decode(int market, const unsigned char* message, std::s
         return Refuse(QStringLiteral("Market watch: message %1 cut short (%2 of %3 bytes)").arg(code).arg(received).arg(declared));
     const std::size_t length = declared >= hostmsg::kHeaderSize ? std::size_t(declared) : received;
     m_nMarket = market;
-    out = CMwUpdateBlock::Content{};
+    // Emptied, not made anew: the handler's own content keeps its room between messages.
+    out.results.clear();
+    out.watch.clear();
+    out.best.clear();
+    out.snapshots.clear();
     out.code = code;
     out.market = static_cast<i16>(market);
     switch (code) {
@@ -315,13 +318,19 @@ bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result) const
     return true;
 }
 
+namespace {
+std::uint64_t TokenKey(i32 token, int marketType)
+{
+    return (std::uint64_t(std::uint32_t(token)) << 32) | std::uint32_t(marketType);
+}
+} // namespace
+
 const MWTOKENREG* CMktWatchThrdHndlr::FindTokenEntry(i32 token, int marketType) const
 {
-    auto [first, last] = m_mapTokenData.equal_range(token);
-    for (auto it = first; it != last; ++it)
-        if (it->second.marketType == marketType)
-            return &it->second;
-    return nullptr;
+    // The first entry of the token with the code, as a walk of the multimap finds it: the index
+    // holds the entry that was inserted first, and entries are only ever inserted.
+    const auto it = m_TokenIndex.find(TokenKey(token, marketType));
+    return it == m_TokenIndex.end() ? nullptr : it->second;
 }
 
 MWTOKENREG* CMktWatchThrdHndlr::FindTokenEntry(i32 token, int marketType)
@@ -336,13 +345,15 @@ void CMktWatchThrdHndlr::Register(const MWTOKENREG& reg)
     if (!FindTokenEntry(reg.token, reg.marketType)) {
         MWTOKENREG copy = reg;
         copy.lastOpenInterest = 0;
-        m_mapTokenData.emplace(i32(reg.token), copy);
+        const auto at = m_mapTokenData.emplace(i32(reg.token), copy);
+        m_TokenIndex.emplace(TokenKey(reg.token, reg.marketType), &at->second);
     }
     if (reg.underlyingToken != 0 && !FindTokenEntry(reg.underlyingToken, reg.marketType)) {
         MWTOKENREG under;
         under.token = reg.underlyingToken;
         under.marketType = reg.marketType;
-        m_mapTokenData.emplace(i32(reg.underlyingToken), under);
+        const auto at = m_mapTokenData.emplace(i32(reg.underlyingToken), under);
+        m_TokenIndex.emplace(TokenKey(reg.underlyingToken, reg.marketType), &at->second);
     }
     // The registration is packed: its fields are read into values, never bound to references.
     TOKENMAPDATA& counts = m_mapTokenWatches[i32(reg.token)];
@@ -374,22 +385,38 @@ int CMktWatchThrdHndlr::CountOf(i32 token, int pane) const
     return it == m_mapTokenWatches.end() ? 0 : it->second.value[pane];
 }
 
-std::vector<HWND> CMktWatchThrdHndlr::ListWatches() const
+void CMktWatchThrdHndlr::ListWatches()
 {
-    if (m_listWatches)
-        return m_listWatches();
-    return gApp.GetRegisteredHandles(WindowType::MarketWatch);
+    if (m_listWatches) {
+        m_Watches = m_listWatches();
+        return;
+    }
+    HWND handles[16];
+    const int n = gApp.CopyRegisteredHandles(WindowType::MarketWatch, handles, int(std::size(handles)));
+    if (n > int(std::size(handles)))
+        m_Watches = gApp.GetRegisteredHandles(WindowType::MarketWatch);
+    else
+        m_Watches.assign(handles, handles + n);
 }
 
 int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content)
 {
     // The records as the windows apply them, one per security and market type.
-    std::vector<std::tuple<i32, int, MWPENDINGRECORD>> records;
+    std::vector<CMwCoalescer::Keyed>& records = m_Keyed;
+    records.clear();
     const auto resultOf = [&content](i32 token, int type) -> const CMWThrdHndResult* {
         for (const CMWThrdHndResult& r : content.results)
             if (r.token == token && r.marketType == type)
                 return &r;
         return nullptr;
+    };
+    const auto add = [&records, &content](i32 token, int type, MWPENDINGRECORD::Kind kind) -> MWPENDINGRECORD& {
+        CMwCoalescer::Keyed& k = records.emplace_back();
+        k.token = token;
+        k.marketType = type;
+        k.record.kind = kind;
+        k.record.market = content.market;
+        return k.record;
     };
     switch (content.code) {
     case TC_BCAST_MW_UPDATE:
@@ -399,12 +426,9 @@ int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMw
                 continue;
             for (int type = 1; type <= 3; ++type)
                 if (const CMWThrdHndResult* r = resultOf(w.token, type)) {
-                    MWPENDINGRECORD p;
-                    p.kind = MWPENDINGRECORD::Watch;
-                    p.market = content.market;
+                    MWPENDINGRECORD& p = add(i32(w.token), type, MWPENDINGRECORD::Watch);
                     p.result = *r;
                     p.quote = w.quote[type - 1];
-                    records.emplace_back(i32(w.token), type, p);
                 }
         }
         break;
@@ -415,22 +439,14 @@ int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMw
             const CMWThrdHndResult* r = type > 0 ? resultOf(b.token, type) : nullptr;
             if (!r)
                 continue;
-            MWPENDINGRECORD p;
-            p.kind = MWPENDINGRECORD::Best;
-            p.market = content.market;
+            MWPENDINGRECORD& p = add(i32(b.token), type, MWPENDINGRECORD::Best);
             p.result = *r;
             p.best = b;
-            records.emplace_back(i32(b.token), type, p);
         }
         break;
     case TC_MW_SNAPSHOT_RESPONSE:
-        for (const MWSNAPSHOT& s : content.snapshots) {
-            MWPENDINGRECORD p;
-            p.kind = MWPENDINGRECORD::Snapshot;
-            p.market = content.market;
-            p.snapshot = s;
-            records.emplace_back(i32(s.token), int(s.marketType), p);
-        }
+        for (const MWSNAPSHOT& s : content.snapshots)
+            add(i32(s.token), int(s.marketType), MWPENDINGRECORD::Snapshot).snapshot = s;
         break;
     default:
         // Depth and open interest change nothing a market watch shows.
@@ -443,9 +459,7 @@ int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMw
         if (!kz::IsWindow(w))
             continue;
         const std::shared_ptr<CMwCoalescer> pending = CMwCoalescer::Of(w);
-        bool wake = false;
-        for (const auto& [token, type, record] : records)
-            wake = pending->Add(token, type, record) || wake;
+        const bool wake = pending->AddAll(records.data(), records.size());
         if (wake && !kz::PostMessage(w, WM_MW_UPDATE, static_cast<WPARAM>(content.market), 0)) {
             pending->WakeRefused(); // the next record asks again; nothing pending is lost
             // A window that went meanwhile: what was kept for it goes too.
@@ -459,13 +473,14 @@ int CMktWatchThrdHndlr::CoalesceInto(const std::vector<HWND>& targets, const CMw
 
 int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& content)
 {
-    std::vector<HWND> targets;
+    std::vector<HWND>& targets = m_Targets;
+    targets.clear();
     const bool best = content.code == TC_BCAST_ONLY_MBP || content.code == TC_BCAST_ONLY_MBP_2;
+    ListWatches();
     if (!best) {
-        targets = ListWatches();
+        targets = m_Watches;
     } else {
         // Only the market watches whose pane holds one of the securities, once each.
-        const std::vector<HWND> live = ListWatches();
         for (const CMWThrdHndResult& r : content.results) {
             auto it = m_mapTokenWatches.find(i32(r.token));
             if (it == m_mapTokenWatches.end())
@@ -475,7 +490,7 @@ int CMktWatchThrdHndlr::PostToMarketWatches(const CMwUpdateBlock::Content& conte
                 if (it->second.value[pane] <= 0 || !w)
                     continue;
                 if (std::find(targets.begin(), targets.end(), w) == targets.end() &&
-                    std::find(live.begin(), live.end(), w) != live.end())
+                    std::find(m_Watches.begin(), m_Watches.end(), w) != m_Watches.end())
                     targets.push_back(w);
             }
         }

@@ -4,6 +4,7 @@
 // market watches registered, and hands every interested market watch the decoded records and
 // the results (kept per security until the window drains them, see CMwCoalescer). Messages
 // whose counts or lengths do not fit the bytes that arrived are dropped and logged.
+#include "marketwatch/CMwCoalescer.h"
 #include "marketwatch/CMwUpdateBlock.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "core/WindowTypes.h"
@@ -71,16 +72,25 @@ private:
     bool DecodeSnapshot(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool DecodeOpenInterest(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool FillSecurityState(mw::CMWThrdHndResult& result) const;
-    std::vector<HWND> ListWatches() const;
+    // The market watches into m_Watches.
+    void ListWatches();
     int CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content);
     bool m_bCoalesce = true;
 
     int m_nMarket = 0;
     std::multimap<i32, mw::MWTOKENREG> m_mapTokenData;
+    // (token, market type) -> its entry in m_mapTokenData, whose entries never go: every record
+    // of every message is looked up here.
+    std::unordered_map<std::uint64_t, mw::MWTOKENREG*> m_TokenIndex;
     std::unordered_map<i32, mw::TOKENMAPDATA> m_mapTokenWatches;
     // The market watch that registered rows of each pane (index 1..5).
     HWND m_PaneWatch[mw::kMaxPanes + 1] = {};
     WatchLister m_listWatches;
+    // Kept between messages so that handling one allocates nothing.
+    CMwUpdateBlock::Content m_Content;
+    std::vector<HWND> m_Watches;
+    std::vector<HWND> m_Targets;
+    std::vector<mw::CMwCoalescer::Keyed> m_Keyed;
     long long m_nDropped = 0;
     QString m_strLastDrop;
     DropLogger m_logDrop;

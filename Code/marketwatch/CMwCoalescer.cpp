@@ -1,6 +1,5 @@
 #include "marketwatch/CMwCoalescer.h"
 
-#include "marketwatch/CMarketWatch.h"
 #include "marketwatch/CMwLiveRow.h"
 
 #include <limits>
@@ -12,33 +11,24 @@ namespace {
 
 // What an unknown cell reads as: equal to nothing a record carries.
 constexpr i64 kUnknownFigure = std::numeric_limits<i64>::min();
-const QString& UnknownText()
-{
-    static const QString text(QChar(0xFFFF));
-    return text;
-}
 
 } // namespace
 
 // --- The handler's picture of a row ---------------------------------------------------------
 
-void CMwShadowRow::Put(int column, const QString& text, bool hasFigure, i64 figure, int colour, bool highlight)
+void CMwShadowRow::Put(int column, MWCELLWRITE::Text text, i64 value, int colour, bool highlight)
 {
     Cell& c = m_Cells[std::size_t(column)];
-    c.known = true;
     c.text = text;
-    c.hasFigure = hasFigure;
-    c.figure = figure;
+    c.value = value;
     if (!m_pOut)
         return;
     m_pOut->written |= 1u << column;
     MWCELLWRITE& w = m_pOut->cells[std::size_t(column)];
     if (colour >= 0)
-        w.colour = colour;
-    w.hasText = true;
+        w.colour = std::int8_t(colour);
     w.text = text;
-    w.hasFigure = hasFigure;
-    w.figure = figure;
+    w.figure = value;
     w.highlight = highlight;
 }
 
@@ -49,9 +39,9 @@ void CMwShadowRow::Touch()
     if (!m_bMessageKnown) {
         // Whatever was shown goes; what column 5 then shows is not known.
         m_bUnknownRead = true;
-        m_Cells[std::size_t(col::UpdateIndicator)].known = false;
+        m_Cells[std::size_t(col::UpdateIndicator)] = Cell{};
     } else if (m_bMessage) {
-        Put(col::UpdateIndicator, QString(), false, 0, -1, false);
+        Put(col::UpdateIndicator, MWCELLWRITE::Empty, 0, -1, false);
         if (m_pOut)
             m_pOut->span = -1;
     }
@@ -75,11 +65,11 @@ void CMwShadowRow::SetStatus(int status, int expelled)
     if (shows && !wasKnown) {
         // The window shows the message only when the status really changed there.
         m_bMessageKnown = false;
-        m_Cells[std::size_t(col::UpdateIndicator)].known = false;
+        m_Cells[std::size_t(col::UpdateIndicator)] = Cell{};
     } else if (shows) {
-        ShowMessage(QString::fromLatin1(expelled ? CMarketWatch::kExpelledText : CMarketWatch::kSuspendedText));
+        ShowMessage(expelled != 0);
     } else if (m_bMessageKnown && m_bMessage && m_nStatus == 3) {
-        Put(col::UpdateIndicator, QString(), false, 0, -1, false);
+        Put(col::UpdateIndicator, MWCELLWRITE::Empty, 0, -1, false);
         m_bMessage = false;
         if (m_pOut)
             m_pOut->span = -1;
@@ -94,37 +84,45 @@ void CMwShadowRow::SetStatus(int status, int expelled)
     }
 }
 
-void CMwShadowRow::ShowMessage(const QString& text)
+void CMwShadowRow::ShowMessage(bool expelled)
 {
-    Put(col::UpdateIndicator, text, false, 0, -1, false);
+    Put(col::UpdateIndicator, MWCELLWRITE::Message, expelled ? 1 : 0, -1, false);
     m_bMessageKnown = true;
     m_bMessage = true;
     if (m_pOut)
         m_pOut->span = col::UpdateIndicator;
 }
 
-i64 CMwShadowRow::Figure(int column, bool price)
+i64 CMwShadowRow::Figure(int column)
 {
-    Cell& c = m_Cells[std::size_t(column)];
-    if (!c.known) {
+    const Cell& c = m_Cells[std::size_t(column)];
+    // Only figures are read as figures; a text the rules never put in a figure's cell counts
+    // as not known, so the record goes to the window whole.
+    if (c.text != MWCELLWRITE::Price && c.text != MWCELLWRITE::Integer) {
         m_bUnknownRead = true;
         return kUnknownFigure;
     }
-    if (!c.hasFigure) {
-        c.figure = price ? CMwPriceRules::HundredthsFromText(c.text) : CMwPriceRules::IntegerFromText(c.text);
-        c.hasFigure = true;
-    }
-    return c.figure;
+    return c.value;
 }
 
-QString CMwShadowRow::Text(int column)
+bool CMwShadowRow::ShowsChar(int column, QChar ch)
 {
     const Cell& c = m_Cells[std::size_t(column)];
-    if (!c.known) {
+    if (c.text == MWCELLWRITE::NoText) {
         m_bUnknownRead = true;
-        return UnknownText();
+        return false;
     }
-    return c.text;
+    return c.text == MWCELLWRITE::Char && c.value == ch.unicode();
+}
+
+bool CMwShadowRow::ShowsPrice(int column, i64 hundredths)
+{
+    const Cell& c = m_Cells[std::size_t(column)];
+    if (c.text == MWCELLWRITE::NoText) {
+        m_bUnknownRead = true;
+        return false;
+    }
+    return c.text == MWCELLWRITE::Price && c.value == hundredths;
 }
 
 bool CMwShadowRow::HasMessage()
@@ -137,12 +135,13 @@ bool CMwShadowRow::HasMessage()
     return m_bMessage;
 }
 
-void CMwShadowRow::Write(int column, const QString& text, i64 figure, int colourIndex, bool blink)
+void CMwShadowRow::Write(int column, i64 figure, bool price, int colourIndex, bool blink)
 {
-    Put(column, text, true, figure, colourIndex, blink && CMwPriceRules::IsBlinkColumn(column));
+    Put(column, price ? MWCELLWRITE::Price : MWCELLWRITE::Integer, figure, colourIndex,
+        blink && CMwPriceRules::IsBlinkColumn(column));
 }
 
-void CMwShadowRow::WritePlain(int column, const QString& text) { Put(column, text, false, 0, -1, false); }
+void CMwShadowRow::WriteChar(int column, QChar c) { Put(column, MWCELLWRITE::Char, c.unicode(), -1, false); }
 
 // --- The pending set ---------------------------------------------------------------------------
 
@@ -157,10 +156,8 @@ void Merge(MWSEGMENT& into, const MWSEGMENT& from)
         MWCELLWRITE& t = into.cells[c];
         if (w.colour >= 0)
             t.colour = w.colour;
-        if (w.hasText) {
-            t.hasText = true;
+        if (w.text != MWCELLWRITE::NoText) {
             t.text = w.text;
-            t.hasFigure = w.hasFigure;
             t.figure = w.figure;
             t.highlight = w.highlight;
         }
@@ -188,45 +185,75 @@ void Clear(MWSEGMENT& s)
 
 } // namespace
 
+std::int32_t CMwCoalescer::NewSegment(Entry& entry, const MWPENDINGRECORD& record)
+{
+    const auto at = std::int32_t(m_Batch.segments.size());
+    MWSEGMENT& seg = m_Batch.segments.emplace_back();
+    seg.record = record;
+    if (entry.last >= 0)
+        m_Batch.segments[std::size_t(entry.last)].next = at;
+    else
+        entry.first = at;
+    entry.last = at;
+    return at;
+}
+
+void CMwCoalescer::AddLocked(i32 token, int marketType, const MWPENDINGRECORD& record)
+{
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(token)) << 8) | std::uint8_t(marketType);
+    const auto [slotAt, freshSlot] = m_Slots.try_emplace(key, std::uint32_t(m_SlotState.size()));
+    if (freshSlot)
+        m_SlotState.emplace_back();
+    SlotState& slot = m_SlotState[slotAt->second];
+    if (slot.epoch != m_nEpoch) {
+        slot.epoch = m_nEpoch;
+        slot.entry = std::uint32_t(m_Batch.entries.size());
+        Entry e;
+        e.token = token;
+        e.marketType = marketType;
+        m_Batch.entries.push_back(e);
+        m_Shadows.emplace_back();
+    }
+    Entry& entry = m_Batch.entries[slot.entry];
+    CMwShadowRow& shadow = m_Shadows[slot.entry];
+    if (record.kind == MWPENDINGRECORD::Snapshot) {
+        // The window fills the row from its own store: nothing of the picture stands.
+        shadow.Forget();
+        NewSegment(entry, record);
+        return;
+    }
+    MWSEGMENT& writes = m_Scratch;
+    shadow.Begin(&writes);
+    if (record.kind == MWPENDINGRECORD::Watch)
+        ApplyWatchQuote(shadow, record.quote, record.result);
+    else
+        ApplyBestPrice(shadow, record.best, record.result);
+    const bool whole = shadow.ReadUnknown() || entry.last < 0;
+    shadow.Begin(nullptr);
+    if (whole)
+        NewSegment(entry, record);
+    else
+        Merge(m_Batch.segments[std::size_t(entry.last)], writes);
+    Clear(writes);
+}
+
 bool CMwCoalescer::Add(i32 token, int marketType, const MWPENDINGRECORD& record)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const std::uint64_t key = (std::uint64_t(std::uint32_t(token)) << 8) | std::uint8_t(marketType);
-    const auto [at, fresh] = m_Index.try_emplace(key, m_Pending.size());
-    if (fresh) {
-        Pending p;
-        p.entry.token = token;
-        p.entry.marketType = marketType;
-        m_Pending.push_back(std::move(p));
-    }
-    Pending& p = m_Pending[at->second];
-    MWSEGMENT& writes = m_Scratch;
-    if (record.kind == MWPENDINGRECORD::Snapshot) {
-        // The window fills the row from its own store: nothing of the picture stands.
-        p.shadow.Forget();
-        p.shadow.Begin(nullptr);
-        MWSEGMENT raw;
-        raw.record = record;
-        p.entry.segments.push_back(std::move(raw));
-        ++m_nSegments;
-    } else {
-        p.shadow.Begin(&writes);
-        if (record.kind == MWPENDINGRECORD::Watch)
-            ApplyWatchQuote(p.shadow, record.quote, record.result);
-        else
-            ApplyBestPrice(p.shadow, record.best, record.result);
-        const bool whole = p.shadow.ReadUnknown() || p.entry.segments.empty();
-        p.shadow.Begin(nullptr);
-        if (whole) {
-            MWSEGMENT raw;
-            raw.record = record;
-            p.entry.segments.push_back(std::move(raw));
-            ++m_nSegments;
-        } else {
-            Merge(p.entry.segments.back(), writes);
-        }
-        Clear(writes);
-    }
+    AddLocked(token, marketType, record);
+    if (m_bWakeOnTheWay)
+        return false;
+    m_bWakeOnTheWay = true;
+    return true;
+}
+
+bool CMwCoalescer::AddAll(const Keyed* records, std::size_t count)
+{
+    if (!count)
+        return false;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (std::size_t i = 0; i < count; ++i)
+        AddLocked(records[i].token, records[i].marketType, records[i].record);
     if (m_bWakeOnTheWay)
         return false;
     m_bWakeOnTheWay = true;
@@ -239,33 +266,32 @@ void CMwCoalescer::WakeRefused()
     m_bWakeOnTheWay = false;
 }
 
-std::vector<CMwCoalescer::Entry> CMwCoalescer::Take()
+void CMwCoalescer::Take(Batch& into)
 {
-    std::vector<Pending> pending;
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        pending.swap(m_Pending);
-        m_Index.clear();
-        m_nSegments = 0;
-        m_bWakeOnTheWay = false;
+    into.clear();
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::swap(into, m_Batch);
+    m_Shadows.clear();
+    if (++m_nEpoch == 0 || m_Slots.size() > kMostSlots) {
+        // Tokens the host named only once (snapshot replies) must not pile up, nor may an
+        // epoch come round again to one a slot still holds.
+        m_Slots.clear();
+        m_SlotState.clear();
+        m_nEpoch = 1;
     }
-    std::vector<Entry> out;
-    out.reserve(pending.size());
-    for (Pending& p : pending)
-        out.push_back(std::move(p.entry));
-    return out;
+    m_bWakeOnTheWay = false;
 }
 
 std::size_t CMwCoalescer::PendingSecurities() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Pending.size();
+    return m_Batch.entries.size();
 }
 
 std::size_t CMwCoalescer::PendingSegments() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    return m_nSegments;
+    return m_Batch.segments.size();
 }
 
 namespace {

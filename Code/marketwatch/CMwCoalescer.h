@@ -42,14 +42,21 @@ struct MWPENDINGRECORD {
     MWSNAPSHOT snapshot; // Snapshot
 };
 
-// The last write of a cell within a segment.
+// The last write of a cell within a segment, as a figure: the window makes the text once, when
+// it applies the write.
 struct MWCELLWRITE {
-    int colour = -1; // highlight colour index set, -1 none
-    bool hasText = false;
-    bool hasFigure = false;
-    bool highlight = false;
-    QString text;
+    enum Text : std::uint8_t {
+        NoText,  // only a colour (or nothing)
+        Price,   // `figure` in hundredths, shown with two decimals
+        Integer, // `figure` as a whole number
+        Char,    // one character, `figure` its code
+        Empty,   // no text
+        Message, // the row message: `figure` 1 expelled, 0 suspended
+    };
     i64 figure = 0;
+    std::int8_t colour = -1; // highlight colour index set, -1 none
+    Text text = NoText;
+    bool highlight = false;
 };
 
 struct MWSEGMENT {
@@ -57,21 +64,20 @@ struct MWSEGMENT {
     std::array<MWCELLWRITE, kLiveColumns> cells;
     std::uint32_t written = 0; // a bit for each column of `cells` with a write
     bool touched = false;  // a folded record reached the row (a covering descriptor band hides)
-    int span = -2;         // the row message's span column after the segment; -2 untouched
     bool statusSet = false;
+    std::int8_t span = -2; // the row message's span column after the segment; -2 untouched
     int status = 0;
     int expelled = 0;
+    std::int32_t next = -1; // the security's next segment in the batch, -1 none
 };
 
 // The handler's picture of a row of one security and market type: what each cell shows, where
-// known. Reads of an unknown cell are noted (the record goes to the window whole).
+// known, as figures. Reads of an unknown cell are noted (the record goes to the window whole).
 class CMwShadowRow {
 public:
     struct Cell {
-        bool known = false;
-        bool hasFigure = false;
-        QString text;
-        i64 figure = 0;
+        MWCELLWRITE::Text text = MWCELLWRITE::NoText; // NoText: not known
+        i64 value = 0;
     };
 
     // The writes go to `out` (null: they are only taken into the picture).
@@ -86,17 +92,18 @@ public:
     void Touch();
     bool StatusDiffers(int status, int expelled);
     void SetStatus(int status, int expelled);
-    i64 Hundredths(int column) { return Figure(column, true); }
-    i64 Integer(int column) { return Figure(column, false); }
-    QString Text(int column);
+    i64 Hundredths(int column) { return Figure(column); }
+    i64 Integer(int column) { return Figure(column); }
+    bool ShowsChar(int column, QChar c);
+    bool ShowsPrice(int column, i64 hundredths);
     bool HasMessage();
-    void Write(int column, const QString& text, i64 figure, int colourIndex, bool blink);
-    void WritePlain(int column, const QString& text);
+    void Write(int column, i64 figure, bool price, int colourIndex, bool blink);
+    void WriteChar(int column, QChar c);
 
 private:
-    i64 Figure(int column, bool price);
-    void Put(int column, const QString& text, bool hasFigure, i64 figure, int colour, bool highlight);
-    void ShowMessage(const QString& text);
+    i64 Figure(int column);
+    void Put(int column, MWCELLWRITE::Text text, i64 value, int colour, bool highlight);
+    void ShowMessage(bool expelled);
 
     std::array<Cell, kLiveColumns> m_Cells;
     bool m_bStatusKnown = false;
@@ -111,19 +118,42 @@ private:
 
 class CMwCoalescer {
 public:
+    // The pending updates of one security and market type: its segments, linked through
+    // MWSEGMENT::next from `first`.
     struct Entry {
         i32 token = 0;
         int marketType = 0;
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+    };
+    // What a window takes at a drain. Two batches change places at every drain, so in a steady
+    // flood neither side allocates.
+    struct Batch {
+        std::vector<Entry> entries; // in the order the securities first came
         std::vector<MWSEGMENT> segments;
+        std::size_t size() const { return entries.size(); }
+        bool empty() const { return entries.empty(); }
+        void clear()
+        {
+            entries.clear();
+            segments.clear();
+        }
+    };
+    struct Keyed {
+        i32 token = 0;
+        int marketType = 0;
+        MWPENDINGRECORD record;
     };
 
     // Takes one record of (token, market type) in; true when the window needs a wake-up (its
     // pending set was empty and none is on the way).
     bool Add(i32 token, int marketType, const MWPENDINGRECORD& record);
+    // The records of one message, in order, under one lock.
+    bool AddAll(const Keyed* records, std::size_t count);
     // A wake-up that could not be posted: the next Add asks for one again.
     void WakeRefused();
-    // Everything pending, in the order the securities first came; the set starts empty again.
-    std::vector<Entry> Take();
+    // Everything pending goes to `into` (what it held is dropped); the set starts empty again.
+    void Take(Batch& into);
     std::size_t PendingSecurities() const;
     std::size_t PendingSegments() const;
 
@@ -133,15 +163,25 @@ public:
     static void Forget(HWND window);
 
 private:
-    struct Pending {
-        Entry entry;
-        CMwShadowRow shadow;
+    void AddLocked(i32 token, int marketType, const MWPENDINGRECORD& record);
+    std::int32_t NewSegment(Entry& entry, const MWPENDINGRECORD& record);
+
+    // Where a security's entry stands in the batch being filled: a slot per (token, market
+    // type) seen, kept across drains so that a drain frees nothing; an entry counts only in
+    // the epoch (drain) that made it.
+    struct SlotState {
+        std::uint32_t epoch = 0;
+        std::uint32_t entry = 0;
     };
+    static constexpr std::size_t kMostSlots = 1u << 16;
+
     mutable std::mutex m_Lock;
-    std::unordered_map<std::uint64_t, std::size_t> m_Index; // token and type -> place in m_Pending
+    std::unordered_map<std::uint64_t, std::uint32_t> m_Slots;
+    std::vector<SlotState> m_SlotState;
+    std::uint32_t m_nEpoch = 1;
+    Batch m_Batch;
+    std::vector<CMwShadowRow> m_Shadows; // beside m_Batch.entries
     MWSEGMENT m_Scratch; // the writes of the record being folded, emptied after each
-    std::vector<Pending> m_Pending;
-    std::size_t m_nSegments = 0;
     bool m_bWakeOnTheWay = false;
 };
 

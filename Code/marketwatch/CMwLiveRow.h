@@ -9,10 +9,13 @@
 //   bool StatusDiffers(int status, int expelled);
 //   void SetStatus(int status, int expelled);
 //   i64 Hundredths(int column); i64 Integer(int column);   the figure the cell shows now
-//   QString Text(int column);                  the cell's text
+//   bool ShowsChar(int column, QChar c);       the cell's text is that one character
+//   bool ShowsPrice(int column, i64 hundredths);   the cell's text is that price's text
 //   bool HasMessage();                         a row message is shown
-//   void Write(int column, const QString& text, i64 figure, int colourIndex, bool blink);
-//   void WritePlain(int column, const QString& text);      text alone, no highlight
+//   void Write(int column, i64 figure, bool price, int colourIndex, bool blink);
+//                                              the figure's text (a price or a whole number)
+//   void WriteChar(int column, QChar c);       one character alone, no highlight
+// Figures travel as numbers; only the window turns them into texts, once a cell.
 #include "marketwatch/CMwPriceRules.h"
 #include "marketwatch/MarketWatchRecords.h"
 
@@ -23,14 +26,14 @@ namespace mw {
 template <class Row>
 void ApplyIndicators(Row& row, std::uint8_t indicator)
 {
-    const QString ltpIndicator(CMwPriceRules::IndicatorChar(indicator));
-    if (row.Text(col::LTPIndicator) != ltpIndicator)
-        row.WritePlain(col::LTPIndicator, ltpIndicator);
+    const QChar ltpIndicator = CMwPriceRules::IndicatorChar(indicator);
+    if (!row.ShowsChar(col::LTPIndicator, ltpIndicator))
+        row.WriteChar(col::LTPIndicator, ltpIndicator);
     // Column 5 also starts the row's message ("SUSPENDED"): a shown message stays.
     if (row.HasMessage())
         return;
-    if (row.Text(col::UpdateIndicator) != QLatin1String(" "))
-        row.WritePlain(col::UpdateIndicator, QStringLiteral(" "));
+    if (!row.ShowsChar(col::UpdateIndicator, QLatin1Char(' ')))
+        row.WriteChar(col::UpdateIndicator, QLatin1Char(' '));
 }
 
 // A price and its volume: when the price stands, only a changed volume is written (its own
@@ -42,12 +45,12 @@ void ApplySide(Row& row, int priceColumn, int volumeColumn, i64 price, i64 volum
     if (oldPrice == price) {
         const i64 oldVolume = row.Integer(volumeColumn);
         if (oldVolume != volume)
-            row.Write(volumeColumn, QString::number(volume), volume, CMwPriceRules::RiseFallIndex(volume, oldVolume), true);
+            row.Write(volumeColumn, volume, false, CMwPriceRules::RiseFallIndex(volume, oldVolume), true);
         return;
     }
     const int colour = index(price, oldPrice);
-    row.Write(priceColumn, CMwPriceRules::PriceText(price), price, colour, true);
-    row.Write(volumeColumn, QString::number(volume), volume, colour, true);
+    row.Write(priceColumn, price, true, colour, true);
+    row.Write(volumeColumn, volume, false, colour, true);
 }
 
 template <class Row>
@@ -56,8 +59,7 @@ void ApplyChanged(Row& row, int column, i64 value, bool price)
     const i64 old = price ? row.Hundredths(column) : row.Integer(column);
     if (old == value)
         return;
-    row.Write(column, price ? CMwPriceRules::PriceText(value) : QString::number(value), value,
-              CMwPriceRules::RiseFallIndex(value, old), true);
+    row.Write(column, value, price, CMwPriceRules::RiseFallIndex(value, old), true);
 }
 
 // One market type's quote of a market watch record (7201 / 18702).
@@ -91,11 +93,10 @@ void ApplyBestPrice(Row& row, const MWBESTPRICE& b, const CMWThrdHndResult& resu
     ApplyChanged(row, col::Low, b.lowPrice, true);
     // Percentage change, cut (not rounded) after two decimals, compared as the text it shows.
     if (b.lastTradedPrice != 0 && b.closePrice != 0) {
-        const QString percent = CMwPriceRules::TruncatedPercentText(result.percentChange);
-        if (percent != row.Text(col::PercentChange)) {
-            const i64 np = CMwPriceRules::HundredthsFromText(percent);
+        const i64 np = CMwPriceRules::TruncatedPercentHundredths(result.percentChange);
+        if (!row.ShowsPrice(col::PercentChange, np)) {
             const i64 op = row.Hundredths(col::PercentChange);
-            row.Write(col::PercentChange, percent, np, CMwPriceRules::RiseFallIndex(np, op), true);
+            row.Write(col::PercentChange, np, true, CMwPriceRules::RiseFallIndex(np, op), true);
         }
     }
     ApplyChanged(row, col::PriceChange, i64(b.lastTradedPrice) - i64(b.closePrice), true);

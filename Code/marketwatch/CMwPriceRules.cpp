@@ -1,17 +1,30 @@
 #include "marketwatch/CMwPriceRules.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 QString CMwPriceRules::PriceText(i64 hundredths)
 {
+    // Written by hand: the market watch formats a price for every cell it changes, and a
+    // formatted print was the larger part of that.
     const bool negative = hundredths < 0;
-    const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(hundredths)
-                                                  : static_cast<unsigned long long>(hundredths);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", negative ? "-" : "", magnitude / 100, magnitude % 100);
-    return QString::fromLatin1(buf);
+    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(hundredths)
+                                            : static_cast<unsigned long long>(hundredths);
+    char16_t buf[32];
+    char16_t* end = buf + sizeof buf / sizeof buf[0];
+    char16_t* p = end;
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+    *--p = u'.';
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), qsizetype(end - p));
 }
 
 i64 CMwPriceRules::HundredthsFromText(const QString& text)
@@ -29,19 +42,17 @@ i64 CMwPriceRules::IntegerFromText(const QString& text)
     return std::strtoll(b.constData(), nullptr, 10);
 }
 
-QString CMwPriceRules::TruncatedPercentText(double percent)
+i64 CMwPriceRules::TruncatedPercentHundredths(double percent)
 {
     if (!std::isfinite(percent) || std::fabs(percent) > 1.0e12)
-        return QStringLiteral("0.00");
+        return 0;
     // Cut toward zero in hundredths; the small nudge keeps 1.15 (stored as 1.1499...) at 1.15.
     const double scaled = percent * 100.0;
     const double nudged = scaled + (scaled >= 0 ? 1e-7 : -1e-7);
-    const i64 cut = static_cast<i64>(std::trunc(nudged));
-    QString t = PriceText(cut);
-    if (cut == 0 && percent < 0 && t == QStringLiteral("0.00"))
-        return t;
-    return t;
+    return static_cast<i64>(std::trunc(nudged));
 }
+
+QString CMwPriceRules::TruncatedPercentText(double percent) { return PriceText(TruncatedPercentHundredths(percent)); }
 
 double CMwPriceRules::PercentChange(i32 lastTradedPrice, i32 closePrice)
 {

@@ -22,6 +22,8 @@ public:
     // Percentage change cut toward zero after two decimals: 1.239 -> "1.23", -1.239 -> "-1.23".
     // Not-a-number and infinite values give "0.00".
     static QString TruncatedPercentText(double percent);
+    // The same cut as hundredths: the text above is PriceText of it.
+    static i64 TruncatedPercentHundredths(double percent);
     // The percentage of a best-price record: (LTP - close) / close x 100; 0 without a close.
     static double PercentChange(i32 lastTradedPrice, i32 closePrice);
 

@@ -266,7 +266,8 @@ TEST_F(CoalescedUpdatesTest, WhatWaitsForAWindowStaysBoundedBySecurities)
     EXPECT_EQ(pending.PendingSecurities(), 50u);
     // A security's first record and the first of the other kind go whole; the rest fold.
     EXPECT_LE(pending.PendingSegments(), 50u * 3);
-    const auto taken = pending.Take();
+    CMwCoalescer::Batch taken;
+    pending.Take(taken);
     EXPECT_EQ(taken.size(), 50u);
     EXPECT_EQ(pending.PendingSecurities(), 0u);
     MWPENDINGRECORD again;
