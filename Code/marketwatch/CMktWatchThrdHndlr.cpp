@@ -323,14 +323,51 @@ std::uint64_t TokenKey(i32 token, int marketType)
 {
     return (std::uint64_t(std::uint32_t(token)) << 32) | std::uint32_t(marketType);
 }
+std::size_t TokenHash(std::uint64_t key, std::size_t mask)
+{
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 } // namespace
+
+void CMktWatchThrdHndlr::IndexToken(std::uint64_t key, MWTOKENREG* entry)
+{
+    if ((m_nTokenIndexed + 1) * 2 > m_TokenIndex.size()) {
+        std::vector<TokenSlot> old(std::max<std::size_t>(64, m_TokenIndex.size() * 2));
+        old.swap(m_TokenIndex);
+        m_nTokenIndexed = 0;
+        for (const TokenSlot& t : old)
+            if (t.key)
+                IndexToken(t.key, t.entry);
+    }
+    const std::size_t mask = m_TokenIndex.size() - 1;
+    for (std::size_t i = TokenHash(key, mask);; i = (i + 1) & mask) {
+        TokenSlot& t = m_TokenIndex[i];
+        if (t.key == key)
+            return; // the first entry stays the one found
+        if (!t.key) {
+            t.key = key;
+            t.entry = entry;
+            ++m_nTokenIndexed;
+            return;
+        }
+    }
+}
 
 const MWTOKENREG* CMktWatchThrdHndlr::FindTokenEntry(i32 token, int marketType) const
 {
     // The first entry of the token with the code, as a walk of the multimap finds it: the index
     // holds the entry that was inserted first, and entries are only ever inserted.
-    const auto it = m_TokenIndex.find(TokenKey(token, marketType));
-    return it == m_TokenIndex.end() ? nullptr : it->second;
+    if (m_TokenIndex.empty() || token == 0)
+        return nullptr;
+    const std::uint64_t key = TokenKey(token, marketType);
+    const std::size_t mask = m_TokenIndex.size() - 1;
+    for (std::size_t i = TokenHash(key, mask);; i = (i + 1) & mask) {
+        const TokenSlot& t = m_TokenIndex[i];
+        if (t.key == key)
+            return t.entry;
+        if (!t.key)
+            return nullptr;
+    }
 }
 
 MWTOKENREG* CMktWatchThrdHndlr::FindTokenEntry(i32 token, int marketType)
@@ -346,14 +383,14 @@ void CMktWatchThrdHndlr::Register(const MWTOKENREG& reg)
         MWTOKENREG copy = reg;
         copy.lastOpenInterest = 0;
         const auto at = m_mapTokenData.emplace(i32(reg.token), copy);
-        m_TokenIndex.emplace(TokenKey(reg.token, reg.marketType), &at->second);
+        IndexToken(TokenKey(reg.token, reg.marketType), &at->second);
     }
     if (reg.underlyingToken != 0 && !FindTokenEntry(reg.underlyingToken, reg.marketType)) {
         MWTOKENREG under;
         under.token = reg.underlyingToken;
         under.marketType = reg.marketType;
         const auto at = m_mapTokenData.emplace(i32(reg.underlyingToken), under);
-        m_TokenIndex.emplace(TokenKey(reg.underlyingToken, reg.marketType), &at->second);
+        IndexToken(TokenKey(reg.underlyingToken, reg.marketType), &at->second);
     }
     // The registration is packed: its fields are read into values, never bound to references.
     TOKENMAPDATA& counts = m_mapTokenWatches[i32(reg.token)];

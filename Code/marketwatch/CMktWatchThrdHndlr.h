@@ -80,8 +80,15 @@ private:
     int m_nMarket = 0;
     std::multimap<i32, mw::MWTOKENREG> m_mapTokenData;
     // (token, market type) -> its entry in m_mapTokenData, whose entries never go: every record
-    // of every message is looked up here.
-    std::unordered_map<std::uint64_t, mw::MWTOKENREG*> m_TokenIndex;
+    // of every message is looked up here, so it is one flat table (open addressing, at most
+    // half full) instead of a walk of the multimap.
+    struct TokenSlot {
+        std::uint64_t key = 0; // 0: free (a registration's token is never 0)
+        mw::MWTOKENREG* entry = nullptr;
+    };
+    std::vector<TokenSlot> m_TokenIndex;
+    std::size_t m_nTokenIndexed = 0;
+    void IndexToken(std::uint64_t key, mw::MWTOKENREG* entry);
     std::unordered_map<i32, mw::TOKENMAPDATA> m_mapTokenWatches;
     // The market watch that registered rows of each pane (index 1..5).
     HWND m_PaneWatch[mw::kMaxPanes + 1] = {};

@@ -264,3 +264,41 @@ TEST(UpdateBlock, ReadRefusesBlocksThatDoNotHoldWhatTheyClaim)
     EXPECT_FALSE(CMwUpdateBlock::Read(foreign.data(), foreign.size(), out));
     EXPECT_FALSE(CMwUpdateBlock::Read(bytes.data(), 3, out));
 }
+
+// Thousands of registrations, each found by its token and market type and by nothing else, also
+// after the look-up has grown many times; an underlying is found under the row's market type.
+TEST_F(BroadcastHandlerTest, EveryRegistrationIsFoundAmongThousandsAndNoOtherPair)
+{
+    constexpr int kRegistered = 3000;
+    static constexpr int16_t kBookOfType[] = {0, 1, 5, 6, 7};
+    const auto tokenOf = [](int i) { return int32_t(1000 + 37 * i); };
+    for (int i = 0; i < kRegistered; ++i)
+        m_handler.Register(Registration(tokenOf(i), 1 + i % 4, 1, m_pane1.GetSafeHwnd(), i == 5 ? 999 : 0));
+    for (int first = 0; first < kRegistered + 100; first += 20) {
+        std::vector<BestPriceRecord> records;
+        std::vector<std::pair<int32_t, int>> expected;
+        for (int i = first; i < first + 20; ++i) {
+            const int type = 1 + i % 4;
+            BestPriceRecord r;
+            r.token = tokenOf(i) + (i % 7 == 0 ? 1 : 0); // every seventh: a token never registered
+            r.bookType = kBookOfType[type];
+            records.push_back(r);
+            if (i < kRegistered && i % 7 != 0)
+                expected.emplace_back(r.token, type);
+            BestPriceRecord wrongType = r; // the same token under the next market type
+            wrongType.bookType = kBookOfType[1 + type % 4];
+            records.push_back(wrongType);
+        }
+        const testhost::Bytes m = MarketWatchFeed::BestPrices(0, records);
+        CMwUpdateBlock::Content content;
+        m_handler.Decode(0, m.data(), m.size(), content);
+        std::vector<std::pair<int32_t, int>> found;
+        for (const mw::CMWThrdHndResult& r : content.results)
+            found.emplace_back(int32_t(r.token), int(r.marketType));
+        EXPECT_EQ(found, expected) << "records from " << first;
+    }
+    const testhost::Bytes under = MarketWatchFeed::BestPrices(0, {BestPriceRecord{999, kBookOfType[1 + 5 % 4]}});
+    CMwUpdateBlock::Content content;
+    ASSERT_TRUE(m_handler.Decode(0, under.data(), under.size(), content));
+    EXPECT_EQ(+content.results.at(0).token, 999);
+}
