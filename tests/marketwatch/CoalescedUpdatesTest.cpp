@@ -75,7 +75,7 @@ protected:
     }
 
     // Records over a small range of values, so that prices stand, rise, fall and come back, with
-    // book 2, a zero last price or close, and suspensions among them.
+    // book 2, a zero last price or close, and suspensions and expulsions among them.
     static std::vector<CMwUpdateBlock::Content> Sequence(unsigned seed, int count)
     {
         std::mt19937 rnd(seed);
@@ -118,6 +118,7 @@ protected:
                 q.lastTradedPrice = pick({100, 101, 102, 103});
                 q.indicator = std::uint8_t(pick({0, 0x40, 0x80}));
                 r.status = pick({1, 1, 1, 1, 3});
+                r.expelled = pick({0, 0, 0, 0, 0, 1});
                 c.watch.push_back(rec);
             }
             c.results.push_back(r);

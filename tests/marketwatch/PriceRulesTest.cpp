@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 TEST(PriceRules, PricesShowHundredthsAndReadBackByRounding)
 {
     struct Case {
@@ -16,11 +19,20 @@ TEST(PriceRules, PricesShowHundredthsAndReadBackByRounding)
         // A cell's text reads back as the same hundredths: equal prices never look changed.
         EXPECT_EQ(CMwPriceRules::HundredthsFromText(QString::fromLatin1(c.text)), c.hundredths) << c.text;
     }
+    const Case extremes[] = {{100, "1.00"}, {-100, "-1.00"}, {-99, "-0.99"}, {1000000000000LL, "10000000000.00"},
+                             {INT64_MAX, "92233720368547758.07"}, {INT64_MIN, "-92233720368547758.08"}};
+    for (const Case& c : extremes)
+        EXPECT_EQ(CMwPriceRules::PriceText(c.hundredths), QString::fromLatin1(c.text));
 }
 
 TEST(PriceRules, PercentageIsCutTowardZeroAfterTwoDecimals)
 {
     EXPECT_EQ(CMwPriceRules::TruncatedPercentText(1.239), QStringLiteral("1.23"));
+    // The hundredths are those of the text, which the market watch compares as figures.
+    for (const double percent : {1.239, -1.239, 1.15, 0.0, -0.004, 250.0, -99.999})
+        EXPECT_EQ(CMwPriceRules::PriceText(CMwPriceRules::TruncatedPercentHundredths(percent)),
+                  CMwPriceRules::TruncatedPercentText(percent));
+    EXPECT_EQ(CMwPriceRules::TruncatedPercentHundredths(std::nan("")), 0);
     EXPECT_EQ(CMwPriceRules::TruncatedPercentText(-1.239), QStringLiteral("-1.23"));
     EXPECT_EQ(CMwPriceRules::TruncatedPercentText(1.15), QStringLiteral("1.15"));
     EXPECT_EQ(CMwPriceRules::TruncatedPercentText(0.0), QStringLiteral("0.00"));
