@@ -117,6 +117,8 @@ bool CMwShadowRow::ShowsChar(int column, QChar ch)
 
 bool CMwShadowRow::ShowsPrice(int column, i64 hundredths)
 {
+    // Every cell the picture knows was written by the rules, so its text is the one its figure
+    // gives: equal figures of the same kind are equal texts.
     const Cell& c = m_Cells[std::size_t(column)];
     if (c.text == MWCELLWRITE::NoText) {
         m_bUnknownRead = true;

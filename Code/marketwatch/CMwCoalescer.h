@@ -12,7 +12,9 @@
 // as it does when the three are applied one by one. A record that needs a cell the picture does
 // not know yet (the first record of a security, the first best price after a market watch
 // record, a record after a snapshot) starts a new segment; each one makes cells known, so a
-// security never has more segments than cells (plus the snapshots the host answered).
+// security never has more segments than cells (plus the snapshots the host answered). The
+// picture and the writes hold figures, never texts: the window makes a cell's text once, when
+// it applies the write, so a value that changed ten times between two drains is formatted once.
 //
 // The worker posts the window one wake-up (WM_MW_UPDATE without a block) when its pending set
 // stops being empty; the window drains everything pending when the wake-up reaches it.
