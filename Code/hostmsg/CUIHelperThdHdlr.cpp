@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 LRESULT CUIHelperThdHdlr::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -47,10 +46,10 @@ LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
     // The message's own length, never beyond what was received.
     const auto declared = static_cast<u16>(hostmsg::GetMessageLength(message));
     const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
-    std::vector<unsigned char> copy(message, message + length);
+    // The block stays ours until it is freed below, and each window gets its own copy anyway.
     const int market = int(wParam & 0xFF);
     if (market == 0 || market == 1)
-        ForwardToMBPWindows(copy.data(), copy.size(), wParam, market);
+        ForwardToMBPWindows(message, length, wParam, market);
     CUtilBlocks::FreeBlock(block);
     return 0;
 }
