@@ -83,6 +83,16 @@ bool CGTicker::WithTicker(int market, const std::function<void(CGTicker&)>& use)
 
 std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry)
 {
+    ShownSecurity shown{};
+    std::memcpy(shown.symbol, sec.symbol, sizeof shown.symbol);
+    std::memcpy(shown.series, sec.series, sizeof shown.series);
+    shown.expiry = sec.expiry_date;
+    shown.selection = sec.ticker_selection;
+    return FormatEntry(shown, record, withExpiry);
+}
+
+std::string CGTicker::FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record, bool withExpiry)
+{
     std::string text = " ";
     AppendCut(text, sec.symbol, 10);
     text += ' ';
@@ -90,7 +100,7 @@ std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_REC
     text += ' ';
     if (withExpiry) {
         char date[32] = {};
-        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry_date), date);
+        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry), date);
         AppendCut(text, date, 10);
         text += ' ';
     }
@@ -104,6 +114,64 @@ std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_REC
         std::snprintf(tail, sizeof tail, "%ld @ %10.2f", long(record.quantity), price);
     text += tail;
     return text;
+}
+
+bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, ShownSecurity* out)
+{
+    uint64_t generation = 0;
+    {
+        std::lock_guard lk(m_lock);
+        if (db != m_db || sessionMark != m_sessionMark) {
+            m_db = db;
+            m_sessionMark = sessionMark;
+            m_byToken.clear();
+            ++m_generation;
+        }
+        if (const auto found = m_byToken.find(token); found != m_byToken.end()) {
+            *out = found->second;
+            return true;
+        }
+        generation = m_generation;
+    }
+    // The feed holds the read lock of the security records for the batch.
+    ldb_security_info sec{};
+    if (!db || db->GetSecInfobLock(static_cast<int32_t>(token), &sec, 0) != 0)
+        return false;
+    std::memcpy(out->symbol, sec.symbol, sizeof out->symbol);
+    std::memcpy(out->series, sec.series, sizeof out->series);
+    out->expiry = sec.expiry_date;
+    out->selection = sec.ticker_selection;
+    std::lock_guard lk(m_lock);
+    if (generation == m_generation) {
+        if (m_byToken.size() >= kMaxSecurities)
+            m_byToken.clear();
+        m_byToken[token] = *out;
+    }
+    return true;
+}
+
+void CGTicker::ShownSecurities::Forget()
+{
+    std::lock_guard lk(m_lock);
+    m_byToken.clear();
+    ++m_generation;
+}
+
+void CGTicker::ForgetSecurities()
+{
+    for (int market : {0, 1})
+        WithTicker(market, [](CGTicker& t) { t.m_securities.Forget(); });
+}
+
+uint32_t CGTicker::SessionMark()
+{
+    uint32_t mark = 0;
+    for (int m = 0; m < 2; ++m) {
+        const CMarketSession& s = gApp.m_MarketSession[m];
+        mark |= (s.m_bLoggedOn.load() ? 1u : 0u) << (2 * m);
+        mark |= (s.m_bDownloadDone.load() ? 2u : 0u) << (2 * m);
+    }
+    return mark;
 }
 
 int CGTicker::TextWidths::Measure(const QFont& font, const std::string& text)
@@ -134,11 +202,10 @@ void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
     if (!m_accepting.load() || !TakesToken(record.token) || !db)
         return;
     const uint16_t bit = TICKER_RECORD::MarketBit(record.marketType);
-    ldb_security_info sec{};
-    // The feed holds the read lock of the security records for the batch.
-    if (db->GetSecInfobLock(static_cast<int32_t>(record.token), &sec, 0) != 0)
+    ShownSecurity sec{};
+    if (!m_securities.Find(record.token, db, SessionMark(), &sec))
         return;
-    if ((sec.ticker_selection & bit) == 0)
+    if ((sec.selection & bit) == 0)
         return;
     std::string text = FormatEntry(sec, record, ShowsExpiry());
     const int width = TextWidth(text);
@@ -206,6 +273,8 @@ void CGTicker::showEvent(QShowEvent* e)
         SetTabOption(1);
         m_tabOptionSet = true;
     }
+    // Trades from now on: their securities are read afresh.
+    m_securities.Forget();
     m_accepting = true;
     CMDIChildView::showEvent(e);
 }

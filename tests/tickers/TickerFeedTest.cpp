@@ -1,9 +1,11 @@
 // The ticker feed and the two market tickers: lock batching over a broadcast, the code that each
 // market expects, counts the message cannot hold, which ticker takes which trade, and the texts.
 #include "tickers/CCMTicker.h"
+#include "tickers/CTickerSelector.h"
 #include "tickers/CTickerThrdHndlr.h"
 #include "tickers/CZORATicker.h"
 #include "core/UtilTime.h"
+#include "session/CAppSession.h"
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
@@ -177,6 +179,47 @@ TEST_F(MarketTickerTest, AHiddenTickerCollectsNothingAndShowsOnlyLaterTrades)
     Feed(0, {{150000, 1, 100, 2}});
     ASSERT_EQ(Texts(m_cm).size(), 1u);
     EXPECT_EQ(Texts(m_cm)[0], " ABC EQ N 2 @       1.00");
+}
+
+// A busy feed repeats the same securities: each is read once, and read again once its records
+// may have changed (the ticker selection saved, a market logged on or off, the ticker shown again).
+TEST_F(MarketTickerTest, EachSecurityIsReadOnceUntilItsRecordsMayHaveChanged)
+{
+    Feed(0, {{150000, 1, 100, 1}, {12, 2, 100, 2}, {150000, 1, 100, 3}, {12, 2, 100, 4}, {150000, 1, 100, 5}});
+    EXPECT_EQ(Texts(m_cm).size(), 5u);
+    EXPECT_EQ(m_db.securityReads, 2);
+
+    // The selection dialog drops the normal market of 150000: its next trade is not shown.
+    std::vector<CTickerSelector::Row> rows{{150000, m_db.securities[150000].ticker_selection, 'N', false}};
+    CTickerSelector::SaveSelections(&m_db, rows, CTickerSelector::MarketBitOfIndex(0), false);
+    Feed(0, {{150000, 1, 100, 6}, {12, 2, 100, 7}});
+    ASSERT_EQ(Texts(m_cm).size(), 6u);
+    EXPECT_EQ(Texts(m_cm).back(), " ODD EQ O 7 @       1.00");
+
+    // A market logs on (its download rewrites the records): the new symbol shows.
+    std::strcpy(m_db.securities[12].symbol, "EVEN");
+    CMarketSession& session = gApp.m_MarketSession[1];
+    const u32 wasLoggedOn = session.m_bLoggedOn.load();
+    session.m_bLoggedOn = wasLoggedOn ? 0 : 1;
+    Feed(0, {{12, 2, 100, 8}});
+    session.m_bLoggedOn = wasLoggedOn;
+    ASSERT_EQ(Texts(m_cm).size(), 7u);
+    EXPECT_EQ(Texts(m_cm).back(), " EVEN EQ O 8 @       1.00");
+
+    // Hidden and shown again: read afresh.
+    std::strcpy(m_db.securities[12].symbol, "ODDER");
+    m_cm.hide();
+    m_cm.show();
+    Feed(0, {{12, 2, 100, 9}});
+    EXPECT_EQ(Texts(m_cm).back(), " ODDER EQ O 9 @       1.00");
+
+    // A security the records do not know yet is asked for again at its next trade.
+    const int before = m_db.securityReads;
+    Feed(0, {{77, 1, 100, 10}});
+    m_db.Add(77, "LATE", "EQ", 4);
+    Feed(0, {{77, 1, 100, 11}});
+    EXPECT_EQ(m_db.securityReads, before + 2);
+    EXPECT_EQ(Texts(m_cm).back(), " LATE EQ N 11 @       1.00");
 }
 
 TEST_F(MarketTickerTest, TheFeedWindowHandsABroadcastBlockToItsMarketsTicker)
