@@ -131,6 +131,10 @@ QRect CGridCtrl::Redraw(const QRect& r, int invalidate)
 
 void CGridCtrl::CellChanged(int row, int col)
 {
+    // A grid no one can see (a tab behind another, a hidden window) neither draws nor queues a
+    // cell: it is painted whole when it is shown.
+    if (!viewport()->isVisible())
+        return;
     const QRect r = GetVisibleCellRect(row, col, 0);
     if (r.isEmpty())
         return;
@@ -200,13 +204,14 @@ int CGridCtrl::SetBatchRedraw(int on, int limit)
 void CGridCtrl::DecrementHighlights()
 {
     bool expired = false;
+    const bool seen = viewport()->isVisible();
     for (unsigned r = 0; r < m_nRows; ++r) {
         auto& row = m_Cells[r];
         for (unsigned c = 0; c < m_nCols; ++c) {
             GRIDCELL& cell = row[c];
             if (cell.countdown == 0)
                 continue;
-            if (--cell.countdown != 0)
+            if (--cell.countdown != 0 || !seen)
                 continue;
             const QRect rect = GetVisibleCellRect(int(r), int(c), 0);
             if (rect.isEmpty())

@@ -82,6 +82,34 @@ TEST_F(PaintFixture, CellsOutOfViewAreNeitherDrawnNorQueued)
     EXPECT_EQ(g->CellDrawCount(), base + 1) << "without auto redraw a setter draws nothing";
 }
 
+// A grid behind another tab or in a hidden window draws nothing while it changes; shown again, it
+// shows every change, its highlight included, and a highlight that ran out while it was hidden
+// shows the normal colours.
+TEST_F(PaintFixture, AHiddenGridDrawsNothingUntilItIsShownWithItsChanges)
+{
+    CGridCtrl* g = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    g->SetHighlightDuration(2);
+    g->hide();
+    const long long base = g->CellDrawCount();
+    g->SetBatchRedraw(1, 200);
+    g->SetCellText(0, 0, "", 1);
+    g->SetBatchRedraw(0, 0);
+    g->SetCellText(1, 1, "", 1);
+    g->SetCellText(2, 2, "", 1);
+    g->DecrementHighlights();
+    g->DecrementHighlights();
+    g->SetCellText(2, 2, "", 1);
+    EXPECT_EQ(g->CellDrawCount(), base);
+    g->show();
+    EXPECT_EQ(Shot(g).pixelColor(Mid(0, 0)), kWhite);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 1)), kWhite);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(2, 2)), kGreen);
+    g->DecrementHighlights();
+    g->DecrementHighlights();
+    EXPECT_EQ(g->CellDrawCount(), base + 1);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(2, 2)), kWhite);
+}
+
 TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)
 {
     CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
