@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cstdio>
 #include <cstring>
@@ -214,26 +215,35 @@ void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
 
 void CGTicker::TimerTick()
 {
-    // Every tick repaints, scrolled or not (a pause still repaints).
-    m_queue.Tick(rect().left(), rect().right());
-    update();
+    const int before = m_queue.Position();
+    const int scrolled = m_queue.Tick(rect().left(), rect().right());
+    if (m_queue.WaitingInView(rect().left(), rect().right())) {
+        // Entries not yet brought in show (the strip is wider than its edges): any new or trimmed
+        // entry changes the picture.
+        update();
+    } else if (scrolled != 0) {
+        // The picture moved: the pixels move with it and only the strip it uncovers is drawn.
+        scroll(scrolled, 0);
+    } else if (m_queue.Position() != before) {
+        update();
+    }
+    // Otherwise nothing that shows changed (standing still, paused): no pixel is drawn again.
 }
 
-void CGTicker::paintEvent(QPaintEvent*)
+void CGTicker::paintEvent(QPaintEvent* event)
 {
+    // Only the columns asked for are drawn: after a scroll, the strip it uncovered.
+    const QRect area = event->rect();
     QPainter p(this);
-    p.fillRect(rect(), kz::controls::ToQColor(m_Colours.clrBack));
+    p.fillRect(area, kz::controls::ToQColor(m_Colours.clrBack));
     p.setFont(m_font);
-    const CTickerQueue::Picture pic = m_queue.Snapshot();
+    // Entries just beside the area too: a glyph may reach a little past its entry's width.
+    const CTickerQueue::Picture pic = m_queue.Snapshot(area.left() - kOverhang, area.right() + kOverhang);
     const QFontMetrics fm(m_font);
     const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
     int x = pic.position;
     for (const CTickerQueue::Entry& e : pic.entries) {
         const int from = pic.direction < 0 ? x : x - e.width;
-        if (from > width() && pic.direction < 0)
-            break;
-        if (from + e.width < 0 && pic.direction > 0)
-            break;
         p.setPen(kz::controls::ToQColor(e.colourFlag ? m_Colours.clrTick1 : m_Colours.clrTick2));
         p.drawText(from, baseline, QString::fromLatin1(e.text.c_str()));
         x += pic.direction < 0 ? e.width : -e.width;

@@ -135,6 +135,8 @@ private:
     // rewritten only while this changes.
     static uint32_t SessionMark();
 
+    static constexpr int kOverhang = 8;
+
     void ShowMenu(const QPoint& global);
     int TextWidth(const std::string& text);
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
 #include <QApplication>
+#include <QScreen>
+#include <QTest>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
@@ -271,6 +273,37 @@ TEST(TickerTextTest, EntryTexts)
     r.price = 100;
     r.quantity = 1;
     EXPECT_EQ(CGTicker::FormatEntry(sec, r, true), std::string(" AB EQ ") + date + " N 1 @       1.00");
+}
+
+// Each tick moves the pixels on the screen and draws only the strip they uncover: what the screen
+// shows after a run of ticks, trades arriving meanwhile, a pause and a reversal, is the picture
+// drawn whole.
+TEST_F(MarketTickerTest, TheScrolledPictureOnTheScreenIsThePictureDrawnWhole)
+{
+    m_cm.resize(300, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cm));
+    auto screen = [&] {
+        QCoreApplication::processEvents();
+        return m_cm.screen()->grabWindow(m_cm.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto whole = [&] { return m_cm.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    int price = 100;
+    for (int round = 0; round < 12; ++round) {
+        Feed(0, {{150000, 1, price++, round + 1}, {12, 2, price++, round + 2}});
+        for (int i = 0; i < 23; ++i) {
+            m_cm.TimerTick();
+            QCoreApplication::processEvents();
+        }
+        if (round == 5)
+            m_cm.OnMenuCommand(CGTicker::Pause);
+        if (round == 7)
+            m_cm.OnMenuCommand(CGTicker::Pause);
+        if (round == 9)
+            m_cm.OnMenuCommand(CGTicker::Right);
+        const QImage shown = screen();
+        ASSERT_EQ(shown, whole()) << "round " << round;
+    }
+    EXPECT_GT(m_cm.Queue().Count(), 4);
 }
 
 // Both tickers share one colour record; the background is what the ticker paints around its
