@@ -107,13 +107,23 @@ std::string CGTicker::FormatEntry(const ShownSecurity& sec, const TICKER_RECORD&
     }
     text += TICKER_RECORD::MarketLetter(record.marketType);
     text += ' ';
-    char tail[64];
-    const double price = record.price / 100.0;
-    if (price > 999999.99)
-        std::snprintf(tail, sizeof tail, "%ld @ ***", long(record.quantity));
-    else
-        std::snprintf(tail, sizeof tail, "%ld @ %10.2f", long(record.quantity), price);
-    text += tail;
+    text += std::to_string(record.quantity);
+    text += " @ ";
+    // The price as "%10.2f" of hundredths / 100 prints it, written from the whole hundredths (a
+    // trade of every security passes here).
+    if (record.price > 99999999) {
+        text += "***";
+        return text;
+    }
+    const int64_t magnitude = record.price < 0 ? -int64_t(record.price) : int64_t(record.price);
+    std::string figure = record.price < 0 ? "-" : "";
+    figure += std::to_string(magnitude / 100);
+    figure += '.';
+    figure += char('0' + magnitude % 100 / 10);
+    figure += char('0' + magnitude % 10);
+    if (figure.size() < 10)
+        text.append(10 - figure.size(), ' ');
+    text += figure;
     return text;
 }
 
