@@ -348,6 +348,17 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     PaintArea a{p, f, QFontMetrics(f), e->rect(), e->region(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
                 Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
                 m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};
+    if (a.vlines && a.lastFrozenPos >= 0) {
+        // Where the freeze line stands, whichever rows are drawn.
+        int x = 0;
+        for (int cp = m_nLeftCol; cp < int(m_nCols) && x < a.cw; ++cp) {
+            x += ColStep(cp);
+            if (cp == a.lastFrozenPos) {
+                a.freezeX = x;
+                break;
+            }
+        }
+    }
     int y = a.hh;
     for (int pos = m_nTopRow; pos < int(m_nRows) && y < a.ch; ++pos)
         y = PaintRowBand(a, pos, y);
@@ -373,6 +384,10 @@ int CGridCtrl::PaintRowBand(PaintArea& a, int pos, int y)
     const int h = m_RowHeights[size_t(r)];
     const int bandBottom = y + h + a.hl;
     if (bandBottom <= a.clip.top() || y > a.clip.bottom())
+        return bandBottom;
+    // Scattered changes make a clip rectangle nearly as big as the grid: only the rows the
+    // invalidated region itself touches are walked.
+    if (!a.region.intersects(QRect(0, y, a.cw, h + a.hl)))
         return bandBottom;
     const auto& cells = m_Cells[size_t(r)];
     const int span = m_RowSpans[size_t(r)];
