@@ -68,7 +68,7 @@ LRESULT CMBP::OnDataBlock(WPARAM wParam, LPARAM lParam)
         }
         // The window's own copy, of the size that arrived: converted here once, never past its end.
         std::vector<uint8_t> copy(data, data + size);
-        result = ApplyMessage(int(wParam & 0xFF), copy.data(), copy.size(), (wParam & kFromDatabase) != 0);
+        result = ApplyMessage(market, copy.data(), copy.size(), (wParam & kFromDatabase) != 0);
     });
     return result;
 }
