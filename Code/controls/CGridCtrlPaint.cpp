@@ -131,6 +131,10 @@ QRect CGridCtrl::Redraw(const QRect& r, int invalidate)
 
 void CGridCtrl::CellChanged(int row, int col)
 {
+    // A grid no one can see (a tab behind another, a hidden window) neither draws nor queues a
+    // cell: it is painted whole when it is shown.
+    if (!viewport()->isVisible())
+        return;
     const QRect r = GetVisibleCellRect(row, col, 0);
     if (r.isEmpty())
         return;
@@ -200,13 +204,14 @@ int CGridCtrl::SetBatchRedraw(int on, int limit)
 void CGridCtrl::DecrementHighlights()
 {
     bool expired = false;
+    const bool seen = viewport()->isVisible();
     for (unsigned r = 0; r < m_nRows; ++r) {
         auto& row = m_Cells[r];
         for (unsigned c = 0; c < m_nCols; ++c) {
             GRIDCELL& cell = row[c];
             if (cell.countdown == 0)
                 continue;
-            if (--cell.countdown != 0)
+            if (--cell.countdown != 0 || !seen)
                 continue;
             const QRect rect = GetVisibleCellRect(int(r), int(c), 0);
             if (rect.isEmpty())
@@ -343,6 +348,17 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     PaintArea a{p, f, QFontMetrics(f), e->rect(), e->region(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
                 Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
                 m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};
+    if (a.vlines && a.lastFrozenPos >= 0) {
+        // Where the freeze line stands, whichever rows are drawn.
+        int x = 0;
+        for (int cp = m_nLeftCol; cp < int(m_nCols) && x < a.cw; ++cp) {
+            x += ColStep(cp);
+            if (cp == a.lastFrozenPos) {
+                a.freezeX = x;
+                break;
+            }
+        }
+    }
     int y = a.hh;
     for (int pos = m_nTopRow; pos < int(m_nRows) && y < a.ch; ++pos)
         y = PaintRowBand(a, pos, y);
@@ -368,6 +384,10 @@ int CGridCtrl::PaintRowBand(PaintArea& a, int pos, int y)
     const int h = m_RowHeights[size_t(r)];
     const int bandBottom = y + h + a.hl;
     if (bandBottom <= a.clip.top() || y > a.clip.bottom())
+        return bandBottom;
+    // Scattered changes make a clip rectangle nearly as big as the grid: only the rows the
+    // invalidated region itself touches are walked.
+    if (!a.region.intersects(QRect(0, y, a.cw, h + a.hl)))
         return bandBottom;
     const auto& cells = m_Cells[size_t(r)];
     const int span = m_RowSpans[size_t(r)];

@@ -75,6 +75,9 @@ public:
     LRESULT OnMBOData(WPARAM wParam, LPARAM lParam);
     // One message of the capital market, whole as received.
     void HandleMessage(const uint8_t* message, std::size_t length);
+    // True for a whole depth broadcast, still as it arrived, of another security, book or
+    // auction: it would change nothing but the reply flag, so it is not decoded.
+    bool PassesOver(const uint8_t* message, std::size_t length) const;
     const MBO_HEADER& Header() const { return m_Header; }
     const MBO_ROW& DisplayRow(int r) const { return m_DisplayRows[r]; }
     char TradingStatus() const { return m_cTradingStatus; }

@@ -117,8 +117,29 @@ void CMBO::ShowHostError(const uint8_t* message, std::size_t length, int market)
     kz::MessageBox(text, QStringLiteral("KOVAZORA"), MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool CMBO::PassesOver(const uint8_t* message, std::size_t length) const
+{
+    if (!depth::IsDepthBroadcast(hostmsg::GetTransactionCode(message)))
+        return false;
+    const mbomsg::Layout& l = mbomsg::BroadcastLayout();
+    if (length < l.size)
+        return false;
+    if (!HasCriteria())
+        return true;
+    const uint32_t token = hostmsg::LoadBE<uint32_t>(message + l.token);
+    const int16_t book = static_cast<int16_t>(hostmsg::LoadBE<uint16_t>(message + l.bookType));
+    const uint16_t auction = hostmsg::LoadBE<uint16_t>(message + l.auctionNo);
+    return token != m_nToken || book != m_nBookType ||
+           (m_nBookType == mbomsg::kAuctionBook && auction != uint16_t(m_nAuctionNo));
+}
+
 void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
 {
+    // Every security's depth reaches the window; most of a busy feed is someone else's.
+    if (PassesOver(message, length)) {
+        m_bSwapReply = 1;
+        return;
+    }
     switch (hostmsg::GetTransactionCode(message)) {
     case TC_MBO_INQUIRY_RESPONSE:
     case TC_BCAST_MBO_MBP_UPDATE:

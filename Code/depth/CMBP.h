@@ -61,6 +61,9 @@ public:
     // Applies one message of `market` in place (the caller's own copy of `length` bytes): 1 when
     // it was applied, 0 when dropped. `fromDatabase`: a 1021 built from the local database.
     int ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase = false);
+    // True when a message, still as it arrived, is a whole depth broadcast of another security or
+    // book: it would change nothing, so it is neither copied nor converted.
+    bool PassesOver(int market, const uint8_t* message, std::size_t length) const;
 
     // --- Display --------------------------------------------------------------------------
     void ShowSecurityHeader(int market);

@@ -59,11 +59,32 @@ LRESULT CMBP::OnDataBlock(WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     StartHighlightTimer();
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        const int market = int(wParam & 0xFF);
+        // Every depth broadcast of both markets reaches the window: those of other securities are
+        // most of a busy feed and are passed over unread.
+        if (PassesOver(market, data, size)) {
+            m_nMsgMarket = market;
+            return;
+        }
         // The window's own copy, of the size that arrived: converted here once, never past its end.
         std::vector<uint8_t> copy(data, data + size);
-        result = ApplyMessage(int(wParam & 0xFF), copy.data(), copy.size(), (wParam & kFromDatabase) != 0);
+        result = ApplyMessage(market, copy.data(), copy.size(), (wParam & kFromDatabase) != 0);
     });
     return result;
+}
+
+bool CMBP::PassesOver(int market, const uint8_t* message, std::size_t length) const
+{
+    if ((market != 0 && market != 1) || !message || length < std::size_t(hostmsg::kHeaderSize))
+        return false;
+    // Errors, short messages and every other code take the whole path (a message box, a log line).
+    if (hostmsg::GetErrorCode(message) != 0 || !IsDepthBroadcast(hostmsg::GetTransactionCode(message)))
+        return false;
+    const MBPLayout& l = BroadcastLayout(market);
+    if (length < l.size)
+        return false;
+    hostmsg::ByteReader in(message, length);
+    return in.U32(l.token) != m_nToken || in.I16(l.bookType) != m_nBookType;
 }
 
 int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length, bool fromDatabase)

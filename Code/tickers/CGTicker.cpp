@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,16 @@ bool CGTicker::WithTicker(int market, const std::function<void(CGTicker&)>& use)
 
 std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry)
 {
+    ShownSecurity shown{};
+    std::memcpy(shown.symbol, sec.symbol, sizeof shown.symbol);
+    std::memcpy(shown.series, sec.series, sizeof shown.series);
+    shown.expiry = sec.expiry_date;
+    shown.selection = sec.ticker_selection;
+    return FormatEntry(shown, record, withExpiry);
+}
+
+std::string CGTicker::FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record, bool withExpiry)
+{
     std::string text = " ";
     AppendCut(text, sec.symbol, 10);
     text += ' ';
@@ -90,20 +101,88 @@ std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_REC
     text += ' ';
     if (withExpiry) {
         char date[32] = {};
-        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry_date), date);
+        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry), date);
         AppendCut(text, date, 10);
         text += ' ';
     }
     text += TICKER_RECORD::MarketLetter(record.marketType);
     text += ' ';
-    char tail[64];
-    const double price = record.price / 100.0;
-    if (price > 999999.99)
-        std::snprintf(tail, sizeof tail, "%ld @ ***", long(record.quantity));
-    else
-        std::snprintf(tail, sizeof tail, "%ld @ %10.2f", long(record.quantity), price);
-    text += tail;
+    text += std::to_string(record.quantity);
+    text += " @ ";
+    // The price as "%10.2f" of hundredths / 100 prints it, written from the whole hundredths (a
+    // trade of every security passes here).
+    if (record.price > 99999999) {
+        text += "***";
+        return text;
+    }
+    const int64_t magnitude = record.price < 0 ? -int64_t(record.price) : int64_t(record.price);
+    std::string figure = record.price < 0 ? "-" : "";
+    figure += std::to_string(magnitude / 100);
+    figure += '.';
+    figure += char('0' + magnitude % 100 / 10);
+    figure += char('0' + magnitude % 10);
+    if (figure.size() < 10)
+        text.append(10 - figure.size(), ' ');
+    text += figure;
     return text;
+}
+
+bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, ShownSecurity* out)
+{
+    uint64_t generation = 0;
+    {
+        std::lock_guard lk(m_lock);
+        if (db != m_db || sessionMark != m_sessionMark) {
+            m_db = db;
+            m_sessionMark = sessionMark;
+            m_byToken.clear();
+            ++m_generation;
+        }
+        if (const auto found = m_byToken.find(token); found != m_byToken.end()) {
+            *out = found->second;
+            return true;
+        }
+        generation = m_generation;
+    }
+    // The feed holds the read lock of the security records for the batch.
+    ldb_security_info sec{};
+    if (!db || db->GetSecInfobLock(static_cast<int32_t>(token), &sec, 0) != 0)
+        return false;
+    std::memcpy(out->symbol, sec.symbol, sizeof out->symbol);
+    std::memcpy(out->series, sec.series, sizeof out->series);
+    out->expiry = sec.expiry_date;
+    out->selection = sec.ticker_selection;
+    std::lock_guard lk(m_lock);
+    if (generation == m_generation) {
+        if (m_byToken.size() >= kMaxSecurities)
+            m_byToken.clear();
+        m_byToken[token] = *out;
+    }
+    return true;
+}
+
+void CGTicker::ShownSecurities::Forget()
+{
+    std::lock_guard lk(m_lock);
+    m_byToken.clear();
+    ++m_generation;
+}
+
+void CGTicker::ForgetSecurities()
+{
+    for (int market : {0, 1})
+        WithTicker(market, [](CGTicker& t) { t.m_securities.Forget(); });
+}
+
+uint32_t CGTicker::SessionMark()
+{
+    uint32_t mark = 0;
+    for (int m = 0; m < 2; ++m) {
+        const CMarketSession& s = gApp.m_MarketSession[m];
+        mark |= (s.m_bLoggedOn.load() ? 1u : 0u) << (2 * m);
+        mark |= (s.m_bDownloadDone.load() ? 2u : 0u) << (2 * m);
+    }
+    return mark;
 }
 
 int CGTicker::TextWidths::Measure(const QFont& font, const std::string& text)
@@ -134,11 +213,10 @@ void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
     if (!m_accepting.load() || !TakesToken(record.token) || !db)
         return;
     const uint16_t bit = TICKER_RECORD::MarketBit(record.marketType);
-    ldb_security_info sec{};
-    // The feed holds the read lock of the security records for the batch.
-    if (db->GetSecInfobLock(static_cast<int32_t>(record.token), &sec, 0) != 0)
+    ShownSecurity sec{};
+    if (!m_securities.Find(record.token, db, SessionMark(), &sec))
         return;
-    if ((sec.ticker_selection & bit) == 0)
+    if ((sec.selection & bit) == 0)
         return;
     std::string text = FormatEntry(sec, record, ShowsExpiry());
     const int width = TextWidth(text);
@@ -147,26 +225,35 @@ void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
 
 void CGTicker::TimerTick()
 {
-    // Every tick repaints, scrolled or not (a pause still repaints).
-    m_queue.Tick(rect().left(), rect().right());
-    update();
+    const int before = m_queue.Position();
+    const int scrolled = m_queue.Tick(rect().left(), rect().right());
+    if (m_queue.WaitingInView(rect().left(), rect().right())) {
+        // Entries not yet brought in show (the strip is wider than its edges): any new or trimmed
+        // entry changes the picture.
+        update();
+    } else if (scrolled != 0) {
+        // The picture moved: the pixels move with it and only the strip it uncovers is drawn.
+        scroll(scrolled, 0);
+    } else if (m_queue.Position() != before) {
+        update();
+    }
+    // Otherwise nothing that shows changed (standing still, paused): no pixel is drawn again.
 }
 
-void CGTicker::paintEvent(QPaintEvent*)
+void CGTicker::paintEvent(QPaintEvent* event)
 {
+    // Only the columns asked for are drawn: after a scroll, the strip it uncovered.
+    const QRect area = event->rect();
     QPainter p(this);
-    p.fillRect(rect(), kz::controls::ToQColor(m_Colours.clrBack));
+    p.fillRect(area, kz::controls::ToQColor(m_Colours.clrBack));
     p.setFont(m_font);
-    const CTickerQueue::Picture pic = m_queue.Snapshot();
+    // Entries just beside the area too: a glyph may reach a little past its entry's width.
+    const CTickerQueue::Picture pic = m_queue.Snapshot(area.left() - kOverhang, area.right() + kOverhang);
     const QFontMetrics fm(m_font);
     const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
     int x = pic.position;
     for (const CTickerQueue::Entry& e : pic.entries) {
         const int from = pic.direction < 0 ? x : x - e.width;
-        if (from > width() && pic.direction < 0)
-            break;
-        if (from + e.width < 0 && pic.direction > 0)
-            break;
         p.setPen(kz::controls::ToQColor(e.colourFlag ? m_Colours.clrTick1 : m_Colours.clrTick2));
         p.drawText(from, baseline, QString::fromLatin1(e.text.c_str()));
         x += pic.direction < 0 ? e.width : -e.width;
@@ -206,6 +293,8 @@ void CGTicker::showEvent(QShowEvent* e)
         SetTabOption(1);
         m_tabOptionSet = true;
     }
+    // Trades from now on: their securities are read afresh.
+    m_securities.Forget();
     m_accepting = true;
     CMDIChildView::showEvent(e);
 }

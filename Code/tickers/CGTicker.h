@@ -39,6 +39,10 @@ public:
     // The entry text of one trade: " SYM SER [DDMMMYYYY ]L qty @ price".
     static std::string FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry);
 
+    // Both tickers read their securities' fields again from the next trade on: called after the
+    // ticker selection has been written (any thread).
+    static void ForgetSecurities();
+
     // Runs `use` with the ticker of `market` (0 capital market, 1 lending market) while it cannot
     // go away; false when there is none.
     static bool WithTicker(int market, const std::function<void(CGTicker&)>& use);
@@ -102,6 +106,37 @@ private:
         std::unordered_map<std::string, int> m_widths;
     };
 
+    // What an entry takes from the security records, kept by token so that a busy feed does not
+    // read the records for every trade. Forgotten whenever it may have changed: the ticker
+    // selection is saved, a market logs on or off or finishes its download, the ticker is shown
+    // again, or another database is asked. A read that overlaps a forgetting is not kept.
+    struct ShownSecurity {
+        char symbol[11];
+        char series[3];
+        int32_t expiry;
+        uint16_t selection;
+    };
+    class ShownSecurities {
+    public:
+        static constexpr std::size_t kMaxSecurities = 100000;
+        // The fields of `token`; false when the records do not know it (not kept: it may come).
+        bool Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, ShownSecurity* out);
+        void Forget();
+
+    private:
+        std::mutex m_lock;
+        uint64_t m_generation = 0;
+        CKovaPlusDB* m_db = nullptr;
+        uint32_t m_sessionMark = 0;
+        std::unordered_map<uint32_t, ShownSecurity> m_byToken;
+    };
+    static std::string FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record, bool withExpiry);
+    // Which markets are logged on and have their download done: the security records are
+    // rewritten only while this changes.
+    static uint32_t SessionMark();
+
+    static constexpr int kOverhang = 8;
+
     void ShowMenu(const QPoint& global);
     int TextWidth(const std::string& text);
 
@@ -109,6 +144,7 @@ private:
     QTimer m_timer;
     QFont m_font;
     TextWidths m_widths;
+    ShownSecurities m_securities;
     std::atomic<bool> m_accepting{false};
     bool m_tabOptionSet = false;
 };

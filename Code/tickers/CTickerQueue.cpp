@@ -171,3 +171,53 @@ CTickerQueue::Picture CTickerQueue::Snapshot() const
     p.entries.assign(m_entries.begin(), m_entries.end());
     return p;
 }
+
+namespace {
+// Walks the entries as the picture lays them out from `position`: moving left each entry covers
+// x to x + width, moving right x - width to x. `visit(entry, from)` answers false to stop.
+template <typename Entries, typename Visit>
+void LayOut(const Entries& entries, int position, int direction, int left, int right, Visit visit)
+{
+    int x = position;
+    for (const auto& e : entries) {
+        const int from = direction < 0 ? x : x - e.width;
+        if (direction < 0 && from > right)
+            break;
+        if (direction > 0 && from + e.width < left)
+            break;
+        if (from + e.width >= left && from <= right && !visit(e, from))
+            break;
+        x += direction < 0 ? e.width : -e.width;
+    }
+}
+} // namespace
+
+CTickerQueue::Picture CTickerQueue::Snapshot(int left, int right) const
+{
+    std::lock_guard lk(m_lock);
+    Picture p;
+    p.direction = m_direction;
+    p.position = m_position;
+    bool first = true;
+    LayOut(m_entries, m_position, m_direction, left, right, [&](const Entry& e, int from) {
+        if (first) {
+            // The picture starts at the first entry in view.
+            p.position = m_direction < 0 ? from : from + e.width;
+            first = false;
+        }
+        p.entries.push_back(e);
+        return true;
+    });
+    return p;
+}
+
+bool CTickerQueue::WaitingInView(int left, int right) const
+{
+    std::lock_guard lk(m_lock);
+    bool waiting = false;
+    LayOut(m_entries, m_position, m_direction, left, right, [&](const Entry& e, int) {
+        waiting = e.state == Waiting;
+        return !waiting;
+    });
+    return waiting;
+}

@@ -60,6 +60,12 @@ public:
     int Remaining() const;
     bool Dragging() const;
     Picture Snapshot() const;
+    // Only the entries that reach into the columns left to right (the picture's first entry in
+    // view and its position): what a paint of those columns draws.
+    Picture Snapshot(int left, int right) const;
+    // True when an entry not yet brought in shows between left and right (a strip wider than the
+    // edges it scrolls between): a new or trimmed entry then changes what is seen.
+    bool WaitingInView(int left, int right) const;
 
 private:
     void TrimQueue();

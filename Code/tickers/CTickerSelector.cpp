@@ -1,5 +1,6 @@
 #include "tickers/CTickerSelector.h"
 
+#include "tickers/CGTicker.h"
 #include "tickers/TickerRecord.h"
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
@@ -90,6 +91,8 @@ void CTickerSelector::SaveSelections(CKovaPlusDB* db, std::vector<Row>& rows, ui
         // A failed write is not reported; the other rows are still written.
         db->WriteSecInfo(r.token, nullptr, bytes);
     }
+    // The tickers keep each security's selection: they take the new one from the next trade on.
+    CGTicker::ForgetSecurities();
 }
 
 CTickerSelector::CTickerSelector(QWidget* parent) : QDialog(parent)

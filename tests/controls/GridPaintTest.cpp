@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +82,60 @@ TEST_F(PaintFixture, CellsOutOfViewAreNeitherDrawnNorQueued)
     g->SetAutoRedraw(0);
     g->SetCellText(2, 0, "quiet", 0);
     EXPECT_EQ(g->CellDrawCount(), base + 1) << "without auto redraw a setter draws nothing";
+}
+
+// A grid behind another tab or in a hidden window draws nothing while it changes; shown again, it
+// shows every change, its highlight included, and a highlight that ran out while it was hidden
+// shows the normal colours.
+TEST_F(PaintFixture, AHiddenGridDrawsNothingUntilItIsShownWithItsChanges)
+{
+    CGridCtrl* g = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    g->SetHighlightDuration(2);
+    g->hide();
+    const long long base = g->CellDrawCount();
+    g->SetBatchRedraw(1, 200);
+    g->SetCellText(0, 0, "", 1);
+    g->SetBatchRedraw(0, 0);
+    g->SetCellText(1, 1, "", 1);
+    g->SetCellText(2, 2, "", 1);
+    g->DecrementHighlights();
+    g->DecrementHighlights();
+    g->SetCellText(2, 2, "", 1);
+    EXPECT_EQ(g->CellDrawCount(), base);
+    g->show();
+    EXPECT_EQ(Shot(g).pixelColor(Mid(0, 0)), kWhite);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(1, 1)), kWhite);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(2, 2)), kGreen);
+    g->DecrementHighlights();
+    g->DecrementHighlights();
+    EXPECT_EQ(g->CellDrawCount(), base + 1);
+    EXPECT_EQ(Shot(g).pixelColor(Mid(2, 2)), kWhite);
+}
+
+// Changes scattered over the rows draw only their own cells and lines: what the screen shows
+// afterwards, grid lines, freeze line and the current row's frame included, is the grid drawn whole.
+TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
+{
+    CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES | GC_CURRENTFRAME);
+    g->SetFreezeLineColor(0x0000FF);
+    g->FreezeColumns(1);
+    g->SetCurrentRow(4, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    auto screen = [&] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
+        return window.copy(QRect(g->viewport()->mapTo(&owner, QPoint(0, 0)), g->viewport()->size()))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const char* texts[] = {"1.00", "22.50", "333", "x", "4444.25"};
+    for (int round = 0; round < 6; ++round) {
+        g->SetCellText(round % 10, round % 5, texts[round % 5], 1);
+        g->SetCellText(9 - round, (round + 3) % 5, texts[(round + 2) % 5], 0);
+        if (round == 3)
+            g->DecrementHighlights();
+        ASSERT_EQ(screen(), Shot(g).convertToFormat(QImage::Format_RGB32)) << "round " << round;
+    }
 }
 
 TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)

@@ -182,6 +182,16 @@ TEST_F(MBOWindowTest, OnlyItsOwnSecurityBookAndAuctionChangeTheWindow)
     Deliver(window, cut, 0, 400);
     EXPECT_EQ(Cell(CMBO::BuyGrid, 0, 4), before);
 
+    // Another security's broadcast, passed over unread, still marks later replies as the host's.
+    CMBO fromDatabase;
+    fromDatabase.CreateEndpoint();
+    INQUIRY_ROW row{};
+    fromDatabase.SetInquiryRow(row, 0);
+    ASSERT_EQ(fromDatabase.SwapReply(), 0u);
+    Deliver(fromDatabase, other);
+    EXPECT_EQ(fromDatabase.SwapReply(), 1u);
+    fromDatabase.DestroyWindow();
+
     // A security the database does not know: the grids keep their texts.
     db.securities.erase(77);
     Deliver(window, cut);

@@ -103,6 +103,42 @@ TEST_F(MBPTest, MessagesForAnotherSecurityOrBookOrCutShortChangeNothing)
     EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("50.00"));
 }
 
+// Every security's depth of both markets reaches the window as a block: another security's or
+// book's is passed over, while the window's own book and an error still take the whole way.
+TEST_F(MBPTest, PostedDepthOfOtherSecuritiesIsPassedOverAndTheOwnBookAndErrorsStillShow)
+{
+    kz::MessageBoxRecorder boxes;
+    CMBP* w = NewWindow();
+    Show(w, 11, 1, "EQ");
+    ASSERT_EQ(Apply(w, 0, DepthService::Reply(0, Book(11))), 1);
+    DepthBook own = Book(11);
+    own.buy[0].price = 5000;
+    DepthBook otherPrice = Book(12);
+    otherPrice.buy[0].price = 7000;
+    auto erred = DepthService::Depth(0, Book(12));
+    erred[10] = 0x3E; // error 16012 (big-endian at 10) on another security's broadcast
+    erred[11] = 0x8C;
+    auto shortOwn = DepthService::Depth(0, own);
+    shortOwn.resize(300);
+    const std::pair<int, std::vector<uint8_t>> blocks[] = {
+        {0, DepthService::Depth(0, otherPrice)},
+        {0, DepthService::Depth(0, Book(11, 5))},
+        {1, DepthService::Depth(1, Book(150002))},
+        {0, DepthService::Depth(0, otherPrice, 18701)},
+        {0, shortOwn},
+        {0, erred},
+    };
+    for (const auto& [market, m] : blocks)
+        gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, u16(market), m.data(), i16(m.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("100.00"));
+    EXPECT_EQ(boxes.texts().size(), 1u) << "the error of another security's broadcast is still shown";
+    const auto mine = DepthService::Depth(0, own);
+    gApp.m_Utility.PostBlockToWindow(w, WM_DATA_BLOCK, 0, mine.data(), i16(mine.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(w, G::BuyGrid, 0, 2).trimmed(), QStringLiteral("50.00"));
+}
+
 TEST_F(MBPTest, AReplyFromTheDatabaseIsTakenAsItIsAndTheNextReplyIsConverted)
 {
     CMBP* w = NewWindow();

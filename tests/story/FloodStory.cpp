@@ -1,9 +1,9 @@
 // The market's open through the real program: the same broadcasts (watch records, best prices,
 // depth, tickers and index values of twenty securities, some packets compressed) sent once slowly,
 // one datagram at a time, and once as a burst, back to back. After the burst the market watch,
-// market by price and the capital market's ticker show exactly what they showed after the slow
-// run: the figures of each security's last messages, nothing lost, nothing stale, and in the
-// market watch the same rise and fall colours and the same cells highlighted.
+// market by price, the capital market's ticker and the index window show exactly what they
+// showed after the slow run: the figures of each security's last messages, nothing lost, nothing
+// stale, and in the market watch the same rise and fall colours and the same cells highlighted.
 #include "StoryWorld.h"
 
 #include "DemoFeed.h"
@@ -19,6 +19,7 @@
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
 #include "tickers/CGTicker.h"
+#include "tickers/CIndexWindow.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -82,10 +83,37 @@ bool Settled()
 }
 
 struct Screen {
-    std::vector<QString> watch, mbp, ticker;
+    std::vector<QString> watch, mbp, ticker, indices;
     // The market watch cells' rise or fall colours and whether each is lit, beside `watch`.
     std::vector<QString> colours;
 };
+
+QString Colours(CGridCtrl* grid, int r, int c, const QString& text)
+{
+    return QStringLiteral("%1 [%2/%3%4]")
+        .arg(text)
+        .arg(grid->GetCellHighlightBk(r, c))
+        .arg(grid->GetCellHighlightText(r, c))
+        .arg(grid->IsCellHighlighted(r, c) > 0 ? QStringLiteral(" lit") : QString());
+}
+
+CIndexWindow* ShownIndexWindow()
+{
+    auto* w = dynamic_cast<CIndexWindow*>(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    return w && w->isVisible() ? w : nullptr;
+}
+
+// The colours of the cells whose text the messages changed (one they left alone keeps what the
+// other prices' run gave it, which compared with different values in the two runs).
+std::vector<QString> ChangedColours(const std::vector<QString>& before, const std::vector<QString>& after,
+                                    const std::vector<QString>& colours)
+{
+    std::vector<QString> out;
+    for (size_t i = 0; i < before.size() && i < after.size() && i < colours.size(); ++i)
+        if (before[i] != after[i])
+            out.push_back(colours[i]);
+    return out;
+}
 
 QStringList Differences(const std::vector<QString>& a, const std::vector<QString>& b, const char* what)
 {
@@ -136,11 +164,7 @@ Screen Read(CMarketWatch* watch, CMBP* mbp)
     for (int r = 0; r < kSecurities; ++r)
         for (int c = mw::col::BuyVol; c <= mw::col::Low; ++c) {
             s.watch.push_back(grid->GetCellText(r, c).trimmed());
-            s.colours.push_back(QStringLiteral("%1 [%2/%3%4]")
-                                    .arg(s.watch.back())
-                                    .arg(grid->GetCellHighlightBk(r, c))
-                                    .arg(grid->GetCellHighlightText(r, c))
-                                    .arg(grid->IsCellHighlighted(r, c) > 0 ? QStringLiteral(" lit") : QString()));
+            s.colours.push_back(Colours(grid, r, c, s.watch.back()));
         }
     for (int id = CMBP::ContractGrid; id <= CMBP::PriceGrid; ++id)
         if (CGridCtrl* g = mbp->Grid(id))
@@ -154,6 +178,9 @@ Screen Read(CMarketWatch* watch, CMBP* mbp)
         for (const auto& e : t.Queue().Snapshot().entries)
             s.ticker.push_back(QString::fromStdString(e.text));
     });
+    if (CIndexWindow* indices = ShownIndexWindow())
+        for (const QString& line : indices->GridText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            s.indices.push_back(line);
     return s;
 }
 
@@ -202,6 +229,11 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
         return tickerShown;
     }, 10000);
     ASSERT_TRUE(tickerShown) << "the capital market's ticker is not shown";
+    if (!ShownIndexWindow()) {
+        FocusWatch(watch);
+        world.User().Press(Qt::Key_I, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownIndexWindow() != nullptr; }, 10000)) << "the index window is not shown";
     ASSERT_TRUE(Settled());
 
     const uint16_t swapped = world.Exchange().BroadcastPort();
@@ -242,17 +274,15 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     send(messages, false);
     const Screen burst = Read(watch, mbp);
 
-    // Colours and lit cells of every cell the messages changed (one they left alone keeps what
-    // the other prices' run gave it, which compared with different values in the two runs).
-    std::vector<QString> slowColours, burstColours;
-    for (size_t i = 0; i < slow.colours.size() && i < burst.colours.size(); ++i)
-        if (before.watch[i] != slow.watch[i]) {
-            slowColours.push_back(slow.colours[i]);
-            burstColours.push_back(burst.colours[i]);
-        }
+    // Colours and lit cells of every cell the messages changed.
+    const std::vector<QString> slowColours = ChangedColours(before.watch, slow.watch, slow.colours);
+    const std::vector<QString> burstColours = ChangedColours(before.watch, slow.watch, burst.colours);
     EXPECT_GT(slowColours.size(), slow.colours.size() / 2);
+    ASSERT_FALSE(slow.indices.empty()) << "the index window shows no index";
+    EXPECT_NE(before.indices, slow.indices) << "the messages changed no index";
     QStringList wrong = Differences(slow.watch, burst.watch, "market watch") + Differences(slow.mbp, burst.mbp, "market by price") +
-                        Differences(slowColours, burstColours, "market watch colours");
+                        Differences(slowColours, burstColours, "market watch colours") +
+                        Differences(slow.indices, burst.indices, "index window");
     // The ticker's tail: the trades of the last round, in order.
     const size_t tail = std::min<size_t>({slow.ticker.size(), burst.ticker.size(), 10});
     ASSERT_GT(tail, 0u);

@@ -1,9 +1,11 @@
 // The ticker feed and the two market tickers: lock batching over a broadcast, the code that each
 // market expects, counts the message cannot hold, which ticker takes which trade, and the texts.
 #include "tickers/CCMTicker.h"
+#include "tickers/CTickerSelector.h"
 #include "tickers/CTickerThrdHndlr.h"
 #include "tickers/CZORATicker.h"
 #include "core/UtilTime.h"
+#include "session/CAppSession.h"
 
 #include "TickerFeed.h"
 #include "TickerFixture.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 #include "support/ColourBlocks.h"
 #include <QApplication>
+#include <QScreen>
+#include <QTest>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
@@ -179,6 +183,47 @@ TEST_F(MarketTickerTest, AHiddenTickerCollectsNothingAndShowsOnlyLaterTrades)
     EXPECT_EQ(Texts(m_cm)[0], " ABC EQ N 2 @       1.00");
 }
 
+// A busy feed repeats the same securities: each is read once, and read again once its records
+// may have changed (the ticker selection saved, a market logged on or off, the ticker shown again).
+TEST_F(MarketTickerTest, EachSecurityIsReadOnceUntilItsRecordsMayHaveChanged)
+{
+    Feed(0, {{150000, 1, 100, 1}, {12, 2, 100, 2}, {150000, 1, 100, 3}, {12, 2, 100, 4}, {150000, 1, 100, 5}});
+    EXPECT_EQ(Texts(m_cm).size(), 5u);
+    EXPECT_EQ(m_db.securityReads, 2);
+
+    // The selection dialog drops the normal market of 150000: its next trade is not shown.
+    std::vector<CTickerSelector::Row> rows{{150000, m_db.securities[150000].ticker_selection, 'N', false}};
+    CTickerSelector::SaveSelections(&m_db, rows, CTickerSelector::MarketBitOfIndex(0), false);
+    Feed(0, {{150000, 1, 100, 6}, {12, 2, 100, 7}});
+    ASSERT_EQ(Texts(m_cm).size(), 6u);
+    EXPECT_EQ(Texts(m_cm).back(), " ODD EQ O 7 @       1.00");
+
+    // A market logs on (its download rewrites the records): the new symbol shows.
+    std::strcpy(m_db.securities[12].symbol, "EVEN");
+    CMarketSession& session = gApp.m_MarketSession[1];
+    const u32 wasLoggedOn = session.m_bLoggedOn.load();
+    session.m_bLoggedOn = wasLoggedOn ? 0 : 1;
+    Feed(0, {{12, 2, 100, 8}});
+    session.m_bLoggedOn = wasLoggedOn;
+    ASSERT_EQ(Texts(m_cm).size(), 7u);
+    EXPECT_EQ(Texts(m_cm).back(), " EVEN EQ O 8 @       1.00");
+
+    // Hidden and shown again: read afresh.
+    std::strcpy(m_db.securities[12].symbol, "ODDER");
+    m_cm.hide();
+    m_cm.show();
+    Feed(0, {{12, 2, 100, 9}});
+    EXPECT_EQ(Texts(m_cm).back(), " ODDER EQ O 9 @       1.00");
+
+    // A security the records do not know yet is asked for again at its next trade.
+    const int before = m_db.securityReads;
+    Feed(0, {{77, 1, 100, 10}});
+    m_db.Add(77, "LATE", "EQ", 4);
+    Feed(0, {{77, 1, 100, 11}});
+    EXPECT_EQ(m_db.securityReads, before + 2);
+    EXPECT_EQ(Texts(m_cm).back(), " LATE EQ N 11 @       1.00");
+}
+
 TEST_F(MarketTickerTest, TheFeedWindowHandsABroadcastBlockToItsMarketsTicker)
 {
     CKovaPlusDB* old = GetKovaPlusDB();
@@ -210,6 +255,12 @@ TEST(TickerTextTest, EntryTexts)
         {3, 99999999, 1, " AB EQ D 1 @  999999.99"},
         {4, 100000000, 1, " AB EQ A 1 @ ***"},
         {9, 100, 1, " AB EQ   1 @       1.00"},
+        {1, 0, 0, " AB EQ N 0 @       0.00"},
+        {1, 100000000, -3, " AB EQ N -3 @ ***"},
+        {1, -5, 2147483647, " AB EQ N 2147483647 @      -0.05"},
+        {1, -123456789, 1, " AB EQ N 1 @ -1234567.89"},
+        {1, -2147483647 - 1, 1, " AB EQ N 1 @ -21474836.48"},
+        {1, 99999999, 1, " AB EQ N 1 @  999999.99"},
     };
     for (const Case& c : cases) {
         TICKER_RECORD r;
@@ -228,6 +279,37 @@ TEST(TickerTextTest, EntryTexts)
     r.price = 100;
     r.quantity = 1;
     EXPECT_EQ(CGTicker::FormatEntry(sec, r, true), std::string(" AB EQ ") + date + " N 1 @       1.00");
+}
+
+// Each tick moves the pixels on the screen and draws only the strip they uncover: what the screen
+// shows after a run of ticks, trades arriving meanwhile, a pause and a reversal, is the picture
+// drawn whole.
+TEST_F(MarketTickerTest, TheScrolledPictureOnTheScreenIsThePictureDrawnWhole)
+{
+    m_cm.resize(300, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cm));
+    auto screen = [&] {
+        QCoreApplication::processEvents();
+        return m_cm.screen()->grabWindow(m_cm.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto whole = [&] { return m_cm.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    int price = 100;
+    for (int round = 0; round < 12; ++round) {
+        Feed(0, {{150000, 1, price++, round + 1}, {12, 2, price++, round + 2}});
+        for (int i = 0; i < 23; ++i) {
+            m_cm.TimerTick();
+            QCoreApplication::processEvents();
+        }
+        if (round == 5)
+            m_cm.OnMenuCommand(CGTicker::Pause);
+        if (round == 7)
+            m_cm.OnMenuCommand(CGTicker::Pause);
+        if (round == 9)
+            m_cm.OnMenuCommand(CGTicker::Right);
+        const QImage shown = screen();
+        ASSERT_EQ(shown, whole()) << "round " << round;
+    }
+    EXPECT_GT(m_cm.Queue().Count(), 4);
 }
 
 // Both tickers share one colour record; the background is what the ticker paints around its

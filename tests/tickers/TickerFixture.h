@@ -53,8 +53,10 @@ public:
         events.push_back("free");
         return 0;
     }
+    int securityReads = 0;
     int16_t GetSecInfobLock(int32_t token, ldb_security_info* out, int32_t) override
     {
+        ++securityReads;
         auto it = securities.find(token);
         if (it == securities.end())
             return 1;

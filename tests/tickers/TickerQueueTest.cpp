@@ -171,6 +171,53 @@ TEST(TickerQueueTest, ChangingDirectionMirrorsThePicture)
     EXPECT_EQ(q.Tick(kLeft, kRight), 100);
 }
 
+// A paint of some columns takes only the entries that reach into them, laid out from the first.
+TEST(TickerQueueTest, APictureOfSomeColumnsHoldsTheEntriesThatReachIntoThem)
+{
+    CTickerQueue q;
+    for (const char* text : {"a", "b", "c", "d"})
+        q.AddEntry(text, 100);
+    for (int i = 0; i < 500; ++i)
+        q.Tick(kLeft, kRight);
+    // Moving left: a at 400..500, b 500..600, c 600..700, d 700..800 once all are in.
+    ASSERT_EQ(q.Position(), 400);
+    struct Case {
+        int left, right;
+        const char* texts;
+        int position;
+    } cases[] = {
+        {0, 799, "abcd", 400}, {0, 399, "", 400}, {550, 560, "b", 500}, {500, 650, "abc", 400},
+        {799, 799, "d", 700}, {801, 900, "", 400},
+    };
+    for (const Case& c : cases) {
+        const auto pic = q.Snapshot(c.left, c.right);
+        std::string texts;
+        for (const auto& e : pic.entries)
+            texts += e.text;
+        EXPECT_EQ(texts, c.texts) << c.left << ".." << c.right;
+        EXPECT_EQ(pic.position, c.position) << c.left << ".." << c.right;
+    }
+    // Moving right the picture is mirrored: a at 300..400, b 200..300 ...
+    q.SetDirection(1, kLeft, kRight);
+    const auto right = q.Snapshot(250, 350);
+    ASSERT_EQ(right.entries.size(), 2u);
+    EXPECT_EQ(right.entries[0].text, "a");
+    EXPECT_EQ(right.position, 400);
+}
+
+// Entries still waiting lie past the edge they come in at, unless the strip is wider than the
+// edges it took.
+TEST(TickerQueueTest, WaitingEntriesShowOnlyInAStripWiderThanItsEdges)
+{
+    CTickerQueue q;
+    q.AddEntry("a", 100);
+    q.AddEntry("b", 100);
+    q.Tick(kLeft, kRight);
+    EXPECT_FALSE(q.WaitingInView(kLeft, kRight));
+    EXPECT_TRUE(q.WaitingInView(kLeft, kRight + 150)) << "b waits at 900";
+    EXPECT_FALSE(q.WaitingInView(kLeft, kRight + 50));
+}
+
 TEST(TickerQueueTest, PausedTickerKeepsStillAndKeepsItsEntries)
 {
     CTickerQueue q;
