@@ -194,6 +194,46 @@ TEST_F(RecordStoreTest, FindsAtOrAfterStrictlyAfterAndAtOrBefore)
     }
 }
 
+// The one-seek find lands where a find and a step from a missing value land, and leaves the
+// position where they leave it: the steps after it meet the same records. The look-up of a value
+// answers without moving anything.
+TEST_F(RecordStoreTest, FindOrNextAgreesWithFindThenNextAndLookUpMovesNothing)
+{
+    Add(1, "A", 0, 1);
+    Add(1, "C", 0, 2);
+    Add(1, "C", 0, 3);
+    Add(1, "E", 0, 4);
+
+    const auto walk = [this](bool oneSeek, const char* name) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, name, sizeof k.name - 1);
+        int st = oneSeek ? task.KeyFindOrNext(1001, &k) : task.KeyFind(1001, &k);
+        if (!oneSeek && st == S_NOTFOUND)
+            st = task.KeyNext(1001);
+        std::vector<int32_t> seen{st == S_OKAY ? Serial() : -st};
+        seen.push_back(task.KeyNext(1001) == S_OKAY ? Serial() : 0);
+        seen.push_back(task.KeyPrev(1001) == S_OKAY ? Serial() : 0);
+        seen.push_back(task.KeyPrev(1001) == S_OKAY ? Serial() : 0);
+        return seen;
+    };
+    for (const char* name : {"0", "A", "B", "C", "D", "E", "F"})
+    {
+        const std::vector<int32_t> expected = walk(false, name);
+        EXPECT_EQ(walk(true, name), expected) << name;
+    }
+    GroupNameKey c{1, "C"};
+    ASSERT_EQ(task.KeyFindOrNext(1001, &c), S_OKAY);
+    EXPECT_EQ(Serial(), 2);
+
+    GroupNameKey a{1, "A"}, b{1, "B"};
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &b), S_NOTFOUND);
+    EXPECT_EQ(Serial(), 2) << "the current record stays";
+    ASSERT_EQ(task.KeyNext(1001), S_OKAY);
+    EXPECT_EQ(Serial(), 3) << "the key's position stays";
+    EXPECT_EQ(task.KeyExists(4242, &a), S_BADARG);
+}
+
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
 {
     const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};

@@ -285,6 +285,11 @@ int Task::Open(const std::string& path, const Schema* schema)
     const std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path(), ec);
+    // SQLite's memory statistics take one process-wide lock at every allocation of every
+    // connection: the threads that write and read at once would queue on it. Only possible before
+    // SQLite's first use in the process; later it is refused and changes nothing.
+    static const bool noMemoryStatistics = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)noMemoryStatistics;
     // SQLite opens a file it cannot open for writing for reading instead, without a word: every
     // later write would fail. Such an open is refused below.
     const int flags = ForcedReadOnly(path) ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
@@ -312,6 +317,7 @@ int Task::Open(const std::string& path, const Schema* schema)
             sqlite3_finalize(stmt);
         m_statements.clear();
         m_byOp.clear();
+        std::fill(std::begin(m_txnStatements), std::end(m_txnStatements), nullptr);
         sqlite3_close(m_db);
         m_db = nullptr;
         m_schema = nullptr;
@@ -478,7 +484,7 @@ int Task::Close()
         return S_OKAY;
     // A group closed between transactions keeps what it holds; a transaction cut off half-way
     // is taken back whole, with the rest of its group.
-    if (m_storageTxn && m_group && !m_savepoint)
+    if (m_storageTxn && m_group && !TxnHasWrites())
         CommitStorage();
     if (m_storageTxn)
         Exec("ROLLBACK");
@@ -486,12 +492,15 @@ int Task::Close()
     m_txnOpen = false;
     m_group = false;
     m_savepoint = false;
+    m_txnWrites = 0;
+    m_undo = Undo{};
     m_groupPending = 0;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
     m_statements.clear();
     m_byOp.clear();
+    std::fill(std::begin(m_txnStatements), std::end(m_txnStatements), nullptr);
     const int rc = sqlite3_close(m_db);
     m_db = nullptr;
     m_schema = nullptr;

@@ -148,6 +148,12 @@ public:
 
     // Keys. Each sets the key's position and, when it lands on an entry, the current record.
     int KeyFind(int field, const void* keyValue);
+    // The entry equal to the value or, when there is none, the first greater one: as KeyFind then
+    // KeyNext (the same position and current record, the same answer), in one seek.
+    int KeyFindOrNext(int field, const void* keyValue);
+    // Whether the key holds an entry equal to the value (S_OKAY, else S_NOTFOUND), without moving
+    // the key's position or the current record and without reading the record.
+    int KeyExists(int field, const void* keyValue);
     int KeyFirst(int field);
     int KeyLast(int field);
     int KeyNext(int field);
@@ -192,6 +198,22 @@ private:
         int64_t rowid = 0;
         bool valid = false; // false: none, or deleted (a file walk may still go on from it)
         bool cached = false; // m_image holds the image read by the navigation just made
+        uint64_t generation = 0; // the storage transaction it was read or written in, 0 none
+    };
+    // The first write of a transaction inside a group, made without a savepoint, and how it is
+    // taken back: a new row is deleted, a rewritten one gets its stored image back.
+    struct Undo
+    {
+        enum class Kind : uint8_t
+        {
+            None,
+            Inserted,
+            Rewritten,
+        };
+        Kind kind = Kind::None;
+        int type = 0;
+        int64_t rowid = 0;
+        std::string image;
     };
 
     // What a cached statement does; with the record type (or key field) and a variant it names
@@ -216,6 +238,8 @@ private:
         WalkEqual,
         WalkBefore,
         WalkAtOrAfter,
+        FindOrNext,
+        Exists,
     };
     sqlite3_stmt* Prepare(const std::string& sql);
     template <class Build>
@@ -225,8 +249,26 @@ private:
     // m_fault and, outside an open, handed to the fault handler.
     void NoteFault();
     int ProbeWrite();
-    int EnsureStorageTxn(bool write);
-    int StepCached(const char* sql);
+    // write: a write follows; undoable: the task can take that write back by itself (see Undo),
+    // so a transaction of a group whose first write it is needs no savepoint for it.
+    int EnsureStorageTxn(bool write, bool undoable = false);
+    // Whether the running group transaction has written (its writes would be cut in half by a
+    // commit of the group).
+    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0; }
+    void CacheImage(const void* image, int bytes);
+    // The cached image of the current record was read (or written) in the running storage
+    // transaction, which only this task writes: it is what the row holds.
+    bool ImageIsStored() const;
+    void WriteDone(Undo::Kind kind);
+    int TakeBackFirstWrite();
+    // The statements of a transaction's savepoint inside a group, prepared once.
+    enum class TxnStatement
+    {
+        Savepoint,
+        Release,
+        RollbackTo,
+    };
+    int StepCached(TxnStatement which);
     int CommitStorage();
     void DurableLock(int recordType, char mode);
     void AfterCommit(bool committed);
@@ -239,6 +281,8 @@ private:
     // The two updates of RecWrite.
     int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
     int RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
+    int RewriteRow(const RecordDef& rec, int64_t rowid, const void* record, const std::vector<std::string>& keys,
+                   int& changed);
     // Why the current record may not be written or deleted now; S_OKAY when it may.
     int CurrentWritable();
     // One step of a write: S_OKAY done, S_DUPLICATE against a unique key, else the storage error
@@ -273,6 +317,11 @@ private:
     bool m_storageTxn = false;
     bool m_group = false;
     bool m_savepoint = false; // the running transaction's own savepoint inside the group
+    bool m_txnJoined = false; // the running transaction has used the group's storage transaction
+    int m_txnWrites = 0; // writes of the running transaction inside the group
+    Undo m_undo; // its first write, when it was made without a savepoint
+    uint64_t m_storageGeneration = 0; // counts the storage transactions begun
+    sqlite3_stmt* m_txnStatements[3] = {}; // by TxnStatement; owned by m_statements
     int m_groupPending = 0;
     std::set<int> m_durableTypes;
     bool m_fullSync = false; // the connection's setting, FULL for a durable write under way

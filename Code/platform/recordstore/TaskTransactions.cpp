@@ -23,12 +23,15 @@ int Task::TrBegin(const std::string& name)
     if (!m_group) // a group's storage transaction runs on under the new one
         m_storageTxn = false;
     m_savepoint = false;
+    m_txnJoined = false;
+    m_txnWrites = 0;
+    m_undo = Undo{};
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
 }
 
-int Task::EnsureStorageTxn(bool write)
+int Task::EnsureStorageTxn(bool write, bool undoable)
 {
     if (m_group)
     {
@@ -40,11 +43,17 @@ int Task::EnsureStorageTxn(bool write)
             if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return StorageError("begin group of " + m_path);
             m_storageTxn = true;
+            ++m_storageGeneration;
             m_groupStarted = std::chrono::steady_clock::now();
         }
-        if (m_txnOpen && !m_savepoint)
+        // A transaction's own savepoint is needed only for its writes: what it merely read has
+        // nothing to take back, so the savepoint waits for its first write.
+        if (m_txnOpen)
+            m_txnJoined = true;
+        // Its first write, when the task can take it back by itself, needs none either.
+        if (m_txnOpen && write && !m_savepoint && (m_txnWrites > 0 || !undoable))
         {
-            if (StepCached("SAVEPOINT kz_txn") != S_OKAY)
+            if (StepCached(TxnStatement::Savepoint) != S_OKAY)
                 return StorageError("begin " + m_txnName + " in its group");
             m_savepoint = true;
         }
@@ -57,12 +66,16 @@ int Task::EnsureStorageTxn(bool write)
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return StorageError("begin " + m_txnName);
     m_storageTxn = true;
+    ++m_storageGeneration;
     return S_OKAY;
 }
 
-int Task::StepCached(const char* sql)
+int Task::StepCached(TxnStatement which)
 {
-    sqlite3_stmt* s = Prepare(sql);
+    static const char* const kSql[] = {"SAVEPOINT kz_txn", "RELEASE kz_txn", "ROLLBACK TO kz_txn"};
+    sqlite3_stmt*& s = m_txnStatements[static_cast<int>(which)];
+    if (!s)
+        s = Prepare(kSql[static_cast<int>(which)]);
     if (!s)
         return S_ERROR;
     const int rc = sqlite3_step(s);
@@ -110,7 +123,7 @@ int Task::CommitGroup()
     if (!m_group)
         return S_OKAY;
     // Half a transaction is never made durable: its group is committed after its end.
-    if (m_savepoint)
+    if (TxnHasWrites())
         return S_TRACTIVE;
     return CommitStorage();
 }
@@ -121,7 +134,7 @@ int Task::EndGroup()
         return S_NOTOPEN;
     if (!m_group)
         return S_OKAY;
-    if (m_savepoint)
+    if (TxnHasWrites())
         return Fail(S_TRACTIVE, "group ended inside " + m_txnName);
     const int status = CommitStorage();
     m_group = false;
@@ -144,7 +157,7 @@ void Task::DurableLock(int recordType, char mode)
 {
     if (mode == 'r' || m_alwaysFull || !m_durableTypes.count(recordType))
         return;
-    if (m_storageTxn && m_group && !m_savepoint)
+    if (m_storageTxn && m_group && !TxnHasWrites())
         CommitStorage();
     if (m_storageTxn)
     {
@@ -188,17 +201,22 @@ int Task::TrEnd()
     {
         if (m_savepoint)
         {
-            if (StepCached("RELEASE kz_txn") != S_OKAY)
+            if (StepCached(TxnStatement::Release) != S_OKAY)
             {
                 status = StorageError("end of " + m_txnName + " in its group");
-                StepCached("ROLLBACK TO kz_txn");
-                StepCached("RELEASE kz_txn");
+                StepCached(TxnStatement::RollbackTo);
+                StepCached(TxnStatement::Release);
+                TakeBackFirstWrite();
                 m_current.cached = false;
             }
             else
                 ++m_groupPending;
             m_savepoint = false;
         }
+        else if (m_txnJoined)
+            ++m_groupPending;
+        m_txnWrites = 0;
+        m_undo = Undo{};
         m_txnOpen = false;
         ReleaseTxnLocks();
         return status;
@@ -225,9 +243,13 @@ int Task::TrAbort()
     if (m_group)
     {
         // Only this transaction's writes go back; the group's earlier ones stay.
-        if (m_savepoint && (StepCached("ROLLBACK TO kz_txn") != S_OKAY || StepCached("RELEASE kz_txn") != S_OKAY))
+        if (m_savepoint &&
+            (StepCached(TxnStatement::RollbackTo) != S_OKAY || StepCached(TxnStatement::Release) != S_OKAY))
             status = StorageError("abort of " + m_txnName + " in its group");
+        if (TakeBackFirstWrite() != S_OKAY)
+            status = S_ERROR;
         m_savepoint = false;
+        m_txnWrites = 0;
         m_txnOpen = false;
         ReleaseTxnLocks();
         m_current.cached = false;
@@ -257,7 +279,7 @@ int Task::RecLock(int recordType, char mode)
         return S_OKAY;
     // A group holding the storage never waits for a lock: the holder may itself be waiting for
     // the storage. What the group holds is committed, then the lock is waited for as usual.
-    const bool groupHoldsStorage = m_group && m_storageTxn && !m_savepoint;
+    const bool groupHoldsStorage = m_group && m_storageTxn && !TxnHasWrites();
     if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockName, recordType, mode, this,
                                                               std::chrono::milliseconds(0)))
         CommitStorage();
