@@ -234,6 +234,34 @@ TEST_F(RecordStoreTest, FindOrNextAgreesWithFindThenNextAndLookUpMovesNothing)
     EXPECT_EQ(task.KeyExists(4242, &a), S_BADARG);
 }
 
+// A look-up's answer is kept, but never past a change: another connection's commit, this task's
+// own write, or a write of this task taken back.
+TEST_F(RecordStoreTest, LookUpAnswersFollowEveryChange)
+{
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    GroupNameKey a{1, "A"};
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND);
+    Row r{};
+    r.group = 1;
+    std::strncpy(r.name, "A", sizeof r.name - 1);
+    ASSERT_EQ(other.FillNew(10001, &r), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY) << "another connection's commit";
+    ASSERT_EQ(other.KeyFind(1001, &a), S_OKAY);
+    ASSERT_EQ(other.Delete(), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND) << "another connection's delete";
+
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    ASSERT_EQ(task.TrBegin("t"), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND);
+    ASSERT_EQ(task.FillNew(10001, &r), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY) << "its own insert";
+    ASSERT_EQ(task.TrAbort(), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND) << "its own insert taken back";
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    other.Close();
+}
+
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
 {
     const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};

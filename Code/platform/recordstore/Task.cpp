@@ -495,6 +495,8 @@ int Task::Close()
     m_txnWrites = 0;
     m_undo = Undo{};
     m_groupPending = 0;
+    m_lookUps.clear();
+    m_lookUpVersion = -1;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);

@@ -152,7 +152,8 @@ public:
     // KeyNext (the same position and current record, the same answer), in one seek.
     int KeyFindOrNext(int field, const void* keyValue);
     // Whether the key holds an entry equal to the value (S_OKAY, else S_NOTFOUND), without moving
-    // the key's position or the current record and without reading the record.
+    // the key's position or the current record and without reading the record. The answers are
+    // kept until this task writes the record type or another connection commits.
     int KeyExists(int field, const void* keyValue);
     int KeyFirst(int field);
     int KeyLast(int field);
@@ -260,6 +261,11 @@ private:
     // transaction, which only this task writes: it is what the row holds.
     bool ImageIsStored() const;
     void WriteDone(Undo::Kind kind);
+    // The kept answers of KeyExists: those of one record type after this task writes it, all of
+    // them when writes may have been taken back or another connection may have committed.
+    void ForgetLookUps(int recordType);
+    void ForgetLookUps();
+    bool LookUpsCurrent();
     int TakeBackFirstWrite();
     // The statements of a transaction's savepoint inside a group, prepared once.
     enum class TxnStatement
@@ -321,6 +327,12 @@ private:
     int m_txnWrites = 0; // writes of the running transaction inside the group
     Undo m_undo; // its first write, when it was made without a savepoint
     uint64_t m_storageGeneration = 0; // counts the storage transactions begun
+    // KeyExists's answers by record type, then key field and value; valid for m_lookUpVersion
+    // (the file's data version), checked again outside a storage transaction and at the first
+    // look-up of each one (m_lookUpChecked).
+    std::unordered_map<int, std::unordered_map<std::string, bool>> m_lookUps;
+    int64_t m_lookUpVersion = -1;
+    uint64_t m_lookUpChecked = 0; // the storage generation it was checked in
     sqlite3_stmt* m_txnStatements[3] = {}; // by TxnStatement; owned by m_statements
     int m_groupPending = 0;
     std::set<int> m_durableTypes;

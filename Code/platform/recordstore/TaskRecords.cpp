@@ -80,6 +80,7 @@ int Task::FillNew(int recordType, const void* record)
     // A new row is taken back by deleting it: the transaction's first write needs no savepoint.
     if (EnsureStorageTxn(true, true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(rec->type);
     sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
         std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
         std::string values = "?";
@@ -134,6 +135,7 @@ int Task::RecWrite(const void* record)
     const bool undoable = ImageIsStored() && m_image.size() == rec->size;
     if (EnsureStorageTxn(true, undoable) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(rec->type);
     std::vector<std::string> keys;
     keys.reserve(rec->keys.size());
     for (const KeyDef& k : rec->keys)
@@ -262,6 +264,7 @@ int Task::TakeBackFirstWrite()
 {
     const Undo undo = std::move(m_undo);
     m_undo = Undo{};
+    ForgetLookUps();
     const RecordDef* rec = m_schema ? m_schema->record(undo.type) : nullptr;
     if (undo.kind == Undo::Kind::None || !rec)
         return S_OKAY;
@@ -292,6 +295,7 @@ int Task::Delete()
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     const int type = m_current.type;
+    ForgetLookUps(type);
     sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
         return S_ERROR;
@@ -476,15 +480,61 @@ int Task::KeyExists(int field, const void* keyValue)
         return S_BADARG;
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    std::string k(reinterpret_cast<const char*>(&field), sizeof field);
+    k += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    auto& known = m_lookUps[rec->type];
+    if (LookUpsCurrent())
+        if (const auto it = known.find(k); it != known.end())
+            return it->second ? S_OKAY : S_NOTFOUND;
     sqlite3_stmt* s = Statement(Op::Exists, field, 0, [rec, field] {
         return "SELECT 1 FROM " + Table(rec->type) + " WHERE " + Column(field) + "=?1 LIMIT 1";
     });
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
-    sqlite3_bind_blob(s, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-    return StepRow(s, "key look-up of ", rec->type);
+    sqlite3_bind_blob(s, 1, k.data() + sizeof field, static_cast<int>(k.size() - sizeof field), SQLITE_STATIC);
+    const int st = StepRow(s, "key look-up of ", rec->type);
+    if (st == S_OKAY || st == S_NOTFOUND)
+    {
+        // Bounded: a table of that many keys is looked up afresh.
+        if (known.size() >= 100000)
+            known.clear();
+        known[k] = st == S_OKAY;
+    }
+    return st;
+}
+
+bool Task::LookUpsCurrent()
+{
+    // While this task holds a storage transaction no other connection commits: one check at its
+    // first look-up covers it.
+    if (m_storageTxn && m_lookUpChecked == m_storageGeneration)
+        return true;
+    int64_t version = -1;
+    sqlite3_stmt* s = Prepare("PRAGMA data_version");
+    if (s)
+    {
+        StmtScope scope{s};
+        if (sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+    }
+    if (version < 0 || version != m_lookUpVersion)
+        ForgetLookUps();
+    m_lookUpVersion = version;
+    m_lookUpChecked = m_storageTxn ? m_storageGeneration : 0;
+    return version >= 0;
+}
+
+void Task::ForgetLookUps(int recordType)
+{
+    if (const auto it = m_lookUps.find(recordType); it != m_lookUps.end())
+        it->second.clear();
+}
+
+void Task::ForgetLookUps()
+{
+    for (auto& [type, known] : m_lookUps)
+        known.clear();
 }
 
 int Task::KeyFirst(int field)
@@ -654,6 +704,7 @@ int Task::InitFile(int fileNumber)
         return S_OKAY; // a key file: emptied with its data file
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(it->second);
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;
     if (m_current.type == it->second)
@@ -667,6 +718,7 @@ int Task::Initialize()
         return S_NOTOPEN;
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps();
     for (const RecordDef& r : m_schema->records)
         if (Exec(("DELETE FROM " + Table(r.type)).c_str()) != S_OKAY)
             return S_ERROR;

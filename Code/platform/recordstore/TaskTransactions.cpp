@@ -92,6 +92,7 @@ int Task::CommitStorage()
     {
         status = StorageError("commit of the group of " + m_path);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ForgetLookUps();
         m_current.cached = false;
     }
     m_storageTxn = false;
@@ -207,6 +208,7 @@ int Task::TrEnd()
                 StepCached(TxnStatement::RollbackTo);
                 StepCached(TxnStatement::Release);
                 TakeBackFirstWrite();
+                ForgetLookUps();
                 m_current.cached = false;
             }
             else
@@ -225,6 +227,7 @@ int Task::TrEnd()
     {
         status = StorageError("commit " + m_txnName);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ForgetLookUps();
     }
     m_storageTxn = false;
     m_txnOpen = false;
@@ -239,6 +242,8 @@ int Task::TrAbort()
         return S_NOTOPEN;
     if (!m_txnOpen)
         return Fail(S_TRNOTACT, "abort without a transaction");
+    // What the look-ups answered may rest on writes now taken back.
+    ForgetLookUps();
     int status = S_OKAY;
     if (m_group)
     {
