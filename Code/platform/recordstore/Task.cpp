@@ -310,6 +310,7 @@ int Task::Open(const std::string& path, const Schema* schema)
     m_lockName = std::filesystem::weakly_canonical(p, ec).string();
     if (ec)
         m_lockName = path;
+    m_lockDb = LockManager::Instance().Database(m_lockName);
     const auto refuse = [this, &path](const std::string& text) {
         if (m_fault.kind == Fault::Kind::None)
             m_fault = MakeFault(Fault::Kind::CannotOpen, path, text);

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -307,11 +309,16 @@ private:
     int Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, const std::string* k, int64_t rowid);
     const RecordDef* RecordOfKey(int field, const KeyDef** key);
     void ReleaseTxnLocks();
+    // The mode of a lock held ('r', 'w', 'x'), 0 none.
+    char HeldMode(int recordType) const;
+    void NoteLock(int recordType, char mode);
+    void ForgetLock(int recordType);
 
     sqlite3* m_db = nullptr;
     const Schema* m_schema = nullptr;
     std::string m_path;
     std::string m_lockName; // identity of the database for the lock manager
+    int m_lockDb = 0; // the lock manager's number for it
     ErrorHandler m_onError;
     FaultHandler m_onFault;
     Fault m_fault;
@@ -341,8 +348,9 @@ private:
     bool m_alwaysFull = false;
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
-    std::map<int, char> m_locks;
-    std::set<int> m_txnLocks;
+    // The record-type locks held (few at a time), and those the running transaction took.
+    std::vector<std::pair<int, char>> m_locks;
+    std::vector<int> m_txnLocks;
 
     Current m_current;
     std::string m_image;

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kz::recordstore
@@ -185,8 +186,8 @@ void Task::ReleaseTxnLocks()
 {
     for (int rt : m_txnLocks)
     {
-        LockManager::Instance().Release(m_lockName, rt, this);
-        m_locks.erase(rt);
+        LockManager::Instance().Release(m_lockDb, rt, this);
+        ForgetLock(rt);
     }
     m_txnLocks.clear();
 }
@@ -279,33 +280,57 @@ int Task::RecLock(int recordType, char mode)
         return S_NOTOPEN;
     if ((mode != 'r' && mode != 'w' && mode != 'x') || !m_schema->record(recordType))
         return Fail(S_BADARG, "lock of record type " + std::to_string(recordType) + " in mode " + std::string(1, mode));
-    auto held = m_locks.find(recordType);
-    if (held != m_locks.end() && (held->second != 'r' || mode == 'r'))
+    if (const char held = HeldMode(recordType); held != 0 && (held != 'r' || mode == 'r'))
         return S_OKAY;
     // A group holding the storage never waits for a lock: the holder may itself be waiting for
     // the storage. What the group holds is committed, then the lock is waited for as usual.
     const bool groupHoldsStorage = m_group && m_storageTxn && !TxnHasWrites();
-    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockName, recordType, mode, this,
+    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockDb, recordType, mode, this,
                                                               std::chrono::milliseconds(0)))
         CommitStorage();
     else if (groupHoldsStorage)
     {
-        m_locks[recordType] = mode;
-        if (m_txnOpen)
-            m_txnLocks.insert(recordType);
+        NoteLock(recordType, mode);
         DurableLock(recordType, mode);
         return S_OKAY;
     }
-    if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
+    if (!LockManager::Instance().Acquire(m_lockDb, recordType, mode, this, LockWait()))
     {
         return Fail(S_UNAVAIL, "Lock (" + std::string(1, mode) + ") on record type " + std::to_string(recordType) +
                                    " of " + m_path + " refused after " + std::to_string(LockWait().count()) + " ms");
     }
-    m_locks[recordType] = mode;
-    if (m_txnOpen)
-        m_txnLocks.insert(recordType);
+    NoteLock(recordType, mode);
     DurableLock(recordType, mode);
     return S_OKAY;
+}
+
+char Task::HeldMode(int recordType) const
+{
+    for (const auto& [type, mode] : m_locks)
+        if (type == recordType)
+            return mode;
+    return 0;
+}
+
+void Task::NoteLock(int recordType, char mode)
+{
+    bool known = false;
+    for (auto& [type, held] : m_locks)
+        if (type == recordType)
+        {
+            held = mode;
+            known = true;
+        }
+    if (!known)
+        m_locks.emplace_back(recordType, mode);
+    if (m_txnOpen && std::find(m_txnLocks.begin(), m_txnLocks.end(), recordType) == m_txnLocks.end())
+        m_txnLocks.push_back(recordType);
+}
+
+void Task::ForgetLock(int recordType)
+{
+    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(), [recordType](const auto& l) { return l.first == recordType; }),
+                  m_locks.end());
 }
 
 int Task::RecFree(int recordType)
@@ -314,9 +339,9 @@ int Task::RecFree(int recordType)
         return S_NOTOPEN;
     if (!m_schema->record(recordType))
         return Fail(S_BADARG, "free of record type " + std::to_string(recordType));
-    LockManager::Instance().Release(m_lockName, recordType, this);
-    m_locks.erase(recordType);
-    m_txnLocks.erase(recordType);
+    LockManager::Instance().Release(m_lockDb, recordType, this);
+    ForgetLock(recordType);
+    m_txnLocks.erase(std::remove(m_txnLocks.begin(), m_txnLocks.end(), recordType), m_txnLocks.end());
     if (!m_txnOpen && !m_storageTxn && m_durableTypes.count(recordType))
         AfterCommit(false);
     return S_OKAY;
