@@ -451,6 +451,11 @@ int16_t CRDMAppDatabase::KeyFindNextRead(int16_t, int field, const void* key, vo
     return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFindOrNext(field, key); });
 }
 
+int16_t CRDMAppDatabase::KeyFindNextReadKept(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFindOrNextKept(field, key); });
+}
+
 int16_t CRDMAppDatabase::KeyExists(int16_t, int field, const void* key, DBSLOT* slot)
 {
     return OnTask(slot, [&](Task& t) { return t.KeyExists(field, key); });

@@ -262,6 +262,75 @@ TEST_F(RecordStoreTest, LookUpAnswersFollowEveryChange)
     other.Close();
 }
 
+// A kept find answers as a fresh one would after every kind of change: a rewrite by this task
+// (with and without a key change), an insert nearer the value, another connection's commit, and
+// a transaction of a group taken back.
+TEST_F(RecordStoreTest, KeptFindsAnswerAsAFreshFindAfterEveryChange)
+{
+    Add(1, "B", 1.0, 1);
+    Add(1, "D", 2.0, 2);
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    const auto both = [this](const char* name) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, name, sizeof k.name - 1);
+        Row kept{}, fresh{};
+        const int a = task.KeyFindOrNextKept(1001, &k);
+        if (a == S_OKAY)
+            EXPECT_EQ(task.RecRead(&kept), S_OKAY);
+        const int afterKept = task.KeyNext(1001) == S_OKAY ? Serial() : 0;
+        const int b = task.KeyFindOrNext(1001, &k);
+        if (b == S_OKAY)
+            EXPECT_EQ(task.RecRead(&fresh), S_OKAY);
+        const int afterFresh = task.KeyNext(1001) == S_OKAY ? Serial() : 0;
+        EXPECT_EQ(a, b) << name;
+        EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0) << name;
+        EXPECT_EQ(afterKept, afterFresh) << name;
+        return kept;
+    };
+    // Packed fields are copied out, never bound to a reference.
+    const auto price = [&](const char* name) -> double { return both(name).price; };
+    const auto serial = [&](const char* name) -> int32_t { return both(name).serial; };
+    const auto rewrite = [this](const char* at, const char* name, double price) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, at, sizeof k.name - 1);
+        ASSERT_EQ(task.KeyFind(1001, &k), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        std::memset(r.name, 0, sizeof r.name);
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.price = price;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    };
+    both("A");
+    both("C");
+    rewrite("B", "B", 5.0); // no key changes: the kept image follows
+    EXPECT_EQ(price("A"), 5.0);
+    rewrite("D", "D", 7.0);
+    EXPECT_EQ(price("C"), 7.0);
+    rewrite("D", "E", 8.0); // a key changes
+    EXPECT_EQ(serial("C"), 2);
+    Add(1, "C", 9.0, 3); // nearer to "C" than what the find kept
+    EXPECT_EQ(serial("C"), 3);
+
+    GroupNameKey b{1, "B"};
+    ASSERT_EQ(other.KeyFind(1001, &b), S_OKAY);
+    Row r{};
+    ASSERT_EQ(other.RecRead(&r), S_OKAY);
+    r.price = 11.0;
+    ASSERT_EQ(other.RecWrite(&r), S_OKAY);
+    EXPECT_EQ(price("A"), 11.0) << "another connection's commit";
+
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    ASSERT_EQ(task.TrBegin("t"), S_OKAY);
+    rewrite("B", "B", 12.0);
+    EXPECT_EQ(price("A"), 12.0);
+    ASSERT_EQ(task.TrAbort(), S_OKAY);
+    EXPECT_EQ(price("A"), 11.0) << "the rewrite taken back";
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    other.Close();
+}
+
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
 {
     const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};

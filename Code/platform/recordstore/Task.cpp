@@ -497,6 +497,7 @@ int Task::Close()
     m_undo = Undo{};
     m_groupPending = 0;
     m_lookUps.clear();
+    m_finds.clear();
     m_lookUpVersion = -1;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)

@@ -153,6 +153,10 @@ public:
     // The entry equal to the value or, when there is none, the first greater one: as KeyFind then
     // KeyNext (the same position and current record, the same answer), in one seek.
     int KeyFindOrNext(int field, const void* keyValue);
+    // The same, for a caller that comes back to the same values again and again: the entry it
+    // lands on is kept, with the record's image, and a later find of the value is answered from
+    // it for as long as nothing can have changed the answer (see m_finds).
+    int KeyFindOrNextKept(int field, const void* keyValue);
     // Whether the key holds an entry equal to the value (S_OKAY, else S_NOTFOUND), without moving
     // the key's position or the current record and without reading the record. The answers are
     // kept until this task writes the record type or another connection commits.
@@ -267,6 +271,9 @@ private:
     // them when writes may have been taken back or another connection may have committed.
     void ForgetLookUps(int recordType);
     void ForgetLookUps();
+    // After a rewrite of the current record (its image before in m_image, its new key columns
+    // `keys`): the kept finds of its type keep the new image, or go when a key changed.
+    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys);
     bool LookUpsCurrent();
     int TakeBackFirstWrite();
     // The statements of a transaction's savepoint inside a group, prepared once.
@@ -338,6 +345,21 @@ private:
     // (the file's data version), checked again outside a storage transaction and at the first
     // look-up of each one (m_lookUpChecked).
     std::unordered_map<int, std::unordered_map<std::string, bool>> m_lookUps;
+    // KeyFindOrNextKept's answers by record type: the entry (id and key column) each value, by
+    // key field and value, landed on, and the images of those records. Valid as m_lookUps are;
+    // a record type's go when this task inserts or deletes one of its records or changes a key
+    // of one; a rewrite that changes no key keeps them, with the new image.
+    struct KeptEntry
+    {
+        int64_t rowid = 0;
+        std::string key;
+    };
+    struct KeptFinds
+    {
+        std::unordered_map<std::string, KeptEntry> byValue;
+        std::unordered_map<int64_t, std::string> images;
+    };
+    std::unordered_map<int, KeptFinds> m_finds;
     int64_t m_lookUpVersion = -1;
     uint64_t m_lookUpChecked = 0; // the storage generation it was checked in
     sqlite3_stmt* m_txnStatements[3] = {}; // by TxnStatement; owned by m_statements

@@ -81,6 +81,8 @@ int Task::FillNew(int recordType, const void* record)
     if (EnsureStorageTxn(true, true) != S_OKAY)
         return S_ERROR;
     ForgetLookUps(rec->type);
+    if (const auto kept = m_finds.find(rec->type); kept != m_finds.end())
+        kept->second = KeptFinds{};
     sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
         std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
         std::string values = "?";
@@ -149,6 +151,7 @@ int Task::RecWrite(const void* record)
         if (rc != S_OKAY)
             return rc;
     }
+    const bool wroteWhole = changed == 0;
     if (changed == 0)
     {
         const int rc = RewriteWhole(*rec, record, keys, changed);
@@ -161,6 +164,10 @@ int Task::RecWrite(const void* record)
         return S_NOCR;
     }
     WriteDone(Undo::Kind::Rewritten);
+    if (wroteWhole)
+        m_finds.erase(rec->type); // the row held another image than the one read
+    else
+        KeepFindsAfterRewrite(*rec, record, keys);
     CacheImage(record, rec->size);
     return S_OKAY;
 }
@@ -296,6 +303,7 @@ int Task::Delete()
         return S_ERROR;
     const int type = m_current.type;
     ForgetLookUps(type);
+    m_finds.erase(type);
     sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
         return S_ERROR;
@@ -470,6 +478,62 @@ int Task::KeyFindOrNext(int field, const void* keyValue)
     return st;
 }
 
+int Task::KeyFindOrNextKept(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
+        return S_BADARG;
+    // Inside a transaction this begins the storage transaction, whose first check of the kept
+    // answers covers all of it.
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    std::string value(reinterpret_cast<const char*>(&field), sizeof field);
+    value += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    KeptFinds& kept = m_finds[rec->type];
+    if (LookUpsCurrent())
+        if (const auto it = kept.byValue.find(value); it != kept.byValue.end())
+            if (const auto image = kept.images.find(it->second.rowid); image != kept.images.end())
+            {
+                Position& pos = m_positions[field];
+                pos.key = it->second.key;
+                pos.rowid = it->second.rowid;
+                pos.set = true;
+                m_current = Current{rec->type, it->second.rowid, true, true};
+                CacheImage(image->second.data(), int(image->second.size()));
+                return S_OKAY;
+            }
+    const int st = KeyFindOrNext(field, keyValue);
+    if (st == S_OKAY)
+    {
+        if (kept.byValue.size() >= 100000)
+            kept = KeptFinds{};
+        const Position& pos = m_positions[field];
+        kept.byValue[value] = KeptEntry{pos.rowid, pos.key};
+        kept.images[pos.rowid] = m_image;
+    }
+    return st;
+}
+
+void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys)
+{
+    const auto it = m_finds.find(rec.type);
+    if (it == m_finds.end() || it->second.byValue.empty())
+        return;
+    bool keyChanged = m_image.size() != rec.size;
+    for (size_t n = 0; !keyChanged && n < rec.keys.size(); ++n)
+        keyChanged = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+    if (keyChanged)
+    {
+        it->second = KeptFinds{};
+        return;
+    }
+    if (const auto image = it->second.images.find(m_current.rowid); image != it->second.images.end())
+        image->second.assign(static_cast<const char*>(record), rec.size);
+}
+
 int Task::KeyExists(int field, const void* keyValue)
 {
     const RecordDef* rec = nullptr;
@@ -535,6 +599,8 @@ void Task::ForgetLookUps()
 {
     for (auto& [type, known] : m_lookUps)
         known.clear();
+    for (auto& [type, kept] : m_finds)
+        kept = KeptFinds{};
 }
 
 int Task::KeyFirst(int field)
@@ -705,6 +771,7 @@ int Task::InitFile(int fileNumber)
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     ForgetLookUps(it->second);
+    m_finds.erase(it->second);
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;
     if (m_current.type == it->second)
