@@ -339,6 +339,7 @@ private:
     bool m_savepoint = false; // the running transaction's own savepoint inside the group
     bool m_txnJoined = false; // the running transaction has used the group's storage transaction
     int m_txnWrites = 0; // writes of the running transaction inside the group
+    bool m_txnWrote = false; // the running transaction has written (in a group or not)
     Undo m_undo; // its first write, when it was made without a savepoint
     uint64_t m_storageGeneration = 0; // counts the storage transactions begun
     // KeyExists's answers by record type, then key field and value; valid for m_lookUpVersion

@@ -271,10 +271,10 @@ int Task::TakeBackFirstWrite()
 {
     const Undo undo = std::move(m_undo);
     m_undo = Undo{};
-    ForgetLookUps();
     const RecordDef* rec = m_schema ? m_schema->record(undo.type) : nullptr;
     if (undo.kind == Undo::Kind::None || !rec)
         return S_OKAY;
+    ForgetLookUps();
     if (undo.kind == Undo::Kind::Inserted)
     {
         const int type = undo.type;
@@ -591,6 +591,8 @@ bool Task::LookUpsCurrent()
 
 void Task::ForgetLookUps(int recordType)
 {
+    if (m_txnOpen)
+        m_txnWrote = true;
     if (const auto it = m_lookUps.find(recordType); it != m_lookUps.end())
         it->second.clear();
 }

@@ -26,6 +26,7 @@ int Task::TrBegin(const std::string& name)
     m_savepoint = false;
     m_txnJoined = false;
     m_txnWrites = 0;
+    m_txnWrote = false;
     m_undo = Undo{};
     m_txnName = name;
     m_txnLocks.clear();
@@ -244,7 +245,8 @@ int Task::TrAbort()
     if (!m_txnOpen)
         return Fail(S_TRNOTACT, "abort without a transaction");
     // What the look-ups answered may rest on writes now taken back.
-    ForgetLookUps();
+    if (m_txnWrote)
+        ForgetLookUps();
     int status = S_OKAY;
     if (m_group)
     {
