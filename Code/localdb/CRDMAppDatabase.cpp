@@ -448,7 +448,17 @@ int16_t CRDMAppDatabase::KeyFindRead(int16_t, int field, const void* key, void* 
 
 int16_t CRDMAppDatabase::KeyFindNextRead(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
 {
-    return MoveRead(slot, buffer, [&](Task& t) { return FindThenStep(t, field, key, &Task::KeyNext, false); });
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFindOrNext(field, key); });
+}
+
+int16_t CRDMAppDatabase::KeyFindNextReadKept(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)
+{
+    return MoveRead(slot, buffer, [&](Task& t) { return t.KeyFindOrNextKept(field, key); });
+}
+
+int16_t CRDMAppDatabase::KeyExists(int16_t, int field, const void* key, DBSLOT* slot)
+{
+    return OnTask(slot, [&](Task& t) { return t.KeyExists(field, key); });
 }
 
 int16_t CRDMAppDatabase::KeyFindNextReadGT(int16_t, int field, const void* key, void* buffer, DBSLOT* slot)

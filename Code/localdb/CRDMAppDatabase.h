@@ -55,6 +55,12 @@ public:
 
     // Keys.
     int16_t KeyFind(int16_t dbNumber, int field, const void* key, DBSLOT* slot);
+    // 0 when the key holds an entry equal to the value; neither the key's position nor the current
+    // record moves.
+    int16_t KeyExists(int16_t dbNumber, int field, const void* key, DBSLOT* slot);
+    // KeyFindNextRead for a value looked up again and again (each broadcast's security): the
+    // record is read again only when it may have changed.
+    int16_t KeyFindNextReadKept(int16_t dbNumber, int field, const void* key, void* buffer, DBSLOT* slot);
     int16_t KeyFrst(int16_t dbNumber, int field, DBSLOT* slot);
     int16_t KeyLast(int16_t dbNumber, int field, DBSLOT* slot);
     int16_t KeyNext(int16_t dbNumber, int field, DBSLOT* slot);

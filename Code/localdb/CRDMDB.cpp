@@ -5,6 +5,7 @@
 #include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -20,9 +21,22 @@ bool ValidDbIndex(int16_t db)
 {
     return db >= -1 && db <= 1;
 }
+
+// Every database object gets a number of its own, never used again: a thread's remembered slots
+// (below) can never be taken for those of another object made at the same address.
+std::atomic<uint64_t> g_instances{0};
+
+// The calling thread's slots of the database object it used last: every operation looks its
+// slot up, and the shared table's lock would be taken many times a message by every thread.
+struct RememberedSlots
+{
+    uint64_t instance = 0;
+    void* slots = nullptr;
+};
+thread_local RememberedSlots t_slots;
 } // namespace
 
-CRDMDB::CRDMDB() = default;
+CRDMDB::CRDMDB() : m_instance(++g_instances) {}
 
 CRDMDB::~CRDMDB()
 {
@@ -41,16 +55,24 @@ DBSLOT* CRDMDB::GetDBSlot(int16_t dbIndex)
 {
     if (!ValidDbIndex(dbIndex))
         return nullptr;
-    std::lock_guard lock(m_slotsMutex);
-    auto& slots = m_slots[std::this_thread::get_id()];
-    if (!slots)
+    ThreadSlots* mine = t_slots.instance == m_instance ? static_cast<ThreadSlots*>(t_slots.slots) : nullptr;
+    if (!mine)
     {
-        slots = std::make_unique<ThreadSlots>();
-        std::snprintf(slots->common.name, sizeof slots->common.name, "%s", "ComKovaZoraDB");
-        for (DBSLOT& s : slots->idv)
-            std::snprintf(s.name, sizeof s.name, "%s", "IdvKovaZoraDB");
+        std::lock_guard lock(m_slotsMutex);
+        auto& slots = m_slots[std::this_thread::get_id()];
+        if (!slots)
+        {
+            slots = std::make_unique<ThreadSlots>();
+            std::snprintf(slots->common.name, sizeof slots->common.name, "%s", "ComKovaZoraDB");
+            for (DBSLOT& s : slots->idv)
+                std::snprintf(s.name, sizeof s.name, "%s", "IdvKovaZoraDB");
+        }
+        // The thread's own entry: only this thread erases it (CloseThreadDatabases), and the
+        // object's end takes the number with it.
+        mine = slots.get();
+        t_slots = RememberedSlots{m_instance, mine};
     }
-    return dbIndex == -1 ? &slots->common : &slots->idv[dbIndex];
+    return dbIndex == -1 ? &mine->common : &mine->idv[dbIndex];
 }
 
 DBSLOT* CRDMDB::OpenSlot(int16_t dbIndex)
@@ -84,6 +106,8 @@ void CRDMDB::CloseThreadDatabases()
             CloseDatabase(db, s);
     std::lock_guard lock(m_slotsMutex);
     m_slots.erase(std::this_thread::get_id());
+    if (t_slots.instance == m_instance)
+        t_slots = RememberedSlots{};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------

@@ -318,6 +318,7 @@ private:
                           bool lock, int16_t lockRefused, int16_t notFound);
 
     CRDMAppDatabase m_db;
+    const uint64_t m_instance; // never the same for two objects of a run
     std::mutex m_slotsMutex;
     std::map<std::thread::id, std::unique_ptr<ThreadSlots>> m_slots;
     std::mutex m_expiryMutex;

@@ -45,7 +45,7 @@ int16_t CRDMDB::FindMarketPicture(DBSLOT* s, const ldb_market_key& key, ldb_mark
     else
     {
         k.auction_word = INT16_MIN;
-        if (m_db.KeyFindNextRead(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0 || cur.token != k.token ||
+        if (m_db.KeyFindNextReadKept(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0 || cur.token != k.token ||
             cur.book_type != k.book_type)
             return 1;
     }

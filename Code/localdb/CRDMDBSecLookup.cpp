@@ -128,8 +128,9 @@ int16_t CRDMDB::GetAssetTokenWithLTP(int32_t token, ldb_market_info* out)
 int16_t CRDMDB::IsSecurityValid(int32_t token)
 {
     m_db.Trace("IsSecurityValid");
-    ldb_security_info rec{};
-    return ReadSecurityBy(ldb::KEY_SEC_TOKEN, &token, &rec, true);
+    // Only whether the token is listed: the record itself is not read.
+    return CommonRead(ldb::LDB_SECURITY, -2, -3,
+                      [&](DBSLOT* s) -> int16_t { return m_db.KeyExists(0, ldb::KEY_SEC_TOKEN, &token, s) == 0 ? 0 : -2; });
 }
 
 int16_t CRDMDB::IsSecurityValid(int32_t token, int32_t mode)
@@ -141,10 +142,7 @@ int16_t CRDMDB::IsSecurityValid(int32_t token, int32_t mode)
     if (!s)
         return -2;
     // No lock: the caller holds its own transaction and locks.
-    if (mode == 1)
-        return m_db.KeyFind(0, ldb::KEY_SEC_TOKEN, &token, s) == 0 ? 0 : -2;
-    ldb_security_info rec{};
-    return m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &token, &rec, s) == 0 ? 0 : -2;
+    return m_db.KeyExists(0, ldb::KEY_SEC_TOKEN, &token, s) == 0 ? 0 : -2;
 }
 
 int32_t CRDMDB::GetTickerSelection(int32_t token)

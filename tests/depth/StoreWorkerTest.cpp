@@ -52,10 +52,13 @@ std::vector<uint8_t> BestPrice(uint32_t token, int32_t last, int32_t level)
     return m;
 }
 
-std::vector<uint8_t> Depth(uint32_t token, int32_t last)
+// An order-depth broadcast of the capital market for `token`, with its last price; the first
+// order entry (at 98, kept as it arrives) starts with `order`.
+std::vector<uint8_t> Depth(uint32_t token, int32_t last, uint32_t order = 0)
 {
     auto m = Broadcast(7200, token, 1, 0);
     hostmsg::PutU32BE(m.data() + 54, uint32_t(last));
+    hostmsg::PutU32BE(m.data() + 98, order);
     return m;
 }
 
@@ -177,7 +180,7 @@ TEST_F(StoreWorkerTest, ABurstThroughTheRoutingIsStoredByTheWorkerWithTheLastVal
     gui.CreateEndpoint();
     for (int round = 0; round < kRounds; ++round) {
         for (uint32_t t = 1; t <= kSecurities; ++t) {
-            Route(Depth(t, 500000 + round * 1000 + int32_t(t)));
+            Route(Depth(t, 500000 + round * 1000 + int32_t(t), uint32_t(700000 + round * 1000) + t));
             Route(BestPrice(t, 100000 + round * 1000 + int32_t(t), 90000 + round * 1000 + int32_t(t)));
             Route(Message(7201, 120)); // a watch record: taken off the queue, kept by no store
         }
@@ -198,6 +201,8 @@ TEST_F(StoreWorkerTest, ABurstThroughTheRoutingIsStoredByTheWorkerWithTheLastVal
         ASSERT_EQ(db.GetMktInfoTokBook(key, &info), 0) << t;
         EXPECT_EQ(info.last_traded_price, 100000 + last * 1000 + int32_t(t)) << t;
         EXPECT_EQ(info.levels[0].price, 90000 + last * 1000 + int32_t(t)) << t;
+        // The depth's orders stay through the best prices stored after them, and the reverse.
+        EXPECT_EQ(hostmsg::GetU32BE(reinterpret_cast<const uint8_t*>(info.orders[0].body)), uint32_t(700000 + last * 1000) + t) << t;
     }
     LdbList<ldb_index_info> alpha, beta;
     ASSERT_EQ(db.ReadIndexInfo("KESTA ALPHA", alpha), 0);

@@ -49,6 +49,34 @@ TEST_F(LdbTest, EachThreadUsesItsOwnConnections)
     EXPECT_EQ(db.GetDBSlot(2), nullptr);
 }
 
+// A thread that uses two database objects in turn, one of them made again in the same place,
+// always reaches the slots of the object it calls, and a thread whose databases were closed gets
+// empty slots again.
+TEST_F(LdbTest, AThreadReachesTheSlotsOfTheObjectItCalls)
+{
+    DBSLOT* mine = db.GetDBSlot(-1);
+    ASSERT_NE(mine->task, nullptr);
+    alignas(CRDMDB) unsigned char place[sizeof(CRDMDB)];
+    for (int i = 0; i < 2; ++i)
+    {
+        CRDMDB* other = new (place) CRDMDB;
+        DBSLOT* theirs = other->GetDBSlot(-1);
+        EXPECT_NE(theirs, mine) << i;
+        EXPECT_EQ(theirs->task, nullptr) << i << ": nothing opened through the other object";
+        EXPECT_EQ(db.GetDBSlot(-1), mine) << i;
+        EXPECT_EQ(other->GetDBSlot(-1), theirs) << i;
+        other->~CRDMDB();
+    }
+    std::thread([&] {
+        ASSERT_EQ(OpenCommon(), 0);
+        EXPECT_NE(db.GetDBSlot(-1)->task, nullptr);
+        db.CloseThreadDatabases();
+        EXPECT_EQ(db.GetDBSlot(-1)->task, nullptr) << "closed: the thread's slots start empty";
+        db.CloseThreadDatabases();
+    }).join();
+    EXPECT_EQ(db.GetDBSlot(-1), mine);
+}
+
 TEST_F(LdbTest, FirstTransactionIsNamedTxn1AndNamesNeverRepeatAcrossThreads)
 {
     ASSERT_EQ(db.BeginTransaction(0), 0);

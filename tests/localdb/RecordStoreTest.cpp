@@ -194,6 +194,143 @@ TEST_F(RecordStoreTest, FindsAtOrAfterStrictlyAfterAndAtOrBefore)
     }
 }
 
+// The one-seek find lands where a find and a step from a missing value land, and leaves the
+// position where they leave it: the steps after it meet the same records. The look-up of a value
+// answers without moving anything.
+TEST_F(RecordStoreTest, FindOrNextAgreesWithFindThenNextAndLookUpMovesNothing)
+{
+    Add(1, "A", 0, 1);
+    Add(1, "C", 0, 2);
+    Add(1, "C", 0, 3);
+    Add(1, "E", 0, 4);
+
+    const auto walk = [this](bool oneSeek, const char* name) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, name, sizeof k.name - 1);
+        int st = oneSeek ? task.KeyFindOrNext(1001, &k) : task.KeyFind(1001, &k);
+        if (!oneSeek && st == S_NOTFOUND)
+            st = task.KeyNext(1001);
+        std::vector<int32_t> seen{st == S_OKAY ? Serial() : -st};
+        seen.push_back(task.KeyNext(1001) == S_OKAY ? Serial() : 0);
+        seen.push_back(task.KeyPrev(1001) == S_OKAY ? Serial() : 0);
+        seen.push_back(task.KeyPrev(1001) == S_OKAY ? Serial() : 0);
+        return seen;
+    };
+    for (const char* name : {"0", "A", "B", "C", "D", "E", "F"})
+    {
+        const std::vector<int32_t> expected = walk(false, name);
+        EXPECT_EQ(walk(true, name), expected) << name;
+    }
+    GroupNameKey c{1, "C"};
+    ASSERT_EQ(task.KeyFindOrNext(1001, &c), S_OKAY);
+    EXPECT_EQ(Serial(), 2);
+
+    GroupNameKey a{1, "A"}, b{1, "B"};
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &b), S_NOTFOUND);
+    EXPECT_EQ(Serial(), 2) << "the current record stays";
+    ASSERT_EQ(task.KeyNext(1001), S_OKAY);
+    EXPECT_EQ(Serial(), 3) << "the key's position stays";
+    EXPECT_EQ(task.KeyExists(4242, &a), S_BADARG);
+}
+
+// A look-up's answer is kept, but never past a change: another connection's commit, this task's
+// own write, or a write of this task taken back.
+TEST_F(RecordStoreTest, LookUpAnswersFollowEveryChange)
+{
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    GroupNameKey a{1, "A"};
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND);
+    Row r{};
+    r.group = 1;
+    std::strncpy(r.name, "A", sizeof r.name - 1);
+    ASSERT_EQ(other.FillNew(10001, &r), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY) << "another connection's commit";
+    ASSERT_EQ(other.KeyFind(1001, &a), S_OKAY);
+    ASSERT_EQ(other.Delete(), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND) << "another connection's delete";
+
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    ASSERT_EQ(task.TrBegin("t"), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND);
+    ASSERT_EQ(task.FillNew(10001, &r), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_OKAY) << "its own insert";
+    ASSERT_EQ(task.TrAbort(), S_OKAY);
+    EXPECT_EQ(task.KeyExists(1001, &a), S_NOTFOUND) << "its own insert taken back";
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    other.Close();
+}
+
+// A kept find answers as a fresh one would after every kind of change: a rewrite by this task
+// (with and without a key change), an insert nearer the value, another connection's commit, and
+// a transaction of a group taken back.
+TEST_F(RecordStoreTest, KeptFindsAnswerAsAFreshFindAfterEveryChange)
+{
+    Add(1, "B", 1.0, 1);
+    Add(1, "D", 2.0, 2);
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    const auto both = [this](const char* name) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, name, sizeof k.name - 1);
+        Row kept{}, fresh{};
+        const int a = task.KeyFindOrNextKept(1001, &k);
+        if (a == S_OKAY)
+            EXPECT_EQ(task.RecRead(&kept), S_OKAY);
+        const int afterKept = task.KeyNext(1001) == S_OKAY ? Serial() : 0;
+        const int b = task.KeyFindOrNext(1001, &k);
+        if (b == S_OKAY)
+            EXPECT_EQ(task.RecRead(&fresh), S_OKAY);
+        const int afterFresh = task.KeyNext(1001) == S_OKAY ? Serial() : 0;
+        EXPECT_EQ(a, b) << name;
+        EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0) << name;
+        EXPECT_EQ(afterKept, afterFresh) << name;
+        return kept;
+    };
+    // Packed fields are copied out, never bound to a reference.
+    const auto price = [&](const char* name) -> double { return both(name).price; };
+    const auto serial = [&](const char* name) -> int32_t { return both(name).serial; };
+    const auto rewrite = [this](const char* at, const char* name, double price) {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, at, sizeof k.name - 1);
+        ASSERT_EQ(task.KeyFind(1001, &k), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        std::memset(r.name, 0, sizeof r.name);
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.price = price;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    };
+    both("A");
+    both("C");
+    rewrite("B", "B", 5.0); // no key changes: the kept image follows
+    EXPECT_EQ(price("A"), 5.0);
+    rewrite("D", "D", 7.0);
+    EXPECT_EQ(price("C"), 7.0);
+    rewrite("D", "E", 8.0); // a key changes
+    EXPECT_EQ(serial("C"), 2);
+    Add(1, "C", 9.0, 3); // nearer to "C" than what the find kept
+    EXPECT_EQ(serial("C"), 3);
+
+    GroupNameKey b{1, "B"};
+    ASSERT_EQ(other.KeyFind(1001, &b), S_OKAY);
+    Row r{};
+    ASSERT_EQ(other.RecRead(&r), S_OKAY);
+    r.price = 11.0;
+    ASSERT_EQ(other.RecWrite(&r), S_OKAY);
+    EXPECT_EQ(price("A"), 11.0) << "another connection's commit";
+
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    ASSERT_EQ(task.TrBegin("t"), S_OKAY);
+    rewrite("B", "B", 12.0);
+    EXPECT_EQ(price("A"), 12.0);
+    ASSERT_EQ(task.TrAbort(), S_OKAY);
+    EXPECT_EQ(price("A"), 11.0) << "the rewrite taken back";
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    other.Close();
+}
+
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
 {
     const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};

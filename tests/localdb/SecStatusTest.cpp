@@ -456,4 +456,35 @@ TEST_F(SecTest, PortfolioListSkipsMissingTokensAndFreesItsLocks)
     holder.join();
 }
 
+
+// The store's listing check between messages of its write group follows another thread's master
+// update at once: a security listed there is taken, one taken out there is refused.
+TEST_F(SecTest, ListingCheckFollowsAnotherThreadsMasterUpdates)
+{
+    const auto elsewhere = [this](const ldb_security_info& r, int16_t deleteFlag) {
+        std::thread other([&] {
+            ASSERT_EQ(OpenCommon(), 0);
+            EXPECT_EQ(db.UpdtSecInLDB(r, deleteFlag), 0);
+            db.CloseThreadDatabases();
+        });
+        other.join();
+    };
+    const auto messageDone = [this] {
+        ASSERT_EQ(db.CommitWriteGroup(-1), 0);
+    };
+    ASSERT_EQ(db.BeginWriteGroup(-1), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(db.IsSecurityValid(40), -2) << round;
+        EXPECT_EQ(db.IsSecurityValid(40, 1), -2) << round;
+        messageDone();
+        elsewhere(Sec(40, "LISTED"), 0);
+        EXPECT_EQ(db.IsSecurityValid(40), 0) << round;
+        EXPECT_EQ(db.IsSecurityValid(40, 1), 0) << round;
+        messageDone();
+        elsewhere(Sec(40, "LISTED"), 1);
+    }
+    ASSERT_EQ(db.EndWriteGroup(-1), 0);
+    EXPECT_EQ(db.IsSecurityValid(40), -2);
+}
+
 } // namespace kzt_sec_status_test

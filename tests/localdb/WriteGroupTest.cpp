@@ -147,6 +147,89 @@ TEST_F(WriteGroupStore, AnAbortInsideTheGroupTakesBackOnlyItsOwnWrites)
     EXPECT_EQ(reader.IntegrityCheck(), "ok");
 }
 
+// What an aborted transaction of the group wrote goes back however it was written: a rewrite of a
+// row read in the group, one of a row read before the group held the storage, an insert, and each
+// followed by further writes (a new row, a rewrite of another row, a delete). The writes of the
+// transactions around it stay.
+TEST_F(WriteGroupStore, AnAbortTakesBackEveryWriteOfItsTransactionWhateverItsFirstWrite)
+{
+    struct Case
+    {
+        const char* name;
+        bool readFirst; // the rewritten row is read inside the group (else before it)
+        int first;      // 0 rewrite of id 1, 1 insert of id 9
+        int then;       // 0 nothing, 1 insert of id 8, 2 rewrite of id 2, 3 delete of id 3
+    };
+    const Case cases[] = {
+        {"rewrite alone", true, 0, 0},         {"rewrite, insert", true, 0, 1},
+        {"rewrite, rewrite", true, 0, 2},      {"rewrite, delete", true, 0, 3},
+        {"stale rewrite alone", false, 0, 0},  {"stale rewrite, rewrite", false, 0, 2},
+        {"insert alone", true, 1, 0},          {"insert, rewrite", true, 1, 2},
+        {"insert, delete", true, 1, 3},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(writer.Initialize(), S_OKAY) << c.name;
+        for (int32_t id : {1, 2, 3})
+            ASSERT_EQ(Insert(writer, id), S_OKAY) << c.name;
+        const auto find = [this](int32_t id) { return writer.KeyFind(1001, &id); };
+        ASSERT_EQ(writer.BeginGroup(), S_OKAY);
+        ASSERT_EQ(Insert(writer, 5), S_OKAY) << c.name; // the group's write before
+        if (!c.readFirst)
+        {
+            // Read while the group holds no storage transaction: another writer could have
+            // changed the row before the group's next one begins.
+            ASSERT_EQ(writer.CommitGroup(), S_OKAY);
+            ASSERT_EQ(find(1), S_OKAY);
+        }
+
+        ASSERT_EQ(writer.TrBegin("aborted"), S_OKAY);
+        ASSERT_EQ(writer.RecLock(kItem, 'w'), S_OKAY);
+        if (c.first == 0)
+        {
+            if (c.readFirst)
+                ASSERT_EQ(find(1), S_OKAY);
+            const Item changed{1, 111};
+            ASSERT_EQ(writer.RecWrite(&changed), S_OKAY) << c.name;
+        }
+        else
+        {
+            const Item added{9, 90};
+            ASSERT_EQ(writer.FillNew(kItem, &added), S_OKAY) << c.name;
+        }
+        if (c.then == 1)
+        {
+            const Item added{8, 80};
+            ASSERT_EQ(writer.FillNew(kItem, &added), S_OKAY) << c.name;
+        }
+        else if (c.then == 2)
+        {
+            ASSERT_EQ(find(2), S_OKAY);
+            const Item changed{2, 222};
+            ASSERT_EQ(writer.RecWrite(&changed), S_OKAY) << c.name;
+        }
+        else if (c.then == 3)
+        {
+            ASSERT_EQ(find(3), S_OKAY);
+            ASSERT_EQ(writer.Delete(), S_OKAY) << c.name;
+        }
+        EXPECT_EQ(writer.CommitGroup(), S_TRACTIVE) << c.name << ": half a transaction is never committed";
+        ASSERT_EQ(writer.TrAbort(), S_OKAY) << c.name;
+
+        ASSERT_EQ(Insert(writer, 6), S_OKAY) << c.name; // the group's write after
+        ASSERT_EQ(writer.EndGroup(), S_OKAY) << c.name;
+        EXPECT_EQ(Ids(reader), (std::set<int32_t>{1, 2, 3, 5, 6})) << c.name;
+        for (int32_t id : {1, 2, 3})
+        {
+            Item stored{};
+            ASSERT_EQ(reader.KeyFind(1001, &id), S_OKAY) << c.name;
+            ASSERT_EQ(reader.RecRead(&stored), S_OKAY) << c.name;
+            EXPECT_EQ(stored.value, id * 10) << c.name << ", id " << id;
+        }
+        EXPECT_EQ(reader.IntegrityCheck(), "ok") << c.name;
+    }
+}
+
 TEST_F(WriteGroupStore, GroupIsNotBegunInsideATransactionNorTwice)
 {
     ASSERT_EQ(writer.TrBegin("txn"), S_OKAY);

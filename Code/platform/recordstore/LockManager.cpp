@@ -1,5 +1,7 @@
 #include "platform/recordstore/LockManager.h"
 
+#include <algorithm>
+
 namespace kz::recordstore
 {
 
@@ -7,6 +9,13 @@ LockManager& LockManager::Instance()
 {
     static LockManager manager;
     return manager;
+}
+
+int LockManager::Database(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_databases.try_emplace(name, int(m_databases.size()) + 1).first;
+    return it->second;
 }
 
 bool LockManager::Grantable(const Entry& e, char mode, const void* owner) const
@@ -21,68 +30,66 @@ bool LockManager::Grantable(const Entry& e, char mode, const void* owner) const
     return true;
 }
 
-bool LockManager::Acquire(const std::string& database, int recordType, char mode, const void* owner,
-                          std::chrono::milliseconds wait)
+void LockManager::Drop(Entry& e, const void* owner)
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    e.readers.erase(std::remove(e.readers.begin(), e.readers.end(), owner), e.readers.end());
+    if (e.writer == owner)
+        e.writer = nullptr;
+}
+
+bool LockManager::Acquire(int database, int recordType, char mode, const void* owner, std::chrono::milliseconds wait)
+{
     std::unique_lock lock(m_mutex);
-    const Key key{database, recordType};
-    // Look the entry up again after every wait: a release may have erased it meanwhile.
-    while (!Grantable(m_locks[key], mode, owner))
+    Entry& e = m_locks[KeyOf(database, recordType)]; // entries are never erased: the reference stays
+    if (!Grantable(e, mode, owner))
     {
-        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout &&
-            !Grantable(m_locks[key], mode, owner))
-        {
-            Entry& e = m_locks[key];
-            if (!e.writer && e.readers.empty())
-                m_locks.erase(key);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        ++e.waiting;
+        bool granted = true;
+        while (!Grantable(e, mode, owner))
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && !Grantable(e, mode, owner))
+            {
+                granted = false;
+                break;
+            }
+        --e.waiting;
+        if (!granted)
             return false;
-        }
     }
-    Entry& e = m_locks[key];
     if (mode == 'r')
     {
-        if (e.writer != owner)
-            e.readers.insert(owner);
+        if (e.writer != owner && std::find(e.readers.begin(), e.readers.end(), owner) == e.readers.end())
+            e.readers.push_back(owner);
     }
     else
     {
-        e.readers.erase(owner);
+        Drop(e, owner);
         e.writer = owner;
     }
     return true;
 }
 
-void LockManager::Release(const std::string& database, int recordType, const void* owner)
+void LockManager::Release(int database, int recordType, const void* owner)
 {
+    bool waiters = false;
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_locks.find(Key{database, recordType});
+        auto it = m_locks.find(KeyOf(database, recordType));
         if (it == m_locks.end())
             return;
-        it->second.readers.erase(owner);
-        if (it->second.writer == owner)
-            it->second.writer = nullptr;
-        if (!it->second.writer && it->second.readers.empty())
-            m_locks.erase(it);
+        Drop(it->second, owner);
+        waiters = it->second.waiting > 0;
     }
-    m_changed.notify_all();
+    if (waiters)
+        m_changed.notify_all();
 }
 
 void LockManager::ReleaseAll(const void* owner)
 {
     {
         std::lock_guard lock(m_mutex);
-        for (auto it = m_locks.begin(); it != m_locks.end();)
-        {
-            it->second.readers.erase(owner);
-            if (it->second.writer == owner)
-                it->second.writer = nullptr;
-            if (!it->second.writer && it->second.readers.empty())
-                it = m_locks.erase(it);
-            else
-                ++it;
-        }
+        for (auto& [key, e] : m_locks)
+            Drop(e, owner);
     }
     m_changed.notify_all();
 }

@@ -3,11 +3,12 @@
 // A request waits at most the given time and is then refused; nothing waits for ever.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
-#include <utility>
+#include <unordered_map>
+#include <vector>
 
 namespace kz::recordstore
 {
@@ -17,27 +18,47 @@ class LockManager
 public:
     static LockManager& Instance();
 
+    // The number that stands for a database's name in the calls below: the same name always
+    // gets the same number.
+    int Database(const std::string& name);
+
     // true when granted. A holder asking again keeps its lock (upgraded from "r" when it is the
     // only reader). mode: 'r', 'w' or 'x'.
+    bool Acquire(int database, int recordType, char mode, const void* owner, std::chrono::milliseconds wait);
+    void Release(int database, int recordType, const void* owner);
     bool Acquire(const std::string& database, int recordType, char mode, const void* owner,
-                 std::chrono::milliseconds wait);
-    void Release(const std::string& database, int recordType, const void* owner);
+                 std::chrono::milliseconds wait)
+    {
+        return Acquire(Database(database), recordType, mode, owner, wait);
+    }
+    void Release(const std::string& database, int recordType, const void* owner)
+    {
+        Release(Database(database), recordType, owner);
+    }
     // Drops every lock of an owner (a task that closes).
     void ReleaseAll(const void* owner);
 
 private:
+    // A record type's holders. Entries stay once made (a few per database): a lock taken and
+    // given back at every message allocates nothing.
     struct Entry
     {
-        std::set<const void*> readers;
+        std::vector<const void*> readers;
         const void* writer = nullptr;
+        int waiting = 0;
     };
-    using Key = std::pair<std::string, int>;
 
+    static uint64_t KeyOf(int database, int recordType)
+    {
+        return uint64_t(uint32_t(database)) << 32 | uint32_t(recordType);
+    }
     bool Grantable(const Entry& e, char mode, const void* owner) const;
+    static void Drop(Entry& e, const void* owner);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<Key, Entry> m_locks;
+    std::unordered_map<uint64_t, Entry> m_locks;
+    std::map<std::string, int> m_databases;
 };
 
 } // namespace kz::recordstore

@@ -285,6 +285,11 @@ int Task::Open(const std::string& path, const Schema* schema)
     const std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path(), ec);
+    // SQLite's memory statistics take one process-wide lock at every allocation of every
+    // connection: the threads that write and read at once would queue on it. Only possible before
+    // SQLite's first use in the process; later it is refused and changes nothing.
+    static const bool noMemoryStatistics = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    (void)noMemoryStatistics;
     // SQLite opens a file it cannot open for writing for reading instead, without a word: every
     // later write would fail. Such an open is refused below.
     const int flags = ForcedReadOnly(path) ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
@@ -305,6 +310,7 @@ int Task::Open(const std::string& path, const Schema* schema)
     m_lockName = std::filesystem::weakly_canonical(p, ec).string();
     if (ec)
         m_lockName = path;
+    m_lockDb = LockManager::Instance().Database(m_lockName);
     const auto refuse = [this, &path](const std::string& text) {
         if (m_fault.kind == Fault::Kind::None)
             m_fault = MakeFault(Fault::Kind::CannotOpen, path, text);
@@ -312,6 +318,7 @@ int Task::Open(const std::string& path, const Schema* schema)
             sqlite3_finalize(stmt);
         m_statements.clear();
         m_byOp.clear();
+        std::fill(std::begin(m_txnStatements), std::end(m_txnStatements), nullptr);
         sqlite3_close(m_db);
         m_db = nullptr;
         m_schema = nullptr;
@@ -478,7 +485,7 @@ int Task::Close()
         return S_OKAY;
     // A group closed between transactions keeps what it holds; a transaction cut off half-way
     // is taken back whole, with the rest of its group.
-    if (m_storageTxn && m_group && !m_savepoint)
+    if (m_storageTxn && m_group && !TxnHasWrites())
         CommitStorage();
     if (m_storageTxn)
         Exec("ROLLBACK");
@@ -486,12 +493,18 @@ int Task::Close()
     m_txnOpen = false;
     m_group = false;
     m_savepoint = false;
+    m_txnWrites = 0;
+    m_undo = Undo{};
     m_groupPending = 0;
+    m_lookUps.clear();
+    m_finds.clear();
+    m_lookUpVersion = -1;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);
     m_statements.clear();
     m_byOp.clear();
+    std::fill(std::begin(m_txnStatements), std::end(m_txnStatements), nullptr);
     const int rc = sqlite3_close(m_db);
     m_db = nullptr;
     m_schema = nullptr;

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -148,6 +150,17 @@ public:
 
     // Keys. Each sets the key's position and, when it lands on an entry, the current record.
     int KeyFind(int field, const void* keyValue);
+    // The entry equal to the value or, when there is none, the first greater one: as KeyFind then
+    // KeyNext (the same position and current record, the same answer), in one seek.
+    int KeyFindOrNext(int field, const void* keyValue);
+    // The same, for a caller that comes back to the same values again and again: the entry it
+    // lands on is kept, with the record's image, and a later find of the value is answered from
+    // it for as long as nothing can have changed the answer (see m_finds).
+    int KeyFindOrNextKept(int field, const void* keyValue);
+    // Whether the key holds an entry equal to the value (S_OKAY, else S_NOTFOUND), without moving
+    // the key's position or the current record and without reading the record. The answers are
+    // kept until this task writes the record type or another connection commits.
+    int KeyExists(int field, const void* keyValue);
     int KeyFirst(int field);
     int KeyLast(int field);
     int KeyNext(int field);
@@ -192,6 +205,22 @@ private:
         int64_t rowid = 0;
         bool valid = false; // false: none, or deleted (a file walk may still go on from it)
         bool cached = false; // m_image holds the image read by the navigation just made
+        uint64_t generation = 0; // the storage transaction it was read or written in, 0 none
+    };
+    // The first write of a transaction inside a group, made without a savepoint, and how it is
+    // taken back: a new row is deleted, a rewritten one gets its stored image back.
+    struct Undo
+    {
+        enum class Kind : uint8_t
+        {
+            None,
+            Inserted,
+            Rewritten,
+        };
+        Kind kind = Kind::None;
+        int type = 0;
+        int64_t rowid = 0;
+        std::string image;
     };
 
     // What a cached statement does; with the record type (or key field) and a variant it names
@@ -216,6 +245,8 @@ private:
         WalkEqual,
         WalkBefore,
         WalkAtOrAfter,
+        FindOrNext,
+        Exists,
     };
     sqlite3_stmt* Prepare(const std::string& sql);
     template <class Build>
@@ -225,8 +256,34 @@ private:
     // m_fault and, outside an open, handed to the fault handler.
     void NoteFault();
     int ProbeWrite();
-    int EnsureStorageTxn(bool write);
-    int StepCached(const char* sql);
+    // write: a write follows; undoable: the task can take that write back by itself (see Undo),
+    // so a transaction of a group whose first write it is needs no savepoint for it.
+    int EnsureStorageTxn(bool write, bool undoable = false);
+    // Whether the running group transaction has written (its writes would be cut in half by a
+    // commit of the group).
+    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0; }
+    void CacheImage(const void* image, int bytes);
+    // The cached image of the current record was read (or written) in the running storage
+    // transaction, which only this task writes: it is what the row holds.
+    bool ImageIsStored() const;
+    void WriteDone(Undo::Kind kind);
+    // The kept answers of KeyExists: those of one record type after this task writes it, all of
+    // them when writes may have been taken back or another connection may have committed.
+    void ForgetLookUps(int recordType);
+    void ForgetLookUps();
+    // After a rewrite of the current record (its image before in m_image, its new key columns
+    // `keys`): the kept finds of its type keep the new image, or go when a key changed.
+    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys);
+    bool LookUpsCurrent();
+    int TakeBackFirstWrite();
+    // The statements of a transaction's savepoint inside a group, prepared once.
+    enum class TxnStatement
+    {
+        Savepoint,
+        Release,
+        RollbackTo,
+    };
+    int StepCached(TxnStatement which);
     int CommitStorage();
     void DurableLock(int recordType, char mode);
     void AfterCommit(bool committed);
@@ -239,6 +296,8 @@ private:
     // The two updates of RecWrite.
     int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
     int RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
+    int RewriteRow(const RecordDef& rec, int64_t rowid, const void* record, const std::vector<std::string>& keys,
+                   int& changed);
     // Why the current record may not be written or deleted now; S_OKAY when it may.
     int CurrentWritable();
     // One step of a write: S_OKAY done, S_DUPLICATE against a unique key, else the storage error
@@ -257,11 +316,16 @@ private:
     int Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, const std::string* k, int64_t rowid);
     const RecordDef* RecordOfKey(int field, const KeyDef** key);
     void ReleaseTxnLocks();
+    // The mode of a lock held ('r', 'w', 'x'), 0 none.
+    char HeldMode(int recordType) const;
+    void NoteLock(int recordType, char mode);
+    void ForgetLock(int recordType);
 
     sqlite3* m_db = nullptr;
     const Schema* m_schema = nullptr;
     std::string m_path;
     std::string m_lockName; // identity of the database for the lock manager
+    int m_lockDb = 0; // the lock manager's number for it
     ErrorHandler m_onError;
     FaultHandler m_onFault;
     Fault m_fault;
@@ -273,6 +337,33 @@ private:
     bool m_storageTxn = false;
     bool m_group = false;
     bool m_savepoint = false; // the running transaction's own savepoint inside the group
+    bool m_txnJoined = false; // the running transaction has used the group's storage transaction
+    int m_txnWrites = 0; // writes of the running transaction inside the group
+    bool m_txnWrote = false; // the running transaction has written (in a group or not)
+    Undo m_undo; // its first write, when it was made without a savepoint
+    uint64_t m_storageGeneration = 0; // counts the storage transactions begun
+    // KeyExists's answers by record type, then key field and value; valid for m_lookUpVersion
+    // (the file's data version), checked again outside a storage transaction and at the first
+    // look-up of each one (m_lookUpChecked).
+    std::unordered_map<int, std::unordered_map<std::string, bool>> m_lookUps;
+    // KeyFindOrNextKept's answers by record type: the entry (id and key column) each value, by
+    // key field and value, landed on, and the images of those records. Valid as m_lookUps are;
+    // a record type's go when this task inserts or deletes one of its records or changes a key
+    // of one; a rewrite that changes no key keeps them, with the new image.
+    struct KeptEntry
+    {
+        int64_t rowid = 0;
+        std::string key;
+    };
+    struct KeptFinds
+    {
+        std::unordered_map<std::string, KeptEntry> byValue;
+        std::unordered_map<int64_t, std::string> images;
+    };
+    std::unordered_map<int, KeptFinds> m_finds;
+    int64_t m_lookUpVersion = -1;
+    uint64_t m_lookUpChecked = 0; // the storage generation it was checked in
+    sqlite3_stmt* m_txnStatements[3] = {}; // by TxnStatement; owned by m_statements
     int m_groupPending = 0;
     std::set<int> m_durableTypes;
     bool m_fullSync = false; // the connection's setting, FULL for a durable write under way
@@ -280,8 +371,9 @@ private:
     bool m_alwaysFull = false;
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
-    std::map<int, char> m_locks;
-    std::set<int> m_txnLocks;
+    // The record-type locks held (few at a time), and those the running transaction took.
+    std::vector<std::pair<int, char>> m_locks;
+    std::vector<int> m_txnLocks;
 
     Current m_current;
     std::string m_image;

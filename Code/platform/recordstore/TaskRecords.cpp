@@ -64,7 +64,7 @@ int Task::StepToCurrent(sqlite3_stmt* s, int recordType)
     if (const int st = StepRow(s, "walk of ", recordType); st != S_OKAY)
         return st;
     m_current = Current{recordType, sqlite3_column_int64(s, 0), true, true};
-    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
+    CacheImage(sqlite3_column_blob(s, 1), sqlite3_column_bytes(s, 1));
     return S_OKAY;
 }
 
@@ -77,8 +77,12 @@ int Task::FillNew(int recordType, const void* record)
     const RecordDef* rec = m_schema->record(recordType);
     if (!rec || !record)
         return Fail(S_BADARG, "fill new of record type " + std::to_string(recordType));
-    if (EnsureStorageTxn(true) != S_OKAY)
+    // A new row is taken back by deleting it: the transaction's first write needs no savepoint.
+    if (EnsureStorageTxn(true, true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(rec->type);
+    if (const auto kept = m_finds.find(rec->type); kept != m_finds.end())
+        kept->second = KeptFinds{};
     sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
         std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
         std::string values = "?";
@@ -104,7 +108,8 @@ int Task::FillNew(int recordType, const void* record)
     if (const int st = StepWrite(s, "insert into ", rec->type); st != S_OKAY)
         return st;
     m_current = Current{rec->type, sqlite3_last_insert_rowid(m_db), true, true};
-    m_image.assign(static_cast<const char*>(record), rec->size);
+    WriteDone(Undo::Kind::Inserted);
+    CacheImage(record, rec->size);
     return S_OKAY;
 }
 
@@ -127,8 +132,12 @@ int Task::RecWrite(const void* record)
     const RecordDef* rec = m_schema->record(m_current.type);
     if (!rec || !record)
         return Fail(S_BADARG, "write of the current record");
-    if (EnsureStorageTxn(true) != S_OKAY)
+    // The image read in this storage transaction is what the row holds: writing it back takes the
+    // rewrite back, so the transaction's first write needs no savepoint.
+    const bool undoable = ImageIsStored() && m_image.size() == rec->size;
+    if (EnsureStorageTxn(true, undoable) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(rec->type);
     std::vector<std::string> keys;
     keys.reserve(rec->keys.size());
     for (const KeyDef& k : rec->keys)
@@ -142,6 +151,7 @@ int Task::RecWrite(const void* record)
         if (rc != S_OKAY)
             return rc;
     }
+    const bool wroteWhole = changed == 0;
     if (changed == 0)
     {
         const int rc = RewriteWhole(*rec, record, keys, changed);
@@ -153,8 +163,12 @@ int Task::RecWrite(const void* record)
         m_current.valid = false;
         return S_NOCR;
     }
-    m_image.assign(static_cast<const char*>(record), rec->size);
-    m_current.cached = true;
+    WriteDone(Undo::Kind::Rewritten);
+    if (wroteWhole)
+        m_finds.erase(rec->type); // the row held another image than the one read
+    else
+        KeepFindsAfterRewrite(*rec, record, keys);
+    CacheImage(record, rec->size);
     return S_OKAY;
 }
 
@@ -202,6 +216,12 @@ int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std
 // The current row's image and every key column; `changed` is the rows updated.
 int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
 {
+    return RewriteRow(rec, m_current.rowid, record, keys, changed);
+}
+
+int Task::RewriteRow(const RecordDef& rec, int64_t rowid, const void* record, const std::vector<std::string>& keys,
+                     int& changed)
+{
     sqlite3_stmt* s = Statement(Op::UpdateWhole, rec.type, 0, [&rec] {
         std::string sql = "UPDATE " + Table(rec.type) + " SET img=?1";
         int i = 2;
@@ -216,8 +236,63 @@ int Task::RewriteWhole(const RecordDef& rec, const void* record, const std::vect
     int i = 2;
     for (const std::string& k : keys)
         sqlite3_bind_blob(s, i++, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, i, m_current.rowid);
+    sqlite3_bind_int64(s, i, rowid);
     return StepUpdate(s, rec.type, changed);
+}
+
+void Task::CacheImage(const void* image, int bytes)
+{
+    m_image.assign(static_cast<const char*>(image), bytes > 0 ? size_t(bytes) : 0);
+    m_current.cached = true;
+    m_current.generation = m_storageTxn ? m_storageGeneration : 0;
+}
+
+bool Task::ImageIsStored() const
+{
+    return m_storageTxn && m_current.valid && m_current.cached && m_current.generation == m_storageGeneration;
+}
+
+void Task::WriteDone(Undo::Kind kind)
+{
+    if (!m_group || !m_txnOpen)
+        return;
+    if (m_txnWrites++ == 0 && !m_savepoint)
+    {
+        // The transaction's only write so far, made without a savepoint: what takes it back.
+        m_undo.kind = kind;
+        m_undo.type = m_current.type;
+        m_undo.rowid = m_current.rowid;
+        if (kind == Undo::Kind::Rewritten)
+            m_undo.image = m_image;
+    }
+}
+
+int Task::TakeBackFirstWrite()
+{
+    const Undo undo = std::move(m_undo);
+    m_undo = Undo{};
+    const RecordDef* rec = m_schema ? m_schema->record(undo.type) : nullptr;
+    if (undo.kind == Undo::Kind::None || !rec)
+        return S_OKAY;
+    ForgetLookUps();
+    if (undo.kind == Undo::Kind::Inserted)
+    {
+        const int type = undo.type;
+        sqlite3_stmt* s =
+            Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
+        if (!s)
+            return S_ERROR;
+        StmtScope scope{s};
+        sqlite3_bind_int64(s, 1, undo.rowid);
+        return sqlite3_step(s) == SQLITE_DONE ? S_OKAY : StorageError("taking back an insert into " + Table(type));
+    }
+    std::vector<std::string> keys;
+    keys.reserve(rec->keys.size());
+    for (const KeyDef& k : rec->keys)
+        keys.push_back(EncodeKeyFromRecord(k, undo.image.data(), undo.image.size()));
+    int changed = 0;
+    const int st = RewriteRow(*rec, undo.rowid, undo.image.data(), keys, changed);
+    return st == S_OKAY && changed == 1 ? S_OKAY : StorageError("taking back a rewrite of " + Table(undo.type));
 }
 
 int Task::Delete()
@@ -227,6 +302,8 @@ int Task::Delete()
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     const int type = m_current.type;
+    ForgetLookUps(type);
+    m_finds.erase(type);
     sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
         return S_ERROR;
@@ -266,8 +343,7 @@ int Task::RecRead(void* record)
         }
         if (st != S_OKAY)
             return st;
-        m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
-        m_current.cached = true;
+        CacheImage(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
     }
     FillRecord(record, rec->size, m_image.data(), m_image.size());
     return S_OKAY;
@@ -339,7 +415,7 @@ int Task::Navigate(const RecordDef& rec, const KeyDef& key, sqlite3_stmt* s, con
     pos.key.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), sqlite3_column_bytes(s, 1));
     pos.set = true;
     m_current = Current{rec.type, pos.rowid, true, true};
-    m_image.assign(static_cast<const char*>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
+    CacheImage(sqlite3_column_blob(s, 2), sqlite3_column_bytes(s, 2));
     return S_OKAY;
 }
 
@@ -375,6 +451,158 @@ int Task::KeyFind(int field, const void* keyValue)
         pos.set = true;
     }
     return st;
+}
+
+int Task::KeyFindOrNext(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
+        return S_BADARG;
+    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    sqlite3_stmt* s = Statement(Op::FindOrNext, field, 0, [rec, field] {
+        const std::string c = Column(field);
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + ">=?1 ORDER BY " + c + ",id LIMIT 1";
+    });
+    const int st = Navigate(*rec, *key, s, &k, 0);
+    if (st == S_NOTFOUND)
+    {
+        // Past the last key: where KeyFind leaves a value it does not find.
+        Position& pos = m_positions[field];
+        pos.key = k;
+        pos.rowid = INT64_MIN;
+        pos.set = true;
+    }
+    return st;
+}
+
+int Task::KeyFindOrNextKept(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
+        return S_BADARG;
+    // Inside a transaction this begins the storage transaction, whose first check of the kept
+    // answers covers all of it.
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    std::string value(reinterpret_cast<const char*>(&field), sizeof field);
+    value += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    KeptFinds& kept = m_finds[rec->type];
+    if (LookUpsCurrent())
+        if (const auto it = kept.byValue.find(value); it != kept.byValue.end())
+            if (const auto image = kept.images.find(it->second.rowid); image != kept.images.end())
+            {
+                Position& pos = m_positions[field];
+                pos.key = it->second.key;
+                pos.rowid = it->second.rowid;
+                pos.set = true;
+                m_current = Current{rec->type, it->second.rowid, true, true};
+                CacheImage(image->second.data(), int(image->second.size()));
+                return S_OKAY;
+            }
+    const int st = KeyFindOrNext(field, keyValue);
+    if (st == S_OKAY)
+    {
+        if (kept.byValue.size() >= 100000)
+            kept = KeptFinds{};
+        const Position& pos = m_positions[field];
+        kept.byValue[value] = KeptEntry{pos.rowid, pos.key};
+        kept.images[pos.rowid] = m_image;
+    }
+    return st;
+}
+
+void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys)
+{
+    const auto it = m_finds.find(rec.type);
+    if (it == m_finds.end() || it->second.byValue.empty())
+        return;
+    bool keyChanged = m_image.size() != rec.size;
+    for (size_t n = 0; !keyChanged && n < rec.keys.size(); ++n)
+        keyChanged = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+    if (keyChanged)
+    {
+        it->second = KeptFinds{};
+        return;
+    }
+    if (const auto image = it->second.images.find(m_current.rowid); image != it->second.images.end())
+        image->second.assign(static_cast<const char*>(record), rec.size);
+}
+
+int Task::KeyExists(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    const KeyDef* key = nullptr;
+    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+        return st;
+    if (!keyValue)
+        return S_BADARG;
+    if (EnsureStorageTxn(false) != S_OKAY)
+        return S_ERROR;
+    std::string k(reinterpret_cast<const char*>(&field), sizeof field);
+    k += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    auto& known = m_lookUps[rec->type];
+    if (LookUpsCurrent())
+        if (const auto it = known.find(k); it != known.end())
+            return it->second ? S_OKAY : S_NOTFOUND;
+    sqlite3_stmt* s = Statement(Op::Exists, field, 0, [rec, field] {
+        return "SELECT 1 FROM " + Table(rec->type) + " WHERE " + Column(field) + "=?1 LIMIT 1";
+    });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, k.data() + sizeof field, static_cast<int>(k.size() - sizeof field), SQLITE_STATIC);
+    const int st = StepRow(s, "key look-up of ", rec->type);
+    if (st == S_OKAY || st == S_NOTFOUND)
+    {
+        // Bounded: a table of that many keys is looked up afresh.
+        if (known.size() >= 100000)
+            known.clear();
+        known[k] = st == S_OKAY;
+    }
+    return st;
+}
+
+bool Task::LookUpsCurrent()
+{
+    // While this task holds a storage transaction no other connection commits: one check at its
+    // first look-up covers it.
+    if (m_storageTxn && m_lookUpChecked == m_storageGeneration)
+        return true;
+    int64_t version = -1;
+    sqlite3_stmt* s = Prepare("PRAGMA data_version");
+    if (s)
+    {
+        StmtScope scope{s};
+        if (sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+    }
+    if (version < 0 || version != m_lookUpVersion)
+        ForgetLookUps();
+    m_lookUpVersion = version;
+    m_lookUpChecked = m_storageTxn ? m_storageGeneration : 0;
+    return version >= 0;
+}
+
+void Task::ForgetLookUps(int recordType)
+{
+    if (m_txnOpen)
+        m_txnWrote = true;
+    if (const auto it = m_lookUps.find(recordType); it != m_lookUps.end())
+        it->second.clear();
+}
+
+void Task::ForgetLookUps()
+{
+    for (auto& [type, known] : m_lookUps)
+        known.clear();
+    for (auto& [type, kept] : m_finds)
+        kept = KeptFinds{};
 }
 
 int Task::KeyFirst(int field)
@@ -544,6 +772,8 @@ int Task::InitFile(int fileNumber)
         return S_OKAY; // a key file: emptied with its data file
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps(it->second);
+    m_finds.erase(it->second);
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;
     if (m_current.type == it->second)
@@ -557,6 +787,7 @@ int Task::Initialize()
         return S_NOTOPEN;
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
+    ForgetLookUps();
     for (const RecordDef& r : m_schema->records)
         if (Exec(("DELETE FROM " + Table(r.type)).c_str()) != S_OKAY)
             return S_ERROR;

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kz::recordstore
@@ -23,12 +24,16 @@ int Task::TrBegin(const std::string& name)
     if (!m_group) // a group's storage transaction runs on under the new one
         m_storageTxn = false;
     m_savepoint = false;
+    m_txnJoined = false;
+    m_txnWrites = 0;
+    m_txnWrote = false;
+    m_undo = Undo{};
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
 }
 
-int Task::EnsureStorageTxn(bool write)
+int Task::EnsureStorageTxn(bool write, bool undoable)
 {
     if (m_group)
     {
@@ -40,11 +45,17 @@ int Task::EnsureStorageTxn(bool write)
             if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return StorageError("begin group of " + m_path);
             m_storageTxn = true;
+            ++m_storageGeneration;
             m_groupStarted = std::chrono::steady_clock::now();
         }
-        if (m_txnOpen && !m_savepoint)
+        // A transaction's own savepoint is needed only for its writes: what it merely read has
+        // nothing to take back, so the savepoint waits for its first write.
+        if (m_txnOpen)
+            m_txnJoined = true;
+        // Its first write, when the task can take it back by itself, needs none either.
+        if (m_txnOpen && write && !m_savepoint && (m_txnWrites > 0 || !undoable))
         {
-            if (StepCached("SAVEPOINT kz_txn") != S_OKAY)
+            if (StepCached(TxnStatement::Savepoint) != S_OKAY)
                 return StorageError("begin " + m_txnName + " in its group");
             m_savepoint = true;
         }
@@ -57,12 +68,16 @@ int Task::EnsureStorageTxn(bool write)
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return StorageError("begin " + m_txnName);
     m_storageTxn = true;
+    ++m_storageGeneration;
     return S_OKAY;
 }
 
-int Task::StepCached(const char* sql)
+int Task::StepCached(TxnStatement which)
 {
-    sqlite3_stmt* s = Prepare(sql);
+    static const char* const kSql[] = {"SAVEPOINT kz_txn", "RELEASE kz_txn", "ROLLBACK TO kz_txn"};
+    sqlite3_stmt*& s = m_txnStatements[static_cast<int>(which)];
+    if (!s)
+        s = Prepare(kSql[static_cast<int>(which)]);
     if (!s)
         return S_ERROR;
     const int rc = sqlite3_step(s);
@@ -79,6 +94,7 @@ int Task::CommitStorage()
     {
         status = StorageError("commit of the group of " + m_path);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ForgetLookUps();
         m_current.cached = false;
     }
     m_storageTxn = false;
@@ -110,7 +126,7 @@ int Task::CommitGroup()
     if (!m_group)
         return S_OKAY;
     // Half a transaction is never made durable: its group is committed after its end.
-    if (m_savepoint)
+    if (TxnHasWrites())
         return S_TRACTIVE;
     return CommitStorage();
 }
@@ -121,7 +137,7 @@ int Task::EndGroup()
         return S_NOTOPEN;
     if (!m_group)
         return S_OKAY;
-    if (m_savepoint)
+    if (TxnHasWrites())
         return Fail(S_TRACTIVE, "group ended inside " + m_txnName);
     const int status = CommitStorage();
     m_group = false;
@@ -144,7 +160,7 @@ void Task::DurableLock(int recordType, char mode)
 {
     if (mode == 'r' || m_alwaysFull || !m_durableTypes.count(recordType))
         return;
-    if (m_storageTxn && m_group && !m_savepoint)
+    if (m_storageTxn && m_group && !TxnHasWrites())
         CommitStorage();
     if (m_storageTxn)
     {
@@ -171,8 +187,8 @@ void Task::ReleaseTxnLocks()
 {
     for (int rt : m_txnLocks)
     {
-        LockManager::Instance().Release(m_lockName, rt, this);
-        m_locks.erase(rt);
+        LockManager::Instance().Release(m_lockDb, rt, this);
+        ForgetLock(rt);
     }
     m_txnLocks.clear();
 }
@@ -188,17 +204,23 @@ int Task::TrEnd()
     {
         if (m_savepoint)
         {
-            if (StepCached("RELEASE kz_txn") != S_OKAY)
+            if (StepCached(TxnStatement::Release) != S_OKAY)
             {
                 status = StorageError("end of " + m_txnName + " in its group");
-                StepCached("ROLLBACK TO kz_txn");
-                StepCached("RELEASE kz_txn");
+                StepCached(TxnStatement::RollbackTo);
+                StepCached(TxnStatement::Release);
+                TakeBackFirstWrite();
+                ForgetLookUps();
                 m_current.cached = false;
             }
             else
                 ++m_groupPending;
             m_savepoint = false;
         }
+        else if (m_txnJoined)
+            ++m_groupPending;
+        m_txnWrites = 0;
+        m_undo = Undo{};
         m_txnOpen = false;
         ReleaseTxnLocks();
         return status;
@@ -207,6 +229,7 @@ int Task::TrEnd()
     {
         status = StorageError("commit " + m_txnName);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ForgetLookUps();
     }
     m_storageTxn = false;
     m_txnOpen = false;
@@ -221,13 +244,20 @@ int Task::TrAbort()
         return S_NOTOPEN;
     if (!m_txnOpen)
         return Fail(S_TRNOTACT, "abort without a transaction");
+    // What the look-ups answered may rest on writes now taken back.
+    if (m_txnWrote)
+        ForgetLookUps();
     int status = S_OKAY;
     if (m_group)
     {
         // Only this transaction's writes go back; the group's earlier ones stay.
-        if (m_savepoint && (StepCached("ROLLBACK TO kz_txn") != S_OKAY || StepCached("RELEASE kz_txn") != S_OKAY))
+        if (m_savepoint &&
+            (StepCached(TxnStatement::RollbackTo) != S_OKAY || StepCached(TxnStatement::Release) != S_OKAY))
             status = StorageError("abort of " + m_txnName + " in its group");
+        if (TakeBackFirstWrite() != S_OKAY)
+            status = S_ERROR;
         m_savepoint = false;
+        m_txnWrites = 0;
         m_txnOpen = false;
         ReleaseTxnLocks();
         m_current.cached = false;
@@ -252,33 +282,57 @@ int Task::RecLock(int recordType, char mode)
         return S_NOTOPEN;
     if ((mode != 'r' && mode != 'w' && mode != 'x') || !m_schema->record(recordType))
         return Fail(S_BADARG, "lock of record type " + std::to_string(recordType) + " in mode " + std::string(1, mode));
-    auto held = m_locks.find(recordType);
-    if (held != m_locks.end() && (held->second != 'r' || mode == 'r'))
+    if (const char held = HeldMode(recordType); held != 0 && (held != 'r' || mode == 'r'))
         return S_OKAY;
     // A group holding the storage never waits for a lock: the holder may itself be waiting for
     // the storage. What the group holds is committed, then the lock is waited for as usual.
-    const bool groupHoldsStorage = m_group && m_storageTxn && !m_savepoint;
-    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockName, recordType, mode, this,
+    const bool groupHoldsStorage = m_group && m_storageTxn && !TxnHasWrites();
+    if (groupHoldsStorage && !LockManager::Instance().Acquire(m_lockDb, recordType, mode, this,
                                                               std::chrono::milliseconds(0)))
         CommitStorage();
     else if (groupHoldsStorage)
     {
-        m_locks[recordType] = mode;
-        if (m_txnOpen)
-            m_txnLocks.insert(recordType);
+        NoteLock(recordType, mode);
         DurableLock(recordType, mode);
         return S_OKAY;
     }
-    if (!LockManager::Instance().Acquire(m_lockName, recordType, mode, this, LockWait()))
+    if (!LockManager::Instance().Acquire(m_lockDb, recordType, mode, this, LockWait()))
     {
         return Fail(S_UNAVAIL, "Lock (" + std::string(1, mode) + ") on record type " + std::to_string(recordType) +
                                    " of " + m_path + " refused after " + std::to_string(LockWait().count()) + " ms");
     }
-    m_locks[recordType] = mode;
-    if (m_txnOpen)
-        m_txnLocks.insert(recordType);
+    NoteLock(recordType, mode);
     DurableLock(recordType, mode);
     return S_OKAY;
+}
+
+char Task::HeldMode(int recordType) const
+{
+    for (const auto& [type, mode] : m_locks)
+        if (type == recordType)
+            return mode;
+    return 0;
+}
+
+void Task::NoteLock(int recordType, char mode)
+{
+    bool known = false;
+    for (auto& [type, held] : m_locks)
+        if (type == recordType)
+        {
+            held = mode;
+            known = true;
+        }
+    if (!known)
+        m_locks.emplace_back(recordType, mode);
+    if (m_txnOpen && std::find(m_txnLocks.begin(), m_txnLocks.end(), recordType) == m_txnLocks.end())
+        m_txnLocks.push_back(recordType);
+}
+
+void Task::ForgetLock(int recordType)
+{
+    m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(), [recordType](const auto& l) { return l.first == recordType; }),
+                  m_locks.end());
 }
 
 int Task::RecFree(int recordType)
@@ -287,9 +341,9 @@ int Task::RecFree(int recordType)
         return S_NOTOPEN;
     if (!m_schema->record(recordType))
         return Fail(S_BADARG, "free of record type " + std::to_string(recordType));
-    LockManager::Instance().Release(m_lockName, recordType, this);
-    m_locks.erase(recordType);
-    m_txnLocks.erase(recordType);
+    LockManager::Instance().Release(m_lockDb, recordType, this);
+    ForgetLock(recordType);
+    m_txnLocks.erase(std::remove(m_txnLocks.begin(), m_txnLocks.end(), recordType), m_txnLocks.end());
     if (!m_txnOpen && !m_storageTxn && m_durableTypes.count(recordType))
         AfterCommit(false);
     return S_OKAY;
