@@ -9,6 +9,7 @@
 // that send to each other never deadlock.
 #include "platform/KzTypes.h"
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace kz {
@@ -112,9 +113,17 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // post. The posts themselves are queued at once, in order, and counted against the limit; a
 // receiver that is awake anyway takes them before the end. Keep it short: what it holds back
 // is the receivers' start.
+//
+// With a wake-up delay, a receiver that is asleep when the batch ends is woken later, once the
+// oldest post it has not been woken for is that old (at the end of a later batch, or by a timer
+// of the posting thread), unless its queue has grown long meanwhile: a steady feed of small
+// batches then wakes each receiver about once a delay with many posts, instead of once a batch
+// with one or two. A receiver that is awake takes the posts without any wake-up. The posting
+// thread needs an event loop for the timer; without one the delay is not applied.
 class PostBatch {
 public:
     PostBatch();
+    explicit PostBatch(std::chrono::microseconds wakeDelay);
     ~PostBatch();
     PostBatch(const PostBatch&) = delete;
     PostBatch& operator=(const PostBatch&) = delete;
