@@ -48,16 +48,6 @@ class Dispatcher;
 // Posts taken from the queue in one go under its lock, delivered one by one without it.
 constexpr std::size_t kTakeAtOnce = 64;
 
-// A receiver that a delayed batch left asleep, and since when.
-struct DeferredWake {
-    std::shared_ptr<ThreadCtx> ctx;
-    std::chrono::steady_clock::time_point since;
-};
-
-// A receiver asleep with this many posts waiting is woken at a batch's end whatever the delay:
-// a longer run gains nothing, and its queue should stay far below the back-pressure mark.
-constexpr std::size_t kWakeAtQueued = 4 * kTakeAtOnce;
-
 struct ThreadCtx {
     DWORD id = 0;
     std::mutex m;
@@ -81,10 +71,6 @@ struct ThreadCtx {
     Dispatcher* dispatcher = nullptr;
     KzThread* thread = nullptr;       // set for KzThread workers: receives thread messages
     std::map<int, std::pair<HWND, UINT_PTR>> timers; // Qt timer id -> window timer; owner thread only
-    // Receivers this thread's delayed batches have not woken yet, and the Qt timer that wakes
-    // them in time (0: none running); owner thread only.
-    std::vector<DeferredWake> deferred;
-    int deferredTimer = 0;
 };
 
 struct WinEntry {
@@ -136,10 +122,8 @@ void dropMessage(const kz::Msg& msg)
 // Posts made inside a kz::PostBatch of this thread: the threads they still have to wake, woken
 // when the outermost batch ends.
 thread_local int tl_batchDepth = 0;
-thread_local std::chrono::microseconds tl_batchDelay{0};
 thread_local std::vector<std::shared_ptr<ThreadCtx>> tl_toWake;
 
-void wakeDeferredNow(const std::shared_ptr<ThreadCtx>& self);
 void flushAllStaged();
 
 void processSends(const std::shared_ptr<ThreadCtx>& ctx);
@@ -221,8 +205,6 @@ void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
 {
     if (ctx == tl_holder.ctx)
         flushAllStaged();
-    // Posts this thread queued for others must not wait for a timer that will never run.
-    wakeDeferredNow(ctx);
     std::deque<kz::Msg> posted;
     std::deque<SendReq*> sends;
     {
@@ -553,63 +535,22 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std:
 
 // Posts an event that wakes `ctx` unless it needs none: it is gone, its queue is empty (taken
 // by a loop that was awake anyway) or a wake-up is pending already (its handling takes every
-// post queued by then). With `onlyIfLong`, wakes only a queue of kWakeAtQueued posts or more.
-// True when nothing more is owed to `ctx`.
-bool wakeIfAsleep(const std::shared_ptr<ThreadCtx>& ctx, bool onlyIfLong = false)
+// post queued by then).
+void wakeIfAsleep(const std::shared_ptr<ThreadCtx>& ctx)
 {
     std::lock_guard lk(ctx->m);
     if (!ctx->alive || !ctx->dispatcher || ctx->wakePending || ctx->posted.empty())
-        return true;
-    if (onlyIfLong && ctx->posted.size() < kWakeAtQueued)
-        return false;
+        return;
     ctx->wakePending = true;
     QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
-    return true;
 }
 
-void wakeDeferredNow(const std::shared_ptr<ThreadCtx>& self)
-{
-    std::vector<DeferredWake> deferred;
-    deferred.swap(self->deferred);
-    for (const DeferredWake& d : deferred)
-        wakeIfAsleep(d.ctx);
-    if (self->deferredTimer && self->dispatcher)
-        self->dispatcher->killTimer(self->deferredTimer);
-    self->deferredTimer = 0;
-}
-
-void wakeDeferred(std::chrono::microseconds delay)
+void wakeDeferred()
 {
     std::vector<std::shared_ptr<ThreadCtx>> toWake;
     toWake.swap(tl_toWake);
-    const std::shared_ptr<ThreadCtx>& self = tl_holder.ctx;
-    // The timer that keeps the delay short needs a running loop in this thread.
-    const bool delayed = delay.count() > 0 && self && self->dispatcher &&
-                         QThread::currentThread()->eventDispatcher() != nullptr;
-    if (!delayed) {
-        for (const auto& ctx : toWake)
-            wakeIfAsleep(ctx);
-    } else {
-        const auto now = std::chrono::steady_clock::now();
-        for (auto& ctx : toWake) {
-            const bool known = std::any_of(self->deferred.begin(), self->deferred.end(),
-                                           [&](const DeferredWake& d) { return d.ctx == ctx; });
-            if (!known)
-                self->deferred.push_back({std::move(ctx), now});
-        }
-        std::erase_if(self->deferred, [&](const DeferredWake& d) {
-            return wakeIfAsleep(d.ctx, now - d.since < delay);
-        });
-        if (!self->deferred.empty() && !self->deferredTimer) {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
-            self->deferredTimer = self->dispatcher->startTimer(static_cast<int>(ms), Qt::PreciseTimer);
-            if (!self->deferredTimer)
-                wakeDeferredNow(self);
-        } else if (self->deferred.empty() && self->deferredTimer) {
-            self->dispatcher->killTimer(self->deferredTimer);
-            self->deferredTimer = 0;
-        }
-    }
+    for (const auto& ctx : toWake)
+        wakeIfAsleep(ctx);
     toWake.clear();
     if (tl_toWake.empty())
         tl_toWake.swap(toWake); // keeps the capacity for the next batch
@@ -620,10 +561,6 @@ void Dispatcher::timerEvent(QTimerEvent* e)
     auto ctx = m_ctx.lock();
     if (!ctx)
         return;
-    if (e->timerId() == ctx->deferredTimer) {
-        wakeDeferredNow(ctx);
-        return;
-    }
     auto it = ctx->timers.find(e->timerId());
     if (it == ctx->timers.end()) {
         killTimer(e->timerId());
@@ -829,9 +766,6 @@ LRESULT sendToOwner(const WinEntry& e, SendReq& req)
         }
         e.ctx->cv.notify_all();
     }
-    // Receivers left asleep by this thread's batches are not kept waiting while it waits.
-    if (!self->deferred.empty())
-        wakeDeferredNow(self);
     // While waiting, serve sends addressed to this thread so a send back cannot deadlock.
     std::unique_lock lk(self->m);
     while (!req.done) {
@@ -963,17 +897,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     }
 }
 
-PostBatch::PostBatch()
-{
-    if (tl_batchDepth++ == 0)
-        tl_batchDelay = std::chrono::microseconds{0};
-}
-
-PostBatch::PostBatch(std::chrono::microseconds wakeDelay)
-{
-    if (tl_batchDepth++ == 0)
-        tl_batchDelay = wakeDelay;
-}
+PostBatch::PostBatch() { ++tl_batchDepth; }
 
 PostBatch::~PostBatch()
 {
@@ -981,9 +905,8 @@ PostBatch::~PostBatch()
         flushAllStaged();
         if (tl_staged.size() > 8)
             tl_staged.clear(); // receivers of earlier batches, some perhaps gone
-        const bool ownDeferred = tl_holder.ctx && !tl_holder.ctx->deferred.empty();
-        if (!tl_toWake.empty() || ownDeferred)
-            wakeDeferred(tl_batchDelay);
+        if (!tl_toWake.empty())
+            wakeDeferred();
     }
 }
 

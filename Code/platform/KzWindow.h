@@ -9,7 +9,6 @@
 // that send to each other never deadlock.
 #include "platform/KzTypes.h"
 #include <QString>
-#include <chrono>
 #include <functional>
 
 namespace kz {
@@ -110,20 +109,16 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // While one lives, the posts the calling thread makes wake their threads once, when the
 // outermost one ends, instead of at the first post each: a thread that posts a run of messages
 // (the broadcast window routing what one read brought) makes one wake-up a receiver, not one a
-// post. The posts themselves are queued at once, in order, and counted against the limit; a
-// receiver that is awake anyway takes them before the end. Keep it short: what it holds back
-// is the receivers' start.
-//
-// With a wake-up delay, a receiver that is asleep when the batch ends is woken later, once the
-// oldest post it has not been woken for is that old (at the end of a later batch, or by a timer
-// of the posting thread), unless its queue has grown long meanwhile: a steady feed of small
-// batches then wakes each receiver about once a delay with many posts, instead of once a batch
-// with one or two. A receiver that is awake takes the posts without any wake-up. The posting
-// thread needs an event loop for the timer; without one the delay is not applied.
+// post. Posts to other threads are queued in runs of up to 64 a receiver (one turn on its
+// queue's lock a run), in order, and at the latest when the outermost batch ends or before the
+// thread sends or pumps messages; a receiver that is awake anyway takes each run as it is
+// queued. A post is counted against the limit when it is made: while a receiver's queue is
+// below half its limit, from the queue's length when the run began and the run's own posts;
+// nearer, under the lock, exactly as outside a batch. Keep it short: what it holds back is the
+// receivers' start.
 class PostBatch {
 public:
     PostBatch();
-    explicit PostBatch(std::chrono::microseconds wakeDelay);
     ~PostBatch();
     PostBatch(const PostBatch&) = delete;
     PostBatch& operator=(const PostBatch&) = delete;
