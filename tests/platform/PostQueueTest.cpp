@@ -339,13 +339,16 @@ TEST_F(PostQueueTest, BlocksPostedInABatchToAThreadThatEndsMeanwhileAreFreed)
     const long long before = kz::LiveBlockCount();
     auto w = std::make_unique<Worker>();
     ASSERT_TRUE(w->CreateThread());
+    const HWND target = w->Hwnd();
+    const DWORD thread = w->ThreadId();
     {
         kz::PostBatch batch;
         for (int i = 0; i < 5; ++i) {
             HGLOBAL block = kz::GlobalAllocCopy(&i, sizeof i);
-            ASSERT_TRUE(kz::PostMessage(w->Hwnd(), WM_BLOCK, 0, reinterpret_cast<LPARAM>(block)));
+            ASSERT_TRUE(kz::PostMessage(target, WM_BLOCK, 0, reinterpret_cast<LPARAM>(block)));
         }
-        w->quit();
+        // Ended from outside the batch, which would hold the request back with the blocks.
+        std::thread([thread] { kz::PostThreadMessage(thread, WM_END_WORKER); }).join();
         ASSERT_TRUE(w->wait(5000));
     }
     EXPECT_EQ(kz::LiveBlockCount(), before);
