@@ -5,6 +5,7 @@
 #include "platform/KzThread.h"
 
 #include <gtest/gtest.h>
+#include <QEventLoop>
 
 #include <atomic>
 #include <chrono>
@@ -372,6 +373,43 @@ TEST_F(PostQueueTest, AWindowThatGoesRefusesPostsAfterHavingTakenOne)
         kz::PostBatch batch;
         EXPECT_FALSE(kz::PostMessage(h, WM_ITEM, 3));
     }
+}
+
+// A worker taking its posts is not woken for each new one; a handler of it that runs an event
+// loop of its own (a modal dialog does) still gets the posts made meanwhile, by this thread and
+// by a batch of another.
+TEST_F(PostQueueTest, AHandlerRunningItsOwnLoopGetsThePostsMadeWhileItRuns)
+{
+    std::atomic<bool> inLoop{false};
+    QEventLoop* nested = nullptr;
+    Worker w;
+    w.handler = [&](UINT m, WPARAM wp, LPARAM) {
+        if (m != WM_ITEM)
+            return;
+        if (wp == 1) {
+            QEventLoop loop;
+            nested = &loop;
+            inLoop = true;
+            loop.exec();
+            nested = nullptr;
+        } else if (wp == 3 && nested) {
+            nested->quit();
+        }
+    };
+    ASSERT_TRUE(w.CreateThread());
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 1));
+    ASSERT_TRUE(kz::PumpUntil([&] { return inLoop.load(); }, 5000));
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 2));
+    const HWND target = w.Hwnd();
+    std::thread([target] {
+        kz::PostBatch batch;
+        kz::PostMessage(target, WM_ITEM, 3);
+    }).join();
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 3; }, 5000))
+        << ItemsOf(w.wnd->Got()).size();
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 4));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 4; }, 5000));
+    EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(1, 4));
 }
 
 } // namespace kzt_post_queue_test
