@@ -67,12 +67,6 @@ struct ThreadCtx {
     int postWaiters = 0;              // threads waiting in PumpUntil for a post (guarded by m)
     bool alive = true;
     bool wakePending = false;
-    // The thread is taking its posts (in the wake-up's handling) and looks at its queue again
-    // before it can wait: a post needs no wake-up then. Only for a thread whose loop tells it is
-    // about to wait (watchesWaits): a handler that runs a loop of its own waits in it, and the
-    // queue is looked at there first.
-    bool draining = false;
-    bool watchesWaits = false;
     std::size_t refusedPosts = 0;     // posts refused since the queue last took one
     Dispatcher* dispatcher = nullptr;
     KzThread* thread = nullptr;       // set for KzThread workers: receives thread messages
@@ -150,27 +144,17 @@ protected:
         {
             std::lock_guard lk(ctx->m);
             ctx->wakePending = false;
-            ctx->draining = ctx->watchesWaits;
         }
         processSends(ctx);
         // A bounded batch keeps painting and input flowing under a busy feed.
         processPosted(ctx, 64);
         std::lock_guard lk(ctx->m);
-        ctx->draining = false;
-        wakeSelfIfQueued(*ctx);
-        return true;
-    }
-
-public:
-    // Under the context's lock, in its own thread: when anything is queued and no wake-up is
-    // on its way, sends one, so the thread does not wait with work in its queue.
-    void wakeSelfIfQueued(ThreadCtx& ctx)
-    {
-        if (ctx.alive && (!ctx.posted.empty() || !ctx.sends.empty() || ctx.takenNext < ctx.taken.size()) &&
-            !ctx.wakePending) {
-            ctx.wakePending = true;
+        if (ctx->alive && (!ctx->posted.empty() || !ctx->sends.empty() || ctx->takenNext < ctx->taken.size()) &&
+            !ctx->wakePending) {
+            ctx->wakePending = true;
             QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
         }
+        return true;
     }
 
     void timerEvent(QTimerEvent* e) override;
@@ -198,20 +182,6 @@ std::shared_ptr<ThreadCtx> currentCtx()
     auto ctx = std::make_shared<ThreadCtx>();
     ctx->id = g_nextThreadId.fetch_add(1);
     ctx->dispatcher = new Dispatcher(ctx);
-    if (QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher()) {
-        // Whatever loop the thread runs is about to wait: it is not taking posts any more, and
-        // what came meanwhile gets its wake-up now.
-        std::weak_ptr<ThreadCtx> weak = ctx;
-        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, ctx->dispatcher, [weak] {
-            if (auto c = weak.lock()) {
-                std::lock_guard lk(c->m);
-                c->draining = false;
-                if (c->dispatcher)
-                    c->dispatcher->wakeSelfIfQueued(*c);
-            }
-        }, Qt::DirectConnection);
-        ctx->watchesWaits = true;
-    }
     if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
         g_guiThreadId.store(ctx->id);
     {
@@ -536,7 +506,7 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std:
                 *queued = ctx->posted.size() + ctx->takenLeft.load(std::memory_order_relaxed);
             // An awake queue takes the post without another wake-up; inside a batch the wake-up
             // waits for the batch's end.
-            if (!ctx->wakePending && !ctx->draining && ctx->dispatcher) {
+            if (!ctx->wakePending && ctx->dispatcher) {
                 if (tl_batchDepth > 0) {
                     wakeLater = true;
                 } else {
@@ -569,7 +539,7 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std:
 void wakeIfAsleep(const std::shared_ptr<ThreadCtx>& ctx)
 {
     std::lock_guard lk(ctx->m);
-    if (!ctx->alive || !ctx->dispatcher || ctx->wakePending || ctx->draining || ctx->posted.empty())
+    if (!ctx->alive || !ctx->dispatcher || ctx->wakePending || ctx->posted.empty())
         return;
     ctx->wakePending = true;
     QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
