@@ -206,16 +206,7 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     ForEachRoutedType(table, mask, [&](int kind) {
         if (kind >= kWindowTypeCount)
             return;
-        HWND inPlace[16];
-        std::vector<HWND> many;
-        int count = gApp.CopyRegisteredHandles(kind, inPlace, int(std::size(inPlace)));
-        const HWND* handles = inPlace;
-        if (count > int(std::size(inPlace))) {
-            many = gApp.GetRegisteredHandles(kind);
-            handles = many.data();
-            count = int(many.size());
-        }
-        for (const HWND h : std::span(handles, std::size_t(count))) {
+        for (const HWND h : RouteHandles(kind)) {
             std::size_t queued = 0;
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
                                                              static_cast<i16>(size), &queued) != 0;
@@ -228,6 +219,22 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
         }
     });
     return posted;
+}
+
+const std::vector<HWND>& CNetworkWindow::RouteHandles(int kind)
+{
+    const std::uint64_t changes = gApp.RegistryChanges();
+    if (changes != m_nRouteHandlesAt || m_RouteHandles.empty()) {
+        m_RouteHandles.assign(kWindowTypeCount, {});
+        m_RouteHandlesKnown.assign(kWindowTypeCount, false);
+        m_nRouteHandlesAt = changes;
+    }
+    if (!m_RouteHandlesKnown[std::size_t(kind)]) {
+        // Read after the value above: a change made since shows as a new value next time.
+        m_RouteHandles[std::size_t(kind)] = gApp.GetRegisteredHandles(kind);
+        m_RouteHandlesKnown[std::size_t(kind)] = true;
+    }
+    return m_RouteHandles[std::size_t(kind)];
 }
 
 bool CNetworkWindow::ReceiversBusy() const

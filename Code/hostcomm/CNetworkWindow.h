@@ -8,6 +8,8 @@
 // A network window lives in one worker thread; all its handlers run there, and the hold queue
 // is touched by that thread only.
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "hostcomm/CNetworkProtocol.h"
 #include "platform/KzWindowMessages.h"
@@ -140,4 +142,12 @@ protected:
     unsigned m_nIdlePeriodOverride = 0;
     // The last receiver found with half its queue's limit waiting.
     HWND m_hBusyReceiver = nullptr;
+
+private:
+    // The registered handles of each window kind the routing posted to, as copied when the
+    // registry last changed (CAppSession::RegistryChanges): every message asks for them.
+    const std::vector<HWND>& RouteHandles(int kind);
+    std::vector<std::vector<HWND>> m_RouteHandles;
+    std::vector<bool> m_RouteHandlesKnown;
+    std::uint64_t m_nRouteHandlesAt = ~std::uint64_t(0);
 };

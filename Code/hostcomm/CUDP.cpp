@@ -111,6 +111,9 @@ void CUDP::Receive()
     constexpr int kStride = broadcast::kMaxDatagram;
     if (m_Datagrams.empty())
         m_Datagrams.resize(std::size_t(kDatagramsAtOnce) * kStride);
+    const auto turnStart = std::chrono::steady_clock::now();
+    bool gather = turnStart - m_lastTurn < kSteadyGap;
+    m_lastTurn = turnStart;
     // The receivers are woken once per read, not once per message routed.
     kz::PostBatch batch;
     for (int count = 0; count < kMaxDatagramsPerEvent;) {
@@ -152,8 +155,14 @@ void CUDP::Receive()
         if (emptyDatagram || m_socket == INVALID_SOCKET)
             return;
         count += received;
-        if (received < want)
-            return; // nothing more waits now; the socket's event brings the next
+        if (received < want) {
+            if (!gather)
+                return; // nothing more waits now; the socket's event brings the next
+            // The receivers are woken once for both runs: on a virtual machine a wake-up of a
+            // sleeping thread costs more than routing a datagram.
+            gather = false;
+            std::this_thread::sleep_for(kGatherDelay);
+        }
     }
     // The rest is read in a later turn of the message loop.
     kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);

@@ -2,6 +2,7 @@
 // The broadcast transport of a market whose broadcast circuit is UDP multicast: joins the
 // group on the local interface, accepts the datagrams of its window's stream ids and unpacks
 // them. It never sends and never reports a loss; silence shows as idle ticks.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,6 +26,12 @@ public:
     // the market's open.
     static constexpr int kMaxDatagramsPerEvent = 256;
     static constexpr int kDatagramsAtOnce = 32;
+    // While the feed is steady (a turn began within kSteadyGap of the last), a turn that has
+    // emptied the socket waits kGatherDelay once and reads what came meanwhile in the same turn:
+    // a wake-up of this thread and of each receiver for a run of datagrams, not for every one
+    // or two. Nothing waits longer than that for it.
+    static constexpr std::chrono::microseconds kGatherDelay{1000};
+    static constexpr std::chrono::microseconds kSteadyGap{3000};
     static constexpr unsigned kIdleMilliseconds = 45000;
     // The socket's receive buffer. At the market's open every security changes in the same
     // second: 32 KB holds about 30 datagrams here (Linux counts each one's bookkeeping against
@@ -58,4 +65,5 @@ private:
     int m_nStartups = 0;
     // The receive buffers of one read, kDatagramsAtOnce datagrams of kMaxDatagram bytes.
     std::vector<uint8_t> m_Datagrams;
+    std::chrono::steady_clock::time_point m_lastTurn{};
 };

@@ -15,6 +15,9 @@ HGLOBAL GlobalAlloc(long long size);
 HGLOBAL GlobalAllocCopy(const void* data, long long size);
 // Locks the block and returns its address; null for a handle that is not a live block.
 void* GlobalLock(HGLOBAL block);
+// The same, and the block's allocated size in *size (0 when null is returned), for a receiver
+// that checks what it reads against the block: one look-up instead of two.
+void* GlobalLockSized(HGLOBAL block, std::size_t* size);
 // Undoes one lock; false when the block was not locked or is not live.
 bool GlobalUnlock(HGLOBAL block);
 // Frees a live block: null on success, the handle itself when it is not a live block

@@ -53,6 +53,8 @@ struct ThreadCtx {
     std::mutex m;
     std::condition_variable cv;
     std::deque<kz::Msg> posted;
+    // posted.size(), for a poster that stages its posts without taking the lock.
+    std::atomic<std::size_t> postedCount{0};
     std::deque<SendReq*> sends;
     // Sends waiting: the drain looks between two posts without taking the lock.
     std::atomic<std::size_t> sendCount{0};
@@ -82,6 +84,9 @@ struct WinEntry {
 std::shared_mutex g_mutex;
 std::unordered_map<DWORD, std::shared_ptr<ThreadCtx>> g_threads;
 std::unordered_map<std::uintptr_t, WinEntry> g_windows;
+// Raised (under g_mutex) whenever an entry of g_windows goes or changes: a thread's copies of
+// entries are good while it has not moved.
+std::atomic<std::uint64_t> g_windowsChanged{0};
 std::uintptr_t g_nextHandle = 0x1000;
 std::atomic<DWORD> g_nextThreadId{1};
 std::atomic<DWORD> g_guiThreadId{0};
@@ -118,6 +123,8 @@ void dropMessage(const kz::Msg& msg)
 // when the outermost batch ends.
 thread_local int tl_batchDepth = 0;
 thread_local std::vector<std::shared_ptr<ThreadCtx>> tl_toWake;
+
+void flushAllStaged();
 
 void processSends(const std::shared_ptr<ThreadCtx>& ctx);
 int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount);
@@ -196,16 +203,20 @@ void completeSend(SendReq* req, LRESULT result)
 
 void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
 {
+    if (ctx == tl_holder.ctx)
+        flushAllStaged();
     std::deque<kz::Msg> posted;
     std::deque<SendReq*> sends;
     {
         std::lock_guard lk(g_mutex);
         g_threads.erase(ctx->id);
         for (auto it = g_windows.begin(); it != g_windows.end();) {
-            if (it->second.ctx == ctx)
+            if (it->second.ctx == ctx) {
                 it = g_windows.erase(it);
-            else
+                g_windowsChanged.fetch_add(1, std::memory_order_release);
+            } else {
                 ++it;
+            }
         }
     }
     Dispatcher* dispatcher = nullptr;
@@ -213,6 +224,7 @@ void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
         std::lock_guard lk(ctx->m);
         ctx->alive = false;
         posted.swap(ctx->posted);
+        ctx->postedCount.store(0, std::memory_order_relaxed);
         sends.swap(ctx->sends);
         dispatcher = ctx->dispatcher;
         ctx->dispatcher = nullptr;
@@ -231,27 +243,74 @@ void detachCtx(const std::shared_ptr<ThreadCtx>& ctx)
     delete dispatcher;
 }
 
-bool lookup(HWND hwnd, WinEntry* out)
+// The windows a thread posted to or received for lately, copied from g_windows: every post
+// and every delivery looks its window up, and the shared lock and the count of the thread
+// context's owners that a look-up in g_windows takes sent one line of memory back and forth
+// between every thread on each message. Handles are never reused, so a copy is right for as
+// long as no window has gone since it was made.
+struct LookupCache {
+    static constexpr std::size_t kSlots = 64; // a power of two
+    struct Slot {
+        HWND hwnd = nullptr;
+        WinEntry entry{};
+    };
+    Slot entries[kSlots];
+    std::uint64_t changed = 0;
+    static std::size_t SlotOf(HWND hwnd) { return (reinterpret_cast<std::uintptr_t>(hwnd) * 0x9E3779B97F4A7C15ull) >> 58; }
+};
+thread_local LookupCache tl_lookup;
+
+// The window's entry, or null. The pointer is good until the calling thread's next look-up.
+const WinEntry* lookupRef(HWND hwnd)
 {
+    if (!hwnd)
+        return nullptr;
+    LookupCache& cache = tl_lookup;
+    const std::uint64_t changed = g_windowsChanged.load(std::memory_order_acquire);
+    if (cache.changed != changed) {
+        for (auto& slot : cache.entries)
+            slot = LookupCache::Slot{};
+        cache.changed = changed;
+    }
+    LookupCache::Slot& slot = cache.entries[LookupCache::SlotOf(hwnd)];
+    if (slot.hwnd == hwnd)
+        return &slot.entry;
     std::shared_lock lk(g_mutex);
     auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
     if (it == g_windows.end())
+        return nullptr;
+    // Filled only when nothing has gone meanwhile, or the copy could outlive its window.
+    if (g_windowsChanged.load(std::memory_order_relaxed) == changed) {
+        slot.hwnd = hwnd;
+        slot.entry = it->second;
+        return &slot.entry;
+    }
+    static thread_local WinEntry fresh;
+    fresh = it->second;
+    return &fresh;
+}
+
+bool lookup(HWND hwnd, WinEntry* out)
+{
+    const WinEntry* e = lookupRef(hwnd);
+    if (!e)
         return false;
-    *out = it->second;
+    *out = *e;
     return true;
 }
 
 LRESULT deliver(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, bool* delivered = nullptr)
 {
-    WinEntry e;
-    if (!lookup(msg.hwnd, &e) || e.ctx != ctx) {
+    const WinEntry* e = lookupRef(msg.hwnd);
+    if (!e || e->ctx != ctx) {
         if (delivered)
             *delivered = false;
         return 0;
     }
     if (delivered)
         *delivered = true;
-    return e.wnd->WindowProc(msg.message, msg.wParam, msg.lParam);
+    KzWindow* const wnd = e->wnd; // the handler's own look-ups reuse the entry
+    return wnd->WindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
 void processSends(const std::shared_ptr<ThreadCtx>& ctx)
@@ -294,6 +353,7 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
             const std::size_t n = std::min(ctx->posted.size(), kTakeAtOnce);
             ctx->taken.assign(ctx->posted.begin(), ctx->posted.begin() + std::ptrdiff_t(n));
             ctx->posted.erase(ctx->posted.begin(), ctx->posted.begin() + std::ptrdiff_t(n));
+            ctx->postedCount.store(ctx->posted.size(), std::memory_order_relaxed);
             ctx->takenLeft.store(n, std::memory_order_relaxed);
         }
         const kz::Msg msg = ctx->taken[ctx->takenNext++];
@@ -315,12 +375,115 @@ int processPosted(const std::shared_ptr<ThreadCtx>& ctx, int maxCount)
     return handled;
 }
 
+// Posts made inside a batch to another thread are staged here and queued a run at a time: one
+// turn on the receiver's lock (a line of memory the receiver uses too) for a run, not for
+// every post. A run is queued when it is full, when the outermost batch ends, and before this
+// thread sends or pumps, so what it posted is queued before anything it does next can depend on
+// it. Only posts far below the queue's limit are staged; near it every post is counted under
+// the lock as ever.
+constexpr std::size_t kStagedRun = 64;
+struct Staged {
+    std::shared_ptr<ThreadCtx> ctx;
+    std::vector<kz::Msg> msgs;
+    // Posts waiting in the receiver's queue when the run began: read once a run, as the
+    // receiver changes the counts with every post it takes.
+    std::size_t waitingBefore = 0;
+};
+thread_local std::vector<Staged> tl_staged;
+thread_local std::size_t tl_stagedCount = 0;
+
+bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued = nullptr);
+
+void flushStaged(Staged& staged)
+{
+    if (staged.msgs.empty())
+        return;
+    const std::shared_ptr<ThreadCtx>& ctx = staged.ctx;
+    std::size_t refusedBefore = 0;
+    bool dead = false;
+    {
+        std::lock_guard lk(ctx->m);
+        if (!ctx->alive) {
+            dead = true;
+        } else {
+            refusedBefore = ctx->refusedPosts;
+            ctx->refusedPosts = 0;
+            ctx->posted.insert(ctx->posted.end(), staged.msgs.begin(), staged.msgs.end());
+            ctx->postedCount.store(ctx->posted.size(), std::memory_order_relaxed);
+            if (ctx->postWaiters > 0)
+                ctx->cv.notify_all();
+        }
+    }
+    tl_stagedCount -= staged.msgs.size();
+    if (dead) {
+        // Accepted, and their thread ended before they were queued: as if queued and dropped.
+        for (const kz::Msg& m : staged.msgs)
+            dropMessage(m);
+    } else if (std::find(tl_toWake.begin(), tl_toWake.end(), ctx) == tl_toWake.end()) {
+        tl_toWake.push_back(ctx);
+    }
+    staged.msgs.clear();
+    if (refusedBefore > 0)
+        kz::WriteAppLog(QStringLiteral("%1 posts to thread %2 were refused while its message queue was full")
+                            .arg(refusedBefore)
+                            .arg(ctx->id));
+}
+
+void flushAllStaged()
+{
+    if (tl_stagedCount == 0)
+        return;
+    for (Staged& staged : tl_staged)
+        flushStaged(staged);
+}
+
+// Stages the post when it may be: inside a batch, for another thread, far below the limit.
+// False when it has to be queued under the lock instead (the staged run for `ctx` is queued
+// first then, so the order holds).
+bool stagePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued)
+{
+    Staged* staged = nullptr;
+    for (Staged& s : tl_staged)
+        if (s.ctx == ctx) {
+            staged = &s;
+            break;
+        }
+    const std::size_t before = staged && !staged->msgs.empty() ? staged->waitingBefore
+                               : ctx->postedCount.load(std::memory_order_relaxed) +
+                                     ctx->takenLeft.load(std::memory_order_relaxed);
+    const std::size_t waiting = before + (staged ? staged->msgs.size() : 0);
+    if (waiting + 1 >= g_postLimit.load(std::memory_order_relaxed) / 2) {
+        if (staged)
+            flushStaged(*staged);
+        return false;
+    }
+    if (!staged) {
+        // The entries stay for the thread's next batches; a few receivers at most.
+        if (tl_staged.size() >= 16)
+            return false;
+        tl_staged.push_back({ctx, {}});
+        staged = &tl_staged.back();
+        staged->msgs.reserve(kStagedRun);
+    }
+    if (staged->msgs.empty())
+        staged->waitingBefore = before;
+    staged->msgs.push_back(msg);
+    ++tl_stagedCount;
+    if (queued)
+        *queued = waiting + 1;
+    if (staged->msgs.size() >= kStagedRun)
+        flushStaged(*staged);
+    return true;
+}
+
 // A full queue refuses posts (host messages among them): the first refusal of a burst is logged at
 // once, the number refused when the queue takes a post again. Logged outside the queue's lock.
-bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued = nullptr)
+bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std::size_t* queued)
 {
     if (queued)
         *queued = 0;
+    if (tl_batchDepth > 0 && ctx != tl_holder.ctx && stagePost(ctx, msg, queued))
+        return true;
     std::size_t refusedBefore = 0;
     bool firstRefusal = false;
     bool accepted = false;
@@ -338,6 +501,7 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std:
             ctx->refusedPosts = 0;
             accepted = true;
             ctx->posted.push_back(msg);
+            ctx->postedCount.store(ctx->posted.size(), std::memory_order_relaxed);
             if (queued)
                 *queued = ctx->posted.size() + ctx->takenLeft.load(std::memory_order_relaxed);
             // An awake queue takes the post without another wake-up; inside a batch the wake-up
@@ -369,18 +533,24 @@ bool enqueuePost(const std::shared_ptr<ThreadCtx>& ctx, const kz::Msg& msg, std:
     return accepted;
 }
 
+// Posts an event that wakes `ctx` unless it needs none: it is gone, its queue is empty (taken
+// by a loop that was awake anyway) or a wake-up is pending already (its handling takes every
+// post queued by then).
+void wakeIfAsleep(const std::shared_ptr<ThreadCtx>& ctx)
+{
+    std::lock_guard lk(ctx->m);
+    if (!ctx->alive || !ctx->dispatcher || ctx->wakePending || ctx->posted.empty())
+        return;
+    ctx->wakePending = true;
+    QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
+}
+
 void wakeDeferred()
 {
     std::vector<std::shared_ptr<ThreadCtx>> toWake;
     toWake.swap(tl_toWake);
-    for (const auto& ctx : toWake) {
-        std::lock_guard lk(ctx->m);
-        // Woken meanwhile, or drained by a loop that was awake anyway: nothing to do.
-        if (ctx->alive && ctx->dispatcher && !ctx->wakePending && !ctx->posted.empty()) {
-            ctx->wakePending = true;
-            QCoreApplication::postEvent(ctx->dispatcher, new QEvent(kWakeEvent));
-        }
-    }
+    for (const auto& ctx : toWake)
+        wakeIfAsleep(ctx);
     toWake.clear();
     if (tl_toWake.empty())
         tl_toWake.swap(toWake); // keeps the capacity for the next batch
@@ -464,6 +634,7 @@ KzWindow::~KzWindow()
     // The derived part is gone: no handler may run now, only the handle is retired.
     std::lock_guard lk(g_mutex);
     g_windows.erase(reinterpret_cast<std::uintptr_t>(m_hWnd));
+    g_windowsChanged.fetch_add(1, std::memory_order_release);
 }
 
 bool KzWindow::CreateEndpoint(const QString& name, int controlId)
@@ -486,7 +657,10 @@ void KzWindow::SetPostedDrop(kz::PostedDropFn drop)
     m_drop = drop;
     if (m_hWnd)
         if (auto it = g_windows.find(reinterpret_cast<std::uintptr_t>(m_hWnd)); it != g_windows.end())
+        {
             it->second.drop = drop;
+            g_windowsChanged.fetch_add(1, std::memory_order_release);
+        }
 }
 
 void KzWindow::DestroyWindow()
@@ -498,6 +672,7 @@ void KzWindow::DestroyWindow()
     {
         std::lock_guard lk(g_mutex);
         g_windows.erase(reinterpret_cast<std::uintptr_t>(h));
+        g_windowsChanged.fetch_add(1, std::memory_order_release);
     }
     if (tl_holder.ctx && tl_holder.ctx->id == m_dwThreadId)
         killWindowTimers(tl_holder.ctx, h);
@@ -558,20 +733,19 @@ namespace kz {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WinEntry e;
-    if (!hwnd || !lookup(hwnd, &e))
-        return FALSE;
-    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}) ? TRUE : FALSE;
+    return PostMessage(hwnd, message, wParam, lParam, nullptr);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::size_t* queued)
 {
     if (queued)
         *queued = 0;
-    WinEntry e;
-    if (!hwnd || !lookup(hwnd, &e))
+    const WinEntry* e = lookupRef(hwnd);
+    if (!e)
         return FALSE;
-    return enqueuePost(e.ctx, Msg{hwnd, message, wParam, lParam, e.drop}, queued) ? TRUE : FALSE;
+    // By reference: a copy of the owner count is two locked operations on a line the receiver
+    // uses too, for every post. The entry stays put; queuing a post looks up no window.
+    return enqueuePost(e->ctx, Msg{hwnd, message, wParam, lParam, e->drop}, queued) ? TRUE : FALSE;
 }
 
 namespace {
@@ -580,6 +754,7 @@ namespace {
 LRESULT sendToOwner(const WinEntry& e, SendReq& req)
 {
     const std::shared_ptr<ThreadCtx>& self = req.sender;
+    flushAllStaged();
     {
         std::lock_guard lk(e.ctx->m);
         if (!e.ctx->alive)
@@ -647,22 +822,18 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
     return enqueuePost(ctx, Msg{nullptr, message, wParam, lParam}) ? TRUE : FALSE;
 }
 
-bool IsWindow(HWND hwnd)
-{
-    WinEntry e;
-    return hwnd && lookup(hwnd, &e);
-}
+bool IsWindow(HWND hwnd) { return lookupRef(hwnd) != nullptr; }
 
 KzWindow* FromHandle(HWND hwnd)
 {
-    WinEntry e;
-    return hwnd && lookup(hwnd, &e) ? e.wnd : nullptr;
+    const WinEntry* e = lookupRef(hwnd);
+    return e ? e->wnd : nullptr;
 }
 
 DWORD WindowThreadId(HWND hwnd)
 {
-    WinEntry e;
-    return hwnd && lookup(hwnd, &e) ? e.ctx->id : 0;
+    const WinEntry* e = lookupRef(hwnd);
+    return e ? e->ctx->id : 0;
 }
 
 DWORD GetCurrentThreadId() { return currentCtx()->id; }
@@ -693,6 +864,7 @@ bool PeekPostedMessage(HWND hwnd, UINT first, UINT last, Msg* out)
 
 int PumpMessages()
 {
+    flushAllStaged();
     auto ctx = currentCtx();
     processSends(ctx);
     std::size_t n;
@@ -730,8 +902,13 @@ PostBatch::PostBatch() { ++tl_batchDepth; }
 
 PostBatch::~PostBatch()
 {
-    if (--tl_batchDepth == 0 && !tl_toWake.empty())
-        wakeDeferred();
+    if (--tl_batchDepth == 0) {
+        flushAllStaged();
+        if (tl_staged.size() > 8)
+            tl_staged.clear(); // receivers of earlier batches, some perhaps gone
+        if (!tl_toWake.empty())
+            wakeDeferred();
+    }
 }
 
 void SetPostQueueLimit(std::size_t limit) { g_postLimit.store(limit); }

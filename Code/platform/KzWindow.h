@@ -109,9 +109,13 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // While one lives, the posts the calling thread makes wake their threads once, when the
 // outermost one ends, instead of at the first post each: a thread that posts a run of messages
 // (the broadcast window routing what one read brought) makes one wake-up a receiver, not one a
-// post. The posts themselves are queued at once, in order, and counted against the limit; a
-// receiver that is awake anyway takes them before the end. Keep it short: what it holds back
-// is the receivers' start.
+// post. Posts to other threads are queued in runs of up to 64 a receiver (one turn on its
+// queue's lock a run), in order, and at the latest when the outermost batch ends or before the
+// thread sends or pumps messages; a receiver that is awake anyway takes each run as it is
+// queued. A post is counted against the limit when it is made: while a receiver's queue is
+// below half its limit, from the queue's length when the run began and the run's own posts;
+// nearer, under the lock, exactly as outside a batch. Keep it short: what it holds back is the
+// receivers' start.
 class PostBatch {
 public:
     PostBatch();

@@ -105,6 +105,7 @@ void CAppSession::InitMembers()
     m_nTaskLimit[WindowType::MessageWindow] = 2; // message windows
     m_nTaskLimit[WindowType::MBP] = 2; // market by price
     m_nTaskLimit[WindowType::MarketWatch] = 5; // market watch
+    m_nRegistryChanges.fetch_add(1, std::memory_order_release);
     m_WindowRegistry.assign(kWindowTypeCount, {});
     for (int t = 0; t < kWindowTypeCount; ++t)
         m_WindowRegistry[t].assign(static_cast<std::size_t>(m_nTaskLimit[t]), TASK_INFO{});
@@ -168,6 +169,7 @@ int CAppSession::RegisterLocked(int type, KzWindow* window, DWORD threadId, bool
     if (index < 0 || index >= static_cast<int>(list.size()))
         return -1;
     TASK_INFO& e = list[static_cast<std::size_t>(index)];
+    m_nRegistryChanges.fetch_add(1, std::memory_order_release);
     e.pWnd = window;
     e.hWnd = window->GetSafeHwnd();
     e.dwThreadId = threadId;
@@ -205,6 +207,7 @@ bool CAppSession::RemoveRegisteredWindow(int type, const KzWindow* window)
     }
     if (found < 0)
         return false;
+    m_nRegistryChanges.fetch_add(1, std::memory_order_release);
     clearEntry(list[static_cast<std::size_t>(found)]);
     for (int i = found; i + 1 < count; ++i)
         list[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i + 1)];

@@ -169,7 +169,18 @@ public:
     void ResetForTest();
 
     // --- Window registry ----------------------------------------------------------------------
-    std::unique_lock<std::mutex> LockRegistry() const { return std::unique_lock(m_RegistryMutex); }
+    // A caller holding the lock may change entries: the registry counts as changed.
+    std::unique_lock<std::mutex> LockRegistry() const
+    {
+        std::unique_lock lk(m_RegistryMutex);
+        m_nRegistryChanges.fetch_add(1, std::memory_order_release);
+        return lk;
+    }
+    // Raised, under the registry's lock, whenever registered windows may have changed: a copy
+    // of the handles of a type (CopyRegisteredHandles) made after reading a value stays right
+    // while the value stays the same. The broadcast routing keeps its copies on it instead of
+    // taking the lock for every message.
+    std::uint64_t RegistryChanges() const { return m_nRegistryChanges.load(std::memory_order_acquire); }
     // Registers `window` under `type` in the next entry; the owning thread is the window's (or
     // the calling thread when it has no handle yet). bFree keeps the value an opener set on the
     // entry beforehand, unless clearFree (a view added as a tab to an existing frame).
@@ -399,6 +410,7 @@ private:
     bool ValidType(int type) const { return type >= 0 && type < kWindowTypeCount; }
 
     mutable std::mutex m_RegistryMutex;
+    mutable std::atomic<std::uint64_t> m_nRegistryChanges{0};
     DWORD m_ThreadIds[kThreadSlotCount] = {};
     HWND m_ThreadWindows[kThreadSlotCount] = {};
 };

@@ -54,8 +54,13 @@ u32 CUtilBlocks::DeliverBlock(HWND window, u16 message, u16 value, const void* d
 {
     if (queued)
         *queued = 0;
-    // Nothing is allocated and no credit is charged for a window that is gone.
-    if (!kz::IsWindow(window))
+    // No credit is charged for a window that is gone, and nothing is sent to it. A post finds
+    // out in its own look-up (the block is then freed below): the routing of every broadcast
+    // message comes here, once a receiver, and a second look-up of the window each time cost
+    // the broadcast thread and every receiver a turn on the window table's lock.
+    if ((how == Delivery::Send || message == WM_HOST_REQUEST) && !kz::IsWindow(window))
+        return 0;
+    if (!window)
         return 0;
     HGLOBAL block = MakeBlock(data, size);
     if (!block)
@@ -108,7 +113,7 @@ u32 CUtilBlocks::LockBlock(HGLOBAL block, void** pointer)
 
 HGLOBAL CUtilBlocks::FreeBlock(HGLOBAL block)
 {
-    kz::GlobalUnlock(block);
+    // Freeing ends every lock on the block: no separate unlock (and look-up) first.
     return kz::GlobalFree(block);
 }
 

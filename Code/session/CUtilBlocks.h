@@ -58,9 +58,8 @@ public:
         HGLOBAL block = reinterpret_cast<HGLOBAL>(lParam);
         if (!block)
             return;
-        void* data = nullptr;
-        if (LockBlock(block, &data) && data) {
-            const std::size_t size = kz::GlobalSize(block);
+        std::size_t size = 0;
+        if (const void* data = kz::GlobalLockSized(block, &size)) {
             const std::size_t posted = static_cast<std::size_t>((wParam >> 16) & 0xFFFF);
             read(static_cast<const unsigned char*>(data), posted && posted < size ? posted : size);
         }

@@ -71,6 +71,29 @@ TEST_F(NetWindowRouting, AMaskBitNamesAWindowKindOfItsOwnTable)
     EXPECT_EQ(HIWORD(k32.Blocks()[0].wParam), 60);
 }
 
+// The routing keeps the receivers of each kind between messages: a window registered after the
+// first message gets the next one, and one removed gets no more.
+TEST_F(NetWindowRouting, AWindowRegisteredOrRemovedBetweenTwoMessagesIsRoutedToAccordingly)
+{
+    Route(0, 1234, u32{1} << (WindowType::MarketWatch + 1));
+    Sink first, second;
+    gApp.RegisterWindow(WindowType::MarketWatch, &first);
+    auto w = Interactive(0);
+    Feed(*w, Numbered(1234, 1));
+    PumpAll();
+    gApp.RegisterWindow(WindowType::MarketWatch, &second);
+    Feed(*w, Numbered(1234, 2));
+    PumpAll();
+    ASSERT_TRUE(gApp.RemoveRegisteredWindow(WindowType::MarketWatch, &first));
+    Feed(*w, Numbered(1234, 3));
+    PumpAll();
+    ASSERT_EQ(first.Count(), 2u);
+    ASSERT_EQ(second.Count(), 2u);
+    EXPECT_EQ(first.Blocks()[1].bytes, Numbered(1234, 2));
+    EXPECT_EQ(second.Blocks()[0].bytes, Numbered(1234, 2));
+    EXPECT_EQ(second.Blocks()[1].bytes, Numbered(1234, 3));
+}
+
 TEST_F(NetWindowRouting, EveryWindowOfEveryListedKindInEveryTableGetsItsOwnCopy)
 {
     gApp.BuildRoutingTables();

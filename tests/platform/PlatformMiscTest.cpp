@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QDir>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -101,6 +103,85 @@ TEST(GlobalMem, ManyBlocksComeAndGoAndEachIsLiveOnlyWhileAllocated)
             ASSERT_EQ(kz::GlobalFree(b), nullptr);
     EXPECT_EQ(kz::LiveBlockCount(), before);
     EXPECT_FALSE(kz::IsLiveBlock(reinterpret_cast<HGLOBAL>(std::uintptr_t(0x1234560))));
+}
+
+// Blocks of every size, small and large: each holds what was copied into it and the zero after
+// it, has the size a block of its length has, and only its own handle names it.
+TEST(GlobalMem, BlocksOfEverySizeHoldTheirBytesAndOnlyTheirHandleNamesThem)
+{
+    const long long before = kz::LiveBlockCount();
+    std::vector<HGLOBAL> blocks;
+    const std::vector<long long> sizes{0, 1, 31, 32, 33, 100, 223, 224, 480, 1000, 1024, 1100, 1200, 4000, 70000};
+    for (long long size : sizes) {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + size);
+        HGLOBAL b = kz::GlobalAllocCopy(bytes.data(), size);
+        ASSERT_NE(b, nullptr) << size;
+        EXPECT_EQ(kz::GlobalSize(b), std::size_t((size + 1 + 7) & ~7LL)) << size;
+        std::size_t sized = 0;
+        const auto* p = static_cast<const unsigned char*>(kz::GlobalLockSized(b, &sized));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(sized, kz::GlobalSize(b));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), p)) << size;
+        EXPECT_EQ(p[size], 0) << size;
+        EXPECT_TRUE(kz::GlobalUnlock(b));
+        EXPECT_FALSE(kz::GlobalUnlock(b)) << "one lock, one unlock";
+        const auto inside = reinterpret_cast<HGLOBAL>(reinterpret_cast<char*>(b) + 8);
+        EXPECT_FALSE(kz::IsLiveBlock(inside)) << size;
+        EXPECT_EQ(kz::GlobalLock(inside), nullptr) << size;
+        blocks.push_back(b);
+    }
+    EXPECT_EQ(kz::LiveBlockCount(), before + static_cast<long long>(sizes.size()));
+    for (HGLOBAL b : blocks) {
+        EXPECT_EQ(kz::GlobalFree(b), nullptr);
+        EXPECT_EQ(kz::GlobalFree(b), b) << "a second free is refused";
+    }
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+    std::size_t sized = 5;
+    EXPECT_EQ(kz::GlobalLockSized(nullptr, &sized), nullptr);
+    EXPECT_EQ(sized, 0u);
+}
+
+// The feed's pattern: one thread makes the copies and others free them, threads come and go.
+// Every block is live from its making to its free and holds its own bytes, and the count adds up
+// over all the threads, ended ones included.
+TEST(GlobalMem, BlocksMadeInOneThreadAndFreedInOthersAreCountedAndKeptApart)
+{
+    const long long before = kz::LiveBlockCount();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<HGLOBAL> made(6000);
+        std::thread maker([&] {
+            std::vector<unsigned char> source(sizeof(std::size_t) + 4 * 150);
+            for (std::size_t i = 0; i < made.size(); ++i) {
+                const std::size_t value = i + std::size_t(round) * 100000;
+                std::memcpy(source.data(), &value, sizeof value);
+                made[i] = kz::GlobalAllocCopy(source.data(), static_cast<long long>(sizeof value + (i % 5) * 150));
+            }
+        });
+        maker.join();
+        EXPECT_EQ(kz::LiveBlockCount(), before + static_cast<long long>(made.size()));
+        std::atomic<int> wrong{0}, refused{0};
+        std::vector<std::thread> freers;
+        for (int t = 0; t < 3; ++t) {
+            freers.emplace_back([&, t] {
+                for (std::size_t i = std::size_t(t); i < made.size(); i += 3) {
+                    std::size_t value = 0;
+                    std::memcpy(&value, kz::GlobalLock(made[i]), sizeof value);
+                    if (value != i + std::size_t(round) * 100000)
+                        ++wrong;
+                    if (kz::GlobalFree(made[i]) != nullptr)
+                        ++refused;
+                }
+            });
+        }
+        for (auto& f : freers)
+            f.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(refused.load(), 0);
+        EXPECT_EQ(kz::LiveBlockCount(), before);
+        EXPECT_FALSE(kz::IsLiveBlock(made[0]));
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/KzThread.h"
 
 #include <gtest/gtest.h>
+#include <QEventLoop>
 
 #include <atomic>
 #include <chrono>
@@ -272,6 +273,143 @@ TEST_F(PostQueueTest, ConcurrentPostersLoseNothingAcceptedAndKeepTheirOrder)
         last[m.wParam] = m.lParam;
     }
     EXPECT_EQ(kz::PostedCount(target), 0u);
+}
+
+// A batch's posts count against the limit as they are made: with the worker held in a post,
+// a batch gets exactly as many accepted as one post at a time would, and they arrive in order.
+TEST_F(PostQueueTest, ABatchGetsExactlyUpToTheLimitAccepted)
+{
+    constexpr std::size_t kLimit = 10;
+    kz::SetPostQueueLimit(kLimit);
+    std::atomic<bool> inFirst{false}, release{false};
+    Worker w;
+    w.handler = [&](UINT m, WPARAM wp, LPARAM) {
+        if (m == WM_ITEM && wp == 0) {
+            inFirst = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    ASSERT_TRUE(w.CreateThread());
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 0));
+    ASSERT_TRUE(kz::PumpUntil([&] { return inFirst.load(); }, 5000));
+    std::vector<WPARAM> accepted{0};
+    {
+        kz::PostBatch batch;
+        for (WPARAM i = 1; i <= 2 * kLimit; ++i)
+            if (kz::PostMessage(w.Hwnd(), WM_ITEM, i))
+                accepted.push_back(i);
+    }
+    EXPECT_EQ(accepted, Range(0, kLimit));
+    EXPECT_EQ(kz::PostedCount(w.Hwnd()), kLimit);
+    release = true;
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == kLimit + 1; }, 5000));
+    EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(0, kLimit));
+}
+
+// What a thread posts inside a batch is queued before anything it does next can lead to another
+// post: a send in the batch whose handler posts to the same receiver finds the batch's posts
+// ahead of its own.
+TEST_F(PostQueueTest, APostMadeBecauseOfASendInABatchComesAfterTheBatchsEarlierPosts)
+{
+    Worker receiver;
+    ASSERT_TRUE(receiver.CreateThread());
+    const HWND target = receiver.Hwnd();
+    Worker relay;
+    relay.handler = [target](UINT m, WPARAM, LPARAM) {
+        if (m == WM_OTHER)
+            kz::PostMessage(target, WM_ITEM, 100);
+    };
+    ASSERT_TRUE(relay.CreateThread());
+    {
+        kz::PostBatch batch;
+        for (WPARAM i = 1; i <= 3; ++i)
+            ASSERT_TRUE(kz::PostMessage(target, WM_ITEM, i));
+        EXPECT_EQ(kz::SendMessage(relay.Hwnd(), WM_OTHER, 0), 1);
+        ASSERT_TRUE(kz::PostMessage(target, WM_ITEM, 4));
+    }
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(receiver.wnd->Got()).size() == 5; }, 5000));
+    EXPECT_EQ(ItemsOf(receiver.wnd->Got()), (std::vector<WPARAM>{1, 2, 3, 100, 4}));
+}
+
+// Data blocks posted in a batch to a thread that ends before the batch does are freed, not lost.
+TEST_F(PostQueueTest, BlocksPostedInABatchToAThreadThatEndsMeanwhileAreFreed)
+{
+    constexpr UINT WM_BLOCK = WM_USER + 13;
+    kz::RegisterBlockMessage(WM_BLOCK);
+    const long long before = kz::LiveBlockCount();
+    auto w = std::make_unique<Worker>();
+    ASSERT_TRUE(w->CreateThread());
+    const HWND target = w->Hwnd();
+    const DWORD thread = w->ThreadId();
+    {
+        kz::PostBatch batch;
+        for (int i = 0; i < 5; ++i) {
+            HGLOBAL block = kz::GlobalAllocCopy(&i, sizeof i);
+            ASSERT_TRUE(kz::PostMessage(target, WM_BLOCK, 0, reinterpret_cast<LPARAM>(block)));
+        }
+        // Ended from outside the batch, which would hold the request back with the blocks.
+        std::thread([thread] { kz::PostThreadMessage(thread, WM_END_WORKER); }).join();
+        ASSERT_TRUE(w->wait(5000));
+    }
+    EXPECT_EQ(kz::LiveBlockCount(), before);
+    EXPECT_TRUE(ItemsOf(w->wnd->Got()).empty());
+}
+
+// A window's handle stops taking posts when the window goes, though a post just before reached it.
+TEST_F(PostQueueTest, AWindowThatGoesRefusesPostsAfterHavingTakenOne)
+{
+    Worker w;
+    ASSERT_TRUE(w.CreateThread());
+    const HWND h = w.Hwnd();
+    ASSERT_TRUE(kz::PostMessage(h, WM_ITEM, 1));
+    ASSERT_TRUE(kz::IsWindow(h));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 1; }, 5000));
+    ASSERT_TRUE(kz::SendCall(h, [](KzWindow& wnd) { wnd.DestroyWindow(); }));
+    EXPECT_FALSE(kz::IsWindow(h));
+    EXPECT_EQ(kz::FromHandle(h), nullptr);
+    EXPECT_FALSE(kz::PostMessage(h, WM_ITEM, 2));
+    {
+        kz::PostBatch batch;
+        EXPECT_FALSE(kz::PostMessage(h, WM_ITEM, 3));
+    }
+}
+
+// A worker taking its posts is not woken for each new one; a handler of it that runs an event
+// loop of its own (a modal dialog does) still gets the posts made meanwhile, by this thread and
+// by a batch of another.
+TEST_F(PostQueueTest, AHandlerRunningItsOwnLoopGetsThePostsMadeWhileItRuns)
+{
+    std::atomic<bool> inLoop{false};
+    QEventLoop* nested = nullptr;
+    Worker w;
+    w.handler = [&](UINT m, WPARAM wp, LPARAM) {
+        if (m != WM_ITEM)
+            return;
+        if (wp == 1) {
+            QEventLoop loop;
+            nested = &loop;
+            inLoop = true;
+            loop.exec();
+            nested = nullptr;
+        } else if (wp == 3 && nested) {
+            nested->quit();
+        }
+    };
+    ASSERT_TRUE(w.CreateThread());
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 1));
+    ASSERT_TRUE(kz::PumpUntil([&] { return inLoop.load(); }, 5000));
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 2));
+    const HWND target = w.Hwnd();
+    std::thread([target] {
+        kz::PostBatch batch;
+        kz::PostMessage(target, WM_ITEM, 3);
+    }).join();
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 3; }, 5000))
+        << ItemsOf(w.wnd->Got()).size();
+    ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 4));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 4; }, 5000));
+    EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(1, 4));
 }
 
 } // namespace kzt_post_queue_test
