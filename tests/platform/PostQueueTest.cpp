@@ -83,6 +83,18 @@ protected:
     }
 };
 
+// The worker stays in its first post (item 0) until `release`, so its queue fills behind it.
+void HoldInFirstItem(Worker& w, std::atomic<bool>& inFirst, std::atomic<bool>& release)
+{
+    w.handler = [&inFirst, &release](UINT m, WPARAM wp, LPARAM) {
+        if (m == WM_ITEM && wp == 0) {
+            inFirst = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+}
+
 std::vector<WPARAM> ItemsOf(const std::vector<kz::Msg>& got)
 {
     std::vector<WPARAM> out;
@@ -145,13 +157,7 @@ TEST_F(PostQueueTest, PostsTakenButNotYetHandledCountAgainstTheLimit)
     kz::SetPostQueueLimit(kLimit);
     std::atomic<bool> inFirst{false}, release{false};
     Worker w;
-    w.handler = [&](UINT m, WPARAM wp, LPARAM) {
-        if (m == WM_ITEM && wp == 0) {
-            inFirst = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
+    HoldInFirstItem(w, inFirst, release);
     ASSERT_TRUE(w.CreateThread());
     for (WPARAM i = 0; i < kLimit; ++i)
         ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, i));
@@ -283,13 +289,7 @@ TEST_F(PostQueueTest, ABatchGetsExactlyUpToTheLimitAccepted)
     kz::SetPostQueueLimit(kLimit);
     std::atomic<bool> inFirst{false}, release{false};
     Worker w;
-    w.handler = [&](UINT m, WPARAM wp, LPARAM) {
-        if (m == WM_ITEM && wp == 0) {
-            inFirst = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
+    HoldInFirstItem(w, inFirst, release);
     ASSERT_TRUE(w.CreateThread());
     ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 0));
     ASSERT_TRUE(kz::PumpUntil([&] { return inFirst.load(); }, 5000));

@@ -310,6 +310,8 @@ private:
     int StepToCurrent(sqlite3_stmt* s, int recordType);
     // The record and key of a key field on an open task: S_OKAY, S_NOTOPEN or S_BADARG.
     int KeyOf(int field, const RecordDef*& rec, const KeyDef*& key);
+    // KeyFind and KeyFindOrNext: the first record whose key compares so with the value.
+    int KeyFindFrom(int field, const void* keyValue, Op op, const char* comparison);
     int CreateTables();
     int UpdateKeyColumns(const RecordDef& r);
     int FillKeyColumn(const RecordDef& r, const KeyDef& k);

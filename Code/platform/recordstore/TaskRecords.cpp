@@ -427,33 +427,11 @@ int Task::KeyOf(int field, const RecordDef*& rec, const KeyDef*& key)
     return rec ? S_OKAY : S_BADARG;
 }
 
-int Task::KeyFind(int field, const void* keyValue)
-{
-    const RecordDef* rec = nullptr;
-    const KeyDef* key = nullptr;
-    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
-        return st;
-    if (!keyValue)
-        return S_BADARG;
-    const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
-    sqlite3_stmt* s = Statement(Op::Find, field, 0, [rec, field] {
-        const std::string c = Column(field);
-        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + "=?1 ORDER BY " + c + ",id LIMIT 1";
-    });
-    const int st = Navigate(*rec, *key, s, &k, 0);
-    if (st == S_NOTFOUND)
-    {
-        // Between keys: the next step lands on the first greater key, the previous one on the
-        // last smaller key.
-        Position& pos = m_positions[field];
-        pos.key = k;
-        pos.rowid = INT64_MIN;
-        pos.set = true;
-    }
-    return st;
-}
+int Task::KeyFind(int field, const void* keyValue) { return KeyFindFrom(field, keyValue, Op::Find, "="); }
 
-int Task::KeyFindOrNext(int field, const void* keyValue)
+int Task::KeyFindOrNext(int field, const void* keyValue) { return KeyFindFrom(field, keyValue, Op::FindOrNext, ">="); }
+
+int Task::KeyFindFrom(int field, const void* keyValue, Op op, const char* comparison)
 {
     const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
@@ -462,14 +440,16 @@ int Task::KeyFindOrNext(int field, const void* keyValue)
     if (!keyValue)
         return S_BADARG;
     const std::string k = EncodeKeyFromValue(*key, keyValue, key->keySize);
-    sqlite3_stmt* s = Statement(Op::FindOrNext, field, 0, [rec, field] {
+    sqlite3_stmt* s = Statement(op, field, 0, [rec, field, comparison] {
         const std::string c = Column(field);
-        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + ">=?1 ORDER BY " + c + ",id LIMIT 1";
+        return "SELECT id," + c + ",img FROM " + Table(rec->type) + " WHERE " + c + comparison + "?1 ORDER BY " + c +
+               ",id LIMIT 1";
     });
     const int st = Navigate(*rec, *key, s, &k, 0);
     if (st == S_NOTFOUND)
     {
-        // Past the last key: where KeyFind leaves a value it does not find.
+        // Between keys (KeyFind) or past the last key (KeyFindOrNext): the next step lands on
+        // the first greater key, the previous one on the last smaller key.
         Position& pos = m_positions[field];
         pos.key = k;
         pos.rowid = INT64_MIN;
