@@ -312,6 +312,9 @@ private:
     int KeyOf(int field, const RecordDef*& rec, const KeyDef*& key);
     // KeyFind and KeyFindOrNext: the first record whose key compares so with the value.
     int KeyFindFrom(int field, const void* keyValue, Op op, const char* comparison);
+    // The record and the look-up key (field and encoded value) of a kept answer, inside the
+    // storage transaction.
+    int KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, std::string& value);
     int CreateTables();
     int UpdateKeyColumns(const RecordDef& r);
     int FillKeyColumn(const RecordDef& r, const KeyDef& k);

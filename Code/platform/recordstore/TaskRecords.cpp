@@ -458,9 +458,8 @@ int Task::KeyFindFrom(int field, const void* keyValue, Op op, const char* compar
     return st;
 }
 
-int Task::KeyFindOrNextKept(int field, const void* keyValue)
+int Task::KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, std::string& value)
 {
-    const RecordDef* rec = nullptr;
     const KeyDef* key = nullptr;
     if (const int st = KeyOf(field, rec, key); st != S_OKAY)
         return st;
@@ -470,8 +469,17 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
     // answers covers all of it.
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    std::string value(reinterpret_cast<const char*>(&field), sizeof field);
+    value.assign(reinterpret_cast<const char*>(&field), sizeof field);
     value += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    return S_OKAY;
+}
+
+int Task::KeyFindOrNextKept(int field, const void* keyValue)
+{
+    const RecordDef* rec = nullptr;
+    std::string value;
+    if (const int st = KeptAnswerKey(field, keyValue, rec, value); st != S_OKAY)
+        return st;
     KeptFinds& kept = m_finds[rec->type];
     if (LookUpsCurrent())
         if (const auto it = kept.byValue.find(value); it != kept.byValue.end())
@@ -517,15 +525,9 @@ void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const
 int Task::KeyExists(int field, const void* keyValue)
 {
     const RecordDef* rec = nullptr;
-    const KeyDef* key = nullptr;
-    if (const int st = KeyOf(field, rec, key); st != S_OKAY)
+    std::string k;
+    if (const int st = KeptAnswerKey(field, keyValue, rec, k); st != S_OKAY)
         return st;
-    if (!keyValue)
-        return S_BADARG;
-    if (EnsureStorageTxn(false) != S_OKAY)
-        return S_ERROR;
-    std::string k(reinterpret_cast<const char*>(&field), sizeof field);
-    k += EncodeKeyFromValue(*key, keyValue, key->keySize);
     auto& known = m_lookUps[rec->type];
     if (LookUpsCurrent())
         if (const auto it = known.find(k); it != known.end())
