@@ -13,6 +13,7 @@
 #include "support/RecordingWindow.h"
 
 #include "marketwatch/MarketWatchFixture.h"
+#include "marketwatch/WatchSession.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ class MarketRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gApp.ResetForTest();
-        gApp.m_PaneList = QList<std::array<int, 2>>(5, std::array<int, 2>{0, -1});
-        gApp.m_PaneNames = QStringList(5, QString());
-        gApp.m_bRoutingHold = 0;
-        gApp.m_nCurrentMarket = 0;
-        gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        StartWatchSession();
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);
         m_db.Add(11, "EQUITY", "ALPHA", "EQ");
