@@ -264,8 +264,10 @@ void CMBO::mousePressEvent(QMouseEvent* e)
 
 void CMBO::SetToken(uint32_t token)
 {
-    if (m_nToken == kUnset)
+    if (m_nToken == kUnset) {
         m_nToken = token;
+        PublishRouteFilter();
+    }
 }
 
 void CMBO::SetBookType(uint16_t bookType)
@@ -286,6 +288,7 @@ void CMBO::SetInquiryRow(const INQUIRY_ROW& row, uint32_t fromHost)
 {
     m_InquiryRow = row;
     m_bSwapReply = fromHost;
+    PublishRouteFilter();
 }
 
 void CMBO::UpdateTitleTime()
@@ -606,6 +609,7 @@ int CMBO::GetWindowId() { return 12000 + gApp.GetTaskCount(kWindowType); }
 void CMBO::CloseTask()
 {
     m_nToken = kUnset;
+    PublishRouteFilter();
     m_nBookType = -1;
     m_nAuctionNo = -1;
     ResetBook();

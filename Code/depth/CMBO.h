@@ -9,6 +9,7 @@
 #include "controls/ControlNotify.h"
 #include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
+#include "session/RoutingTables.h"
 
 #include <QString>
 #include <QStringList>
@@ -160,9 +161,14 @@ private:
     void ToggleColumn(int command);
     LRESULT OnGridNotify(int id, GCNOTIFY* n);
     void ClearCurrentRows();
+    // Every message of another security, passed over or not, marks later replies as the host's.
+    void MarkRepliesFromHost();
+    // Tells the router which depth broadcasts the window would pass over unread.
+    void PublishRouteFilter();
 
     COLOR_MBO m_Colours;
     uint32_t m_bSwapReply = 1;
+    RouteFilterHolder m_RouteFilter;
     INQUIRY_ROW m_InquiryRow{};
     MBO_SETTINGS m_Settings;
     CGridCtrl* m_pHeaderGrid = nullptr;

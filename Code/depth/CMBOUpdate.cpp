@@ -94,6 +94,9 @@ LRESULT CMBO::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMBO::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
+    // A window made without criteria is told what to leave out by its first message.
+    if (!m_RouteFilter.IsFor(GetSafeHwnd()))
+        PublishRouteFilter();
     const int market = int(wParam & 0xFF);
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* message, std::size_t length) {
         if (length < std::size_t(hostmsg::kHeaderSize))
@@ -137,7 +140,7 @@ void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
 {
     // Every security's depth reaches the window; most of a busy feed is someone else's.
     if (PassesOver(message, length)) {
-        m_bSwapReply = 1;
+        MarkRepliesFromHost();
         return;
     }
     switch (hostmsg::GetTransactionCode(message)) {
@@ -148,7 +151,7 @@ void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
         if (mbomsg::DecodeMBOMessage(message, length, &decoded))
             ApplyMessage(decoded);
         // Every 1011 after the first is the host's.
-        m_bSwapReply = 1;
+        MarkRepliesFromHost();
         break;
     }
     case TC_BCAST_AUCTION_STATUS: OnAuctionStatus(message, length); break;
@@ -158,6 +161,33 @@ void CMBO::HandleMessage(const uint8_t* message, std::size_t length)
     case depth::kTradingStatusZORA:
     default: break;
     }
+}
+
+void CMBO::MarkRepliesFromHost()
+{
+    if (m_bSwapReply)
+        return;
+    m_bSwapReply = 1;
+    PublishRouteFilter();
+}
+
+void CMBO::PublishRouteFilter()
+{
+    // Until a depth broadcast has marked later replies as the host's, every one is wanted.
+    if (!m_bSwapReply) {
+        m_RouteFilter.SetNone(GetSafeHwnd());
+        return;
+    }
+    const mbomsg::Layout& l = mbomsg::BroadcastLayout();
+    ROUTE_FILTER filter;
+    filter.codes[0] = TC_BCAST_MBO_MBP_UPDATE;
+    filter.codes[1] = TC_BCAST_MBO_MBP_UPDATE_2;
+    filter.token = m_nToken;
+    // Without criteria every whole broadcast is passed over; the book type and the auction are
+    // still the window's to compare. The lending market's are never read.
+    filter.market[0] = {HasCriteria(), static_cast<u16>(l.token), static_cast<u16>(l.size)};
+    filter.market[1] = {false, 0, 0};
+    m_RouteFilter.Set(GetSafeHwnd(), filter);
 }
 
 void CMBO::ResetBook()

@@ -1,4 +1,5 @@
 #include "depth/CMBP.h"
+#include "depth/DepthFormats.h"
 #include "depth/DepthThemeBlock.h"
 #include "depth/DepthWindowSteps.h"
 
@@ -248,7 +249,22 @@ void CMBP::SetToken(u32 token)
     if (token != m_nToken)
         m_lCarryRefPrice = 0;
     m_nToken = token;
+    PublishRouteFilter();
     ForgetMaster();
+}
+
+void CMBP::PublishRouteFilter()
+{
+    ROUTE_FILTER filter;
+    filter.codes[0] = TC_BCAST_MBO_MBP_UPDATE;
+    filter.codes[1] = TC_BCAST_MBO_MBP_UPDATE_2;
+    filter.token = m_nToken;
+    // By token in both markets, as the window compares it; the book type stays the window's.
+    for (int market = 0; market < 2; ++market) {
+        const depth::MBPLayout& l = depth::BroadcastLayout(market);
+        filter.market[market] = {true, static_cast<u16>(l.token), static_cast<u16>(l.size)};
+    }
+    m_RouteFilter.Set(GetSafeHwnd(), filter);
 }
 
 // Always taken, also from a window handed out while busy: one that kept its earlier book type
@@ -609,6 +625,7 @@ void CMBP::CloseTask()
     if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == 3)
         return;
     m_nToken = kNoToken;
+    PublishRouteFilter();
     m_nBookType = -1;
     m_lCarryRefPrice = 0;
     ForgetMaster();

@@ -11,6 +11,7 @@
 #include "shell/CMDIChildView.h"
 #include "core/ColourRecords.h"
 #include "core/WindowTypes.h"
+#include "session/RoutingTables.h"
 #include "localdb/ldb_records.h"
 
 #include <QString>
@@ -157,6 +158,8 @@ private:
     void ReselectCurrentRows();
     // Timer 1700 needs the window's handle, which the frame gives after construction.
     void StartHighlightTimer();
+    // Tells the router which depth broadcasts the window would pass over unread.
+    void PublishRouteFilter();
     int OnGridNotify(int gridId, int code, int row, int key);
     int InstrumentCode(const char* instrument) const;
 
@@ -244,6 +247,7 @@ private:
     INQUIRY_ROW m_ShownRow{};
     i16 m_nBookType = -1;
     u32 m_nToken = kNoToken;
+    RouteFilterHolder m_RouteFilter;
     int m_bGridLines = 0;
     int m_bHighlight = 1;
     int32_t m_lCarryRefPrice = 0;

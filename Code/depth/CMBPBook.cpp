@@ -58,6 +58,9 @@ LRESULT CMBP::OnDataBlock(WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     StartHighlightTimer();
+    // A window made without a security is told what to leave out by its first message.
+    if (!m_RouteFilter.IsFor(GetSafeHwnd()))
+        PublishRouteFilter();
     CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
         const int market = int(wParam & 0xFF);
         // Every depth broadcast of both markets reaches the window: those of other securities are

@@ -203,10 +203,23 @@ bool CNetworkWindow::CheckReceived(const u8* message, int size, int* length) con
 int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* message, int size, bool* lastPosted)
 {
     int posted = 0;
+    // Read here, per message: a window that changed its security misses nothing routed since.
+    m_RouteFilters.Refresh();
+    const bool judged = !m_RouteFilters.Empty() && hostmsg::GetErrorCode(message) == 0;
+    const i16 code = judged ? hostmsg::GetTransactionCode(message) : 0;
+    const int market = value & 0xFF;
     ForEachRoutedType(table, mask, [&](int kind) {
         if (kind >= kWindowTypeCount)
             return;
         for (const HWND h : RouteHandles(kind)) {
+            if (judged) {
+                const ROUTE_FILTER* filter = m_RouteFilters.Find(h);
+                // Reached all the same: the window would have passed over its copy unread.
+                if (filter && RouteFilterLeavesOut(*filter, code, market, message, size)) {
+                    ++posted;
+                    continue;
+                }
+            }
             std::size_t queued = 0;
             const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
                                                              static_cast<i16>(size), &queued) != 0;

@@ -103,11 +103,11 @@ public:
 
 protected:
     // The routing core shared by both channels. `size` bytes of `message` were received and
-    // checked. Returns the number of copies posted; *held is set when at least one table held
-    // the message back.
+    // checked. Returns the number of windows reached (a copy posted, or left out by the
+    // window's filter); *held is set when at least one table held the message back.
     int RouteReceived(const u8* message, int size, u16 value, bool* held);
-    // Posts one copy to every registered window of every kind in the mask; the last post's
-    // result in *lastPosted.
+    // Posts one copy to every registered window of every kind in the mask whose filter
+    // (SetRouteFilter) does not leave the message out; the last post's result in *lastPosted.
     int DeliverByMask(int table, u32 mask, u16 value, const u8* message, int size, bool* lastPosted);
     // The body of ReRouteMessage: replays with wParam low word `value`.
     int ReplayHeld(u16 value);
@@ -127,6 +127,7 @@ protected:
 
     CNetworkProtocol* m_pProtocol = nullptr;
     int m_nMarket = 0;
+    RouteFilterView m_RouteFilters;
     const ROUTING_TABLE* m_pRouteTables = nullptr;
     const i32* m_pRouteCounts = nullptr;
     i16 m_HeldCodes[kHeldCodeCount] = {};

@@ -5,7 +5,9 @@
 #include "settings/UtilLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -163,6 +165,100 @@ u32 RoutingMaskOf(int windowType)
     const int t = RoutingTableIndexOf(windowType);
     const int shift = ((windowType - 30 * t + 1) % 32 + 32) % 32;
     return u32{1} << shift;
+}
+
+// --- Windows that show one security ------------------------------------------------------------
+
+bool RouteFilterLeavesOut(const ROUTE_FILTER& filter, i16 code, int market, const u8* message, int size)
+{
+    if ((market != 0 && market != 1) || !message || (code != filter.codes[0] && code != filter.codes[1]))
+        return false;
+    const ROUTE_FILTER::Market& m = filter.market[market];
+    if (size < int(m.minSize))
+        return false;
+    if (!m.byToken)
+        return true;
+    if (int(m.tokenAt) + 4 > size)
+        return false;
+    const u8* p = message + m.tokenAt;
+    const u32 token = (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
+    return token != filter.token;
+}
+
+namespace {
+
+struct FilterRegistry {
+    std::mutex lock;
+    std::vector<std::pair<HWND, ROUTE_FILTER>> filters;
+    // Changed under the lock after each change; a router that reads a new value takes a copy.
+    std::atomic<std::uint64_t> changes{1};
+};
+
+FilterRegistry& filterRegistry()
+{
+    static FilterRegistry registry;
+    return registry;
+}
+
+void replaceFilter(HWND window, const ROUTE_FILTER* filter)
+{
+    if (!window)
+        return;
+    FilterRegistry& r = filterRegistry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = std::find_if(r.filters.begin(), r.filters.end(), [&](const auto& e) { return e.first == window; });
+    if (filter && it != r.filters.end())
+        it->second = *filter;
+    else if (filter)
+        r.filters.emplace_back(window, *filter);
+    else if (it != r.filters.end())
+        r.filters.erase(it);
+    else
+        return;
+    r.changes.fetch_add(1, std::memory_order_release);
+}
+
+} // namespace
+
+void SetRouteFilter(HWND window, const ROUTE_FILTER& filter) { replaceFilter(window, &filter); }
+void ClearRouteFilter(HWND window) { replaceFilter(window, nullptr); }
+
+void RouteFilterView::Refresh()
+{
+    FilterRegistry& r = filterRegistry();
+    if (r.changes.load(std::memory_order_acquire) == m_at)
+        return;
+    std::lock_guard<std::mutex> hold(r.lock);
+    m_filters.clear();
+    for (const auto& [window, filter] : r.filters)
+        m_filters.push_back(Entry{window, filter});
+    m_at = r.changes.load(std::memory_order_relaxed);
+}
+
+const ROUTE_FILTER* RouteFilterView::Find(HWND window) const
+{
+    for (const Entry& e : m_filters)
+        if (e.window == window)
+            return &e.filter;
+    return nullptr;
+}
+
+void RouteFilterHolder::Set(HWND window, const ROUTE_FILTER& filter)
+{
+    if (m_bSet && m_hWnd != window)
+        ClearRouteFilter(m_hWnd);
+    m_hWnd = window;
+    m_bSet = window != nullptr;
+    if (window)
+        SetRouteFilter(window, filter);
+}
+
+void RouteFilterHolder::SetNone(HWND window)
+{
+    if (m_bSet)
+        ClearRouteFilter(m_hWnd);
+    m_hWnd = window;
+    m_bSet = false;
 }
 
 // --- Delivery through the session's registry ----------------------------------------------

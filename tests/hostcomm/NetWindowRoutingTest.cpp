@@ -502,4 +502,126 @@ TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUnti
 
 } // namespace
 
+namespace {
+
+// A depth broadcast of `token`, `size` bytes, as the host sends it.
+Bytes Depth(int16_t code, uint32_t token, int size = 476, int16_t error = 0)
+{
+    Bytes m(std::size_t(size), 0);
+    hostmsg::SetTransactionCode(m.data(), code);
+    hostmsg::SetMessageLength(m.data(), int16_t(size));
+    hostmsg::SetErrorCode(m.data(), error);
+    hostmsg::PutU32BE(m.data() + 38, token);
+    return m;
+}
+
+// What a window showing security 77 of the capital market asks: the lending market's depth not
+// at all, the capital market's of 77 only, and never a message cut short or carrying an error.
+ROUTE_FILTER ShowsOne(uint32_t token)
+{
+    ROUTE_FILTER f;
+    f.codes[0] = 7200;
+    f.codes[1] = 18701;
+    f.token = token;
+    f.market[0] = {true, 38, 476};
+    f.market[1] = {false, 0, 0};
+    return f;
+}
+
+class NetWindowFilter : public NetWindowRouting
+{
+protected:
+    Sink shown{"one security"}, every{"every security"};
+    RouteFilterHolder filter;
+    std::unique_ptr<CBroadcast> w;
+    CONNECTION_SETTINGS none{};
+    u8 streams[3] = {2, 4, 7};
+
+    void SetUp() override
+    {
+        NetWindowRouting::SetUp();
+        for (int16_t code : {7200, 18701, 7208})
+            Route(0, code, MaskOf(WindowType::MBP));
+        gApp.m_nBroadcastStreamId[0] = 4;
+        gApp.m_nBroadcastStreamId[1] = 7;
+        gApp.RegisterWindow(WindowType::MBP, &shown);
+        gApp.RegisterWindow(WindowType::MBP, &every);
+        w = std::make_unique<CBroadcast>(0, tables, counts, streams, &none, 'P');
+        ASSERT_TRUE(w->Create(QStringLiteral("broadcast"), 2));
+        PumpAll();
+    }
+    void TearDown() override
+    {
+        filter.SetNone(nullptr);
+        w.reset();
+        NetWindowRouting::TearDown();
+    }
+    // Feeds one message on a stream (4 the capital market, 7 the lending one, 9 none) and says
+    // whether the filtered window got it; the window without a filter gets everything.
+    bool Reaches(const Bytes& m, int stream = 4)
+    {
+        const std::size_t before = shown.Count(), all = every.Count();
+        Feed(*w, m, stream);
+        PumpAll();
+        EXPECT_EQ(every.Count(), all + 1) << "a window without a filter gets every message";
+        return shown.Count() == before + 1;
+    }
+};
+
+TEST_F(NetWindowFilter, OnlyWholeErrorFreeDepthOfAnotherSecurityIsLeftOut)
+{
+    filter.Set(shown.GetSafeHwnd(), ShowsOne(77));
+    const struct {
+        const char* what;
+        Bytes message;
+        int stream;
+        bool reaches;
+    } cases[] = {
+        {"its own security", Depth(7200, 77), 4, true},
+        {"another security", Depth(7200, 78), 4, false},
+        {"another security, the second code", Depth(18701, 78), 4, false},
+        {"another security, cut short", Depth(7200, 78, 400), 4, true},
+        {"another security with an error", Depth(7200, 78, 476, 16012), 4, true},
+        {"another code", Depth(7208, 78), 4, true},
+        {"the lending market's, its token", Depth(7200, 77, 432), 7, false},
+        {"the lending market's with an error", Depth(7200, 78, 432, 16012), 7, true},
+        {"a stream of no market", Depth(7200, 78), 9, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Reaches(c.message, c.stream), c.reaches) << c.what;
+}
+
+// The window changes its security between two messages: the next one is judged by the new one;
+// a window that withdraws its filter, or goes, gets everything again.
+TEST_F(NetWindowFilter, AChangedFilterJudgesTheVeryNextMessage)
+{
+    filter.Set(shown.GetSafeHwnd(), ShowsOne(77));
+    EXPECT_FALSE(Reaches(Depth(7200, 78)));
+    filter.Set(shown.GetSafeHwnd(), ShowsOne(78));
+    EXPECT_TRUE(Reaches(Depth(7200, 78)));
+    EXPECT_FALSE(Reaches(Depth(7200, 77)));
+    filter.SetNone(shown.GetSafeHwnd());
+    EXPECT_TRUE(Reaches(Depth(7200, 77)));
+    {
+        RouteFilterHolder gone;
+        gone.Set(shown.GetSafeHwnd(), ShowsOne(78));
+        EXPECT_FALSE(Reaches(Depth(7200, 77)));
+    }
+    EXPECT_TRUE(Reaches(Depth(7200, 77))) << "a filter goes with its holder";
+}
+
+// A reply that only filtered windows would pass over still found its windows: nothing is logged.
+TEST_F(NetWindowFilter, AMessageEveryWindowLeavesOutIsNotAFailedRoute)
+{
+    gApp.RemoveRegisteredWindow(WindowType::MBP, &every);
+    filter.Set(shown.GetSafeHwnd(), ShowsOne(77));
+    auto interactive = Interactive(0);
+    Feed(*interactive, Depth(7200, 78));
+    PumpAll();
+    EXPECT_EQ(shown.Count(), 0u);
+    EXPECT_FALSE(capture.LoggedContaining("Route faild"));
+}
+
+} // namespace
+
 } // namespace kzt_net_window_routing_test
