@@ -196,8 +196,9 @@ struct FilterRegistry {
 
 FilterRegistry& filterRegistry()
 {
-    static FilterRegistry registry;
-    return registry;
+    // Never destroyed: a window that ends while the process exits still withdraws its filter.
+    static FilterRegistry* registry = new FilterRegistry;
+    return *registry;
 }
 
 void replaceFilter(HWND window, const ROUTE_FILTER* filter)
