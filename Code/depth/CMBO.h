@@ -161,7 +161,7 @@ private:
     void ToggleColumn(int command);
     LRESULT OnGridNotify(int id, GCNOTIFY* n);
     void ClearCurrentRows();
-    // Every message of another security, passed over or not, marks later replies as the host's.
+    // A depth broadcast of any security, or a reply, marks later replies as the host's.
     void MarkRepliesFromHost();
     // Tells the router which depth broadcasts the window would pass over unread.
     void PublishRouteFilter();
