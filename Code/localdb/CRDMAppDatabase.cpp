@@ -2,6 +2,8 @@
 
 #include "localdb/LdbHooks.h"
 #include "localdb/LdbSchemas.h"
+#include "localdb/LdbSecurityChanges.h"
+#include "localdb/ldb_records.h"
 #include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
@@ -178,6 +180,7 @@ int16_t CRDMAppDatabase::Open(const char* path, const char* dbName, const char* 
         return 1;
     }
     LdbNoteOpenSucceeded();
+    ldb::NoteSecurityRecordsReplaced();
     // The unconfirmed orders and the order sequence numbers of the individual database: a
     // commit that writes them waits for the disk, so a power loss never takes back one that was
     // used. Everything else keeps the faster setting: the next logon or download asks again for
@@ -207,6 +210,7 @@ int16_t CRDMAppDatabase::IOpen(const char* path, const char* dbName, const char*
 
 int16_t CRDMAppDatabase::Close(DBSLOT* slot)
 {
+    ldb::NoteSecurityRecordsReplaced();
     return OnTask(slot, [&](Task& t) { return t.Close(); });
 }
 
@@ -215,6 +219,7 @@ int16_t CRDMAppDatabase::CloseAll(DBSLOT* slot)
     Task* t = TaskOf(slot);
     if (!t)
         return NoTask();
+    ldb::NoteSecurityRecordsReplaced();
     const int16_t closed = Fold(t->Close());
     return CloseTask(slot) == 0 ? closed : 1;
 }
@@ -307,6 +312,7 @@ int16_t CRDMAppDatabase::KeyFreeAll(DBSLOT*)
 
 int16_t CRDMAppDatabase::IClose(int16_t, DBSLOT* slot)
 {
+    ldb::NoteSecurityRecordsReplaced();
     return OnTask(slot, [&](Task& t) { return t.Close(); });
 }
 
@@ -328,9 +334,30 @@ int16_t CRDMAppDatabase::TrBegin(DBSLOT* slot)
     return OnTask(slot, [&](Task& t) { return t.TrBegin(name); }, Refused);
 }
 
+namespace {
+// After a commit or a release of `t`: a security write of it that is now committed moves the
+// count that readers keeping security fields watch.
+template <class Status>
+Status NoteCommitted(Task& t, Status result)
+{
+    ldb::NoteWriterCommitted(&t, t.InTransaction() || t.InGroup());
+    return result;
+}
+
+// After a write of `t` outside any transaction or group: it is committed as it is made, and a
+// security write lock of `t` still held means it may have been a security record.
+template <class Status>
+Status NoteWritten(Task& t, Status result)
+{
+    if (!t.InTransaction() && !t.InGroup())
+        ldb::NoteWriterCommitted(&t, true);
+    return result;
+}
+} // namespace
+
 int16_t CRDMAppDatabase::TrEnd(DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.TrEnd(); }, Refused);
+    return OnTask(slot, [&](Task& t) { return NoteCommitted(t, t.TrEnd()); }, Refused);
 }
 
 int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
@@ -345,12 +372,12 @@ int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
 
 int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.CommitGroup(); }, Refused);
+    return OnTask(slot, [&](Task& t) { return NoteCommitted(t, t.CommitGroup()); }, Refused);
 }
 
 int16_t CRDMAppDatabase::GroupEnd(DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.EndGroup(); }, Refused);
+    return OnTask(slot, [&](Task& t) { return NoteCommitted(t, t.EndGroup()); }, Refused);
 }
 
 int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSLOT* slot)
@@ -358,11 +385,15 @@ int16_t CRDMAppDatabase::RecLock(int recordType, int16_t, const char* mode, DBSL
     Task* t = TaskOf(slot);
     if (!t || !mode || std::strlen(mode) != 1)
         return 1;
+    if (recordType == ldb::LDB_SECURITY && mode[0] != 'r')
+        ldb::NoteSecurityWriteLock(t);
     return Fold(t->RecLock(recordType, mode[0]));
 }
 
 int16_t CRDMAppDatabase::RecFree(int recordType, int16_t, DBSLOT* slot)
 {
+    if (recordType == ldb::LDB_SECURITY)
+        return OnTask(slot, [&](Task& t) { return NoteCommitted(t, t.RecFree(recordType)); });
     return OnTask(slot, [&](Task& t) { return t.RecFree(recordType); });
 }
 
@@ -388,17 +419,17 @@ int16_t CRDMAppDatabase::FreeAllIdv(DBSLOT* slot)
 
 int16_t CRDMAppDatabase::FillNew(int recordType, int16_t, const void* buffer, DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.FillNew(recordType, buffer); });
+    return OnTask(slot, [&](Task& t) { return NoteWritten(t, t.FillNew(recordType, buffer)); });
 }
 
 int16_t CRDMAppDatabase::RecWrite(int16_t, const void* buffer, DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.RecWrite(buffer); });
+    return OnTask(slot, [&](Task& t) { return NoteWritten(t, t.RecWrite(buffer)); });
 }
 
 int16_t CRDMAppDatabase::Delete(int16_t, DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.Delete(); });
+    return OnTask(slot, [&](Task& t) { return NoteWritten(t, t.Delete()); });
 }
 
 int16_t CRDMAppDatabase::RecRead(int, int16_t, void* buffer, DBSLOT* slot)
@@ -523,10 +554,15 @@ uint64_t CRDMAppDatabase::ChangeMark(DBSLOT* slot)
 
 int16_t CRDMAppDatabase::Initialize(int16_t, DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.Initialize(); });
+    ldb::NoteSecurityRecordsReplaced();
+    const int16_t r = OnTask(slot, [&](Task& t) { return t.Initialize(); });
+    ldb::NoteSecurityRecordsReplaced();
+    return r;
 }
 
 int16_t CRDMAppDatabase::InitFile(int16_t fileNumber, int16_t, DBSLOT* slot)
 {
-    return OnTask(slot, [&](Task& t) { return t.InitFile(fileNumber); });
+    const int16_t r = OnTask(slot, [&](Task& t) { return t.InitFile(fileNumber); });
+    ldb::NoteSecurityRecordsReplaced();
+    return r;
 }

@@ -5,6 +5,7 @@
 #include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbSecurityChanges.h"
 #include "localdb/ldb_records_marketdata.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzWindowMessages.h"
@@ -303,16 +304,33 @@ bool CMktWatchThrdHndlr::DecodeOpenInterest(const unsigned char* m, std::size_t 
     return !out.results.empty();
 }
 
-bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result) const
+bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
         return false;
-    ldb_security_info sec{};
-    if (db->GetSecurityInfo(result.token, &sec) != 0)
-        return false;
+    // The count is taken before the record is read: a change committed meanwhile moves it, and
+    // the next message reads the record again.
+    const std::uint64_t changes = ldb::SecurityChanges();
+    if (changes != m_nStatusesAt || db != m_pStatusesOf) {
+        m_KnownStatuses.clear();
+        m_nStatusesAt = changes;
+        m_pStatusesOf = db;
+    }
+    auto known = m_KnownStatuses.find(result.token);
+    if (known == m_KnownStatuses.end()) {
+        ldb_security_info sec{};
+        // A security the records do not know is not kept: it may come.
+        if (db->GetSecurityInfo(result.token, &sec) != 0)
+            return false;
+        KnownStatuses statuses;
+        for (int k = 0; k < 4; ++k)
+            statuses.status[k] = sec.market[k].status;
+        // Only registered securities come here: the table is as large as the registrations.
+        known = m_KnownStatuses.emplace(result.token, statuses).first;
+    }
     if (result.marketType >= 1 && result.marketType <= 4)
-        result.status = sec.market[result.marketType - 1].status;
+        result.status = known->second.status[result.marketType - 1];
     // The security record of this terminal carries no expulsion dates: nobody counts as expelled.
     result.expelled = 0;
     return true;

@@ -71,7 +71,7 @@ private:
     bool DecodeDepth(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool DecodeSnapshot(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool DecodeOpenInterest(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
-    bool FillSecurityState(mw::CMWThrdHndResult& result) const;
+    bool FillSecurityState(mw::CMWThrdHndResult& result);
     // The market watches into m_Watches.
     void ListWatches();
     int CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content);
@@ -98,6 +98,15 @@ private:
     std::vector<HWND> m_Watches;
     std::vector<HWND> m_Targets;
     std::vector<mw::CMwCoalescer::Keyed> m_Keyed;
+    // Each registered security's market statuses, as last read from its record: kept while the
+    // count of security changes (ldb::SecurityChanges) and the database stay the same, so that a
+    // broadcast does not read the security records for every watch record.
+    struct KnownStatuses {
+        i16 status[4] = {};
+    };
+    std::unordered_map<i32, KnownStatuses> m_KnownStatuses;
+    std::uint64_t m_nStatusesAt = 0;
+    const void* m_pStatusesOf = nullptr;
     long long m_nDropped = 0;
     QString m_strLastDrop;
     DropLogger m_logDrop;

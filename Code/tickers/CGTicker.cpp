@@ -52,10 +52,9 @@ void AppendCut(std::string& out, const char* field, size_t width)
 }
 } // namespace
 
-CGTicker::CGTicker(int windowType)
+CGTicker::CGTicker(int windowType) : m_font(QApplication::font())
 {
     SetWindowType(windowType);
-    m_font = QApplication::font();
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&m_timer, &QTimer::timeout, this, &CGTicker::TimerTick);
     m_timer.start(10);
@@ -84,50 +83,84 @@ bool CGTicker::WithTicker(int market, const std::function<void(CGTicker&)>& use)
 
 std::string CGTicker::FormatEntry(const ldb_security_info& sec, const TICKER_RECORD& record, bool withExpiry)
 {
-    ShownSecurity shown{};
-    std::memcpy(shown.symbol, sec.symbol, sizeof shown.symbol);
-    std::memcpy(shown.series, sec.series, sizeof shown.series);
-    shown.expiry = sec.expiry_date;
-    shown.selection = sec.ticker_selection;
-    return FormatEntry(shown, record, withExpiry);
+    return FormatEntry(MakeShown(sec, withExpiry), record);
 }
 
-std::string CGTicker::FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record, bool withExpiry)
+CGTicker::ShownSecurity CGTicker::MakeShown(const ldb_security_info& sec, bool withExpiry)
 {
-    std::string text = " ";
-    AppendCut(text, sec.symbol, 10);
-    text += ' ';
-    AppendCut(text, sec.series, 2);
-    text += ' ';
+    std::string head = " ";
+    AppendCut(head, sec.symbol, 10);
+    head += ' ';
+    AppendCut(head, sec.series, 2);
+    head += ' ';
     if (withExpiry) {
         char date[32] = {};
-        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry), date);
-        AppendCut(text, date, 10);
-        text += ' ';
+        UtilTime::FormatHostDate(static_cast<uint32_t>(sec.expiry_date), date);
+        AppendCut(head, date, 10);
+        head += ' ';
     }
-    text += TICKER_RECORD::MarketLetter(record.marketType);
-    text += ' ';
-    text += std::to_string(record.quantity);
-    text += " @ ";
-    // The price as "%10.2f" of hundredths / 100 prints it, written from the whole hundredths (a
-    // trade of every security passes here).
+    ShownSecurity shown{};
+    static_assert(sizeof shown.head >= 1 + 10 + 1 + 2 + 1 + 10 + 1);
+    std::memcpy(shown.head, head.data(), head.size());
+    shown.headLength = static_cast<uint8_t>(head.size());
+    shown.head64 = -1;
+    shown.selection = sec.ticker_selection;
+    return shown;
+}
+
+namespace {
+// The decimal digits of `value` written backwards from `end`; returns where they start.
+char* DigitsBackwards(char* end, uint64_t value)
+{
+    do {
+        *--end = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+} // namespace
+
+std::string CGTicker::FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record)
+{
+    // "L qty @ price" after the head; a trade of every security passes here.
+    char tail[48];
+    char* out = tail;
+    *out++ = TICKER_RECORD::MarketLetter(record.marketType);
+    *out++ = ' ';
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    const int64_t quantity = record.quantity;
+    char* from = DigitsBackwards(digitsEnd, uint64_t(quantity < 0 ? -quantity : quantity));
+    if (quantity < 0)
+        *--from = '-';
+    out = std::copy(from, digitsEnd, out);
+    out = std::copy_n(" @ ", 3, out);
     if (record.price > 99999999) {
-        text += "***";
-        return text;
+        out = std::copy_n("***", 3, out);
+    } else {
+        // The price as "%10.2f" of hundredths / 100 prints it, written from the whole hundredths.
+        const int64_t price = record.price;
+        const uint64_t magnitude = uint64_t(price < 0 ? -price : price);
+        char* f = digitsEnd;
+        *--f = char('0' + magnitude % 10);
+        *--f = char('0' + magnitude % 100 / 10);
+        *--f = '.';
+        f = DigitsBackwards(f, magnitude / 100);
+        if (price < 0)
+            *--f = '-';
+        for (std::ptrdiff_t pad = 10 - (digitsEnd - f); pad > 0; --pad)
+            *out++ = ' ';
+        out = std::copy(f, digitsEnd, out);
     }
-    const int64_t magnitude = record.price < 0 ? -int64_t(record.price) : int64_t(record.price);
-    std::string figure = record.price < 0 ? "-" : "";
-    figure += std::to_string(magnitude / 100);
-    figure += '.';
-    figure += char('0' + magnitude % 100 / 10);
-    figure += char('0' + magnitude % 10);
-    if (figure.size() < 10)
-        text.append(10 - figure.size(), ' ');
-    text += figure;
+    std::string text;
+    text.reserve(sec.headLength + std::size_t(out - tail));
+    text.append(sec.head, sec.headLength);
+    text.append(tail, out);
     return text;
 }
 
-bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, ShownSecurity* out)
+bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, bool withExpiry,
+                                     TextWidths& widths, ShownSecurity* out)
 {
     uint64_t generation = 0;
     {
@@ -148,10 +181,8 @@ bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t s
     ldb_security_info sec{};
     if (!db || db->GetSecInfobLock(static_cast<int32_t>(token), &sec, 0) != 0)
         return false;
-    std::memcpy(out->symbol, sec.symbol, sizeof out->symbol);
-    std::memcpy(out->series, sec.series, sizeof out->series);
-    out->expiry = sec.expiry_date;
-    out->selection = sec.ticker_selection;
+    *out = MakeShown(sec, withExpiry);
+    out->head64 = widths.HeadWidth64(out->head, out->headLength);
     std::lock_guard lk(m_lock);
     if (generation == m_generation) {
         if (m_byToken.size() >= kMaxSecurities)
@@ -185,27 +216,86 @@ uint32_t CGTicker::SessionMark()
     return mark;
 }
 
-int CGTicker::TextWidths::Measure(const QFont& font, const std::string& text)
+void CGTicker::TextWidths::TakeTable()
+{
+    // Called once, under m_lock.
+    m_metrics.emplace(m_font);
+    std::fill(std::begin(m_slot), std::end(m_slot), int8_t(-1));
+    for (int i = 0; i < kTailChars; ++i)
+        m_slot[static_cast<unsigned char>(kTailAlphabet[i])] = int8_t(i);
+    for (int i = 0; i < kTailChars; ++i)
+        m_advance64[i] = Shaped64(std::string(1, kTailAlphabet[i]));
+    for (int i = 0; i < kTailChars; ++i)
+        for (int j = 0; j < kTailChars; ++j)
+            m_pair64[i][j] = Shaped64(std::string{kTailAlphabet[i], kTailAlphabet[j]}) - m_advance64[i] - m_advance64[j];
+    // The sums stand for shaping only if longer texts add up too (no ligature or context across
+    // three characters): a few tails of every kind are checked against their shaped width.
+    m_tableExact = true;
+    for (const char* tail : {"N 1234567890 @ -9876543.21", "A -5 @ ***", "O 10 @       0.07", "D 99999 @  123456.78",
+                             "  777 @ -21474836.48", "N 100 @ 111111.11"}) {
+        const std::string text = std::string(" AB EQ ") + tail;
+        const int head64 = Shaped64(" AB EQ ");
+        int sum = head64;
+        unsigned char prev = ' ';
+        for (const char* c = tail; *c; ++c) {
+            const int at = m_slot[static_cast<unsigned char>(*c)];
+            sum += m_advance64[at] + m_pair64[m_slot[prev]][at];
+            prev = static_cast<unsigned char>(*c);
+        }
+        if (sum != Shaped64(text))
+            m_tableExact = false;
+    }
+}
+
+int CGTicker::TextWidths::Shaped64(const std::string& text)
+{
+    return qRound(m_metrics->horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))) * 64);
+}
+
+void CGTicker::TextWidths::EnsureTable()
+{
+    std::call_once(m_tableOnce, [this] {
+        std::lock_guard lk(m_lock);
+        TakeTable();
+    });
+}
+
+int CGTicker::TextWidths::HeadWidth64(const char* head, std::size_t length)
+{
+    EnsureTable();
+    std::lock_guard lk(m_lock);
+    return Shaped64(std::string(head, length));
+}
+
+int CGTicker::TextWidths::MeasureWhole(const std::string& text)
 {
     std::lock_guard lk(m_lock);
-    if (!m_metrics || !(font == m_font)) {
-        m_font = font;
-        m_metrics.emplace(m_font);
-        m_widths.clear();
-    }
     if (const auto found = m_widths.find(text); found != m_widths.end())
         return found->second;
     if (m_widths.size() >= kMaxTexts)
         m_widths.clear();
-    const int width = m_metrics->horizontalAdvance(QString::fromLatin1(text.c_str()));
+    // Whole pixels as the metrics of the font round a text's width: half a pixel up.
+    const int width = (Shaped64(text) + 32) >> 6;
     m_widths.emplace(text, width);
     return width;
 }
 
-int CGTicker::TextWidth(const std::string& text)
+int CGTicker::TextWidths::Measure(const std::string& text, std::size_t headLength, int head64)
 {
-    // Measured in the font the entries are drawn in.
-    return m_widths.Measure(m_font, text);
+    EnsureTable();
+    if (!m_tableExact || head64 < 0 || headLength == 0 || headLength > text.size() || text[headLength - 1] != ' ')
+        return MeasureWhole(text);
+    int sum = head64;
+    int prev = m_slot[' '];
+    for (std::size_t i = headLength; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int at = c < 128 ? m_slot[c] : -1;
+        if (at < 0)
+            return MeasureWhole(text);
+        sum += m_advance64[at] + m_pair64[prev][at];
+        prev = at;
+    }
+    return (sum + 32) >> 6;
 }
 
 void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
@@ -214,12 +304,12 @@ void CGTicker::AddTickerRecord(const TICKER_RECORD& record, CKovaPlusDB* db)
         return;
     const uint16_t bit = TICKER_RECORD::MarketBit(record.marketType);
     ShownSecurity sec{};
-    if (!m_securities.Find(record.token, db, SessionMark(), &sec))
+    if (!m_securities.Find(record.token, db, SessionMark(), ShowsExpiry(), m_widths, &sec))
         return;
     if ((sec.selection & bit) == 0)
         return;
-    std::string text = FormatEntry(sec, record, ShowsExpiry());
-    const int width = TextWidth(text);
+    std::string text = FormatEntry(sec, record);
+    const int width = m_widths.Measure(text, sec.headLength, sec.head64);
     m_queue.AddEntry(std::move(text), width);
 }
 

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QTimer>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -91,18 +92,38 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    // Widths of entry texts in a font, from any thread: one metrics object while the font stays
-    // the same (a new font starts afresh), and the widths of texts already measured, as the feed
-    // repeats the same trades (cleared when it holds kMaxTexts).
+    // Widths of entry texts in the ticker's font, from any thread. An entry is a head that is the
+    // same for every trade of a security (" SYM SER [DATE ]", measured whole once per security)
+    // and a tail of a few characters (letter, quantity, price) whose width comes from a table of
+    // the font's advances and the adjustments of each pair of those characters, taken once: the
+    // sum is exactly what shaping the whole text gives, without shaping a text per trade. A font
+    // whose tails do not add up that way (checked when the table is taken) has each whole text
+    // shaped instead, with the widths of texts already measured kept (cleared at kMaxTexts).
     class TextWidths {
     public:
         static constexpr std::size_t kMaxTexts = 4096;
-        int Measure(const QFont& font, const std::string& text);
+        explicit TextWidths(const QFont& font) : m_font(font) {}
+        // Width of a head in 64ths of a pixel, shaped whole.
+        int HeadWidth64(const char* head, std::size_t length);
+        // Whole pixels of `text`, whose first `headLength` characters are a head of `head64`.
+        int Measure(const std::string& text, std::size_t headLength, int head64);
 
     private:
-        std::mutex m_lock;
-        QFont m_font;
-        std::optional<QFontMetrics> m_metrics;
+        static constexpr char kTailAlphabet[] = " 0123456789.-@*NODA";
+        static constexpr int kTailChars = sizeof kTailAlphabet - 1;
+        void EnsureTable();
+        void TakeTable();
+        int Shaped64(const std::string& text);
+        int MeasureWhole(const std::string& text);
+
+        const QFont m_font;
+        std::once_flag m_tableOnce;
+        bool m_tableExact = false;
+        int8_t m_slot[128] = {};
+        int m_advance64[kTailChars] = {};
+        int m_pair64[kTailChars][kTailChars] = {};
+        std::mutex m_lock; // the metrics and the kept widths: shaping is not per trade
+        std::optional<QFontMetricsF> m_metrics;
         std::unordered_map<std::string, int> m_widths;
     };
 
@@ -111,16 +132,18 @@ private:
     // selection is saved, a market logs on or off or finishes its download, the ticker is shown
     // again, or another database is asked. A read that overlaps a forgetting is not kept.
     struct ShownSecurity {
-        char symbol[11];
-        char series[3];
-        int32_t expiry;
+        char head[40];       // " SYM SER [DATE ]", ending in a blank
+        uint8_t headLength;
+        int head64;          // its width in 64ths of a pixel, -1 until measured
         uint16_t selection;
     };
     class ShownSecurities {
     public:
         static constexpr std::size_t kMaxSecurities = 100000;
         // The fields of `token`; false when the records do not know it (not kept: it may come).
-        bool Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, ShownSecurity* out);
+        // A security read afresh has its head made and measured.
+        bool Find(uint32_t token, CKovaPlusDB* db, uint32_t sessionMark, bool withExpiry, TextWidths& widths,
+                  ShownSecurity* out);
         void Forget();
 
     private:
@@ -130,7 +153,8 @@ private:
         uint32_t m_sessionMark = 0;
         std::unordered_map<uint32_t, ShownSecurity> m_byToken;
     };
-    static std::string FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record, bool withExpiry);
+    static ShownSecurity MakeShown(const ldb_security_info& sec, bool withExpiry);
+    static std::string FormatEntry(const ShownSecurity& sec, const TICKER_RECORD& record);
     // Which markets are logged on and have their download done: the security records are
     // rewritten only while this changes.
     static uint32_t SessionMark();
@@ -138,12 +162,11 @@ private:
     static constexpr int kOverhang = 8;
 
     void ShowMenu(const QPoint& global);
-    int TextWidth(const std::string& text);
 
     CTickerQueue m_queue;
     QTimer m_timer;
     QFont m_font;
-    TextWidths m_widths;
+    TextWidths m_widths{m_font};
     ShownSecurities m_securities;
     std::atomic<bool> m_accepting{false};
     bool m_tabOptionSet = false;

@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 using namespace kztest;
 using testhost::TickerFeed;
@@ -160,15 +161,43 @@ TEST_F(MarketTickerTest, OnlyTheMarketTypesSelectedForTheSecurityAreShown)
 
 TEST_F(MarketTickerTest, EveryEntryIsAsWideAsItsTextInTheTickersFontAlsoWhenTheTradeComesAgain)
 {
-    // Three texts, two of them twice: a width taken from the ones measured before must still be
-    // its own text's width.
-    Feed(0, {{150000, 1, 12345, 100}, {150000, 1, 100, 1}, {150000, 1, 12345, 100}, {150000, 1, 99999999, 7},
-             {150000, 1, 100, 1}});
+    // Texts of every kind, some twice, in both tickers (the lending market's with expiry dates):
+    // a width made up from what was measured before (the security's part, the figures) must
+    // still be the width of the whole text shaped.
+    struct Security {
+        const char* symbol;
+        const char* series;
+        int32_t expiry;
+    } securities[] = {{"W&Y-1.AV", "BE", -1}, {"LLLLLLLLLL", "N9", 1400000000}, {"f/i_ff@", "Ab", 1700000000},
+                      {"", "", 0x7FFFFFFF}, {"TAV", "To", 86400}};
+    const int32_t prices[] = {0, 7, 99, 111111, 1010101, 99999999, 100000000, -1, -4747, -2147483647 - 1};
+    const int32_t quantities[] = {1, 44, 7777777, 2147483647, -3, -2147483647 - 1};
     const QFontMetrics fm(QApplication::font());
+    for (int market : {0, 1}) {
+        std::vector<TickerTrade> trades{{150000, 1, 12345, 100}, {150000, 1, 100, 1}, {150000, 1, 12345, 100},
+                                        {150000, 1, 99999999, 7}, {150000, 1, 100, 1}};
+        uint32_t token = market == 0 ? 20 : 150020;
+        for (const Security& sec : securities) {
+            m_db.Add(int32_t(token), sec.symbol, sec.series, 4 | 2 | 1 | 8).expiry_date = sec.expiry;
+            for (int16_t type : {1, 2, 3, 4})
+                for (std::size_t i = 0; i < std::size(prices); ++i)
+                    trades.push_back({token, type, prices[i], quantities[(i + token + type) % std::size(quantities)]});
+            ++token;
+        }
+        CGTicker& t = market == 0 ? static_cast<CGTicker&>(m_cm) : m_zora;
+        std::set<std::string> checked;
+        // The queue trims as it fills: fed and checked a few trades at a time.
+        for (std::size_t from = 0; from < trades.size(); from += 20) {
+            Feed(market, std::vector<TickerTrade>(trades.begin() + std::ptrdiff_t(from),
+                                                  trades.begin() + std::ptrdiff_t(std::min(trades.size(), from + 20))));
+            for (const auto& e : t.Queue().Snapshot().entries) {
+                EXPECT_EQ(e.width, fm.horizontalAdvance(QString::fromLatin1(e.text.c_str()))) << market << e.text;
+                checked.insert(e.text);
+            }
+        }
+        EXPECT_GT(checked.size(), 150u) << market;
+    }
     const auto entries = m_cm.Queue().Snapshot().entries;
-    ASSERT_EQ(entries.size(), 5u);
-    for (const auto& e : entries)
-        EXPECT_EQ(e.width, fm.horizontalAdvance(QString::fromLatin1(e.text.c_str()))) << e.text;
     EXPECT_NE(entries[0].width, entries[1].width);
 }
 
