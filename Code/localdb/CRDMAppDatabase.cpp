@@ -343,6 +343,11 @@ int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
     return OnTask(slot, [&](Task& t) { return t.BeginGroup(); }, Refused);
 }
 
+int16_t CRDMAppDatabase::StreamStorage(DBSLOT* slot, int cacheKiB, int checkpointPages)
+{
+    return OnTask(slot, [&](Task& t) { return t.SetStreamStorage(cacheKiB, checkpointPages); }, Refused);
+}
+
 int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)
 {
     return OnTask(slot, [&](Task& t) { return t.CommitGroup(); }, Refused);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -329,6 +330,53 @@ TEST_F(RecordStoreTest, KeptFindsAnswerAsAFreshFindAfterEveryChange)
     EXPECT_EQ(price("A"), 11.0) << "the rewrite taken back";
     ASSERT_EQ(task.EndGroup(), S_OKAY);
     other.Close();
+}
+
+// Kept answers for many more values than a handful, two values to each row (an odd name's find
+// lands on the next even one): each answer, kept or fresh, is the row's current image, also after
+// every row has been rewritten.
+TEST_F(RecordStoreTest, KeptAnswersHoldForManyValuesSharingRows)
+{
+    const int rows = 600;
+    const auto key = [](int n) {
+        GroupNameKey k{7, {}};
+        std::snprintf(k.name, sizeof k.name, "K%04d", n);
+        return k;
+    };
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    for (int i = 0; i < rows; ++i)
+        Add(7, key(2 * i).name, double(i), i);
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    const auto check = [&](double priceBase, const char* when) {
+        // The second pass is answered from what the first one kept.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int n = 0; n <= 2 * (rows - 1); ++n) {
+                const GroupNameKey k = key(n);
+                ASSERT_EQ(task.KeyFindOrNextKept(1001, &k), S_OKAY) << when << " " << n;
+                Row r{};
+                ASSERT_EQ(task.RecRead(&r), S_OKAY);
+                const int row = (n + 1) / 2;
+                // Packed fields are copied out, never bound to a reference.
+                const int32_t serial = r.serial;
+                const double price = r.price;
+                ASSERT_EQ(serial, row) << when << " " << n;
+                ASSERT_EQ(price, priceBase + row) << when << " " << n;
+                ASSERT_EQ(task.KeyExists(1001, &k), n % 2 ? S_NOTFOUND : S_OKAY) << when << " " << n;
+            }
+    };
+    check(0, "stored");
+    for (int i = 0; i < rows; ++i) {
+        const GroupNameKey k = key(2 * i);
+        ASSERT_EQ(task.KeyFind(1001, &k), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        r.price = 1000.0 + i;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    }
+    check(1000, "rewritten");
+    const GroupNameKey past = key(2 * rows);
+    EXPECT_EQ(task.KeyFindOrNextKept(1001, &past), S_NOTFOUND);
+    EXPECT_EQ(task.KeyExists(1001, &past), S_NOTFOUND);
 }
 
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)

@@ -116,8 +116,12 @@ uint16_t PartSize(const KeyPart& p)
 
 std::string Encode(const KeyDef& key, const void* base, size_t size, bool fromRecord)
 {
+    // Exactly the encoding's size: most keys fit in the string itself and cost no allocation.
+    size_t total = 0;
+    for (const KeyPart& p : key.parts)
+        total += PartSize(p);
     std::string out;
-    out.reserve(64);
+    out.reserve(total);
     static const unsigned char zeros[1024] = {};
     const auto* bytes = static_cast<const unsigned char*>(base);
     for (const KeyPart& p : key.parts)
