@@ -378,12 +378,15 @@ private:
     {
         int64_t rowid = 0;
         std::string key;
-        const std::string* image = nullptr;
+        std::string* image = nullptr;
     };
     struct KeptFinds
     {
         KeptTable<KeptEntry> byValue;
         std::unordered_map<int64_t, std::string> images;
+        // The image of the entry answered last: the record that a rewrite after a find writes.
+        int64_t lastRowid = 0;
+        std::string* lastImage = nullptr;
     };
     std::unordered_map<int, KeptFinds> m_finds;
     int64_t m_lookUpVersion = -1;

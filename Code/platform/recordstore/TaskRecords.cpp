@@ -495,6 +495,8 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
             pos.set = true;
             m_current = Current{rec->type, entry->rowid, true, true};
             CacheImage(entry->image->data(), int(entry->image->size()));
+            kept.lastRowid = entry->rowid;
+            kept.lastImage = entry->image;
             return S_OKAY;
         }
     const int st = KeyFindOrNext(field, keyValue);
@@ -506,6 +508,8 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
         std::string& image = kept.images[pos.rowid];
         image = m_image;
         kept.byValue.Put(value) = KeptEntry{pos.rowid, pos.key, &image};
+        kept.lastRowid = pos.rowid;
+        kept.lastImage = &image;
     }
     return st;
 }
@@ -520,7 +524,10 @@ void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool 
         it->second = KeptFinds{};
         return;
     }
-    if (const auto image = it->second.images.find(m_current.rowid); image != it->second.images.end())
+    KeptFinds& kept = it->second;
+    if (kept.lastImage && kept.lastRowid == m_current.rowid)
+        kept.lastImage->assign(static_cast<const char*>(record), rec.size);
+    else if (const auto image = kept.images.find(m_current.rowid); image != kept.images.end())
         image->second.assign(static_cast<const char*>(record), rec.size);
 }
 
