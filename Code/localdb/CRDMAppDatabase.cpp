@@ -5,6 +5,7 @@
 #include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -323,8 +324,9 @@ int16_t CRDMAppDatabase::TrBegin(DBSLOT* slot)
 {
     // Atomic: threads sharing this object never repeat a transaction name.
     const long n = ++m_txnCounter;
-    char name[32];
-    std::snprintf(name, sizeof name, "txn# %ld", n);
+    // Every stored message begins one: no formatting.
+    char name[32] = "txn# ";
+    *std::to_chars(name + 5, name + sizeof name - 1, n).ptr = '\0';
     return OnTask(slot, [&](Task& t) { return t.TrBegin(name); }, Refused);
 }
 

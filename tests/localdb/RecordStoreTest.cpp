@@ -379,6 +379,57 @@ TEST_F(RecordStoreTest, KeptAnswersHoldForManyValuesSharingRows)
     EXPECT_EQ(task.KeyExists(1001, &past), S_NOTFOUND);
 }
 
+// A rewrite of the record just read writes only the keys that changed: whatever changed, the row
+// is found by every key it now holds and no longer by one it left.
+TEST_F(RecordStoreTest, RewrittenRowIsFoundByEveryKeyItNowHolds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name; // the name after the rewrite (written over "M", 8 bytes)
+        double price;
+        char pastEnd; // written after the name's end
+    };
+    const Case cases[] = {
+        {"nothing changes", "M", 1.0, 0},
+        {"the price key", "M", 2.5, 0},
+        {"the name key", "N", 1.0, 0},
+        {"both keys", "P", -4.0, 0},
+        {"bytes after the name's end only", "M", 1.0, 'z'},
+    };
+    int32_t serial = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(task.Initialize(), S_OKAY);
+        Add(3, "M", 1.0, ++serial);
+        GroupNameKey old{3, "M"};
+        ASSERT_EQ(task.KeyFind(1001, &old), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        std::memset(r.name, 0, sizeof r.name);
+        std::strncpy(r.name, c.name, sizeof r.name - 1);
+        r.name[6] = c.pastEnd;
+        r.price = c.price;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+
+        GroupNameKey now{3, {}};
+        std::strncpy(now.name, c.name, sizeof now.name - 1);
+        ASSERT_EQ(task.KeyFind(1001, &now), S_OKAY);
+        EXPECT_EQ(Serial(), serial);
+        const double price = c.price;
+        ASSERT_EQ(task.KeyFind(1002, &price), S_OKAY);
+        EXPECT_EQ(Serial(), serial);
+        if (std::strcmp(c.name, "M") != 0)
+            EXPECT_EQ(task.KeyFind(1001, &old), S_NOTFOUND);
+        if (c.price != 1.0)
+        {
+            const double was = 1.0;
+            EXPECT_EQ(task.KeyFind(1002, &was), S_NOTFOUND);
+        }
+    }
+}
+
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)
 {
     const double prices[] = {0.5, -2.25, 1e9, -0.0, -1e9, 3.0};

@@ -186,7 +186,9 @@ int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std
     keyChanged = false;
     for (size_t n = 0; n < rec.keys.size(); ++n)
     {
-        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+        // Equal bytes encode equal: most rewrites leave every key's bytes as they were.
+        differs[n] = !KeyBytesEqual(rec.keys[n], m_image.data(), record, rec.size) &&
+                     EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
         keyChanged = keyChanged || differs[n];
         if (differs[n] && n < 24)
             written |= 1u << n;
@@ -475,7 +477,7 @@ int Task::KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, 
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     value.assign(reinterpret_cast<const char*>(&field), sizeof field);
-    value += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    AppendKeyFromValue(value, *key, keyValue, key->keySize);
     return S_OKAY;
 }
 
