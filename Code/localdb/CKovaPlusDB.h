@@ -116,6 +116,9 @@ public:
     virtual int16_t BeginWriteGroup(int16_t) { return 1; }
     virtual int16_t CommitWriteGroup(int16_t) { return 0; }
     virtual int16_t EndWriteGroup(int16_t) { return 0; }
+    // The calling thread's connection to a database serves streams of rewrites of the same
+    // records (see kz::recordstore::Task::SetStreamStorage); 0, or 1 when it could not be set.
+    virtual int16_t SetStreamStorage(int16_t, int /*cacheKiB*/, int /*checkpointPages*/) { return 0; }
     virtual void DumpTraceToLog() = 0;
 
     // ---- Initialisation and integrity ----------------------------------------------------

@@ -7,6 +7,7 @@
 #include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -329,8 +330,9 @@ int16_t CRDMAppDatabase::TrBegin(DBSLOT* slot)
 {
     // Atomic: threads sharing this object never repeat a transaction name.
     const long n = ++m_txnCounter;
-    char name[32];
-    std::snprintf(name, sizeof name, "txn# %ld", n);
+    // Every stored message begins one: no formatting.
+    char name[32] = "txn# ";
+    *std::to_chars(name + 5, name + sizeof name - 1, n).ptr = '\0';
     return OnTask(slot, [&](Task& t) { return t.TrBegin(name); }, Refused);
 }
 
@@ -368,6 +370,11 @@ int16_t CRDMAppDatabase::TrAbort(DBSLOT* slot)
 int16_t CRDMAppDatabase::GroupBegin(DBSLOT* slot)
 {
     return OnTask(slot, [&](Task& t) { return t.BeginGroup(); }, Refused);
+}
+
+int16_t CRDMAppDatabase::StreamStorage(DBSLOT* slot, int cacheKiB, int checkpointPages)
+{
+    return OnTask(slot, [&](Task& t) { return t.SetStreamStorage(cacheKiB, checkpointPages); }, Refused);
 }
 
 int16_t CRDMAppDatabase::GroupCommit(DBSLOT* slot)

@@ -30,6 +30,7 @@ public:
     long TransactionCount() const { return m_txnCounter.load(); }
     // Write groups of the slot's task.
     int16_t GroupBegin(DBSLOT* slot);
+    int16_t StreamStorage(DBSLOT* slot, int cacheKiB, int checkpointPages);
     int16_t GroupCommit(DBSLOT* slot);
     int16_t GroupEnd(DBSLOT* slot);
 

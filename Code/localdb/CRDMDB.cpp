@@ -172,6 +172,12 @@ int16_t CRDMDB::BeginWriteGroup(int16_t dbIndex)
     return s ? m_db.GroupBegin(s) : 1;
 }
 
+int16_t CRDMDB::SetStreamStorage(int16_t dbIndex, int cacheKiB, int checkpointPages)
+{
+    DBSLOT* s = OpenSlot(dbIndex);
+    return s ? m_db.StreamStorage(s, cacheKiB, checkpointPages) : 0;
+}
+
 int16_t CRDMDB::CommitWriteGroup(int16_t dbIndex)
 {
     DBSLOT* s = OpenSlot(dbIndex);

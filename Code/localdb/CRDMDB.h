@@ -57,6 +57,7 @@ public:
     int16_t LDBRecLock(int recordType, const char* mode, int16_t dbIndex) override;
     int16_t LDBRecFree(int recordType, int16_t dbIndex) override;
     int16_t BeginWriteGroup(int16_t dbIndex) override;
+    int16_t SetStreamStorage(int16_t dbIndex, int cacheKiB, int checkpointPages) override;
     int16_t CommitWriteGroup(int16_t dbIndex) override;
     int16_t EndWriteGroup(int16_t dbIndex) override;
     void DumpTraceToLog() override;

@@ -50,8 +50,13 @@ void LdbBlockStreamGroup::Begin()
 {
     if (m_group)
         return;
-    if (CKovaPlusDB* db = GetKovaPlusDB())
-        m_group = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{m_dbIndex}, m_messages, m_time);
+    CKovaPlusDB* db = GetKovaPlusDB();
+    if (!db)
+        return;
+    // A connection that already has the settings costs no call to the storage.
+    if (m_streamStorage)
+        db->SetStreamStorage(m_dbIndex, kStoreCacheKiB, kStoreCheckpointPages);
+    m_group = std::make_unique<LdbWriteGroup>(*db, std::initializer_list<int16_t>{m_dbIndex}, m_messages, m_time);
 }
 
 LdbBlockStreamGroup& LdbBlockStreamGroup::ForThread(int16_t dbIndex)
@@ -61,7 +66,10 @@ LdbBlockStreamGroup& LdbBlockStreamGroup::ForThread(int16_t dbIndex)
     const int slot = dbIndex >= 0 && dbIndex <= 1 ? dbIndex + 1 : 0;
     auto& group = groups[slot];
     if (!group)
+    {
         group = std::make_unique<LdbBlockStreamGroup>(int16_t(slot - 1), kStoreMessages, kStoreTime);
+        group->m_streamStorage = true;
+    }
     return *group;
 }
 

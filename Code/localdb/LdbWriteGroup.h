@@ -71,10 +71,17 @@ class LdbBlockStreamGroup
 {
 public:
     // The limits of the group that the broadcast stores of one thread share (ForThread): a
-    // commit at least every 64 messages or 20 ms, so a reader in another thread sees a stored
-    // price that late at most, and a writer there waits for the storage no longer.
-    static constexpr int kStoreMessages = 64;
+    // commit at least every 20 ms, so a reader in another thread sees a stored price that late
+    // at most, and a writer there waits for the storage no longer. The count only bounds what
+    // one commit writes: under a flood every message dirties another page of the market tables,
+    // and a commit of many messages writes each of those pages to the log once.
+    static constexpr int kStoreMessages = 1024;
     static constexpr std::chrono::milliseconds kStoreTime{20};
+    // The store thread's connection keeps the pages of both markets' pictures (a few MB at
+    // thousands of securities a market) in memory, and lets its log grow to this many pages
+    // before it copies them back into the file (a burst then copies each hot page once).
+    static constexpr int kStoreCacheKiB = 32768;
+    static constexpr int kStoreCheckpointPages = 8192;
 
     // dbIndex as for LdbWriteGroup: -1 the common database, 0 and 1 the individual ones.
     explicit LdbBlockStreamGroup(int16_t dbIndex, int messages = LdbWriteGroup::kMessages,
@@ -109,5 +116,6 @@ private:
     int16_t m_dbIndex;
     int m_messages;
     std::chrono::milliseconds m_time;
+    bool m_streamStorage = false; // a store group: its connection is set up for streams
     std::unique_ptr<LdbWriteGroup> m_group;
 };

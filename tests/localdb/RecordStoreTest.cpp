@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -329,6 +330,104 @@ TEST_F(RecordStoreTest, KeptFindsAnswerAsAFreshFindAfterEveryChange)
     EXPECT_EQ(price("A"), 11.0) << "the rewrite taken back";
     ASSERT_EQ(task.EndGroup(), S_OKAY);
     other.Close();
+}
+
+// Kept answers for many more values than a handful, two values to each row (an odd name's find
+// lands on the next even one): each answer, kept or fresh, is the row's current image, also after
+// every row has been rewritten.
+TEST_F(RecordStoreTest, KeptAnswersHoldForManyValuesSharingRows)
+{
+    const int rows = 600;
+    const auto key = [](int n) {
+        GroupNameKey k{7, {}};
+        std::snprintf(k.name, sizeof k.name, "K%04d", n);
+        return k;
+    };
+    ASSERT_EQ(task.BeginGroup(), S_OKAY);
+    for (int i = 0; i < rows; ++i)
+        Add(7, key(2 * i).name, double(i), i);
+    ASSERT_EQ(task.EndGroup(), S_OKAY);
+    const auto check = [&](double priceBase, const char* when) {
+        // The second pass is answered from what the first one kept.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int n = 0; n <= 2 * (rows - 1); ++n) {
+                const GroupNameKey k = key(n);
+                ASSERT_EQ(task.KeyFindOrNextKept(1001, &k), S_OKAY) << when << " " << n;
+                Row r{};
+                ASSERT_EQ(task.RecRead(&r), S_OKAY);
+                const int row = (n + 1) / 2;
+                // Packed fields are copied out, never bound to a reference.
+                const int32_t serial = r.serial;
+                const double price = r.price;
+                ASSERT_EQ(serial, row) << when << " " << n;
+                ASSERT_EQ(price, priceBase + row) << when << " " << n;
+                ASSERT_EQ(task.KeyExists(1001, &k), n % 2 ? S_NOTFOUND : S_OKAY) << when << " " << n;
+            }
+    };
+    check(0, "stored");
+    for (int i = 0; i < rows; ++i) {
+        const GroupNameKey k = key(2 * i);
+        ASSERT_EQ(task.KeyFind(1001, &k), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        r.price = 1000.0 + i;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+    }
+    check(1000, "rewritten");
+    const GroupNameKey past = key(2 * rows);
+    EXPECT_EQ(task.KeyFindOrNextKept(1001, &past), S_NOTFOUND);
+    EXPECT_EQ(task.KeyExists(1001, &past), S_NOTFOUND);
+}
+
+// A rewrite of the record just read writes only the keys that changed: whatever changed, the row
+// is found by every key it now holds and no longer by one it left.
+TEST_F(RecordStoreTest, RewrittenRowIsFoundByEveryKeyItNowHolds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name; // the name after the rewrite (written over "M", 8 bytes)
+        double price;
+        char pastEnd; // written after the name's end
+    };
+    const Case cases[] = {
+        {"nothing changes", "M", 1.0, 0},
+        {"the price key", "M", 2.5, 0},
+        {"the name key", "N", 1.0, 0},
+        {"both keys", "P", -4.0, 0},
+        {"bytes after the name's end only", "M", 1.0, 'z'},
+    };
+    int32_t serial = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(task.Initialize(), S_OKAY);
+        Add(3, "M", 1.0, ++serial);
+        GroupNameKey old{3, "M"};
+        ASSERT_EQ(task.KeyFind(1001, &old), S_OKAY);
+        Row r{};
+        ASSERT_EQ(task.RecRead(&r), S_OKAY);
+        std::memset(r.name, 0, sizeof r.name);
+        std::strncpy(r.name, c.name, sizeof r.name - 1);
+        r.name[6] = c.pastEnd;
+        r.price = c.price;
+        ASSERT_EQ(task.RecWrite(&r), S_OKAY);
+
+        GroupNameKey now{3, {}};
+        std::strncpy(now.name, c.name, sizeof now.name - 1);
+        ASSERT_EQ(task.KeyFind(1001, &now), S_OKAY);
+        EXPECT_EQ(Serial(), serial);
+        const double price = c.price;
+        ASSERT_EQ(task.KeyFind(1002, &price), S_OKAY);
+        EXPECT_EQ(Serial(), serial);
+        if (std::strcmp(c.name, "M") != 0)
+            EXPECT_EQ(task.KeyFind(1001, &old), S_NOTFOUND);
+        if (c.price != 1.0)
+        {
+            const double was = 1.0;
+            EXPECT_EQ(task.KeyFind(1002, &was), S_NOTFOUND);
+        }
+    }
 }
 
 TEST_F(RecordStoreTest, NumbersOrderBySignAndMagnitude)

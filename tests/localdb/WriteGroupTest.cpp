@@ -437,21 +437,28 @@ TEST_F(WriteGroupDb, TheStoresOfAThreadShareOneGroupWithTheStoreLimit)
     EXPECT_NE(elsewhere, &inquiry);
 
     int32_t token = 100;
-    // Two stores in turn, with more waiting after each block.
-    for (int i = 0; i + 1 < LdbBlockStreamGroup::kStoreMessages; ++i) {
+    // Two stores in turn, with more waiting after each block: one group counts the blocks of both.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) {
         LdbBlockStreamGroup& store = i % 2 ? index : inquiry;
         store.Begin();
         ASSERT_EQ(AddSecurity(++token), 0);
         store.Done(true);
     }
     ASSERT_TRUE(inquiry.Open());
-    if (inquiry.Pending() == LdbBlockStreamGroup::kStoreMessages - 1) // not committed by its time
+    if (std::chrono::steady_clock::now() - start < LdbBlockStreamGroup::kStoreTime) { // not committed by its time
+        EXPECT_EQ(inquiry.Pending(), 6);
         EXPECT_FALSE(OtherSees(101));
-    index.Begin();
-    ASSERT_EQ(AddSecurity(++token), 0);
-    index.Done(true);
-    EXPECT_TRUE(OtherSees(token)) << "the limit counts the blocks of both stores";
-    EXPECT_EQ(inquiry.Pending(), 0);
+    }
+    // However slow the machine, the store limit commits before a group holds more than it.
+    for (int i = 0; i < LdbBlockStreamGroup::kStoreMessages; ++i) {
+        LdbBlockStreamGroup& store = i % 2 ? index : inquiry;
+        store.Begin();
+        ASSERT_EQ(AddSecurity(++token), 0);
+        store.Done(true);
+        ASSERT_LT(inquiry.Pending(), LdbBlockStreamGroup::kStoreMessages);
+    }
+    EXPECT_TRUE(OtherSees(101));
     inquiry.Begin();
     ASSERT_EQ(AddSecurity(++token), 0);
     inquiry.Done(true);

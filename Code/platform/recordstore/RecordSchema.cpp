@@ -31,8 +31,10 @@ namespace
 
 void PutBigEndian(std::string& out, uint64_t v, int bytes)
 {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    char b[8];
+    for (int i = 0; i < bytes; ++i)
+        b[i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
+    out.append(b, size_t(bytes));
 }
 
 void EncodePart(std::string& out, const KeyPart& p, const unsigned char* src)
@@ -114,10 +116,8 @@ uint16_t PartSize(const KeyPart& p)
     }
 }
 
-std::string Encode(const KeyDef& key, const void* base, size_t size, bool fromRecord)
+void AppendEncoded(std::string& out, const KeyDef& key, const void* base, size_t size, bool fromRecord)
 {
-    std::string out;
-    out.reserve(64);
     static const unsigned char zeros[1024] = {};
     const auto* bytes = static_cast<const unsigned char*>(base);
     for (const KeyPart& p : key.parts)
@@ -128,6 +128,22 @@ std::string Encode(const KeyDef& key, const void* base, size_t size, bool fromRe
         const unsigned char* src = (base && off + n <= size) ? bytes + off : zeros;
         EncodePart(out, p, src);
     }
+}
+
+size_t EncodedSize(const KeyDef& key)
+{
+    size_t total = 0;
+    for (const KeyPart& p : key.parts)
+        total += PartSize(p);
+    return total;
+}
+
+std::string Encode(const KeyDef& key, const void* base, size_t size, bool fromRecord)
+{
+    // Exactly the encoding's size: most keys fit in the string itself and cost no allocation.
+    std::string out;
+    out.reserve(EncodedSize(key));
+    AppendEncoded(out, key, base, size, fromRecord);
     return out;
 }
 
@@ -141,6 +157,25 @@ std::string EncodeKeyFromRecord(const KeyDef& key, const void* record, size_t re
 std::string EncodeKeyFromValue(const KeyDef& key, const void* value, size_t valueSize)
 {
     return Encode(key, value, valueSize, false);
+}
+
+void AppendKeyFromValue(std::string& out, const KeyDef& key, const void* value, size_t valueSize)
+{
+    out.reserve(out.size() + EncodedSize(key));
+    AppendEncoded(out, key, value, valueSize, false);
+}
+
+bool KeyBytesEqual(const KeyDef& key, const void* a, const void* b, size_t recordSize)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    for (const KeyPart& p : key.parts)
+    {
+        const size_t n = PartSize(p);
+        if (p.recordOffset + n > recordSize || std::memcmp(x + p.recordOffset, y + p.recordOffset, n) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace kz::recordstore

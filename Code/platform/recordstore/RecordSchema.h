@@ -61,6 +61,12 @@ struct Schema
 // Order-preserving encoding: memcmp of two encodings orders like the key values themselves.
 std::string EncodeKeyFromRecord(const KeyDef& key, const void* record, size_t recordSize);
 std::string EncodeKeyFromValue(const KeyDef& key, const void* value, size_t valueSize);
+// The value's encoding appended to out.
+void AppendKeyFromValue(std::string& out, const KeyDef& key, const void* value, size_t valueSize);
+// Whether two records of recordSize bytes hold the same bytes in every part of the key, so that
+// their encodings are equal (records that differ only past a text's end encode equal too, but
+// are not told so here).
+bool KeyBytesEqual(const KeyDef& key, const void* a, const void* b, size_t recordSize);
 
 // The SQLite table that holds the records of a record type.
 inline std::string TableName(int recordType)

@@ -499,6 +499,8 @@ int Task::Close()
     m_lookUps.clear();
     m_finds.clear();
     m_lookUpVersion = -1;
+    m_cacheKiB = 0;
+    m_checkpointPages = 0;
     FreeAllLocks();
     for (auto& [sql, stmt] : m_statements)
         sqlite3_finalize(stmt);

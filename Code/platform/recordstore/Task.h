@@ -6,6 +6,7 @@
 // Storage: one SQLite file per database; each record type a table holding the record image
 // and one column per key field (order-preserving bytes), indexed on (key, rowid) so that equal
 // keys walk in insertion order; rowid order is file order.
+#include "platform/recordstore/KeptTable.h"
 #include "platform/recordstore/RecordSchema.h"
 
 #include <chrono>
@@ -134,6 +135,12 @@ public:
     // write outside one) that takes the write lock of one of them waits for the disk at its
     // commit; the others keep the faster setting.
     void SetDurableTypes(std::set<int> types) { m_durableTypes = std::move(types); }
+    // For a connection that rewrites the same few thousand records all day (the broadcast
+    // stores): the pages it keeps in memory (KiB; SQLite's default is 2,000) and how long the
+    // log may grow (pages) before this connection copies it back into the file. Pages that
+    // drop out of the cache come back through the kernel at every rewrite, and a short log
+    // copies the same hot pages back again and again. Values it already has cost nothing.
+    int SetStreamStorage(int cacheKiB, int checkpointPages);
 
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
@@ -221,6 +228,14 @@ private:
         int type = 0;
         int64_t rowid = 0;
         std::string image;
+        // Forgotten, keeping the image's room: every message of a stream has a first write.
+        void Clear()
+        {
+            kind = Kind::None;
+            type = 0;
+            rowid = 0;
+            image.clear();
+        }
     };
 
     // What a cached statement does; with the record type (or key field) and a variant it names
@@ -273,7 +288,7 @@ private:
     void ForgetLookUps();
     // After a rewrite of the current record (its image before in m_image, its new key columns
     // `keys`): the kept finds of its type keep the new image, or go when a key changed.
-    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys);
+    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged);
     bool LookUpsCurrent();
     int TakeBackFirstWrite();
     // The statements of a transaction's savepoint inside a group, prepared once.
@@ -294,7 +309,9 @@ private:
     // KeyFirst (first) and KeyLast.
     int KeyEnd(int field, bool first);
     // The two updates of RecWrite.
-    int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
+    // keyChanged: whether any key differs from the image just read.
+    int RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed,
+                           bool& keyChanged);
     int RewriteWhole(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed);
     int RewriteRow(const RecordDef& rec, int64_t rowid, const void* record, const std::vector<std::string>& keys,
                    int& changed);
@@ -350,20 +367,26 @@ private:
     // KeyExists's answers by record type, then key field and value; valid for m_lookUpVersion
     // (the file's data version), checked again outside a storage transaction and at the first
     // look-up of each one (m_lookUpChecked).
-    std::unordered_map<int, std::unordered_map<std::string, bool>> m_lookUps;
+    std::unordered_map<int, KeptTable<bool>> m_lookUps;
     // KeyFindOrNextKept's answers by record type: the entry (id and key column) each value, by
     // key field and value, landed on, and the images of those records. Valid as m_lookUps are;
     // a record type's go when this task inserts or deletes one of its records or changes a key
     // of one; a rewrite that changes no key keeps them, with the new image.
+    // An entry points at its record's image in `images` (whose elements stay where they are
+    // until the whole KeptFinds goes), so an answer costs one look-up, not two.
     struct KeptEntry
     {
         int64_t rowid = 0;
         std::string key;
+        std::string* image = nullptr;
     };
     struct KeptFinds
     {
-        std::unordered_map<std::string, KeptEntry> byValue;
+        KeptTable<KeptEntry> byValue;
         std::unordered_map<int64_t, std::string> images;
+        // The image of the entry answered last: the record that a rewrite after a find writes.
+        int64_t lastRowid = 0;
+        std::string* lastImage = nullptr;
     };
     std::unordered_map<int, KeptFinds> m_finds;
     int64_t m_lookUpVersion = -1;
@@ -374,6 +397,8 @@ private:
     bool m_fullSync = false; // the connection's setting, FULL for a durable write under way
     bool m_syncLate = false; // a durable write joined a storage transaction already running
     bool m_alwaysFull = false;
+    int m_cacheKiB = 0; // what SetStreamStorage set, 0 the defaults
+    int m_checkpointPages = 0;
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
     // The record-type locks held (few at a time), and those the running transaction took.
@@ -382,6 +407,9 @@ private:
 
     Current m_current;
     std::string m_image;
+    // RecWrite's encoded keys and which of them changed, kept between writes for their room.
+    std::vector<std::string> m_writeKeys;
+    std::vector<char> m_keyDiffers;
     std::map<int, Position> m_positions;
 };
 

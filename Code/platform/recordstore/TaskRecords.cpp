@@ -138,16 +138,17 @@ int Task::RecWrite(const void* record)
     if (EnsureStorageTxn(true, undoable) != S_OKAY)
         return S_ERROR;
     ForgetLookUps(rec->type);
-    std::vector<std::string> keys;
-    keys.reserve(rec->keys.size());
-    for (const KeyDef& k : rec->keys)
-        keys.push_back(EncodeKeyFromRecord(k, record, rec->size));
+    std::vector<std::string>& keys = m_writeKeys;
+    keys.resize(rec->keys.size());
+    for (size_t n = 0; n < rec->keys.size(); ++n)
+        keys[n] = EncodeKeyFromRecord(rec->keys[n], record, rec->size);
     // Most rewrites change no key, or one (a status, a price, an update time): see
     // RewriteChangedKeys. A row that no longer holds the image just read is written whole.
     int changed = 0;
+    bool keyChanged = true;
     if (m_current.cached && m_image.size() == rec->size)
     {
-        const int rc = RewriteChangedKeys(*rec, record, keys, changed);
+        const int rc = RewriteChangedKeys(*rec, record, keys, changed, keyChanged);
         if (rc != S_OKAY)
             return rc;
     }
@@ -167,7 +168,7 @@ int Task::RecWrite(const void* record)
     if (wroteWhole)
         m_finds.erase(rec->type); // the row held another image than the one read
     else
-        KeepFindsAfterRewrite(*rec, record, keys);
+        KeepFindsAfterRewrite(*rec, record, keyChanged);
     CacheImage(record, rec->size);
     return S_OKAY;
 }
@@ -176,13 +177,19 @@ int Task::RecWrite(const void* record)
 // the image just read is at hand only the keys that differ from it are written, on the condition
 // that the stored columns of the others hold those bytes. `changed` is the rows updated: 0 when
 // the row no longer holds them (changed since it was read).
-int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed)
+int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std::vector<std::string>& keys, int& changed,
+                             bool& keyChanged)
 {
-    std::vector<bool> differs(rec.keys.size());
+    std::vector<char>& differs = m_keyDiffers;
+    differs.assign(rec.keys.size(), 0);
     uint32_t written = 0; // the keys written, one bit each
+    keyChanged = false;
     for (size_t n = 0; n < rec.keys.size(); ++n)
     {
-        differs[n] = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+        // Equal bytes encode equal: most rewrites leave every key's bytes as they were.
+        differs[n] = !KeyBytesEqual(rec.keys[n], m_image.data(), record, rec.size) &&
+                     EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
+        keyChanged = keyChanged || differs[n];
         if (differs[n] && n < 24)
             written |= 1u << n;
     }
@@ -470,7 +477,7 @@ int Task::KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, 
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
     value.assign(reinterpret_cast<const char*>(&field), sizeof field);
-    value += EncodeKeyFromValue(*key, keyValue, key->keySize);
+    AppendKeyFromValue(value, *key, keyValue, key->keySize);
     return S_OKAY;
 }
 
@@ -482,43 +489,47 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
         return st;
     KeptFinds& kept = m_finds[rec->type];
     if (LookUpsCurrent())
-        if (const auto it = kept.byValue.find(value); it != kept.byValue.end())
-            if (const auto image = kept.images.find(it->second.rowid); image != kept.images.end())
-            {
-                Position& pos = m_positions[field];
-                pos.key = it->second.key;
-                pos.rowid = it->second.rowid;
-                pos.set = true;
-                m_current = Current{rec->type, it->second.rowid, true, true};
-                CacheImage(image->second.data(), int(image->second.size()));
-                return S_OKAY;
-            }
+        if (const KeptEntry* entry = kept.byValue.Find(value); entry && entry->image)
+        {
+            Position& pos = m_positions[field];
+            pos.key = entry->key;
+            pos.rowid = entry->rowid;
+            pos.set = true;
+            m_current = Current{rec->type, entry->rowid, true, true};
+            CacheImage(entry->image->data(), int(entry->image->size()));
+            kept.lastRowid = entry->rowid;
+            kept.lastImage = entry->image;
+            return S_OKAY;
+        }
     const int st = KeyFindOrNext(field, keyValue);
     if (st == S_OKAY)
     {
-        if (kept.byValue.size() >= 100000)
+        if (kept.byValue.Size() >= 100000)
             kept = KeptFinds{};
         const Position& pos = m_positions[field];
-        kept.byValue[value] = KeptEntry{pos.rowid, pos.key};
-        kept.images[pos.rowid] = m_image;
+        std::string& image = kept.images[pos.rowid];
+        image = m_image;
+        kept.byValue.Put(value) = KeptEntry{pos.rowid, pos.key, &image};
+        kept.lastRowid = pos.rowid;
+        kept.lastImage = &image;
     }
     return st;
 }
 
-void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, const std::vector<std::string>& keys)
+void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged)
 {
     const auto it = m_finds.find(rec.type);
-    if (it == m_finds.end() || it->second.byValue.empty())
+    if (it == m_finds.end() || it->second.byValue.Empty())
         return;
-    bool keyChanged = m_image.size() != rec.size;
-    for (size_t n = 0; !keyChanged && n < rec.keys.size(); ++n)
-        keyChanged = EncodeKeyFromRecord(rec.keys[n], m_image.data(), m_image.size()) != keys[n];
     if (keyChanged)
     {
         it->second = KeptFinds{};
         return;
     }
-    if (const auto image = it->second.images.find(m_current.rowid); image != it->second.images.end())
+    KeptFinds& kept = it->second;
+    if (kept.lastImage && kept.lastRowid == m_current.rowid)
+        kept.lastImage->assign(static_cast<const char*>(record), rec.size);
+    else if (const auto image = kept.images.find(m_current.rowid); image != kept.images.end())
         image->second.assign(static_cast<const char*>(record), rec.size);
 }
 
@@ -530,8 +541,8 @@ int Task::KeyExists(int field, const void* keyValue)
         return st;
     auto& known = m_lookUps[rec->type];
     if (LookUpsCurrent())
-        if (const auto it = known.find(k); it != known.end())
-            return it->second ? S_OKAY : S_NOTFOUND;
+        if (const bool* found = known.Find(k))
+            return *found ? S_OKAY : S_NOTFOUND;
     sqlite3_stmt* s = Statement(Op::Exists, field, 0, [rec, field] {
         return "SELECT 1 FROM " + Table(rec->type) + " WHERE " + Column(field) + "=?1 LIMIT 1";
     });
@@ -543,9 +554,9 @@ int Task::KeyExists(int field, const void* keyValue)
     if (st == S_OKAY || st == S_NOTFOUND)
     {
         // Bounded: a table of that many keys is looked up afresh.
-        if (known.size() >= 100000)
-            known.clear();
-        known[k] = st == S_OKAY;
+        if (known.Size() >= 100000)
+            known.Clear();
+        known.Put(k) = st == S_OKAY;
     }
     return st;
 }
@@ -576,13 +587,13 @@ void Task::ForgetLookUps(int recordType)
     if (m_txnOpen)
         m_txnWrote = true;
     if (const auto it = m_lookUps.find(recordType); it != m_lookUps.end())
-        it->second.clear();
+        it->second.Clear();
 }
 
 void Task::ForgetLookUps()
 {
     for (auto& [type, known] : m_lookUps)
-        known.clear();
+        known.Clear();
     for (auto& [type, kept] : m_finds)
         kept = KeptFinds{};
 }

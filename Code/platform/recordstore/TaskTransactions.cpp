@@ -27,7 +27,7 @@ int Task::TrBegin(const std::string& name)
     m_txnJoined = false;
     m_txnWrites = 0;
     m_txnWrote = false;
-    m_undo = Undo{};
+    m_undo.Clear();
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
@@ -153,6 +153,27 @@ int Task::SetFullSync(bool full)
     return Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
 }
 
+int Task::SetStreamStorage(int cacheKiB, int checkpointPages)
+{
+    if (!m_db)
+        return S_NOTOPEN;
+    if (cacheKiB <= 0 || checkpointPages <= 0)
+        return S_BADARG;
+    if (cacheKiB != m_cacheKiB)
+    {
+        if (Exec(("PRAGMA cache_size=-" + std::to_string(cacheKiB)).c_str()) != S_OKAY)
+            return S_ERROR;
+        m_cacheKiB = cacheKiB;
+    }
+    if (checkpointPages != m_checkpointPages)
+    {
+        if (Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(checkpointPages)).c_str()) != S_OKAY)
+            return S_ERROR;
+        m_checkpointPages = checkpointPages;
+    }
+    return S_OKAY;
+}
+
 // The setting can only change between storage transactions: a durable write that finds one
 // running (a transaction that wrote before it took the lock) has the log synced after the
 // commit instead.
@@ -220,7 +241,7 @@ int Task::TrEnd()
         else if (m_txnJoined)
             ++m_groupPending;
         m_txnWrites = 0;
-        m_undo = Undo{};
+        m_undo.Clear();
         m_txnOpen = false;
         ReleaseTxnLocks();
         return status;
