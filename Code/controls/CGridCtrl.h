@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
@@ -558,6 +559,16 @@ private:
     QString TextForTip(const QPoint& pos, bool& show);
     int AutoSizeWidth(int col) const;
     int CellTextWidth(const GRIDCELL& c, const QFontMetrics& fm) const;
+    // A text as the grid draws it in its font: shaped and measured once, however often a cell
+    // shows it again (a flood brings the same figures back over and over).
+    struct TextRun {
+        QStaticText run;
+        int width = 0;
+        bool oneLine = true; // no control characters: drawn from the laid-out run
+    };
+    const TextRun& RunOf(const QString& text, const QFontMetrics& fm) const;
+    // The runs are kept for one font; another font starts them again.
+    void KeepRunsFor(const QFont& font) const;
     void ApplyHeaderFont();
     void RebuildRowPos();
     void RebuildColPos();
@@ -649,6 +660,9 @@ private:
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
     mutable long long m_nCellPaints = 0;
+    static constexpr int kMostTextRuns = 4096;
+    mutable QHash<QString, TextRun> m_TextRuns;
+    mutable QFont m_TextRunsFont;
     bool m_bHeaderReentry = false;
     bool m_bInScrollUpdate = false;
     bool m_bCreated = false;

@@ -265,16 +265,22 @@ void CGridCtrl::PaintCell(QPainter& p, const QRect& r, int row, int col, const Q
     const int lm = m_Margins[size_t(marginCol)] >> 8, rm = m_Margins[size_t(marginCol)] & 0xFF;
     if (tr.width() > lm + rm)
         tr.adjust(lm, 0, -rm, 0);
-    const int tw = CellTextWidth(textCell, fm);
+    const TextRun& run = RunOf(textCell.text, fm);
+    if (textCell.textWidth < 0)
+        textCell.textWidth = std::int16_t(run.width);
+    const int tw = textCell.textWidth;
     p.setPen(fg);
-    const int baseline = tr.top() + (tr.height() - fm.height()) / 2 + fm.ascent();
+    const int top = tr.top() + (tr.height() - fm.height()) / 2;
     if (tw <= tr.width()) {
         int x = tr.left();
         if ((colourCell.state & 0x3) == 0x2)
             x = tr.left() + (tr.width() - tw) / 2;
         else if (colourCell.state & 0x1)
             x = tr.right() + 1 - tw;
-        p.drawText(QPoint(x, baseline), textCell.text);
+        if (run.oneLine)
+            p.drawStaticText(QPoint(x, top), run.run);
+        else
+            p.drawText(QPoint(x, top + fm.ascent()), textCell.text);
         return;
     }
     // Too wide: cut with an ellipsis, aligned as the cell asks.
@@ -345,6 +351,7 @@ void CGridCtrl::paintEvent(QPaintEvent* e)
     QPainter p(viewport());
     const QFont f = GridFont();
     p.setFont(f);
+    KeepRunsFor(f);
     PaintArea a{p, f, QFontMetrics(f), e->rect(), e->region(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
                 Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
                 m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};

@@ -97,6 +97,9 @@ CMarketWatch::CMarketWatch()
     connect(&m_HighlightTimer, &QTimer::timeout, this, [this] { OnTimer(kHighlightTimer); });
     m_RefreshTimer.setSingleShot(true);
     connect(&m_RefreshTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimer); });
+    m_DrainTimer.setSingleShot(true);
+    m_DrainTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_DrainTimer, &QTimer::timeout, this, [this] { DrainUpdates(); });
 
     // The views made at start-up take the saved panes in list order; a later view opens the
     // pending pane by name, or a new one.
