@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -216,6 +217,14 @@ BOOL CMarketWatch::SetCaption(const QString& name)
     if (!ShellUtility().RenamePane(m_nPane, name))
         return FALSE;
     return CMDIChildView::SetCaption(name);
+}
+
+void CMarketWatch::showEvent(QShowEvent* e)
+{
+    CMDIChildView::showEvent(e);
+    // A pane that comes to the front shows the prices of now, not of its hidden frame's end.
+    if (IsDrainWaiting())
+        DrainUpdates();
 }
 
 void CMarketWatch::resizeEvent(QResizeEvent* e)

@@ -48,6 +48,8 @@ public:
     // Drains of the broadcast handler's pending updates come at most this often: no one sees a
     // cell change faster, and a flood's updates merge in the handler meanwhile.
     static constexpr int kDrainFrameMs = 20;
+    // A pane no one sees (a tab behind another) drains less often, and at once when shown.
+    static constexpr int kHiddenDrainFrameMs = 250;
 
     static constexpr const char* kNoPaneText = "Maximum Number of Panes possible have already been created !!";
     static constexpr const char* kNoSecurityText = "Security Does Not Exist ";
@@ -330,6 +332,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -135,11 +135,12 @@ void CMarketWatch::DrainWhenFrameDue()
     // Until the drain, the handler merges what comes and sends no other wake-up.
     if (m_DrainTimer.isActive())
         return;
-    const qint64 since = m_SinceDrain.isValid() ? m_SinceDrain.elapsed() : kDrainFrameMs;
-    if (since >= kDrainFrameMs)
+    const int frame = isVisible() ? kDrainFrameMs : kHiddenDrainFrameMs;
+    const qint64 since = m_SinceDrain.isValid() ? m_SinceDrain.elapsed() : frame;
+    if (since >= frame)
         DrainUpdates();
     else
-        m_DrainTimer.start(int(kDrainFrameMs - since));
+        m_DrainTimer.start(int(frame - since));
 }
 
 int CMarketWatch::DrainUpdates()

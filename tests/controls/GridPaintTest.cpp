@@ -213,3 +213,52 @@ TEST_F(PaintFixture, TextIsPlacedByAlignment)
     EXPECT_GT(right.back(), 58);
     EXPECT_LE(right.back(), 70) << "the right margin of 2 pixels is kept";
 }
+
+// A text the grid has drawn before is drawn again from its laid-out run: what the grid shows must
+// be what a grid that never saw the earlier texts shows, whatever came before.
+TEST_F(PaintFixture, TextsDrawnAgainLookAsInAGridThatNeverSawTheEarlierOnes)
+{
+    struct Case {
+        const char* name;
+        int texts;          // distinct figures shown in the cell before the last one
+        int fontPixelsThen; // 0: the grid's own font all along
+    };
+    for (const Case& k : {Case{"the same figures over and over", 20, 0}, Case{"more figures than the grid keeps runs of", 5000, 0},
+                          Case{"the font grew after the figures were drawn", 20, 22}}) {
+        QFont font = QFont(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        CGridCtrl* seen = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+        seen->SetFont(&font);
+        for (int i = 0; i < k.texts; ++i) {
+            seen->SetCellText(1, 1, QString::number(i % 7 == 0 ? 1234.5 : 100.0 + i, 'f', 2), 0);
+            seen->SetCellText(0, 2, QString::number(i), 0);
+            if (i % 97 == 0 || i + 1 == k.texts)
+                Shot(seen);
+        }
+        QFont later = font;
+        if (k.fontPixelsThen) {
+            // The grid keeps a pointer to the font: the same font object, grown.
+            font.setPixelSize(k.fontPixelsThen);
+            seen->SetFont(&font);
+            later = font;
+        }
+        seen->SetCellText(1, 1, QStringLiteral("1234.50"), 0);
+        seen->SetCellText(0, 2, QStringLiteral("13"), 0);
+        seen->SetCellAlignment(0, 2, 1);
+
+        CGridCtrl* fresh = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+        fresh->SetFont(&later);
+        fresh->SetCellText(1, 1, QStringLiteral("1234.50"), 0);
+        fresh->SetCellText(0, 2, QStringLiteral("13"), 0);
+        fresh->SetCellAlignment(0, 2, 1);
+        const QImage a = Shot(seen), b = Shot(fresh);
+        EXPECT_EQ(a, b) << k.name;
+        int dark = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                dark += a.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        EXPECT_GT(dark, 20) << k.name << ": the texts are drawn";
+        delete seen;
+        delete fresh;
+    }
+}

@@ -296,6 +296,42 @@ TEST_F(CoalescedUpdatesTest, WakeUpWithinAFrameOfTheLastDrainWaitsForTheFrameAnd
     EXPECT_FALSE(w.IsDrainWaiting());
 }
 
+TEST_F(CoalescedUpdatesTest, PaneBehindAnotherShowsTheLatestPricesTheMomentItIsShown)
+{
+    CMarketWatch& w = Open();
+    CMktWatchThrdHndlr handler;
+    for (const MWTOKENREG& r : m_registrations.Registrations())
+        handler.Register(r);
+    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
+    const auto post = [&handler](i32 ltp) {
+        CMwUpdateBlock::Content c;
+        c.code = TC_BCAST_MW_UPDATE;
+        MWWATCHRECORD rec;
+        rec.token = 13;
+        rec.quote[0].lastTradedPrice = ltp;
+        c.watch = {rec};
+        CMWThrdHndResult r;
+        r.token = 13;
+        r.marketType = 1;
+        r.status = 1;
+        c.results = {r};
+        handler.PostToMarketWatches(c);
+    };
+    CGridCtrl& g = *w.GetGrid();
+    w.hide();
+    post(700);
+    Drained(w);
+    ASSERT_EQ(g.GetCellText(2, col::LTP), QStringLiteral("7.00")) << "a hidden pane still takes its prices";
+    post(800);
+    post(750);
+    PumpAll();
+    w.show();
+    EXPECT_FALSE(w.IsDrainWaiting());
+    EXPECT_EQ(CMwCoalescer::Of(w.GetSafeHwnd())->PendingSecurities(), 0u);
+    EXPECT_EQ(g.GetCellText(2, col::LTP), QStringLiteral("7.50"));
+    EXPECT_EQ(g.GetCellHighlightBk(2, col::LTP), (long long)w.m_Colours[CMarketWatch::FallBk]);
+}
+
 TEST_F(CoalescedUpdatesTest, WhatWaitsForAWindowStaysBoundedBySecurities)
 {
     CMwCoalescer pending;
