@@ -12,7 +12,9 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 #include <QStaticText>
 #include <QStringList>
 #include <QTimer>
@@ -272,6 +274,11 @@ public:
     long long CellDrawCount() const { return m_nCellDraws; }
     // Cells the paint passes drew (text and background), for measuring what a change costs.
     long long CellPaintCount() const { return m_nCellPaints; }
+    // Changed cells wait for the end of the frame that the last paint began.
+    bool IsRedrawWaiting() const { return m_FrameTimer.isActive(); }
+    // A grid paints its changed cells at most this often: no one sees a cell change faster,
+    // and a window fed by a flood would otherwise paint at every turn of the event loop.
+    static constexpr int kFrameMs = 20;
 
     // ---- mouse, keyboard, selection ----------------------------------------------------
     int HitTest(int x, int y, int* row, int* col, int* left, int* top, int touchFrame);
@@ -654,6 +661,11 @@ private:
     int m_nBatchLimit = 200;
     int m_nPendingRow = 0;
     QTimer m_PendingTimer;
+    // Changed cells to draw at the end of the frame; the frame starts with each paint.
+    QTimer m_FrameTimer;
+    QElapsedTimer m_SincePaint;
+    QRegion m_FrameDirty;
+    void InvalidateCell(const QRect& r);
     QTimer m_HoverTimer;
     QPoint m_HoverPoint;
     QString m_strTip;

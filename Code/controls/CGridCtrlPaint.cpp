@@ -166,7 +166,24 @@ void CGridCtrl::DrawCellNow(int row, int col, const QRect& rIn)
     ++m_nCellDraws;
     // Frozen columns: the text rectangle near the freeze line may paint over it; the paint pass
     // redraws the line for any invalidated area it meets.
-    viewport()->update(r);
+    InvalidateCell(r);
+}
+
+void CGridCtrl::InvalidateCell(const QRect& r)
+{
+    // Within a frame of the last paint the cell joins those drawn at the frame's end: a cell
+    // that changes many times in a frame is drawn once, with its last value.
+    if (m_FrameTimer.isActive()) {
+        m_FrameDirty += r;
+        return;
+    }
+    const qint64 since = m_SincePaint.isValid() ? m_SincePaint.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        viewport()->update(r);
+        return;
+    }
+    m_FrameDirty = r;
+    m_FrameTimer.start(int(kFrameMs - since));
 }
 
 void CGridCtrl::DrawOutRectQueue()
@@ -348,6 +365,7 @@ struct CGridCtrl::PaintArea
 
 void CGridCtrl::paintEvent(QPaintEvent* e)
 {
+    m_SincePaint.start();
     QPainter p(viewport());
     const QFont f = GridFont();
     p.setFont(f);

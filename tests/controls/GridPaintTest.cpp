@@ -122,6 +122,7 @@ TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
     g->SetCurrentRow(4, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     auto screen = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
@@ -147,10 +148,39 @@ TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)
     // Opposite corners: their bounding rectangle is the whole grid.
     g->SetCellText(0, 0, "1.00", 1);
     g->SetCellText(9, 4, "2.00", 1);
+    EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
     for (int i = 0; i < 5 && g->CellPaintCount() == base; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(g->CellPaintCount() - base, 2);
     EXPECT_EQ(Shot(g).pixelColor(Mid(9, 4)), kGreen);
+}
+
+TEST_F(PaintFixture, CellsChangedWithinAFrameOfThePaintAreDrawnOnceWithTheirLastValues)
+{
+    CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const auto settle = [g] {
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    g->SetCellText(2, 2, "0.00", 0);
+    settle();
+    const long long base = g->CellPaintCount();
+    // A burst right after a paint: one cell ten times, another once.
+    for (int i = 1; i <= 10; ++i)
+        g->SetCellText(2, 2, QString::number(i * 1.25, 'f', 2), i == 10 ? 1 : 0);
+    g->SetCellText(7, 4, "8.00", 0);
+    settle();
+    const long long painted = g->CellPaintCount() - base;
+    EXPECT_GE(painted, 2);
+    EXPECT_LE(painted, 4) << "each changed cell is drawn once a frame, not once a change";
+    EXPECT_EQ(g->GetCellText(2, 2), QStringLiteral("12.50"));
+    const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
+    const QImage shown = window.copy(QRect(g->viewport()->mapTo(&owner, QPoint(0, 0)), g->viewport()->size()));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), Shot(g).convertToFormat(QImage::Format_RGB32))
+        << "the screen shows the last values";
+    EXPECT_EQ(shown.pixelColor(Mid(2, 2)), kGreen) << "the last change's highlight";
 }
 
 TEST_F(PaintFixture, LinesAndBackgroundRightOfTheColumns)

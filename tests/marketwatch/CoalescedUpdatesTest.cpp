@@ -148,8 +148,16 @@ protected:
         return out;
     }
 
-    // The handler's posts reach the window and its drain, which may wait for its frame, has come.
+    // The handler's posts reach the window, and a drain that waits for its frame comes now (the
+    // windows' other timers, like the highlight countdown, do not run meanwhile).
     static void Drained(CMarketWatch& w)
+    {
+        PumpAll();
+        if (w.IsDrainWaiting())
+            w.DrainUpdates();
+    }
+    // The same, the drain coming at the frame's end by itself.
+    static void FrameEnded(CMarketWatch& w)
     {
         PumpAll();
         EXPECT_TRUE(kz::PumpUntil([&w] { return !w.IsDrainWaiting(); }, 5000)) << "the frame's drain never came";
@@ -287,7 +295,7 @@ TEST_F(CoalescedUpdatesTest, WakeUpWithinAFrameOfTheLastDrainWaitsForTheFrameAnd
     const int before = g.GetCurrentRow();
     QTest::keyClick(&g, Qt::Key_Down);
     EXPECT_EQ(g.GetCurrentRow(), before + 1);
-    Drained(w);
+    FrameEnded(w);
     EXPECT_EQ(pending(), 0u);
     EXPECT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("102.00"));
     EXPECT_EQ(g.GetCellHighlightBk(0, col::LTP), (long long)w.m_Colours[CMarketWatch::FallBk]);
