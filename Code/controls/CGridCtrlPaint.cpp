@@ -2,7 +2,10 @@
 //
 // A changed cell is never drawn by repainting the window: its rectangle alone is invalidated and
 // Qt paints every invalidated rectangle of one event-loop turn in a single pass. Batch mode holds
-// the rectangles back until the owner ends its burst (or a queue reaches its limit).
+// the rectangles back until the owner ends its burst (or a queue reaches its limit). A cell that
+// changes within a frame (20 ms) of the grid's last paint waits for the frame's end, so a grid fed
+// faster than that paints once a frame; the current-row frame, scrolling and layout changes are
+// drawn at once. Texts are drawn from laid-out runs kept per text (RunOf).
 #include "controls/CGridCtrl.h"
 #include "core/NotifyCodes.h"
 
