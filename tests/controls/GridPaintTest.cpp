@@ -130,9 +130,20 @@ TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
             .convertToFormat(QImage::Format_RGB32);
     };
     const char* texts[] = {"1.00", "22.50", "333", "x", "4444.25"};
-    for (int round = 0; round < 6; ++round) {
+    g->SetRowSpanColumn(7, 2);
+    g->RedrawRow(7, 1);
+    for (int round = 0; round < 8; ++round) {
+        // Odd rounds come as a batch, drawn out together (several cells of a row among them).
+        if (round % 2)
+            g->SetBatchRedraw(1, 200);
         g->SetCellText(round % 10, round % 5, texts[round % 5], 1);
         g->SetCellText(9 - round, (round + 3) % 5, texts[(round + 2) % 5], 0);
+        if (round % 2) {
+            g->SetCellText(round, (round + 1) % 5, texts[(round + 4) % 5], 1);
+            g->SetCellText(round, (round + 2) % 5, texts[(round + 1) % 5], 0);
+            g->SetCellText(7, 2, texts[round % 5], 1);
+            g->SetBatchRedraw(0, 200);
+        }
         if (round == 3)
             g->DecrementHighlights();
         ASSERT_EQ(screen(), Shot(g).convertToFormat(QImage::Format_RGB32)) << "round " << round;
