@@ -58,6 +58,12 @@ CGridCtrl::CGridCtrl(const QRect& rect, QWidget* parent, UINT id, UINT style, un
     RebuildColPos();
     RecomputeTotals();
 
+    m_FrameTimer.setSingleShot(true);
+    m_FrameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_FrameTimer, &QTimer::timeout, this, [this] {
+        viewport()->update(m_FrameDirty);
+        m_FrameDirty = QRegion();
+    });
     m_PendingTimer.setSingleShot(true);
     m_PendingTimer.setInterval(100);
     connect(&m_PendingTimer, &QTimer::timeout, this, [this] { OnPendingTimer(); });

@@ -12,7 +12,10 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
@@ -271,6 +274,11 @@ public:
     long long CellDrawCount() const { return m_nCellDraws; }
     // Cells the paint passes drew (text and background), for measuring what a change costs.
     long long CellPaintCount() const { return m_nCellPaints; }
+    // Changed cells wait for the end of the frame that the last paint began.
+    bool IsRedrawWaiting() const { return m_FrameTimer.isActive(); }
+    // A grid paints its changed cells at most this often: no one sees a cell change faster,
+    // and a window fed by a flood would otherwise paint at every turn of the event loop.
+    static constexpr int kFrameMs = 20;
 
     // ---- mouse, keyboard, selection ----------------------------------------------------
     int HitTest(int x, int y, int* row, int* col, int* left, int* top, int touchFrame);
@@ -558,6 +566,16 @@ private:
     QString TextForTip(const QPoint& pos, bool& show);
     int AutoSizeWidth(int col) const;
     int CellTextWidth(const GRIDCELL& c, const QFontMetrics& fm) const;
+    // A text as the grid draws it in its font: shaped and measured once, however often a cell
+    // shows it again (a flood brings the same figures back over and over).
+    struct TextRun {
+        QStaticText run;
+        int width = 0;
+        bool oneLine = true; // no control characters: drawn from the laid-out run
+    };
+    const TextRun& RunOf(const QString& text, const QFontMetrics& fm) const;
+    // The runs are kept for one font; another font starts them again.
+    void KeepRunsFor(const QFont& font) const;
     void ApplyHeaderFont();
     void RebuildRowPos();
     void RebuildColPos();
@@ -643,12 +661,20 @@ private:
     int m_nBatchLimit = 200;
     int m_nPendingRow = 0;
     QTimer m_PendingTimer;
+    // Changed cells to draw at the end of the frame; the frame starts with each paint.
+    QTimer m_FrameTimer;
+    QElapsedTimer m_SincePaint;
+    QRegion m_FrameDirty;
+    void InvalidateCell(const QRect& r);
     QTimer m_HoverTimer;
     QPoint m_HoverPoint;
     QString m_strTip;
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
     mutable long long m_nCellPaints = 0;
+    static constexpr int kMostTextRuns = 4096;
+    mutable QHash<QString, TextRun> m_TextRuns;
+    mutable QFont m_TextRunsFont;
     bool m_bHeaderReentry = false;
     bool m_bInScrollUpdate = false;
     bool m_bCreated = false;

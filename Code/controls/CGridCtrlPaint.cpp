@@ -2,7 +2,10 @@
 //
 // A changed cell is never drawn by repainting the window: its rectangle alone is invalidated and
 // Qt paints every invalidated rectangle of one event-loop turn in a single pass. Batch mode holds
-// the rectangles back until the owner ends its burst (or a queue reaches its limit).
+// the rectangles back until the owner ends its burst (or a queue reaches its limit). A cell that
+// changes within a frame (20 ms) of the grid's last paint waits for the frame's end, so a grid fed
+// faster than that paints once a frame; the current-row frame, scrolling and layout changes are
+// drawn at once. Texts are drawn from laid-out runs kept per text (RunOf).
 #include "controls/CGridCtrl.h"
 #include "core/NotifyCodes.h"
 
@@ -166,7 +169,24 @@ void CGridCtrl::DrawCellNow(int row, int col, const QRect& rIn)
     ++m_nCellDraws;
     // Frozen columns: the text rectangle near the freeze line may paint over it; the paint pass
     // redraws the line for any invalidated area it meets.
-    viewport()->update(r);
+    InvalidateCell(r);
+}
+
+void CGridCtrl::InvalidateCell(const QRect& r)
+{
+    // Within a frame of the last paint the cell joins those drawn at the frame's end: a cell
+    // that changes many times in a frame is drawn once, with its last value.
+    if (m_FrameTimer.isActive()) {
+        m_FrameDirty += r;
+        return;
+    }
+    const qint64 since = m_SincePaint.isValid() ? m_SincePaint.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        viewport()->update(r);
+        return;
+    }
+    m_FrameDirty = r;
+    m_FrameTimer.start(int(kFrameMs - since));
 }
 
 void CGridCtrl::DrawOutRectQueue()
@@ -265,16 +285,22 @@ void CGridCtrl::PaintCell(QPainter& p, const QRect& r, int row, int col, const Q
     const int lm = m_Margins[size_t(marginCol)] >> 8, rm = m_Margins[size_t(marginCol)] & 0xFF;
     if (tr.width() > lm + rm)
         tr.adjust(lm, 0, -rm, 0);
-    const int tw = CellTextWidth(textCell, fm);
+    const TextRun& run = RunOf(textCell.text, fm);
+    if (textCell.textWidth < 0)
+        textCell.textWidth = std::int16_t(run.width);
+    const int tw = textCell.textWidth;
     p.setPen(fg);
-    const int baseline = tr.top() + (tr.height() - fm.height()) / 2 + fm.ascent();
+    const int top = tr.top() + (tr.height() - fm.height()) / 2;
     if (tw <= tr.width()) {
         int x = tr.left();
         if ((colourCell.state & 0x3) == 0x2)
             x = tr.left() + (tr.width() - tw) / 2;
         else if (colourCell.state & 0x1)
             x = tr.right() + 1 - tw;
-        p.drawText(QPoint(x, baseline), textCell.text);
+        if (run.oneLine)
+            p.drawStaticText(QPoint(x, top), run.run);
+        else
+            p.drawText(QPoint(x, top + fm.ascent()), textCell.text);
         return;
     }
     // Too wide: cut with an ellipsis, aligned as the cell asks.
@@ -342,9 +368,11 @@ struct CGridCtrl::PaintArea
 
 void CGridCtrl::paintEvent(QPaintEvent* e)
 {
+    m_SincePaint.start();
     QPainter p(viewport());
     const QFont f = GridFont();
     p.setFont(f);
+    KeepRunsFor(f);
     PaintArea a{p, f, QFontMetrics(f), e->rect(), e->region(), ClientWidth(), ClientHeight(), GetHeaderHeight(), HL(), VL(),
                 Opt(GC_VERTLINES) && m_nVLineWidth >= 1, ToQColor(m_crGridLine), ToQColor(m_crFreezeLine),
                 m_nFirstScrollCol ? m_ColPosOf[size_t(m_nFirstScrollCol)] - 1 : -1};

@@ -445,6 +445,34 @@ int CGridCtrl::CellTextWidth(const GRIDCELL& c, const QFontMetrics& fm) const
     return c.textWidth;
 }
 
+void CGridCtrl::KeepRunsFor(const QFont& font) const
+{
+    if (font == m_TextRunsFont && font.resolveMask() == m_TextRunsFont.resolveMask())
+        return;
+    m_TextRuns.clear();
+    m_TextRunsFont = font;
+}
+
+const CGridCtrl::TextRun& CGridCtrl::RunOf(const QString& text, const QFontMetrics& fm) const
+{
+    auto it = m_TextRuns.constFind(text);
+    if (it != m_TextRuns.constEnd())
+        return *it;
+    // Bounded: a grid of changing figures would otherwise keep every figure it ever showed.
+    if (m_TextRuns.size() >= kMostTextRuns)
+        m_TextRuns.clear();
+    TextRun r;
+    r.width = std::min(32767, fm.horizontalAdvance(text));
+    r.oneLine = std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (r.oneLine) {
+        r.run.setTextFormat(Qt::PlainText);
+        r.run.setPerformanceHint(QStaticText::AggressiveCaching);
+        r.run.setText(text);
+        r.run.prepare(QTransform(), m_TextRunsFont);
+    }
+    return *m_TextRuns.insert(text, std::move(r));
+}
+
 int CGridCtrl::AutoSizeWidth(int col) const
 {
     return MeasureColumnText(col, 2);

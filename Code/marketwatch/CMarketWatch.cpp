@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -97,6 +98,9 @@ CMarketWatch::CMarketWatch()
     connect(&m_HighlightTimer, &QTimer::timeout, this, [this] { OnTimer(kHighlightTimer); });
     m_RefreshTimer.setSingleShot(true);
     connect(&m_RefreshTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimer); });
+    m_DrainTimer.setSingleShot(true);
+    m_DrainTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_DrainTimer, &QTimer::timeout, this, [this] { DrainUpdates(); });
 
     // The views made at start-up take the saved panes in list order; a later view opens the
     // pending pane by name, or a new one.
@@ -213,6 +217,14 @@ BOOL CMarketWatch::SetCaption(const QString& name)
     if (!ShellUtility().RenamePane(m_nPane, name))
         return FALSE;
     return CMDIChildView::SetCaption(name);
+}
+
+void CMarketWatch::showEvent(QShowEvent* e)
+{
+    CMDIChildView::showEvent(e);
+    // A pane that comes to the front shows the prices of now, not of its hidden frame's end.
+    if (IsDrainWaiting())
+        DrainUpdates();
 }
 
 void CMarketWatch::resizeEvent(QResizeEvent* e)

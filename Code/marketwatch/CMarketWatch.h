@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <string>
 #include <utility>
@@ -44,6 +45,11 @@ public:
     static constexpr int kHighlightTimer = 1700;
     static constexpr int kRefreshTimer = 1800;
     static constexpr int kHighlightMs = 3700;
+    // Drains of the broadcast handler's pending updates come at most this often: no one sees a
+    // cell change faster, and a flood's updates merge in the handler meanwhile.
+    static constexpr int kDrainFrameMs = 20;
+    // A pane no one sees (a tab behind another) drains less often, and at once when shown.
+    static constexpr int kHiddenDrainFrameMs = 250;
 
     static constexpr const char* kNoPaneText = "Maximum Number of Panes possible have already been created !!";
     static constexpr const char* kNoSecurityText = "Security Does Not Exist ";
@@ -137,6 +143,10 @@ public:
     // Applies what the broadcast handler holds for this window (CMwCoalescer): each pending
     // security once. Returns the number of securities taken.
     int DrainUpdates();
+    // A wake-up from the handler: drains now when the last drain is a frame old, else when it is.
+    void DrainWhenFrameDue();
+    // A drain waits for its frame.
+    bool IsDrainWaiting() const { return m_DrainTimer.isActive(); }
     void ApplySnapshot(const mw::MWSNAPSHOT& snapshot, int local);
     void RefreshRowPrices(int row, u32 token, int market, int flagA, int flagB, int keep);
     int TryLocalSnapshot(int row, int announce, int flagA, int flagB, int keep);
@@ -322,6 +332,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -369,6 +380,8 @@ private:
     void ApplySegmentWrites(int row, const mw::MWSEGMENT& segment);
     // Handed to the coalescer at every drain and back, so that a drain allocates nothing.
     mw::CMwCoalescer::Batch m_DrainBatch;
+    QTimer m_DrainTimer;
+    QElapsedTimer m_SinceDrain;
     std::unordered_map<u32, std::vector<int>> m_RowIndex;
     std::uint64_t m_nRowIndexGeneration = 0;
     int m_nRowIndexVisited = -1;

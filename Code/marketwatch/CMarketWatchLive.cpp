@@ -96,7 +96,7 @@ LRESULT CMarketWatch::OnUpdateBlock(WPARAM, LPARAM lParam)
 {
     // No block: the broadcast handler's wake-up; everything it holds for this window is applied.
     if (!lParam) {
-        DrainUpdates();
+        DrainWhenFrameDue();
         return 1;
     }
     CUtilBlocks::ConsumeDataBlock(0, lParam, [this](const unsigned char* data, std::size_t size) {
@@ -130,8 +130,23 @@ void CMarketWatch::ApplyUpdate(const CMwUpdateBlock::Content& content)
     }
 }
 
+void CMarketWatch::DrainWhenFrameDue()
+{
+    // Until the drain, the handler merges what comes and sends no other wake-up.
+    if (m_DrainTimer.isActive())
+        return;
+    const int frame = isVisible() ? kDrainFrameMs : kHiddenDrainFrameMs;
+    const qint64 since = m_SinceDrain.isValid() ? m_SinceDrain.elapsed() : frame;
+    if (since >= frame)
+        DrainUpdates();
+    else
+        m_DrainTimer.start(int(frame - since));
+}
+
 int CMarketWatch::DrainUpdates()
 {
+    m_DrainTimer.stop();
+    m_SinceDrain.start();
     // The batch is the window's own between drains (the coalescer fills the other one); a drain
     // started from within this one works on an empty batch of its own.
     CMwCoalescer::Batch batch = std::move(m_DrainBatch);

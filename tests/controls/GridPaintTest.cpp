@@ -122,6 +122,7 @@ TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
     g->SetCurrentRow(4, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     auto screen = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
@@ -129,9 +130,20 @@ TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
             .convertToFormat(QImage::Format_RGB32);
     };
     const char* texts[] = {"1.00", "22.50", "333", "x", "4444.25"};
-    for (int round = 0; round < 6; ++round) {
+    g->SetRowSpanColumn(7, 2);
+    g->RedrawRow(7, 1);
+    for (int round = 0; round < 8; ++round) {
+        // Odd rounds come as a batch, drawn out together (several cells of a row among them).
+        if (round % 2)
+            g->SetBatchRedraw(1, 200);
         g->SetCellText(round % 10, round % 5, texts[round % 5], 1);
         g->SetCellText(9 - round, (round + 3) % 5, texts[(round + 2) % 5], 0);
+        if (round % 2) {
+            g->SetCellText(round, (round + 1) % 5, texts[(round + 4) % 5], 1);
+            g->SetCellText(round, (round + 2) % 5, texts[(round + 1) % 5], 0);
+            g->SetCellText(7, 2, texts[round % 5], 1);
+            g->SetBatchRedraw(0, 200);
+        }
         if (round == 3)
             g->DecrementHighlights();
         ASSERT_EQ(screen(), Shot(g).convertToFormat(QImage::Format_RGB32)) << "round " << round;
@@ -147,10 +159,39 @@ TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)
     // Opposite corners: their bounding rectangle is the whole grid.
     g->SetCellText(0, 0, "1.00", 1);
     g->SetCellText(9, 4, "2.00", 1);
+    EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
     for (int i = 0; i < 5 && g->CellPaintCount() == base; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(g->CellPaintCount() - base, 2);
     EXPECT_EQ(Shot(g).pixelColor(Mid(9, 4)), kGreen);
+}
+
+TEST_F(PaintFixture, CellsChangedWithinAFrameOfThePaintAreDrawnOnceWithTheirLastValues)
+{
+    CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const auto settle = [g] {
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    g->SetCellText(2, 2, "0.00", 0);
+    settle();
+    const long long base = g->CellPaintCount();
+    // A burst right after a paint: one cell ten times, another once.
+    for (int i = 1; i <= 10; ++i)
+        g->SetCellText(2, 2, QString::number(i * 1.25, 'f', 2), i == 10 ? 1 : 0);
+    g->SetCellText(7, 4, "8.00", 0);
+    settle();
+    const long long painted = g->CellPaintCount() - base;
+    EXPECT_GE(painted, 2);
+    EXPECT_LE(painted, 4) << "each changed cell is drawn once a frame, not once a change";
+    EXPECT_EQ(g->GetCellText(2, 2), QStringLiteral("12.50"));
+    const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
+    const QImage shown = window.copy(QRect(g->viewport()->mapTo(&owner, QPoint(0, 0)), g->viewport()->size()));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), Shot(g).convertToFormat(QImage::Format_RGB32))
+        << "the screen shows the last values";
+    EXPECT_EQ(shown.pixelColor(Mid(2, 2)), kGreen) << "the last change's highlight";
 }
 
 TEST_F(PaintFixture, LinesAndBackgroundRightOfTheColumns)
@@ -212,4 +253,53 @@ TEST_F(PaintFixture, TextIsPlacedByAlignment)
     ASSERT_FALSE(right.empty());
     EXPECT_GT(right.back(), 58);
     EXPECT_LE(right.back(), 70) << "the right margin of 2 pixels is kept";
+}
+
+// A text the grid has drawn before is drawn again from its laid-out run: what the grid shows must
+// be what a grid that never saw the earlier texts shows, whatever came before.
+TEST_F(PaintFixture, TextsDrawnAgainLookAsInAGridThatNeverSawTheEarlierOnes)
+{
+    struct Case {
+        const char* name;
+        int texts;          // distinct figures shown in the cell before the last one
+        int fontPixelsThen; // 0: the grid's own font all along
+    };
+    for (const Case& k : {Case{"the same figures over and over", 20, 0}, Case{"more figures than the grid keeps runs of", 5000, 0},
+                          Case{"the font grew after the figures were drawn", 20, 22}}) {
+        QFont font = QFont(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        CGridCtrl* seen = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+        seen->SetFont(&font);
+        for (int i = 0; i < k.texts; ++i) {
+            seen->SetCellText(1, 1, QString::number(i % 7 == 0 ? 1234.5 : 100.0 + i, 'f', 2), 0);
+            seen->SetCellText(0, 2, QString::number(i), 0);
+            if (i % 97 == 0 || i + 1 == k.texts)
+                Shot(seen);
+        }
+        QFont later = font;
+        if (k.fontPixelsThen) {
+            // The grid keeps a pointer to the font: the same font object, grown.
+            font.setPixelSize(k.fontPixelsThen);
+            seen->SetFont(&font);
+            later = font;
+        }
+        seen->SetCellText(1, 1, QStringLiteral("1234.50"), 0);
+        seen->SetCellText(0, 2, QStringLiteral("13"), 0);
+        seen->SetCellAlignment(0, 2, 1);
+
+        CGridCtrl* fresh = Make(3, 3, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+        fresh->SetFont(&later);
+        fresh->SetCellText(1, 1, QStringLiteral("1234.50"), 0);
+        fresh->SetCellText(0, 2, QStringLiteral("13"), 0);
+        fresh->SetCellAlignment(0, 2, 1);
+        const QImage a = Shot(seen), b = Shot(fresh);
+        EXPECT_EQ(a, b) << k.name;
+        int dark = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                dark += a.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        EXPECT_GT(dark, 20) << k.name << ": the texts are drawn";
+        delete seen;
+        delete fresh;
+    }
 }

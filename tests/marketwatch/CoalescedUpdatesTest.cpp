@@ -15,6 +15,7 @@
 #include "WatchSession.h"
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <cstring>
 #include <memory>
@@ -147,6 +148,21 @@ protected:
         return out;
     }
 
+    // The handler's posts reach the window, and a drain that waits for its frame comes now (the
+    // windows' other timers, like the highlight countdown, do not run meanwhile).
+    static void Drained(CMarketWatch& w)
+    {
+        PumpAll();
+        if (w.IsDrainWaiting())
+            w.DrainUpdates();
+    }
+    // The same, the drain coming at the frame's end by itself.
+    static void FrameEnded(CMarketWatch& w)
+    {
+        PumpAll();
+        EXPECT_TRUE(kz::PumpUntil([&w] { return !w.IsDrainWaiting(); }, 5000)) << "the frame's drain never came";
+    }
+
     CKovaPlusDB* m_old = nullptr;
     MarketWatchDb m_db;
     WatchRecorder m_registrations;
@@ -189,13 +205,13 @@ TEST_F(CoalescedUpdatesTest, DrainingManyRecordsAtOnceShowsWhatApplyingThemOneBy
             slow.ApplyUpdate(c);
             EXPECT_EQ(handler.PostToMarketWatches(c), 1);
             if (--untilDrain == 0) {
-                PumpAll();
+                Drained(fast);
                 ++drains;
                 untilDrain = std::uniform_int_distribution<int>(1, k.mostPerDrain)(rnd);
             }
         }
         EXPECT_EQ(drains > 0, k.mostPerDrain < k.records);
-        PumpAll();
+        Drained(fast);
         EXPECT_EQ(CMwCoalescer::Of(fast.GetSafeHwnd())->PendingSecurities(), 0u) << "the wake-up drained everything";
         const std::vector<std::string> expected = Shown(slow), shown = Shown(fast);
         ASSERT_EQ(shown.size(), expected.size());
@@ -231,11 +247,97 @@ TEST_F(CoalescedUpdatesTest, PriceThatRoseThenFellWithinOneDrainEndsFalling)
         handler.PostToMarketWatches(c);
     }
     EXPECT_EQ(CMwCoalescer::Of(w.GetSafeHwnd())->PendingSecurities(), 1u);
-    PumpAll();
+    Drained(w);
     CGridCtrl& g = *w.GetGrid();
     EXPECT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("101.00"));
     EXPECT_EQ(g.GetCellHighlightBk(0, col::LTP), (long long)w.m_Colours[CMarketWatch::FallBk]);
     EXPECT_GT(g.GetCellHighlightCount(0, col::LTP), 0);
+}
+
+TEST_F(CoalescedUpdatesTest, WakeUpWithinAFrameOfTheLastDrainWaitsForTheFrameAndMergesMeanwhile)
+{
+    CMarketWatch& w = Open();
+    CMktWatchThrdHndlr handler;
+    for (const MWTOKENREG& r : m_registrations.Registrations())
+        handler.Register(r);
+    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
+    const auto post = [&handler](i32 token, i32 ltp) {
+        CMwUpdateBlock::Content c;
+        c.code = TC_BCAST_MW_UPDATE;
+        MWWATCHRECORD rec;
+        rec.token = token;
+        rec.quote[0].lastTradedPrice = ltp;
+        c.watch = {rec};
+        CMWThrdHndResult r;
+        r.token = token;
+        r.marketType = 1;
+        r.status = 1;
+        c.results = {r};
+        return handler.PostToMarketWatches(c);
+    };
+    const auto pending = [&w] { return CMwCoalescer::Of(w.GetSafeHwnd())->PendingSecurities(); };
+    CGridCtrl& g = *w.GetGrid();
+    // The first drain comes with its wake-up.
+    ASSERT_EQ(post(11, 10000), 1);
+    PumpAll();
+    ASSERT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("100.00"));
+    ASSERT_FALSE(w.IsDrainWaiting());
+    // The next wake-up, right after: the updates wait in the handler, merged, for the frame.
+    for (const i32 ltp : {10100, 10300, 10200})
+        post(11, ltp);
+    post(12, 5000);
+    PumpAll();
+    if (w.IsDrainWaiting()) {
+        EXPECT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("100.00")) << "the frame has not come yet";
+        EXPECT_EQ(pending(), 2u);
+    }
+    // Keys are not held back by the frame: the current row moves at once.
+    const int before = g.GetCurrentRow();
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.GetCurrentRow(), before + 1);
+    FrameEnded(w);
+    EXPECT_EQ(pending(), 0u);
+    EXPECT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("102.00"));
+    EXPECT_EQ(g.GetCellHighlightBk(0, col::LTP), (long long)w.m_Colours[CMarketWatch::FallBk]);
+    EXPECT_EQ(g.GetCellText(1, col::LTP), QStringLiteral("50.00"));
+    // Nothing more is on the way: no drain waits once the pending updates are applied.
+    EXPECT_FALSE(w.IsDrainWaiting());
+}
+
+TEST_F(CoalescedUpdatesTest, PaneBehindAnotherShowsTheLatestPricesTheMomentItIsShown)
+{
+    CMarketWatch& w = Open();
+    CMktWatchThrdHndlr handler;
+    for (const MWTOKENREG& r : m_registrations.Registrations())
+        handler.Register(r);
+    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
+    const auto post = [&handler](i32 ltp) {
+        CMwUpdateBlock::Content c;
+        c.code = TC_BCAST_MW_UPDATE;
+        MWWATCHRECORD rec;
+        rec.token = 13;
+        rec.quote[0].lastTradedPrice = ltp;
+        c.watch = {rec};
+        CMWThrdHndResult r;
+        r.token = 13;
+        r.marketType = 1;
+        r.status = 1;
+        c.results = {r};
+        handler.PostToMarketWatches(c);
+    };
+    CGridCtrl& g = *w.GetGrid();
+    w.hide();
+    post(700);
+    Drained(w);
+    ASSERT_EQ(g.GetCellText(2, col::LTP), QStringLiteral("7.00")) << "a hidden pane still takes its prices";
+    post(800);
+    post(750);
+    PumpAll();
+    w.show();
+    EXPECT_FALSE(w.IsDrainWaiting());
+    EXPECT_EQ(CMwCoalescer::Of(w.GetSafeHwnd())->PendingSecurities(), 0u);
+    EXPECT_EQ(g.GetCellText(2, col::LTP), QStringLiteral("7.50"));
+    EXPECT_EQ(g.GetCellHighlightBk(2, col::LTP), (long long)w.m_Colours[CMarketWatch::FallBk]);
 }
 
 TEST_F(CoalescedUpdatesTest, WhatWaitsForAWindowStaysBoundedBySecurities)
