@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace kztest {
 namespace {
@@ -446,6 +448,44 @@ TEST_F(MBPTest, TheHelperPassesOnDepthInOrderWithTheBestPrices)
     EXPECT_EQ(Cell(shown, G::BuyGrid, 0, 2), shownPrice);
     EXPECT_EQ(Cell(otherBook, G::BuyGrid, 0, 2), QString());
     helper.DestroyWindow();
+}
+
+// The helper decides in its own thread which windows get a broadcast while the window's thread
+// gives it another security: what it reads is a pair the window published (a thread sanitizer
+// build sees any read of the window's own fields). Every forwarded copy is the window's to free.
+TEST_F(MBPTest, TheHelperReadsWhatAWindowShowsWhileTheWindowChangesIt)
+{
+    CMBP* w = NewWindow();
+    db.Add(12, "EQ", "BETA", "EQ", 10);
+    Show(w, 11, 1, "EQ");
+    CUIHelperThdHdlr helper;
+    const auto best = DepthService::BestPrices(0, {Book(11)});
+    const auto depth = DepthService::Depth(0, Book(12, 5));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongPairs{0};
+    std::thread reader([&] {
+        for (int i = 0; i < 20000 && !stop.load(); ++i) {
+            helper.ForwardToMBPWindows(best.data(), best.size(), 0, 0);
+            helper.ForwardDepthToMBPWindows(depth.data(), depth.size(), 0);
+            const IMBPWindowInfo::Shown shown = w->GetShown();
+            // Published together or in the order the inquiry sets them, never a book of nowhere.
+            if (shown.marketType != -1 && shown.marketType != 1 && shown.marketType != 5)
+                wrongPairs.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Show(w, i % 2 ? 11 : 12, i % 2 ? 1 : 5, "EQ");
+        if (i % 50 == 0)
+            w->CloseTask();
+        PumpAll();
+    }
+    stop = true;
+    reader.join();
+    PumpAll();
+    EXPECT_EQ(wrongPairs.load(), 0);
+    const IMBPWindowInfo::Shown last = w->GetShown();
+    EXPECT_EQ(last.token, 11u);
+    EXPECT_EQ(last.marketType, 1);
 }
 
 TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)
