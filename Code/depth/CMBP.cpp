@@ -259,17 +259,25 @@ void CMBP::PublishRouteFilter()
     filter.codes[0] = TC_BCAST_MBO_MBP_UPDATE;
     filter.codes[1] = TC_BCAST_MBO_MBP_UPDATE_2;
     filter.token = m_nToken;
+    // The window compares each update with what the one before left in its cells: its depth
+    // queues behind the best prices the helper forwards, so that the two come in the host's order.
+    filter.throughHelper = true;
     // By token in both markets, as the window compares it; the book type stays the window's.
     for (int market = 0; market < 2; ++market) {
         const depth::MBPLayout& l = depth::BroadcastLayout(market);
         filter.market[market] = {true, static_cast<u16>(l.token), static_cast<u16>(l.size)};
     }
     m_RouteFilter.Set(GetSafeHwnd(), filter);
+    m_PublishedSecurity.store(PackShown(m_nToken, m_nBookType), std::memory_order_release);
 }
 
 // Always taken, also from a window handed out while busy: one that kept its earlier book type
 // would drop the reply of the new inquiry and stay blank.
-void CMBP::SetBookType(i16 bookType) { m_nBookType = bookType; }
+void CMBP::SetBookType(i16 bookType)
+{
+    m_nBookType = bookType;
+    PublishRouteFilter();
+}
 
 void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
 {
@@ -281,8 +289,15 @@ void CMBP::SetInquiry(INQUIRY_ROW row, int swapReply)
     SetToolTipTexts(InstrumentCode(m_InquiryRow.instrument));
 }
 
-u32 CMBP::GetToken() const { return m_nToken == kNoToken ? 0 : m_nToken; }
-i16 CMBP::GetMarketType() const { return m_nBookType; }
+u32 CMBP::GetToken() const { return GetShown().token; }
+i16 CMBP::GetMarketType() const { return GetShown().marketType; }
+
+IMBPWindowInfo::Shown CMBP::GetShown() const
+{
+    const u64 packed = m_PublishedSecurity.load(std::memory_order_acquire);
+    const u32 token = u32(packed);
+    return {token == kNoToken ? 0 : token, i16(u16(packed >> 32))};
+}
 
 int CMBP::InstrumentCode(const char* instrument) const
 {
@@ -625,8 +640,8 @@ void CMBP::CloseTask()
     if (CMDIChild* frame = GetParentFrame(); frame && frame->Placement().byVisibleState == 3)
         return;
     m_nToken = kNoToken;
-    PublishRouteFilter();
     m_nBookType = -1;
+    PublishRouteFilter();
     m_lCarryRefPrice = 0;
     ForgetMaster();
     ResetSecurityInfo();

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,7 @@ public:
     // IMBPWindowInfo: what the best-price helper asks of the window from its own thread.
     u32 GetToken() const override;
     i16 GetMarketType() const override;
+    Shown GetShown() const override;
 
     // --- Data blocks ----------------------------------------------------------------------
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
@@ -158,7 +160,8 @@ private:
     void ReselectCurrentRows();
     // Timer 1700 needs the window's handle, which the frame gives after construction.
     void StartHighlightTimer();
-    // Tells the router which depth broadcasts the window would pass over unread.
+    // Tells the router which depth broadcasts the window would pass over unread, and the other
+    // threads which security and book it shows.
     void PublishRouteFilter();
     int OnGridNotify(int gridId, int code, int row, int key);
     int InstrumentCode(const char* instrument) const;
@@ -248,6 +251,10 @@ private:
     i16 m_nBookType = -1;
     u32 m_nToken = kNoToken;
     RouteFilterHolder m_RouteFilter;
+    // The token (low half) and book type (high half) as last published, one load for a reader
+    // of another thread.
+    std::atomic<u64> m_PublishedSecurity{PackShown(kNoToken, -1)};
+    static constexpr u64 PackShown(u32 token, i16 bookType) { return u64(token) | (u64(u16(bookType)) << 32); }
     int m_bGridLines = 0;
     int m_bHighlight = 1;
     int32_t m_lCarryRefPrice = 0;

@@ -208,6 +208,25 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     const bool judged = !m_RouteFilters.Empty() && hostmsg::GetErrorCode(message) == 0;
     const i16 code = judged ? hostmsg::GetTransactionCode(message) : 0;
     const int market = value & 0xFF;
+    const auto post = [&](HWND h) {
+        std::size_t queued = 0;
+        const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
+                                                         static_cast<i16>(size), &queued) != 0;
+        // A refused post means a full queue: busy as well.
+        if (!ok ? kz::IsWindow(h) : queued >= kz::PostQueueLimit() / 2)
+            m_hBusyReceiver = h;
+        if (lastPosted)
+            *lastPosted = ok;
+        return ok;
+    };
+    // The windows that take this message through the helper: it gets one copy for all of them.
+    int handedOver = 0;
+    HWND helper = nullptr;
+    if (judged) {
+        // Taken before the loop: looking it up may refresh the lists the loop walks.
+        const std::vector<HWND>& helpers = RouteHandles(WindowType::UIHelperThdHdlr);
+        helper = helpers.empty() ? nullptr : helpers.front();
+    }
     ForEachRoutedType(table, mask, [&](int kind) {
         if (kind >= kWindowTypeCount)
             return;
@@ -219,18 +238,16 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
                     ++posted;
                     continue;
                 }
+                if (helper && filter && RouteFilterHandsOver(*filter, code, market, size) && kz::IsWindow(helper)) {
+                    ++handedOver;
+                    continue;
+                }
             }
-            std::size_t queued = 0;
-            const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
-                                                             static_cast<i16>(size), &queued) != 0;
-            posted += ok ? 1 : 0;
-            // A refused post means a full queue: busy as well.
-            if (!ok ? kz::IsWindow(h) : queued >= kz::PostQueueLimit() / 2)
-                m_hBusyReceiver = h;
-            if (lastPosted)
-                *lastPosted = ok;
+            posted += post(h) ? 1 : 0;
         }
     });
+    if (handedOver > 0)
+        posted += post(helper) ? handedOver : 0;
     return posted;
 }
 

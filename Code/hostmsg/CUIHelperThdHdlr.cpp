@@ -33,6 +33,15 @@ LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
     const size_t received = posted ? std::min(posted, size) : size;
     const auto* message = static_cast<const unsigned char*>(data);
     const i16 code = received >= size_t(hostmsg::kHeaderSize) ? hostmsg::GetTransactionCode(message) : 0;
+    if (code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2) {
+        const auto declared = static_cast<u16>(hostmsg::GetMessageLength(message));
+        const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
+        const int market = int(wParam & 0xFF);
+        if (market == 0 || market == 1)
+            ForwardDepthToMBPWindows(message, length, wParam);
+        CUtilBlocks::FreeBlock(block);
+        return 0;
+    }
     if (code != TC_BCAST_ONLY_MBP && code != TC_BCAST_ONLY_MBP_2) {
         CUtilBlocks::FreeBlock(block);
         return 0;
@@ -67,14 +76,28 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
     const size_t records = std::min<size_t>(count > 0 ? size_t(count) : 0, std::min<size_t>(whole, 2));
     if (records == 0)
         return 0;
-    struct Key {
-        u32 token;
-        i16 marketType;
-    } keys[2] = {};
+    Security keys[2] = {};
     for (size_t i = 0; i < records; ++i) {
         const size_t r = kBestPriceRecordsOffset + i * recordSize;
         keys[i] = {in.U32(r), in.I16(r + 4)};
     }
+    return PostToShowingWindows(keys, records, message, length, wParam);
+}
+
+int CUIHelperThdHdlr::ForwardDepthToMBPWindows(const unsigned char* message, size_t length, WPARAM wParam)
+{
+    // The security and its book follow the header.
+    constexpr size_t kTokenAt = hostmsg::kOffBody, kBookTypeAt = hostmsg::kOffBody + 4;
+    if (!message || length < kBookTypeAt + 2)
+        return 0;
+    hostmsg::ByteReader in(message, length);
+    const Security key{in.U32(kTokenAt), in.I16(kBookTypeAt)};
+    return PostToShowingWindows(&key, 1, message, length, wParam);
+}
+
+int CUIHelperThdHdlr::PostToShowingWindows(const Security* keys, size_t count, const unsigned char* message,
+                                           size_t length, WPARAM wParam)
+{
     int sent = 0;
     const int n = gApp.GetTaskCount(WindowType::MBP);
     for (int w = 0; w < n; ++w) {
@@ -84,11 +107,11 @@ int CUIHelperThdHdlr::ForwardToMBPWindows(const unsigned char* message, size_t l
         const auto* mbp = dynamic_cast<const IMBPWindowInfo*>(info.pWnd);
         if (!mbp)
             continue;
-        const u32 token = mbp->GetToken();
-        const i16 type = mbp->GetMarketType();
+        // One read of what the window shows: its thread may be changing it meanwhile.
+        const IMBPWindowInfo::Shown shown = mbp->GetShown();
         bool match = false;
-        for (size_t i = 0; i < records && !match; ++i)
-            match = keys[i].token == token && keys[i].marketType == type;
+        for (size_t i = 0; i < count && !match; ++i)
+            match = keys[i].token == shown.token && keys[i].marketType == shown.marketType;
         if (match && gApp.m_Utility.PostBlockToWindow(info.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF),
                                                       message, static_cast<i16>(length)))
             ++sent;

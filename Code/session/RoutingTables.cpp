@@ -185,6 +185,14 @@ bool RouteFilterLeavesOut(const ROUTE_FILTER& filter, i16 code, int market, cons
     return token != filter.token;
 }
 
+bool RouteFilterHandsOver(const ROUTE_FILTER& filter, i16 code, int market, int size)
+{
+    if (!filter.throughHelper || (market != 0 && market != 1) || (code != filter.codes[0] && code != filter.codes[1]))
+        return false;
+    const ROUTE_FILTER::Market& m = filter.market[market];
+    return m.byToken && size >= int(m.minSize) && size >= int(m.tokenAt) + 4;
+}
+
 namespace {
 
 struct FilterRegistry {

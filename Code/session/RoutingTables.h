@@ -57,11 +57,21 @@ struct ROUTE_FILTER {
         u16 tokenAt = 0;      // where the token stands
         u16 minSize = 0;      // a shorter message is delivered: the window reports or drops it
     } market[2];
+    // The judged messages the window wants go to it through the best prices' helper (window type
+    // 61), queued behind the best prices sent before them: a window that compares each message
+    // with what the one before left on screen then sees them in the order they were sent, whether
+    // they come slowly or in a burst. Without a helper they are delivered as usual.
+    bool throughHelper = false;
 };
 
 // True when `filter` leaves the message out. `message` holds `size` bytes, has no error code
 // and belongs to `market` (the low byte of the routed value).
 bool RouteFilterLeavesOut(const ROUTE_FILTER& filter, i16 code, int market, const u8* message, int size);
+
+// True when a message that `filter` does not leave out goes to the window through the helper:
+// whole messages of the filter's codes and judged markets only (a short one still reaches the
+// window directly, which reports it).
+bool RouteFilterHandsOver(const ROUTE_FILTER& filter, i16 code, int market, int size);
 
 // Sets or replaces the filter of `window`; ClearRouteFilter makes it receive everything again.
 // Any message routed after the call returns is judged by the new filter.

@@ -20,6 +20,17 @@ bool LeftOut(const KzWindow& window, int market, const std::vector<uint8_t>& m)
            RouteFilterLeavesOut(*filter, hostmsg::GetTransactionCode(m.data()), market, m.data(), int(m.size()));
 }
 
+// True when the network window copies the message once to the best prices' helper in place of
+// the window: the window's own depth, which must come in order with the best prices.
+bool HandedOver(const KzWindow& window, int market, const std::vector<uint8_t>& m)
+{
+    RouteFilterView view;
+    view.Refresh();
+    const ROUTE_FILTER* filter = view.Find(window.GetSafeHwnd());
+    return filter && hostmsg::GetErrorCode(m.data()) == 0 && !LeftOut(window, market, m) &&
+           RouteFilterHandsOver(*filter, hostmsg::GetTransactionCode(m.data()), market, int(m.size()));
+}
+
 std::vector<uint8_t> WithError(std::vector<uint8_t> m)
 {
     hostmsg::SetErrorCode(m.data(), 16012);
@@ -41,11 +52,14 @@ TEST_F(MBPTest, TheRouterLeavesOutOnlyDepthTheWindowWouldPassOver)
         int market;
         std::vector<uint8_t> message;
         bool leftOut;
+        bool handedOver = false; // through the helper, behind the best prices before it
     } cases[] = {
-        {"its own book", 0, DepthService::Depth(0, Book(11)), false},
-        {"its own book, the second code", 0, DepthService::Depth(0, Book(11), 18701), false},
-        {"its security in another book: the window compares the book", 0, DepthService::Depth(0, Book(11, 5)), false},
-        {"its token in the lending market: the window compares it", 1, DepthService::Depth(1, Book(11)), false},
+        {"its own book", 0, DepthService::Depth(0, Book(11)), false, true},
+        {"its own book, the second code", 0, DepthService::Depth(0, Book(11), 18701), false, true},
+        {"its security in another book: the window compares the book", 0, DepthService::Depth(0, Book(11, 5)), false, true},
+        {"its token in the lending market: the window compares it", 1, DepthService::Depth(1, Book(11)), false, true},
+        {"its own book, cut short: the window reports it", 0, Cut(DepthService::Depth(0, Book(11)), 300), false},
+        {"its own book with an error: the window shows it", 0, WithError(DepthService::Depth(0, Book(11))), false},
         {"another security", 0, DepthService::Depth(0, Book(12)), true},
         {"another security, the second code", 0, DepthService::Depth(0, Book(12), 18701), true},
         {"another security of the lending market", 1, DepthService::Depth(1, Book(150002)), true},
@@ -55,6 +69,7 @@ TEST_F(MBPTest, TheRouterLeavesOutOnlyDepthTheWindowWouldPassOver)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LeftOut(*w, c.market, c.message), c.leftOut) << c.what;
+        EXPECT_EQ(HandedOver(*w, c.market, c.message), c.handedOver) << c.what;
         if (LeftOut(*w, c.market, c.message))
             EXPECT_TRUE(w->PassesOver(c.market, c.message.data(), c.message.size())) << c.what;
     }

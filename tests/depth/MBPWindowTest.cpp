@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace kztest {
 namespace {
@@ -398,6 +400,92 @@ TEST_F(MBPTest, BestPricesForwardedByTheUiHelperAreConvertedOnceByTheWindow)
     // The window showing another security was not sent it.
     EXPECT_EQ(Cell(other, G::BuyGrid, 0, 2), QString());
     helper.DestroyWindow();
+}
+
+// The host sends a security's best prices and then its depth with the same figures; the helper
+// passes both on in that order, so the depth finds nothing changed, as after a slow feed. Depth
+// reaches only the windows that show its security in its book.
+TEST_F(MBPTest, TheHelperPassesOnDepthInOrderWithTheBestPrices)
+{
+    CMBP* shown = NewWindow();
+    CMBP* otherBook = NewWindow();
+    db.Add(12, "EQ", "BETA", "EQ", 10);
+    Show(shown, 11, 1, "EQ");
+    Show(otherBook, 11, 5, "EQ");
+    ASSERT_EQ(Apply(shown, 0, DepthService::Reply(0, Book(11))), 1);
+    const QString before = Cell(shown, G::BuyGrid, 0, 2).trimmed();
+    CUIHelperThdHdlr helper;
+    ASSERT_TRUE(helper.CreateEndpoint());
+    DepthBook b = Book(11);
+    b.buy[0].price -= 10;
+    b.sell[0].price += 10;
+    const auto best = DepthService::BestPrices(0, {b});
+    const auto depth = DepthService::Depth(0, b);
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 0, best.data(), i16(best.size()));
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 0, depth.data(), i16(depth.size()));
+    PumpAll();
+    EXPECT_NE(Cell(shown, G::BuyGrid, 0, 2).trimmed(), before);
+    EXPECT_EQ(Index(shown, G::BuyGrid, 0, 2), 0) << "the depth came before the best prices";
+    EXPECT_EQ(Index(shown, G::SellGrid, 0, 0), 0);
+    EXPECT_EQ(Cell(otherBook, G::BuyGrid, 0, 2), QString());
+
+    // The depth alone: compared with what the best prices left.
+    DepthBook lower = b;
+    lower.buy[0].price -= 10;
+    const auto next = DepthService::Depth(0, lower);
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 0, next.data(), i16(next.size()));
+    PumpAll();
+    EXPECT_EQ(Index(shown, G::BuyGrid, 0, 2), 1);
+    EXPECT_EQ(Cell(otherBook, G::BuyGrid, 0, 2), QString());
+
+    // Another security's depth reaches neither window.
+    const QString shownPrice = Cell(shown, G::BuyGrid, 0, 2);
+    DepthBook other = Book(12);
+    other.buy[0].price += 50;
+    const auto elsewhere = DepthService::Depth(0, other);
+    gApp.m_Utility.PostBlockToWindow(&helper, WM_DATA_BLOCK, 0, elsewhere.data(), i16(elsewhere.size()));
+    PumpAll();
+    EXPECT_EQ(Cell(shown, G::BuyGrid, 0, 2), shownPrice);
+    EXPECT_EQ(Cell(otherBook, G::BuyGrid, 0, 2), QString());
+    helper.DestroyWindow();
+}
+
+// The helper decides in its own thread which windows get a broadcast while the window's thread
+// gives it another security: what it reads is a pair the window published (a thread sanitizer
+// build sees any read of the window's own fields). Every forwarded copy is the window's to free.
+TEST_F(MBPTest, TheHelperReadsWhatAWindowShowsWhileTheWindowChangesIt)
+{
+    CMBP* w = NewWindow();
+    db.Add(12, "EQ", "BETA", "EQ", 10);
+    Show(w, 11, 1, "EQ");
+    CUIHelperThdHdlr helper;
+    const auto best = DepthService::BestPrices(0, {Book(11)});
+    const auto depth = DepthService::Depth(0, Book(12, 5));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongPairs{0};
+    std::thread reader([&] {
+        for (int i = 0; i < 20000 && !stop.load(); ++i) {
+            helper.ForwardToMBPWindows(best.data(), best.size(), 0, 0);
+            helper.ForwardDepthToMBPWindows(depth.data(), depth.size(), 0);
+            const IMBPWindowInfo::Shown shown = w->GetShown();
+            // Published together or in the order the inquiry sets them, never a book of nowhere.
+            if (shown.marketType != -1 && shown.marketType != 1 && shown.marketType != 5)
+                wrongPairs.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Show(w, i % 2 ? 11 : 12, i % 2 ? 1 : 5, "EQ");
+        if (i % 50 == 0)
+            w->CloseTask();
+        PumpAll();
+    }
+    stop = true;
+    reader.join();
+    PumpAll();
+    EXPECT_EQ(wrongPairs.load(), 0);
+    const IMBPWindowInfo::Shown last = w->GetShown();
+    EXPECT_EQ(last.token, 11u);
+    EXPECT_EQ(last.marketType, 1);
 }
 
 TEST_F(MBPTest, ALevelStartsAnOrderWithTheQuantityItsMarketCounts)

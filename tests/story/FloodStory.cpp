@@ -3,7 +3,8 @@
 // one datagram at a time, and once as a burst, back to back. After the burst the market watch,
 // market by price, the capital market's ticker and the index window show exactly what they
 // showed after the slow run: the figures of each security's last messages, nothing lost, nothing
-// stale, and in the market watch the same rise and fall colours and the same cells highlighted.
+// stale, in the market watch the same rise and fall colours and the same cells highlighted, and in
+// the market by price the same rise and fall colours.
 #include "StoryWorld.h"
 
 #include "DemoFeed.h"
@@ -86,6 +87,8 @@ struct Screen {
     std::vector<QString> watch, mbp, ticker, indices;
     // The market watch cells' rise or fall colours and whether each is lit, beside `watch`.
     std::vector<QString> colours;
+    // The market by price cells' rise or fall colours, beside `mbp`.
+    std::vector<QString> mbpColours;
 };
 
 QString Colours(CGridCtrl* grid, int r, int c, const QString& text)
@@ -173,6 +176,16 @@ Screen Read(CMarketWatch* watch, CMBP* mbp)
                     const QString text = g->GetCellText(r, c).trimmed();
                     // The clock of the window's last update moves with the wall clock.
                     s.mbp.push_back(text.contains(QStringLiteral(" as of ")) ? QString() : text);
+                    // Every message rewrites every cell, so each colour is the direction of the
+                    // last change whatever came before the runs. Whether it is still lit depends
+                    // on the window's timer, not on the messages.
+                    s.mbpColours.push_back(QStringLiteral("%1 (grid %2 %3,%4) [%5/%6]")
+                                               .arg(s.mbp.back())
+                                               .arg(id)
+                                               .arg(r)
+                                               .arg(c)
+                                               .arg(g->GetCellHighlightBk(r, c))
+                                               .arg(g->GetCellHighlightText(r, c)));
                 }
     CGTicker::WithTicker(0, [&](CGTicker& t) {
         for (const auto& e : t.Queue().Snapshot().entries)
@@ -281,6 +294,7 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     ASSERT_FALSE(slow.indices.empty()) << "the index window shows no index";
     EXPECT_NE(before.indices, slow.indices) << "the messages changed no index";
     QStringList wrong = Differences(slow.watch, burst.watch, "market watch") + Differences(slow.mbp, burst.mbp, "market by price") +
+                        Differences(slow.mbpColours, burst.mbpColours, "market by price colours") +
                         Differences(slowColours, burstColours, "market watch colours") +
                         Differences(slow.indices, burst.indices, "index window");
     // The ticker's tail: the trades of the last round, in order.
