@@ -1,10 +1,12 @@
 // The record store under the database classes: key order, positions, locks, transactions.
 #include "platform/recordstore/LockManager.h"
+#include "platform/recordstore/LogCopier.h"
 #include "BoundedWait.h"
 #include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -478,6 +480,53 @@ TEST_F(RecordStoreTest, FileOrderIsInsertionOrder)
     for (int st = task.RecFirst(10001); st == S_OKAY; st = task.RecNext())
         seen.push_back(Serial());
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+}
+
+// A stream connection hands the copy-back of its log to the copier's thread, and a writer that
+// never pauses still keeps its log bounded: a log copied back by another connection can only
+// start again from its beginning after a copy made between two of the writer's own commits.
+TEST_F(RecordStoreTest, StreamLogIsCopiedBackElsewhereAndStaysBoundedUnderSteadyWrites)
+{
+    constexpr int kPages = 64;
+    ASSERT_EQ(task.SetStreamStorage(4096, kPages), S_OKAY);
+    const auto copiesBefore = LogCopier::Instance().Copies();
+    int32_t serial = 0;
+    std::uintmax_t largestLog = 0;
+    for (int txn = 0; txn < 1000; ++txn)
+    {
+        ASSERT_EQ(task.TrBegin("txn# log"), S_OKAY);
+        for (int i = 0; i < 50; ++i)
+            Add(txn, ("r" + std::to_string(i)).c_str(), i, ++serial);
+        ASSERT_EQ(task.TrEnd(), S_OKAY);
+        largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal"));
+    }
+    LogCopier::Instance().Flush();
+    EXPECT_GT(LogCopier::Instance().Copies(), copiesBefore);
+    // Twice the limit and one transaction's pages (up to about one limit's worth here: a price
+    // key spreads each transaction's rows over many pages); each page of the log is a 4 KiB page
+    // and its 24-byte header, after the log's own 32. Unbounded, it reaches hundreds of MB.
+    const std::uintmax_t frames = (largestLog - 32) / (4096 + 24);
+    EXPECT_LE(frames, std::uintmax_t(4 * kPages)) << largestLog;
+
+    Task other;
+    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+    int rows = 0;
+    for (int st = other.RecFirst(10001); st == S_OKAY; st = other.RecNext())
+        ++rows;
+    EXPECT_EQ(rows, serial);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A copy asked for a database that is closed and removed before the copier gets to it does
+// nothing: it must not bring the file back.
+TEST_F(RecordStoreTest, CopyAskedForARemovedDatabaseLeavesNoFileBehind)
+{
+    task.Close();
+    for (const char* end : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + end);
+    LogCopier::Instance().Request(path);
+    LogCopier::Instance().Flush();
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(RecordStoreTest, AbortDropsAndEndKeepsChanges)

@@ -137,9 +137,10 @@ public:
     void SetDurableTypes(std::set<int> types) { m_durableTypes = std::move(types); }
     // For a connection that rewrites the same few thousand records all day (the broadcast
     // stores): the pages it keeps in memory (KiB; SQLite's default is 2,000) and how long the
-    // log may grow (pages) before this connection copies it back into the file. Pages that
-    // drop out of the cache come back through the kernel at every rewrite, and a short log
-    // copies the same hot pages back again and again. Values it already has cost nothing.
+    // log may grow (pages) before it is copied back into the file, by a thread of its own
+    // (LogCopier). Pages that drop out of the cache come back through the kernel at every
+    // rewrite, and a short log copies the same hot pages back again and again. Values it already
+    // has cost nothing.
     int SetStreamStorage(int cacheKiB, int checkpointPages);
 
     int RecLock(int recordType, char mode);
@@ -399,6 +400,7 @@ private:
     bool m_alwaysFull = false;
     int m_cacheKiB = 0; // what SetStreamStorage set, 0 the defaults
     int m_checkpointPages = 0;
+    static int OnLogCommitted(void* task, sqlite3* db, const char* dbName, int pages);
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
     // The record-type locks held (few at a time), and those the running transaction took.

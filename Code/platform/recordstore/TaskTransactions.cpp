@@ -3,6 +3,7 @@
 #include "platform/recordstore/Task.h"
 
 #include "platform/recordstore/LockManager.h"
+#include "platform/recordstore/LogCopier.h"
 
 #include <sqlite3.h>
 
@@ -167,11 +168,28 @@ int Task::SetStreamStorage(int cacheKiB, int checkpointPages)
     }
     if (checkpointPages != m_checkpointPages)
     {
-        if (Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(checkpointPages)).c_str()) != S_OKAY)
-            return S_ERROR;
+        // Replaces SQLite's own copy-back after a commit (which would run in this thread).
+        sqlite3_wal_hook(m_db, &Task::OnLogCommitted, this);
         m_checkpointPages = checkpointPages;
     }
     return S_OKAY;
+}
+
+// After each commit of a stream connection. The copier copies the log back in its own thread;
+// but while this connection keeps writing, the log cannot start again from its beginning until
+// one copy-back finds nothing newer than itself, and only a copy made here, between two commits,
+// can. At twice the length this connection copies the rest itself: most of it has been copied
+// and synced by then, so the stall is short and the log stays bounded.
+int Task::OnLogCommitted(void* task, sqlite3* db, const char* dbName, int pages)
+{
+    auto* t = static_cast<Task*>(task);
+    if (t->m_checkpointPages <= 0 || pages < t->m_checkpointPages)
+        return SQLITE_OK;
+    if (pages >= 2 * t->m_checkpointPages)
+        sqlite3_wal_checkpoint_v2(db, dbName, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else
+        LogCopier::Instance().Request(t->m_path);
+    return SQLITE_OK;
 }
 
 // The setting can only change between storage transactions: a durable write that finds one
