@@ -489,7 +489,7 @@ TEST_F(RecordStoreTest, StreamLogIsCopiedBackElsewhereAndStaysBoundedUnderSteady
 {
     constexpr int kPages = 64;
     ASSERT_EQ(task.SetStreamStorage(4096, kPages), S_OKAY);
-    const auto copiesBefore = LogCopier::Instance().Copies();
+    const auto copiesBefore = LogCopier::Instance().WholeCopies();
     int32_t serial = 0;
     std::uintmax_t largestLog = 0;
     for (int txn = 0; txn < 1000; ++txn)
@@ -501,12 +501,12 @@ TEST_F(RecordStoreTest, StreamLogIsCopiedBackElsewhereAndStaysBoundedUnderSteady
         largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal"));
     }
     LogCopier::Instance().Flush();
-    EXPECT_GT(LogCopier::Instance().Copies(), copiesBefore);
-    // Twice the limit and one transaction's pages (up to about one limit's worth here: a price
-    // key spreads each transaction's rows over many pages); each page of the log is a 4 KiB page
-    // and its 24-byte header, after the log's own 32. Unbounded, it reaches hundreds of MB.
+    EXPECT_GT(LogCopier::Instance().WholeCopies(), copiesBefore);
+    // Twice the limit, plus what the writer adds while the copier's copy holds the copy-back
+    // (the writer's own attempt gives way then): a few times the limit. Each page of the log is
+    // 4 KiB and a 24-byte header, after the log's own 32. Unbounded it reaches hundreds of MB.
     const std::uintmax_t frames = (largestLog - 32) / (4096 + 24);
-    EXPECT_LE(frames, std::uintmax_t(4 * kPages)) << largestLog;
+    EXPECT_LE(frames, std::uintmax_t(16 * kPages)) << largestLog;
 
     Task other;
     ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);

@@ -97,6 +97,13 @@ bool LogCopier::CopyBack(const std::string& path)
         sqlite3_close(db);
         return false;
     }
+    // A fresh connection knows nothing of the log until it has read the file once; before that a
+    // copy-back finds "no log" and does nothing.
+    if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close(db);
+        return false;
+    }
     int logged = -1;
     int copied = -1;
     const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
