@@ -57,6 +57,16 @@ struct TableSetup {
     }
 };
 
+// The grid paints changed cells at most once a frame after its last paint: wait for that paint
+// (idle, so compare processor times: the CPU column).
+void PaintTheFrame(CGridCtrl& grid)
+{
+    QApplication::processEvents();
+    while (grid.IsRedrawWaiting())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
 void BM_GridCellChanges(benchmark::State& state)
 {
     GridSetup s;
@@ -68,9 +78,9 @@ void BM_GridCellChanges(benchmark::State& state)
             s.grid->SetCellDouble(int(v % kRows), int((v >> 16) % kCols), (v % 100000) / 100.0, 1, 2);
         }
         s.grid->SetBatchRedraw(0, 0);
-        QApplication::processEvents(); // the paint of everything invalidated
+        PaintTheFrame(*s.grid); // the paint of everything invalidated
         s.grid->DecrementHighlights();
-        QApplication::processEvents();
+        PaintTheFrame(*s.grid);
     }
     state.SetItemsProcessed(state.iterations() * kChanges);
 }

@@ -3,6 +3,7 @@
 #include "NetWindowFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "hostcomm/CBroadcast.h"
@@ -620,6 +621,48 @@ TEST_F(NetWindowFilter, AMessageEveryWindowLeavesOutIsNotAFailedRoute)
     PumpAll();
     EXPECT_EQ(shown.Count(), 0u);
     EXPECT_FALSE(capture.LoggedContaining("Route faild"));
+}
+
+// Windows that compare each depth message with the best prices before it take their depth through
+// the best prices' helper, so that both keep the host's order: the helper gets one copy for all
+// of them; what the helper would not pass on (a message cut short, one with an error code) and
+// everything while no helper exists still goes straight to the windows.
+TEST_F(NetWindowFilter, DepthForWindowsThatTakeItThroughTheHelperGoesThereOnceForAll)
+{
+    Sink second{"the same security"}, helper{"helper"};
+    gApp.RemoveRegisteredWindow(WindowType::MBP, &every);
+    gApp.RegisterWindow(WindowType::MBP, &second);
+    RouteFilterHolder secondFilter;
+    ROUTE_FILTER f = ShowsOne(77);
+    f.throughHelper = true;
+    filter.Set(shown.GetSafeHwnd(), f);
+    secondFilter.Set(second.GetSafeHwnd(), f);
+    const auto send = [&](const Bytes& m) {
+        const std::size_t a = shown.Count(), b = second.Count(), h = helper.Count();
+        Feed(*w, m, 4);
+        PumpAll();
+        return std::array<std::size_t, 3>{shown.Count() - a, second.Count() - b, helper.Count() - h};
+    };
+    using Got = std::array<std::size_t, 3>; // each window directly, the helper
+    EXPECT_EQ(send(Depth(7200, 77)), (Got{1, 1, 0})) << "no helper: straight to the windows";
+    gApp.RegisterWindow(WindowType::UIHelperThdHdlr, &helper);
+    const struct {
+        const char* what;
+        Bytes message;
+        Got got;
+    } cases[] = {
+        {"its security", Depth(7200, 77), {0, 0, 1}},
+        {"its security, the second code", Depth(18701, 77), {0, 0, 1}},
+        {"another security", Depth(7200, 78), {0, 0, 0}},
+        {"cut short", Depth(7200, 77, 400), {1, 1, 0}},
+        {"with an error code", Depth(7200, 77, 476, 16012), {1, 1, 0}},
+        {"another code", Depth(7208, 77), {1, 1, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(send(c.message), c.got) << c.what;
+    gApp.RemoveRegisteredWindow(WindowType::UIHelperThdHdlr, &helper);
+    gApp.RemoveRegisteredWindow(WindowType::MBP, &second);
+    gApp.RegisterWindow(WindowType::MBP, &every);
 }
 
 } // namespace
