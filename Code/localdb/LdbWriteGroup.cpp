@@ -73,12 +73,28 @@ LdbBlockStreamGroup& LdbBlockStreamGroup::ForThread(int16_t dbIndex)
     return *group;
 }
 
-void LdbBlockStreamGroup::Done(bool moreWaiting, bool failed)
+std::chrono::milliseconds LdbWriteGroup::TimeLeft() const
+{
+    if (!Active() || m_pending == 0)
+        return std::chrono::milliseconds(0);
+    const auto age = std::chrono::steady_clock::now() - m_first;
+    if (age >= m_time)
+        return std::chrono::milliseconds(0);
+    // Rounded up: a timer that fires a little early would find the time not yet up.
+    return std::chrono::ceil<std::chrono::milliseconds>(m_time - age);
+}
+
+std::chrono::milliseconds LdbBlockStreamGroup::Done(bool moreWaiting, bool failed)
 {
     if (m_group)
         m_group->MessageDone();
-    if (failed || !moreWaiting)
-        End();
+    if (!failed && moreWaiting)
+        return std::chrono::milliseconds(0);
+    if (!failed && m_streamStorage && m_group)
+        if (const auto left = m_group->TimeLeft(); left.count() > 0)
+            return left;
+    End();
+    return std::chrono::milliseconds(0);
 }
 
 void LdbBlockStreamGroup::End()

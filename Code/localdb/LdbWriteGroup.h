@@ -53,6 +53,9 @@ public:
     bool Active() const { return !m_dbIndexes.empty(); }
     // Messages carried out since the last commit.
     int Pending() const { return m_pending; }
+    // How long the group may still wait before its time limit asks for a commit (0 when it holds
+    // nothing, or the time is up).
+    std::chrono::milliseconds TimeLeft() const;
 
 private:
     CKovaPlusDB& m_db;
@@ -75,13 +78,16 @@ public:
     // at most, and a writer there waits for the storage no longer. The count only bounds what
     // one commit writes: under a flood every message dirties another page of the market tables,
     // and a commit of many messages writes each of those pages to the log once.
-    static constexpr int kStoreMessages = 1024;
+    static constexpr int kStoreMessages = 4096;
     static constexpr std::chrono::milliseconds kStoreTime{20};
     // The store thread's connection keeps the pages of both markets' pictures (a few MB at
     // thousands of securities a market) in memory, and lets its log grow to this many pages
     // before it copies them back into the file (a burst then copies each hot page once).
     static constexpr int kStoreCacheKiB = 32768;
     static constexpr int kStoreCheckpointPages = 8192;
+    // The id of the timer a store window sets for the time Done() answers (see there); WM_TIMER
+    // of that id calls End().
+    static constexpr unsigned kHoldTimer = 0x4C57;
 
     // dbIndex as for LdbWriteGroup: -1 the common database, 0 and 1 the individual ones.
     explicit LdbBlockStreamGroup(int16_t dbIndex, int messages = LdbWriteGroup::kMessages,
@@ -103,7 +109,12 @@ public:
     void Begin();
     // After the block: counts it, and ends the group unless another block waits. A failed write
     // ends it too, keeping what it holds.
-    void Done(bool moreWaiting, bool failed = false);
+    // A store group (ForThread) whose queue has run dry stays open instead, until its time
+    // limit: under a flood the queue runs dry between bursts many times in that time, and a
+    // group ended at each of them would write every record it rewrote again at every burst
+    // instead of once (see recordstore's writing behind). The answer is then how long the caller
+    // lets it stay open before it calls End() (a timer of its window); 0 when it need not.
+    std::chrono::milliseconds Done(bool moreWaiting, bool failed = false);
     // Commits and ends the group; one whose database object has gone is forgotten.
     void End();
 

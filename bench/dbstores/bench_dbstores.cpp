@@ -2,7 +2,9 @@
 // (two securities a message), depth (one a message) and index values for 500 securities of each
 // market, posted to the inquiry store and the index store in bursts of 1, 16 and 64 messages (the
 // broadcast worker hands a read's messages over at once) and carried out in one thread, as worker
-// 4 does. Each burst ends the shared write group (its queue runs dry), as in the flood.
+// 4 does. A burst that runs the queue dry leaves the shared write group open until its time is up
+// (20 ms), as in the flood, so the bursts of those 20 ms share one commit and a picture rewritten in
+// several of them is written once; the yardstick below commits once a burst.
 //
 // Yardstick in the same run: the same rows as plain SQLite upserts (one prepared statement, one
 // transaction a burst). Counter x_plain: the stores' time a message over the yardstick's.

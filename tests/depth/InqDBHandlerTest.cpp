@@ -101,6 +101,13 @@ protected:
         }
         return m;
     }
+    // Carries out everything posted, then waits for the group held open over the dry queue to
+    // end when its time is up.
+    void Settle()
+    {
+        kztest::PumpAll();
+        ASSERT_TRUE(kz::PumpUntil([&] { return !view.InBatch(); }, 60000));
+    }
     // The trail without the commits the group makes when its time is up (which depend on the
     // machine's speed).
     std::vector<std::string> Trail() const
@@ -143,7 +150,7 @@ TEST_F(InqDBHandlerTest, QueuedBestPricesShareACommitUpToTheLimit)
     const int messages = 2 * CInqDBHandler::kBatchLimit + 1;
     for (int i = 0; i < messages; ++i)
         Post(BestPrices({11}, i % 2 ? 18705 : 7208));
-    kztest::PumpAll();
+    Settle();
     // One group over the queue, each message in its own transaction and write lock.
     std::vector<std::string> want = {"group -1"};
     for (int i = 0; i < messages; ++i)
@@ -168,7 +175,7 @@ TEST_F(InqDBHandlerTest, DepthAndAuctionMessagesJoinTheGroup)
     hostmsg::PutU16BE(status.data() + 50, 4);
     Post(status);
     Post(BestPrices({33}));
-    kztest::PumpAll();
+    Settle();
     const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "free", "end", "mbo",
                                            "begin",    "lock",  "mbp",  "free", "end",  "mbo",
                                            "auction",  "begin", "lock", "mbp",  "free", "end", "endgroup"};
@@ -180,7 +187,7 @@ TEST_F(InqDBHandlerTest, AGroupEndsWhenItsLastMessageIsOneItDoesNotStore)
 {
     Post(BestPrices({11}));
     Post(Broadcast(7200, 77, 1, 0), 2); // no market of this terminal's
-    kztest::PumpAll();
+    Settle();
     const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "free", "end", "endgroup"};
     EXPECT_EQ(Trail(), want);
     EXPECT_FALSE(view.InBatch());
@@ -210,7 +217,7 @@ TEST_F(InqDBHandlerTest, AFailedDepthWriteEndsTheGroupAndKeepsWhatWasStored)
     Post(BestPrices({11}));
     Post(Broadcast(7200, 77, 1, 0));
     Post(BestPrices({22}));
-    kztest::PumpAll();
+    Settle();
     const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp",  "free", "end", "mbo", "endgroup",
                                            "group -1", "begin", "lock", "mbp",  "free", "end", "endgroup"};
     EXPECT_EQ(Trail(), want);
@@ -222,7 +229,7 @@ TEST_F(InqDBHandlerTest, AFailedDepthWriteEndsTheGroupAndKeepsWhatWasStored)
 TEST_F(InqDBHandlerTest, AnUnknownSecurityOrAFailedWriteEndsTheBatchAndKeepsWhatWasStored)
 {
     Post(BestPrices({11, 22, 999, 33}));
-    kztest::PumpAll();
+    Settle();
     ASSERT_EQ(db.records.size(), 2u) << "the unknown third record ends the message";
     EXPECT_EQ(db.records[1].token, 22);
     const std::vector<std::string> ended = {"free", "end", "endgroup"};
@@ -236,7 +243,7 @@ TEST_F(InqDBHandlerTest, AnUnknownSecurityOrAFailedWriteEndsTheBatchAndKeepsWhat
     db.failAt = 1;
     Post(BestPrices({11, 22, 33}));
     Post(BestPrices({11}));
-    kztest::PumpAll();
+    Settle();
     const std::vector<std::string> want = {"group -1", "begin", "lock", "mbp", "mbp", "free", "end", "endgroup",
                                            "group -1", "begin", "lock", "mbp", "free", "end", "endgroup"};
     EXPECT_EQ(Trail(), want);

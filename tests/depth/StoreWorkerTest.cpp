@@ -7,6 +7,7 @@
 
 #include "MBOFixture.h"
 #include "hostcomm/HostMessage.h"
+#include "localdb/LdbWriteGroup.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/ldb_records.h"
 #include "localdb/ldb_records_clients.h"
@@ -156,6 +157,15 @@ protected:
         ASSERT_TRUE(kz::PumpUntil([&] { return kz::PostedCount(inq) == 0; }, 60000));
         // A send is served between posted messages: once it has run, the last one has ended.
         ASSERT_TRUE(kz::SendCall(inq, [](KzWindow&) {}));
+        // Over a dry queue the stores' group stays open until its time is up, then its timer
+        // commits it: until then other connections see the last commit.
+        ASSERT_TRUE(kz::PumpUntil(
+            [&] {
+                bool open = true;
+                kz::SendCall(inq, [&](KzWindow&) { open = LdbBlockStreamGroup::ForThread(-1).Open(); });
+                return !open;
+            },
+            60000));
     }
 
     std::string folder;

@@ -13,6 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <algorithm>
+#include <sstream>
+#include <ostream>
+
+#include <sqlite3.h>
 
 namespace kzt_record_store_test {
 
@@ -756,6 +761,241 @@ TEST_F(RecordStoreTest, RewriteOntoAUniqueKeyAnotherRowHoldsIsRefused)
     EXPECT_EQ(task.RecWrite(&r), S_DUPLICATE);
     const double own = 1.5;
     EXPECT_EQ(FindSerial(task, 1002, &own), 1);
+}
+
+
+namespace
+{
+// Writing behind (the broadcast stores' connection): the same script of group steps run on a
+// connection that writes at once and on one that keeps its rewrites until the commit must leave
+// every read, on the same connection and on others, as it leaves them on the first.
+//   g BeginGroup  c CommitGroup  E EndGroup  t TrBegin  e TrEnd  a TrAbort
+//   kB=5  kept find of name B, its serial (no key) set to 5 and written
+//   fB=5  the same after a find through the storage
+//   pB=9  B's price (a key) set to 9     rB>D  B renamed D (a key)     nD  a new row D
+//   s  this connection's rows through the storage     o  another connection's rows
+//   x  this connection closed and opened again
+struct BehindCase
+{
+    const char* what;
+    const char* script;
+    bool keeps; // the write-behind connection must have kept rewrites at some step
+};
+
+void PrintTo(const BehindCase& c, std::ostream* os) { *os << c.what; }
+
+class WriteBehindTest : public ::testing::TestWithParam<BehindCase>
+{
+protected:
+    struct Store
+    {
+        std::string path;
+        bool behind = false;
+        Task task;
+        std::vector<std::string> log;
+        std::vector<std::string> errors;
+        size_t mostKept = 0;
+
+        void Open()
+        {
+            task.SetErrorHandler([this](int st, const std::string& t) { errors.push_back(std::to_string(st) + " " + t); });
+            ASSERT_EQ(task.Open(path, &TestSchema()), S_OKAY);
+            if (behind)
+                ASSERT_EQ(task.SetStreamStorage(4096, 1000), S_OKAY);
+        }
+    };
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kz_wb_XXXXXX";
+        dir = mkdtemp(tmpl);
+        stores[0].path = dir + "/now.db";
+        stores[1].path = dir + "/behind.db";
+        stores[1].behind = true;
+        for (Store& st : stores)
+        {
+            st.Open();
+            int serial = 1;
+            for (const char* name : {"A", "B", "C"})
+            {
+                Row r{};
+                r.group = 1;
+                std::strcpy(r.name, name);
+                r.price = serial;
+                r.serial = serial++;
+                ASSERT_EQ(st.task.FillNew(10001, &r), S_OKAY);
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (Store& st : stores)
+            st.task.Close();
+        Task::FailWriteAfter(0);
+        std::filesystem::remove_all(dir);
+    }
+
+    // Every row in key order: "name price serial".
+    static std::string Rows(Task& t)
+    {
+        std::string out;
+        Row r{};
+        const GroupNameKey from{0, {}};
+        t.KeyWalk(1001, &from, Task::WalkFrom::AtOrAfter, &r, [&] {
+            out += std::string(r.name, strnlen(r.name, sizeof r.name)) + " " + std::to_string(int(r.price)) + " " +
+                   std::to_string(r.serial) + "; ";
+            return true;
+        });
+        return out;
+    }
+
+    static int Find(Task& t, const std::string& name, bool kept, Row& r)
+    {
+        GroupNameKey k{1, {}};
+        std::strncpy(k.name, name.c_str(), sizeof k.name - 1);
+        const int st = kept ? t.KeyFindOrNextKept(1001, &k) : t.KeyFind(1001, &k);
+        return st == S_OKAY ? t.RecRead(&r) : st;
+    }
+
+    // One step on one store; what it answered goes to the store's log.
+    void Step(Store& st, const std::string& step)
+    {
+        Task& t = st.task;
+        Row r{};
+        int status = S_OKAY;
+        const char op = step[0];
+        const std::string name = step.substr(1, 1);
+        switch (op)
+        {
+        case 'g': status = t.BeginGroup(); break;
+        case 'c': status = t.CommitGroup(); break;
+        case 'E': status = t.EndGroup(); break;
+        case 't': status = t.TrBegin("m"); break;
+        case 'e': status = t.TrEnd(); break;
+        case 'a': status = t.TrAbort(); break;
+        case 'k':
+        case 'f':
+        case 'p':
+        case 'r':
+            status = Find(t, name, op == 'k', r);
+            if (status != S_OKAY)
+                break;
+            if (op == 'r')
+            {
+                std::memset(r.name, 0, sizeof r.name);
+                r.name[0] = step[3];
+            }
+            else if (op == 'p')
+                r.price = std::stoi(step.substr(3));
+            else
+                r.serial = std::stoi(step.substr(3));
+            status = t.RecWrite(&r);
+            break;
+        case 'n':
+            r.group = 1;
+            r.name[0] = name[0];
+            r.price = 50;
+            r.serial = 50;
+            status = t.FillNew(10001, &r);
+            break;
+        case 's': st.log.push_back(step + ": " + Rows(t)); break;
+        case 'o':
+        {
+            Task other;
+            EXPECT_EQ(other.Open(st.path, &TestSchema()), S_OKAY);
+            st.log.push_back(step + ": " + Rows(other));
+            other.Close();
+            break;
+        }
+        case 'x':
+            t.Close();
+            st.Open();
+            break;
+        default: FAIL() << "unknown step " << step;
+        }
+        st.log.push_back(step + " -> " + std::to_string(status));
+        st.mostKept = std::max(st.mostKept, t.PendingRewrites());
+    }
+
+    void Run(const std::string& script)
+    {
+        std::istringstream in(script);
+        for (std::string step; in >> step;)
+            for (Store& st : stores)
+                Step(st, step);
+    }
+
+    std::string dir;
+    Store stores[2];
+};
+} // namespace
+
+TEST_P(WriteBehindTest, ReadsAsImmediateWritesOnEveryConnection)
+{
+    const BehindCase& c = GetParam();
+    Run(c.script);
+    // The end of the script, then everything as a fresh connection finds it.
+    Run("s o x o");
+    EXPECT_EQ(stores[1].log, stores[0].log);
+    EXPECT_EQ(stores[0].mostKept, 0u) << "a connection not set up for streams writes at once";
+    if (c.keeps)
+        EXPECT_GT(stores[1].mostKept, 0u);
+    EXPECT_EQ(stores[1].task.PendingRewrites(), 0u);
+    EXPECT_EQ(stores[1].task.IntegrityCheck(), "ok");
+    EXPECT_EQ(stores[1].errors, stores[0].errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, WriteBehindTest,
+    ::testing::Values(
+        BehindCase{"one row rewritten many times, inside and outside transactions",
+                   "g kB=10 kB=11 t kB=12 e t kB=13 kC=20 e s c o t kB=14 e E o", true},
+        BehindCase{"rewrites after finds through the storage and after kept finds",
+                   "g t fB=10 e t fB=11 e t kB=12 e t fB=13 kB=14 e c o E", true},
+        BehindCase{"a key changed between rewrites of the same row",
+                   "g t kB=10 e t pB=9 e t kB=11 e t kB=12 rB>D e t kD=13 e s c o E o", true},
+        BehindCase{"a message aborted after rewrites (its own and earlier ones)",
+                   "g t kB=10 e t kB=11 kC=21 a s t kB=12 e t kA=5 fC=22 a t kB=13 s kB=14 a s c o E o", true},
+        BehindCase{"reads through the storage in the middle of a message",
+                   "g t kB=10 s kB=11 e t kC=5 s kC=6 e s E o", true},
+        BehindCase{"a new row rewritten, then taken back with its message",
+                   "g t nD kD=5 a s t nD kD=6 kD=7 e s t kD=8 nE a s E o", true},
+        BehindCase{"the group ended at each queue's end", "g t kB=10 e E o g t kB=11 e t kB=12 e E o", true},
+        BehindCase{"closed between messages and in the middle of one",
+                   "g t kB=10 e t kC=11 e x o g t kB=12 e c t kB=13 x o g t kA=7 e E", true},
+        BehindCase{"writes without a group", "t kB=10 e kB=11 t kB=12 a s o", false}));
+
+// A kept rewrite that the storage refuses when it is written: the refusal is logged, that row
+// keeps what it held, and every other message of the group is committed, as when the write is
+// refused at once.
+TEST_F(WriteBehindTest, RewriteRefusedAtTheCommitLosesOnlyItself)
+{
+    for (Store& st : stores)
+    {
+        st.task.Close();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(st.path.c_str(), &raw), SQLITE_OK);
+        const std::string sql = "CREATE TRIGGER refuse BEFORE UPDATE ON " + TableName(10001) +
+                                " WHEN OLD.id = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        st.Open();
+    }
+    Run("g t kA=10 e t kB=11 e t kC=12 e t kA=13 e c");
+    EXPECT_TRUE(stores[0].errors.empty()) << "refused at once: the write's own answer says so";
+    ASSERT_EQ(stores[1].errors.size(), 1u);
+    EXPECT_NE(stores[1].errors[0].find("refused"), std::string::npos) << stores[1].errors[0];
+    for (Store& st : stores)
+    {
+        Task other;
+        ASSERT_EQ(other.Open(st.path, &TestSchema()), S_OKAY);
+        EXPECT_EQ(Rows(other), "A 1 13; B 2 2; C 3 12; ") << st.path;
+        // What the connection answers next is what the storage holds.
+        Row r{};
+        ASSERT_EQ(Find(st.task, "B", true, r), S_OKAY);
+        EXPECT_EQ(r.serial, 2) << st.path;
+        st.task.EndGroup();
+    }
 }
 
 } // namespace kzt_record_store_test

@@ -255,6 +255,7 @@ sqlite3_stmt* Task::Prepare(const std::string& sql)
 
 int Task::Exec(const char* sql)
 {
+    FlushPending();
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK)
     {
@@ -487,9 +488,11 @@ int Task::Close()
     // is taken back whole, with the rest of its group.
     if (m_storageTxn && m_group && !TxnHasWrites())
         CommitStorage();
+    DropPending();
     if (m_storageTxn)
         Exec("ROLLBACK");
     m_storageTxn = false;
+    m_writeBehind = false;
     m_txnOpen = false;
     m_group = false;
     m_savepoint = false;

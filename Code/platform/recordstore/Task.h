@@ -141,7 +141,16 @@ public:
     // (LogCopier). Pages that drop out of the cache come back through the kernel at every
     // rewrite, and a short log copies the same hot pages back again and again. Values it already
     // has cost nothing.
+    // Such a connection also writes behind inside its groups: a rewrite that changes no key of
+    // a record read in the group's storage transaction keeps the new image in memory, and a
+    // later rewrite of the same record replaces it, so a record rewritten many times between
+    // two commits is written once. What is kept goes to the storage before the commit and
+    // before anything else this connection asks of the storage; an aborted transaction gets
+    // back the images it replaced. Other connections see only commits, so nothing changes for
+    // them.
     int SetStreamStorage(int cacheKiB, int checkpointPages);
+    // Rewrites kept in memory, not yet written to the storage.
+    size_t PendingRewrites() const { return m_pending.size(); }
 
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
@@ -263,6 +272,7 @@ private:
         WalkAtOrAfter,
         FindOrNext,
         Exists,
+        UpdateImage, // a kept rewrite going to the storage
     };
     sqlite3_stmt* Prepare(const std::string& sql);
     template <class Build>
@@ -277,7 +287,18 @@ private:
     int EnsureStorageTxn(bool write, bool undoable = false);
     // Whether the running group transaction has written (its writes would be cut in half by a
     // commit of the group).
-    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0; }
+    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0 || !m_pendingUndo.empty(); }
+    // Writing behind (see SetStreamStorage): whether the rewrite of the current record to
+    // `record` may be kept in memory, and keeping it.
+    bool CanKeepRewrite(const RecordDef& rec, const void* record) const;
+    void KeepRewrite(const RecordDef& rec, const void* record);
+    // Writes the kept rewrites to the storage: S_OKAY, or S_ERROR when one failed (logged; the
+    // others are written all the same, unless the storage took its transaction back).
+    int FlushPending();
+    // An abort of the running transaction: the kept rewrites it replaced come back.
+    void RestorePending();
+    // Forgets the kept rewrites (their storage transaction has gone).
+    void DropPending();
     void CacheImage(const void* image, int bytes);
     // The cached image of the current record was read (or written) in the running storage
     // transaction, which only this task writes: it is what the row holds.
@@ -413,6 +434,18 @@ private:
     std::vector<std::string> m_writeKeys;
     std::vector<char> m_keyDiffers;
     std::map<int, Position> m_positions;
+
+    // Writing behind: the kept rewrites by record type and row, in that order, so that they go to
+    // the file page by page; and, for each row the running transaction rewrote so, the image
+    // the row had before it (what an abort gives back).
+    bool m_writeBehind = false;
+    std::map<std::pair<int, int64_t>, std::string> m_pending;
+    struct Replaced
+    {
+        std::pair<int, int64_t> row;
+        std::string image;
+    };
+    std::vector<Replaced> m_pendingUndo;
 };
 
 } // namespace kz::recordstore

@@ -132,6 +132,11 @@ int Task::RecWrite(const void* record)
     const RecordDef* rec = m_schema->record(m_current.type);
     if (!rec || !record)
         return Fail(S_BADARG, "write of the current record");
+    if (CanKeepRewrite(*rec, record))
+    {
+        KeepRewrite(*rec, record);
+        return S_OKAY;
+    }
     // The image read in this storage transaction is what the row holds: writing it back takes the
     // rewrite back, so the transaction's first write needs no savepoint.
     const bool undoable = ImageIsStored() && m_image.size() == rec->size;
@@ -173,6 +178,95 @@ int Task::RecWrite(const void* record)
     return S_OKAY;
 }
 
+bool Task::CanKeepRewrite(const RecordDef& rec, const void* record) const
+{
+    // The image at hand must be what the row holds in this storage transaction (the kept
+    // rewrite replaces it whole) and no key may change (the key columns are written at once).
+    if (!m_writeBehind || !m_group || !ImageIsStored() || m_image.size() != rec.size)
+        return false;
+    for (const KeyDef& k : rec.keys)
+        if (!KeyBytesEqual(k, m_image.data(), record, rec.size))
+            return false;
+    return true;
+}
+
+void Task::KeepRewrite(const RecordDef& rec, const void* record)
+{
+    ForgetLookUps(rec.type);
+    const std::pair<int, int64_t> row{rec.type, m_current.rowid};
+    if (m_txnOpen)
+    {
+        m_txnJoined = true;
+        // What an abort gives back: the row's image before the transaction's first rewrite.
+        bool known = false;
+        for (const Replaced& r : m_pendingUndo)
+            known = known || r.row == row;
+        if (!known)
+            m_pendingUndo.push_back(Replaced{row, m_image});
+    }
+    else
+        ++m_groupPending;
+    m_pending[row].assign(static_cast<const char*>(record), rec.size);
+    KeepFindsAfterRewrite(rec, record, false);
+    CacheImage(record, rec.size);
+}
+
+int Task::FlushPending()
+{
+    if (m_pending.empty() || !m_db)
+        return S_OKAY;
+    // Taken out first: the statements below must not flush again.
+    std::map<std::pair<int, int64_t>, std::string> pending;
+    pending.swap(m_pending);
+    int status = S_OKAY;
+    for (const auto& [row, image] : pending)
+    {
+        const int type = row.first;
+        sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
+                                    [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
+        if (!s)
+        {
+            status = S_ERROR;
+            break;
+        }
+        StmtScope scope{s};
+        sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, row.second);
+        int changed = 0;
+        // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
+        // would have been taken back.
+        const int st = StepUpdate(s, type, changed);
+        if (st == S_OKAY)
+            continue;
+        if (st == S_DUPLICATE)
+            Fail(S_ERROR, "update of " + Table(type) + ": " + sqlite3_errmsg(m_db));
+        status = S_ERROR;
+        // Some failures take the whole storage transaction back: nothing is left to write into.
+        if (sqlite3_get_autocommit(m_db))
+            break;
+    }
+    if (status != S_OKAY)
+    {
+        // The kept answers may hold an image the row did not get.
+        ForgetLookUps();
+        m_current.cached = false;
+    }
+    return status;
+}
+
+void Task::RestorePending()
+{
+    for (Replaced& r : m_pendingUndo)
+        m_pending[r.row] = std::move(r.image);
+    m_pendingUndo.clear();
+}
+
+void Task::DropPending()
+{
+    m_pending.clear();
+    m_pendingUndo.clear();
+}
+
 // Every key column set by an update costs its index an entry taken out and put back, so when
 // the image just read is at hand only the keys that differ from it are written, on the condition
 // that the stored columns of the others hold those bytes. `changed` is the rows updated: 0 when
@@ -207,6 +301,8 @@ int Task::RewriteChangedKeys(const RecordDef& rec, const void* record, const std
         return sql + where;
     };
     // A record of more keys than the variant has bits for is looked up by its text.
+    if (rec.keys.size() > 24)
+        FlushPending();
     sqlite3_stmt* s = rec.keys.size() <= 24 ? Statement(Op::UpdateChangedKeys, rec.type, written, build)
                                             : Prepare(build());
     if (!s)
@@ -792,6 +888,7 @@ std::string Task::IntegrityCheck()
 {
     if (!m_db)
         return "not open";
+    FlushPending();
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK)
         return sqlite3_errmsg(m_db);

@@ -46,6 +46,9 @@ namespace kz::recordstore
 template <class Build>
 sqlite3_stmt* Task::Statement(Op op, int id, uint32_t variant, const Build& build)
 {
+    // Whatever the statement reads or writes, it finds the rows as the kept rewrites left them.
+    if (op != Op::UpdateImage && !m_pending.empty())
+        FlushPending();
     const uint64_t name = uint64_t(op) << 56 | uint64_t(variant & 0xFFFFFFu) << 32 | uint32_t(id);
     auto it = m_byOp.find(name);
     if (it != m_byOp.end())

@@ -29,6 +29,7 @@ int Task::TrBegin(const std::string& name)
     m_txnWrites = 0;
     m_txnWrote = false;
     m_undo.Clear();
+    m_pendingUndo.clear();
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
@@ -90,11 +91,14 @@ int Task::CommitStorage()
 {
     if (!m_storageTxn)
         return S_OKAY;
+    // A kept rewrite that fails is lost as an immediate one would be; the others are committed.
+    FlushPending();
     int status = S_OKAY;
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         status = StorageError("commit of the group of " + m_path);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        DropPending();
         ForgetLookUps();
         m_current.cached = false;
     }
@@ -166,6 +170,7 @@ int Task::SetStreamStorage(int cacheKiB, int checkpointPages)
             return S_ERROR;
         m_cacheKiB = cacheKiB;
     }
+    m_writeBehind = true;
     if (checkpointPages != m_checkpointPages)
     {
         // Replaces SQLite's own copy-back after a commit (which would run in this thread).
@@ -249,6 +254,7 @@ int Task::TrEnd()
                 StepCached(TxnStatement::RollbackTo);
                 StepCached(TxnStatement::Release);
                 TakeBackFirstWrite();
+                RestorePending();
                 ForgetLookUps();
                 m_current.cached = false;
             }
@@ -260,6 +266,7 @@ int Task::TrEnd()
             ++m_groupPending;
         m_txnWrites = 0;
         m_undo.Clear();
+        m_pendingUndo.clear();
         m_txnOpen = false;
         ReleaseTxnLocks();
         return status;
@@ -295,6 +302,7 @@ int Task::TrAbort()
             status = StorageError("abort of " + m_txnName + " in its group");
         if (TakeBackFirstWrite() != S_OKAY)
             status = S_ERROR;
+        RestorePending();
         m_savepoint = false;
         m_txnWrites = 0;
         m_txnOpen = false;
