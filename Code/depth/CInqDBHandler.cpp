@@ -136,12 +136,9 @@ int CInqDBHandler::BatchCount() const
 
 LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == LdbBlockStreamGroup::kHoldTimer) {
-        // The store group held open over a dry queue: its time is up.
-        KillTimer(LdbBlockStreamGroup::kHoldTimer);
-        Group().End();
+    // The store group held open over a dry queue: its time is up.
+    if (Group().EndOnHoldTimer(*this, message, wParam))
         return 0;
-    }
     if (message == WM_DESTROY)
         Group().End();
     if (message != WM_DATA_BLOCK)
@@ -151,8 +148,7 @@ LRESULT CInqDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const LRESULT r = OnDataBlock(wParam, lParam);
     // The group stays open while the thread has more to carry out (whichever store it is for),
     // and over a dry queue until its time is up, within its limits.
-    if (const auto hold = group.Done(kz::PostedCount(GetSafeHwnd()) > 0, r == 0); hold.count() > 0)
-        SetTimer(LdbBlockStreamGroup::kHoldTimer, UINT(hold.count()));
+    group.DoneIn(*this, r == 0);
     return r;
 }
 

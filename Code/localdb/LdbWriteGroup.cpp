@@ -1,6 +1,7 @@
 #include "localdb/LdbWriteGroup.h"
 
 #include "localdb/CKovaPlusDB.h"
+#include "platform/KzWindow.h"
 
 LdbWriteGroup::LdbWriteGroup(CKovaPlusDB& db, std::initializer_list<int16_t> dbIndexes, int messages,
                              std::chrono::milliseconds time)
@@ -95,6 +96,21 @@ std::chrono::milliseconds LdbBlockStreamGroup::Done(bool moreWaiting, bool faile
             return left;
     End();
     return std::chrono::milliseconds(0);
+}
+
+void LdbBlockStreamGroup::DoneIn(KzWindow& window, bool failed)
+{
+    if (const auto hold = Done(kz::PostedCount(window.GetSafeHwnd()) > 0, failed); hold.count() > 0)
+        window.SetTimer(kHoldTimer, UINT(hold.count()));
+}
+
+bool LdbBlockStreamGroup::EndOnHoldTimer(KzWindow& window, UINT message, WPARAM id)
+{
+    if (message != WM_TIMER || id != kHoldTimer)
+        return false;
+    window.KillTimer(kHoldTimer);
+    End();
+    return true;
 }
 
 void LdbBlockStreamGroup::End()

@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/KzTypes.h"
+
+class KzWindow;
+
 class CKovaPlusDB;
 
 class LdbWriteGroup
@@ -115,6 +119,11 @@ public:
     // instead of once (see recordstore's writing behind). The answer is then how long the caller
     // lets it stay open before it calls End() (a timer of its window); 0 when it need not.
     std::chrono::milliseconds Done(bool moreWaiting, bool failed = false);
+    // For a store window of the thread: Done() after a block it carried out, with "more waiting"
+    // when the thread's queue holds more, and the hold timer set on `window` for the time that
+    // answers. EndOnHoldTimer ends the group when `message` is that timer's WM_TIMER, and says so.
+    void DoneIn(KzWindow& window, bool failed);
+    bool EndOnHoldTimer(KzWindow& window, UINT message, WPARAM id);
     // Commits and ends the group; one whose database object has gone is forgotten.
     void End();
 

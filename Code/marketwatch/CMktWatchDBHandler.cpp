@@ -128,20 +128,16 @@ CMktWatchDBHandler::~CMktWatchDBHandler()
 
 LRESULT CMktWatchDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == LdbBlockStreamGroup::kHoldTimer) {
-        // The store group held open over a dry queue: its time is up.
-        KillTimer(LdbBlockStreamGroup::kHoldTimer);
-        WriteGroup().End();
+    // The store group held open over a dry queue: its time is up.
+    if (WriteGroup().EndOnHoldTimer(*this, message, wParam))
         return 0;
-    }
     if (message == WM_DATA_BLOCK) {
         LdbBlockStreamGroup& group = WriteGroup();
         group.Begin();
         const LRESULT r = OnDataBlock(wParam, lParam);
         // Open while the worker has more to carry out, whichever store it is for, and over a dry
         // queue until the group's time is up.
-        if (const auto hold = group.Done(kz::PostedCount(GetSafeHwnd()) > 0, m_bWriteFailed); hold.count() > 0)
-            SetTimer(LdbBlockStreamGroup::kHoldTimer, UINT(hold.count()));
+        group.DoneIn(*this, m_bWriteFailed);
         return r;
     }
     // The open-interest group writes the common database; the handler's own writes go to the

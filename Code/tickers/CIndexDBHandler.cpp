@@ -56,12 +56,9 @@ LdbBlockStreamGroup& CIndexDBHandler::WriteGroup()
 
 LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == LdbBlockStreamGroup::kHoldTimer) {
-        // The store group held open over a dry queue: its time is up.
-        KillTimer(LdbBlockStreamGroup::kHoldTimer);
-        WriteGroup().End();
+    // The store group held open over a dry queue: its time is up.
+    if (WriteGroup().EndOnHoldTimer(*this, message, wParam))
         return 0;
-    }
     if (message == WM_DATA_BLOCK) {
         LdbBlockStreamGroup& group = WriteGroup();
         group.Begin();
@@ -69,8 +66,7 @@ LRESULT CIndexDBHandler::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT r = OnDataBlock(wParam, lParam);
         // Open while the worker has more to carry out, whichever store it is for, and over a dry
         // queue until the group's time is up.
-        if (const auto hold = group.Done(kz::PostedCount(GetSafeHwnd()) > 0, m_bWriteFailed); hold.count() > 0)
-            SetTimer(LdbBlockStreamGroup::kHoldTimer, UINT(hold.count()));
+        group.DoneIn(*this, m_bWriteFailed);
         return r;
     }
     if (message == WM_DESTROY)
