@@ -33,32 +33,31 @@ LRESULT CUIHelperThdHdlr::OnHostMessage(WPARAM wParam, LPARAM lParam)
     const size_t received = posted ? std::min(posted, size) : size;
     const auto* message = static_cast<const unsigned char*>(data);
     const i16 code = received >= size_t(hostmsg::kHeaderSize) ? hostmsg::GetTransactionCode(message) : 0;
-    if (code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2) {
-        const auto declared = static_cast<u16>(hostmsg::GetMessageLength(message));
-        const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
-        const int market = int(wParam & 0xFF);
-        if (market == 0 || market == 1)
-            ForwardDepthToMBPWindows(message, length, wParam);
-        CUtilBlocks::FreeBlock(block);
-        return 0;
-    }
-    if (code != TC_BCAST_ONLY_MBP && code != TC_BCAST_ONLY_MBP_2) {
+    // Depth reaches here only for the market by price windows that take it behind the best prices.
+    const bool depth = code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2;
+    if (!depth && code != TC_BCAST_ONLY_MBP && code != TC_BCAST_ONLY_MBP_2) {
         CUtilBlocks::FreeBlock(block);
         return 0;
     }
 
-    const TASK_INFO mw = gApp.GetTaskInfo(WindowType::MktWatchThrdHndlr, 0);
-    if (mw.hWnd && kz::IsWindow(mw.hWnd))
-        gApp.m_Utility.SendBlockToWindow(mw.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF), message,
-                                         static_cast<i16>(received));
+    if (!depth) {
+        const TASK_INFO mw = gApp.GetTaskInfo(WindowType::MktWatchThrdHndlr, 0);
+        if (mw.hWnd && kz::IsWindow(mw.hWnd))
+            gApp.m_Utility.SendBlockToWindow(mw.hWnd, WM_DATA_BLOCK, static_cast<u16>(wParam & 0xFFFF), message,
+                                             static_cast<i16>(received));
+    }
 
     // The message's own length, never beyond what was received.
     const auto declared = static_cast<u16>(hostmsg::GetMessageLength(message));
     const size_t length = declared >= hostmsg::kHeaderSize ? std::min<size_t>(declared, received) : received;
     // The block stays ours until it is freed below, and each window gets its own copy anyway.
     const int market = int(wParam & 0xFF);
-    if (market == 0 || market == 1)
-        ForwardToMBPWindows(message, length, wParam, market);
+    if (market == 0 || market == 1) {
+        if (depth)
+            ForwardDepthToMBPWindows(message, length, wParam);
+        else
+            ForwardToMBPWindows(message, length, wParam, market);
+    }
     CUtilBlocks::FreeBlock(block);
     return 0;
 }

@@ -169,9 +169,19 @@ u32 RoutingMaskOf(int windowType)
 
 // --- Windows that show one security ------------------------------------------------------------
 
+namespace {
+
+// A message of one of the filter's codes, of a market it judges by.
+bool judges(const ROUTE_FILTER& filter, i16 code, int market)
+{
+    return (market == 0 || market == 1) && (code == filter.codes[0] || code == filter.codes[1]);
+}
+
+} // namespace
+
 bool RouteFilterLeavesOut(const ROUTE_FILTER& filter, i16 code, int market, const u8* message, int size)
 {
-    if ((market != 0 && market != 1) || !message || (code != filter.codes[0] && code != filter.codes[1]))
+    if (!message || !judges(filter, code, market))
         return false;
     const ROUTE_FILTER::Market& m = filter.market[market];
     if (size < int(m.minSize))
@@ -187,7 +197,7 @@ bool RouteFilterLeavesOut(const ROUTE_FILTER& filter, i16 code, int market, cons
 
 bool RouteFilterHandsOver(const ROUTE_FILTER& filter, i16 code, int market, int size)
 {
-    if (!filter.throughHelper || (market != 0 && market != 1) || (code != filter.codes[0] && code != filter.codes[1]))
+    if (!filter.throughHelper || !judges(filter, code, market))
         return false;
     const ROUTE_FILTER::Market& m = filter.market[market];
     return m.byToken && size >= int(m.minSize) && size >= int(m.tokenAt) + 4;
