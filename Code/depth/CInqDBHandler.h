@@ -26,9 +26,9 @@ public:
     // The broadcasts that follow each other in the store worker's queue are committed together
     // (one commit to the disk), up to this many or this long: a commit a message kept the
     // storing thread in the disk's flush for most of its time. Each message still has its own
-    // transaction and write lock, so a reader in another thread waits one message at most.
-    static constexpr int kBatchLimit = 4096;
-    static constexpr std::chrono::milliseconds kBatchTime{20};
+    // transaction and write lock, so a writer in another thread waits one message at most.
+    static constexpr int kBatchLimit = 16384;
+    static constexpr std::chrono::milliseconds kBatchTime{100};
 
     CInqDBHandler();
     ~CInqDBHandler() override;

@@ -100,7 +100,8 @@ std::chrono::milliseconds LdbBlockStreamGroup::Done(bool moreWaiting, bool faile
 
 void LdbBlockStreamGroup::DoneIn(KzWindow& window, bool failed)
 {
-    if (const auto hold = Done(kz::PostedCount(window.GetSafeHwnd()) > 0, failed); hold.count() > 0)
+    // The store windows of a thread share its queue: "more waiting" is that queue's.
+    if (const auto hold = Done(kz::PostsWaitingHere(), failed); hold.count() > 0)
         window.SetTimer(kHoldTimer, UINT(hold.count()));
 }
 

@@ -78,12 +78,15 @@ class LdbBlockStreamGroup
 {
 public:
     // The limits of the group that the broadcast stores of one thread share (ForThread): a
-    // commit at least every 20 ms, so a reader in another thread sees a stored price that late
-    // at most, and a writer there waits for the storage no longer. The count only bounds what
-    // one commit writes: under a flood every message dirties another page of the market tables,
-    // and a commit of many messages writes each of those pages to the log once.
-    static constexpr int kStoreMessages = 4096;
-    static constexpr std::chrono::milliseconds kStoreTime{20};
+    // commit at least every 100 ms, so a reader in another thread sees a stored price that late
+    // at most. A writer there does not wait for it: the group lets a task that waits for the
+    // storage in at the end of the message under way (recordstore's Task). The time bounds the
+    // rows written by the securities, not the feed: with thousands of securities each row is
+    // rewritten a few times in 100 ms, and written once a commit (recordstore's writing behind);
+    // under a flood every message dirties another page of the market tables, and a commit writes
+    // each of those pages to the log once. The count only bounds what one commit writes.
+    static constexpr int kStoreMessages = 16384;
+    static constexpr std::chrono::milliseconds kStoreTime{100};
     // The store thread's connection keeps the pages of both markets' pictures (a few MB at
     // thousands of securities a market) in memory, and lets its log grow to this many pages
     // before it copies them back into the file (a burst then copies each hot page once).

@@ -923,6 +923,12 @@ std::size_t PostedCount(HWND hwnd)
     return e.ctx->posted.size() + e.ctx->takenLeft.load(std::memory_order_relaxed);
 }
 
+bool PostsWaitingHere()
+{
+    const auto& ctx = tl_holder.ctx;
+    return ctx && (ctx->takenNext < ctx->taken.size() || ctx->postedCount.load(std::memory_order_relaxed) != 0);
+}
+
 void RegisterBlockMessage(UINT message)
 {
     std::lock_guard lk(g_blockMsgMutex);

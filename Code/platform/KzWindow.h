@@ -129,6 +129,11 @@ void SetPostQueueLimit(std::size_t limit);
 std::size_t PostQueueLimit();
 // Posted messages waiting in the queue of the thread that owns `hwnd` (0 for no such window).
 std::size_t PostedCount(HWND hwnd);
+// Whether posted messages wait for the calling thread, read without its queue's lock (a store
+// asks after every message, and the lock it shares with the thread posting to it cost a sleep
+// and a wake-up a few thousand times a second under a flood). A post made at that very instant
+// may be missed: it wakes the thread again.
+bool PostsWaitingHere();
 
 // Messages whose lParam is a data block owned by the receiver: when such a message cannot be
 // delivered (its window died while it was queued, or its thread ended) the block is freed.

@@ -29,6 +29,9 @@
 //   KZ_FLOOD_PRESSES      Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
 //   KZ_FLOOD_RATE         skip the search and take this rate as the highest
+//   KZ_FLOOD_WARM         with KZ_FLOOD_RATE: a 2 s trial at a quarter of it first, so the one
+//                         trial does not begin with the terminal's first sight of each security
+//   KZ_FLOOD_SERIES       print every queue's length and the socket's drops every 10 ms of a trial
 #include "FloodFeed.h"
 
 #include "StoryWorld.h"
@@ -599,6 +602,12 @@ Trial RunTrial(Desk& desk, double rate, double seconds)
         t.mostEach.resize(std::max(t.mostEach.size(), each.size()));
         for (std::size_t i = 0; i < each.size(); ++i)
             t.mostEach[i] = std::max(t.mostEach[i], each[i]);
+        if (std::getenv("KZ_FLOOD_SERIES")) {
+            std::string line = std::to_string(std::chrono::duration<double>(Clock::now() - start).count());
+            for (auto n : each) line += " " + std::to_string(n);
+            line += " drops " + std::to_string(flood::UdpDrops(desk.port) - drops0);
+            std::fprintf(stderr, "series %s\n", line.c_str());
+        }
         return !desk.sender->Running();
     });
     desk.sender->Wait();
@@ -741,6 +750,8 @@ void BM_FloodHighestRate(benchmark::State& state)
     Trial best;
     for (auto _ : state) {
         if (const double fixed = Setting("KZ_FLOOD_RATE", 0); fixed > 0) {
+            if (std::getenv("KZ_FLOOD_WARM"))
+                RunTrial(*desk, fixed / 4, 2);
             best = RunTrial(*desk, fixed, seconds);
         } else {
             // Doubling from a rate every machine takes, then halving the gap three times; as far

@@ -5,6 +5,7 @@
 
 #include "MBOFixture.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzWindow.h"
 #include "support/RecordingWindow.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,13 @@ protected:
 TEST_F(InqDBHandlerTest, QueuedBestPricesShareACommitUpToTheLimit)
 {
     const int messages = 2 * CInqDBHandler::kBatchLimit + 1;
+    // The whole burst waits in the queue at once, beyond the limit a feed's queue keeps.
+    const std::size_t queueLimit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(std::max(queueLimit, std::size_t(2 * messages)));
+    struct Restore {
+        std::size_t limit;
+        ~Restore() { kz::SetPostQueueLimit(limit); }
+    } restore{queueLimit};
     for (int i = 0; i < messages; ++i)
         Post(BestPrices({11}, i % 2 ? 18705 : 7208));
     Settle();

@@ -5,6 +5,7 @@
 #include "BoundedWait.h"
 
 #include "localdb/LdbWriteGroup.h"
+#include "platform/recordstore/LockManager.h"
 #include "platform/recordstore/Task.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,48 @@ TEST_F(WriteGroupStore, GroupCommitsBeforeWaitingForALockAnotherWriterHolds)
     EXPECT_EQ(mine, S_OKAY);
     ASSERT_EQ(writer.EndGroup(), S_OKAY);
     EXPECT_EQ(Ids(reader), (std::set<int32_t>{1, 2, 3}));
+}
+
+// A writer of another thread waits for the storage that a long group holds: the
+// group lets it in at the end of its next transaction, committing what it holds, instead of
+// keeping it waiting until the group's end; and the group goes on afterwards.
+TEST_F(WriteGroupStore, GroupLetsAWriterWaitingForTheStorageInAtItsNextTransactionsEnd)
+{
+    Task t;
+    ASSERT_EQ(t.Open(path, &ItemSchema()), S_OKAY);
+    std::atomic<int>& waiters =
+        LockManager::Instance().StorageWaiters(LockManager::Instance().Database(std::filesystem::weakly_canonical(path).string()));
+    ASSERT_EQ(writer.BeginGroup(), S_OKAY);
+    ASSERT_EQ(Insert(writer, 1), S_OKAY); // the group now holds the storage
+    std::this_thread::sleep_for(Task::kGroupYieldAfter);
+
+    // It takes no record-type lock, as a writer of another record type would not meet the
+    // group's: only the storage stands between them.
+    std::atomic<int> otherInsert{-100};
+    std::thread other([&] {
+        const Item item{2, 20};
+        int st = t.TrBegin("other");
+        if (st == S_OKAY)
+            st = t.FillNew(kItem, &item);
+        if (st == S_OKAY)
+            st = t.TrEnd();
+        else
+            t.TrAbort();
+        otherInsert = st;
+    });
+    LdbWaitUntil([&] { return waiters.load() > 0 || otherInsert.load() != -100; }, "the other writer to wait for the storage");
+
+    ASSERT_EQ(Insert(writer, 3), S_OKAY); // its end lets the other in
+    const std::set<int32_t> seen = Ids(reader);
+    EXPECT_TRUE(seen.count(1) && seen.count(3)) << "the group committed what it held";
+    other.join(); // well inside the lock wait: the group was not ended for it
+    EXPECT_EQ(otherInsert.load(), S_OKAY);
+
+    ASSERT_EQ(Insert(writer, 4), S_OKAY);
+    EXPECT_TRUE(writer.InGroup());
+    ASSERT_EQ(writer.EndGroup(), S_OKAY);
+    EXPECT_EQ(Ids(reader), (std::set<int32_t>{1, 2, 3, 4}));
+    t.Close();
 }
 
 TEST_F(WriteGroupStore, ClosingBetweenTransactionsKeepsTheGroupsWrites)

@@ -18,6 +18,15 @@ int LockManager::Database(const std::string& name)
     return it->second;
 }
 
+std::atomic<int>& LockManager::StorageWaiters(int database)
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t at = database > 0 ? std::size_t(database - 1) : 0;
+    while (m_storageWaiters.size() <= at)
+        m_storageWaiters.emplace_back(0);
+    return m_storageWaiters[at];
+}
+
 bool LockManager::Grantable(const Entry& e, char mode, const void* owner) const
 {
     if (e.writer && e.writer != owner)

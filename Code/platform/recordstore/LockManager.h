@@ -1,8 +1,10 @@
 #pragma once
 // Record-type locks shared by every task of the process: "r" shared, "w" and "x" exclusive.
 // A request waits at most the given time and is then refused; nothing waits for ever.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,6 +40,10 @@ public:
     // Drops every lock of an owner (a task that closes).
     void ReleaseAll(const void* owner);
 
+    // The tasks of the process waiting to begin a storage transaction of a database: a write
+    // group that holds the storage lets them in (see Task). Lives as long as the process.
+    std::atomic<int>& StorageWaiters(int database);
+
 private:
     // A record type's holders. Entries stay once made (a few per database): a lock taken and
     // given back at every message allocates nothing.
@@ -59,6 +65,7 @@ private:
     std::condition_variable m_changed;
     std::unordered_map<uint64_t, Entry> m_locks;
     std::map<std::string, int> m_databases;
+    std::deque<std::atomic<int>> m_storageWaiters; // by database number - 1; never shrinks
 };
 
 } // namespace kz::recordstore

@@ -312,6 +312,7 @@ int Task::Open(const std::string& path, const Schema* schema)
     if (ec)
         m_lockName = path;
     m_lockDb = LockManager::Instance().Database(m_lockName);
+    m_storageWaiters = &LockManager::Instance().StorageWaiters(m_lockDb);
     const auto refuse = [this, &path](const std::string& text) {
         if (m_fault.kind == Fault::Kind::None)
             m_fault = MakeFault(Fault::Kind::CannotOpen, path, text);

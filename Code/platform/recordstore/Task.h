@@ -9,6 +9,7 @@
 #include "platform/recordstore/KeptTable.h"
 #include "platform/recordstore/RecordSchema.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -117,8 +118,12 @@ public:
     // group each transaction keeps its own outcome (an abort takes back its own writes only) and
     // gives its record-type locks back at its end, as outside a group. A lock that another task
     // holds is never waited for while the group holds the storage: what the group holds is
-    // committed first. A task closed (or a process that dies) with an open group loses the
+    // committed first. Nor does another task wait long for the storage while a group holds it:
+    // once the group has held it for kGroupYieldAfter, a task that waits for it (in this process)
+    // has the group commit at the end of its transaction under way, and the group begins again
+    // when that task is in. A task closed (or a process that dies) with an open group loses the
     // writes made since the group's last commit, and only those.
+    static constexpr std::chrono::milliseconds kGroupYieldAfter{2};
     int BeginGroup();
     int CommitGroup();
     int EndGroup();
@@ -322,6 +327,12 @@ private:
     };
     int StepCached(TxnStatement which);
     int CommitStorage();
+    // BEGIN IMMEDIATE, counted among the storage's waiters while it waits; a group first lets
+    // in the tasks already waiting.
+    bool BeginImmediate();
+    // A group holding the storage commits when another task waits for it (see BeginGroup):
+    // S_OKAY, or the commit's failure.
+    int YieldStorageIfWanted();
     void DurableLock(int recordType, char mode);
     void AfterCommit(bool committed);
     int Fail(int status, const std::string& text);
@@ -370,6 +381,7 @@ private:
     std::string m_path;
     std::string m_lockName; // identity of the database for the lock manager
     int m_lockDb = 0; // the lock manager's number for it
+    std::atomic<int>* m_storageWaiters = nullptr; // the lock manager's count of its waiters
     ErrorHandler m_onError;
     FaultHandler m_onFault;
     Fault m_fault;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace kz::recordstore
 {
@@ -42,9 +43,13 @@ int Task::EnsureStorageTxn(bool write, bool undoable)
         // A read outside a transaction does not take the storage's write lock for the group.
         if (!m_txnOpen && !write)
             return S_OKAY;
+        // A write outside a transaction is where such a stream's transaction would end.
+        if (!m_txnOpen && write)
+            if (const int st = YieldStorageIfWanted(); st != S_OKAY)
+                return st;
         if (!m_storageTxn)
         {
-            if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            if (!BeginImmediate())
                 return StorageError("begin group of " + m_path);
             m_storageTxn = true;
             ++m_storageGeneration;
@@ -67,11 +72,38 @@ int Task::EnsureStorageTxn(bool write, bool undoable)
     }
     if (!m_txnOpen || m_storageTxn)
         return S_OKAY;
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!BeginImmediate())
         return StorageError("begin " + m_txnName);
     m_storageTxn = true;
     ++m_storageGeneration;
     return S_OKAY;
+}
+
+bool Task::BeginImmediate()
+{
+    if (m_group && m_storageWaiters)
+    {
+        // The tasks this group has just let in wake from their wait for the storage a little
+        // later: begun at once, the group would find the storage free before them every time.
+        const auto end = std::chrono::steady_clock::now() + LockWait();
+        while (m_storageWaiters->load(std::memory_order_acquire) > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (m_storageWaiters)
+        m_storageWaiters->fetch_add(1, std::memory_order_acq_rel);
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (m_storageWaiters)
+        m_storageWaiters->fetch_sub(1, std::memory_order_acq_rel);
+    return rc == SQLITE_OK;
+}
+
+int Task::YieldStorageIfWanted()
+{
+    if (!m_group || !m_storageTxn || TxnHasWrites() || !m_storageWaiters ||
+        m_storageWaiters->load(std::memory_order_acquire) == 0 ||
+        std::chrono::steady_clock::now() - m_groupStarted < kGroupYieldAfter)
+        return S_OKAY;
+    return CommitStorage();
 }
 
 int Task::StepCached(TxnStatement which)
@@ -269,6 +301,9 @@ int Task::TrEnd()
         m_pendingUndo.clear();
         m_txnOpen = false;
         ReleaseTxnLocks();
+        // A commit that fails here loses this transaction's writes with the group's: said so.
+        if (const int st = YieldStorageIfWanted(); status == S_OKAY)
+            status = st;
         return status;
     }
     if (m_storageTxn && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
