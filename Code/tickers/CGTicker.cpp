@@ -5,6 +5,7 @@
 #include "core/CommandIds.h"
 #include "core/UtilTime.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbSecurityChanges.h"
 #include "localdb/ldb_records.h"
 #include "controls/ControlNotify.h"
 #include "platform/KzMessageBox.h"
@@ -163,11 +164,14 @@ bool CGTicker::ShownSecurities::Find(uint32_t token, CKovaPlusDB* db, uint32_t s
                                      TextWidths& widths, ShownSecurity* out)
 {
     uint64_t generation = 0;
+    // Taken before the read: a change committed after it moves the count again.
+    const uint64_t changes = ldb::SecurityChanges();
     {
         std::lock_guard lk(m_lock);
-        if (db != m_db || sessionMark != m_sessionMark) {
+        if (db != m_db || sessionMark != m_sessionMark || changes != m_securityChanges) {
             m_db = db;
             m_sessionMark = sessionMark;
+            m_securityChanges = changes;
             m_byToken.clear();
             ++m_generation;
         }

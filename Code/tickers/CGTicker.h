@@ -129,8 +129,9 @@ private:
 
     // What an entry takes from the security records, kept by token so that a busy feed does not
     // read the records for every trade. Forgotten whenever it may have changed: the ticker
-    // selection is saved, a market logs on or off or finishes its download, the ticker is shown
-    // again, or another database is asked. A read that overlaps a forgetting is not kept.
+    // selection is saved, a market logs on or off or finishes its download, a security record's
+    // change is committed (ldb::SecurityChanges), the ticker is shown again, or another database
+    // is asked. A read that overlaps a forgetting is not kept.
     struct ShownSecurity {
         char head[40];       // " SYM SER [DATE ]", ending in a blank
         uint8_t headLength;
@@ -151,6 +152,7 @@ private:
         uint64_t m_generation = 0;
         CKovaPlusDB* m_db = nullptr;
         uint32_t m_sessionMark = 0;
+        uint64_t m_securityChanges = 0;
         std::unordered_map<uint32_t, ShownSecurity> m_byToken;
     };
     static ShownSecurity MakeShown(const ldb_security_info& sec, bool withExpiry);

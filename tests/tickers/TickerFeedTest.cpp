@@ -5,6 +5,7 @@
 #include "tickers/CTickerThrdHndlr.h"
 #include "tickers/CZORATicker.h"
 #include "core/UtilTime.h"
+#include "localdb/LdbSecurityChanges.h"
 #include "session/CAppSession.h"
 
 #include "TickerFeed.h"
@@ -243,6 +244,14 @@ TEST_F(MarketTickerTest, EachSecurityIsReadOnceUntilItsRecordsMayHaveChanged)
     m_cm.show();
     Feed(0, {{12, 2, 100, 9}});
     EXPECT_EQ(Texts(m_cm).back(), " ODDER EQ O 9 @       1.00");
+
+    // A security record changed in the session (its write committed): the new symbol shows.
+    std::strcpy(m_db.securities[12].symbol, "ODDS");
+    const int writer = 0;
+    ldb::NoteSecurityWriteLock(&writer);
+    ldb::NoteWriterCommitted(&writer, false);
+    Feed(0, {{12, 2, 100, 10}});
+    EXPECT_EQ(Texts(m_cm).back(), " ODDS EQ O 10 @       1.00");
 
     // A security the records do not know yet is asked for again at its next trade.
     const int before = m_db.securityReads;
