@@ -999,3 +999,78 @@ TEST_F(WriteBehindTest, RewriteRefusedAtTheCommitLosesOnlyItself)
 }
 
 } // namespace kzt_record_store_test
+
+namespace kzt_record_store_test
+{
+namespace
+{
+// The schema above with a second record type of the same shape and keys of its own.
+const Schema& TwoTableSchema()
+{
+    static const Schema s = [] {
+        Schema sc = TestSchema();
+        RecordDef other = sc.records[0];
+        other.type = 10002;
+        for (KeyDef& k : other.keys)
+            k.field += 1000;
+        sc.records.push_back(other);
+        sc.dataFiles[1] = 10002;
+        return sc;
+    }();
+    return s;
+}
+} // namespace
+
+// The index store reads its own table at every index value: the market pictures kept for the
+// commit stay kept (a statement reads one table), a read of their own table still finds them as
+// rewritten, and the commit writes them.
+TEST(WriteBehindTables, AReadOfAnotherTableLeavesTheKeptRewritesOfThisOneKept)
+{
+    char tmpl[] = "/tmp/kz_wbt_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    {
+        Task t;
+        ASSERT_EQ(t.Open(dir + "/two.db", &TwoTableSchema()), S_OKAY);
+        ASSERT_EQ(t.SetStreamStorage(4096, 1000), S_OKAY);
+        Row r{};
+        r.group = 1;
+        std::strcpy(r.name, "A");
+        r.price = 1;
+        ASSERT_EQ(t.FillNew(10001, &r), S_OKAY);
+        ASSERT_EQ(t.FillNew(10002, &r), S_OKAY);
+
+        ASSERT_EQ(t.BeginGroup(), S_OKAY);
+        const GroupNameKey key{1, {'A'}};
+        ASSERT_EQ(t.TrBegin("m"), S_OKAY);
+        ASSERT_EQ(t.KeyFindOrNextKept(1001, &key), S_OKAY);
+        ASSERT_EQ(t.RecRead(&r), S_OKAY);
+        r.serial = 7;
+        ASSERT_EQ(t.RecWrite(&r), S_OKAY);
+        ASSERT_EQ(t.TrEnd(), S_OKAY);
+        ASSERT_EQ(t.PendingRewrites(), 1u);
+
+        Row other{};
+        ASSERT_EQ(t.KeyFind(2001, &key), S_OKAY);
+        ASSERT_EQ(t.RecRead(&other), S_OKAY);
+        ASSERT_EQ(t.RecFirst(10002), S_OKAY);
+        EXPECT_EQ(t.PendingRewrites(), 1u) << "another table's reads wrote the kept row";
+
+        Row own{};
+        ASSERT_EQ(t.KeyFind(1001, &key), S_OKAY);
+        ASSERT_EQ(t.RecRead(&own), S_OKAY);
+        EXPECT_EQ(own.serial, 7);
+        EXPECT_EQ(t.PendingRewrites(), 0u);
+        ASSERT_EQ(t.EndGroup(), S_OKAY);
+        t.Close();
+    }
+    Task fresh;
+    ASSERT_EQ(fresh.Open(dir + "/two.db", &TwoTableSchema()), S_OKAY);
+    const GroupNameKey key{1, {'A'}};
+    Row r{};
+    ASSERT_EQ(fresh.KeyFind(1001, &key), S_OKAY);
+    ASSERT_EQ(fresh.RecRead(&r), S_OKAY);
+    EXPECT_EQ(r.serial, 7);
+    fresh.Close();
+    std::filesystem::remove_all(dir);
+}
+} // namespace kzt_record_store_test

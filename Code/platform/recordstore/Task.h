@@ -297,9 +297,12 @@ private:
     // `record` may be kept in memory, and keeping it.
     bool CanKeepRewrite(const RecordDef& rec, const void* record) const;
     void KeepRewrite(const RecordDef& rec, const void* record);
-    // Writes the kept rewrites to the storage: S_OKAY, or S_ERROR when one failed (logged; the
-    // others are written all the same, unless the storage took its transaction back).
-    int FlushPending();
+    // Writes the kept rewrites to the storage, those of one record type or (0) all of them:
+    // S_OKAY, or S_ERROR when one failed (logged; the others are written all the same, unless
+    // the storage took its transaction back).
+    int FlushPending(int recordType = 0);
+    // The record type whose table a statement of Statement() reads or writes (0 when unknown).
+    int TableOfStatement(Op op, int id) const;
     // An abort of the running transaction: the kept rewrites it replaced come back.
     void RestorePending();
     // Forgets the kept rewrites (their storage transaction has gone).

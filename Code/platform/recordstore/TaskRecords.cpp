@@ -211,13 +211,44 @@ void Task::KeepRewrite(const RecordDef& rec, const void* record)
     CacheImage(record, rec.size);
 }
 
-int Task::FlushPending()
+int Task::TableOfStatement(Op op, int id) const
+{
+    switch (op)
+    {
+    case Op::Insert:
+    case Op::UpdateChangedKeys:
+    case Op::UpdateWhole:
+    case Op::Delete:
+    case Op::Read:
+    case Op::First:
+    case Op::Next:
+    case Op::UpdateImage:
+        return id;
+    default: // the others are walks and look-ups by a key field
+    {
+        const RecordDef* rec = m_schema ? m_schema->recordOfKey(id, nullptr) : nullptr;
+        return rec ? rec->type : 0;
+    }
+    }
+}
+
+int Task::FlushPending(int recordType)
 {
     if (m_pending.empty() || !m_db)
         return S_OKAY;
     // Taken out first: the statements below must not flush again.
     std::map<std::pair<int, int64_t>, std::string> pending;
-    pending.swap(m_pending);
+    if (recordType == 0)
+        pending.swap(m_pending);
+    else
+    {
+        const auto first = m_pending.lower_bound({recordType, INT64_MIN});
+        const auto last = m_pending.lower_bound({recordType + 1, INT64_MIN});
+        for (auto it = first; it != last;)
+            pending.insert(m_pending.extract(it++));
+        if (pending.empty())
+            return S_OKAY;
+    }
     int status = S_OKAY;
     for (const auto& [row, image] : pending)
     {
@@ -250,6 +281,10 @@ int Task::FlushPending()
         // The kept answers may hold an image the row did not get.
         ForgetLookUps();
         m_current.cached = false;
+        // The rows kept for a storage transaction taken back (those of other tables, when only
+        // one was written) go with it.
+        if (sqlite3_get_autocommit(m_db))
+            DropPending();
     }
     return status;
 }
