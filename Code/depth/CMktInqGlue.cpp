@@ -39,8 +39,6 @@ void KeyField(char (&to)[N], const char (&from)[M], std::size_t count)
 
 uint32_t BigEndian32(const uint8_t* p) { return hostmsg::ByteReader(p, 4).U32(0); }
 
-int64_t BigEndian64(const uint8_t* p) { return hostmsg::ByteReader(p, 8).I64(0); }
-
 } // namespace mktinq_glue
 
 using namespace mktinq_glue;
@@ -96,9 +94,7 @@ void CMktInqGlue::BuildLocalReply(const ldb_market_info& record)
     m_Reply.assign(mktinq::ReplySize(m_nMarket), 0);
     const auto* base = reinterpret_cast<const uint8_t*>(&record);
     const uint8_t* orders = base + offsetof(ldb_market_info, orders);
-    const uint8_t* levels = base + offsetof(ldb_market_info, levels);
-    constexpr std::size_t kOrder = sizeof(ldb_depth_order), kLevel = sizeof(ldb_price_level);
-    constexpr std::size_t kLevelPrice = offsetof(ldb_price_level, price);
+    constexpr std::size_t kOrder = sizeof(ldb_depth_order);
 
     MKTINQ_FIGURES f;
     f.token = m_Row.token;
@@ -117,18 +113,14 @@ void CMktInqGlue::BuildLocalReply(const ldb_market_info& record)
     // such a reply's values out of the year high-low table.
     f.yearHigh = m_nMarket == 1 ? record.year_high : 0;
     f.yearLow = m_nMarket == 1 ? record.year_low : 0;
-    // Order slots and price levels are stored as the host sent them.
+    // The order slots are stored as the host sent them; the price levels as numbers of this
+    // machine (the inquiry store reads them out of the broadcast, either market's width).
     f.buyTrader = BigEndian32(orders);
     f.sellTrader = BigEndian32(orders + 5 * kOrder);
-    f.buyPrice = int32_t(BigEndian32(levels + kLevelPrice));
-    f.sellPrice = int32_t(BigEndian32(levels + 5 * kLevel + kLevelPrice));
-    if (m_nMarket == 0) {
-        f.buyQty = BigEndian64(levels);
-        f.sellQty = BigEndian64(levels + 5 * kLevel);
-    } else {
-        f.buyQty = BigEndian32(levels);
-        f.sellQty = BigEndian32(levels + 5 * kLevel);
-    }
+    f.buyPrice = record.levels[0].price;
+    f.sellPrice = record.levels[5].price;
+    f.buyQty = record.levels[0].quantity;
+    f.sellQty = record.levels[5].quantity;
     mktinq::WriteReply(m_nMarket, f, m_Reply.data(), m_Reply.size());
     hostmsg::SetTransactionCode(m_Reply.data(), TC_MARKET_INQUIRY_RESPONSE);
     hostmsg::SetMessageLength(m_Reply.data(), int16_t(m_Reply.size()));

@@ -100,7 +100,8 @@ inline void MktPutBE(uint8_t* p, uint64_t v, int width)
     }
 }
 
-// A stored market-information record with a best buy and sell in the host's byte order.
+// A stored market-information record with a best buy and sell; its order slots in the host's
+// byte order, as the inquiry store keeps them.
 inline ldb_market_info StoredInfo(int32_t token)
 {
     ldb_market_info r{};
@@ -120,13 +121,13 @@ inline ldb_market_info StoredInfo(int32_t token)
     r.year_low = 444;
     auto* base = reinterpret_cast<uint8_t*>(&r);
     uint8_t* orders = base + offsetof(ldb_market_info, orders);
-    uint8_t* levels = base + offsetof(ldb_market_info, levels);
     MktPutBE(orders, 1111, 4);
     MktPutBE(orders + 5 * sizeof(ldb_depth_order), 2222, 4);
-    MktPutBE(levels, 3000000000ULL, 8);
-    MktPutBE(levels + 8, 123400, 4);
-    MktPutBE(levels + 5 * sizeof(ldb_price_level), 40, 8);
-    MktPutBE(levels + 5 * sizeof(ldb_price_level) + 8, 123500, 4);
+    // The levels as the inquiry store keeps them: numbers of this machine.
+    r.levels[0].quantity = 3000000000LL;
+    r.levels[0].price = 123400;
+    r.levels[5].quantity = 40;
+    r.levels[5].price = 123500;
     return r;
 }
 

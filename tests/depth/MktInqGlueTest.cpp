@@ -7,6 +7,8 @@
 #include "depth/CMktInqGlue.h"
 #include "depth/CMktInqInstall.h"
 #include "depth/CMktInqZORA.h"
+#include "depth/CInqDBHandler.h"
+#include "depth/DepthFormats.h"
 #include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzWindowMessages.h"
@@ -39,12 +41,8 @@ protected:
 TEST_F(MktInqGlueTest, LendingMarketWithBothRecordsStoredIsAnsweredLocallyWithTheLifetimeFigures)
 {
     ldb_market_info info = StoredInfo(150001);
-    // The lending market's quantity is the first four bytes of the stored eight; the rest is not read.
-    uint8_t* levels = reinterpret_cast<uint8_t*>(&info) + offsetof(ldb_market_info, levels);
-    MktPutBE(levels, 1500, 4);
-    MktPutBE(levels + 4, 0xAAAAAAAA, 4);
-    MktPutBE(levels + 5 * sizeof(ldb_price_level), 40, 4);
-    MktPutBE(levels + 5 * sizeof(ldb_price_level) + 4, 0xBBBBBBBB, 4);
+    info.levels[0].quantity = 1500;
+    info.levels[5].quantity = 40;
     db.marketInfo[{150001, 1}] = info;
     db.yearly[150001] = ldb_year_high_low_info{150001, 0, 130000, 90000};
     CMktInqZORA glue;
@@ -56,7 +54,6 @@ TEST_F(MktInqGlueTest, LendingMarketWithBothRecordsStoredIsAnsweredLocallyWithTh
     EXPECT_TRUE(m_net.BlocksOf(WM_HOST_REQUEST).empty());
     EXPECT_EQ(Cell(5, 3), QStringLiteral("1300.00"));
     EXPECT_EQ(Cell(5, 5), QStringLiteral("900.00"));
-    // The stored best prices are the host's bytes: converted exactly once.
     EXPECT_EQ(Cell(6, 5), QStringLiteral("1234.00"));
     EXPECT_EQ(Cell(6, 7), QStringLiteral("1235.00"));
     EXPECT_EQ(Cell(6, 3), QStringLiteral("1500"));
@@ -94,6 +91,44 @@ TEST_F(MktInqGlueTest, CapitalMarketLocalReplyShowsStarsAndStoresNoUndefinedYear
     ASSERT_FALSE(db.asked.empty());
     EXPECT_EQ(db.asked.back().book_type, 1);
     EXPECT_EQ(db.asked.back().auction_word, 0);
+}
+
+// The picture the inquiry store makes of a best-price broadcast, answered without the host: the
+// window shows the broadcast's best prices and quantities.
+TEST_F(MktInqGlueTest, LocalReplyShowsTheBestPricesTheInquiryStoreKeptOfEitherMarket)
+{
+    for (const int market : {0, 1}) {
+        SCOPED_TRACE(market);
+        const uint32_t token = market == 0 ? 11 : 150001;
+        const depth::MBPLayout& r = depth::RecordLayout(market);
+        const int width = market == 0 ? 8 : 4;
+        std::vector<uint8_t> record(r.size, 0);
+        MktPutBE(record.data() + r.token, token, 4);
+        MktPutBE(record.data() + r.bookType, 1, 2);
+        uint8_t* buy = record.data() + r.priceBook;
+        uint8_t* sell = buy + 5 * r.levelSize;
+        MktPutBE(buy, market == 0 ? 3000000000ULL : 1500, width);
+        MktPutBE(buy + width, 123400, 4);
+        MktPutBE(sell, 40, width);
+        MktPutBE(sell + width, 123500, 4);
+        ldb_market_info info{};
+        CInqDBHandler::FillFromBestPriceRecord(&info, record.data(), market);
+        db.marketInfo[{int32_t(token), 1}] = info;
+        db.yearly[token] = ldb_year_high_low_info{int32_t(token), 0, 130000, 90000};
+        std::unique_ptr<CMktInqGlue> glue;
+        if (market == 0)
+            glue = std::make_unique<CMktInqCM>();
+        else
+            glue = std::make_unique<CMktInqZORA>();
+        int answered = 0;
+        ASSERT_EQ(glue->SendInquiry(MktRow(token, "ALPHA", market == 0 ? "EQ" : "SL"), &answered), 1);
+        ASSERT_EQ(answered, 1);
+        PumpAll();
+        EXPECT_EQ(Cell(6, 3), market == 0 ? QStringLiteral("3000000000") : QStringLiteral("1500"));
+        EXPECT_EQ(Cell(6, 5), QStringLiteral("1234.00"));
+        EXPECT_EQ(Cell(6, 7), QStringLiteral("1235.00"));
+        EXPECT_EQ(Cell(6, 9), QStringLiteral("40"));
+    }
 }
 
 TEST_F(MktInqGlueTest, CapitalMarketWithoutStoredFiguresFailsAndSendsNothing)
