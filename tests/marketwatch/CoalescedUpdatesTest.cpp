@@ -148,6 +148,31 @@ protected:
         return out;
     }
 
+    // `handler` with the fixture's registrations, posting to `w` alone.
+    void Wire(CMktWatchThrdHndlr& handler, CMarketWatch& w)
+    {
+        for (const MWTOKENREG& r : m_registrations.Registrations())
+            handler.Register(r);
+        handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
+    }
+
+    // A watch record of `token` (normal market, open) carrying only its last traded price.
+    static CMwUpdateBlock::Content WatchUpdate(i32 token, i32 ltp)
+    {
+        CMwUpdateBlock::Content c;
+        c.code = TC_BCAST_MW_UPDATE;
+        MWWATCHRECORD rec;
+        rec.token = token;
+        rec.quote[0].lastTradedPrice = ltp;
+        c.watch = {rec};
+        CMWThrdHndResult r;
+        r.token = token;
+        r.marketType = 1;
+        r.status = 1;
+        c.results = {r};
+        return c;
+    }
+
     // The handler's posts reach the window, and a drain that waits for its frame comes now (the
     // windows' other timers, like the highlight countdown, do not run meanwhile).
     static void Drained(CMarketWatch& w)
@@ -184,9 +209,7 @@ TEST_F(CoalescedUpdatesTest, DrainingManyRecordsAtOnceShowsWhatApplyingThemOneBy
         CMarketWatch& slow = Open();
         CMarketWatch& fast = Open();
         CMktWatchThrdHndlr handler;
-        for (const MWTOKENREG& r : m_registrations.Registrations())
-            handler.Register(r);
-        handler.SetWatchLister([&fast] { return std::vector<HWND>{fast.GetSafeHwnd()}; });
+        Wire(handler, fast);
         ASSERT_TRUE(handler.IsCoalescing());
 
         // Both windows start from the same rows, with figures, colours and messages of their own.
@@ -226,20 +249,8 @@ TEST_F(CoalescedUpdatesTest, PriceThatRoseThenFellWithinOneDrainEndsFalling)
 {
     CMarketWatch& w = Open();
     CMktWatchThrdHndlr handler;
-    for (const MWTOKENREG& r : m_registrations.Registrations())
-        handler.Register(r);
-    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
-    CMwUpdateBlock::Content c;
-    c.code = TC_BCAST_MW_UPDATE;
-    MWWATCHRECORD rec;
-    rec.token = 11;
-    CMWThrdHndResult r;
-    r.token = 11;
-    r.marketType = 1;
-    r.status = 1;
-    c.results.push_back(r);
-    rec.quote[0].lastTradedPrice = 10000;
-    c.watch = {rec};
+    Wire(handler, w);
+    CMwUpdateBlock::Content c = WatchUpdate(11, 10000);
     handler.PostToMarketWatches(c);
     PumpAll();
     for (const i32 ltp : {10200, 10100}) {
@@ -258,23 +269,8 @@ TEST_F(CoalescedUpdatesTest, WakeUpWithinAFrameOfTheLastDrainWaitsForTheFrameAnd
 {
     CMarketWatch& w = Open();
     CMktWatchThrdHndlr handler;
-    for (const MWTOKENREG& r : m_registrations.Registrations())
-        handler.Register(r);
-    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
-    const auto post = [&handler](i32 token, i32 ltp) {
-        CMwUpdateBlock::Content c;
-        c.code = TC_BCAST_MW_UPDATE;
-        MWWATCHRECORD rec;
-        rec.token = token;
-        rec.quote[0].lastTradedPrice = ltp;
-        c.watch = {rec};
-        CMWThrdHndResult r;
-        r.token = token;
-        r.marketType = 1;
-        r.status = 1;
-        c.results = {r};
-        return handler.PostToMarketWatches(c);
-    };
+    Wire(handler, w);
+    const auto post = [&handler](i32 token, i32 ltp) { return handler.PostToMarketWatches(WatchUpdate(token, ltp)); };
     const auto pending = [&w] { return CMwCoalescer::Of(w.GetSafeHwnd())->PendingSecurities(); };
     CGridCtrl& g = *w.GetGrid();
     // The first drain comes with its wake-up.
@@ -308,23 +304,8 @@ TEST_F(CoalescedUpdatesTest, PaneBehindAnotherShowsTheLatestPricesTheMomentItIsS
 {
     CMarketWatch& w = Open();
     CMktWatchThrdHndlr handler;
-    for (const MWTOKENREG& r : m_registrations.Registrations())
-        handler.Register(r);
-    handler.SetWatchLister([&w] { return std::vector<HWND>{w.GetSafeHwnd()}; });
-    const auto post = [&handler](i32 ltp) {
-        CMwUpdateBlock::Content c;
-        c.code = TC_BCAST_MW_UPDATE;
-        MWWATCHRECORD rec;
-        rec.token = 13;
-        rec.quote[0].lastTradedPrice = ltp;
-        c.watch = {rec};
-        CMWThrdHndResult r;
-        r.token = 13;
-        r.marketType = 1;
-        r.status = 1;
-        c.results = {r};
-        handler.PostToMarketWatches(c);
-    };
+    Wire(handler, w);
+    const auto post = [&handler](i32 ltp) { handler.PostToMarketWatches(WatchUpdate(13, ltp)); };
     CGridCtrl& g = *w.GetGrid();
     w.hide();
     post(700);
@@ -384,20 +365,7 @@ TEST_F(CoalescedUpdatesTest, UpdatesFollowRowsThatWereMovedClearedAndAddedAgain)
 {
     CMarketWatch& w = Open();
     CGridCtrl& g = *w.GetGrid();
-    const auto watchUpdate = [&w](i32 token, i32 ltp) {
-        CMwUpdateBlock::Content c;
-        c.code = TC_BCAST_MW_UPDATE;
-        MWWATCHRECORD rec;
-        rec.token = token;
-        rec.quote[0].lastTradedPrice = ltp;
-        c.watch.push_back(rec);
-        CMWThrdHndResult r;
-        r.token = token;
-        r.marketType = 1;
-        r.status = 1;
-        c.results.push_back(r);
-        w.ApplyUpdate(c);
-    };
+    const auto watchUpdate = [&w](i32 token, i32 ltp) { w.ApplyUpdate(WatchUpdate(token, ltp)); };
     watchUpdate(11, 1000);
     ASSERT_EQ(g.GetCellText(0, col::LTP), QStringLiteral("10.00"));
     // ALPHA's row goes to the end, BETA's row is emptied: the next updates find them where they are.
