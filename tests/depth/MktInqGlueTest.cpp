@@ -13,6 +13,7 @@
 #include "hostcomm/HostMessage.h"
 #include "platform/KzWindowMessages.h"
 
+#include "DemoFeed.h"
 #include "MarketInquiryService.h"
 
 namespace kztest {
@@ -128,6 +129,56 @@ TEST_F(MktInqGlueTest, LocalReplyShowsTheBestPricesTheInquiryStoreKeptOfEitherMa
         EXPECT_EQ(Cell(6, 5), QStringLiteral("1234.00"));
         EXPECT_EQ(Cell(6, 7), QStringLiteral("1235.00"));
         EXPECT_EQ(Cell(6, 9), QStringLiteral("40"));
+    }
+}
+
+// The demo exchange's broadcasts, as the inquiry store keeps them: both its best-price record
+// and its depth broadcast (the later one of a round, which the store keeps) carry the closing
+// and opening prices and the last trade, so an inquiry answered locally shows them.
+TEST_F(MktInqGlueTest, TheDemoFeedsBroadcastsAnswerWithTheClosingOpeningAndLastTrade)
+{
+    constexpr uint32_t kHostTime = 1400000000u;
+    for (const int market : {0, 1}) {
+        SCOPED_TRACE(market);
+        const uint32_t token = market == 0 ? 11 : 150001;
+        testhost::DemoFeed feed(std::vector<std::vector<uint32_t>>{{11}, {150001}});
+        feed.Step();
+        const testhost::DemoFeed::Quote q = feed.Quotes(market).front();
+        ASSERT_GT(q.lastQty, 0);
+        std::vector<ldb_market_info> kept;
+        for (const testhost::Bytes& m : feed.Messages(market, kHostTime)) {
+            const int16_t code = hostmsg::GetTransactionCode(m.data());
+            ldb_market_info info{};
+            if (code == (market == 0 ? 7208 : 18705))
+                CInqDBHandler::FillFromBestPriceRecord(&info, m.data() + depth::kRecordsAt, market);
+            else if (code == (market == 0 ? 7200 : 18701))
+                CInqDBHandler::FillFromOrderDepth(&info, m.data(), market);
+            else
+                continue;
+            kept.push_back(info);
+        }
+        ASSERT_EQ(kept.size(), 2u) << "a best-price record, then a depth broadcast";
+        for (const ldb_market_info& info : kept) {
+            EXPECT_EQ(info.prev_close, q.close);
+            EXPECT_EQ(info.open_price, q.open);
+            EXPECT_EQ(info.last_traded_qty, q.lastQty);
+            EXPECT_EQ(uint32_t(info.last_traded_time), kHostTime);
+        }
+        db.marketInfo[{int32_t(token), 1}] = kept.back();
+        db.yearly[token] = ldb_year_high_low_info{int32_t(token), 0, 130000, 90000};
+        std::unique_ptr<CMktInqGlue> glue;
+        if (market == 0)
+            glue = std::make_unique<CMktInqCM>();
+        else
+            glue = std::make_unique<CMktInqZORA>();
+        int answered = 0;
+        ASSERT_EQ(glue->SendInquiry(MktRow(token, "ALPHA", market == 0 ? "EQ" : "SL"), &answered), 1);
+        ASSERT_EQ(answered, 1);
+        PumpAll();
+        EXPECT_EQ(Cell(3, 5), QString::number(q.close / 100.0, 'f', 2));
+        EXPECT_EQ(Cell(3, 7), QString::number(q.open / 100.0, 'f', 2));
+        EXPECT_EQ(Cell(4, 5), QString::number(q.lastQty));
+        EXPECT_FALSE(Cell(4, 1).trimmed().isEmpty()) << "the last trade's time";
     }
 }
 

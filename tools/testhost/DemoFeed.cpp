@@ -25,7 +25,7 @@ constexpr size_t kOrderEntrySize = 18;
 
 int32_t Clamp(int32_t price) { return std::clamp(price, DemoFeed::kBandLow, DemoFeed::kBandHigh); }
 
-DepthBook BookOf(const DemoFeed::Quote& q)
+DepthBook BookOf(const DemoFeed::Quote& q, uint32_t hostTime)
 {
     DepthBook b;
     b.token = q.token;
@@ -43,6 +43,11 @@ DepthBook BookOf(const DemoFeed::Quote& q)
     }
     b.highPrice = q.high;
     b.lowPrice = q.low;
+    b.closePrice = q.close;
+    b.openPrice = q.open;
+    // Every security trades every round.
+    b.lastTradeQty = q.lastQty;
+    b.lastTradeTime = hostTime;
     return b;
 }
 
@@ -195,19 +200,19 @@ std::vector<Bytes> DemoFeed::Messages(int market, uint32_t hostTime) const
     for (size_t first = 0; first < quotes.size(); first += 2) {
         std::vector<DepthBook> books;
         for (size_t i = first; i < quotes.size() && i < first + 2; ++i)
-            books.push_back(BookOf(quotes[i]));
+            books.push_back(BookOf(quotes[i], hostTime));
         Bytes m = DepthService::BestPrices(market, books, -1, cm ? 7208 : 18705);
         hostmsg::ByteWriter w(m);
         for (size_t i = 0; i < books.size(); ++i) {
             const size_t r = 40 + i * recordSize;
             const Quote& q = quotes[first + i];
-            w.U8(r + (cm ? 240 : 196), q.indicator).I32(r + (cm ? 242 : 198), q.close);
+            w.U8(r + (cm ? 240 : 196), q.indicator);
         }
         out.push_back(std::move(m));
     }
     // Depth: the price levels and the first orders of each side, one security a message.
     for (const Quote& q : quotes) {
-        Bytes m = DepthService::Depth(market, BookOf(q), cm ? 7200 : 18701);
+        Bytes m = DepthService::Depth(market, BookOf(q, hostTime), cm ? 7200 : 18701);
         WriteOrderEntries(m, market, q);
         out.push_back(std::move(m));
     }

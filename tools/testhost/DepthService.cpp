@@ -11,14 +11,18 @@ namespace testhost {
 
 namespace {
 
-// Where the figures of one security start and lie in each layout (token first).
+// Where the figures of one security start and lie in each layout (token first). The last
+// trade's quantity and time follow the percentage change; the closing and opening prices, which
+// the reply does not carry (0), come before the high.
 struct Places {
-    size_t size, token, tradedQty, lastTradePrice, avgTradePrice, auctionNo, priceBook, totals, high;
+    size_t size, token, tradedQty, lastTradePrice, avgTradePrice, auctionNo, priceBook, totals, closing, high;
 };
 // Reply, depth broadcast and best-price record of the capital market, then the lending market.
-constexpr Places kReplyPlaces[2] = {{266, 38, 46, 54, 72, 0, 76, 236, 258}, {222, 38, 46, 50, 68, 0, 72, 192, 214}};
-constexpr Places kDepthPlaces[2] = {{476, 38, 46, 54, 72, 76, 278, 438, 468}, {432, 38, 46, 50, 68, 72, 274, 394, 424}};
-constexpr Places kRecordPlaces[2] = {{258, 0, 8, 16, 34, 38, 60, 220, 250}, {214, 0, 8, 12, 30, 34, 56, 176, 206}};
+constexpr Places kReplyPlaces[2] = {{266, 38, 46, 54, 72, 0, 76, 236, 0, 258}, {222, 38, 46, 50, 68, 0, 72, 192, 0, 214}};
+constexpr Places kDepthPlaces[2] = {{476, 38, 46, 54, 72, 76, 278, 438, 460, 468},
+                                    {432, 38, 46, 50, 68, 72, 274, 394, 416, 424}};
+constexpr Places kRecordPlaces[2] = {{258, 0, 8, 16, 34, 38, 60, 220, 242, 250},
+                                     {214, 0, 8, 12, 30, 34, 56, 176, 198, 206}};
 
 void WriteFigures(uint8_t* base, size_t room, int market, const Places& p, const DepthBook& b)
 {
@@ -32,6 +36,7 @@ void WriteFigures(uint8_t* base, size_t room, int market, const Places& p, const
     w.I32(p.lastTradePrice, b.lastTradePrice);
     base[p.lastTradePrice + 4] = uint8_t(b.netChange);
     w.I32(p.lastTradePrice + 6, b.percentChange);
+    w.I32(p.lastTradePrice + 10, b.lastTradeQty).U32(p.lastTradePrice + 14, b.lastTradeTime);
     w.I32(p.avgTradePrice, b.avgTradePrice);
     if (p.auctionNo)
         w.U16(p.auctionNo, b.auctionNo);
@@ -51,6 +56,8 @@ void WriteFigures(uint8_t* base, size_t room, int market, const Places& p, const
         w.I64(p.totals + 4, int64_t(b.totalBuyQty)).I64(p.totals + 12, int64_t(b.totalSellQty));
     else
         w.F64(p.totals + 4, b.totalBuyQty).F64(p.totals + 12, b.totalSellQty);
+    if (p.closing)
+        w.I32(p.closing, b.closePrice).I32(p.closing + 4, b.openPrice);
     w.I32(p.high, b.highPrice).I32(p.high + 4, b.lowPrice);
 }
 

@@ -36,6 +36,10 @@ struct DepthBook
     int16_t totalBuyFlag = 0, totalSellFlag = 0;
     double totalBuyQty = 0, totalSellQty = 0; // 64-bit integers in the capital market
     int32_t highPrice = 0, lowPrice = 0;
+    int32_t lastTradeQty = 0;
+    uint32_t lastTradeTime = 0;
+    // Not in the reply to a request: only the broadcasts and best-price records carry them.
+    int32_t closePrice = 0, openPrice = 0;
 };
 
 class DepthService
