@@ -31,12 +31,31 @@ protected:
     }
     void TearDown() override
     {
+        m_glue.reset();
         PumpAll();
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveCM, nullptr);
         gApp.SetNetworkWindow(NetworkWindowSlot::InteractiveZORA, nullptr);
         MktInqTest::TearDown();
     }
+    // Keeps `info` as the inquiry store's picture of a security of either market, with a year
+    // high and low, and asks the market's glue about it: true when the window was given the
+    // local answer, without the host.
+    bool AnsweredLocally(int market, uint32_t token, const ldb_market_info& info)
+    {
+        db.marketInfo[{int32_t(token), 1}] = info;
+        db.yearly[token] = ldb_year_high_low_info{int32_t(token), 0, 130000, 90000};
+        m_glue.reset();
+        if (market == 0)
+            m_glue = std::make_unique<CMktInqCM>();
+        else
+            m_glue = std::make_unique<CMktInqZORA>();
+        int answered = 0;
+        const int sent = m_glue->SendInquiry(MktRow(token, "ALPHA", market == 0 ? "EQ" : "SL"), &answered);
+        PumpAll();
+        return sent == 1 && answered == 1;
+    }
     RecordingWindow m_net{"interactive"};
+    std::unique_ptr<CMktInqGlue> m_glue;
 };
 
 TEST_F(MktInqGlueTest, LendingMarketWithBothRecordsStoredIsAnsweredLocallyWithTheLifetimeFigures)
@@ -114,17 +133,7 @@ TEST_F(MktInqGlueTest, LocalReplyShowsTheBestPricesTheInquiryStoreKeptOfEitherMa
         MktPutBE(sell + width, 123500, 4);
         ldb_market_info info{};
         CInqDBHandler::FillFromBestPriceRecord(&info, record.data(), market);
-        db.marketInfo[{int32_t(token), 1}] = info;
-        db.yearly[token] = ldb_year_high_low_info{int32_t(token), 0, 130000, 90000};
-        std::unique_ptr<CMktInqGlue> glue;
-        if (market == 0)
-            glue = std::make_unique<CMktInqCM>();
-        else
-            glue = std::make_unique<CMktInqZORA>();
-        int answered = 0;
-        ASSERT_EQ(glue->SendInquiry(MktRow(token, "ALPHA", market == 0 ? "EQ" : "SL"), &answered), 1);
-        ASSERT_EQ(answered, 1);
-        PumpAll();
+        ASSERT_TRUE(AnsweredLocally(market, token, info));
         EXPECT_EQ(Cell(6, 3), market == 0 ? QStringLiteral("3000000000") : QStringLiteral("1500"));
         EXPECT_EQ(Cell(6, 5), QStringLiteral("1234.00"));
         EXPECT_EQ(Cell(6, 7), QStringLiteral("1235.00"));
@@ -164,17 +173,7 @@ TEST_F(MktInqGlueTest, TheDemoFeedsBroadcastsAnswerWithTheClosingOpeningAndLastT
             EXPECT_EQ(info.last_traded_qty, q.lastQty);
             EXPECT_EQ(uint32_t(info.last_traded_time), kHostTime);
         }
-        db.marketInfo[{int32_t(token), 1}] = kept.back();
-        db.yearly[token] = ldb_year_high_low_info{int32_t(token), 0, 130000, 90000};
-        std::unique_ptr<CMktInqGlue> glue;
-        if (market == 0)
-            glue = std::make_unique<CMktInqCM>();
-        else
-            glue = std::make_unique<CMktInqZORA>();
-        int answered = 0;
-        ASSERT_EQ(glue->SendInquiry(MktRow(token, "ALPHA", market == 0 ? "EQ" : "SL"), &answered), 1);
-        ASSERT_EQ(answered, 1);
-        PumpAll();
+        ASSERT_TRUE(AnsweredLocally(market, token, kept.back()));
         EXPECT_EQ(Cell(3, 5), QString::number(q.close / 100.0, 'f', 2));
         EXPECT_EQ(Cell(3, 7), QString::number(q.open / 100.0, 'f', 2));
         EXPECT_EQ(Cell(4, 5), QString::number(q.lastQty));
