@@ -1000,10 +1000,6 @@ TEST_F(WriteBehindTest, RewriteRefusedAtTheCommitLosesOnlyItself)
     }
 }
 
-} // namespace kzt_record_store_test
-
-namespace kzt_record_store_test
-{
 namespace
 {
 // The schema above with a second record type of the same shape and keys of its own.
