@@ -233,12 +233,15 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     // Its "as of" is the title bar's clock (the exchange's time), to the minute.
     const auto* frame = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
     ASSERT_NE(frame, nullptr);
-    const QString before = frame->windowTitle().right(8).left(5);
+    const auto titleBarMinute = [frame] { return frame->windowTitle().right(8).left(5); };
+    const QString before = titleBarMinute();
     const QString title = ShownMarketInquiry()->TitleText();
-    const QString after = frame->windowTitle().right(8).left(5);
     const QString shown = title.section(QStringLiteral("as  of  "), 1).left(5);
-    EXPECT_TRUE(shown == before || shown == after)
-        << "'" << title.toStdString() << "', the title bar " << before.toStdString();
+    // The title bar's clock moves at its timer, once a second: just after a minute's turn it may
+    // still show the minute before, until its next tick.
+    EXPECT_TRUE(shown == before || ScriptedUser::WaitUntil([&] { return titleBarMinute() == shown; }, kStepMs))
+        << "'" << title.toStdString() << "', the title bar " << before.toStdString() << " then "
+        << titleBarMinute().toStdString();
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
