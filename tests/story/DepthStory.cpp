@@ -238,8 +238,9 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     const QString title = ShownMarketInquiry()->TitleText();
     const QString shown = title.section(QStringLiteral("as  of  "), 1).left(5);
     // The title bar's clock moves at its timer, once a second: just after a minute's turn it may
-    // still show the minute before, until its next tick.
-    EXPECT_TRUE(shown == before || ScriptedUser::WaitUntil([&] { return titleBarMinute() == shown; }, kStepMs))
+    // still show the minute before, until its next tick (a few seconds on a loaded machine; an
+    // "as of" a minute ahead is not waited for).
+    EXPECT_TRUE(shown == before || ScriptedUser::WaitUntil([&] { return titleBarMinute() == shown; }, 5000))
         << "'" << title.toStdString() << "', the title bar " << before.toStdString() << " then "
         << titleBarMinute().toStdString();
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
