@@ -326,8 +326,10 @@ TEST_F(MarketTickerTest, TheScrolledPictureOnTheScreenIsThePictureDrawnWhole)
 {
     m_cm.resize(300, 20);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cm));
+    // The paints asked for are carried out, and nothing else runs: the ticker's own 10 ms timer,
+    // which a full event pass may fire, would scroll the screen between the two pictures.
     auto screen = [&] {
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         return m_cm.screen()->grabWindow(m_cm.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     auto whole = [&] { return m_cm.grab().toImage().convertToFormat(QImage::Format_RGB32); };
