@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "DemoClock.h"
 #include "DemoExchange.h"
 #include "DemoLayout.h"
 
@@ -127,6 +128,10 @@ int main(int argc, char** argv)
     if (options.feedPeriodMs > 0)
         std::printf("market data: a round every %d ms for the first %d securities of each market\n",
                     options.feedPeriodMs, options.feedSecurities);
+    {
+        const uint32_t t = testhost::democlock::TimeOfDay(testhost::logon::HostNow());
+        std::printf("exchange clock %02u:%02u:%02u; the session runs 09:55 to 15:30\n", t / 3600, t / 60 % 60, t % 60);
+    }
     std::printf("house orders: buy %d at %.2f and sell %d at %.2f in the first %d lending securities\n",
                 options.house.quantity, options.house.buyPrice / 100.0, options.house.quantity,
                 options.house.sellPrice / 100.0, options.house.securities);
