@@ -307,11 +307,19 @@ TEST_F(DemoMarketOfAMemberTest, AListedSecurityNobodyTradedShowsYesterdaysCloseA
     ASSERT_FALSE(unlisted.empty());
     EXPECT_NE(hostmsg::GetErrorCode(unlisted.data()), 0);
 
-    channels[1]->Send(MovementRequest("ZDEMO03995", "SL").data(), 52);
-    const auto movement = channels[1]->Until(1101);
-    ASSERT_FALSE(movement.empty());
-    EXPECT_EQ(hostmsg::GetErrorCode(movement.back().data()), 0);
-    EXPECT_EQ(Read(movement.back()).U16(46), 1) << "the day's totals alone";
+    // Asked with and without its series (the window leaves a lending contract's series empty).
+    for (const char* series : {"SL", ""}) {
+        SCOPED_TRACE(std::string("series '") + series + "'");
+        channels[1]->Send(MovementRequest("ZDEMO03995", series).data(), 52);
+        const auto movement = channels[1]->Until(1101);
+        ASSERT_FALSE(movement.empty());
+        EXPECT_EQ(hostmsg::GetErrorCode(movement.back().data()), 0);
+        EXPECT_EQ(Read(movement.back()).U16(46), 1) << "the day's totals alone";
+    }
+    channels[1]->Send(MovementRequest("ZDEMO04000", "").data(), 52);
+    const auto unlistedMovement = channels[1]->Until(1101);
+    ASSERT_FALSE(unlistedMovement.empty());
+    EXPECT_NE(hostmsg::GetErrorCode(unlistedMovement.back().data()), 0);
 }
 
 TEST_F(DemoMarketTest, AfterAMarketsMessageAreaTheHostSendsTheFlagshipIndexsDaySoFar)

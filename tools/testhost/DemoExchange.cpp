@@ -210,7 +210,20 @@ uint32_t DemoExchange::TokenOf(int market, const std::string& symbol, const std:
     if (market < 0 || market > 1)
         return 0;
     const auto it = m_symbols[market].find({symbol, series});
-    return it == m_symbols[market].end() ? 0 : it->second;
+    if (it != m_symbols[market].end())
+        return it->second;
+    // A lending contract's movement is asked without its series (the window leaves it empty):
+    // the symbol alone names it when the market lists it once.
+    if (!series.empty())
+        return 0;
+    uint32_t found = 0;
+    for (auto s = m_symbols[market].lower_bound({symbol, std::string()});
+         s != m_symbols[market].end() && s->first.first == symbol; ++s) {
+        if (found)
+            return 0;
+        found = s->second;
+    }
+    return found;
 }
 
 std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token) const

@@ -116,7 +116,8 @@ public:
     // A security's figures as the stream last broadcast them (a listed security the stream does
     // not follow: yesterday's close alone); nullopt for a token the market does not list.
     std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token) const;
-    // The token of a listed symbol and series; 0 when the market lists none.
+    // The token of a listed symbol and series (an empty series: the symbol's one listing); 0 when
+    // the market lists none.
     uint32_t TokenOf(int market, const std::string& symbol, const std::string& series) const;
 
     // The text of the n-th message (from 0) of a market's message area.
